@@ -1,0 +1,51 @@
+# Shared build settings and the helpers every subsystem folder uses.
+
+add_library(orvan_options INTERFACE)
+target_include_directories(orvan_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(orvan_options INTERFACE
+  -Wall -Wextra
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>
+  -mcx16)
+find_package(Threads REQUIRED)
+target_link_libraries(orvan_options INTERFACE Threads::Threads atomic ${CMAKE_DL_LIBS})
+
+if(ORVAN_SANITIZE)
+  target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(orvan_options INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1)
+endif()
+if(ORVAN_FUZZ)
+  target_compile_options(orvan_options INTERFACE -fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
+  target_link_options(orvan_options INTERFACE -fsanitize=address)
+  target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1 ORVAN_FUZZ=1)
+endif()
+
+set(ORVAN_OBJECT_LIBRARIES "" CACHE INTERNAL "")
+
+# orvan_subsystem(Name SOURCES ... [DEPS ...])
+# One OBJECT library per folder. DEPS are the third-party libraries its code
+# calls; they travel to orvan_engine through the companion <Name>_deps target.
+function(orvan_subsystem name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  add_library(${name}_deps INTERFACE)
+  target_link_libraries(${name}_deps INTERFACE ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC orvan_options ${name}_deps)
+  set(ORVAN_OBJECT_LIBRARIES ${ORVAN_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# orvan_tests(Label SOURCES ... [LIBS ...])
+# One test executable per subsystem folder, labelled with the folder's name so
+# that `ctest -L <Label>` runs just that folder's tests.
+function(orvan_tests label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  set(target ${label}Tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE orvan_engine orvan_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()
