@@ -9,6 +9,10 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Libraries the engine calls.
+  zlib1g-dev libsparsehash-dev libssl-dev uuid-dev
+  # The managed-code runtime's collector.
+  libgc-dev
 )
 
 missing=()

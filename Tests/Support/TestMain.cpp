@@ -1,7 +1,16 @@
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    // As the player's start-up does: the main thread's memory (allocators and
+    // its temporary stack) is started before any engine code runs, and ended
+    // last, which hands every label back to the bootstrap heap.
+    StartMainThreadMemory();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    GetMemoryManager()->FrameMaintenance(true);
+    EndThreadMemory();
+    return result;
 }

@@ -1,0 +1,5 @@
+#pragma once
+// Public types of the Foundation stand-in.
+
+class NSUserDefaults;
+struct NSUserDefaultsValue;

@@ -1,0 +1,302 @@
+#include "Platform/Foundation/NSUserDefaults.h"
+
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char kPreferencesFile[] = "Library/Preferences/UserDefaults.prefs";
+
+void Warn(const std::string& message)
+{
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, 0);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, bool& missing)
+{
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        missing = errno == ENOENT;
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::uint64_t(status.st_size) > NSUserDefaults::kMaxFileSize)
+    {
+        ::close(fd);
+        return false;
+    }
+    out.resize(std::size_t(status.st_size));
+    std::size_t done = 0;
+    while (done < out.size())
+    {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+// Reads a decimal count ended by the given character; bounded by the text.
+bool ReadCount(std::string_view text, std::size_t& pos, char terminator, std::size_t& out)
+{
+    std::size_t value = 0;
+    const std::size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+    {
+        if (pos - start >= 10)
+            return false;
+        value = value * 10 + std::size_t(text[pos] - '0');
+        ++pos;
+    }
+    if (pos == start || pos >= text.size() || text[pos] != terminator)
+        return false;
+    ++pos;
+    out = value;
+    return true;
+}
+
+bool IsValidTypeCode(char c)
+{
+    return c == '@' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool Parse(std::string_view text, std::map<std::string, NSUserDefaultsValue, std::less<>>& values)
+{
+    const std::string_view header(NSUserDefaults::kFileHeader);
+    if (text.substr(0, header.size()) != header)
+        return false;
+    std::size_t pos = header.size();
+    while (pos < text.size())
+    {
+        NSUserDefaultsValue value;
+        value.typeCode = text[pos];
+        if (!IsValidTypeCode(value.typeCode) || pos + 1 >= text.size() || text[pos + 1] != ' ')
+            return false;
+        pos += 2;
+        std::size_t keyLength = 0;
+        std::size_t valueLength = 0;
+        if (!ReadCount(text, pos, ' ', keyLength) || !ReadCount(text, pos, '\n', valueLength))
+            return false;
+        // Lengths are checked against what is left, so a damaged count cannot
+        // read past the end.
+        const std::size_t left = text.size() - pos;
+        if (keyLength > left || valueLength > left - keyLength || left - keyLength - valueLength < 1)
+            return false;
+        std::string key(text.substr(pos, keyLength));
+        value.text.assign(text.substr(pos + keyLength, valueLength));
+        pos += keyLength + valueLength;
+        if (text[pos] != '\n')
+            return false;
+        ++pos;
+        values[std::move(key)] = std::move(value);
+    }
+    return true;
+}
+
+std::string Serialize(const std::map<std::string, NSUserDefaultsValue, std::less<>>& values)
+{
+    std::string out(NSUserDefaults::kFileHeader);
+    char line[64];
+    for (const auto& [key, value] : values)
+    {
+        std::snprintf(line, sizeof(line), "%c %zu %zu\n", value.typeCode, key.size(), value.text.size());
+        out.append(line);
+        out.append(key);
+        out.append(value.text);
+        out.push_back('\n');
+    }
+    return out;
+}
+
+// Creates the folder and its missing parents, private to the user.
+bool MakeFolders(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0)
+        return S_ISDIR(status.st_mode);
+    if (!MakeFolders(PathParent(path)))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size())
+    {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Temp file beside the target, fsync, rename over it, fsync the folder: a
+// reader sees the old file or the new one, never a mix.
+bool WriteFileAtomically(const std::string& path, const std::string& data)
+{
+    const std::string folder = PathParent(path);
+    if (!MakeFolders(folder))
+        return false;
+
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+    {
+        ::unlink(temp.c_str());
+        return false;
+    }
+
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0)
+    {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+struct StandardInstance
+{
+    std::mutex lock;
+    std::unique_ptr<NSUserDefaults> defaults;
+};
+
+StandardInstance& GetStandardInstance()
+{
+    static StandardInstance s_Instance;
+    return s_Instance;
+}
+} // namespace
+
+NSUserDefaults& NSUserDefaults::standardUserDefaults()
+{
+    StandardInstance& instance = GetStandardInstance();
+    std::lock_guard<std::mutex> guard(instance.lock);
+    if (!instance.defaults)
+    {
+        const std::string home = NSHomeDirectory();
+        instance.defaults =
+            std::make_unique<NSUserDefaults>(home.empty() ? std::string() : PathJoin(home, kPreferencesFile));
+    }
+    return *instance.defaults;
+}
+
+void NSUserDefaults::resetStandardUserDefaults()
+{
+    StandardInstance& instance = GetStandardInstance();
+    std::lock_guard<std::mutex> guard(instance.lock);
+    if (instance.defaults)
+    {
+        instance.defaults->synchronize();
+        instance.defaults.reset();
+    }
+}
+
+NSUserDefaults::NSUserDefaults(std::string storagePath) : m_StoragePath(std::move(storagePath))
+{
+    Load();
+}
+
+void NSUserDefaults::Load()
+{
+    if (m_StoragePath.empty())
+        return;
+    std::string text;
+    bool missing = false;
+    if (!ReadWholeFile(m_StoragePath, text, missing))
+    {
+        if (!missing)
+            Warn(Format("NSUserDefaults: cannot read '%s'; starting with empty preferences", m_StoragePath.c_str()));
+        return;
+    }
+    std::map<std::string, NSUserDefaultsValue, std::less<>> values;
+    if (!Parse(text, values))
+    {
+        Warn(Format("NSUserDefaults: '%s' is damaged; starting with empty preferences", m_StoragePath.c_str()));
+        return;
+    }
+    m_Values = std::move(values);
+}
+
+void NSUserDefaults::setObjectForKey(std::string_view value, std::string_view key)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    NSUserDefaultsValue& stored = m_Values[std::string(key)];
+    stored.typeCode = '@';
+    stored.text.assign(value);
+    m_Dirty = true;
+}
+
+std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const auto found = m_Values.find(key);
+    if (found == m_Values.end() || !found->second.IsString())
+        return std::nullopt;
+    return found->second.text;
+}
+
+std::optional<NSUserDefaultsValue> NSUserDefaults::objectForKey(std::string_view key) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const auto found = m_Values.find(key);
+    if (found == m_Values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void NSUserDefaults::removeObjectForKey(std::string_view key)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const auto found = m_Values.find(key);
+    if (found != m_Values.end())
+    {
+        m_Values.erase(found);
+        m_Dirty = true;
+    }
+}
+
+bool NSUserDefaults::synchronize()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_Dirty)
+        return true;
+    if (m_StoragePath.empty())
+        return false;
+    if (!WriteFileAtomically(m_StoragePath, Serialize(m_Values)))
+    {
+        Warn(Format("NSUserDefaults: cannot write '%s'", m_StoragePath.c_str()));
+        return false;
+    }
+    m_Dirty = false;
+    return true;
+}

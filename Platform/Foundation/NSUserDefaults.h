@@ -1,0 +1,72 @@
+#pragma once
+// Stand-in for Foundation's user defaults: a typed key-value store kept in
+// memory and written to a preferences file by synchronize (atomically: temp
+// file, fsync, rename; mode 0600). The standard instance stores its file under
+// the app's home (NSPathUtilities.h) at "Library/Preferences/UserDefaults.prefs"
+// and reads it when first used. A missing file is an empty store; a corrupt
+// one is logged as a warning and treated as empty (the next synchronize
+// replaces it). Any thread (internally locked).
+
+#include "Platform/Foundation/Forward.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One stored value. typeCode follows the object-type encoding: '@' for a
+// string, a number's objCType character ('q', 'f', 'd', 'c', ...) otherwise,
+// with the number kept as its decimal text. Values of kinds this code does not
+// set yet still round-trip through the file unchanged.
+struct NSUserDefaultsValue
+{
+    char typeCode = '@';
+    std::string text;
+
+    bool IsString() const { return typeCode == '@'; }
+    friend bool operator==(const NSUserDefaultsValue&, const NSUserDefaultsValue&) = default;
+};
+
+class NSUserDefaults
+{
+public:
+    // The process's shared instance, created on first use.
+    static NSUserDefaults& standardUserDefaults();
+    // Synchronizes and drops the shared instance; the next
+    // standardUserDefaults() builds a fresh one (for the current home).
+    static void resetStandardUserDefaults();
+
+    // A store backed by the given file (empty: memory only). Reads the file.
+    explicit NSUserDefaults(std::string storagePath);
+    NSUserDefaults(const NSUserDefaults&) = delete;
+    NSUserDefaults& operator=(const NSUserDefaults&) = delete;
+
+    void setObjectForKey(std::string_view value, std::string_view key);
+    // The string under the key; nothing when absent or of another kind.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    // Any value under the key.
+    std::optional<NSUserDefaultsValue> objectForKey(std::string_view key) const;
+    void removeObjectForKey(std::string_view key);
+
+    // Writes the store to its file. False, with the old file intact, when the
+    // write fails or the store has no file.
+    bool synchronize();
+
+    const std::string& storagePath() const { return m_StoragePath; }
+
+    // File format, shared with the tests: a header line, then per value
+    // "<typeCode> <keyLength> <valueLength>\n<key><value>\n".
+    static constexpr const char kFileHeader[] = "OrvanUserDefaults 1\n";
+    static constexpr std::size_t kMaxFileSize = 64u << 20;
+
+private:
+    void Load();
+
+    mutable std::mutex m_Lock;
+    std::string m_StoragePath;
+    std::map<std::string, NSUserDefaultsValue, std::less<>> m_Values;
+    bool m_Dirty = false;
+};

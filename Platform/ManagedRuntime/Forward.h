@@ -1,0 +1,49 @@
+#pragma once
+// The runtime's public types, by name only. Engine code holds these as opaque
+// handles (pointer-size, null for none); script code uses the C++ types of
+// ManagedObject.h, ManagedRef.h and ManagedArray.h directly.
+
+#include <cstdint>
+
+struct ScriptingClass;
+struct ScriptingImage;
+struct ScriptingDomain;
+struct ScriptingType;
+struct ScriptingMethod;
+struct ScriptingField;
+struct ScriptingReachabilityScan;
+
+namespace System
+{
+    class Object;
+    class String;
+    class Array;
+    class Exception;
+    namespace Threading
+    {
+        class Thread;
+    }
+}
+
+using ScriptingClassPtr = ScriptingClass*;
+using ScriptingImagePtr = ScriptingImage*;
+using ScriptingDomainPtr = ScriptingDomain*;
+using ScriptingTypePtr = ScriptingType*;
+using ScriptingMethodPtr = ScriptingMethod*;
+using ScriptingFieldPtr = ScriptingField*;
+using ScriptingObjectPtr = System::Object*;
+using ScriptingStringPtr = System::String*;
+using ScriptingArrayPtr = System::Array*;
+using ScriptingExceptionPtr = System::Exception*;
+using ScriptingThreadPtr = System::Threading::Thread*;
+
+// 0 means none.
+using ScriptingGCHandle = std::uint32_t;
+
+namespace Scripting
+{
+    template <class T> class Ref;
+    template <class T> class ArrayRef;
+    template <class T> class Boxed;
+    struct Bool;
+}

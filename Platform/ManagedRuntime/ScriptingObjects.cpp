@@ -1,0 +1,138 @@
+// Objects, boxing, wrappers and arrays.
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    void LogNotInstantiable(ScriptingClassPtr klass)
+    {
+        char message[512];
+        std::snprintf(message, sizeof(message), "ManagedRuntime: cannot create an instance of %s.%s", klass->m_Namespace.c_str(),
+                      klass->m_Name.c_str());
+        ReportLogEntry(message, 0, "", 0, kLogModeError, 0);
+    }
+}
+
+ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    // Strings and arrays have sizes of their own; abstract classes,
+    // interfaces and void have no instances.
+    if (klass->m_InstallVTable == nullptr || klass->m_ElementClass != nullptr ||
+        klass == GetScriptingCorlibClasses().m_String)
+    {
+        LogNotInstantiable(klass);
+        return nullptr;
+    }
+    return AllocateScriptingObject(klass, klass->m_InstanceSize);
+}
+
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+{
+    return object != nullptr ? object->GetScriptingClass() : nullptr;
+}
+
+bool Scripting::IsInstanceOf(ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    return object != nullptr && ScriptingClassIsSubclassOf(object->GetScriptingClass(), klass);
+}
+
+ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, const void* address)
+{
+    if (klass == nullptr || address == nullptr)
+        return nullptr;
+    if (!klass->m_IsValueType)
+        return *static_cast<const ScriptingObjectPtr*>(address);
+    if (klass->m_InstallVTable == nullptr)
+        return nullptr;
+    ScriptingObjectPtr boxed = AllocateScriptingObject(klass, klass->m_InstanceSize);
+    if (boxed != nullptr)
+        std::memcpy(reinterpret_cast<char*>(boxed) + kScriptingObjectHeaderSize, address, klass->m_ValueSize);
+    return boxed;
+}
+
+void* UnboxScriptingObject(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    return reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize;
+}
+
+void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    void* address;
+    std::memcpy(&address, reinterpret_cast<const char*>(wrapper) + kScriptingObjectHeaderSize, sizeof(address));
+    return address;
+}
+
+void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
+{
+    if (wrapper == nullptr)
+        return;
+    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &address, sizeof(address));
+}
+
+ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int, std::intptr_t length)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    if (length < 0)
+        ThrowScriptingOverflow();
+    ScriptingClassPtr arrayClass = ScriptingArrayClassOf(elementClass, 1);
+    std::size_t elementSize = elementClass->m_ArrayElementSize;
+    // Lengths are read as 32-bit counts.
+    if (length > std::numeric_limits<std::int32_t>::max() ||
+        (elementSize != 0 && std::size_t(length) > (std::numeric_limits<std::size_t>::max() - kScriptingArrayHeaderSize) / elementSize))
+        ThrowScriptingOverflow();
+    std::size_t bytes = kScriptingArrayHeaderSize + std::size_t(length) * elementSize;
+    void* memory = AllocateScriptingMemory(bytes, !arrayClass->m_HasReferences);
+    if (memory == nullptr)
+        return nullptr;
+    arrayClass->m_InstallVTable(memory);
+    auto* array = static_cast<System::Array*>(memory);
+    array->m_Bounds = arrayClass;
+    array->m_Length = std::uintptr_t(length);
+    return array;
+}
+
+std::int32_t GetScriptingArrayLength(ScriptingArrayPtr array)
+{
+    return array != nullptr ? std::int32_t(array->m_Length) : 0;
+}
+
+std::int32_t GetScriptingArrayLengthUnchecked(ScriptingArrayPtr array)
+{
+    return std::int32_t(array->m_Length);
+}
+
+void* ScriptingArrayElementAddress(ScriptingArrayPtr array, std::intptr_t index, int elementSize)
+{
+    return reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize + index * elementSize;
+}
+
+ScriptingObjectPtr* ScriptingArrayElementAddressPtr(ScriptingArrayPtr array, std::intptr_t index)
+{
+    return static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(array, index, int(sizeof(void*))));
+}
+
+void ScriptingArraySetReference(ScriptingArrayPtr array, std::intptr_t index, ScriptingObjectPtr reference)
+{
+    *ScriptingArrayElementAddressPtr(array, index) = reference;
+}
+
+ScriptingObjectPtr ScriptingArrayGetReference(ScriptingArrayPtr array, std::intptr_t index)
+{
+    return *ScriptingArrayElementAddressPtr(array, index);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Shared between the runtime's own sources; never included from elsewhere.
+
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+
+#include <cstddef>
+
+class Mutex;
+
+// The class registry's lock. Recursive; taken before the collector's
+// allocation lock whenever both are held.
+Mutex& GetScriptingClassRegistryMutex();
+// True when pointer is the C++ vtable of a registered managed type. The
+// caller holds the registry mutex.
+bool IsScriptingVTableLocked(const void* vtable);
+// Registers the base class library into "mscorlib.dll"; once per process.
+void RegisterScriptingCorlib();
+ScriptingCorlibClasses& GetMutableScriptingCorlibClasses();
+
+// The collector. InitializeScriptingCollector runs once per process, on the
+// main thread.
+void InitializeScriptingCollector();
+bool IsScriptingCollectorKind(int kind);
+bool IsScriptingCollectorScannedKind(int kind);
+
+// Per-thread state of attached threads.
+struct ScriptingThreadRecord;
+ScriptingThreadRecord* GetCurrentScriptingThreadRecord();
+// Registers the calling thread with the collector and makes its record.
+ScriptingThreadRecord* CreateCurrentScriptingThreadRecord();
+// Drops the calling thread's record and unregisters it from the collector
+// when attaching registered it.
+void DestroyCurrentScriptingThreadRecord();
+ScriptingThreadPtr& ScriptingThreadRecordManagedThread(ScriptingThreadRecord* record);
+
+// Zeroed managed memory of the collector's managed kinds; logs and gives
+// null on a thread that is not attached or when the heap is exhausted.
+void* AllocateScriptingMemory(std::size_t size, bool pointerFree);
+// Allocates size bytes for an instance of klass, installs its vtable and
+// registers its finalizer.
+ScriptingObjectPtr AllocateScriptingObject(ScriptingClassPtr klass, std::size_t size);
+
+void StartScriptingFinalizerThread();
+void StopScriptingFinalizerThread();

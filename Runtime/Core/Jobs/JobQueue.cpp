@@ -1,0 +1,760 @@
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include "Runtime/Core/Jobs/JobQueueInternal.h"
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadUtility.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+constexpr int kSpinRoundsBeforeYield = 64;
+
+// Each waiting thread's own semaphore, made on first use.
+struct ThreadWaitSemaphore
+{
+    Semaphore* semaphore = nullptr;
+
+    ~ThreadWaitSemaphore()
+    {
+        if (semaphore == nullptr)
+            return;
+        semaphore->~Semaphore();
+        LabelledFree(semaphore, kMemThread);
+    }
+};
+thread_local ThreadWaitSemaphore t_WaitSemaphore;
+
+Semaphore* GetThreadWaitSemaphore()
+{
+    if (t_WaitSemaphore.semaphore == nullptr)
+    {
+        void* memory = LabelledAlloc(sizeof(Semaphore), alignof(Semaphore), kMemThread, kAllocateOptionNone, "", 0);
+        if (memory == nullptr)
+            return nullptr;
+        t_WaitSemaphore.semaphore = new (memory) Semaphore();
+    }
+    return t_WaitSemaphore.semaphore;
+}
+
+// The function of a waiter node: the completing thread signals the waiting
+// thread's semaphore instead of running it.
+void SignalWaiterJob(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+bool IsWaiter(const JobNode* node)
+{
+    return node->function == reinterpret_cast<void*>(&SignalWaiterJob);
+}
+
+int KickTypeOf(int flags)
+{
+    if ((flags & kKickMainThread) != 0)
+        return kKickMainThread;
+    return flags & kKickImmediate;
+}
+
+bool HasDependency(const JobGroup* group)
+{
+    return group->dependencyGroup != nullptr;
+}
+
+JobNode* ListOf(AtomicPair::Pair state)
+{
+    return AtomicPair::PointerOf<JobNode>(state);
+}
+}
+
+// --- WakeSemaphore ---------------------------------------------------------
+
+void WakeSemaphore::Signal(int n)
+{
+    if (n <= 0)
+        return;
+    std::int32_t oldCount = m_Count.load();
+    std::int32_t newCount;
+    do
+    {
+        newCount = std::min<std::int64_t>(static_cast<std::int64_t>(oldCount) + n, m_Maximum);
+        if (newCount <= oldCount)
+            return;
+    } while (!m_Count.compare_exchange_weak(oldCount, newCount));
+    // Every step from a negative count up releases one sleeper.
+    const std::int32_t released = std::min(newCount, 0) - std::min(oldCount, 0);
+    for (std::int32_t i = 0; i < released; ++i)
+        m_Semaphore.Signal();
+}
+
+void WakeSemaphore::Wait()
+{
+    std::int32_t oldCount = m_Count.load();
+    while (oldCount > -2147483647 && !m_Count.compare_exchange_weak(oldCount, oldCount - 1))
+    {
+    }
+    if (oldCount <= 0)
+        m_Semaphore.WaitForSignal();
+}
+
+// --- Construction and shutdown ---------------------------------------------
+
+JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int processorBase, const char* queueName,
+                   const char* workerThreadName)
+    : m_WorkerCount(workerCount)
+    , m_WakeSemaphore(static_cast<int>(workerCount))
+    , m_QueueName(queueName)
+    , m_WorkerThreadName(workerThreadName)
+{
+    JobPools::AddUser();
+    m_PendingQueue = CreateAtomicQueue();
+    m_MainThreadQueue = CreateAtomicQueue();
+    if (workerCount == 0)
+        return;
+    m_Threads = static_cast<Thread*>(
+        LabelledAlloc(sizeof(Thread) * workerCount, alignof(Thread), kMemThread, kAllocateOptionNone, "", 0));
+    if (m_Threads == nullptr)
+    {
+        // Reported by the memory manager; the queue still works on waiting threads.
+        m_WorkerCount = 0;
+        return;
+    }
+    for (unsigned i = 0; i < workerCount; ++i)
+    {
+        Thread* thread = new (&m_Threads[i]) Thread();
+        thread->SetTempAllocatorSize(tempAllocatorSize);
+        thread->SetName(workerThreadName);
+        const int processorMask = processorBase >= 0 ? static_cast<int>(1u << ((processorBase + i) % 32)) : -1;
+        thread->Run(&JobQueue::WorkerEntry, this, 0, processorMask);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(JobQueueShutdown::StopNow);
+}
+
+void JobQueue::SetThreadPriority(int priority)
+{
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].SetPriority(priority);
+}
+
+void JobQueue::Shutdown(JobQueueShutdown mode)
+{
+    int expected = 0;
+    if (!m_QuitMode.compare_exchange_strong(expected, static_cast<int>(mode)))
+        return;
+    m_WakeSemaphore.Signal(static_cast<int>(m_WorkerCount));
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].WaitForExit(ThreadQuitMode::SignalQuit);
+    for (unsigned i = m_WorkerCount; i-- > 0;)
+        m_Threads[i].~Thread();
+    LabelledFree(m_Threads, kMemThread);
+    m_Threads = nullptr;
+
+    while (ExecuteMainThreadGroup())
+    {
+    }
+    if (mode == JobQueueShutdown::StopWhenIdle)
+    {
+        // Jobs released by the last main-thread groups (or by jobs the
+        // workers left) still run, here.
+        while (ExecuteOneJob() || ExecuteMainThreadGroup())
+        {
+        }
+    }
+    RetireUnrunWork();
+    m_WorkerCount = 0;
+
+    DestroyAtomicQueue(m_PendingQueue);
+    DestroyAtomicQueue(m_MainThreadQueue);
+    m_PendingQueue = nullptr;
+    m_MainThreadQueue = nullptr;
+    JobPools::RemoveUser();
+}
+
+// After a stop-now shutdown: groups nobody claimed are completed without
+// running, so their fences read as complete and their records go back to the
+// pools; jobs left on the ready stack are dropped.
+void JobQueue::RetireUnrunWork()
+{
+    while (AtomicNode* poolNode = m_PendingQueue->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(poolNode->m_Data[0]);
+        group->poolNode = poolNode;
+        const AtomicPair::Pair state = JobGroupState::Load(group);
+        JobNode* first = ListOf(state);
+        const std::uint64_t tag = AtomicPair::TagOf(state);
+        if (first != nullptr && (tag & 1) == 0 &&
+            JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 2)))
+        {
+            for (JobNode* node = first; node != nullptr;)
+            {
+                JobNode* next = node->NextJob();
+                JobPools::ReleaseNode(node);
+                node = next;
+            }
+            JobPools::ReleaseGroup(group);
+            continue;
+        }
+        DropQueueReference(group);
+    }
+    while (AtomicNode* node = m_ReadyStack.Pop())
+        JobPools::ReleaseNode(static_cast<JobNode*>(node));
+}
+
+// --- Allocating and publishing ---------------------------------------------
+
+JobGroup* JobQueue::AllocateGroup(int jobCount, const JobFence& dependsOn)
+{
+    JobGroup* group = JobPools::AllocateGroup();
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    for (int i = 0; i < jobCount; ++i)
+    {
+        JobNode* node = JobPools::AllocateNode();
+        node->m_Next = nullptr;
+        node->group = group;
+        node->index = 0;
+        if (last != nullptr)
+            last->m_Next = node;
+        else
+            first = node;
+        last = node;
+    }
+    // Unpublished: nobody but stale fences (which only read the tag) can see
+    // the record, so the exchange cannot fail.
+    const AtomicPair::Pair state = JobGroupState::Load(group);
+    JobGroupState::CompareExchange(group, state, AtomicPair::Make(first, AtomicPair::TagOf(state)));
+    group->remaining.store(static_cast<std::uint32_t>(jobCount), std::memory_order_relaxed);
+    group->lastJob = last;
+    group->jobCount = jobCount;
+    group->combineFunction = nullptr;
+    group->combineData = nullptr;
+    group->dependencyGroup = dependsOn.group;
+    group->dependencyVersion = dependsOn.version;
+    group->kickType.store(kKickQueued, std::memory_order_relaxed);
+    group->queue.store(this, std::memory_order_relaxed);
+    group->mainThreadJobs = nullptr;
+    return group;
+}
+
+JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
+{
+    const int jobCount = group->jobCount;
+    if (jobCount == 0)
+    {
+        JobPools::ReleaseGroup(group);
+        return JobFence();
+    }
+    // Read before publishing: from then on the group may complete and be
+    // reused at any moment.
+    const AtomicPair::Pair state = JobGroupState::Load(group);
+    const std::uint64_t tag = AtomicPair::TagOf(state);
+    JobNode* first = ListOf(state);
+    const JobFence fence(group, tag + 2);
+
+    m_PendingJobCount.fetch_add(jobCount);
+    group->kickType.store(kickType, std::memory_order_relaxed);
+
+    if (kickType == kKickImmediate)
+    {
+        JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 1));
+        if (HasDependency(group))
+            ChainOnDependency(first, group->lastJob, jobCount, group->dependencyGroup, group->dependencyVersion);
+        else
+            PushReadyJobs(first, group->lastJob, jobCount);
+        return fence;
+    }
+
+    group->remaining.fetch_or(kJobQueueReference);
+    if (kickType == kKickMainThread)
+    {
+        group->mainThreadJobs = first;
+        JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 1));
+        m_MainThreadQueue->Enqueue(group->poolNode);
+        return fence;
+    }
+    m_PendingQueue->Enqueue(group->poolNode);
+    m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
+    return fence;
+}
+
+JobFence JobQueue::PublishGroup(JobGroup* group, int flags)
+{
+    return ScheduleGroupInternal(group, KickTypeOf(flags));
+}
+
+void JobQueue::PushReadyJobs(JobNode* first, JobNode* last, int jobCount)
+{
+    m_ReadyStack.PushAll(first, last);
+    m_WakeSemaphore.Signal(std::min<int>(static_cast<int>(m_WorkerCount), jobCount));
+}
+
+// --- Scheduling calls ------------------------------------------------------
+
+void JobQueue::ScheduleJob(JobFence& fence, JobFunc* function, void* userData, int flags)
+{
+    ScheduleJobDepends(fence, function, userData, JobFence(), flags);
+}
+
+void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn,
+                                  int flags)
+{
+    // Copied first: the dependency may live in the very slot that is synced.
+    const JobFence dependency = dependsOn;
+    SyncFence(fence);
+    JobGroup* group = AllocateGroup(1, dependency);
+    JobNode* node = ListOf(JobGroupState::Load(group));
+    node->function = reinterpret_cast<void*>(function);
+    node->userData = userData;
+    fence = PublishGroup(group, flags);
+}
+
+void JobQueue::ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                                  JobCombineFunc* combine, int flags)
+{
+    ScheduleJobForEachDepends(fence, function, userData, count, combine, JobFence(), flags);
+}
+
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                                         JobCombineFunc* combine, const JobFence& dependsOn, int flags)
+{
+    const JobFence dependency = dependsOn;
+    SyncFence(fence);
+    if (count <= 0)
+        return;
+    JobGroup* group = AllocateGroup(count, dependency);
+    std::uint32_t index = 0;
+    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++index)
+    {
+        node->function = reinterpret_cast<void*>(function);
+        node->userData = userData;
+        node->index = index | kJobIndexForEach;
+    }
+    if (combine != nullptr)
+    {
+        group->combineFunction = combine;
+        group->combineData = userData;
+        group->remaining.fetch_add(1, std::memory_order_relaxed);
+    }
+    fence = PublishGroup(group, flags);
+}
+
+void JobQueue::ScheduleDifferentJobs(JobFence& fence, const JobInfo* jobs, int count, int flags)
+{
+    ScheduleDifferentJobsDepends(fence, jobs, count, JobFence(), flags);
+}
+
+void JobQueue::ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs, int count,
+                                            const JobFence& dependsOn, int flags)
+{
+    if (count <= 0)
+        return;
+    const JobFence dependency = dependsOn;
+    SyncFence(fence);
+    JobGroup* group = AllocateGroup(count, dependency);
+    int i = 0;
+    for (JobNode* node = ListOf(JobGroupState::Load(group)); node != nullptr; node = node->NextJob(), ++i)
+    {
+        node->function = reinterpret_cast<void*>(jobs[i].function);
+        node->userData = jobs[i].userData;
+    }
+    fence = PublishGroup(group, flags);
+}
+
+// --- Claiming, chaining, running -------------------------------------------
+
+bool JobQueue::ClaimGroup(JobGroup* group, AtomicPair::Pair expectedState)
+{
+    const std::uint64_t tag = AtomicPair::TagOf(expectedState);
+    if (ListOf(expectedState) == nullptr || (tag & 1) != 0)
+        return false;
+    return JobGroupState::CompareExchange(group, expectedState, AtomicPair::Make(nullptr, tag + 1));
+}
+
+bool JobQueue::RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement)
+{
+    if (HasDependency(group))
+    {
+        ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup, group->dependencyVersion);
+        return false;
+    }
+    if (JobNode* rest = first->NextJob())
+        PushReadyJobs(rest, group->lastJob, group->jobCount - 1);
+    ExecuteJob(first, decrement);
+    return true;
+}
+
+// Walks down the dependency chain with the jobs in hand: a pending dependency
+// is claimed and takes the jobs as what waits for it (its own jobs are then in
+// hand); a running one gets them hung in front of its list; a complete one
+// means they are ready.
+void JobQueue::ChainOnDependency(JobNode* first, JobNode* last, int jobCount, JobGroup* dependency,
+                                 std::uint64_t dependencyVersion)
+{
+    while (dependency != nullptr)
+    {
+        const AtomicPair::Pair state = JobGroupState::Load(dependency);
+        const std::uint64_t tag = AtomicPair::TagOf(state);
+        if (tag == dependencyVersion - 2)
+        {
+            JobNode* ownJobs = ListOf(state);
+            if (ownJobs == nullptr)
+                continue;  // torn read of a pair being changed: look again
+            last->m_Next = nullptr;
+            if (!JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag + 1)))
+                continue;
+            first = ownJobs;
+            last = dependency->lastJob;
+            jobCount = dependency->jobCount;
+            JobGroup* next = dependency->dependencyGroup;
+            dependencyVersion = dependency->dependencyVersion;
+            dependency = next;
+            continue;
+        }
+        if (tag == dependencyVersion - 1)
+        {
+            last->m_Next = ListOf(state);
+            if (JobGroupState::CompareExchange(dependency, state, AtomicPair::Make(first, tag)))
+                return;
+            continue;
+        }
+        break;  // complete
+    }
+    PushReadyJobs(first, last, jobCount);
+}
+
+void JobQueue::ExecuteJob(JobNode* node, std::uint32_t decrement)
+{
+    JobGroup* group = node->group;
+    JobQueue* owner = group->queue.load(std::memory_order_relaxed);
+    owner->m_PendingJobCount.fetch_sub(1);
+
+    if (HasDependency(group))
+        HelpDependency(group->dependencyGroup, group->dependencyVersion);
+    // Read while this job still holds the group alive: once it has counted
+    // off, another thread may complete and reuse the record.
+    JobCombineFunc* const combine = group->combineFunction;
+    void* const combineData = group->combineData;
+
+    if ((node->index & kJobIndexForEach) != 0)
+        reinterpret_cast<JobForEachFunc*>(node->function)(node->userData, node->index & ~kJobIndexForEach);
+    else
+        reinterpret_cast<JobFunc*>(node->function)(node->userData);
+
+    std::uint32_t left = group->remaining.fetch_sub(decrement) - decrement;
+    if (combine != nullptr && (left & kJobRemainingMask) == 1)
+    {
+        combine(combineData);
+        left = group->remaining.fetch_sub(1) - 1;
+    }
+    if ((left & kJobRemainingMask) == 0)
+        CompleteGroup(group, left == 0);
+    JobPools::ReleaseNode(node);
+}
+
+// The group's last job finished on this thread: mark it complete, take what
+// waited for it, and recycle the record when no queue entry refers to it any
+// more. After the exchange the record may be reused at once unless recycle is
+// set, so nothing of it is read afterwards.
+void JobQueue::CompleteGroup(JobGroup* group, bool recycle)
+{
+    AtomicPair::Pair state = JobGroupState::Load(group);
+    while (!JobGroupState::CompareExchange(group, state,
+                                           AtomicPair::Make(nullptr, AtomicPair::TagOf(state) + 1)))
+        state = JobGroupState::Load(group);
+    if (recycle)
+        JobPools::ReleaseGroup(group);
+
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    int jobCount = 0;
+    for (JobNode* node = ListOf(state); node != nullptr;)
+    {
+        JobNode* next = node->NextJob();
+        if (IsWaiter(node))
+        {
+            void* semaphore = node->userData;
+            JobPools::ReleaseNode(node);
+            SignalWaiterJob(semaphore);
+        }
+        else
+        {
+            JobQueue* target = node->group->queue.load(std::memory_order_relaxed);
+            if (target == this)
+            {
+                node->m_Next = first;
+                first = node;
+                if (last == nullptr)
+                    last = node;
+                ++jobCount;
+            }
+            else
+            {
+                node->m_Next = nullptr;
+                target->PushReadyJobs(node, node, 1);
+            }
+        }
+        node = next;
+    }
+    if (first != nullptr)
+        PushReadyJobs(first, last, jobCount);
+}
+
+void JobQueue::HelpDependency(JobGroup* dependency, std::uint64_t version)
+{
+    while (!JobGroupState::IsComplete(dependency, version))
+    {
+        const AtomicPair::Pair state = JobGroupState::Load(dependency);
+        if (AtomicPair::TagOf(state) == version - 2 && ClaimGroup(dependency, state))
+        {
+            RunClaimedGroup(dependency, ListOf(state), 1);
+            continue;
+        }
+        if (!HelpOnce(CurrentThread::IsMainThread()))
+            Thread::Sleep(0);
+    }
+}
+
+bool JobQueue::HelpOnce(bool runMainThreadGroups)
+{
+    if (AtomicNode* node = m_ReadyStack.Pop())
+    {
+        ExecuteJob(static_cast<JobNode*>(node), 1);
+        return true;
+    }
+    if (m_WorkerCount == 0 && ProcessPendingGroupNoWorkers())
+        return true;
+    return runMainThreadGroups && ExecuteMainThreadGroup();
+}
+
+// --- Queues ----------------------------------------------------------------
+
+void JobQueue::DropQueueReference(JobGroup* group)
+{
+    const std::uint32_t left = group->remaining.fetch_add(kJobQueueReference) + kJobQueueReference;
+    if (left != 0)
+        return;
+    // The last job has counted off but may not have marked the group complete
+    // yet: the record is ours once the tag is even again.
+    while ((JobGroupState::LoadTag(group) & 1) != 0)
+        CpuYield();
+    JobPools::ReleaseGroup(group);
+}
+
+bool JobQueue::ProcessPendingGroup()
+{
+    AtomicNode* poolNode = m_PendingQueue->Dequeue();
+    if (poolNode == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(poolNode->m_Data[0]);
+    group->poolNode = poolNode;
+    const AtomicPair::Pair state = JobGroupState::Load(group);
+    if (ClaimGroup(group, state))
+    {
+        // Running the first job counts off the queue's reference with it.
+        if (RunClaimedGroup(group, ListOf(state), kJobQueueReference | 1))
+            return true;
+    }
+    DropQueueReference(group);
+    return true;
+}
+
+bool JobQueue::ProcessPendingGroupNoWorkers()
+{
+    AtomicNode* poolNode = m_PendingQueue->Dequeue();
+    if (poolNode == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(poolNode->m_Data[0]);
+    group->poolNode = poolNode;
+    const AtomicPair::Pair state = JobGroupState::Load(group);
+    if (ClaimGroup(group, state))
+    {
+        JobNode* first = ListOf(state);
+        if (HasDependency(group))
+            ChainOnDependency(first, group->lastJob, group->jobCount, group->dependencyGroup,
+                              group->dependencyVersion);
+        else
+            PushReadyJobs(first, group->lastJob, group->jobCount);
+    }
+    DropQueueReference(group);
+    return true;
+}
+
+bool JobQueue::ExecuteMainThreadGroup()
+{
+    AtomicNode* poolNode = m_MainThreadQueue->Dequeue();
+    if (poolNode == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(poolNode->m_Data[0]);
+    group->poolNode = poolNode;
+    JobNode* job = group->mainThreadJobs;
+    group->mainThreadJobs = nullptr;
+    while (job != nullptr)
+    {
+        JobNode* next = job->NextJob();
+        // The last job drops the queue's reference as it counts off.
+        ExecuteJob(job, next != nullptr ? 1 : (kJobQueueReference | 1));
+        job = next;
+    }
+    return true;
+}
+
+bool JobQueue::ExecuteMainThreadJob()
+{
+    return ExecuteMainThreadGroup();
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (AtomicNode* node = m_ReadyStack.Pop())
+    {
+        ExecuteJob(static_cast<JobNode*>(node), 1);
+        return true;
+    }
+    return m_WorkerCount > 0 ? ProcessPendingGroup() : ProcessPendingGroupNoWorkers();
+}
+
+// --- Waiting ---------------------------------------------------------------
+
+bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* semaphore)
+{
+    JobNode* node = JobPools::AllocateNode();
+    node->function = reinterpret_cast<void*>(&SignalWaiterJob);
+    node->userData = semaphore;
+    node->index = 0;
+    node->group = nullptr;
+    for (;;)
+    {
+        const AtomicPair::Pair state = JobGroupState::Load(group);
+        if (AtomicPair::TagOf(state) != version - 1)
+        {
+            JobPools::ReleaseNode(node);
+            return false;
+        }
+        node->m_Next = ListOf(state);
+        if (JobGroupState::CompareExchange(group, state, AtomicPair::Make(node, AtomicPair::TagOf(state))))
+            return true;
+    }
+}
+
+void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
+{
+    if (group == nullptr)
+        return;
+    const bool isMainThread = CurrentThread::IsMainThread();
+    int idleRounds = 0;
+    for (;;)
+    {
+        const AtomicPair::Pair state = JobGroupState::Load(group);
+        const std::uint64_t tag = AtomicPair::TagOf(state);
+        if (tag != version - 2 && tag != version - 1)
+            return;
+        if (tag == version - 2)
+        {
+            if (ClaimGroup(group, state))
+                RunClaimedGroup(group, ListOf(state), 1);
+            continue;
+        }
+
+        const bool isMainThreadGroup = group->kickType.load(std::memory_order_relaxed) == kKickMainThread;
+        if (HelpOnce(isMainThread && isMainThreadGroup))
+        {
+            idleRounds = 0;
+            continue;
+        }
+        if (isMainThread && m_WorkerCount > 0)
+        {
+            // Before sleeping, run what only this thread can run: the group
+            // may wait for a main-thread group.
+            if (ExecuteMainThreadGroup())
+                continue;
+            Semaphore* semaphore = GetThreadWaitSemaphore();
+            if (semaphore != nullptr && AddWaiter(group, version, semaphore))
+                semaphore->WaitForSignal();
+            continue;
+        }
+        // Workers and other threads keep looking, so a job may wait for the
+        // jobs it scheduled; past a short spin they give up the time slice so
+        // that the threads they wait for get to run.
+        if (++idleRounds < kSpinRoundsBeforeYield)
+            CpuYield();
+        else
+            Thread::Sleep(0);
+    }
+}
+
+// --- Workers ---------------------------------------------------------------
+
+void* JobQueue::WorkerEntry(void* queue)
+{
+    static_cast<JobQueue*>(queue)->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    m_ActiveWorkerCount.fetch_add(1);
+    while (m_QuitMode.load() != static_cast<int>(JobQueueShutdown::StopNow))
+    {
+        if (AtomicNode* node = m_ReadyStack.Pop())
+        {
+            ExecuteJob(static_cast<JobNode*>(node), 1);
+            continue;
+        }
+        if (ProcessPendingGroup())
+            continue;
+        if (m_QuitMode.load() == static_cast<int>(JobQueueShutdown::StopWhenIdle))
+            break;
+        // Sleep only when fewer jobs wait than workers are awake to take
+        // them; otherwise give up the time slice and look again.
+        if (m_PendingJobCount.load() < m_ActiveWorkerCount.load())
+        {
+            m_ActiveWorkerCount.fetch_sub(1);
+            m_WakeSemaphore.Wait();
+            m_ActiveWorkerCount.fetch_add(1);
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
+    }
+    m_ActiveWorkerCount.fetch_sub(1);
+}
+
+int JobQueue::CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob) const
+{
+    if (m_WorkerCount == 0)
+        return 1;
+    const int minimum = std::max(minimumPerJob, 1);
+    const long long byItems = (static_cast<long long>(std::max(itemCount, 0)) + minimum - 1) / minimum;
+    const long long byWorkers = 2LL * m_WorkerCount + 2;
+    return static_cast<int>(std::max(1LL, std::min({byWorkers, byItems, 16LL})));
+}
+
+// --- Free functions on fences ----------------------------------------------
+
+void SyncFence(JobFence& fence)
+{
+    WaitForJobFence(fence);
+    fence.Clear();
+}
+
+void WaitForJobFence(const JobFence& fence)
+{
+    if (fence.group == nullptr || JobGroupState::IsComplete(fence.group, fence.version))
+        return;
+    fence.group->queue.load(std::memory_order_relaxed)->WaitForJobGroup(fence.group, fence.version);
+}
+
+bool IsJobFenceDone(const JobFence& fence)
+{
+    return fence.group == nullptr || JobGroupState::IsComplete(fence.group, fence.version);
+}

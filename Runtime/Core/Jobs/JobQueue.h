@@ -1,0 +1,203 @@
+#pragma once
+// JobQueue: runs small functions ("jobs") on worker threads.
+//
+// Jobs are scheduled in groups; every scheduling call stores the group's
+// JobFence in the caller's fence slot (first waiting for what the slot still
+// held). A group may depend on another group's fence: its jobs start only
+// after that group completed, released by the thread that completed it. A
+// for-each group may end with a combine function, run once, after its last
+// job, on the thread that finished that job.
+//
+// A thread that waits for a fence does not sit idle: it claims the group if
+// nobody has yet, then runs ready jobs until the group completes. Workers and
+// other threads spin while they wait (yielding), so a job may schedule jobs
+// and wait for them; the main thread, with nothing to run, sleeps until the
+// group completes. On a queue without workers every job runs on a thread that
+// waits for it.
+//
+// Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
+// groups, a FIFO queue of main-thread groups, and pools of group records and
+// job nodes shared by all queues and recycled, never freed while a queue
+// lives. A group's version tag moves from T (pending) to T + 1 (running) to
+// T + 2 (complete); a recycled group starts its next use at T + 2, so a fence
+// kept after its group was recycled still reads as complete.
+//
+// Thread contract: any thread may schedule and wait; main-thread groups run
+// only on the main thread (ExecuteMainThreadJob). A fence must not be waited
+// for from inside a job of its own group, and fences must not outlive every
+// queue (the pools are freed with the last one). Construction and Shutdown
+// belong to the owner.
+
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+
+#include <atomic>
+#include <cstdint>
+
+class AtomicQueue;
+class Thread;
+struct JobNode;
+
+enum class JobQueueShutdown : int
+{
+    StopNow = 1,       // jobs still pending are not run
+    StopWhenIdle = 2,  // workers finish what is pending first
+};
+
+// Wakes sleeping workers: a count that never exceeds the number of workers,
+// changed by compare-exchange, in front of a platform semaphore that only
+// sleepers touch.
+class WakeSemaphore
+{
+public:
+    explicit WakeSemaphore(int maximum) : m_Maximum(maximum) {}
+
+    // Raises the count by n (not above the maximum) and wakes one sleeper for
+    // every step that passes a negative value.
+    void Signal(int n);
+    // Lowers the count by one and sleeps when nothing was banked.
+    void Wait();
+
+private:
+    std::atomic<std::int32_t> m_Count{0};
+    std::int32_t m_Maximum;
+    Semaphore m_Semaphore;
+};
+
+class JobQueue
+{
+public:
+    // Starts workerCount workers named workerThreadName, each with a temporary
+    // allocator of tempAllocatorSize bytes, pinned to processor
+    // (processorBase + i) mod 32 when processorBase >= 0. Names are not
+    // copied: they must outlive the queue (engine names are literals).
+    JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int processorBase, const char* queueName,
+             const char* workerThreadName);
+    // Shuts down with StopNow.
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Stops and joins the workers, then runs every remaining main-thread group
+    // on the calling thread. Ignored when already shutting down.
+    void Shutdown(JobQueueShutdown mode);
+    void SetThreadPriority(int priority);
+
+    unsigned GetWorkerCount() const { return m_WorkerCount; }
+    const char* GetName() const { return m_QueueName; }
+
+    // Scheduling. flags: a kick type (kKickQueued, kKickImmediate,
+    // kKickMainThread), optionally with kJobFlagNoDefaultDependency. The new
+    // fence goes into fence; a fence still held there is waited for first. An
+    // empty dependsOn is no dependency.
+    void ScheduleJob(JobFence& fence, JobFunc* function, void* userData, int flags = kKickQueued);
+    void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn,
+                            int flags = kKickQueued);
+    // count jobs calling function(userData, i) for i = 0 .. count - 1, then
+    // combine(userData) once when given. count <= 0 schedules nothing.
+    void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                            JobCombineFunc* combine, int flags = kKickQueued);
+    void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                                   JobCombineFunc* combine, const JobFence& dependsOn, int flags = kKickQueued);
+    // One group whose jobs are the given pairs; nothing happens when count is 0.
+    void ScheduleDifferentJobs(JobFence& fence, const JobInfo* jobs, int count, int flags = kKickQueued);
+    void ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs, int count, const JobFence& dependsOn,
+                                      int flags = kKickQueued);
+
+    // Waits until the group of the given version completed, helping meanwhile.
+    void WaitForJobGroup(JobGroup* group, std::uint64_t version);
+    // Runs one group of the main-thread queue; true when one ran. Main thread.
+    bool ExecuteMainThreadJob();
+    // The calling thread runs one ready job or takes one pending group; false
+    // when there was nothing.
+    bool ExecuteOneJob();
+
+    // 1 without workers; else min(2 x workers + 2, ceil(items / minimum), 16),
+    // and at least 1.
+    int CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob) const;
+
+private:
+    friend class JobBatchDispatcher;
+
+    JobGroup* AllocateGroup(int jobCount, const JobFence& dependsOn);
+    JobFence ScheduleGroupInternal(JobGroup* group, int kickType);
+    JobFence PublishGroup(JobGroup* group, int flags);
+
+    bool ClaimGroup(JobGroup* group, unsigned __int128 expectedState);
+    // Hands the jobs of a group the caller claimed on: chained behind its
+    // dependency, or pushed ready with the first run at once (with decrement).
+    // True when a job ran.
+    bool RunClaimedGroup(JobGroup* group, JobNode* first, std::uint32_t decrement);
+    void ChainOnDependency(JobNode* first, JobNode* last, int jobCount, JobGroup* dependency,
+                           std::uint64_t dependencyVersion);
+    void ExecuteJob(JobNode* node, std::uint32_t decrement);
+    void CompleteGroup(JobGroup* group, bool recycle);
+    void HelpDependency(JobGroup* dependency, std::uint64_t version);
+    bool HelpOnce(bool runMainThreadGroups);
+    void DropQueueReference(JobGroup* group);
+    bool ProcessPendingGroup();
+    bool ProcessPendingGroupNoWorkers();
+    bool ExecuteMainThreadGroup();
+    bool AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* semaphore);
+    void PushReadyJobs(JobNode* first, JobNode* last, int jobCount);
+    void RetireUnrunWork();
+
+    static void* WorkerEntry(void* queue);
+    void WorkerLoop();
+
+    // Hot, shared by every thread: each on its own cache line.
+    alignas(64) AtomicStack m_ReadyStack;
+    alignas(64) std::atomic<std::int32_t> m_PendingJobCount{0};  // scheduled, not yet started
+    alignas(64) std::atomic<std::int32_t> m_ActiveWorkerCount{0};
+    std::atomic<int> m_QuitMode{0};  // 0 run, else a JobQueueShutdown
+
+    alignas(64) AtomicQueue* m_PendingQueue = nullptr;
+    AtomicQueue* m_MainThreadQueue = nullptr;
+    unsigned m_WorkerCount = 0;
+    Thread* m_Threads = nullptr;
+    WakeSemaphore m_WakeSemaphore;
+    const char* m_QueueName;
+    const char* m_WorkerThreadName;
+};
+
+// --- The global queue "Orvan Job System" -----------------------------------
+
+// min(processor cores - 1, 128) "Worker Thread"s (0 on a single core), each
+// with a 256 KB temporary allocator. Engine start-up, before any job.
+void CreateJobQueue();
+// Shutdown (StopNow) and destruction; engine shutdown.
+void DestroyJobQueue();
+// Null before CreateJobQueue and after DestroyJobQueue.
+JobQueue* GetJobQueue();
+// Workers of the global queue; 0 when jobs run only on waiting threads.
+unsigned GetJobQueueThreadCount();
+
+// The scheduling calls on the global queue (see JobQueue).
+void ScheduleJob(JobFence& fence, JobFunc* function, void* userData, int flags = kKickQueued);
+void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn,
+                        int flags = kKickQueued);
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                        JobCombineFunc* combine, int flags = kKickQueued);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* userData, int count,
+                               JobCombineFunc* combine, const JobFence& dependsOn, int flags = kKickQueued);
+void ScheduleDifferentJobs(JobFence& fence, const JobInfo* jobs, int count, int flags = kKickQueued);
+void ScheduleDifferentJobsDepends(JobFence& fence, const JobInfo* jobs, int count, const JobFence& dependsOn,
+                                  int flags = kKickQueued);
+// One main-thread job on the global queue; returns its fence.
+JobFence ScheduleJobFlags(JobFunc* function, void* userData, const JobFence& dependsOn);
+
+// Waits until the fence's group completed, then clears the fence. An empty
+// fence returns at once.
+void SyncFence(JobFence& fence);
+// Waits without clearing.
+void WaitForJobFence(const JobFence& fence);
+// True for an empty fence or a complete group.
+bool IsJobFenceDone(const JobFence& fence);
+
+// On the global queue; false when there is none.
+bool ExecuteMainThreadJob();
+bool ExecuteOneJobQueueJob();
+
+// On the global queue's worker count (1 without a queue).
+int CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob);

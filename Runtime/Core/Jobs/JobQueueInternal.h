@@ -1,0 +1,106 @@
+#pragma once
+// The records behind fences: groups and job nodes, and the process-wide pools
+// that recycle them. Only the job queue's own sources include this.
+
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Threads/AtomicPairInternal.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+
+#include <atomic>
+#include <cstdint>
+
+class JobQueue;
+struct JobGroup;
+
+// remaining: bit 31 is the queue's reference on the group, set while a queue
+// entry (pending or main-thread) still points to it.
+constexpr std::uint32_t kJobQueueReference = 0x80000000u;
+constexpr std::uint32_t kJobRemainingMask = 0x7FFFFFFFu;
+// A job index with bit 31 set calls a JobForEachFunc with bits 0-30.
+constexpr std::uint32_t kJobIndexForEach = 0x80000000u;
+
+// One job, or a waiter. The link is AtomicNode's next word, so nodes travel
+// through the ready stack and the pools.
+struct JobNode : AtomicNode
+{
+    void* function;  // JobFunc or JobForEachFunc (see index)
+    void* userData;
+    std::uint32_t index;
+    JobGroup* group;  // null for a waiter
+
+    JobNode* NextJob() const { return static_cast<JobNode*>(m_Next); }
+};
+
+// Allocated under label Thread at alignment 16, recycled, freed only when the
+// last queue goes.
+struct alignas(16) JobGroup
+{
+    // (list, version tag), changed only by 128-bit compare-exchange. While the
+    // group is pending the list holds its own jobs; while it runs, what waits
+    // for it (jobs of dependent groups and waiter nodes).
+    AtomicPair::Pair state;
+    // Jobs not yet finished, plus one for the combine function, plus the
+    // queue's reference (bit 31).
+    std::atomic<std::uint32_t> remaining;
+    JobNode* lastJob;
+    std::int32_t jobCount;
+    JobCombineFunc* combineFunction;
+    void* combineData;
+    // Carries the group through the pending or main-thread queue and the
+    // group pool (its first payload word points back at the group).
+    AtomicNode* poolNode;
+    // What this group waits for; null: nothing.
+    JobGroup* dependencyGroup;
+    std::uint64_t dependencyVersion;
+    // A stale fence may still read these while the record is reused.
+    std::atomic<int> kickType;
+    std::atomic<JobQueue*> queue;
+    // A main-thread group's jobs, kept out of the list: the group counts as
+    // running from the moment it is queued, so dependents and waiters hang on
+    // it, and only the main thread takes these.
+    JobNode* mainThreadJobs;
+};
+
+namespace JobGroupState
+{
+    inline std::uint64_t LoadTag(const JobGroup* group)
+    {
+        const AtomicPair::Word* words = reinterpret_cast<const AtomicPair::Word*>(&group->state);
+        return __atomic_load_n(&words[1], __ATOMIC_ACQUIRE);
+    }
+
+    inline AtomicPair::Pair Load(const JobGroup* group)
+    {
+        return AtomicPair::Load(&group->state);
+    }
+
+    inline bool CompareExchange(JobGroup* group, AtomicPair::Pair expected, AtomicPair::Pair desired)
+    {
+        return AtomicPair::CompareExchange(&group->state, expected, desired) == expected;
+    }
+
+    // A fence (group, version) is complete unless the tag still says pending
+    // (version - 2) or running (version - 1).
+    inline bool IsComplete(const JobGroup* group, std::uint64_t version)
+    {
+        const std::uint64_t tag = LoadTag(group);
+        return tag != version - 2 && tag != version - 1;
+    }
+}
+
+// The pools every queue shares.
+namespace JobPools
+{
+    // Registers a queue; the first one makes the pools usable.
+    void AddUser();
+    // The last queue to leave frees every pooled group and node.
+    void RemoveUser();
+
+    JobNode* AllocateNode();
+    void ReleaseNode(JobNode* node);
+    // A group with its pool node, from the pool or newly allocated. Its state
+    // keeps the tag of its previous use (0 for a new one), with an empty list.
+    JobGroup* AllocateGroup();
+    void ReleaseGroup(JobGroup* group);
+}

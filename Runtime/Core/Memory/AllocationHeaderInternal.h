@@ -1,0 +1,66 @@
+#pragma once
+// The 8-byte block header shared by the default allocator and the large
+// blocks of the dynamic heap: the word right before the returned pointer holds
+// size x 2 + padded-flag. When alignment leaves a gap between the start of the
+// system block and the header, the gap is filled with 0xAA and its length is
+// stored as 32 bits right before the header, so the system block starts at
+// pointer - 8 - pad.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace AllocationHeader
+{
+constexpr std::size_t kHeaderSize = 8;
+
+// Bytes to take from the system for a block of size at this alignment.
+inline std::size_t SystemSize(std::size_t size, int alignment)
+{
+    return size + std::size_t(alignment) - 1 + kHeaderSize;
+}
+
+inline void* Write(void* systemBlock, std::size_t size, int alignment)
+{
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(systemBlock);
+    std::uintptr_t user = (start + kHeaderSize + std::uintptr_t(alignment) - 1) & ~(std::uintptr_t(alignment) - 1);
+    std::uint32_t pad = std::uint32_t(user - start - kHeaderSize);
+    char* p = reinterpret_cast<char*>(user);
+    if (pad)
+    {
+        // The system heap returns at least 8-aligned blocks, so a gap is at
+        // least 8 bytes and has room for its length.
+        std::memset(systemBlock, 0xAA, pad);
+        std::memcpy(p - kHeaderSize - 4, &pad, 4);
+    }
+    std::uint64_t header = std::uint64_t(size) * 2 + (pad ? 1 : 0);
+    std::memcpy(p - kHeaderSize, &header, 8);
+    return p;
+}
+
+inline std::uint64_t ReadHeader(const void* ptr)
+{
+    std::uint64_t header;
+    std::memcpy(&header, static_cast<const char*>(ptr) - kHeaderSize, 8);
+    return header;
+}
+
+inline std::size_t GetSize(const void* ptr)
+{
+    return std::size_t(ReadHeader(ptr) >> 1);
+}
+
+inline std::size_t GetPad(const void* ptr)
+{
+    if (!(ReadHeader(ptr) & 1))
+        return 0;
+    std::uint32_t pad;
+    std::memcpy(&pad, static_cast<const char*>(ptr) - kHeaderSize - 4, 4);
+    return pad;
+}
+
+inline void* GetSystemBlock(void* ptr)
+{
+    return static_cast<char*>(ptr) - kHeaderSize - GetPad(ptr);
+}
+}

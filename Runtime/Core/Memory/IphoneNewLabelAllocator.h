@@ -1,0 +1,38 @@
+#pragma once
+// "IOS new_delete", the allocator of label NewDelete: the system heap with no
+// statistics of its own (the overview shows 0). It records its live blocks, so
+// ownership is answered exactly and only its own blocks are ever sized or
+// given back to the system heap; a pointer it does not own is reported and
+// left alone. Any thread.
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/PointerRegistry.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+class IphoneNewLabelAllocator : public BaseAllocator
+{
+public:
+    // Covers every 4 GB region a sanitizer heap may spread over, too.
+    static constexpr int kMaxRegions = 1024;
+
+    explicit IphoneNewLabelAllocator(const char* name);
+    ~IphoneNewLabelAllocator() override;
+
+    void* Allocate(std::size_t size, int alignment) override;
+    // A pointer it does not own gives null and is left alone.
+    void* Reallocate(void* ptr, std::size_t size, int alignment) override;
+    void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) override;
+    // 0 for a pointer it does not own.
+    std::size_t GetPtrSize(const void* ptr) override;
+
+private:
+    bool Record(void* ptr);
+    bool Forget(void* ptr);
+    void ReportForeignPointer(const void* ptr, const char* operation);
+
+    Mutex m_Mutex;
+    PointerRegistry::Region m_Regions[kMaxRegions];
+    PointerRegistry m_Registry;
+};

@@ -1,0 +1,143 @@
+// The process's global allocation operators: every plain new and delete,
+// linked libraries included, is served by the memory manager under label
+// NewDelete.
+//
+// The throwing forms must not return null, and the engine throws nothing of
+// its own: when the manager cannot serve them, the exhaustion has been
+// reported and the process aborts. The nothrow forms return null.
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+constexpr int kNewAlignment = 16;
+const char* const kNewFile = "Overloaded New";
+const char* const kNewArrayFile = "Overloaded New[]";
+
+int AlignmentOf(std::align_val_t alignment)
+{
+    std::size_t a = static_cast<std::size_t>(alignment);
+    return a > std::size_t(kNewAlignment) ? int(a) : kNewAlignment;
+}
+
+[[gnu::noinline]] void* AllocateOrAbort(std::size_t size, int alignment, const char* file)
+{
+    void* ptr = LabelledAlloc(size ? size : 4, alignment, kMemNewDelete, 0, file, 0);
+    if (ptr)
+        return ptr;
+    // Before set-up and after shutdown the manager hands failures back
+    // without a report; make sure one is printed before stopping.
+    MemoryManager* manager = GetMemoryManager();
+    if (!manager->IsActive())
+        manager->ReportOutOfMemory(size ? size : 4, alignment, kMemNewDelete, 0, file);
+    std::abort();
+}
+
+void* AllocateOrNull(std::size_t size, int alignment, const char* file)
+{
+    return LabelledAlloc(size, alignment, kMemNewDelete, 0, file, 0);
+}
+}
+
+void* operator new(std::size_t size)
+{
+    return AllocateOrAbort(size, kNewAlignment, kNewFile);
+}
+
+void* operator new[](std::size_t size)
+{
+    return AllocateOrAbort(size, kNewAlignment, kNewArrayFile);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, kNewAlignment, kNewFile);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, kNewAlignment, kNewArrayFile);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateOrAbort(size, AlignmentOf(alignment), kNewFile);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateOrAbort(size, AlignmentOf(alignment), kNewArrayFile);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, AlignmentOf(alignment), kNewFile);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, AlignmentOf(alignment), kNewArrayFile);
+}
+
+void operator delete(void* ptr) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::size_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::size_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, const std::nothrow_t&) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::align_val_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::align_val_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}
+
+void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    LabelledFree(ptr, kMemNewDelete);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Exact record of live block addresses: one bit per 16-byte granule, kept in
+// a four-level tree per 4 GB region (address bits 25-31, 18-24, 13-17, then
+// a leaf of 16 words indexed by bits 9-12 whose bit is chosen by bits 4-8).
+// Nodes come from the low-level allocator when the first block beneath them is
+// added and go back when their count returns to 0. Not synchronised: the
+// owning allocator locks around every call.
+
+#include <cstddef>
+#include <cstdint>
+
+class PointerRegistry
+{
+public:
+    // Bytes of one node of each kind, booked by owners as overhead.
+    static constexpr std::int64_t kUpperNodeBytes = 1032;
+    static constexpr std::int64_t kMiddleNodeBytes = 264;
+    static constexpr std::int64_t kLeafNodeBytes = 136;
+
+    struct Region
+    {
+        std::uint32_t key;
+        std::uint32_t used;
+        void* root;
+    };
+
+    // regions: storage for up to regionCapacity distinct 4 GB regions, owned by
+    // the caller and outliving the registry.
+    PointerRegistry(Region* regions, int regionCapacity);
+    ~PointerRegistry();
+    PointerRegistry(const PointerRegistry&) = delete;
+    PointerRegistry& operator=(const PointerRegistry&) = delete;
+
+    enum class AddResult
+    {
+        Added,
+        NoRegion,  // the address lies in one region more than the capacity
+        NoMemory,  // a node could not be allocated
+        Unaligned, // not on a 16-byte boundary; never recorded
+    };
+    // nodeBytes grows by the bytes of the nodes created for it.
+    AddResult Add(const void* ptr, std::int64_t& nodeBytes);
+    // False when the address is not recorded; nodeBytes shrinks by the bytes
+    // of the nodes freed.
+    bool Remove(const void* ptr, std::int64_t& nodeBytes);
+    bool Contains(const void* ptr) const;
+
+private:
+    int FindRegion(std::uint32_t key) const;
+
+    Region* m_Regions;
+    int m_RegionCapacity;
+    mutable int m_LastRegion = 0;
+};

@@ -1,0 +1,194 @@
+#include "Runtime/Core/Memory/StackAllocator.h"
+
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Every block allocation is preceded by this header.
+struct StackHeader
+{
+    const char* link;    // the allocation made before it
+    std::uint32_t sizeX2; // size x 2 + freed flag
+    std::uint32_t spare;
+};
+static_assert(sizeof(StackHeader) == 16);
+
+StackHeader* HeaderOf(const char* data)
+{
+    return reinterpret_cast<StackHeader*>(const_cast<char*>(data) - sizeof(StackHeader));
+}
+
+constexpr std::size_t kMaxBlockAllocation = 0x7FFFFFFF;
+constexpr std::size_t kGrowthStep = 1048576;
+}
+
+StackAllocator::StackAllocator(std::size_t blockSize, MemoryLabel overflowLabel, const char* name)
+    : BaseAllocator(name)
+    , m_OverflowLabel(overflowLabel)
+{
+    m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
+    m_BlockSize = m_Block ? blockSize : 0;
+    m_ReservedBytes = m_BlockSize;
+}
+
+StackAllocator::~StackAllocator()
+{
+    LowLevelAllocator::Free(m_Block);
+}
+
+std::size_t StackAllocator::SizeOf(const char* data) { return HeaderOf(data)->sizeX2 >> 1; }
+bool StackAllocator::IsFreed(const char* data) { return HeaderOf(data)->sizeX2 & 1; }
+const char* StackAllocator::LinkOf(const char* data) { return HeaderOf(data)->link; }
+
+BaseAllocator* StackAllocator::OverflowAllocator() const
+{
+    return GetMemoryManager()->GetAllocator(m_OverflowLabel);
+}
+
+void* StackAllocator::Allocate(std::size_t size, int alignment)
+{
+    std::uintptr_t align = std::uintptr_t(alignment);
+    std::uintptr_t top = m_LastAlloc ? reinterpret_cast<std::uintptr_t>(m_LastAlloc) + SizeOf(m_LastAlloc)
+                                     : reinterpret_cast<std::uintptr_t>(m_Block);
+    std::uintptr_t position = AlignUp(top, align);
+    std::uintptr_t headerSpan = AlignUp(sizeof(StackHeader), align);
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
+    if (size <= kMaxBlockAllocation && position < end && end - position >= AlignUp(size + headerSpan, align))
+    {
+        char* data = reinterpret_cast<char*>(position + headerSpan);
+        StackHeader* header = HeaderOf(data);
+        header->link = m_LastAlloc;
+        header->sizeX2 = std::uint32_t(size * 2);
+        header->spare = 0;
+        m_LastAlloc = data;
+        AddAllocationStats(size, sizeof(StackHeader), 0);
+        return data;
+    }
+
+    BaseAllocator* overflow = OverflowAllocator();
+    void* ptr = overflow ? overflow->Allocate(size, EffectiveAlignment(alignment)) : nullptr;
+    if (ptr)
+    {
+        m_OverflowBytes += overflow->GetPtrSize(ptr);
+        m_PeakOverflowBytes = std::max(m_PeakOverflowBytes, m_OverflowBytes);
+    }
+    return ptr;
+}
+
+void StackAllocator::Deallocate(void* ptr)
+{
+    if (!ptr)
+        return;
+    char* data = static_cast<char*>(ptr);
+    if (data == m_LastAlloc)
+    {
+        RemoveAllocationStats(SizeOf(data), sizeof(StackHeader), 0);
+        HeaderOf(data)->sizeX2 |= 1;
+        // Pop it and every freed allocation right below it.
+        while (m_LastAlloc && IsFreed(m_LastAlloc))
+            m_LastAlloc = const_cast<char*>(LinkOf(m_LastAlloc));
+        return;
+    }
+    if (!InBlock(data))
+    {
+        BaseAllocator* overflow = OverflowAllocator();
+        std::uint64_t bytes = overflow->GetPtrSize(data);
+        m_OverflowBytes -= std::min(bytes, m_OverflowBytes);
+        overflow->Deallocate(data);
+        return;
+    }
+    RemoveAllocationStats(SizeOf(data), sizeof(StackHeader), 0);
+    HeaderOf(data)->sizeX2 |= 1;
+}
+
+bool StackAllocator::TryDeallocate(void* ptr)
+{
+    Deallocate(ptr);
+    return true;
+}
+
+void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
+{
+    if (!ptr)
+        return Allocate(size, alignment);
+    char* data = static_cast<char*>(ptr);
+    if (!InBlock(data))
+    {
+        BaseAllocator* overflow = OverflowAllocator();
+        std::uint64_t before = overflow->GetPtrSize(data);
+        void* moved = overflow->Reallocate(data, size, EffectiveAlignment(alignment));
+        if (moved)
+        {
+            m_OverflowBytes = m_OverflowBytes - std::min(before, m_OverflowBytes) + overflow->GetPtrSize(moved);
+            m_PeakOverflowBytes = std::max(m_PeakOverflowBytes, m_OverflowBytes);
+        }
+        return moved;
+    }
+
+    std::size_t oldSize = SizeOf(data);
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_LastAlloc) + SizeOf(m_LastAlloc);
+    std::size_t freeAfterTop = std::size_t(reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize - top);
+    bool aligned = (reinterpret_cast<std::uintptr_t>(data) & (std::uintptr_t(alignment) - 1)) == 0;
+    if ((oldSize >= size || data == m_LastAlloc) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
+    {
+        StackHeader* header = HeaderOf(data);
+        header->sizeX2 = std::uint32_t(size * 2) | (header->sizeX2 & 1);
+        m_UsedBytes = m_UsedBytes - oldSize + size;
+        m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+        return data;
+    }
+
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, data, std::min(oldSize, size));
+    Deallocate(data);
+    return moved;
+}
+
+bool StackAllocator::Contains(const void* ptr)
+{
+    if (ptr == m_LastAlloc && ptr)
+        return true;
+    if (m_LastAlloc && InBlock(ptr))
+        return true;
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow && overflow->Contains(ptr);
+}
+
+std::size_t StackAllocator::GetPtrSize(const void* ptr)
+{
+    if (InBlock(ptr))
+        return SizeOf(static_cast<const char*>(ptr));
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow ? overflow->GetPtrSize(ptr) : 0;
+}
+
+std::size_t StackAllocator::GrownBlockSize(std::size_t needed)
+{
+    std::size_t size = 1;
+    while (size < needed && size < kGrowthStep)
+        size *= 2;
+    while (size < needed)
+        size += kGrowthStep;
+    return size;
+}
+
+void StackAllocator::FrameMaintenance(bool)
+{
+    if (m_LastAlloc || m_OverflowBytes != 0 || m_PeakOverflowBytes == 0)
+        return;
+    std::size_t newSize = GrownBlockSize(m_BlockSize + m_PeakOverflowBytes);
+    char* block = static_cast<char*>(LowLevelAllocator::Malloc(newSize));
+    if (!block)
+        return; // keep the old block; growth is tried again next frame
+    LowLevelAllocator::Free(m_Block);
+    m_Block = block;
+    m_BlockSize = newSize;
+    m_OverflowBytes = 0;
+    m_PeakOverflowBytes = 0;
+    m_ReservedBytes = newSize;
+}

@@ -1,0 +1,409 @@
+#include "Runtime/Core/Streams/ThreadedByteStream.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr int kBufferAlignment = 64;
+constexpr int kGrowAlignment = 16;
+
+Semaphore* NewSemaphore()
+{
+    void* memory = LabelledNew(sizeof(Semaphore), kMemThread, alignof(Semaphore), "", 0);
+    return memory != nullptr ? new (memory) Semaphore() : nullptr;
+}
+
+void DeleteSemaphore(Semaphore* semaphore)
+{
+    if (semaphore == nullptr)
+        return;
+    semaphore->~Semaphore();
+    LabelledDelete(semaphore, kMemThread);
+}
+
+inline void FullBarrier()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+}
+
+ThreadedByteStream::ThreadedByteStream()
+{
+    ResetFields();
+}
+
+ThreadedByteStream::ThreadedByteStream(ThreadedByteStreamMode mode, std::int32_t size)
+{
+    ResetFields();
+    Create(mode, size);
+}
+
+ThreadedByteStream::~ThreadedByteStream()
+{
+    Destroy();
+}
+
+void ThreadedByteStream::ResetFields()
+{
+    m_Mode = kStreamModeExternal;
+    m_Buffer = nullptr;
+    m_Size = 0;
+    m_GrowthMinimum = kDefaultGrowthMinimum;
+    m_SpinCount = kDefaultSpinCount;
+    m_WriterSemaphore = nullptr;
+    m_ReaderSemaphore = nullptr;
+    m_OwnsBuffer = false;
+    m_WriterWaiting.store(0, std::memory_order_relaxed);
+    m_ReaderWaiting.store(0, std::memory_order_relaxed);
+    m_ReaderPublished.store(0, std::memory_order_relaxed);
+    m_WriterPublished.store(0, std::memory_order_relaxed);
+    m_ReaderOffset = 0;
+    m_ReaderLimit = 0;
+    m_ReaderLapBase = 0;
+    m_ReaderSleepCount.store(0, std::memory_order_relaxed);
+    m_WriterOffset = 0;
+    m_WriterLimit = 0;
+    m_WriterLapBase = 0;
+    m_WriterSleepCount.store(0, std::memory_order_relaxed);
+}
+
+void ThreadedByteStream::Create(ThreadedByteStreamMode mode, std::int32_t size)
+{
+    Destroy();
+    m_Mode = mode;
+    if (size > 0)
+    {
+        m_Buffer = static_cast<char*>(LabelledAlloc(static_cast<std::uint64_t>(size), kBufferAlignment, kMemUtility,
+                                                    kAllocateOptionNone, "", 0));
+        m_Size = m_Buffer != nullptr ? size : 0;
+        // Owned whatever the mode: a buffer this stream allocated is this
+        // stream's to free, even in the external mode.
+        m_OwnsBuffer = m_Buffer != nullptr;
+    }
+    m_WriterLimit = m_Size;
+    if (mode == kStreamModeThreaded)
+    {
+        m_WriterSemaphore = NewSemaphore();
+        m_ReaderSemaphore = NewSemaphore();
+    }
+}
+
+void ThreadedByteStream::CreateFromMemory(void* buffer, std::int32_t size)
+{
+    Destroy();
+    m_Mode = kStreamModeExternal;
+    m_Buffer = static_cast<char*>(buffer);
+    m_Size = buffer != nullptr ? size : 0;
+    m_ReaderLimit = m_Size;
+    m_WriterPublished.store(m_Size, std::memory_order_relaxed);
+}
+
+void ThreadedByteStream::ResetWriteState()
+{
+    m_ReaderOffset = 0;
+    m_ReaderLimit = 0;
+    m_ReaderLapBase = 0;
+    m_WriterOffset = 0;
+    m_WriterLapBase = 0;
+    m_WriterLimit = m_Size;
+    // Both sides start again at stream position 0, so what they published
+    // before no longer describes the buffer.
+    m_ReaderPublished.store(0, std::memory_order_relaxed);
+    m_WriterPublished.store(0, std::memory_order_relaxed);
+}
+
+void ThreadedByteStream::Destroy()
+{
+    if (m_Buffer != nullptr && m_OwnsBuffer)
+        LabelledFree(m_Buffer, kMemUtility);
+    DeleteSemaphore(m_WriterSemaphore);
+    DeleteSemaphore(m_ReaderSemaphore);
+    ResetFields();
+}
+
+std::int32_t ThreadedByteStream::GetAllocatedSize() const
+{
+    return m_Mode == kStreamModeGrowable ? m_WriterOffset : m_Size;
+}
+
+// --- Writer side -----------------------------------------------------------
+
+void* ThreadedByteStream::GetWriteDataPointer(std::int32_t size, std::int32_t alignment)
+{
+    std::int32_t start = AlignUp(m_WriterOffset, alignment);
+    const std::int64_t wideEnd = static_cast<std::int64_t>(start) + size;
+    if (size < 0 || wideEnd > std::numeric_limits<std::int32_t>::max())
+    {
+        ASSERT(false, "ThreadedByteStream: value size out of range");
+        return nullptr;
+    }
+    std::int32_t end = static_cast<std::int32_t>(wideEnd);
+    if (end > m_WriterLimit && !HandleWriteOverflow(start, end))
+        return nullptr;
+    m_WriterOffset = end;
+    return m_Buffer + start;
+}
+
+void ThreadedByteStream::WriteBytes(const void* data, std::int32_t size)
+{
+    void* destination = GetWriteDataPointer(size, 1);
+    if (destination != nullptr && size > 0)
+        std::memcpy(destination, data, static_cast<std::size_t>(size));
+}
+
+void ThreadedByteStream::WriteSubmitData()
+{
+    FullBarrier();
+    m_WriterPublished.store(PositionAdd(m_WriterLapBase, m_WriterOffset), std::memory_order_release);
+    FullBarrier();
+    WakeReader();
+}
+
+void ThreadedByteStream::WakeReader()
+{
+    std::int32_t expected = 1;
+    if (m_ReaderWaiting.compare_exchange_strong(expected, 0))
+        m_ReaderSemaphore->Signal();
+}
+
+void ThreadedByteStream::WakeWriter()
+{
+    std::int32_t expected = 1;
+    if (m_WriterWaiting.compare_exchange_strong(expected, 0))
+        m_WriterSemaphore->Signal();
+}
+
+bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& end)
+{
+    if (m_Mode == kStreamModeGrowable)
+    {
+        const std::int64_t growth = std::max<std::int64_t>(m_GrowthMinimum, end - start);
+        // Alignment padding can put the start past the old size; the new size
+        // must still reach the value's end.
+        const std::int64_t newSize = std::max<std::int64_t>(static_cast<std::int64_t>(m_Size) + growth, end);
+        if (newSize > std::numeric_limits<std::int32_t>::max())
+        {
+            ASSERT(false, "ThreadedByteStream: growable stream too large");
+            return false;
+        }
+        void* grown = LabelledRealloc(m_OwnsBuffer ? m_Buffer : nullptr, static_cast<std::uint64_t>(newSize),
+                                      kGrowAlignment, kMemUtility, kAllocateOptionNone, "", 0);
+        if (grown == nullptr)
+            return false;
+        m_Buffer = static_cast<char*>(grown);
+        m_OwnsBuffer = true;
+        m_Size = static_cast<std::int32_t>(newSize);
+        m_WriterLimit = m_Size;
+        return true;
+    }
+
+    const std::int32_t length = end - start;
+    if (m_Mode != kStreamModeThreaded || length > m_Size)
+    {
+        ASSERT(false, "ThreadedByteStream: value does not fit the stream");
+        return false;
+    }
+
+    // Wrap-around: a value is never split. It moves to offset 0 of the next
+    // lap; the reader makes the same move at the same value.
+    if (end > m_Size)
+    {
+        start = 0;
+        end = length;
+        m_WriterOffset = 0;
+        m_WriterLapBase = PositionAdd(m_WriterLapBase, m_Size);
+    }
+
+    // The writer may write up to the reader's position one lap earlier.
+    auto writableLimit = [this](std::int32_t readerPublished) {
+        const std::int32_t ahead = PositionAdd(m_Size, PositionDifference(readerPublished, m_WriterLapBase));
+        return std::min(m_Size, std::max(0, ahead));
+    };
+
+    std::int32_t lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
+    std::int32_t limit = writableLimit(lastReaderPublished);
+    std::int32_t spins = 0;
+    while (limit < end)
+    {
+        if (spins < m_SpinCount)
+        {
+            ++spins;
+            SpinPause();
+        }
+        else
+        {
+            m_WriterWaiting.fetch_add(1);
+            FullBarrier();
+            // A release that slipped in between the last look and the flag
+            // would not wake us: wake ourselves so the wait returns at once.
+            if (m_ReaderPublished.load(std::memory_order_acquire) != lastReaderPublished)
+                WakeWriter();
+            // Never let both sides sleep together.
+            WakeReader();
+            m_WriterSleepCount.fetch_add(1, std::memory_order_relaxed);
+            m_WriterSemaphore->WaitForSignal();
+            spins = 0;
+        }
+        lastReaderPublished = m_ReaderPublished.load(std::memory_order_acquire);
+        limit = writableLimit(lastReaderPublished);
+    }
+    m_WriterLimit = limit;
+    return true;
+}
+
+void ThreadedByteStream::WriteStreamingData(const void* data, std::uint32_t size, std::int32_t alignment,
+                                            std::uint32_t chunkSize)
+{
+    WriteValue<std::uint32_t>(size);
+    if (chunkSize == 0 || chunkSize > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max() / 2))
+        chunkSize = size;
+    const std::int32_t granule = std::max(alignment, 4);
+    const std::int32_t placement = alignment > 4 ? alignment : 1;
+    const char* source = static_cast<const char*>(data);
+    for (std::uint32_t offset = 0; offset < size; offset += chunkSize)
+    {
+        const std::uint32_t length = std::min(chunkSize, size - offset);
+        const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
+        void* destination = GetWriteDataPointer(occupied, placement);
+        if (destination != nullptr)
+            std::memcpy(destination, source + offset, length);
+        WriteValue<std::uint32_t>(kStreamChunkMarker);
+        WriteSubmitData();
+    }
+    WriteSubmitData();
+}
+
+// --- Reader side -----------------------------------------------------------
+
+const void* ThreadedByteStream::GetReadDataPointer(std::int32_t size, std::int32_t alignment)
+{
+    std::int32_t start = AlignUp(m_ReaderOffset, alignment);
+    const std::int64_t wideEnd = static_cast<std::int64_t>(start) + size;
+    if (size < 0 || wideEnd > std::numeric_limits<std::int32_t>::max())
+    {
+        ASSERT(false, "ThreadedByteStream: value size out of range");
+        return nullptr;
+    }
+    std::int32_t end = static_cast<std::int32_t>(wideEnd);
+    if (end > m_ReaderLimit && !HandleReadOverflow(start, end))
+        return nullptr;
+    m_ReaderOffset = end;
+    return m_Buffer + start;
+}
+
+void ThreadedByteStream::ReadBytes(void* destination, std::int32_t size)
+{
+    const void* source = GetReadDataPointer(size, 1);
+    if (size <= 0)
+        return;
+    if (source != nullptr)
+        std::memcpy(destination, source, static_cast<std::size_t>(size));
+    else
+        std::memset(destination, 0, static_cast<std::size_t>(size));
+}
+
+void ThreadedByteStream::ReadReleaseData()
+{
+    FullBarrier();
+    m_ReaderPublished.store(PositionAdd(m_ReaderLapBase, m_ReaderOffset), std::memory_order_release);
+    FullBarrier();
+    WakeWriter();
+}
+
+bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& end)
+{
+    auto readableLimit = [this](std::int32_t writerPublished) {
+        return std::min(m_Size, std::max(0, PositionDifference(writerPublished, m_ReaderLapBase)));
+    };
+
+    const std::int32_t length = end - start;
+    if (m_Mode != kStreamModeThreaded)
+    {
+        // One thread at a time: what was written is all there will be.
+        const std::int32_t limit = readableLimit(m_WriterPublished.load(std::memory_order_acquire));
+        if (limit < end)
+        {
+            ASSERT(false, "ThreadedByteStream: read past the data of the stream");
+            return false;
+        }
+        m_ReaderLimit = limit;
+        return true;
+    }
+    if (length > m_Size)
+    {
+        ASSERT(false, "ThreadedByteStream: value does not fit the stream");
+        return false;
+    }
+
+    if (end > m_Size)
+    {
+        start = 0;
+        end = length;
+        m_ReaderOffset = 0;
+        m_ReaderLapBase = PositionAdd(m_ReaderLapBase, m_Size);
+    }
+
+    std::int32_t lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
+    std::int32_t limit = readableLimit(lastWriterPublished);
+    std::int32_t spins = 0;
+    while (limit < end)
+    {
+        if (spins < m_SpinCount)
+        {
+            ++spins;
+            SpinPause();
+        }
+        else
+        {
+            m_ReaderWaiting.fetch_add(1);
+            FullBarrier();
+            if (m_WriterPublished.load(std::memory_order_acquire) != lastWriterPublished)
+                WakeReader();
+            WakeWriter();
+            m_ReaderSleepCount.fetch_add(1, std::memory_order_relaxed);
+            m_ReaderSemaphore->WaitForSignal();
+            spins = 0;
+        }
+        lastWriterPublished = m_WriterPublished.load(std::memory_order_acquire);
+        limit = readableLimit(lastWriterPublished);
+    }
+    m_ReaderLimit = limit;
+    return true;
+}
+
+void ThreadedByteStream::ReadStreamingData(void* destination, std::uint32_t size, std::int32_t alignment,
+                                           std::uint32_t chunkSize)
+{
+    // The size and the markers are the writer's bookkeeping; the reader
+    // trusts its own arguments.
+    ReadValue<std::uint32_t>();
+    if (chunkSize == 0 || chunkSize > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max() / 2))
+        chunkSize = size;
+    const std::int32_t granule = std::max(alignment, 4);
+    const std::int32_t placement = alignment > 4 ? alignment : 1;
+    char* target = static_cast<char*>(destination);
+    for (std::uint32_t offset = 0; offset < size; offset += chunkSize)
+    {
+        const std::uint32_t length = std::min(chunkSize, size - offset);
+        const std::int32_t occupied = AlignUp(static_cast<std::int32_t>(length), granule);
+        const void* source = GetReadDataPointer(occupied, placement);
+        if (target != nullptr && source != nullptr)
+            std::memcpy(target + offset, source, length);
+        ReadValue<std::uint32_t>();
+        ReadReleaseData();
+    }
+}

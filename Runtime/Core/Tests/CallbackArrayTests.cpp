@@ -1,0 +1,114 @@
+#include "Runtime/Core/Utilities/CallbackArray.h"
+
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Every callback appends its tag to this log so a test can check the order.
+std::vector<std::string> g_Calls;
+
+template <int N>
+void Plain(int value)
+{
+    g_Calls.push_back("plain" + std::to_string(N) + ":" + std::to_string(value));
+}
+
+void WithUserData(void* userData, int value)
+{
+    g_Calls.push_back(std::string(static_cast<const char*>(userData)) + ":" + std::to_string(value));
+}
+
+// Sixty-five distinct plain functions, so the array can be filled with
+// entries that Unregister can tell apart.
+template <std::size_t... I>
+constexpr auto MakePlainTable(std::index_sequence<I...>)
+{
+    return std::array<CallbackArray<int>::FunctionType, sizeof...(I)>{&Plain<int(I)>...};
+}
+constexpr auto kPlain = MakePlainTable(std::make_index_sequence<65>());
+
+struct LogCapture
+{
+    static void OnLog(void* self, const char* message, const char*, LogType, bool)
+    {
+        static_cast<LogCapture*>(self)->messages.push_back(message);
+    }
+    LogCapture() { GlobalCallbacks::Get().logMessageHooks.Register(&OnLog, this); }
+    ~LogCapture() { GlobalCallbacks::Get().logMessageHooks.Unregister(&OnLog); }
+    std::vector<std::string> messages;
+};
+
+class CallbackArrayTest : public testing::Test
+{
+protected:
+    void SetUp() override { g_Calls.clear(); }
+    CallbackArray<int> m_Array;
+};
+}
+
+TEST_F(CallbackArrayTest, InvokesInRegistrationOrderWithUserDataFirst)
+{
+    char tag[] = "ud";
+    m_Array.Register(kPlain[0]);
+    m_Array.Register(&WithUserData, tag);
+    m_Array.Register(kPlain[1], nullptr, tag);  // user data stored, not passed
+    m_Array.Invoke(7);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"plain0:7", "ud:7", "plain1:7"}));
+    EXPECT_TRUE(m_Array.GetEntry(1).hasUserData);
+    EXPECT_FALSE(m_Array.GetEntry(2).hasUserData);
+    EXPECT_EQ(m_Array.GetEntry(2).userData, tag);
+}
+
+TEST_F(CallbackArrayTest, UnregisterRemovesFirstMatchAndKeepsOrder)
+{
+    for (int i = 0; i < 3; ++i)
+        m_Array.Register(kPlain[i]);
+    m_Array.Register(kPlain[1]);  // a second entry of the same function
+
+    m_Array.Unregister(kPlain[1]);
+    m_Array.Invoke(0);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"plain0:0", "plain2:0", "plain1:0"}));
+
+    // Absent function: nothing changes.
+    m_Array.Unregister(kPlain[9]);
+    EXPECT_EQ(m_Array.GetNumRegistered(), 3);
+}
+
+TEST_F(CallbackArrayTest, SixtyFifthRegistrationIsReportedAndRefused)
+{
+    for (int i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
+        m_Array.Register(kPlain[i]);
+    ASSERT_EQ(m_Array.GetNumRegistered(), 64);
+
+    {
+        LogCapture capture;
+        m_Array.Register(kPlain[64]);
+        EXPECT_EQ(capture.messages, (std::vector<std::string>{"Callback registration failed. Increase kMaxCallback."}));
+    }
+    EXPECT_EQ(m_Array.GetNumRegistered(), 64);
+    EXPECT_FALSE(m_Array.IsRegistered(kPlain[64]));
+
+    // After unregistering the third, the fourth moves into its place.
+    m_Array.Unregister(kPlain[2]);
+    EXPECT_EQ(m_Array.GetNumRegistered(), 63);
+    EXPECT_EQ(m_Array.GetEntry(2).function, reinterpret_cast<CallbackArrayBase::GenericFunction>(kPlain[3]));
+    EXPECT_EQ(m_Array.GetEntry(62).function, reinterpret_cast<CallbackArrayBase::GenericFunction>(kPlain[63]));
+}
+
+TEST(GlobalCallbacks, IsOneRecordOfFortyEightArrays)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    EXPECT_EQ(&callbacks, &GlobalCallbacks::Get());
+    EXPECT_EQ(sizeof(GlobalCallbacks), 48 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, logMessageHooks), 44 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, rendererTypeVisible), 34 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, gfxDeviceEvent), 47 * sizeof(CallbackArray<>));
+}

@@ -1,0 +1,585 @@
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobFenceCombine.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+template <typename Predicate>
+void SpinUntil(Predicate predicate)
+{
+    while (!predicate())
+        std::this_thread::yield();
+}
+
+// Runs body on the calling thread while a watchdog waits for it with a
+// time-out; a body that never returns (a deadlock) ends the test program
+// with a message instead of hanging it.
+template <typename Body>
+void RunWithDeadline(std::chrono::seconds deadline, const char* what, Body body)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!done.wait_for(lock, deadline, [&] { return finished; }))
+        {
+            std::fprintf(stderr, "%s did not finish: deadlock\n", what);
+            std::abort();
+        }
+    });
+    body();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
+}
+
+struct Gate
+{
+    std::atomic<bool> open{false};
+    std::atomic<int> entered{0};
+};
+
+void WaitAtGate(void* data, unsigned)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->entered.fetch_add(1);
+    SpinUntil([&] { return gate->open.load(); });
+}
+
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+void IncrementForEach(void* data, unsigned)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+}
+
+TEST(JobQueue, JobCountAndBlockRangesFollowTheWorkerCount)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned workers;
+        int items;
+        int minimumPerJob;
+        int expected;
+    };
+    constexpr Case kCases[] = {
+        {"no workers", 0, 1000, 10, 1},
+        {"3 workers: 2 x 3 + 2", 3, 1000, 10, 8},
+        {"10 workers: at most 16", 10, 1000, 10, 16},
+        {"few items", 10, 25, 10, 3},
+        {"no items", 3, 0, 10, 1},
+    };
+    for (const Case& c : kCases)
+    {
+        JobQueue queue(c.workers, 0, -1, "Test", "Worker Thread");
+        EXPECT_EQ(queue.CalculateJobCountWithMinIndicesPerJob(c.items, c.minimumPerJob), c.expected) << c.name;
+    }
+
+    struct RangeCase
+    {
+        const char* name;
+        int items;
+        int jobs;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    };
+    const RangeCase kRangeCases[] = {
+        {"10 over 3", 10, 3, {{0, 4}, {4, 4}, {8, 2}}},
+        {"10 over 4", 10, 4, {{0, 3}, {3, 3}, {6, 3}, {9, 1}}},
+        {"fewer items than jobs", 3, 16, {{0, 1}, {1, 1}, {2, 1}}},
+        {"no items", 0, 4, {}},
+    };
+    for (const RangeCase& c : kRangeCases)
+    {
+        BlockRange ranges[16] = {};
+        const int count = ConfigureBlockRanges(ranges, c.items, c.jobs);
+        ASSERT_EQ(count, static_cast<int>(c.ranges.size())) << c.name;
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(ranges[i].start, c.ranges[i].first) << c.name << " range " << i;
+            EXPECT_EQ(ranges[i].count, c.ranges[i].second) << c.name << " range " << i;
+            EXPECT_EQ(ranges[i].jobCount, static_cast<std::uint64_t>(count)) << c.name << " range " << i;
+        }
+    }
+}
+
+namespace
+{
+struct ForEachRecord
+{
+    static constexpr int kJobs = 64;
+    std::atomic<int> jobsDone{0};
+    std::atomic<int> combineCalls{0};
+    std::atomic<int> jobsDoneAtCombine{-1};
+    std::atomic<bool> indexSeen[kJobs] = {};
+};
+
+void RecordJob(void* data, unsigned index)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    if (index < ForEachRecord::kJobs)
+        record->indexSeen[index] = true;
+    record->jobsDone.fetch_add(1);
+}
+
+void RecordCombine(void* data)
+{
+    ForEachRecord* record = static_cast<ForEachRecord*>(data);
+    record->jobsDoneAtCombine = record->jobsDone.load();
+    record->combineCalls.fetch_add(1);
+}
+}
+
+TEST(JobQueue, ForEachCombineRunsOnceAfterTheLastJob)
+{
+    for (unsigned workers : {0u, 3u})
+    {
+        JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+        for (int round = 0; round < 200; ++round)
+        {
+            ForEachRecord record;
+            JobFence fence;
+            queue.ScheduleJobForEach(fence, &RecordJob, &record, ForEachRecord::kJobs, &RecordCombine,
+                                     round % 2 == 0 ? kKickQueued : kKickImmediate);
+            SyncFence(fence);
+            EXPECT_TRUE(fence.IsEmpty());
+            ASSERT_EQ(record.combineCalls.load(), 1) << "workers " << workers << " round " << round;
+            ASSERT_EQ(record.jobsDoneAtCombine.load(), ForEachRecord::kJobs) << "workers " << workers;
+            for (int i = 0; i < ForEachRecord::kJobs; ++i)
+                ASSERT_TRUE(record.indexSeen[i]) << "index " << i;
+        }
+    }
+}
+
+namespace
+{
+struct Ordering
+{
+    Gate gate;
+    std::atomic<int> firstGroupDone{0};
+    std::atomic<int> seenBySecond{-1};
+};
+
+void FirstGroupJob(void* data, unsigned index)
+{
+    Ordering* ordering = static_cast<Ordering*>(data);
+    if (index == 0)
+        WaitAtGate(&ordering->gate, 0);
+    ordering->firstGroupDone.fetch_add(1);
+}
+
+void SecondGroupJob(void* data)
+{
+    Ordering* ordering = static_cast<Ordering*>(data);
+    ordering->seenBySecond = ordering->firstGroupDone.load();
+}
+}
+
+TEST(JobQueue, DependentJobStartsOnlyAfterTheLastJobOfARunningGroup)
+{
+    for (int kick : {kKickQueued, kKickImmediate})
+    {
+        JobQueue queue(3, 0, -1, "Test", "Worker Thread");
+        Ordering ordering;
+        JobFence first;
+        queue.ScheduleJobForEach(first, &FirstGroupJob, &ordering, 8, nullptr, kick);
+        // The group is running once its gated job started.
+        SpinUntil([&] { return ordering.gate.entered.load() == 1; });
+        JobFence second;
+        queue.ScheduleJobDepends(second, &SecondGroupJob, &ordering, first, kick);
+        SpinUntil([&] { return ordering.firstGroupDone.load() == 7; });
+        EXPECT_FALSE(IsJobFenceDone(second));
+        EXPECT_EQ(ordering.seenBySecond.load(), -1) << "started before the group it depends on ended";
+        ordering.gate.open = true;
+        SyncFence(second);
+        EXPECT_EQ(ordering.seenBySecond.load(), 8);
+        EXPECT_TRUE(IsJobFenceDone(first));
+    }
+}
+
+TEST(JobQueue, DependencyChainOnPendingGroupsRunsInOrderWithoutWorkers)
+{
+    // Nobody runs the groups until the waiter does: the waiter claims the
+    // last group, which claims its pending dependency, and so on down.
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    std::vector<int> order;
+    std::mutex orderMutex;
+    struct Step
+    {
+        std::vector<int>* order;
+        std::mutex* mutex;
+        int id;
+    };
+    Step steps[4];
+    JobFence fences[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        steps[i] = Step{&order, &orderMutex, i};
+        queue.ScheduleJobDepends(
+            fences[i],
+            [](void* data) {
+                Step* step = static_cast<Step*>(data);
+                std::lock_guard<std::mutex> lock(*step->mutex);
+                step->order->push_back(step->id);
+            },
+            &steps[i], i > 0 ? fences[i - 1] : JobFence());
+    }
+    for (const JobFence& fence : fences)
+        EXPECT_FALSE(IsJobFenceDone(fence));
+    JobFence last = fences[3];
+    SyncFence(last);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(IsJobFenceDone(fence));
+}
+
+TEST(JobQueue, QueueWithoutWorkersRunsItsJobsOnTheWaitingThread)
+{
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    EXPECT_EQ(queue.GetWorkerCount(), 0u);
+    struct Threads
+    {
+        std::mutex mutex;
+        std::vector<std::thread::id> ids;
+    } threads;
+    JobFence fence;
+    queue.ScheduleJobForEach(
+        fence,
+        [](void* data, unsigned) {
+            Threads* t = static_cast<Threads*>(data);
+            std::lock_guard<std::mutex> lock(t->mutex);
+            t->ids.push_back(std::this_thread::get_id());
+        },
+        &threads, 20, nullptr);
+    EXPECT_FALSE(IsJobFenceDone(fence));
+
+    // A thread other than the main one waits: it runs them all.
+    std::thread::id waiter;
+    std::thread other([&] {
+        waiter = std::this_thread::get_id();
+        SyncFence(fence);
+    });
+    other.join();
+    ASSERT_EQ(threads.ids.size(), 20u);
+    for (std::thread::id id : threads.ids)
+        EXPECT_EQ(id, waiter);
+
+    JobFence empty;
+    SyncFence(empty);  // returns at once
+    EXPECT_TRUE(IsJobFenceDone(empty));
+}
+
+TEST(JobQueue, FenceKeptAfterItsGroupWasRecycledReadsAsComplete)
+{
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    std::atomic<int> counter{0};
+    JobFence fence;
+    queue.ScheduleJob(fence, &Increment, &counter);
+    const JobFence kept = fence;
+    SyncFence(fence);
+    ASSERT_TRUE(IsJobFenceDone(kept));
+    // The waiter claimed the group; its pending-queue entry still refers to
+    // it until somebody takes that entry and drops the reference, which
+    // returns the record to the pool.
+    EXPECT_TRUE(queue.ExecuteOneJob());
+    EXPECT_FALSE(queue.ExecuteOneJob());
+
+    // The pools are LIFO: the next group reuses the record, and stays
+    // pending because nobody runs it yet.
+    JobFence reuse;
+    queue.ScheduleJob(reuse, &Increment, &counter);
+    ASSERT_EQ(reuse.group, kept.group);
+    EXPECT_NE(reuse.version, kept.version);
+    EXPECT_FALSE(IsJobFenceDone(reuse));
+    EXPECT_TRUE(IsJobFenceDone(kept));
+    WaitForJobFence(kept);  // returns at once
+    EXPECT_EQ(counter.load(), 1);
+    SyncFence(reuse);
+    EXPECT_EQ(counter.load(), 2);
+}
+
+namespace
+{
+// A tree of jobs: every inner job schedules its children and waits for them.
+struct TreeJob
+{
+    JobQueue* queue;
+    int depth;
+    int kick;
+    std::atomic<long long>* sum;
+};
+
+void RunTreeJob(void* data);
+
+void RunChildren(TreeJob* parent)
+{
+    constexpr int kFanOut = 4;
+    TreeJob children[kFanOut];
+    for (int i = 0; i < kFanOut; ++i)
+        children[i] = TreeJob{parent->queue, parent->depth - 1, (parent->kick + i) % 2, parent->sum};
+    // Half the children in one group, the rest as single groups that depend
+    // on it, so waiting, claiming and chaining all happen inside jobs.
+    JobInfo firstHalf[2] = {{&RunTreeJob, &children[0]}, {&RunTreeJob, &children[1]}};
+    JobFence group;
+    parent->queue->ScheduleDifferentJobs(group, firstHalf, 2, parent->kick);
+    JobFence dependent[2];
+    for (int i = 0; i < 2; ++i)
+        parent->queue->ScheduleJobDepends(dependent[i], &RunTreeJob, &children[2 + i], group, kKickQueued);
+    SyncFence(dependent[1]);
+    SyncFence(dependent[0]);
+    SyncFence(group);
+}
+
+void RunTreeJob(void* data)
+{
+    TreeJob* job = static_cast<TreeJob*>(data);
+    job->sum->fetch_add(1);
+    if (job->depth > 0)
+        RunChildren(job);
+}
+}
+
+TEST(JobQueue, WaitersThatHelpDoNotDeadlockWhenJobsWaitForJobs)
+{
+    // Depth 5 with a fan-out of 4: 1365 jobs per tree, every inner one
+    // waiting for its children.
+    constexpr long long kJobsPerTree = 1 + 4 + 16 + 64 + 256 + 1024;
+    for (unsigned workers : {0u, 1u, 3u, 7u})
+    {
+        JobQueue queue(workers, 0, -1, "Stress", "Worker Thread");
+        RunWithDeadline(std::chrono::seconds(120), "job tree stress", [&] {
+            for (int round = 0; round < 10; ++round)
+            {
+                std::atomic<long long> sum{0};
+                TreeJob roots[3] = {{&queue, 5, kKickQueued, &sum},
+                                    {&queue, 5, kKickImmediate, &sum},
+                                    {&queue, 5, kKickQueued, &sum}};
+                JobFence fences[3];
+                for (int i = 0; i < 3; ++i)
+                    queue.ScheduleJob(fences[i], &RunTreeJob, &roots[i], roots[i].kick);
+                // The main thread waits (and sleeps when it cannot help);
+                // another thread waits for the last tree at the same time.
+                std::thread other([&] { SyncFence(fences[2]); });
+                SyncFence(fences[0]);
+                SyncFence(fences[1]);
+                other.join();
+                ASSERT_EQ(sum.load(), 3 * kJobsPerTree) << "workers " << workers << " round " << round;
+            }
+        });
+    }
+}
+
+TEST(JobQueue, ShutdownWhenIdleFinishesPendingJobs)
+{
+    // Fences must not outlive every queue: this one keeps the shared pools.
+    JobQueue keepsPoolsAlive(0, 0, -1, "Test", "Worker Thread");
+    for (unsigned workers : {0u, 2u})
+    {
+        std::atomic<int> counter{0};
+        {
+            JobQueue queue(workers, 0, -1, "Test", "Worker Thread");
+            JobFence fences[100];
+            for (JobFence& fence : fences)
+                queue.ScheduleJobForEach(fence, &IncrementForEach, &counter, 10, nullptr);
+            queue.Shutdown(JobQueueShutdown::StopWhenIdle);
+            for (const JobFence& fence : fences)
+                EXPECT_TRUE(IsJobFenceDone(fence)) << "workers " << workers;
+        }
+        EXPECT_EQ(counter.load(), 1000) << "workers " << workers;
+    }
+}
+
+TEST(JobQueue, StopNowShutdownLeavesUnrunGroupsComplete)
+{
+    JobQueue keepsPoolsAlive(0, 0, -1, "Test", "Worker Thread");
+    std::atomic<int> counter{0};
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    JobFence fence;
+    queue.ScheduleJob(fence, &Increment, &counter);
+    queue.Shutdown(JobQueueShutdown::StopNow);
+    EXPECT_EQ(counter.load(), 0);
+    EXPECT_TRUE(IsJobFenceDone(fence));
+}
+
+TEST(JobQueue, MainThreadJobsRunOnlyOnTheMainThread)
+{
+    JobQueue queue(2, 0, -1, "Test", "Worker Thread");
+    struct Record
+    {
+        std::atomic<int> runs{0};
+        std::thread::id thread;
+    } record;
+    auto mainThreadJob = [](void* data) {
+        Record* r = static_cast<Record*>(data);
+        r->thread = std::this_thread::get_id();
+        r->runs.fetch_add(1);
+    };
+
+    JobFence fence;
+    queue.ScheduleJob(fence, mainThreadJob, &record, kKickMainThread);
+    // Workers never take it, however long they look.
+    std::atomic<int> other{0};
+    JobFence unrelated;
+    queue.ScheduleJobForEach(unrelated, &IncrementForEach, &other, 100, nullptr);
+    SyncFence(unrelated);
+    EXPECT_EQ(record.runs.load(), 0);
+    EXPECT_FALSE(IsJobFenceDone(fence));
+
+    EXPECT_TRUE(queue.ExecuteMainThreadJob());
+    EXPECT_FALSE(queue.ExecuteMainThreadJob());
+    EXPECT_EQ(record.runs.load(), 1);
+    EXPECT_EQ(record.thread, std::this_thread::get_id());
+    EXPECT_TRUE(IsJobFenceDone(fence));
+
+    // Waiting on the main thread for a group that depends on a main-thread
+    // job runs that job instead of sleeping forever.
+    JobFence mainJob;
+    queue.ScheduleJob(mainJob, mainThreadJob, &record, kKickMainThread);
+    JobFence dependent;
+    queue.ScheduleJobDepends(dependent, &Increment, &other, mainJob, kKickQueued);
+    RunWithDeadline(std::chrono::seconds(60), "wait behind a main-thread job", [&] { SyncFence(dependent); });
+    EXPECT_EQ(record.runs.load(), 2);
+    EXPECT_EQ(other.load(), 101);
+}
+
+TEST(JobQueue, BatchPublishesTogetherAndKeepsDependencies)
+{
+    JobQueue queue(3, 0, -1, "Test", "Worker Thread");
+    std::vector<int> order;
+    struct Step
+    {
+        std::vector<int>* order;
+        int id;
+    };
+    Step steps[8];
+    JobFence fences[8];
+    {
+        JobBatchDispatcher batch(0, JobBatchDispatcher::kKickNever, &queue);
+        for (int i = 0; i < 8; ++i)
+        {
+            steps[i] = Step{&order, i};
+            // Each step depends on the one before, so they never overlap.
+            batch.ScheduleJob(
+                fences[i], [](void* data) { static_cast<Step*>(data)->order->push_back(static_cast<Step*>(data)->id); },
+                &steps[i], i > 0 ? fences[i - 1] : JobFence());
+        }
+        for (const JobFence& fence : fences)
+            EXPECT_FALSE(IsJobFenceDone(fence));
+    }  // kicked here
+    SyncFence(fences[7]);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // A fence of a batch not yet kicked is run by whoever waits for it.
+    std::atomic<int> counter{0};
+    JobBatchDispatcher batch(0, JobBatchDispatcher::kKickNever, &queue);
+    JobFence waitedEarly;
+    batch.ScheduleJob(waitedEarly, &Increment, &counter);
+    SyncFence(waitedEarly);
+    EXPECT_EQ(counter.load(), 1);
+    batch.KickJobs();
+}
+
+TEST(JobQueue, CombinedFenceCompletesAfterEveryAddedGroup)
+{
+    CreateJobQueue();
+    ASSERT_NE(GetJobQueue(), nullptr);
+    {
+        std::atomic<int> counter{0};
+        Gate gate;
+        CombinedJobFence slot;
+        BeginJobFenceCombine(slot, 3);
+        AddJobToFenceCombine(slot, &IncrementForEach, &counter, 5, nullptr);
+        AddJobToFenceCombine(slot, &WaitAtGate, &gate, 1, nullptr);  // holds the middle group open
+        AddJobToFenceCombine(slot, &IncrementForEach, &counter, 7, nullptr);
+        EndJobFenceCombine(slot);
+        ASSERT_FALSE(slot.fence.IsEmpty());
+        if (GetJobQueueThreadCount() > 0)
+        {
+            SpinUntil([&] { return counter.load() == 12; });
+            EXPECT_FALSE(IsJobFenceDone(slot.fence));
+            gate.open = true;
+        }
+        else
+        {
+            gate.open = true;
+        }
+        SyncFence(slot);
+        EXPECT_EQ(counter.load(), 12);
+        EXPECT_EQ(gate.entered.load(), 1);
+
+        BeginJobFenceCombine(slot, 2);
+        EndJobFenceCombine(slot);  // nothing listed: empty
+        EXPECT_TRUE(slot.fence.IsEmpty());
+    }
+    DestroyJobQueue();
+    EXPECT_EQ(GetJobQueue(), nullptr);
+}
+
+TEST(BlockRangeBuilder, SplitsRunsIntoBlocksAndCompactsFromTheEnd)
+{
+    BlockRangeBuilder builder(4, kMemTempAlloc);
+    struct Run
+    {
+        std::uint64_t count;
+        std::int32_t firstPiece;
+        std::int32_t pieceCount;
+    };
+    // Capacity 4: 3 fit in block 0; 6 fill it (1) and block 1 (4) and start
+    // block 2 (1); 0 adds nothing; 3 finish block 2.
+    const Run kRuns[] = {{3, 0, 1}, {6, 1, 3}, {0, 4, 0}, {3, 4, 1}};
+    std::int32_t input = 0;
+    for (const Run& run : kRuns)
+    {
+        const BlockRangeBuilder::AddResult result = builder.Add(run.count, input++);
+        EXPECT_EQ(result.firstPiece, run.firstPiece) << "run of " << run.count;
+        EXPECT_EQ(result.pieceCount, run.pieceCount) << "run of " << run.count;
+    }
+    const auto& pieces = builder.GetPieces();
+    ASSERT_EQ(pieces.size(), 5u);
+    const std::uint64_t kStarts[] = {0, 3, 4, 8, 9};
+    const std::uint64_t kCounts[] = {3, 1, 4, 1, 3};
+    const std::int32_t kInputs[] = {0, 1, 1, 1, 3};
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
+        EXPECT_EQ(pieces[i].start, kStarts[i]) << "piece " << i;
+        EXPECT_EQ(pieces[i].count, kCounts[i]) << "piece " << i;
+        EXPECT_EQ(pieces[i].inputNumber, kInputs[i]) << "piece " << i;
+    }
+    const auto& blocks = builder.GetBlocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].firstPiece, 0);
+    EXPECT_EQ(blocks[0].pieceCount, 2);
+    EXPECT_EQ(blocks[1].firstPiece, 2);
+    EXPECT_EQ(blocks[1].pieceCount, 1);
+    EXPECT_EQ(blocks[2].firstPiece, 3);
+    EXPECT_EQ(blocks[2].pieceCount, 2);
+
+    // Three jobs wrote 2, 0 and 3 results into blocks of 4.
+    BlockRange ranges[3] = {{0, 2, 3}, {4, 0, 3}, {8, 3, 3}};
+    EXPECT_EQ(GetCompactedBlockRangeSize(ranges, 3), 11u);
+    EXPECT_EQ(PopLastBlockRangeElement(ranges, 3, 0), 10);
+    EXPECT_EQ(PopLastBlockRangeElement(ranges, 3, 0), 9);
+    EXPECT_EQ(PopLastBlockRangeElement(ranges, 3, 0), 8);
+    EXPECT_EQ(PopLastBlockRangeElement(ranges, 3, 0), -1);  // ranges 1 and 2 are empty now
+    EXPECT_EQ(GetCompactedBlockRangeSize(ranges, 3), 2u);
+}

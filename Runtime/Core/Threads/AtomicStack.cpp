@@ -1,0 +1,86 @@
+#include "Runtime/Core/Threads/AtomicStack.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/AtomicPairInternal.h"
+
+#include <new>
+
+// Every exchange is a full barrier, which gives the release order a push
+// needs (the node's link and payload before its publication) and the acquire
+// order a pop needs (the published node before reading its link).
+
+void AtomicStack::Push(AtomicNode* node)
+{
+    PushAll(node, node);
+}
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
+    for (;;)
+    {
+        __atomic_store_n(&last->m_Next, AtomicPair::PointerOf<AtomicNode>(current), __ATOMIC_RELAXED);
+        AtomicPair::Pair desired = AtomicPair::Make(first, AtomicPair::TagOf(current) + 1);
+        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
+        if (found == current)
+            return;
+        current = found;
+    }
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
+    for (;;)
+    {
+        AtomicNode* top = AtomicPair::PointerOf<AtomicNode>(current);
+        if (top == nullptr)
+            return nullptr;
+        // top may already have been popped by another thread and be in use
+        // elsewhere: nodes are never freed while reachable, so the read is
+        // safe, and the tag makes the exchange fail if anything moved.
+        AtomicNode* next = __atomic_load_n(&top->m_Next, __ATOMIC_RELAXED);
+        AtomicPair::Pair desired = AtomicPair::Make(next, AtomicPair::TagOf(current) + 1);
+        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
+        if (found == current)
+            return top;
+        current = found;
+    }
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    AtomicPair::Pair current = AtomicPair::Load(&m_Pair);
+    for (;;)
+    {
+        AtomicNode* top = AtomicPair::PointerOf<AtomicNode>(current);
+        if (top == nullptr)
+            return nullptr;
+        AtomicPair::Pair desired = AtomicPair::Make(nullptr, AtomicPair::TagOf(current) + 1);
+        AtomicPair::Pair found = AtomicPair::CompareExchange(&m_Pair, current, desired);
+        if (found == current)
+            return top;
+        current = found;
+    }
+}
+
+bool AtomicStack::IsEmpty() const
+{
+    return AtomicPair::LoadPointerWord(&m_Pair) == 0;
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    void* memory = LabelledAlloc(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) AtomicStack();
+}
+
+void DestroyAtomicStack(AtomicStack* stack)
+{
+    if (stack == nullptr)
+        return;
+    stack->~AtomicStack();
+    LabelledFree(stack, kMemThread);
+}

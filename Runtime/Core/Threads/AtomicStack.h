@@ -1,0 +1,39 @@
+#pragma once
+// Lock-free LIFO stack of AtomicNodes, safe for any number of concurrent
+// pushers and poppers. The (top, tag) pair changes only by one 128-bit
+// compare-exchange, and every change adds 1 to the tag: a node popped and
+// pushed again between a reader's load and its exchange makes the exchange
+// fail, so there is no ABA.
+//
+// The stack never frees nodes; popped nodes belong to the caller.
+
+#include "Runtime/Core/Threads/AtomicNode.h"
+
+class alignas(16) AtomicStack
+{
+public:
+    constexpr AtomicStack() = default;
+    AtomicStack(const AtomicStack&) = delete;
+    AtomicStack& operator=(const AtomicStack&) = delete;
+
+    void Push(AtomicNode* node);
+    // Pushes a chain first .. last already linked through their next words.
+    void PushAll(AtomicNode* first, AtomicNode* last);
+    // Null when empty.
+    AtomicNode* Pop();
+    // The whole chain, top first; null when empty.
+    AtomicNode* PopAll();
+    bool IsEmpty() const;
+
+private:
+    // Top node in the low 64 bits, tag in the high 64 bits.
+    unsigned __int128 m_Pair = 0;
+};
+
+static_assert(sizeof(AtomicStack) == 16, "AtomicStack must be one 128-bit pair");
+
+// Allocates a stack (label Thread, aligned to 16, empty); null when the
+// memory manager cannot serve it.
+AtomicStack* CreateAtomicStack();
+// Frees the stack, not its nodes. Null is ignored.
+void DestroyAtomicStack(AtomicStack* stack);

@@ -1,0 +1,45 @@
+#include "Runtime/Core/Utilities/CallbackArray.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+void CallbackArrayBase::Clear()
+{
+    for (Entry& entry : m_Entries)
+        entry = Entry{};
+    m_Count = 0;
+}
+
+void CallbackArrayBase::RegisterEntry(GenericFunction function, void* userData, bool hasUserData)
+{
+    if (m_Count >= kMaxCallback)
+    {
+        ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 0, "", 0, 0x11, 0);
+        return;
+    }
+    m_Entries[m_Count] = Entry{function, userData, hasUserData};
+    ++m_Count;
+}
+
+void CallbackArrayBase::UnregisterEntry(GenericFunction function)
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        if (m_Entries[i].function != function)
+            continue;
+        for (int j = i + 1; j < m_Count; ++j)
+            m_Entries[j - 1] = m_Entries[j];
+        --m_Count;
+        m_Entries[m_Count] = Entry{};
+        return;
+    }
+}
+
+bool CallbackArrayBase::ContainsEntry(GenericFunction function) const
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        if (m_Entries[i].function == function)
+            return true;
+    }
+    return false;
+}

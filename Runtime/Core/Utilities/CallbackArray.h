@@ -1,0 +1,107 @@
+#pragma once
+// A fixed array of up to kMaxCallback callbacks, run in registration order.
+//
+// Each entry is either a plain function taking the array's arguments, or a
+// function taking a user-data pointer first and then the array's arguments.
+// Registering into a full array logs "Callback registration failed. Increase
+// kMaxCallback." and leaves the array unchanged; unregistering a function that
+// is not there does nothing.
+//
+// Thread contract: changed on the main thread only (start-up, shutdown,
+// manager creation); invoked without a lock by the thread that raises the
+// event, so an array must not change while another thread invokes it.
+//
+// The storage is constant-initialised, so arrays with static storage work
+// from the first static initialiser on.
+
+class CallbackArrayBase
+{
+public:
+    static constexpr int kMaxCallback = 64;
+
+    // Type-erased function pointer; each entry is cast back to its real type
+    // by the typed array that registered it.
+    using GenericFunction = void (*)();
+
+    struct Entry
+    {
+        GenericFunction function;
+        void* userData;
+        bool hasUserData;
+    };
+
+    constexpr CallbackArrayBase() = default;
+    CallbackArrayBase(const CallbackArrayBase&) = delete;
+    CallbackArrayBase& operator=(const CallbackArrayBase&) = delete;
+
+    int GetNumRegistered() const { return m_Count; }
+    bool IsEmpty() const { return m_Count == 0; }
+    const Entry& GetEntry(int index) const { return m_Entries[index]; }
+
+    // Drops every entry.
+    void Clear();
+
+protected:
+    void RegisterEntry(GenericFunction function, void* userData, bool hasUserData);
+    void UnregisterEntry(GenericFunction function);
+    bool ContainsEntry(GenericFunction function) const;
+
+    Entry m_Entries[kMaxCallback] = {};
+    int m_Count = 0;
+};
+
+template <typename... Args>
+class CallbackArray : public CallbackArrayBase
+{
+public:
+    using FunctionType = void (*)(Args...);
+    using FunctionTypeWithUserData = void (*)(void* userData, Args...);
+
+    constexpr CallbackArray() = default;
+
+    // Exactly one of function and functionWithUserData is given; the user data
+    // is stored either way but passed only to functionWithUserData.
+    void Register(FunctionType function, FunctionTypeWithUserData functionWithUserData = nullptr,
+                  void* userData = nullptr)
+    {
+        if (function)
+            RegisterEntry(reinterpret_cast<GenericFunction>(function), userData, false);
+        else
+            RegisterEntry(reinterpret_cast<GenericFunction>(functionWithUserData), userData, true);
+    }
+
+    void Register(FunctionTypeWithUserData functionWithUserData, void* userData)
+    {
+        Register(nullptr, functionWithUserData, userData);
+    }
+
+    // Removes the first entry with this function; the user data is not compared.
+    void Unregister(FunctionType function) { UnregisterEntry(reinterpret_cast<GenericFunction>(function)); }
+    void Unregister(FunctionTypeWithUserData function)
+    {
+        UnregisterEntry(reinterpret_cast<GenericFunction>(function));
+    }
+
+    bool IsRegistered(FunctionType function) const
+    {
+        return ContainsEntry(reinterpret_cast<GenericFunction>(function));
+    }
+    bool IsRegistered(FunctionTypeWithUserData function) const
+    {
+        return ContainsEntry(reinterpret_cast<GenericFunction>(function));
+    }
+
+    // Calls entries 0 .. count-1 in order. The count is read again after each
+    // call, so a callback that unregisters a later entry keeps it from running.
+    void Invoke(Args... args) const
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            const Entry& entry = m_Entries[i];
+            if (entry.hasUserData)
+                reinterpret_cast<FunctionTypeWithUserData>(entry.function)(entry.userData, args...);
+            else
+                reinterpret_cast<FunctionType>(entry.function)(args...);
+        }
+    }
+};

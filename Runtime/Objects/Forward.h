@@ -1,0 +1,34 @@
+#pragma once
+// Public types of the object model, for headers that only name them.
+
+struct RTTI;
+struct TypeIndexRange;
+struct ClassRegistrationEntry;
+struct EventEntry;
+struct MessageIdentifier;
+struct MessageData;
+struct ClassMessageHandlers;
+struct ManagerContext;
+
+class Object;
+class EditorExtension;
+class NamedObject;
+class GameManager;
+class LevelGameManager;
+class GlobalGameManager;
+class SharedString;
+class MessageHandler;
+class EventManager;
+class IScriptingObjectBinding;
+class IPersistentObjectSource;
+
+// The managed wrapper of an engine object. The script runtime defines what it
+// is; the object model only keeps and hands back the pointer.
+class ScriptingObject;
+using ScriptingObjectPtr = ScriptingObject*;
+
+template <class T>
+class PPtr;
+
+enum class ObjectCreationMode : int;
+enum class AwakeFromLoadMode : int;

@@ -1,0 +1,450 @@
+#include "Runtime/Objects/Object.h"
+
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/InstanceIDHash.h"
+#include "Runtime/Objects/ObjectRegistryInternal.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
+#include "Runtime/Objects/ScriptingObjectBinding.h"
+
+#include <sparsehash/dense_hash_map>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+#include <utility>
+
+namespace
+{
+// The id map's bucket array lives under label STL. sparsehash asks its
+// allocator for the member types and max_size of pre-C++11 allocators.
+template <class T>
+class IDMapAllocator : public LabelledStlAllocator<T, kMemSTL>
+{
+public:
+    using pointer = T*;
+    using const_pointer = const T*;
+    using reference = T&;
+    using const_reference = const T&;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    template <class U>
+    struct rebind
+    {
+        using other = IDMapAllocator<U>;
+    };
+
+    IDMapAllocator() = default;
+    template <class U>
+    IDMapAllocator(const IDMapAllocator<U>&) noexcept
+    {
+    }
+
+    size_type max_size() const noexcept { return static_cast<size_type>(-1) / sizeof(T); }
+};
+
+using InstanceIDToObjectMap =
+    google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>, IDMapAllocator<std::pair<const int, Object*>>>;
+
+// Sized so that loading a player's objects does not rehash.
+constexpr std::size_t kInitialInstanceIDMapBuckets = 131072;
+
+// The recursive object mutex; constant-initialised, so it is usable from the
+// first static initialiser on, and destroyed at process exit.
+Mutex s_ObjectMutex;
+
+// Run-time ids step by -2 from here: -12, -14, ... Atomic so that a main
+// thread NextRuntimeInstanceID never races a locked allocation.
+std::atomic<int> s_LowestRuntimeInstanceID{-10};
+
+// Written under s_ObjectMutex; read without it on the main thread.
+InstanceIDToObjectMap* s_IDToObject = nullptr;
+
+bool s_DestroyImmediateDisallowed = false;
+
+IScriptingObjectBinding* s_ScriptingObjectBinding = nullptr;
+IPersistentObjectSource* s_PersistentObjectSource = nullptr;
+
+int TakeRuntimeInstanceID()
+{
+    return s_LowestRuntimeInstanceID.fetch_sub(2) - 2;
+}
+
+// -1 and -2 mark empty and deleted buckets: never object ids.
+bool IsReservedMapKey(int instanceID)
+{
+    return instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey;
+}
+
+void EraseFromIDMap(int instanceID)
+{
+    if (s_IDToObject == nullptr || IsReservedMapKey(instanceID))
+        return;
+    s_IDToObject->erase(instanceID);
+}
+} // namespace
+
+// Object -----------------------------------------------------------------------
+
+Object::Object(MemoryLabel label)
+    : m_InstanceID(0),
+      m_HeaderBits(static_cast<std::uint32_t>(label) & kMemoryLabelMask),
+      m_EventList(nullptr),
+      m_GCHandle(0),
+      m_CachedScriptingObject(nullptr)
+{
+}
+
+Object::~Object() = default;
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_HeaderBits |= kPersistentBit;
+    else
+        m_HeaderBits &= ~kPersistentBit;
+}
+
+void Object::SetHideFlags(int flags)
+{
+    m_HeaderBits = (m_HeaderBits & ~kHideFlagsMask) |
+                   ((static_cast<std::uint32_t>(flags) << kHideFlagsShift) & kHideFlagsMask);
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    IScriptingObjectBinding* binding = s_ScriptingObjectBinding;
+    if (wrapper != nullptr)
+    {
+        if (binding == nullptr)
+        {
+            ReportLogEntry("Object: cannot bind a managed wrapper while no script runtime is running", 0, "", 0,
+                           kLogModeError, m_InstanceID);
+            return;
+        }
+        ASSERT(m_CachedScriptingObject == nullptr || m_CachedScriptingObject == wrapper,
+               "an object is bound to a second managed wrapper");
+        m_GCHandle = binding->NewGCHandle(wrapper, GCHandleKind::Pinned);
+        m_CachedScriptingObject = wrapper;
+        return;
+    }
+    if (m_CachedScriptingObject == nullptr)
+        return;
+    if (binding != nullptr)
+    {
+        binding->SetWrapperNativePointer(m_CachedScriptingObject, nullptr);
+        binding->FreeGCHandle(m_GCHandle);
+    }
+    m_GCHandle = 0;
+    m_CachedScriptingObject = nullptr;
+}
+
+// Seams --------------------------------------------------------------------------
+
+void SetScriptingObjectBinding(IScriptingObjectBinding* binding)
+{
+    s_ScriptingObjectBinding = binding;
+}
+
+IScriptingObjectBinding* GetScriptingObjectBinding()
+{
+    return s_ScriptingObjectBinding;
+}
+
+void SetPersistentObjectSource(IPersistentObjectSource* source)
+{
+    s_PersistentObjectSource = source;
+}
+
+IPersistentObjectSource* GetPersistentObjectSource()
+{
+    return s_PersistentObjectSource;
+}
+
+// The id map ---------------------------------------------------------------------
+
+void CreateInstanceIDMap()
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    if (s_IDToObject != nullptr)
+        return;
+    void* memory = LabelledNew(sizeof(InstanceIDToObjectMap), kMemBaseObject, alignof(InstanceIDToObjectMap), "", 0);
+    if (memory == nullptr)
+        return;
+    s_IDToObject = new (memory) InstanceIDToObjectMap(kInitialInstanceIDMapBuckets);
+    s_IDToObject->set_empty_key(kInstanceIDMapEmptyKey);
+    s_IDToObject->set_deleted_key(kInstanceIDMapDeletedKey);
+    // Never shrink: the table keeps the size it was given for loading.
+    s_IDToObject->min_load_factor(0.0f);
+}
+
+void DestroyInstanceIDMap()
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    if (s_IDToObject == nullptr)
+        return;
+    s_IDToObject->~InstanceIDToObjectMap();
+    LabelledDelete(s_IDToObject, kMemBaseObject);
+    s_IDToObject = nullptr;
+}
+
+Object* AllocateAndAssignInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    ObjectRegistryAccess::SetInstanceID(*object, TakeRuntimeInstanceID());
+    ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+    RegisterObjectInIDMap(object);
+    return object;
+}
+
+int NextRuntimeInstanceID()
+{
+    return TakeRuntimeInstanceID();
+}
+
+void RegisterObjectInIDMap(Object* object)
+{
+    if (s_IDToObject == nullptr || object->GetInstanceID() == 0 || IsReservedMapKey(object->GetInstanceID()))
+    {
+        ASSERT(false, "registering an object without a valid id, or before the object registry exists");
+        return;
+    }
+    // insert keeps an entry that is already there.
+    s_IDToObject->insert(std::make_pair(object->GetInstanceID(), object));
+}
+
+void RegisterObjectInIDMapLocked(Object* object)
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    RegisterObjectInIDMap(object);
+}
+
+void RegisterLoadedObject(Object* object)
+{
+    ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+    RegisterObjectInIDMap(object);
+}
+
+void StampClassID(Object* object)
+{
+    ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+}
+
+Object* FindObjectInIDMap(int instanceID)
+{
+    if (s_IDToObject == nullptr)
+        return nullptr;
+    InstanceIDToObjectMap::const_iterator it = s_IDToObject->find(instanceID);
+    return it != s_IDToObject->end() ? it->second : nullptr;
+}
+
+Object* InstanceIDToObject(int instanceID)
+{
+    if (instanceID <= 0 || s_PersistentObjectSource == nullptr)
+        return nullptr;
+    return s_PersistentObjectSource->LoadObjectOnDemand(instanceID);
+}
+
+Object* FindLoadedObject(int instanceID, int flags)
+{
+    if ((flags & kFindLoadedThreadSafe) == 0)
+        return DereferenceInstanceID(instanceID);
+    {
+        Mutex::AutoLock lock(s_ObjectMutex);
+        if (Object* object = FindObjectInIDMap(instanceID))
+            return object;
+    }
+    // The persistent manager's own lock comes before the object mutex, so it
+    // is asked after the object mutex is released.
+    return s_PersistentObjectSource != nullptr ? s_PersistentObjectSource->FindLoadedObjectInActivationQueue(instanceID)
+                                               : nullptr;
+}
+
+Object* LoadObjectForThread(int instanceID, LoadThreading threading)
+{
+    if (threading == LoadThreading::MainThread)
+        return DereferenceInstanceID(instanceID);
+    if (s_PersistentObjectSource != nullptr)
+        return s_PersistentObjectSource->PreallocateObjectThreaded(instanceID);
+    return FindLoadedObject(instanceID, kFindLoadedThreadSafe);
+}
+
+bool IsObjectLoadedOrAvailable(int instanceID)
+{
+    if (FindObjectInIDMap(instanceID) != nullptr)
+        return true;
+    return s_PersistentObjectSource != nullptr && s_PersistentObjectSource->IsObjectAvailable(instanceID);
+}
+
+void DropLoadedInstanceIDs(int* instanceIDs, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (FindObjectInIDMap(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+    }
+}
+
+int GetInstanceIDOffset()
+{
+    // The layout is fixed by the class definition: the virtual-table pointer,
+    // then m_InstanceID.
+    return static_cast<int>(sizeof(void*));
+}
+
+Mutex& GetObjectMutex()
+{
+    return s_ObjectMutex;
+}
+
+void LockObjectMutex()
+{
+    s_ObjectMutex.Lock();
+}
+
+void UnlockObjectMutex()
+{
+    s_ObjectMutex.Unlock();
+}
+
+// Creation and destruction -------------------------------------------------------
+
+Object* Produce(int classID, int instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    const RTTI* rtti = FindRTTIByClassID(classID);
+    if (rtti == nullptr || rtti->factory == nullptr)
+        return nullptr;
+    Object* object = rtti->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        ObjectRegistryAccess::SetInstanceID(*object, instanceID);
+        ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+        if (mode == ObjectCreationMode::Default)
+            RegisterObjectInIDMapLocked(object);
+        else if (mode == ObjectCreationMode::MutexHeld)
+            RegisterObjectInIDMap(object);
+        return object;
+    }
+
+    if (mode == ObjectCreationMode::MutexHeld)
+    {
+        ObjectRegistryAccess::SetInstanceID(*object, TakeRuntimeInstanceID());
+        ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+        RegisterObjectInIDMap(object);
+        return object;
+    }
+    return AllocateAndAssignInstanceID(object);
+}
+
+void UnregisterObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->GetEventList() != nullptr)
+    {
+        EventManager& events = GetEventManager();
+        events.InvokeEvent(object, kEventObjectDestroyed);
+        events.RemoveAllEvents(object);
+    }
+    EraseFromIDMap(object->GetInstanceID());
+    object->CleanupBeforeDestroy();
+    ObjectRegistryAccess::SetInstanceID(*object, 0);
+    if (object->GetCachedScriptingObject() != nullptr)
+        object->SetCachedScriptingObject(nullptr);
+}
+
+void DeleteUnregisteredObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    // The label is read before the destructor runs: the memory is freed
+    // under the label it was allocated with.
+    const MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    LabelledDelete(object, label);
+}
+
+void DeleteRegisteredObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    UnregisterObject(object);
+    DeleteUnregisteredObject(object);
+}
+
+void DeleteObjectLocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Mutex::AutoLock lock(s_ObjectMutex);
+    DeleteRegisteredObject(object);
+}
+
+void DestroyObjectHighLevel(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && s_PersistentObjectSource != nullptr)
+        s_PersistentObjectSource->MakeObjectUnpersistent(object->GetInstanceID(), UnpersistMode::MarkDestroyed);
+    Mutex::AutoLock lock(s_ObjectMutex);
+    DeleteRegisteredObject(object);
+}
+
+void DestroyObjectByInstanceID(int instanceID)
+{
+    if (s_PersistentObjectSource != nullptr)
+        s_PersistentObjectSource->MakeObjectUnpersistent(instanceID, UnpersistMode::Detach);
+    if (Object* object = FindObjectInIDMap(instanceID))
+        DeleteObjectLocked(object);
+}
+
+void SetDestroyImmediateDisallowed(bool disallowed)
+{
+    s_DestroyImmediateDisallowed = disallowed;
+}
+
+bool IsDestroyImmediateDisallowed()
+{
+    return s_DestroyImmediateDisallowed;
+}
+
+// Listing objects of a class -----------------------------------------------------
+
+void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder order)
+{
+    if (s_IDToObject == nullptr)
+        return;
+    const std::size_t first = out.size();
+    for (const auto& [instanceID, object] : *s_IDToObject)
+    {
+        if (object != nullptr && object->IsDerivedFrom(classID))
+            out.push_back(object);
+    }
+    if (order == ObjectOrder::ByInstanceID)
+        std::sort(out.begin() + first, out.end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order)
+{
+    if (s_IDToObject == nullptr)
+        return;
+    const std::size_t first = out.size();
+    for (const auto& [instanceID, object] : *s_IDToObject)
+    {
+        if (object != nullptr && object->IsDerivedFrom(classID))
+            out.push_back(instanceID);
+    }
+    if (order == ObjectOrder::ByInstanceID)
+        std::sort(out.begin() + first, out.end());
+}

@@ -1,0 +1,72 @@
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+
+std::vector<FinishLoadCall>& GetFinishLoadCalls()
+{
+    static std::vector<FinishLoadCall> s_Calls;
+    return s_Calls;
+}
+
+std::function<void(Object&)>& GetFinishLoadHook()
+{
+    static std::function<void(Object&)> s_Hook;
+    return s_Hook;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers)
+{
+    GetFinishLoadCalls().clear();
+    GetFinishLoadHook() = nullptr;
+
+    CreateObjectRegistry();
+    CreateEventManager();
+
+    StandInGameObject::Register();
+    StandInComponent::Register();
+    StandInTransform::Register();
+    StandInTimeManager::Register();
+    StandInCamera::Register();
+    StandInMaterial::Register();
+    StandInTexture2D::Register();
+    StandInMesh::Register();
+    StandInShader::Register();
+    StandInRigidbody2D::Register();
+    StandInRigidbody::Register();
+    StandInBoxCollider2D::Register();
+    StandInBoxCollider::Register();
+    StandInTagManager::Register();
+    StandInAnimator::Register();
+    StandInRenderSettings::Register();
+    StandInMonoBehaviour::Register();
+    StandInCanvas::Register();
+    StandInRectTransform::Register();
+
+    RegisterClassList();
+    InitializeClassRegistry();
+    CreateMessageHandlerTable();
+    InitializeManagerContext();
+    CallClassInitializers();
+    if (registerHandlers)
+        registerHandlers();
+    CallClassPostInitializers();
+    BuildMessageHandlerTable();
+}
+
+void StopObjectModel()
+{
+    GetFinishLoadHook() = nullptr;
+    dynamic_array<Object*> remaining(kMemTempAlloc);
+    FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
+    for (Object* object : remaining)
+        DestroyObjectHighLevel(object);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetGlobalManager(slot, nullptr);
+
+    CallClassCleanups();
+    DestroyMessageHandlerTable();
+    DestroyEventManager();
+    DestroyObjectRegistry();
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Test support for code that needs the object model running: start-up and
+// shutdown in the engine's order, and stand-in classes that take the place
+// of engine classes whose folders are not built, with the registered name,
+// base and class id of the real ones, so that the class tree stays exactly
+// the engine's.
+
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+// Every Object::FinishLoad of a stand-in, in call order.
+struct FinishLoadCall
+{
+    int instanceID;
+    int classID;
+    AwakeFromLoadMode mode;
+};
+std::vector<FinishLoadCall>& GetFinishLoadCalls();
+// Runs inside every stand-in's FinishLoad after it is recorded (null: none).
+std::function<void(Object&)>& GetFinishLoadHook();
+
+// An engine class of the given id, built on the C++ base that its real class
+// has; nothing else of the real class.
+template <int ClassIDValue, class CppBase = Object>
+class StandIn : public CppBase
+{
+public:
+    static constexpr int kClassID = ClassIDValue;
+
+    int GetClassID() const override { return ClassIDValue; }
+
+    void FinishLoad(AwakeFromLoadMode mode) override
+    {
+        GetFinishLoadCalls().push_back(FinishLoadCall{this->GetInstanceID(), ClassIDValue, mode});
+        if (GetFinishLoadHook())
+            GetFinishLoadHook()(*this);
+    }
+
+    static Object* Produce(MemoryLabel label, ObjectCreationMode)
+    {
+        void* memory = LabelledNew(sizeof(StandIn), label, 16, "", 0);
+        return memory != nullptr ? new (memory) StandIn(label) : nullptr;
+    }
+
+    // Registers the stand-in under the engine class's description.
+    static void RegisterRTTI()
+    {
+        static RTTI s_RTTI = {};
+        const SystemClassDescription* description = FindSystemClassDescription(ClassIDValue);
+        EnsureClassRTTIRegistered(description->baseClassID);
+        ::RegisterRTTI(ClassIDValue, &s_RTTI, FindRTTIByClassID(description->baseClassID), description->className,
+                       static_cast<int>(sizeof(StandIn)), description->isAbstract ? nullptr : &Produce,
+                       description->isAbstract);
+    }
+
+    static void Register() { RegisterClassCallbacks(ClassIDValue, &RegisterRTTI, nullptr, nullptr, nullptr); }
+
+protected:
+    explicit StandIn(MemoryLabel label) : CppBase(label) {}
+    ~StandIn() override = default;
+};
+
+using StandInGameObject = StandIn<1>;
+using StandInComponent = StandIn<2>;
+using StandInTransform = StandIn<4>;
+using StandInTimeManager = StandIn<5, GlobalGameManager>;
+using StandInCamera = StandIn<20>;
+using StandInMaterial = StandIn<21, NamedObject>;
+using StandInTexture2D = StandIn<28, NamedObject>;
+using StandInMesh = StandIn<43, NamedObject>;
+using StandInShader = StandIn<48, NamedObject>;
+using StandInRigidbody2D = StandIn<50>;
+using StandInRigidbody = StandIn<54>;
+using StandInBoxCollider2D = StandIn<61>;
+using StandInBoxCollider = StandIn<65>;
+using StandInTagManager = StandIn<78, GlobalGameManager>;
+using StandInAnimator = StandIn<95>;
+using StandInRenderSettings = StandIn<104, LevelGameManager>;
+using StandInMonoBehaviour = StandIn<114>;
+using StandInCanvas = StandIn<223>;
+using StandInRectTransform = StandIn<224>;
+
+// The engine's start-up of the object model, with the stand-ins registered
+// first; registerHandlers runs where the classes' start-up callbacks would
+// register their message handlers.
+void StartObjectModel(const std::function<void()>& registerHandlers = nullptr);
+// Destroys every remaining object, then the engine's shutdown steps.
+void StopObjectModel();
+
+// A fixture that runs the object model for each test.
+class ObjectModelTest : public testing::Test
+{
+protected:
+    void SetUp() override { StartObjectModel(); }
+    void TearDown() override { StopObjectModel(); }
+};
+
+// Produces a run-time object of the class and casts it.
+template <class T>
+T* ProduceObject(MemoryLabel label = kMemBaseObject)
+{
+    return static_cast<T*>(Produce(T::kClassID, 0, label, ObjectCreationMode::Default));
+}

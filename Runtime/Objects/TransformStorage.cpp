@@ -1,0 +1,454 @@
+#include "Runtime/Objects/TransformStorage.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Core/Utilities/TempBuffer.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformGameObjectBridge.h"
+
+#include <string>
+
+namespace
+{
+void LogTransformError(const std::string& message, int instanceID)
+{
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, instanceID);
+}
+
+void EraseAll(dynamic_array<Transform*>& list, const Transform* value)
+{
+    for (std::size_t i = 0; i < list.size();)
+    {
+        if (list[i] == value)
+            list.erase(list.begin() + i);
+        else
+            ++i;
+    }
+}
+
+bool Contains(const dynamic_array<Transform*>& list, const Transform* value)
+{
+    for (const Transform* entry : list)
+    {
+        if (entry == value)
+            return true;
+    }
+    return false;
+}
+
+// The transform where the chain of fathers starting at transform closes a
+// cycle, or null when the chain ends at a root.
+Transform* FindFatherCycleEntry(Transform& transform)
+{
+    Transform* slow = &transform;
+    Transform* fast = &transform;
+    for (;;)
+    {
+        if (fast->GetParent() == nullptr || fast->GetParent()->GetParent() == nullptr)
+            return nullptr;
+        slow = slow->GetParent();
+        fast = fast->GetParent()->GetParent();
+        if (slow == fast)
+            break;
+    }
+    slow = &transform;
+    while (slow != fast)
+    {
+        slow = slow->GetParent();
+        fast = fast->GetParent();
+    }
+    return slow;
+}
+
+// Walks from transform to its root. Loaded father links may form a cycle,
+// which would make every walk up the tree endless: it is cut at the
+// transform where it closes, which becomes a root. On the way up every
+// transform is put into its father's children when it is missing there.
+Transform& FindRootRepairingLinks(Transform& transform)
+{
+    if (Transform* entry = FindFatherCycleEntry(transform))
+    {
+        Transform* father = entry->GetParent();
+        EraseAll(father->GetChildrenInternal(), entry);
+        entry->SetParentInternal(nullptr);
+        LogTransformError(Format("Transform '%s' is its own ancestor: its loaded parent links form a cycle. The link "
+                                 "to its parent has been removed.",
+                                 entry->GetName()),
+                          entry->GetInstanceID());
+    }
+
+    Transform* current = &transform;
+    while (Transform* father = current->GetParent())
+    {
+        if (!Contains(father->GetChildrenInternal(), current))
+            father->GetChildrenInternal().push_back(current);
+        current = father;
+    }
+    return *current;
+}
+
+struct FillEntry
+{
+    Transform* transform;
+    std::int32_t parentSlot;
+};
+
+// One receiver of a dispatch.
+struct DispatchEntry
+{
+    Transform* transform;
+    std::int32_t mask;
+};
+} // namespace
+
+void RemoveInconsistentChildren(Transform& transform)
+{
+    dynamic_array<Transform*>& children = transform.GetChildrenInternal();
+    for (std::size_t i = 0; i < children.size();)
+    {
+        Transform* child = children[i];
+        if (child == nullptr)
+        {
+            children.erase(children.begin() + i);
+            LogTransformError("CheckConsistency: Transform child can't be loaded", transform.GetInstanceID());
+            continue;
+        }
+        if (child->GetParent() != &transform)
+        {
+            children.erase(children.begin() + i);
+            LogTransformError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        bool removedDuplicate = false;
+        for (std::size_t j = i + 1; j < children.size();)
+        {
+            if (children[j] == child)
+            {
+                children.erase(children.begin() + j);
+                removedDuplicate = true;
+            }
+            else
+            {
+                ++j;
+            }
+        }
+        if (removedDuplicate)
+            LogTransformError("CheckConsistency: Transform child is linked multiple times to parent; removed "
+                              "extraneous links from parent",
+                              child->GetInstanceID());
+        ++i;
+    }
+}
+
+void ResizeHierarchyCapacity(Transform& transform, std::uint32_t capacity)
+{
+    TransformHierarchy* old = transform.GetTransformAccess().hierarchy;
+    if (old == nullptr || old->capacity == capacity)
+        return;
+    TransformHierarchy* resized = TransformHierarchy::Create(capacity);
+    TransformHierarchy::CopySubtreeToNewHierarchy(*old, 0, *resized);
+    FixupTransformIndices(*resized, 0);
+    TransformHierarchy::Destroy(old);
+}
+
+void EnsureHierarchyCapacity(Transform& transform, std::uint32_t additional)
+{
+    const TransformHierarchy* hierarchy = transform.GetTransformAccess().hierarchy;
+    if (hierarchy == nullptr)
+        return;
+    const std::uint32_t needed = hierarchy->deepChildCounts[0] + additional;
+    if (needed > hierarchy->capacity)
+        ResizeHierarchyCapacity(transform, 2 * needed);
+}
+
+void FixupTransformIndices(TransformHierarchy& hierarchy, std::int32_t node)
+{
+    const std::uint32_t count = hierarchy.deepChildCounts[node];
+    std::int32_t slot = node;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        Transform* transform = hierarchy.transforms[slot];
+        transform->SetTransformAccessInternal(&hierarchy, slot);
+        const Transform* father = transform->GetParent();
+        hierarchy.parentIndices[slot] = (slot == 0 || father == nullptr) ? -1 : father->GetTransformAccess().index;
+        slot = hierarchy.nextIndices[slot];
+    }
+}
+
+void RebuildClonedTransforms(TransformHierarchy& hierarchy, Transform* const* sourceTransforms,
+                             const std::int32_t* slotMap, std::int32_t firstNode)
+{
+    for (std::int32_t slot = firstNode; slot != -1; slot = hierarchy.nextIndices[slot])
+    {
+        Transform* clone = hierarchy.transforms[slot];
+        clone->SetTransformAccessInternal(&hierarchy, slot);
+        const std::int32_t parent = hierarchy.parentIndices[slot];
+        clone->SetParentInternal(parent == -1 ? nullptr : hierarchy.transforms[parent]);
+
+        const dynamic_array<Transform*>& sourceChildren = sourceTransforms[slot]->GetChildrenInternal();
+        dynamic_array<Transform*>& children = clone->GetChildrenInternal();
+        children.resize_uninitialized(sourceChildren.size(), false);
+        for (std::size_t i = 0; i < sourceChildren.size(); ++i)
+            children[i] = hierarchy.transforms[slotMap[sourceChildren[i]->GetTransformAccess().index]];
+    }
+}
+
+std::uint32_t CountTransformSubtree(const Transform& transform)
+{
+    std::uint32_t count = 0;
+    dynamic_array<const Transform*> pending(kMemTempAlloc);
+    pending.push_back(&transform);
+    while (!pending.empty())
+    {
+        const Transform* current = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const Transform* child : current->GetChildrenInternal())
+            pending.push_back(child);
+    }
+    return count;
+}
+
+void BuildTransformHierarchy(Transform& transform)
+{
+    Transform& root = FindRootRepairingLinks(transform);
+    TransformHierarchy* previous = root.GetTransformAccess().hierarchy;
+
+    // Make the children lists consistent before counting: every later walk
+    // trusts that each listed child names this father exactly once.
+    std::uint32_t count = 0;
+    {
+        dynamic_array<Transform*> pending(kMemTempAlloc);
+        pending.push_back(&root);
+        while (!pending.empty())
+        {
+            Transform* current = pending.back();
+            pending.pop_back();
+            RemoveInconsistentChildren(*current);
+            ++count;
+            for (Transform* child : current->GetChildrenInternal())
+                pending.push_back(child);
+        }
+    }
+
+    TransformHierarchy* hierarchy = TransformHierarchy::Create(count);
+    TransformHierarchy::ReserveFirstNodes(*hierarchy, static_cast<std::int32_t>(count) - 1);
+    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+
+    // Depth-first pre-order over the children lists, with an explicit stack:
+    // loaded trees may be deeper than the thread's stack allows recursion.
+    std::int32_t nextSlot = 0;
+    dynamic_array<FillEntry> pending(kMemTempAlloc);
+    pending.push_back(FillEntry{&root, -1});
+    while (!pending.empty())
+    {
+        const FillEntry entry = pending.back();
+        pending.pop_back();
+        Transform& current = *entry.transform;
+        const std::int32_t slot = nextSlot++;
+        const TransformAccess old = current.GetTransformAccess();
+        current.SetTransformAccessInternal(hierarchy, slot);
+        hierarchy->parentIndices[slot] = entry.parentSlot;
+        hierarchy->transforms[slot] = &current;
+        if (old.hierarchy != nullptr)
+        {
+            hierarchy->localTransforms[slot] = old.hierarchy->localTransforms[old.index];
+            hierarchy->transformTypes[slot] = old.hierarchy->transformTypes[old.index];
+            hierarchy->SetChangeInterest(slot, old.hierarchy->GetChangeInterest(old.index));
+            hierarchy->hasChangedFlags[slot] = 0;
+        }
+        else
+        {
+            TransformHierarchy::SetLocalTRS(*hierarchy, slot, current.GetSerializedLocalPosition(),
+                                            current.GetSerializedLocalRotation(), current.GetSerializedLocalScale());
+            hierarchy->SetChangeInterest(slot, bridge.HandlesTransformChanged(current));
+            hierarchy->hasChangedFlags[slot] = 1;
+        }
+        hierarchy->pendingChangeMasks[slot] = 0;
+        hierarchy->deepChildCounts[slot] = 1;
+
+        const dynamic_array<Transform*>& children = current.GetChildrenInternal();
+        for (std::size_t i = children.size(); i > 0; --i)
+            pending.push_back(FillEntry{children[i - 1], slot});
+    }
+    ASSERT(static_cast<std::uint32_t>(nextSlot) == count, "the fill visited another number of transforms");
+
+    // Slots are in pre-order, so every child's slot is above its parent's.
+    for (std::int32_t slot = nextSlot - 1; slot > 0; --slot)
+        hierarchy->deepChildCounts[hierarchy->parentIndices[slot]] += hierarchy->deepChildCounts[slot];
+
+    if (previous != hierarchy)
+        TransformHierarchy::Destroy(previous);
+}
+
+void DissolveTransformHierarchy(Transform& transform)
+{
+    TransformHierarchy* hierarchy = transform.GetTransformAccess().hierarchy;
+    if (hierarchy == nullptr)
+        return;
+    std::int32_t slot = 0;
+    const std::uint32_t count = hierarchy->deepChildCounts[0];
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        Transform* node = hierarchy->transforms[slot];
+        const TransformTRS& trs = hierarchy->localTransforms[slot];
+        node->SetSerializedLocalValues(trs.position, trs.rotation, trs.scale);
+        node->SetTransformAccessInternal(nullptr, node->GetTransformAccess().index);
+        slot = hierarchy->nextIndices[slot];
+    }
+    TransformHierarchy::Destroy(hierarchy);
+}
+
+void MoveTransformSubtree(Transform& child, Transform* oldFather, Transform* newFather, std::int32_t insertionPoint)
+{
+    TransformHierarchy* source = child.GetTransformAccess().hierarchy;
+    const std::int32_t node = child.GetTransformAccess().index;
+    const std::int32_t count = static_cast<std::int32_t>(source->deepChildCounts[node]);
+    const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(*source, node);
+
+    if (oldFather != nullptr && newFather != nullptr && newFather->GetTransformAccess().hierarchy == source)
+    {
+        // When the run is the tail of the new parent's subtree (the new parent
+        // is a farther ancestor), the insertion point lies inside the run
+        // itself; the node before the run is then the place to put it back.
+        if (insertionPoint == last)
+            insertionPoint = source->prevIndices[node];
+        TransformHierarchy::UnlinkRun(*source, node, last);
+        TransformHierarchy::AdjustDeepChildCounts(*source, oldFather->GetTransformAccess().index, -count);
+        TransformHierarchy::InsertRunAfter(*source, insertionPoint, node, last);
+        TransformHierarchy::AdjustDeepChildCounts(*source, newFather->GetTransformAccess().index, count);
+        FixupTransformIndices(*source, node);
+    }
+    else if (oldFather != nullptr && newFather != nullptr)
+    {
+        TransformHierarchy& destination = *newFather->GetTransformAccess().hierarchy;
+        const TransformNodeRun run = TransformHierarchy::CopySubtreeIntoHierarchy(*source, node, destination);
+        TransformHierarchy::UnlinkRun(*source, node, last);
+        TransformHierarchy::AdjustDeepChildCounts(*source, oldFather->GetTransformAccess().index, -count);
+        TransformHierarchy::FreeRun(*source, node, last);
+        TransformHierarchy::InsertRunAfter(destination, insertionPoint, run.first, run.last);
+        TransformHierarchy::AdjustDeepChildCounts(destination, newFather->GetTransformAccess().index, count);
+        FixupTransformIndices(destination, run.first);
+    }
+    else if (oldFather != nullptr)
+    {
+        TransformHierarchy* created = TransformHierarchy::Create(static_cast<std::uint32_t>(count));
+        TransformHierarchy::CopySubtreeToNewHierarchy(*source, node, *created);
+        TransformHierarchy::UnlinkRun(*source, node, last);
+        TransformHierarchy::FreeRun(*source, node, last);
+        TransformHierarchy::AdjustDeepChildCounts(*source, oldFather->GetTransformAccess().index, -count);
+        FixupTransformIndices(*created, 0);
+    }
+    else if (newFather != nullptr)
+    {
+        TransformHierarchy& destination = *newFather->GetTransformAccess().hierarchy;
+        const TransformNodeRun run = TransformHierarchy::CopySubtreeIntoHierarchy(*source, 0, destination);
+        TransformHierarchy::InsertRunAfter(destination, insertionPoint, run.first, run.last);
+        TransformHierarchy::AdjustDeepChildCounts(destination, newFather->GetTransformAccess().index, count);
+        FixupTransformIndices(destination, run.first);
+        TransformHierarchy::Destroy(source);
+    }
+}
+
+void MoveTransformRunAfter(Transform& transform, std::int32_t insertionPoint)
+{
+    TransformHierarchy& hierarchy = *transform.GetTransformAccess().hierarchy;
+    const std::int32_t node = transform.GetTransformAccess().index;
+    const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, node);
+    TransformHierarchy::UnlinkRun(hierarchy, node, last);
+    TransformHierarchy::InsertRunAfter(hierarchy, insertionPoint, node, last);
+}
+
+void RemoveTransformRun(Transform& transform)
+{
+    TransformHierarchy& hierarchy = *transform.GetTransformAccess().hierarchy;
+    const std::int32_t node = transform.GetTransformAccess().index;
+    const std::int32_t count = static_cast<std::int32_t>(hierarchy.deepChildCounts[node]);
+    const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, node);
+    const std::int32_t parent = hierarchy.parentIndices[node];
+    TransformHierarchy::UnlinkRun(hierarchy, node, last);
+    TransformHierarchy::FreeRun(hierarchy, node, last);
+    TransformHierarchy::AdjustDeepChildCounts(hierarchy, parent, -count);
+}
+
+void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, std::int32_t mask)
+{
+    const std::uint32_t count = hierarchy.deepChildCounts[node];
+    hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
+
+    // Parents come before their children in the sequence, so each parent's
+    // byte is final when its children read it.
+    std::int32_t slot = hierarchy.nextIndices[node];
+    for (std::uint32_t k = 1; k < count; ++k)
+    {
+        const std::uint8_t own = hierarchy.pendingChangeMasks[slot];
+        std::uint8_t value = static_cast<std::uint8_t>(own | hierarchy.pendingChangeMasks[hierarchy.parentIndices[slot]] |
+                                                       (kPositionChanged | kChangedThroughAncestor));
+        if (own != 0)
+            value = static_cast<std::uint8_t>(value & ~kChangedThroughAncestor);
+        hierarchy.pendingChangeMasks[slot] = value;
+        slot = hierarchy.nextIndices[slot];
+    }
+
+    DispatchEntry stackEntries[kDispatchStackEntries];
+    TempBuffer heapEntries;
+    DispatchEntry* entries = stackEntries;
+    if (count > kDispatchStackEntries)
+    {
+        heapEntries = TempBuffer(count * sizeof(DispatchEntry), 16);
+        entries = heapEntries.As<DispatchEntry>();
+    }
+
+    std::uint32_t receivers = 0;
+    slot = node;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        if (hierarchy.GetChangeInterest(slot))
+            entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | hierarchy.pendingChangeMasks[slot]};
+        hierarchy.pendingChangeMasks[slot] = 0;
+        slot = hierarchy.nextIndices[slot];
+    }
+
+    // Handlers run once the whole subtree's bookkeeping is final; they may
+    // change the hierarchy, so only the collected transforms are used.
+    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+    for (std::uint32_t i = 0; i < receivers; ++i)
+    {
+        MessageData data = MessageData::FromInt(entries[i].mask);
+        bridge.SendMessage(*entries[i].transform, kOnTransformChanged, data);
+    }
+}
+
+void FlushPendingTransformChanges(Transform& transform)
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+        return;
+    const std::uint32_t total = access.hierarchy->deepChildCounts[access.index];
+    std::uint32_t visited = 0;
+    std::int32_t slot = access.index;
+    while (visited < total && slot != -1)
+    {
+        TransformHierarchy& hierarchy = *access.hierarchy;
+        const std::uint8_t pending = hierarchy.pendingChangeMasks[slot];
+        if (pending == 0)
+        {
+            slot = hierarchy.nextIndices[slot];
+            ++visited;
+            continue;
+        }
+        const std::uint32_t subtree = hierarchy.deepChildCounts[slot];
+        const std::int32_t last = TransformHierarchy::GetLastDescendantIndex(hierarchy, slot);
+        DispatchTransformChanges(hierarchy, slot, pending);
+        // A handler that restructured the tree leaves the rest pending for
+        // the next flush rather than have this walk follow stale links.
+        const TransformAccess now = transform.GetTransformAccess();
+        if (now.hierarchy != access.hierarchy || now.index != access.index ||
+            access.hierarchy->deepChildCounts[access.index] != total)
+            return;
+        slot = hierarchy.nextIndices[last];
+        visited += subtree;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Preferences of the engine's iOS layer: a thin layer over the standard user
+// defaults. Before every use a key is copied with each '@' replaced by '_', so
+// "a@b" and "a_b" name the same preference. Values live in the user defaults'
+// memory until SyncPreferences writes them to storage. Any thread.
+
+#include <string>
+#include <string_view>
+
+// The text stored under the key, or a copy of the default when there is none
+// or the stored value is not a text.
+std::string GetPreferenceString(std::string_view key, std::string_view defaultValue);
+// Stores the text; always true.
+bool SetPreferenceString(std::string_view key, std::string_view value);
+// Writes the user defaults to storage.
+void SyncPreferences();
+
+// The user-defaults key for a preference key ('@' becomes '_').
+std::string ConvertPreferenceKey(std::string_view key);
