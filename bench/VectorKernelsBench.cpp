@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -15,7 +16,10 @@ void TransformVerticesPositionNormalExtra12(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const int stride = 36;  // position, normal, 12 bytes of colour and uv
-    std::vector<std::uint8_t> source(std::size_t(count) * stride, 1);
+    // Ordinary float values: tiny ones would make denormal products.
+    std::vector<float> floats(std::size_t(count) * stride / 4, 0.5f);
+    std::vector<std::uint8_t> source(floats.size() * 4);
+    std::memcpy(source.data(), floats.data(), source.size());
     std::vector<std::uint8_t> out(std::size_t(count) * stride);
     const TransformVerticesKernel kernel = kTransformVerticesKernels[TransformVerticesKernelIndex(1, 12)];
     for (auto _ : state)
@@ -42,7 +46,7 @@ void SkinVerticesFourBonesWithTangents(benchmark::State& state)
         float weight[4];
         std::int32_t index[4];
     };
-    std::vector<Influence> influences(std::size_t(count));
+    std::vector<Influence> influences(static_cast<std::size_t>(count));
     for (int v = 0; v < count; ++v)
         influences[v] = {{0.4f, 0.3f, 0.2f, 0.1f}, {v % 32, (v + 7) % 32, (v + 13) % 32, (v + 21) % 32}};
     const SkinVerticesKernel kernel = GetSkinVerticesKernel(4, true, true);
@@ -55,3 +59,4 @@ void SkinVerticesFourBonesWithTangents(benchmark::State& state)
 }
 BENCHMARK(SkinVerticesFourBonesWithTangents)->Arg(4096);
 }
+BENCHMARK_MAIN();

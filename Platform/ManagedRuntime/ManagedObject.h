@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #define ORVAN_SCRIPTING_CLASS(Type)                                                        \
 public:                                                                                    \
@@ -93,6 +94,8 @@ namespace System
     {
         ORVAN_SCRIPTING_CLASS(Exception)
     public:
+        Scripting::Ref<String> GetMessage() const { return m_Message; }
+
         Scripting::Ref<String> m_Message;
         Scripting::Ref<Exception> m_InnerException;
     };
@@ -124,6 +127,36 @@ namespace System
     class OutOfMemoryException final : public SystemException
     {
         ORVAN_SCRIPTING_CLASS(OutOfMemoryException)
+    };
+    class ArgumentException : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(ArgumentException)
+    public:
+        Scripting::Ref<String> m_ParamName;
+    };
+    class ArgumentNullException final : public ArgumentException
+    {
+        ORVAN_SCRIPTING_CLASS(ArgumentNullException)
+    };
+    class InvalidOperationException final : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(InvalidOperationException)
+    };
+    class MemberAccessException : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(MemberAccessException)
+    };
+    class MissingMemberException : public MemberAccessException
+    {
+        ORVAN_SCRIPTING_CLASS(MissingMemberException)
+    };
+    class MissingMethodException final : public MissingMemberException
+    {
+        ORVAN_SCRIPTING_CLASS(MissingMethodException)
+    };
+    class NotSupportedException final : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(NotSupportedException)
     };
 
     namespace Threading
@@ -196,15 +229,28 @@ namespace Scripting
     // The class record of a C++ type: a managed class or a value-type struct
     // declares s_ScriptingClass; primitives map to the base library's classes;
     // Ref<T> is T's class; ArrayRef<T> (ManagedArray.h) the array class.
+    // Enums have no members of their own: their class is kept here.
+    template <class T>
+    struct EnumClassSlot
+    {
+        inline static ScriptingClassPtr s_Class = nullptr;
+    };
+
     template <class T>
     struct ClassOf
     {
-        static ScriptingClassPtr Get() { return T::s_ScriptingClass; }
+        static ScriptingClassPtr Get()
+        {
+            if constexpr (std::is_enum_v<T>)
+                return EnumClassSlot<T>::s_Class;
+            else
+                return T::s_ScriptingClass;
+        }
     };
     template <class T>
     struct ClassOf<Ref<T>>
     {
-        static ScriptingClassPtr Get() { return T::s_ScriptingClass; }
+        static ScriptingClassPtr Get() { return ClassOf<T>::Get(); }
     };
 
 #define ORVAN_SCRIPTING_PRIMITIVE_CLASS(CppType, Member)                                       \
@@ -214,6 +260,7 @@ namespace Scripting
         static ScriptingClassPtr Get() { return GetScriptingCorlibClasses().Member; }         \
     };
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(Bool, m_Boolean)
+    ORVAN_SCRIPTING_PRIMITIVE_CLASS(bool, m_Boolean)
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(char16_t, m_Char)
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(std::int8_t, m_SByte)
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(std::uint8_t, m_Byte)

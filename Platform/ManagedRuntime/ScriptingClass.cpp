@@ -177,8 +177,11 @@ ScriptingClassPtr RegisterScriptingClass(ScriptingImagePtr image, const Scriptin
     ClassRegistry& registry = GetRegistry();
     Mutex::AutoLock lock(registry.m_Mutex);
 
+    // A constructed generic type shares its definition's name; only the
+    // definition is found by name.
+    bool inflated = definition.m_GenericDefinition != nullptr;
     std::string key = ClassKey(nameSpace, definition.m_DeclaringType, definition.m_Name);
-    if (image->m_ClassesByName.count(key) != 0)
+    if (!inflated && image->m_ClassesByName.count(key) != 0)
     {
         LogRegistrationError("ManagedRuntime: class %s.%s is registered twice in %s", nameSpace, definition.m_Name,
                              image->m_Name.c_str());
@@ -209,10 +212,22 @@ ScriptingClassPtr RegisterScriptingClass(ScriptingImagePtr image, const Scriptin
     if (klass->m_Finalizer == nullptr && klass->m_Parent != nullptr)
         klass->m_Finalizer = klass->m_Parent->m_Finalizer;
     klass->m_Statics = definition.m_Statics;
+    klass->m_IsGenericDefinition = definition.m_IsGenericDefinition;
+    klass->m_GenericDefinition = definition.m_GenericDefinition;
+    klass->m_GenericArguments = definition.m_GenericArguments;
+    if (inflated)
+        klass->m_Type.m_Kind = ScriptingTypeKind::GenericInst;
+    klass->m_NativeSize = definition.m_NativeSize;
+    klass->m_NativeAlignment = definition.m_NativeAlignment;
+    klass->m_FieldsUnlisted = definition.m_FieldsUnlisted;
+    AddScriptingClassMembers(klass, definition.m_Members);
 
     if (klass->m_InstallVTable != nullptr)
         RememberVTable(registry, klass->m_InstallVTable, klass->m_InstanceSize);
-    image->m_ClassesByName.emplace(std::move(key), klass);
+    if (!inflated)
+        image->m_ClassesByName.emplace(std::move(key), klass);
+    if (klass->m_DeclaringType != nullptr)
+        klass->m_DeclaringType->m_NestedTypes.push_back(klass);
     registry.m_Classes.push_back(klass);
     return klass;
 }

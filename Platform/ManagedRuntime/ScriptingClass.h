@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ constexpr std::uint32_t kTypeAttributeSealed = 0x100;
 constexpr std::uint32_t kTypeAttributeSerializable = 0x2000;
 constexpr std::uint32_t kTypeAttributeBeforeFieldInit = 0x100000;
 
+// Field attribute flags, as the managed metadata defines them.
+constexpr std::uint32_t kFieldAttributeAccessMask = 0x7;
+constexpr std::uint32_t kFieldAttributePrivate = 0x1;
+constexpr std::uint32_t kFieldAttributeFamily = 0x4;
+constexpr std::uint32_t kFieldAttributePublic = 0x6;
+constexpr std::uint32_t kFieldAttributeStatic = 0x10;
+constexpr std::uint32_t kFieldAttributeInitOnly = 0x20;
+constexpr std::uint32_t kFieldAttributeLiteral = 0x40;
+constexpr std::uint32_t kFieldAttributeNotSerialized = 0x80;
+
+// Method attribute flags, as the managed metadata defines them.
+constexpr std::uint32_t kMethodAttributePrivate = 0x1;
+constexpr std::uint32_t kMethodAttributeFamily = 0x4;
+constexpr std::uint32_t kMethodAttributePublic = 0x6;
+constexpr std::uint32_t kMethodAttributeStatic = 0x10;
+constexpr std::uint32_t kMethodAttributeVirtual = 0x40;
+constexpr std::uint32_t kMethodAttributeAbstract = 0x400;
+constexpr std::uint32_t kMethodAttributeSpecialName = 0x800;
+
 // The runtime's description of a type: a kind code and, for class-like kinds,
 // its class. Each class record owns the type record of its own type.
 struct ScriptingType
@@ -88,6 +108,80 @@ struct ScriptingStaticStorage
 {
     const void* m_Address = nullptr;
     std::size_t m_Size = 0;
+};
+
+// Types of members are resolved on first use, so a class can name itself
+// or a class registered after it.
+using ScriptingClassGetter = ScriptingClassPtr (*)();
+
+// An attribute on a class, field or method: its class, and how to make an
+// instance with the attribute's arguments (on request only).
+struct ScriptingAttribute
+{
+    ScriptingClassGetter m_Class = nullptr;
+    std::function<ScriptingObjectPtr()> m_Construct;
+};
+
+struct ScriptingField
+{
+    std::string m_Name;
+    ScriptingClassPtr m_Parent = nullptr;
+    ScriptingClassGetter m_TypeClass = nullptr;
+    std::uint32_t m_Flags = kFieldAttributePublic;
+    // Byte offset within the object, header included; for value types
+    // within the boxed form. Static fields: 0.
+    std::uint32_t m_Offset = 0;
+    // Bytes and alignment of the C++ member.
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_Alignment = 1;
+    // Static fields: the storage.
+    void* m_StaticAddress = nullptr;
+    std::vector<ScriptingAttribute> m_Attributes;
+};
+
+// Calls a method with its arguments as the invocation layer passes them:
+// a value argument as the address of the value, a reference argument as the
+// reference itself. The result is boxed for value types, null for void.
+// Managed exceptions leave as ThrownScriptingException.
+using ScriptingInvoker = ScriptingObjectPtr (*)(ScriptingObjectPtr self, void** arguments);
+
+struct ScriptingMethod
+{
+    std::string m_Name;
+    ScriptingClassPtr m_Class = nullptr;
+    std::uint32_t m_Flags = kMethodAttributePublic;
+    ScriptingClassGetter m_ReturnClass = nullptr;
+    std::vector<ScriptingClassGetter> m_ParameterClasses;
+    ScriptingInvoker m_Invoker = nullptr;
+    // The C++ function the invoker calls, for ScriptingMethodFromPointer.
+    const void* m_NativePointer = nullptr;
+    std::vector<ScriptingAttribute> m_Attributes;
+};
+
+struct ScriptingProperty
+{
+    std::string m_Name;
+    ScriptingClassPtr m_Parent = nullptr;
+    ScriptingMethodPtr m_Getter = nullptr;
+    ScriptingMethodPtr m_Setter = nullptr;
+};
+
+// Member lists of a registration; the method and property records are
+// moved into the class as they are.
+struct ScriptingMemberDefinition
+{
+    std::vector<ScriptingField> m_Fields;
+    std::vector<ScriptingField> m_StaticFields;
+    std::vector<ScriptingMethod> m_Methods;
+    // Getter and setter by method name (either may be empty).
+    struct Property
+    {
+        std::string m_Name;
+        std::string m_Getter;
+        std::string m_Setter;
+    };
+    std::vector<Property> m_Properties;
+    std::vector<ScriptingAttribute> m_Attributes;
 };
 
 // What a registration says about a class; the runtime derives the rest.
@@ -115,6 +209,18 @@ struct ScriptingClassDefinition
     // Null inherits the parent's finalizer.
     ScriptingFinalizerFunction m_Finalizer = nullptr;
     std::vector<ScriptingStaticStorage> m_Statics;
+    // A generic definition (List`1) or a constructed type (List<int>). A
+    // constructed type is not found by name; its definition is.
+    bool m_IsGenericDefinition = false;
+    ScriptingClassPtr m_GenericDefinition = nullptr;
+    std::vector<ScriptingClassPtr> m_GenericArguments;
+    // sizeof the C++ type (of the value for value types); 0 when the class
+    // has none. The field coverage test compares fields against it.
+    std::uint32_t m_NativeSize = 0;
+    std::uint32_t m_NativeAlignment = 0;
+    // Compiler-made classes (closures) whose fields are not listed.
+    bool m_FieldsUnlisted = false;
+    ScriptingMemberDefinition m_Members;
 };
 
 struct ScriptingClass
@@ -138,6 +244,26 @@ struct ScriptingClass
     ScriptingInstallVTableFunction m_InstallVTable = nullptr;
     ScriptingFinalizerFunction m_Finalizer = nullptr;
     std::vector<ScriptingStaticStorage> m_Statics;
+
+    bool m_IsGenericDefinition = false;
+    ScriptingClassPtr m_GenericDefinition = nullptr;
+    std::vector<ScriptingClassPtr> m_GenericArguments;
+    std::uint32_t m_NativeSize = 0;
+    std::uint32_t m_NativeAlignment = 0;
+    bool m_FieldsUnlisted = false;
+
+    // Members in declaration order. Records are allocated once and never
+    // move: handles to them are kept.
+    std::vector<ScriptingFieldPtr> m_Fields;
+    std::vector<ScriptingFieldPtr> m_StaticFields;
+    std::vector<ScriptingMethodPtr> m_Methods;
+    std::vector<ScriptingProperty*> m_Properties;
+    std::vector<ScriptingClassPtr> m_NestedTypes;
+    std::vector<ScriptingAttribute> m_Attributes;
+
+    // The System.Type object, made on first request and kept by a strong
+    // GC handle.
+    std::atomic<ScriptingGCHandle> m_SystemTypeHandle = 0;
 
     // Array classes only.
     ScriptingClassPtr m_ElementClass = nullptr;
@@ -185,6 +311,101 @@ ScriptingClassPtr ScriptingArrayClassOf(ScriptingClassPtr elementClass, int rank
 
 int ScriptingTypeGetKind(ScriptingTypePtr type);
 ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type);
+// The element class for array types, the class otherwise.
+ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type);
+// A display name ("System.Int32", "Outer+Inner", "System.Byte[]",
+// "System.Collections.Generic.List`1[System.Int32]") in a heap string the
+// caller releases with ScriptingFree. Null for null.
+char* ScriptingTypeGetName(ScriptingTypePtr type);
+void ScriptingFree(void* memory);
+
+// ---- More class queries ----
+
+const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass);
+ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass);
+bool ScriptingClassIsEnum(ScriptingClassPtr klass);
+bool ScriptingClassIsAbstract(ScriptingClassPtr klass);
+// Also true for generic parameters.
+bool ScriptingClassIsInterface(ScriptingClassPtr klass);
+// A generic definition.
+bool ScriptingClassIsGeneric(ScriptingClassPtr klass);
+// A constructed generic type.
+bool ScriptingClassIsInflated(ScriptingClassPtr klass);
+std::uint32_t ScriptingClassGetFlags(ScriptingClassPtr klass);
+// The underlying type of an enum; null for other classes.
+ScriptingTypePtr ScriptingClassGetEnumBaseType(ScriptingClassPtr klass);
+// True when the class carries an attribute of attributeClass (or a class
+// derived from it).
+bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+// A new instance of the class's first attribute of attributeClass, made
+// with the attribute's arguments; null when it has none.
+ScriptingObjectPtr ScriptingClassGetAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+
+// The System.Type object of a class: one per class, cached. Null for null.
+ScriptingObjectPtr ScriptingClassGetSystemType(ScriptingClassPtr klass);
+// The class of a System.Type object; null for null or another object.
+ScriptingClassPtr ScriptingClassFromTypeOf(ScriptingObjectPtr systemType);
+
+// The class's own members, appended in declaration order.
+void GetScriptingClassFields(ScriptingClassPtr klass, std::vector<ScriptingFieldPtr>& fields);
+void GetScriptingClassMethods(ScriptingClassPtr klass, std::vector<ScriptingMethodPtr>& methods);
+void GetScriptingClassNestedTypes(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& types);
+// Static fields of the class itself, in declaration order.
+void GetScriptingClassStaticFields(ScriptingClassPtr klass, std::vector<ScriptingFieldPtr>& fields);
+// Searches the class, then its base classes; instance and static fields.
+ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const char* name);
+// The class's own property of that name, then its base classes'.
+ScriptingProperty* ScriptingClassGetPropertyFromName(ScriptingClassPtr klass, const char* name);
+
+// The base class library's one-parameter list ("List`1" in mscorlib.dll),
+// constructed over any element type.
+bool IsScriptingGenericListClass(ScriptingClassPtr klass);
+// The list's item array field (its second declared field); null for other
+// classes.
+ScriptingFieldPtr GetScriptingListItemsField(ScriptingClassPtr klass);
+
+// ---- Methods ----
+
+const char* ScriptingMethodGetName(ScriptingMethodPtr method);
+int ScriptingMethodGetParamCount(ScriptingMethodPtr method);
+// Null when index is out of range.
+ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int index);
+ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method);
+ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method);
+std::uint32_t ScriptingMethodGetFlags(ScriptingMethodPtr method);
+// True unless static.
+bool ScriptingMethodIsInstance(ScriptingMethodPtr method);
+bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass);
+ScriptingObjectPtr ScriptingMethodGetAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass);
+// The implementation of method for the object's own class: the override of
+// a virtual method nearest to the object's class, the method itself
+// otherwise. Null for a null object or method.
+ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
+// The method whose record, invoker or C++ function is at pointer; null for
+// an unknown pointer.
+ScriptingMethodPtr ScriptingMethodFromPointer(const void* pointer);
+// Calls the method through its invoker. A managed exception is caught: it
+// lands in exceptionOut when given (dropped otherwise) and the result is
+// null. exceptionOut is cleared first.
+ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
+                                         ScriptingExceptionPtr* exceptionOut);
+
+// ---- Fields ----
+
+const char* ScriptingFieldGetName(ScriptingFieldPtr field);
+std::uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
+ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);
+std::uint32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
+ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
+bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// The storage of a static field; null for instance fields.
+void* ScriptingFieldGetStaticAddress(ScriptingFieldPtr field);
+// True when the access bits (low four) of the flags say public.
+bool IsPublicFieldAccess(std::uint32_t flags);
+// "Unsupported enum type '<field type>' used for field '<field>' in class
+// '<class>'", for enums whose underlying type a serializer cannot store.
+std::string UnsupportedEnumTypeMessage(ScriptingFieldPtr field);
 
 // Calls function for every registered class (array classes included), in
 // registration order; for the reachability scan's walk over static storage.

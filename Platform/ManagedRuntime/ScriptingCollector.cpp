@@ -44,6 +44,11 @@ struct ScriptingThreadRecord
 
 namespace
 {
+    // Below this the collector would run every few hundred kilobytes of
+    // allocation, and each run costs about a millisecond however little is
+    // alive (stopping the world, waking the parallel markers).
+    constexpr std::size_t kInitialHeapBytes = 16u << 20;
+
     int s_ScannedKind = -1;
     int s_PointerFreeKind = -1;
     std::size_t s_ExtraBytes = 0;
@@ -215,6 +220,8 @@ void InitializeScriptingCollector()
     // extra byte that off-the-end pointers would need on every object.
     GC_set_all_interior_pointers(0);
     GC_INIT();
+    if (GC_get_heap_size() < kInitialHeapBytes)
+        GC_expand_hp(kInitialHeapBytes - GC_get_heap_size());
     GC_allow_register_threads();
     // Finalizers run on our own thread, never inside an allocation.
     GC_set_finalize_on_demand(1);
@@ -391,5 +398,5 @@ void WaitForScriptingFinalizers()
     std::uint64_t target = ++state.m_Requested;
     state.m_WakeRequested = true;
     state.m_Wake.notify_one();
-    state.m_Done.wait(lock, [&] { return state.m_Completed >= target || state.m_StopRequested; });
+    state.m_Done.wait(lock, [&] { return state.m_Completed >= target || state.m_StopRequested || !state.m_Running; });
 }

@@ -22,13 +22,15 @@ namespace
         return RegisterScriptingClass(image, definition);
     }
 
+    // A primitive's one field is its value, of its own type.
     template <class T>
     ScriptingClassPtr RegisterPrimitive(ScriptingImagePtr image, const char* name, ScriptingTypeKind kind)
     {
-        Scripting::ClassOptions options;
-        options.m_Flags = kTypeAttributePublic | kTypeAttributeSerializable;
-        options.m_HasReferences = false;
-        return Scripting::RegisterValueType<T>(image, "System", name, kind, std::move(options));
+        Scripting::ClassBuilder<T> builder(image, "System", name, nullptr, Scripting::ClassKind::ValueType);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable).HasReferences(false).TypeKind(kind);
+        builder.RawField("m_value", &Scripting::ClassOf<T>::Get, std::uint32_t(kScriptingObjectHeaderSize),
+                         std::uint32_t(sizeof(T)), std::uint32_t(alignof(T)), kFieldAttributePrivate);
+        return builder.Register();
     }
 
     template <class T>
@@ -37,6 +39,17 @@ namespace
         Scripting::ClassOptions options;
         options.m_Flags = kTypeAttributePublic | kTypeAttributeSerializable;
         return Scripting::RegisterClass<T>(image, "System", name, parent, std::move(options));
+    }
+
+    void RegisterExceptionBase(ScriptingImagePtr image)
+    {
+        Scripting::ClassBuilder<System::Exception> builder(image, "System", "Exception", GetScriptingCorlibClasses().m_Object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        builder.Field("_message", &System::Exception::m_Message, kFieldAttributePrivate);
+        builder.Field("_innerException", &System::Exception::m_InnerException, kFieldAttributePrivate);
+        builder.Method<&System::Exception::GetMessage>("get_Message", kMethodAttributePublic | kMethodAttributeVirtual);
+        builder.Property("Message", "get_Message");
+        s_Corlib.m_Exception = builder.Register();
     }
 }
 
@@ -67,7 +80,13 @@ void RegisterScriptingCorlib()
     Scripting::ClassOptions stringOptions;
     stringOptions.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable;
     stringOptions.m_HasReferences = false;
-    c.m_String = Scripting::RegisterClass<System::String>(image, "System", "String", c.m_Object, stringOptions);
+    {
+        Scripting::ClassBuilder<System::String> builder(image, "System", "String", c.m_Object);
+        Scripting::ApplyOptions(builder, stringOptions);
+        builder.Field("m_stringLength", &System::String::m_Length, kFieldAttributePrivate);
+        builder.Field("m_firstChar", &System::String::m_FirstChar, kFieldAttributePrivate);
+        c.m_String = builder.Register();
+    }
     if (c.m_String != nullptr)
     {
         c.m_String->m_Type.m_Kind = ScriptingTypeKind::String;
@@ -103,7 +122,7 @@ void RegisterScriptingCorlib()
     c.m_Single = RegisterPrimitive<float>(image, "Single", ScriptingTypeKind::R4);
     c.m_Double = RegisterPrimitive<double>(image, "Double", ScriptingTypeKind::R8);
 
-    c.m_Exception = RegisterException<System::Exception>(image, "Exception", c.m_Object);
+    RegisterExceptionBase(image);
     ScriptingClassPtr systemException =
         RegisterException<System::SystemException>(image, "SystemException", c.m_Exception);
     ScriptingClassPtr arithmetic =
@@ -113,10 +132,30 @@ void RegisterScriptingCorlib()
     RegisterException<System::IndexOutOfRangeException>(image, "IndexOutOfRangeException", systemException);
     RegisterException<System::InvalidCastException>(image, "InvalidCastException", systemException);
     RegisterException<System::OutOfMemoryException>(image, "OutOfMemoryException", systemException);
+    {
+        Scripting::ClassBuilder<System::ArgumentException> builder(image, "System", "ArgumentException", systemException);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        builder.Field("m_paramName", &System::ArgumentException::m_ParamName, kFieldAttributePrivate);
+        ScriptingClassPtr argument = builder.Register();
+        RegisterException<System::ArgumentNullException>(image, "ArgumentNullException", argument);
+    }
+    RegisterException<System::InvalidOperationException>(image, "InvalidOperationException", systemException);
+    RegisterException<System::NotSupportedException>(image, "NotSupportedException", systemException);
+    ScriptingClassPtr memberAccess =
+        RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
+    ScriptingClassPtr missingMember =
+        RegisterException<System::MissingMemberException>(image, "MissingMemberException", memberAccess);
+    RegisterException<System::MissingMethodException>(image, "MissingMethodException", missingMember);
 
     Scripting::ClassOptions threadOptions;
     threadOptions.m_Flags = kTypeAttributePublic | kTypeAttributeSealed;
     threadOptions.m_HasReferences = false;
-    c.m_Thread = Scripting::RegisterClass<System::Threading::Thread>(image, "System.Threading", "Thread", c.m_Object,
-                                                                     threadOptions);
+    {
+        Scripting::ClassBuilder<System::Threading::Thread> builder(image, "System.Threading", "Thread", c.m_Object);
+        Scripting::ApplyOptions(builder, threadOptions);
+        builder.Field("managed_id", &System::Threading::Thread::m_ManagedThreadId, kFieldAttributePrivate);
+        c.m_Thread = builder.Register();
+    }
+
+    RegisterScriptingCorlibExtras(image);
 }

@@ -13,6 +13,14 @@ Mutex& GetScriptingClassRegistryMutex();
 // True when pointer is the C++ vtable of a registered managed type. The
 // caller holds the registry mutex.
 bool IsScriptingVTableLocked(const void* vtable);
+// Moves the member records of a registration into a new class. The caller
+// holds the registry mutex.
+void AddScriptingClassMembers(ScriptingClassPtr klass, const ScriptingMemberDefinition& members);
+// Registers the runtime's own part of the base class library (delegates,
+// System.Type, enumerators, lists, attributes, more exceptions).
+void RegisterScriptingCorlibExtras(ScriptingImagePtr image);
+// The start of the collector block that holds pointer; null when none.
+void* GetScriptingMemoryBase(const void* pointer);
 // Registers the base class library into "mscorlib.dll"; once per process.
 void RegisterScriptingCorlib();
 ScriptingCorlibClasses& GetMutableScriptingCorlibClasses();

@@ -71,6 +71,13 @@ namespace
         std::size_t units = 0;
         for (std::size_t i = 0; i < length;)
         {
+            // Most text is ASCII: one byte, one unit.
+            if (bytes[i] < 0x80)
+            {
+                ++units;
+                ++i;
+                continue;
+            }
             char32_t codePoint;
             i += DecodeUtf8(bytes, length, i, codePoint);
             units += codePoint >= 0x10000 ? 2 : 1;
@@ -145,6 +152,11 @@ ScriptingStringPtr NewScriptingStringWithLength(const char* utf8, std::size_t le
     char16_t* out = string->GetChars();
     for (std::size_t i = 0; i < length;)
     {
+        if (bytes[i] < 0x80)
+        {
+            *out++ = char16_t(bytes[i++]);
+            continue;
+        }
         char32_t codePoint;
         i += DecodeUtf8(bytes, length, i, codePoint);
         if (codePoint >= 0x10000)

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <array>
 #include <utility>
@@ -183,6 +184,7 @@ void RegisterSystemClassDescriptions()
 void RegisterClassList()
 {
     RegisterObjectsClasses();
+    RegisterTransformClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

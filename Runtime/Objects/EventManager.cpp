@@ -1,7 +1,6 @@
 #include "Runtime/Objects/EventManager.h"
 
 #include "Runtime/Core/Logging/Assert.h"
-#include "Runtime/Core/Memory/MemoryPool.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Objects/Object.h"
 
@@ -19,36 +18,19 @@ EventManager* s_EventManager = nullptr;
 constexpr int kInlineSnapshotEntries = 16;
 } // namespace
 
-struct EventManager::Pool
-{
-    Pool()
-        : memory(true, "EventManager", kEventEntryBlockSize, kEventPoolBubbleSize, kMemPoolAlloc,
-                 kEventEntryBlockSize)
-    {
-    }
-
-    MemoryPool memory;
-};
-
 EventManager::EventManager()
+    : m_Pool(true, "EventManager", kEventEntryBlockSize, kEventPoolBubbleSize, kMemPoolAlloc, alignof(EventEntry))
 {
-    void* memory = LabelledNew(sizeof(Pool), kMemManager, alignof(Pool), "", 0);
-    m_Pool = memory != nullptr ? new (memory) Pool() : nullptr;
 }
 
 EventManager::~EventManager()
 {
     ASSERT(m_LiveEntries == 0, "objects still hold event listeners when the event pool is destroyed");
-    if (m_Pool != nullptr)
-    {
-        m_Pool->~Pool();
-        LabelledDelete(m_Pool, kMemManager);
-    }
 }
 
 EventEntry* EventManager::AllocateEntry()
 {
-    void* block = m_Pool != nullptr ? m_Pool->memory.Allocate(sizeof(EventEntry)) : nullptr;
+    void* block = m_Pool.Allocate(sizeof(EventEntry));
     if (block == nullptr)
         return nullptr;
     ++m_LiveEntries;
@@ -60,7 +42,7 @@ void EventManager::ReleaseEntry(EventEntry* entry)
     if (entry->refCount.fetch_sub(1) != 1)
         return;
     entry->~EventEntry();
-    m_Pool->memory.Deallocate(entry);
+    m_Pool.Deallocate(entry);
     --m_LiveEntries;
 }
 

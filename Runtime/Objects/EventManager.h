@@ -13,6 +13,7 @@
 // entries' reference counts change by atomic adds. The pool is created at
 // engine start and destroyed at engine cleanup.
 
+#include "Runtime/Core/Pools/MemoryPool.h"
 #include "Runtime/Objects/Forward.h"
 
 #include <atomic>
@@ -59,13 +60,14 @@ private:
     EventEntry* AllocateEntry();
     void ReleaseEntry(EventEntry* entry);
 
-    struct Pool;
-    Pool* m_Pool;
+    // Named "EventManager": 32-byte blocks in 4096-byte bubbles, label
+    // PoolAlloc.
+    MemoryPool m_Pool;
     int m_LiveEntries = 0;
 };
 
 // Engine start and engine cleanup (through the init/cleanup table); safe to
-// call again.
+// call again. The manager record lives under label Manager.
 void CreateEventManager();
 void DestroyEventManager();
 EventManager& GetEventManager();

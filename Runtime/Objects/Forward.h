@@ -21,6 +21,14 @@ class MessageHandler;
 class EventManager;
 class IScriptingObjectBinding;
 class IPersistentObjectSource;
+class Transform;
+class TransformGameObjectBridge;
+struct TransformHierarchy;
+struct TransformAccess;
+namespace UI
+{
+class RectTransform;
+}
 
 // The managed wrapper of an engine object. The script runtime defines what it
 // is; the object model only keeps and hands back the pointer.

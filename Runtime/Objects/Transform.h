@@ -15,9 +15,11 @@
 // Ownership: created and destroyed through the class registry only; the root
 // transform (slot 0) owns its tree's hierarchy. Main thread only, no locks.
 //
-// Bad input: the local and world accessors need a hierarchy (a transform
-// that finished loading or creation); without one they assert and answer
-// identity values. SetParent refuses cycles and dying game objects.
+// Bad input: the world accessors and the tree operations need a hierarchy (a
+// transform that finished loading or creation); without one they assert and
+// answer identity values or refuse. Before that, the local accessors read and
+// write the serialized copies. SetParent refuses cycles and dying game
+// objects.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -66,7 +68,6 @@ class Transform : public EditorExtension
 
 public:
     // Object operations.
-    void CleanupBeforeDestroy() override;
     // Builds the tree's hierarchy when the transform has none; mode Default
     // (0) also stores the serialized local values and dispatches 0x8B.
     void FinishLoad(AwakeFromLoadMode mode) override;
@@ -220,14 +221,14 @@ protected:
     ~Transform() override;
 
 private:
-    // The node's local record; asserts when there is no hierarchy.
-    const TransformTRS* GetNodeTRS() const;
-    // Marks the subtree and returns true when the position differs.
+    // Store and mark when the value differs (true then); without a
+    // hierarchy they write the serialized copies and answer false.
     bool StoreLocalPosition(const Vector3f& position);
     bool StoreLocalRotation(const Quaternionf& rotation);
     bool StoreLocalScale(const Vector3f& scale);
     void RecordPending(TransformChangeMask mask);
-    void MoveSubtreeToParent(Transform* oldFather, Transform* newFather, std::int32_t insertionPoint);
+    // Asserts and answers false without a hierarchy.
+    bool CheckHierarchy() const;
     void SendMessageToParent(Transform* parent, const MessageIdentifier& message);
 
     TransformAccess m_Access;

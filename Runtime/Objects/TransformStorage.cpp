@@ -392,20 +392,22 @@ void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, 
         slot = hierarchy.nextIndices[slot];
     }
 
+    // Freed on every way out, also when a handler raises an exception.
     DispatchEntry stackEntries[kDispatchStackEntries];
-    TempBuffer heapEntries;
-    DispatchEntry* entries = stackEntries;
-    if (count > kDispatchStackEntries)
-    {
-        heapEntries = TempBuffer(count * sizeof(DispatchEntry), 16);
-        entries = heapEntries.As<DispatchEntry>();
-    }
+    const TempBuffer heapEntries(count > kDispatchStackEntries
+                                     ? LabelledAlloc(std::uint64_t(count) * sizeof(DispatchEntry), 16, kMemTempAlloc,
+                                                     kAllocateOptionNone, __FILE__, __LINE__)
+                                     : nullptr);
+    DispatchEntry* entries = heapEntries.Get() != nullptr ? heapEntries.As<DispatchEntry>() : stackEntries;
+    // Only when the memory manager could not serve the block (and reported
+    // it) are receivers beyond the stack's room dropped.
+    const std::uint32_t room = heapEntries.Get() != nullptr ? count : kDispatchStackEntries;
 
     std::uint32_t receivers = 0;
     slot = node;
     for (std::uint32_t k = 0; k < count; ++k)
     {
-        if (hierarchy.GetChangeInterest(slot))
+        if (hierarchy.GetChangeInterest(slot) && receivers < room)
             entries[receivers++] = DispatchEntry{hierarchy.transforms[slot], mask | hierarchy.pendingChangeMasks[slot]};
         hierarchy.pendingChangeMasks[slot] = 0;
         slot = hierarchy.nextIndices[slot];

@@ -33,6 +33,11 @@ void FixupTransformIndices(TransformHierarchy& hierarchy, std::int32_t node);
 void RebuildClonedTransforms(TransformHierarchy& hierarchy, Transform* const* sourceTransforms,
                              const std::int32_t* slotMap, std::int32_t firstNode);
 
+// Drops the entries of the transform's children list that are null, that
+// name another father, or that repeat an earlier entry, logging each case as
+// an error (the repairs of loaded data).
+void RemoveInconsistentChildren(Transform& transform);
+
 // 1 + the sizes of all children's subtrees, through m_Children.
 std::uint32_t CountTransformSubtree(const Transform& transform);
 

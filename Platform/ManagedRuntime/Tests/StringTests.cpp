@@ -1,4 +1,6 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +93,26 @@ TEST(ManagedStrings, WorstCaseUnitsFitFourBytesEach)
               "\xEF\xBF\xBD"       // DBFF followed by a non-surrogate
               "\xE0\xA0\x80"       // U+0800
               "\xEF\xBF\xBD");     // D801 at the end
+}
+
+TEST(ManagedStrings, ScriptSideAccessIsCheckedAndComparisonIsOrdinal)
+{
+    Scripting::StringRef text = Scripting::NewString("h\xC3\xA9llo");
+    EXPECT_EQ(text->GetLength(), 5);
+    EXPECT_EQ(text->At(1), u'\u00E9');
+    EXPECT_EQ(Scripting::ToUTF8(text), "h\xC3\xA9llo");
+    EXPECT_EQ(Scripting::ToUTF8(nullptr), "");
+    for (std::int32_t index : {-1, 5})
+        EXPECT_THROW(text->At(index), ThrownScriptingException) << index;
+    Scripting::StringRef none;
+    EXPECT_THROW(none->GetLength(), ThrownScriptingException);
+
+    EXPECT_TRUE(System::String::Equals(text.Get(), Scripting::NewString("h\xC3\xA9llo").Get()));
+    EXPECT_FALSE(System::String::Equals(text.Get(), Scripting::NewString("hello").Get()));
+    EXPECT_FALSE(System::String::Equals(text.Get(), nullptr));
+    EXPECT_TRUE(System::String::Equals(nullptr, nullptr));
+    EXPECT_TRUE(System::String::Equals(Scripting::NewString(std::string_view("a\0b", 3)).Get(),
+                                       Scripting::NewString(std::string_view("a\0b", 3)).Get()));
+    EXPECT_FALSE(System::String::Equals(Scripting::NewString(std::string_view("a\0b", 3)).Get(),
+                                        Scripting::NewString(std::string_view("a\0c", 3)).Get()));
 }

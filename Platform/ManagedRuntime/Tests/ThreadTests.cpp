@@ -137,7 +137,10 @@ TEST(ManagedThreads, CountedTableHoldsFourThreads)
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(workers[i].Run(CountedAttach), nullptr) << i;
     EXPECT_EQ(workers[4].Run(CountedAttach), nullptr);
-    EXPECT_FALSE(workers[4].Run(CanAllocate));
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(workers[4].Run(CanAllocate));
+    }
 
     // A holder that attaches twice frees its slot only on the second detach.
     EXPECT_NE(workers[1].Run(CountedAttach), nullptr);

@@ -19,9 +19,12 @@ inline Float4 Load4(const void* p)
 // Reads three floats without touching the fourth (it may lie past the end).
 inline Float4 Load3(const void* p)
 {
-    float f[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::memcpy(f, p, 12);
-    return Float4{f[0], f[1], f[2], f[3]};
+    float x, y, z;
+    const char* bytes = static_cast<const char*>(p);
+    std::memcpy(&x, bytes, 4);
+    std::memcpy(&y, bytes + 4, 4);
+    std::memcpy(&z, bytes + 8, 4);
+    return Float4{x, y, z, 0.0f};
 }
 
 inline void Store4(void* p, Float4 v)

@@ -130,7 +130,14 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
         thread->SetTempAllocatorSize(tempAllocatorSize);
         thread->SetName(workerThreadName);
         const int processorMask = processorBase >= 0 ? static_cast<int>(1u << ((processorBase + i) % 32)) : -1;
-        thread->Run(&JobQueue::WorkerEntry, this, 0, processorMask);
+        if (!thread->Run(&JobQueue::WorkerEntry, this, 0, processorMask))
+        {
+            // Refused by the system (and logged): the queue counts only the
+            // workers it has, so waiters never sleep on jobs nobody runs.
+            thread->~Thread();
+            m_WorkerCount = i;
+            break;
+        }
     }
 }
 
@@ -609,6 +616,7 @@ bool JobQueue::ExecuteMainThreadGroup()
 
 bool JobQueue::ExecuteMainThreadJob()
 {
+    ASSERT(CurrentThread::IsMainThread(), "ExecuteMainThreadJob called off the main thread");
     return ExecuteMainThreadGroup();
 }
 
@@ -673,9 +681,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         if (isMainThread && m_WorkerCount > 0)
         {
             // Before sleeping, run what only this thread can run: the group
-            // may wait for a main-thread group.
+            // may wait for a main-thread group. A short spin first saves the
+            // sleep when the last job is about to finish.
             if (ExecuteMainThreadGroup())
                 continue;
+            if (++idleRounds < kSpinRoundsBeforeYield)
+            {
+                CpuYield();
+                continue;
+            }
+            idleRounds = 0;
             Semaphore* semaphore = GetThreadWaitSemaphore();
             if (semaphore != nullptr && AddWaiter(group, version, semaphore))
                 semaphore->WaitForSignal();

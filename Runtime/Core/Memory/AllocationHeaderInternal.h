@@ -30,7 +30,17 @@ inline void* Write(void* systemBlock, std::size_t size, int alignment)
     {
         // The system heap returns at least 8-aligned blocks, so a gap is at
         // least 8 bytes and has room for its length.
-        std::memset(systemBlock, 0xAA, pad);
+        if (pad == 8)
+        {
+            // The usual case (16-byte alignment on an 8-mod-16 system
+            // block): one word, without a call.
+            const std::uint64_t fill = 0xAAAAAAAAAAAAAAAAull;
+            std::memcpy(systemBlock, &fill, 8);
+        }
+        else
+        {
+            std::memset(systemBlock, 0xAA, pad);
+        }
         std::memcpy(p - kHeaderSize - 4, &pad, 4);
     }
     std::uint64_t header = std::uint64_t(size) * 2 + (pad ? 1 : 0);

@@ -3,8 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/AllocationHeaderInternal.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Memory/Tlsf.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 
 #include <algorithm>
 #include <cstring>

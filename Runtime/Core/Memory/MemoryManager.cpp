@@ -6,14 +6,15 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Memory/OrvanDefaultAllocator.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ constexpr int kJobTempMaxBlocks = 64;
 // Headroom kept below 2^64 so that no allocator's size arithmetic wraps.
 constexpr std::uint64_t kOverflowMargin = 65536;
 constexpr std::size_t kReportCapacity = 30720;
+// TempAlloc requests below this size take the inlined stack path.
+constexpr std::uint64_t kMaxFastTempSize = std::uint64_t(1) << 30;
 
 using DefaultAllocator = OrvanDefaultAllocator<LowLevelAllocator>;
 using BootstrapAllocator = DynamicHeapAllocator<LowLevelAllocator>;
@@ -87,6 +90,16 @@ std::size_t AppendFormat(char* buffer, std::size_t length, std::size_t capacity,
     if (written < 0)
         return length;
     return std::min(length + std::size_t(written), capacity - 1);
+}
+
+// The inlined TempAlloc bump for the free functions; null when it does not
+// apply or the block has no room.
+inline void* TryTempAllocInBlock(MemoryManager* manager, std::uint64_t size, int alignment)
+{
+    if (!manager || !manager->IsActive() || size - 1 >= kMaxFastTempSize)
+        return nullptr;
+    StackAllocator* stack = GetCurrentThreadStack();
+    return stack ? stack->AllocateInBlock(size, EffectiveAlignment(alignment)) : nullptr;
 }
 
 void ReportSizeOverflow(int options)
@@ -198,6 +211,16 @@ void MemoryManager::ReportFailure(std::uint64_t size, int alignment, MemoryLabel
 
 void* MemoryManager::Allocate(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    // The common TempAlloc case, a bump on the calling thread's stack, stays
+    // small enough to inline into LabelledAlloc; everything else is out of line.
+    if (label == kMemTempAlloc)
+        if (void* ptr = TryTempAllocInBlock(this, size, alignment))
+            return ptr;
+    return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
     int align = EffectiveAlignment(alignment);
@@ -223,6 +246,20 @@ void* MemoryManager::Allocate(std::uint64_t size, int alignment, MemoryLabel lab
 }
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (label == kMemTempAlloc && m_Active)
+    {
+        StackAllocator* stack = GetCurrentThreadStack();
+        if (stack && stack->InBlock(ptr))
+        {
+            stack->DeallocateInBlock(ptr);
+            return;
+        }
+    }
+    DeallocateSlow(ptr, label);
+}
+
+void MemoryManager::DeallocateSlow(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
@@ -512,14 +549,50 @@ void ThreadFrameMaintenance()
         threadTemp->FrameMaintenance(false);
 }
 
+namespace
+{
+// Out of line and with no more arguments than fit in registers, so that the
+// fast paths reach it with a plain jump and need no stack frame of their own.
+[[gnu::noinline]] void* LabelledAllocSlow(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager()->AllocateSlow(size, alignment, label, options, file, line);
+}
+
+[[gnu::noinline]] void LabelledFreeSlow(void* ptr, MemoryLabel label)
+{
+    GetMemoryManager()->DeallocateSlow(ptr, label);
+}
+
+inline void LabelledFreeFast(void* ptr, MemoryLabel label)
+{
+    if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
+    {
+        StackAllocator* stack = GetCurrentThreadStack();
+        if (stack && stack->InBlock(ptr))
+        {
+            stack->DeallocateInBlock(ptr);
+            return;
+        }
+    }
+    if (ptr)
+        LabelledFreeSlow(ptr, label);
+}
+}
+
 void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
+    if (label == kMemTempAlloc)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+            return ptr;
+    return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
-    return GetMemoryManager()->Allocate(size, alignment, label, 0, file, line);
+    if (label == kMemTempAlloc)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+            return ptr;
+    return LabelledAllocSlow(size, alignment, label, 0, file, line);
 }
 
 void* LabelledCalloc(std::uint64_t count, std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
@@ -543,12 +616,10 @@ void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel 
 
 void LabelledFree(void* ptr, MemoryLabel label)
 {
-    if (ptr)
-        GetMemoryManager()->Deallocate(ptr, label);
+    LabelledFreeFast(ptr, label);
 }
 
 void LabelledDelete(void* ptr, MemoryLabel label)
 {
-    if (ptr)
-        GetMemoryManager()->Deallocate(ptr, label);
+    LabelledFreeFast(ptr, label);
 }

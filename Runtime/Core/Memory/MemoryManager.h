@@ -247,6 +247,10 @@ public:
     bool IsActive() const { return m_Active; }
     bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
 
+    // Allocate and Deallocate without their inlined TempAlloc stack path.
+    [[gnu::noinline]] void* AllocateSlow(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+    [[gnu::noinline]] void DeallocateSlow(void* ptr, MemoryLabel label);
+
 private:
     void SetupAllocators();
     void RegisterAllocator(BaseAllocator* allocator);

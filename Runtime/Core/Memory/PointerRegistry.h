@@ -2,9 +2,14 @@
 // Exact record of live block addresses: one bit per 16-byte granule, kept in
 // a four-level tree per 4 GB region (address bits 25-31, 18-24, 13-17, then
 // a leaf of 16 words indexed by bits 9-12 whose bit is chosen by bits 4-8).
+// Every node counts what is recorded beneath it.
 // Nodes come from the low-level allocator when the first block beneath them is
-// added and go back when their count returns to 0. Not synchronised: the
-// owning allocator locks around every call.
+// added and leave the tree when their count returns to 0 (the last emptied
+// leaf only once another leaf is used); a few emptied nodes
+// of each kind are kept for reuse (an emptied node is all zero), so that one
+// block allocated and freed over and over does not create and free a whole
+// path each time. Not synchronised: the owning allocator locks around every
+// call.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +51,41 @@ public:
     bool Contains(const void* ptr) const;
 
 private:
+    enum NodeKind
+    {
+        kLevel1,
+        kLevel2,
+        kLevel3,
+        kLeaf,
+        kNodeKindCount,
+    };
+    static constexpr int kSpareNodes = 4;
+
     int FindRegion(std::uint32_t key) const;
+    void* NewNode(NodeKind kind);
+    void FreeNode(NodeKind kind, void* node);
+    void FreeTree(void* root);
+    // Frees the parked leaf and every node it leaves empty.
+    void ReleaseParkedLeaf();
 
     Region* m_Regions;
     int m_RegionCapacity;
     mutable int m_LastRegion = 0;
+    // The path to the leaf used last: consecutive blocks mostly share a leaf,
+    // and walking four dependent levels is the main cost of a lookup. Any
+    // node leaving the tree clears it.
+    struct PathCache
+    {
+        std::uint64_t leafKey = ~std::uint64_t(0); // address >> 13
+        int region = -1;
+        void* nodes[kNodeKindCount] = {};
+    };
+    mutable PathCache m_Cache;
+    // The cached leaf emptied but is kept linked until another leaf is
+    // needed: a block allocated and freed over and over in one place would
+    // otherwise free and rebuild its path every time. It is booked as freed.
+    bool m_LeafParked = false;
+    std::int64_t m_ParkedBytes = 0;
+    void* m_SpareNodes[kNodeKindCount][kSpareNodes] = {};
+    int m_SpareCount[kNodeKindCount] = {};
 };

@@ -7,21 +7,6 @@
 
 namespace
 {
-// Every block allocation is preceded by this header.
-struct StackHeader
-{
-    const char* link;    // the allocation made before it
-    std::uint32_t sizeX2; // size x 2 + freed flag
-    std::uint32_t spare;
-};
-static_assert(sizeof(StackHeader) == 16);
-
-StackHeader* HeaderOf(const char* data)
-{
-    return reinterpret_cast<StackHeader*>(const_cast<char*>(data) - sizeof(StackHeader));
-}
-
-constexpr std::size_t kMaxBlockAllocation = 0x7FFFFFFF;
 constexpr std::size_t kGrowthStep = 1048576;
 }
 
@@ -31,6 +16,7 @@ StackAllocator::StackAllocator(std::size_t blockSize, MemoryLabel overflowLabel,
 {
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
     m_BlockSize = m_Block ? blockSize : 0;
+    m_Top = m_Block;
     m_ReservedBytes = m_BlockSize;
 }
 
@@ -39,10 +25,6 @@ StackAllocator::~StackAllocator()
     LowLevelAllocator::Free(m_Block);
 }
 
-std::size_t StackAllocator::SizeOf(const char* data) { return HeaderOf(data)->sizeX2 >> 1; }
-bool StackAllocator::IsFreed(const char* data) { return HeaderOf(data)->sizeX2 & 1; }
-const char* StackAllocator::LinkOf(const char* data) { return HeaderOf(data)->link; }
-
 BaseAllocator* StackAllocator::OverflowAllocator() const
 {
     return GetMemoryManager()->GetAllocator(m_OverflowLabel);
@@ -50,23 +32,8 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
 
 void* StackAllocator::Allocate(std::size_t size, int alignment)
 {
-    std::uintptr_t align = std::uintptr_t(alignment);
-    std::uintptr_t top = m_LastAlloc ? reinterpret_cast<std::uintptr_t>(m_LastAlloc) + SizeOf(m_LastAlloc)
-                                     : reinterpret_cast<std::uintptr_t>(m_Block);
-    std::uintptr_t position = AlignUp(top, align);
-    std::uintptr_t headerSpan = AlignUp(sizeof(StackHeader), align);
-    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
-    if (size <= kMaxBlockAllocation && position < end && end - position >= AlignUp(size + headerSpan, align))
-    {
-        char* data = reinterpret_cast<char*>(position + headerSpan);
-        StackHeader* header = HeaderOf(data);
-        header->link = m_LastAlloc;
-        header->sizeX2 = std::uint32_t(size * 2);
-        header->spare = 0;
-        m_LastAlloc = data;
-        AddAllocationStats(size, sizeof(StackHeader), 0);
+    if (void* data = AllocateInBlock(size, alignment))
         return data;
-    }
 
     BaseAllocator* overflow = OverflowAllocator();
     void* ptr = overflow ? overflow->Allocate(size, EffectiveAlignment(alignment)) : nullptr;
@@ -82,26 +49,15 @@ void StackAllocator::Deallocate(void* ptr)
 {
     if (!ptr)
         return;
-    char* data = static_cast<char*>(ptr);
-    if (data == m_LastAlloc)
+    if (InBlock(ptr))
     {
-        RemoveAllocationStats(SizeOf(data), sizeof(StackHeader), 0);
-        HeaderOf(data)->sizeX2 |= 1;
-        // Pop it and every freed allocation right below it.
-        while (m_LastAlloc && IsFreed(m_LastAlloc))
-            m_LastAlloc = const_cast<char*>(LinkOf(m_LastAlloc));
+        DeallocateInBlock(ptr);
         return;
     }
-    if (!InBlock(data))
-    {
-        BaseAllocator* overflow = OverflowAllocator();
-        std::uint64_t bytes = overflow->GetPtrSize(data);
-        m_OverflowBytes -= std::min(bytes, m_OverflowBytes);
-        overflow->Deallocate(data);
-        return;
-    }
-    RemoveAllocationStats(SizeOf(data), sizeof(StackHeader), 0);
-    HeaderOf(data)->sizeX2 |= 1;
+    BaseAllocator* overflow = OverflowAllocator();
+    std::uint64_t bytes = overflow->GetPtrSize(ptr);
+    m_OverflowBytes -= std::min(bytes, m_OverflowBytes);
+    overflow->Deallocate(ptr);
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -129,13 +85,15 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     }
 
     std::size_t oldSize = SizeOf(data);
-    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_LastAlloc) + SizeOf(m_LastAlloc);
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_Top);
     std::size_t freeAfterTop = std::size_t(reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize - top);
     bool aligned = (reinterpret_cast<std::uintptr_t>(data) & (std::uintptr_t(alignment) - 1)) == 0;
     if ((oldSize >= size || data == m_LastAlloc) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
     {
-        StackHeader* header = HeaderOf(data);
+        Header* header = HeaderOf(data);
         header->sizeX2 = std::uint32_t(size * 2) | (header->sizeX2 & 1);
+        if (data == m_LastAlloc)
+            m_Top = data + size;
         m_UsedBytes = m_UsedBytes - oldSize + size;
         m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
         return data;
@@ -187,6 +145,7 @@ void StackAllocator::FrameMaintenance(bool)
         return; // keep the old block; growth is tried again next frame
     LowLevelAllocator::Free(m_Block);
     m_Block = block;
+    m_Top = block;
     m_BlockSize = newSize;
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;

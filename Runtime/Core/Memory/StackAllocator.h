@@ -41,16 +41,87 @@ public:
     // to 1 MB, then whole megabytes.
     static std::size_t GrownBlockSize(std::size_t needed);
 
+    // The two halves of the stack proper, inlined into the manager's TempAlloc
+    // path: null when the request does not fit in the block; the free of a
+    // pointer for which InBlock holds.
+    void* AllocateInBlock(std::size_t size, int alignment);
+    void DeallocateInBlock(void* ptr);
+
 private:
+    // Right before every allocation in the block.
+    struct Header
+    {
+        const char* link;     // the allocation made before it
+        std::uint32_t sizeX2; // size x 2 + freed flag
+        std::uint32_t spare;
+    };
+    static_assert(sizeof(Header) == 16);
+    static constexpr std::size_t kMaxBlockAllocation = 0x7FFFFFFF;
+
+    static Header* HeaderOf(const char* data)
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(data) - sizeof(Header));
+    }
+    static std::size_t SizeOf(const char* data) { return HeaderOf(data)->sizeX2 >> 1; }
+    static bool IsFreed(const char* data) { return HeaderOf(data)->sizeX2 & 1; }
     BaseAllocator* OverflowAllocator() const;
-    static std::size_t SizeOf(const char* data);
-    static bool IsFreed(const char* data);
-    static const char* LinkOf(const char* data);
 
     char* m_Block = nullptr;
     std::size_t m_BlockSize = 0;
     MemoryLabel m_OverflowLabel;
     char* m_LastAlloc = nullptr;
+    // The end of the last allocation (the block start without one), kept so
+    // that the bump does not read the last header.
+    char* m_Top = nullptr;
     std::uint64_t m_OverflowBytes = 0;
     std::uint64_t m_PeakOverflowBytes = 0;
 };
+
+inline void* StackAllocator::AllocateInBlock(std::size_t size, int alignment)
+{
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_Top);
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
+    std::uintptr_t data;
+    if (alignment <= 16)
+    {
+        // The manager's usual request: the 16-byte header keeps the data
+        // 16-aligned right behind it.
+        std::uintptr_t position = AlignUp(top, 16);
+        if (size > kMaxBlockAllocation || end - position < AlignUp(size + sizeof(Header), 16) || position >= end)
+            return nullptr;
+        data = position + sizeof(Header);
+    }
+    else
+    {
+        std::uintptr_t align = std::uintptr_t(alignment);
+        std::uintptr_t position = AlignUp(top, align);
+        std::uintptr_t headerSpan = AlignUp(sizeof(Header), align);
+        if (size > kMaxBlockAllocation || position >= end || end - position < AlignUp(size + headerSpan, align))
+            return nullptr;
+        data = position + headerSpan;
+    }
+    char* ptr = reinterpret_cast<char*>(data);
+    Header* header = HeaderOf(ptr);
+    header->link = m_LastAlloc;
+    header->sizeX2 = std::uint32_t(size * 2);
+    header->spare = 0;
+    m_LastAlloc = ptr;
+    m_Top = ptr + size;
+    AddAllocationStats(size, sizeof(Header), 0);
+    return ptr;
+}
+
+inline void StackAllocator::DeallocateInBlock(void* ptr)
+{
+    char* data = static_cast<char*>(ptr);
+    RemoveAllocationStats(SizeOf(data), sizeof(Header), 0);
+    HeaderOf(data)->sizeX2 |= 1;
+    // Pop it and every freed allocation right below it; one freed out of
+    // order stays until everything above it is gone.
+    if (data == m_LastAlloc)
+    {
+        while (m_LastAlloc && IsFreed(m_LastAlloc))
+            m_LastAlloc = const_cast<char*>(HeaderOf(m_LastAlloc)->link);
+        m_Top = m_LastAlloc ? m_LastAlloc + SizeOf(m_LastAlloc) : m_Block;
+    }
+}

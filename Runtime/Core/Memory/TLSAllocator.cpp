@@ -4,11 +4,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 
+constinit thread_local StackAllocator* TLSAllocatorState::g_CurrentStack = nullptr;
+
 namespace
 {
-// The calling thread's stack. Constant-initialised, so it is usable from the
-// first static initialiser on and costs one TLS load per request.
-constinit thread_local StackAllocator* t_Stack = nullptr;
 constinit int s_InstanceCount = 0;
 }
 
@@ -29,34 +28,34 @@ TLSAllocator<T>::~TLSAllocator()
 template <class T>
 T* TLSAllocator<T>::GetCurrentStack() const
 {
-    return t_Stack;
+    return TLSAllocatorState::g_CurrentStack;
 }
 
 template <class T>
 void* TLSAllocator<T>::Allocate(std::size_t size, int alignment)
 {
-    T* stack = t_Stack;
+    T* stack = TLSAllocatorState::g_CurrentStack;
     return stack ? stack->Allocate(size, alignment) : nullptr;
 }
 
 template <class T>
 void* TLSAllocator<T>::Reallocate(void* ptr, std::size_t size, int alignment)
 {
-    T* stack = t_Stack;
+    T* stack = TLSAllocatorState::g_CurrentStack;
     return stack ? stack->Reallocate(ptr, size, alignment) : nullptr;
 }
 
 template <class T>
 void TLSAllocator<T>::Deallocate(void* ptr)
 {
-    if (T* stack = t_Stack)
+    if (T* stack = TLSAllocatorState::g_CurrentStack)
         stack->Deallocate(ptr);
 }
 
 template <class T>
 bool TLSAllocator<T>::TryDeallocate(void* ptr)
 {
-    T* stack = t_Stack;
+    T* stack = TLSAllocatorState::g_CurrentStack;
     if (!stack)
         return false;
     stack->Deallocate(ptr);
@@ -66,7 +65,7 @@ bool TLSAllocator<T>::TryDeallocate(void* ptr)
 template <class T>
 bool TLSAllocator<T>::Contains(const void* ptr)
 {
-    T* stack = t_Stack;
+    T* stack = TLSAllocatorState::g_CurrentStack;
     return stack && stack->Contains(ptr);
 }
 
@@ -75,14 +74,14 @@ std::size_t TLSAllocator<T>::GetPtrSize(const void* ptr)
 {
     // The stack knows whether the block is its own or its overflow
     // allocator's; the word before an overflow block means nothing here.
-    T* stack = t_Stack;
+    T* stack = TLSAllocatorState::g_CurrentStack;
     return stack ? stack->GetPtrSize(ptr) : 0;
 }
 
 template <class T>
 bool TLSAllocator<T>::IsActiveOnThread()
 {
-    return t_Stack != nullptr;
+    return TLSAllocatorState::g_CurrentStack != nullptr;
 }
 
 template <class T>
@@ -130,7 +129,7 @@ std::uint64_t TLSAllocator<T>::GetOverheadBytes() const
 template <class T>
 void TLSAllocator<T>::OnThreadStart(StackAllocator* stack)
 {
-    t_Stack = stack;
+    TLSAllocatorState::g_CurrentStack = stack;
     Mutex::AutoLock lock(m_RegistryMutex);
     // With every slot taken the stack still works; it is only left out of
     // the statistics.
@@ -147,8 +146,8 @@ void TLSAllocator<T>::OnThreadStart(StackAllocator* stack)
 template <class T>
 void TLSAllocator<T>::OnThreadEnd()
 {
-    T* stack = t_Stack;
-    t_Stack = nullptr;
+    T* stack = TLSAllocatorState::g_CurrentStack;
+    TLSAllocatorState::g_CurrentStack = nullptr;
     if (!stack)
         return;
     Mutex::AutoLock lock(m_RegistryMutex);
@@ -162,7 +161,7 @@ void TLSAllocator<T>::OnThreadEnd()
 template <class T>
 void TLSAllocator<T>::FrameMaintenance(bool cleanup)
 {
-    if (T* stack = t_Stack)
+    if (T* stack = TLSAllocatorState::g_CurrentStack)
         stack->FrameMaintenance(cleanup);
 }
 

@@ -48,3 +48,15 @@ private:
 
 class StackAllocator;
 extern template class TLSAllocator<StackAllocator>;
+
+// The calling thread's stack, as OnThreadStart set it (null without one).
+// Constant-initialised, so reading it is one thread-local load, usable from
+// the first static initialiser on; the manager's TempAlloc path inlines it.
+namespace TLSAllocatorState
+{
+extern constinit thread_local StackAllocator* g_CurrentStack;
+}
+inline StackAllocator* GetCurrentThreadStack()
+{
+    return TLSAllocatorState::g_CurrentStack;
+}

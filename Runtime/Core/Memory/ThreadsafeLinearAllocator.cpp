@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -39,12 +40,13 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     , m_BlockSize(blockSize)
     , m_MaxBlockCount(maxBlockCount)
 {
-    m_Blocks = static_cast<BlockEntry*>(LowLevelAllocator::Calloc(std::size_t(maxBlockCount), sizeof(BlockEntry)));
-    if (!m_Blocks)
+    void* table = nullptr;
+    if (posix_memalign(&table, alignof(BlockEntry), std::size_t(maxBlockCount) * sizeof(BlockEntry)) != 0)
     {
         m_MaxBlockCount = 0;
         return;
     }
+    m_Blocks = static_cast<BlockEntry*>(table);
     for (int i = 0; i < maxBlockCount; ++i)
         new (&m_Blocks[i]) BlockEntry{nullptr, {0}, {0}};
     Mutex::AutoLock lock(m_Mutex);
@@ -59,7 +61,7 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
         LowLevelAllocator::Free(m_Blocks[i].memory);
         m_Blocks[i].~BlockEntry();
     }
-    LowLevelAllocator::Free(m_Blocks);
+    std::free(m_Blocks);
     m_Blocks = nullptr;
     m_BlockCount = 0;
     m_CurrentBlock = -1;
@@ -105,9 +107,12 @@ void* ThreadsafeLinearAllocator::Finish(char* raw, std::size_t size, int alignme
     int frame = m_FrameIndex.load();
     LinearHeader* header = HeaderOf(ptr);
     header->size = size;
+    // Published to other threads with the pointer itself (the caller hands it
+    // over with its own synchronisation), so a plain store is enough.
     TagOf(ptr).store(blockBits | (distance << kTagDistanceShift) | (std::uint64_t(kLiveMarker) << kTagMarkerShift) |
-                     (std::uint64_t(frame) << kTagFrameShift));
-    m_FrameCounters[frame].fetch_add(1);
+                         (std::uint64_t(frame) << kTagFrameShift),
+                     std::memory_order_relaxed);
+    m_FrameCounters[frame].count.fetch_add(1, std::memory_order_relaxed);
     return ptr;
 }
 
@@ -164,21 +169,16 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
     if (!ptr)
         return true;
     std::atomic_ref<std::uint64_t> tagRef = TagOf(ptr);
-    std::uint64_t tag = tagRef.load();
-    for (;;)
+    std::uint64_t tag = tagRef.load(std::memory_order_relaxed);
+    if (((tag >> kTagMarkerShift) & kTagMarkerMask) != kLiveMarker)
     {
-        if (((tag >> kTagMarkerShift) & kTagMarkerMask) != kLiveMarker)
-        {
-            ReportLogEntry("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", 0, 1, 0);
-            return true;
-        }
-        // Marking it freed atomically makes a racing second free fail above.
-        std::uint64_t freed = (tag & ~(kTagMarkerMask << kTagMarkerShift)) | (std::uint64_t(kFreedMarker) << kTagMarkerShift);
-        if (tagRef.compare_exchange_weak(tag, freed))
-            break;
+        ReportLogEntry("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", 0, 1, 0);
+        return true;
     }
+    // A block is freed by one owner; the marker catches a later second free.
+    tagRef.store((tag & ~(kTagMarkerMask << kTagMarkerShift)) | (std::uint64_t(kFreedMarker) << kTagMarkerShift), std::memory_order_relaxed);
 
-    m_FrameCounters[(tag >> kTagFrameShift) % 3].fetch_sub(1);
+    m_FrameCounters[(tag >> kTagFrameShift) % 3].count.fetch_sub(1, std::memory_order_relaxed);
     if (tag & kOverflowBit)
     {
         std::uint64_t distance = (tag >> kTagDistanceShift) & kTagDistanceMask;
@@ -255,7 +255,7 @@ std::uint64_t ThreadsafeLinearAllocator::GetReservedBytes() const
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
     int frame = m_FrameIndex.load();
-    m_FrameCounters[(frame + 2) % 3].store(0);
+    m_FrameCounters[(frame + 2) % 3].count.store(0);
     m_FrameIndex.store((frame + 1) % 3);
     if (!cleanup)
         return;

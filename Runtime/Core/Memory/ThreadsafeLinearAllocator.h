@@ -37,17 +37,22 @@ public:
     int GetCurrentBlock() const { return m_CurrentBlock.load(); }
     int GetOverflowCount() const { return m_OverflowCount.load(); }
     int GetFrameIndex() const { return m_FrameIndex.load(); }
-    int GetFrameAllocationCount(int frame) const { return m_FrameCounters[frame].load(); }
+    int GetFrameAllocationCount(int frame) const { return m_FrameCounters[frame].count.load(); }
     // The tag word right before a block: index, overflow bit, distance,
     // marker, frame.
     static std::uint64_t GetTag(const void* ptr);
 
 private:
-    struct BlockEntry
+    // One cache line each: every allocation in a block writes its counters.
+    struct alignas(64) BlockEntry
     {
         char* memory;
         std::atomic<int> used;
         std::atomic<int> live;
+    };
+    struct alignas(64) FrameCounter
+    {
+        std::atomic<int> count{0};
     };
 
     bool NextBlock();
@@ -61,5 +66,5 @@ private:
     std::atomic<int> m_OverflowCount{0};
     Mutex m_Mutex;
     std::atomic<int> m_FrameIndex{0};
-    std::atomic<int> m_FrameCounters[3] = {};
+    FrameCounter m_FrameCounters[3];
 };

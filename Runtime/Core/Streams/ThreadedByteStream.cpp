@@ -167,23 +167,24 @@ void ThreadedByteStream::WriteBytes(const void* data, std::int32_t size)
 
 void ThreadedByteStream::WriteSubmitData()
 {
-    FullBarrier();
-    m_WriterPublished.store(PositionAdd(m_WriterLapBase, m_WriterOffset), std::memory_order_release);
-    FullBarrier();
+    // One exchange is a full barrier on both sides of the store.
+    m_WriterPublished.exchange(PositionAdd(m_WriterLapBase, m_WriterOffset));
     WakeReader();
 }
 
+// A plain look first: the exchange would fail on 0 anyway, and a failed
+// exchange still takes the cache line away from the other side.
 void ThreadedByteStream::WakeReader()
 {
     std::int32_t expected = 1;
-    if (m_ReaderWaiting.compare_exchange_strong(expected, 0))
+    if (m_ReaderWaiting.load() == 1 && m_ReaderWaiting.compare_exchange_strong(expected, 0))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedByteStream::WakeWriter()
 {
     std::int32_t expected = 1;
-    if (m_WriterWaiting.compare_exchange_strong(expected, 0))
+    if (m_WriterWaiting.load() == 1 && m_WriterWaiting.compare_exchange_strong(expected, 0))
         m_WriterSemaphore->Signal();
 }
 
@@ -318,9 +319,7 @@ void ThreadedByteStream::ReadBytes(void* destination, std::int32_t size)
 
 void ThreadedByteStream::ReadReleaseData()
 {
-    FullBarrier();
-    m_ReaderPublished.store(PositionAdd(m_ReaderLapBase, m_ReaderOffset), std::memory_order_release);
-    FullBarrier();
+    m_ReaderPublished.exchange(PositionAdd(m_ReaderLapBase, m_ReaderOffset));
     WakeWriter();
 }
 

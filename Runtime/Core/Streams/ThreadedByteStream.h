@@ -145,15 +145,18 @@ private:
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
     bool m_OwnsBuffer;
-    // 1 while that side is about to sleep or sleeps; the other side changes it
-    // back to 0 (compare-exchange) and only then signals.
-    std::atomic<std::int32_t> m_WriterWaiting;
-    std::atomic<std::int32_t> m_ReaderWaiting;
 
+    // Each published position shares its line with the other side's waiting
+    // flag: the side that publishes is the one that then looks at the flag.
+    // A flag is 1 while its side is about to sleep or sleeps; the other side
+    // changes it back to 0 (compare-exchange) and only then signals.
+    //
     // Written by the reader between two full barriers, read by the writer.
     alignas(64) std::atomic<std::int32_t> m_ReaderPublished;
+    std::atomic<std::int32_t> m_WriterWaiting;
     // Written by the writer between two full barriers, read by the reader.
     alignas(64) std::atomic<std::int32_t> m_WriterPublished;
+    std::atomic<std::int32_t> m_ReaderWaiting;
 
     // The reader's own state.
     alignas(64) std::int32_t m_ReaderOffset;

@@ -1,3 +1,4 @@
 #pragma once
 // The engine's iOS layer offers free functions only (Preferences.h,
-// SearchPathFolders.h); nothing to forward-declare yet.
+// SearchPathFolders.h, BackupExclusion.h, PlatformHelpers.h); nothing to
+// forward-declare yet.

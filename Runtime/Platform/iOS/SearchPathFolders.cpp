@@ -1,7 +1,9 @@
 #include "Runtime/Platform/iOS/SearchPathFolders.h"
 
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -10,34 +12,58 @@ namespace
 struct CachedFolder
 {
     std::mutex lock;
-    std::string home; // the home the folder was computed for
-    std::string path;
-    bool known = false;
+    std::string source;  // the home or bundle the copy was made for
+    const char* path = nullptr;
 };
 
-const char* GetFolder(CachedFolder& cache, NSSearchPathDirectory directory)
+// Copies are never freed: callers keep the pointers for the process's life.
+const char* Remember(CachedFolder& cache, const std::string& source, const std::string& path)
+{
+    if (path.empty())
+    {
+        cache.path = nullptr;
+        return nullptr;
+    }
+    cache.source = source;
+    cache.path = ::strdup(path.c_str());
+    return cache.path;
+}
+
+const char* GetSearchPathFolder(CachedFolder& cache, NSSearchPathDirectory directory)
 {
     std::lock_guard<std::mutex> guard(cache.lock);
     const std::string home = NSHomeDirectory();
-    if (!cache.known || cache.home != home)
-    {
-        const std::vector<std::string> paths = NSSearchPathForDirectoriesInDomains(directory, NSUserDomainMask, true);
-        cache.known = !paths.empty();
-        cache.home = home;
-        cache.path = cache.known ? paths.front() : std::string();
-    }
-    return cache.known ? cache.path.c_str() : nullptr;
+    if (cache.path != nullptr && cache.source == home)
+        return cache.path;
+    const std::vector<std::string> paths = NSSearchPathForDirectoriesInDomains(directory, NSUserDomainMask, true);
+    return Remember(cache, home, paths.empty() ? std::string() : paths.front());
 }
 } // namespace
 
-const char* GetDocumentsFolder()
+const char* GetBundlePath()
 {
-    static CachedFolder s_Documents;
-    return GetFolder(s_Documents, NSDocumentDirectory);
+    static CachedFolder s_Bundle;
+    std::lock_guard<std::mutex> guard(s_Bundle.lock);
+    const std::string bundle = NSBundle::mainBundle().bundlePath();
+    if (s_Bundle.path != nullptr && s_Bundle.source == bundle)
+        return s_Bundle.path;
+    return Remember(s_Bundle, bundle, bundle);
 }
 
-const char* GetCachesFolder()
+const char* GetDocumentsPath()
+{
+    static CachedFolder s_Documents;
+    return GetSearchPathFolder(s_Documents, NSDocumentDirectory);
+}
+
+const char* GetLibraryPath()
+{
+    static CachedFolder s_Library;
+    return GetSearchPathFolder(s_Library, NSLibraryDirectory);
+}
+
+const char* GetCachesPath()
 {
     static CachedFolder s_Caches;
-    return GetFolder(s_Caches, NSCachesDirectory);
+    return GetSearchPathFolder(s_Caches, NSCachesDirectory);
 }

@@ -1,0 +1,24 @@
+#pragma once
+// Stand-in for Foundation's bundles, as far as the engine asks: the main
+// bundle and its path. The main bundle is the folder that holds the running
+// executable (where the player's built Data folder lives), unless a host or
+// test fixes another one. Nothing here creates folders. Any thread.
+
+#include <string>
+
+class NSBundle
+{
+public:
+    static NSBundle& mainBundle();
+
+    // Empty when the executable's folder cannot be determined.
+    std::string bundlePath() const;
+
+private:
+    NSBundle() = default;
+};
+
+// Stand-in control, not part of the framework's shape: fixes the main
+// bundle's folder (tests, hosts); an empty text returns to the executable's
+// folder.
+void FoundationSetMainBundlePath(const std::string& path);

@@ -1,0 +1,292 @@
+// The base class library types the runtime provides beyond the object model:
+// System.Type, attributes, delegates, enumerators and the generic list, and
+// the runtime side of delegates and coroutine enumerators.
+
+#include "Platform/ManagedRuntime/ManagedCoroutine.h"
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ManagedDelegate.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
+
+#include <gc.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+    ScriptingClassPtr s_EnumeratorInterface = nullptr;
+    ScriptingClassPtr s_ListDefinition = nullptr;
+    std::atomic<int> s_ClosureCount{0};
+
+    ScriptingClassPtr RegisterMarker(ScriptingImagePtr image, const char* nameSpace, const char* name,
+                                     std::uint32_t flags, bool genericDefinition)
+    {
+        ScriptingClassDefinition definition;
+        definition.m_Namespace = nameSpace;
+        definition.m_Name = name;
+        definition.m_Parent = (flags & kTypeAttributeInterface) != 0 ? nullptr : GetScriptingCorlibClasses().m_Object;
+        definition.m_Flags = flags;
+        definition.m_IsGenericDefinition = genericDefinition;
+        definition.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+        return RegisterScriptingClass(image, definition);
+    }
+
+    // The single delegates of a delegate, in order.
+    void Flatten(System::MulticastDelegate* delegate, std::vector<System::Delegate*>& out)
+    {
+        if (delegate == nullptr)
+            return;
+        if (delegate->m_InvocationList.IsNull())
+        {
+            out.push_back(delegate);
+            return;
+        }
+        std::int32_t count = delegate->m_InvocationList.Length();
+        for (std::int32_t i = 0; i < count; ++i)
+            out.push_back(delegate->m_InvocationList[i].Get());
+    }
+
+    bool SingleEquals(const System::Delegate* a, const System::Delegate* b)
+    {
+        return a->GetScriptingClass() == b->GetScriptingClass() && a->m_Target == b->m_Target &&
+               a->m_Function.m_Value == b->m_Function.m_Value && a->m_Method.m_Value == b->m_Method.m_Value;
+    }
+
+    System::MulticastDelegate* FromList(ScriptingClassPtr klass, const std::vector<System::Delegate*>& list)
+    {
+        if (list.empty())
+            return nullptr;
+        if (list.size() == 1)
+            return static_cast<System::MulticastDelegate*>(list[0]);
+        auto* result = static_cast<System::MulticastDelegate*>(NewScriptingObject(klass));
+        if (result == nullptr)
+            return nullptr;
+        auto array = Scripting::ArrayRef<Scripting::Ref<System::Delegate>>::New(std::intptr_t(list.size()));
+        if (array.IsNull())
+            return nullptr;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            array.Data()[i] = list[i];
+        // The combined delegate answers Target and Method like its last
+        // handler.
+        result->m_Target = list.back()->m_Target;
+        result->m_Function = list.back()->m_Function;
+        result->m_Method = list.back()->m_Method;
+        result->m_InvocationList = array;
+        return result;
+    }
+}
+
+ScriptingClassPtr GetScriptingEnumeratorInterface()
+{
+    return s_EnumeratorInterface;
+}
+
+ScriptingClassPtr GetScriptingListDefinition()
+{
+    return s_ListDefinition;
+}
+
+void* GetScriptingMemoryBase(const void* pointer)
+{
+    return pointer != nullptr ? GC_base(const_cast<void*>(pointer)) : nullptr;
+}
+
+void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
+{
+    ScriptingClassPtr object = GetScriptingCorlibClasses().m_Object;
+    {
+        Scripting::ClassBuilder<System::Type> builder(image, "System", "Type", object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable).HasReferences(false);
+        builder.Field("_impl", &System::Type::m_Class, kFieldAttributePrivate);
+        builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<System::Attribute> builder(image, "System", "Attribute", object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSerializable).HasReferences(false);
+        builder.Register();
+    }
+    s_EnumeratorInterface = RegisterMarker(image, "System.Collections", "IEnumerator",
+                                           kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract, false);
+    s_ListDefinition = RegisterMarker(image, "System.Collections.Generic", "List`1",
+                                      kTypeAttributePublic | kTypeAttributeSerializable, true);
+
+    ScriptingClassPtr delegate;
+    {
+        Scripting::ClassBuilder<System::Delegate> builder(image, "System", "Delegate", object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSerializable);
+        builder.Field("m_target", &System::Delegate::m_Target, kFieldAttributePrivate);
+        builder.Field("method_ptr", &System::Delegate::m_Function, kFieldAttributePrivate);
+        builder.Field("method", &System::Delegate::m_Method, kFieldAttributePrivate);
+        delegate = builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<System::MulticastDelegate> builder(image, "System", "MulticastDelegate", delegate);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSerializable);
+        builder.Field("delegates", &System::MulticastDelegate::m_InvocationList, kFieldAttributePrivate);
+        builder.Register();
+    }
+    {
+        using Scripting::CoroutineEnumerator;
+        Scripting::ClassBuilder<CoroutineEnumerator> builder(image, "System.Runtime.CompilerServices",
+                                                             "IteratorEnumerator", object);
+        builder.Flags(kTypeAttributeSealed).Interface(s_EnumeratorInterface);
+        builder.Field("frame", &CoroutineEnumerator::m_Frame, kFieldAttributePrivate);
+        builder.Field("handle", &CoroutineEnumerator::m_Handle, kFieldAttributePrivate);
+        builder.Field("current", &CoroutineEnumerator::m_Current, kFieldAttributePrivate);
+        builder.Field("finished", &CoroutineEnumerator::m_Finished, kFieldAttributePrivate);
+        builder.Method<&CoroutineEnumerator::MoveNext>("MoveNext", kMethodAttributePublic | kMethodAttributeVirtual);
+        builder.Method<&CoroutineEnumerator::get_Current>("get_Current", kMethodAttributePublic | kMethodAttributeVirtual);
+        builder.Method<&CoroutineEnumerator::Reset>("Reset", kMethodAttributePublic | kMethodAttributeVirtual);
+        builder.Property("Current", "get_Current");
+        builder.Register();
+    }
+}
+
+// ---- Delegates ----
+
+bool ScriptingDelegateEquals(const System::Delegate* a, const System::Delegate* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    std::vector<System::Delegate*> left;
+    std::vector<System::Delegate*> right;
+    Flatten(static_cast<System::MulticastDelegate*>(const_cast<System::Delegate*>(a)), left);
+    Flatten(static_cast<System::MulticastDelegate*>(const_cast<System::Delegate*>(b)), right);
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        if (!SingleEquals(left[i], right[i]))
+            return false;
+    }
+    return true;
+}
+
+System::MulticastDelegate* CombineScriptingDelegates(System::MulticastDelegate* a, System::MulticastDelegate* b)
+{
+    if (a == nullptr)
+        return b;
+    if (b == nullptr)
+        return a;
+    if (a->GetScriptingClass() != b->GetScriptingClass())
+        ThrowScriptingException(NewScriptingException(System::ArgumentException::s_ScriptingClass,
+                                                      "Delegates must be of the same type."));
+    std::vector<System::Delegate*> list;
+    Flatten(a, list);
+    Flatten(b, list);
+    return FromList(a->GetScriptingClass(), list);
+}
+
+System::MulticastDelegate* RemoveScriptingDelegate(System::MulticastDelegate* source, System::MulticastDelegate* value)
+{
+    if (source == nullptr || value == nullptr)
+        return source;
+    std::vector<System::Delegate*> list;
+    std::vector<System::Delegate*> removed;
+    Flatten(source, list);
+    Flatten(value, removed);
+    if (removed.size() > list.size())
+        return source;
+    // The last occurrence of the whole sequence goes, as managed code
+    // expects from "-=".
+    for (std::size_t start = list.size() - removed.size() + 1; start-- > 0;)
+    {
+        bool match = true;
+        for (std::size_t i = 0; i < removed.size() && match; ++i)
+            match = SingleEquals(list[start + i], removed[i]);
+        if (match)
+        {
+            list.erase(list.begin() + std::ptrdiff_t(start), list.begin() + std::ptrdiff_t(start + removed.size()));
+            return FromList(source->GetScriptingClass(), list);
+        }
+    }
+    return source;
+}
+
+System::MulticastDelegate* NewScriptingDelegate(ScriptingClassPtr klass, System::Object* target, void* function,
+                                                ScriptingMethodPtr method)
+{
+    auto* delegate = static_cast<System::MulticastDelegate*>(NewScriptingObject(klass));
+    if (delegate == nullptr)
+        return nullptr;
+    delegate->m_Target = target;
+    delegate->m_Function.m_Value = reinterpret_cast<std::intptr_t>(function);
+    delegate->m_Method.m_Value = reinterpret_cast<std::intptr_t>(method);
+    return delegate;
+}
+
+ScriptingMethodPtr ScriptingDelegateMethodOfInvoker(const void* invoker)
+{
+    return ScriptingMethodFromPointer(invoker);
+}
+
+ScriptingClassPtr RegisterScriptingClosureClass(std::uint32_t instanceSize, std::uint32_t alignment,
+                                                void (*installVTable)(void*))
+{
+    std::string name = "<>c__DisplayClass" + std::to_string(s_ClosureCount.fetch_add(1));
+    ScriptingClassDefinition definition;
+    definition.m_Namespace = "";
+    definition.m_Name = name.c_str();
+    definition.m_Parent = GetScriptingCorlibClasses().m_Object;
+    definition.m_Flags = kTypeAttributeSealed;
+    definition.m_InstanceSize = instanceSize;
+    definition.m_NativeSize = instanceSize;
+    definition.m_NativeAlignment = alignment;
+    definition.m_InstallVTable = installVTable;
+    definition.m_FieldsUnlisted = true;
+    return RegisterScriptingClass(GetCorlibImage(), definition);
+}
+
+// ---- Coroutine enumerators ----
+
+void* Scripting::AllocateCoroutineFrame(std::size_t size) noexcept
+{
+    return AllocateScriptingMemory(size, false);
+}
+
+Scripting::Enumerator Scripting::Enumerator::promise_type::get_return_object()
+{
+    auto handle = std::coroutine_handle<promise_type>::from_promise(*this);
+    auto* enumerator = static_cast<CoroutineEnumerator*>(NewScriptingObject(CoroutineEnumerator::s_ScriptingClass));
+    if (enumerator != nullptr)
+    {
+        enumerator->m_Handle = handle.address();
+        // The collector recognises only pointers to the start of a block in
+        // the heap; keep one so the frame lives as long as the enumerator.
+        enumerator->m_Frame = GetScriptingMemoryBase(handle.address());
+    }
+    return Enumerator(enumerator);
+}
+
+bool Scripting::CoroutineEnumerator::MoveNext()
+{
+    if (m_Finished || m_Handle == nullptr)
+        return false;
+    auto handle = std::coroutine_handle<Enumerator::promise_type>::from_address(m_Handle);
+    handle.resume();
+    Enumerator::promise_type& promise = handle.promise();
+    if (!promise.m_Exception && !handle.done())
+    {
+        m_Current = promise.m_Current;
+        return true;
+    }
+    std::exception_ptr exception = std::move(promise.m_Exception);
+    m_Finished = true;
+    m_Current = nullptr;
+    // Runs the frame's destructors; the memory is left to the collector.
+    handle.destroy();
+    m_Handle = nullptr;
+    m_Frame = nullptr;
+    if (exception)
+        std::rethrow_exception(exception);
+    return false;
+}
+
+void Scripting::CoroutineEnumerator::Reset()
+{
+    ThrowScriptingException(NewScriptingException(System::NotSupportedException::s_ScriptingClass,
+                                                  "Specified method is not supported."));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Public types of the file-system layer, by name only.
+
+#include <cstdint>
+
+class FileAccessor;
+class FileAccessorHandler;
+class FileEntry;
+class FileSystem;
+class FileSystemHandler;
+class File;
+class HandlerChain;
+class IFile;
+class LocalFileSystemHandler;
+class LocalFileSystemPosix;
+class LocalFileSystemiPhone;
+class ReadWriteLock;
+struct FileEnumerationRecord;
+struct PlayerDataArchiveFactory;
+
+enum class RecursionMode : std::uint8_t;

@@ -1,0 +1,555 @@
+#include "Runtime/Objects/Transform.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TransformGameObjectBridge.h"
+#include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Objects/TransformWorld.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int kMaxPathLookupNesting = 2000;
+constexpr float kMinSerializedRotationLength = 1e-5f;
+constexpr int kSupportsTransformChanged = 8;
+
+// Nesting of FindChildByPath calls, process-wide (main thread only).
+int s_PathLookupNesting = 0;
+
+class PathLookupNesting
+{
+public:
+    PathLookupNesting() { ++s_PathLookupNesting; }
+    ~PathLookupNesting() { --s_PathLookupNesting; }
+    PathLookupNesting(const PathLookupNesting&) = delete;
+    PathLookupNesting& operator=(const PathLookupNesting&) = delete;
+    bool TooDeep() const { return s_PathLookupNesting > kMaxPathLookupNesting; }
+};
+
+float FiniteOrZero(float value)
+{
+    return IsNonFinite(value) ? 0.0f : value;
+}
+
+bool EraseFirst(dynamic_array<Transform*>& list, const Transform* value)
+{
+    for (Transform** it = list.begin(); it != list.end(); ++it)
+    {
+        if (*it == value)
+        {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Transform's place in the class tree is under Component (class id 2), which
+// the class list describes until the component layer registers it.
+void RegisterTransformRTTI()
+{
+    EnsureClassRTTIRegistered(2);
+    RegisterRTTI(Transform::kClassID, &ObjectClass<Transform>::GetRTTI(), FindRTTIByClassID(2), Transform::kClassName,
+                 static_cast<int>(sizeof(Transform)), &ObjectClass<Transform>::Produce, Transform::kIsAbstract);
+}
+
+Transform* FindFromRootGameObject(const char* path, Transform& root, bool absolute)
+{
+    const char* name = GetTransformGameObjectBridge().GetName(root);
+    const std::size_t nameLength = std::strlen(name);
+    if (std::strncmp(path, name, nameLength) != 0)
+        return nullptr;
+    if (absolute && root.GetParent() != nullptr)
+        return nullptr;
+    const char* rest = path + nameLength;
+    if (*rest == '/')
+        ++rest;
+    if (*rest == '\0')
+        return &root;
+    return root.FindChildByPath(rest, TransformPathSearch::ActiveOnly);
+}
+
+Transform* FindTransformByAbsolutePath(const char* path)
+{
+    const char* rest = path + 1;
+    if (*rest == '\0')
+        return nullptr;
+    dynamic_array<Transform*> candidates(kMemTempAlloc);
+    GetTransformGameObjectBridge().CollectActiveGameObjectTransforms(candidates);
+    for (Transform* candidate : candidates)
+    {
+        if (candidate == nullptr)
+            continue;
+        if (Transform* found = FindFromRootGameObject(rest, *candidate, true))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+void RegisterTransformClasses()
+{
+    if (!HasClassRegistrationEntry(Transform::kClassID))
+        RegisterClassCallbacks(Transform::kClassID, &RegisterTransformRTTI, nullptr, nullptr, nullptr);
+    if (!HasClassRegistrationEntry(UI::RectTransform::kClassID))
+        RegisterClassCallbacks(UI::RectTransform::kClassID, &ObjectClass<UI::RectTransform>::RegisterRTTI,
+                               &InitializeRectTransformClass, nullptr, nullptr);
+}
+
+Transform::Transform(MemoryLabel label)
+    : EditorExtension(label), m_LocalRotation(Quaternionf::identity), m_LocalPosition(Vector3f::zero),
+      m_LocalScale(Vector3f::one), m_Children(label)
+{
+}
+
+Transform::~Transform()
+{
+    if (m_Access.hierarchy != nullptr && m_Access.index == 0)
+        TransformHierarchy::Destroy(m_Access.hierarchy);
+}
+
+// Object operations ----------------------------------------------------------
+
+void Transform::FinishLoad(AwakeFromLoadMode mode)
+{
+    EditorExtension::FinishLoad(mode);
+    if (!HasHierarchy())
+        BuildTransformHierarchy(*this);
+    if (mode == AwakeFromLoadMode::Default)
+    {
+        TransformHierarchy& hierarchy = *m_Access.hierarchy;
+        TransformHierarchy::SetLocalTRS(hierarchy, m_Access.index, m_LocalPosition, m_LocalRotation, m_LocalScale);
+        TransformHierarchy::SetHasChangedDeep(hierarchy, m_Access.index);
+        DispatchTransformChanges(hierarchy, m_Access.index, kScaleChangeMask | kInternalUpdate);
+    }
+    // FIXME: a root joins the root list of the scene being loaded (or the
+    // active scene) once the scene manager exists.
+}
+
+void Transform::CheckConsistency()
+{
+    EditorExtension::CheckConsistency();
+    m_LocalPosition = Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y),
+                               FiniteOrZero(m_LocalPosition.z));
+    m_LocalScale =
+        Vector3f(FiniteOrZero(m_LocalScale.x), FiniteOrZero(m_LocalScale.y), FiniteOrZero(m_LocalScale.z));
+    m_LocalRotation = Quaternionf(FiniteOrZero(m_LocalRotation.x), FiniteOrZero(m_LocalRotation.y),
+                                  FiniteOrZero(m_LocalRotation.z), FiniteOrZero(m_LocalRotation.w));
+    const float length = Magnitude(m_LocalRotation);
+    m_LocalRotation = length < kMinSerializedRotationLength ? Quaternionf::identity : m_LocalRotation / length;
+
+    if (m_Father != nullptr)
+    {
+        const dynamic_array<Transform*>& siblings = m_Father->m_Children;
+        if (std::find(siblings.begin(), siblings.end(), this) == siblings.end())
+            m_Father->m_Children.push_back(this);
+    }
+    RemoveInconsistentChildren(*this);
+}
+
+void Transform::Reset()
+{
+    EditorExtension::Reset();
+    m_LocalRotation = Quaternionf::identity;
+    m_LocalPosition = Vector3f::zero;
+    m_LocalScale = Vector3f::one;
+}
+
+const char* Transform::GetName() const
+{
+    return GetTransformGameObjectBridge().GetName(*this);
+}
+
+int Transform::GetSupportedMessages()
+{
+    return GetTransformGameObjectBridge().HandlesTransformChanged(*this) ? kSupportsTransformChanged : 0;
+}
+
+void Transform::SupportedMessagesDidChange(int mask)
+{
+    if (HasHierarchy())
+        m_Access.hierarchy->SetChangeInterest(m_Access.index, (mask & kSupportsTransformChanged) != 0);
+}
+
+// Storage --------------------------------------------------------------------
+
+std::int32_t Transform::GetLastDescendantIndex() const
+{
+    ASSERT(HasHierarchy(), "transform without hierarchy");
+    return HasHierarchy() ? TransformHierarchy::GetLastDescendantIndex(*m_Access.hierarchy, m_Access.index) : -1;
+}
+
+TransformType Transform::GetTransformType() const
+{
+    ASSERT(HasHierarchy(), "transform without hierarchy");
+    return HasHierarchy() ? TransformHierarchy::GetCombinedTransformType(*m_Access.hierarchy, m_Access.index)
+                          : kNoScaleTransform;
+}
+
+void Transform::SyncSerializedLocalValues()
+{
+    if (!HasHierarchy())
+        return;
+    const TransformTRS& trs = m_Access.hierarchy->localTransforms[m_Access.index];
+    m_LocalPosition = trs.position;
+    m_LocalRotation = trs.rotation;
+    m_LocalScale = trs.scale;
+}
+
+// Local values ---------------------------------------------------------------
+
+Vector3f Transform::GetLocalPosition() const
+{
+    return HasHierarchy() ? m_Access.hierarchy->localTransforms[m_Access.index].position : m_LocalPosition;
+}
+
+Quaternionf Transform::GetLocalRotation() const
+{
+    return HasHierarchy() ? m_Access.hierarchy->localTransforms[m_Access.index].rotation : m_LocalRotation;
+}
+
+Vector3f Transform::GetLocalScale() const
+{
+    return HasHierarchy() ? m_Access.hierarchy->localTransforms[m_Access.index].scale : m_LocalScale;
+}
+
+bool Transform::StoreLocalPosition(const Vector3f& position)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalPosition = position;
+        return false;
+    }
+    return StoreLocalPositionAndMark(*m_Access.hierarchy, m_Access.index, position);
+}
+
+bool Transform::StoreLocalRotation(const Quaternionf& rotation)
+{
+    const Quaternionf normalized = NormalizeTransformRotation(rotation);
+    if (!HasHierarchy())
+    {
+        m_LocalRotation = normalized;
+        return false;
+    }
+    return StoreLocalRotationAndMark(*m_Access.hierarchy, m_Access.index, normalized);
+}
+
+bool Transform::StoreLocalScale(const Vector3f& scale)
+{
+    if (!HasHierarchy())
+    {
+        m_LocalScale = scale;
+        return false;
+    }
+    return StoreLocalScaleAndMark(*m_Access.hierarchy, m_Access.index, scale);
+}
+
+void Transform::RecordPending(TransformChangeMask mask)
+{
+    m_Access.hierarchy->pendingChangeMasks[m_Access.index] |= static_cast<std::uint8_t>(mask);
+}
+
+void Transform::SetLocalPositionAndNotify(const Vector3f& position)
+{
+    if (StoreLocalPosition(position))
+        SendTransformChanged(kPositionChanged);
+}
+
+void Transform::SetLocalRotationAndNotify(const Quaternionf& rotation)
+{
+    if (StoreLocalRotation(rotation))
+        SendTransformChanged(kRotationChanged);
+}
+
+void Transform::SetLocalScaleAndNotify(const Vector3f& scale)
+{
+    if (StoreLocalScale(scale))
+        SendTransformChanged(kScaleChangeMask);
+}
+
+void Transform::SetLocalTRSAndNotify(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    const bool positionChanged = StoreLocalPosition(position);
+    const bool rotationChanged = StoreLocalRotation(rotation);
+    const bool scaleChanged = StoreLocalScale(scale);
+    if (scaleChanged)
+        SendTransformChanged(kScaleChangeMask);
+    else if (positionChanged || rotationChanged)
+        SendTransformChanged(kPositionChanged | kRotationChanged);
+}
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    if (StoreLocalPosition(position))
+        RecordPending(kPositionChanged);
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    if (StoreLocalRotation(rotation))
+        RecordPending(kRotationChanged);
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    if (StoreLocalScale(scale))
+        RecordPending(kScaleChanged);
+}
+
+// Tree operations ------------------------------------------------------------
+
+bool Transform::SetParent(Transform* newParent, TransformParentMode mode)
+{
+    if (newParent == m_Father)
+        return true;
+
+    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+    if (bridge.IsBeingDestroyed(*this) || (newParent != nullptr && bridge.IsBeingDestroyed(*newParent)))
+        return false;
+    if ((m_Father != nullptr && bridge.IsActivating(*m_Father)) ||
+        (newParent != nullptr && bridge.IsActivating(*newParent)))
+    {
+        ReportLogEntry("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, "", 0,
+                       kLogModeError, GetInstanceID());
+        return false;
+    }
+    for (const Transform* ancestor = newParent; ancestor != nullptr; ancestor = ancestor->m_Father)
+    {
+        if (ancestor == this)
+            return false;
+    }
+    ASSERT(HasHierarchy() && (newParent == nullptr || newParent->HasHierarchy()),
+           "re-parenting a transform that has not finished loading");
+    if (!HasHierarchy() || (newParent != nullptr && !newParent->HasHierarchy()))
+        return false;
+
+    MessageData noData;
+    BroadcastMessage(kOnBeforeTransformParentChanged, noData);
+
+    const bool keepWorldPose = mode == TransformParentMode::WorldPositionStays;
+    const bool isRectTransform = GetClassID() == UI::RectTransform::kClassID;
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    Matrix3x3 worldScale;
+    Vector3f rectWorldPosition;
+    Rectf savedRect;
+    if (keepWorldPose)
+    {
+        GetPositionAndRotation(worldPosition, worldRotation);
+        worldScale = GetWorldScaleMatrix();
+        if (isRectTransform)
+            static_cast<UI::RectTransform*>(this)->SaveStateForReparent(rectWorldPosition, savedRect);
+    }
+
+    Transform* oldFather = m_Father;
+    if (oldFather != nullptr)
+        EraseFirst(oldFather->m_Children, this);
+
+    std::int32_t insertionPoint = -1;
+    if (newParent != nullptr)
+    {
+        if (oldFather == nullptr || oldFather->m_Access.hierarchy != newParent->m_Access.hierarchy)
+            EnsureHierarchyCapacity(*newParent, m_Access.hierarchy->deepChildCounts[m_Access.index]);
+        insertionPoint = newParent->GetLastDescendantIndex();
+        newParent->m_Children.push_back(this);
+    }
+    m_Father = newParent;
+    MoveTransformSubtree(*this, oldFather, newParent, insertionPoint);
+
+    if (keepWorldPose)
+    {
+        SetWorldPose(*m_Access.hierarchy, m_Access.index, worldPosition, worldRotation, worldScale);
+        if (isRectTransform)
+            static_cast<UI::RectTransform*>(this)->RestoreStateAfterReparent(rectWorldPosition, savedRect,
+                                                                            UI::RectTransform::kSendMessages);
+    }
+
+    NotifyTransformChange(kParentChangeMask);
+    TransformHierarchy::SetHasChangedDeep(*m_Access.hierarchy, m_Access.index);
+
+    if (oldFather != nullptr)
+        SendMessageToParent(oldFather, kOnTransformChildrenChanged);
+    if (newParent != nullptr)
+        SendMessageToParent(newParent, kOnTransformChildrenChanged);
+    // FIXME: the scene root-list bookkeeping (leaving the scene's root list,
+    // or joining the old root's scene as a new root) comes with the scene
+    // manager.
+    return true;
+}
+
+void Transform::SendMessageToParent(Transform* parent, const MessageIdentifier& message)
+{
+    MessageData data;
+    GetTransformGameObjectBridge().SendMessage(*parent, message, data);
+}
+
+std::size_t Transform::GetSiblingIndex() const
+{
+    if (m_Father == nullptr)
+        return 0;
+    const dynamic_array<Transform*>& siblings = m_Father->m_Children;
+    return static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void Transform::SetSiblingIndex(int index, TransformNotify notify)
+{
+    if (m_Father == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = m_Father->m_Children;
+    const int count = static_cast<int>(siblings.size());
+    if (index >= 0 && index < count && siblings[index] == this)
+        return;
+    const int target = std::clamp(index, 0, count - 1);
+    EraseFirst(siblings, this);
+    siblings.insert(siblings.begin() + target, this);
+
+    if (HasHierarchy())
+    {
+        const std::int32_t insertionPoint =
+            target == 0 ? m_Father->m_Access.index : siblings[target - 1]->GetLastDescendantIndex();
+        MoveTransformRunAfter(*this, insertionPoint);
+    }
+    if (notify == TransformNotify::Notify)
+        NotifyTransformChange(kSiblingOrderChanged);
+}
+
+void Transform::RemoveFromParent(TransformRemoveMode mode)
+{
+    Transform* father = m_Father;
+    if (father == nullptr)
+        return;
+    EraseFirst(father->m_Children, this);
+    if (mode != TransformRemoveMode::WithHierarchy)
+        return;
+    if (HasHierarchy())
+        RemoveTransformRun(*this);
+    SendMessageToParent(father, kOnTransformChildrenChanged);
+}
+
+Transform* Transform::FindChildByPath(const char* path, TransformPathSearch search) const
+{
+    const PathLookupNesting nesting;
+    if (nesting.TooDeep() || path == nullptr)
+        return nullptr;
+    if (*path == '\0')
+        return const_cast<Transform*>(this);
+
+    if (path[0] == '.' && path[1] == '.' && (path[2] == '\0' || path[2] == '/'))
+    {
+        if (path[2] == '\0' || m_Father == nullptr)
+            return m_Father;
+        return m_Father->FindChildByPath(path + 3, TransformPathSearch::All);
+    }
+    if (path[0] == '/')
+        return FindTransformByAbsolutePath(path);
+
+    const char* slash = std::strchr(path, '/');
+    const std::size_t length = slash != nullptr ? static_cast<std::size_t>(slash - path) : std::strlen(path);
+    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+    for (std::size_t i = 0; i < m_Children.size(); ++i)
+    {
+        Transform* child = m_Children[i];
+        if (search == TransformPathSearch::ActiveOnly &&
+            (!bridge.HasGameObject(*child) || !bridge.IsActiveInHierarchy(*child)))
+            continue;
+        const char* name = bridge.GetName(*child);
+        if (std::strlen(name) != length || std::memcmp(name, path, length) != 0)
+            continue;
+        if (slash == nullptr)
+            return child;
+        if (Transform* found = child->FindChildByPath(slash + 1, TransformPathSearch::All))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string Transform::GetPathFrom(const Transform* ancestor) const
+{
+    std::string path;
+    for (const Transform* current = this; current != nullptr && current != ancestor; current = current->m_Father)
+    {
+        const std::string name = GetTransformGameObjectBridge().GetName(*current);
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+bool Transform::IsChildOf(const Transform* other) const
+{
+    for (const Transform* current = this; current != nullptr; current = current->m_Father)
+    {
+        if (current == other)
+            return true;
+    }
+    return false;
+}
+
+int Transform::GetDepth() const
+{
+    int depth = 0;
+    for (const Transform* current = m_Father; current != nullptr; current = current->m_Father)
+        ++depth;
+    return depth;
+}
+
+// Messages -------------------------------------------------------------------
+
+void Transform::SendTransformChanged(TransformChangeMask mask)
+{
+    ASSERT(HasHierarchy(), "transform without hierarchy");
+    if (HasHierarchy())
+        DispatchTransformChanges(*m_Access.hierarchy, m_Access.index, mask);
+}
+
+void Transform::NotifyTransformChange(TransformChangeMask mask)
+{
+    SendTransformChanged(mask);
+    if ((mask & kParentChanged) != 0)
+    {
+        GetTransformGameObjectBridge().RefreshActivation(*this);
+        MessageData data;
+        BroadcastMessage(kOnTransformParentChanged, data);
+    }
+    else if ((mask & kSiblingOrderChanged) != 0 && m_Father != nullptr)
+    {
+        SendMessageToParent(m_Father, kOnTransformChildrenChanged);
+    }
+}
+
+void Transform::BroadcastMessage(const MessageIdentifier& message, MessageData& data)
+{
+    TransformGameObjectBridge& bridge = GetTransformGameObjectBridge();
+    if (!HasHierarchy())
+    {
+        bridge.SendMessage(*this, message, data);
+        return;
+    }
+    // Receivers are collected first: a handler may change the tree.
+    const TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    const std::uint32_t count = hierarchy.deepChildCounts[m_Access.index];
+    dynamic_array<Transform*> receivers(kMemTempAlloc);
+    receivers.reserve(count);
+    std::int32_t slot = m_Access.index;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        receivers.push_back(hierarchy.transforms[slot]);
+        slot = hierarchy.nextIndices[slot];
+    }
+    for (Transform* receiver : receivers)
+        bridge.SendMessage(*receiver, message, data);
+}
+
+bool Transform::GetHasChanged() const
+{
+    return HasHierarchy() && m_Access.hierarchy->hasChangedFlags[m_Access.index] != 0;
+}
+
+void Transform::SetHasChanged(bool changed)
+{
+    if (HasHierarchy())
+        m_Access.hierarchy->hasChangedFlags[m_Access.index] = changed ? 1 : 0;
+}

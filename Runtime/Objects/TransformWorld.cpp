@@ -1,0 +1,449 @@
+#include "Runtime/Objects/TransformWorld.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+constexpr float kMinScale = 1e-9f;
+constexpr float kMinDeterminant = 1e-30f;
+constexpr float kMinRotationSqrLength = 1e-30f;
+
+// The chain from the root down to a node, for the conversions into local
+// space that must run root first. Short chains stay on the stack.
+class RootDownChain
+{
+public:
+    RootDownChain(const TransformHierarchy& hierarchy, std::int32_t node)
+    {
+        for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+            ++m_Count;
+        if (m_Count > kInlineCount)
+        {
+            m_Overflow.resize_uninitialized(m_Count, false);
+            m_Nodes = m_Overflow.data();
+        }
+        std::uint32_t i = m_Count;
+        for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+            m_Nodes[--i] = p;
+    }
+    RootDownChain(const RootDownChain&) = delete;
+    RootDownChain& operator=(const RootDownChain&) = delete;
+
+    std::uint32_t size() const { return m_Count; }
+    // 0 is the root, size() - 1 the node.
+    std::int32_t operator[](std::uint32_t i) const { return m_Nodes[i]; }
+
+private:
+    static constexpr std::uint32_t kInlineCount = 64;
+    std::int32_t m_Inline[kInlineCount];
+    dynamic_array<std::int32_t> m_Overflow{kMemTempAlloc};
+    std::int32_t* m_Nodes = m_Inline;
+    std::uint32_t m_Count = 0;
+};
+
+bool HasSignBit(float value)
+{
+    return (FloatToBits(value) & 0x80000000u) != 0;
+}
+
+// -1 when exactly one of a and b has its sign bit set.
+float SignOfProduct(float a, float b)
+{
+    return HasSignBit(a) != HasSignBit(b) ? -1.0f : 1.0f;
+}
+
+Vector3f FlipNegativeAxes(const Vector3f& v, const Vector3f& scale)
+{
+    return Vector3f(scale.x < 0.0f ? -v.x : v.x, scale.y < 0.0f ? -v.y : v.y, scale.z < 0.0f ? -v.z : v.z);
+}
+
+float SafeScale(float s)
+{
+    return std::fabs(s) < kMinScale ? 1.0f : s;
+}
+
+Matrix3x3 RotationMatrix(const Quaternionf& q)
+{
+    Matrix3x3 m;
+    RotationMatrixFromQuaternion(q, m);
+    return m;
+}
+
+Matrix3x3 Transposed(Matrix3x3 m)
+{
+    m.Transpose();
+    return m;
+}
+} // namespace
+
+Quaternionf NormalizeTransformRotation(const Quaternionf& q)
+{
+    const float sqrLength = SqrMagnitude(q);
+    if (sqrLength > kMinRotationSqrLength)
+        return q / std::sqrt(sqrLength);
+    return Quaternionf::identity;
+}
+
+Quaternionf MirrorRotation(const Quaternionf& q, const Vector3f& scale)
+{
+    return Quaternionf(q.x * SignOfProduct(scale.y, scale.z), q.y * SignOfProduct(scale.x, scale.z),
+                       q.z * SignOfProduct(scale.x, scale.y), q.w);
+}
+
+bool InvertRotationScale(const Matrix3x3& m, Matrix3x3& out)
+{
+    const float c00 = m.Get(1, 1) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 1);
+    const float c01 = m.Get(1, 2) * m.Get(2, 0) - m.Get(1, 0) * m.Get(2, 2);
+    const float c02 = m.Get(1, 0) * m.Get(2, 1) - m.Get(1, 1) * m.Get(2, 0);
+    const float determinant = m.Get(0, 0) * c00 + m.Get(0, 1) * c01 + m.Get(0, 2) * c02;
+    if (!(std::fabs(determinant) >= kMinDeterminant))
+    {
+        out.SetIdentity();
+        return false;
+    }
+    const float inverse = 1.0f / determinant;
+    out.Get(0, 0) = c00 * inverse;
+    out.Get(1, 0) = c01 * inverse;
+    out.Get(2, 0) = c02 * inverse;
+    out.Get(0, 1) = (m.Get(0, 2) * m.Get(2, 1) - m.Get(0, 1) * m.Get(2, 2)) * inverse;
+    out.Get(1, 1) = (m.Get(0, 0) * m.Get(2, 2) - m.Get(0, 2) * m.Get(2, 0)) * inverse;
+    out.Get(2, 1) = (m.Get(0, 1) * m.Get(2, 0) - m.Get(0, 0) * m.Get(2, 1)) * inverse;
+    out.Get(0, 2) = (m.Get(0, 1) * m.Get(1, 2) - m.Get(0, 2) * m.Get(1, 1)) * inverse;
+    out.Get(1, 2) = (m.Get(0, 2) * m.Get(1, 0) - m.Get(0, 0) * m.Get(1, 2)) * inverse;
+    out.Get(2, 2) = (m.Get(0, 0) * m.Get(1, 1) - m.Get(0, 1) * m.Get(1, 0)) * inverse;
+    return true;
+}
+
+Vector3f TransformPointRecursive(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& point)
+{
+    Vector3f v = point;
+    for (std::int32_t p = node; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        v = trs.position + RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
+    }
+    return v;
+}
+
+Vector3f GetWorldPosition(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    return TransformPointRecursive(hierarchy, hierarchy.parentIndices[node], hierarchy.localTransforms[node].position);
+}
+
+Quaternionf GetWorldRotation(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    Quaternionf q = hierarchy.localTransforms[node].rotation;
+    for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        q = trs.rotation * MirrorRotation(q, trs.scale);
+    }
+    return q;
+}
+
+Matrix3x3 GetWorldRotationAndScale(const TransformHierarchy& hierarchy, std::int32_t node)
+{
+    Matrix3x3 world = RotationMatrix(hierarchy.localTransforms[node].rotation);
+    world.Scale(hierarchy.localTransforms[node].scale);
+    for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
+    {
+        Matrix3x3 parent = RotationMatrix(hierarchy.localTransforms[p].rotation);
+        parent.Scale(hierarchy.localTransforms[p].scale);
+        world = parent * world;
+    }
+    return world;
+}
+
+Vector3f InverseTransformPointRecursive(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& point)
+{
+    Vector3f v = point;
+    const RootDownChain chain(hierarchy, node);
+    for (std::uint32_t i = 0; i < chain.size(); ++i)
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[chain[i]];
+        v = RotateVectorByQuat(Conjugate(trs.rotation), v - trs.position);
+        v = Vector3f(v.x / SafeScale(trs.scale.x), v.y / SafeScale(trs.scale.y), v.z / SafeScale(trs.scale.z));
+    }
+    return v;
+}
+
+Vector3f TransformDirectionRecursive(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& direction)
+{
+    Vector3f d = RotateVectorByQuat(hierarchy.localTransforms[node].rotation, direction);
+    for (std::int32_t p = hierarchy.parentIndices[node]; p != -1; p = hierarchy.parentIndices[p])
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[p];
+        d = RotateVectorByQuat(trs.rotation, FlipNegativeAxes(d, trs.scale));
+    }
+    return d;
+}
+
+Vector3f InverseTransformDirectionRecursive(const TransformHierarchy& hierarchy, std::int32_t node,
+                                           const Vector3f& direction)
+{
+    Vector3f d = direction;
+    const RootDownChain chain(hierarchy, node);
+    for (std::uint32_t i = 0; i < chain.size(); ++i)
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[chain[i]];
+        d = RotateVectorByQuat(Conjugate(trs.rotation), d);
+        if (chain[i] != node)
+            d = FlipNegativeAxes(d, trs.scale);
+    }
+    return d;
+}
+
+Quaternionf InverseTransformRotationRecursive(const TransformHierarchy& hierarchy, std::int32_t node,
+                                              const Quaternionf& rotation)
+{
+    Quaternionf q = rotation;
+    const RootDownChain chain(hierarchy, node);
+    for (std::uint32_t i = 0; i < chain.size(); ++i)
+    {
+        const TransformTRS& trs = hierarchy.localTransforms[chain[i]];
+        q = MirrorRotation(Conjugate(trs.rotation) * q, trs.scale);
+    }
+    return q;
+}
+
+bool StoreLocalPositionAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    if (trs.position == position)
+        return false;
+    trs.position = position;
+    TransformHierarchy::SetHasChangedDeep(hierarchy, node);
+    return true;
+}
+
+bool StoreLocalRotationAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Quaternionf& rotation)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    if (trs.rotation == rotation)
+        return false;
+    trs.rotation = rotation;
+    TransformHierarchy::SetHasChangedDeep(hierarchy, node);
+    return true;
+}
+
+bool StoreLocalScaleAndMark(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& scale)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    if (trs.scale == scale)
+        return false;
+    trs.scale = scale;
+    TransformHierarchy::UpdateTransformType(hierarchy, node);
+    TransformHierarchy::SetHasChangedDeep(hierarchy, node);
+    return true;
+}
+
+bool SetWorldPose(TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& worldPosition,
+                  const Quaternionf& worldRotation, const Matrix3x3& worldScale)
+{
+    const std::int32_t parent = hierarchy.parentIndices[node];
+    const Vector3f localPosition =
+        parent == -1 ? worldPosition : InverseTransformPointRecursive(hierarchy, parent, worldPosition);
+    const Quaternionf localRotation = NormalizeTransformRotation(
+        parent == -1 ? worldRotation : InverseTransformRotationRecursive(hierarchy, parent, worldRotation));
+
+    const Matrix3x3 world = RotationMatrix(worldRotation) * worldScale;
+    Matrix3x3 local = world;
+    if (parent != -1)
+    {
+        Matrix3x3 parentInverse;
+        InvertRotationScale(GetWorldRotationAndScale(hierarchy, parent), parentInverse);
+        local = parentInverse * world;
+    }
+    const Matrix3x3 scaleOnly = Transposed(RotationMatrix(localRotation)) * local;
+    const Vector3f localScale(scaleOnly.Get(0, 0), scaleOnly.Get(1, 1), scaleOnly.Get(2, 2));
+
+    bool changed = StoreLocalPositionAndMark(hierarchy, node, localPosition);
+    changed |= StoreLocalRotationAndMark(hierarchy, node, localRotation);
+    changed |= StoreLocalScaleAndMark(hierarchy, node, localScale);
+    return changed;
+}
+
+// Transform's world values -----------------------------------------------------
+
+bool Transform::CheckHierarchy() const
+{
+    ASSERT(HasHierarchy(), "world values of a transform that has not finished loading");
+    return HasHierarchy();
+}
+
+Vector3f Transform::GetPosition() const
+{
+    return CheckHierarchy() ? GetWorldPosition(*m_Access.hierarchy, m_Access.index) : Vector3f::zero;
+}
+
+Quaternionf Transform::GetRotation() const
+{
+    return CheckHierarchy() ? GetWorldRotation(*m_Access.hierarchy, m_Access.index) : Quaternionf::identity;
+}
+
+void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
+{
+    position = GetPosition();
+    rotation = GetRotation();
+}
+
+Matrix3x3 Transform::GetWorldScaleMatrix() const
+{
+    if (!CheckHierarchy())
+        return Matrix3x3::identity;
+    const Matrix3x3 world = GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index);
+    return Transposed(RotationMatrix(GetRotation())) * world;
+}
+
+Vector3f Transform::GetLossyScale() const
+{
+    const Matrix3x3 scale = GetWorldScaleMatrix();
+    return Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
+}
+
+void Transform::GetWorldTransformInto(Matrix4x4f& out) const
+{
+    if (!CheckHierarchy())
+    {
+        out.SetIdentity();
+        return;
+    }
+    GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index).ToMatrix4x4(out);
+    out.SetPosition(GetWorldPosition(*m_Access.hierarchy, m_Access.index));
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    Matrix4x4f out;
+    GetWorldTransformInto(out);
+    return out;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix4x4f out;
+    if (!CheckHierarchy())
+        return out;
+    Matrix3x3 inverse;
+    InvertRotationScale(GetWorldRotationAndScale(*m_Access.hierarchy, m_Access.index), inverse);
+    inverse.ToMatrix4x4(out);
+    out.SetPosition(-inverse.MultiplyVector3(GetWorldPosition(*m_Access.hierarchy, m_Access.index)));
+    return out;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    Matrix4x4f out;
+    if (!CheckHierarchy())
+        return out;
+    out.SetTranslationRotation(GetPosition(), GetRotation());
+    return out;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    Matrix4x4f out;
+    if (!CheckHierarchy())
+        return out;
+    const Matrix3x3 inverseRotation = Transposed(RotationMatrix(GetRotation()));
+    inverseRotation.ToMatrix4x4(out);
+    out.SetPosition(-inverseRotation.MultiplyVector3(GetPosition()));
+    return out;
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& point) const
+{
+    return CheckHierarchy() ? TransformPointRecursive(*m_Access.hierarchy, m_Access.index, point) : point;
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+{
+    return CheckHierarchy() ? InverseTransformPointRecursive(*m_Access.hierarchy, m_Access.index, point) : point;
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& direction) const
+{
+    return CheckHierarchy() ? TransformDirectionRecursive(*m_Access.hierarchy, m_Access.index, direction)
+                            : direction;
+}
+
+Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
+{
+    return CheckHierarchy() ? InverseTransformDirectionRecursive(*m_Access.hierarchy, m_Access.index, direction)
+                            : direction;
+}
+
+namespace
+{
+// The local values that give a world position or rotation to the node.
+Vector3f WorldToLocalPosition(const TransformHierarchy& hierarchy, std::int32_t node, const Vector3f& position)
+{
+    const std::int32_t parent = hierarchy.parentIndices[node];
+    return parent == -1 ? position : InverseTransformPointRecursive(hierarchy, parent, position);
+}
+
+Quaternionf WorldToLocalRotation(const TransformHierarchy& hierarchy, std::int32_t node, const Quaternionf& rotation)
+{
+    const std::int32_t parent = hierarchy.parentIndices[node];
+    return NormalizeTransformRotation(
+        parent == -1 ? rotation : InverseTransformRotationRecursive(hierarchy, parent, rotation));
+}
+} // namespace
+
+void Transform::SetPosition(const Vector3f& position)
+{
+    if (!CheckHierarchy())
+        return;
+    TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    if (StoreLocalPositionAndMark(hierarchy, m_Access.index, WorldToLocalPosition(hierarchy, m_Access.index, position)))
+        DispatchTransformChanges(hierarchy, m_Access.index, kPositionChanged);
+}
+
+void Transform::SetRotation(const Quaternionf& rotation)
+{
+    if (!CheckHierarchy())
+        return;
+    TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    if (StoreLocalRotationAndMark(hierarchy, m_Access.index, WorldToLocalRotation(hierarchy, m_Access.index, rotation)))
+        DispatchTransformChanges(hierarchy, m_Access.index, kRotationChanged);
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    if (!CheckHierarchy())
+        return;
+    TransformHierarchy& hierarchy = *m_Access.hierarchy;
+    const bool positionChanged = StoreLocalPositionAndMark(hierarchy, m_Access.index,
+                                                           WorldToLocalPosition(hierarchy, m_Access.index, position));
+    const bool rotationChanged = StoreLocalRotationAndMark(hierarchy, m_Access.index,
+                                                           WorldToLocalRotation(hierarchy, m_Access.index, rotation));
+    if (positionChanged || rotationChanged)
+        DispatchTransformChanges(hierarchy, m_Access.index, kPositionChanged | kRotationChanged);
+}
+
+void Transform::SetPositionWithoutNotification(const Vector3f& position)
+{
+    if (CheckHierarchy())
+        StoreLocalPositionAndMark(*m_Access.hierarchy, m_Access.index,
+                                  WorldToLocalPosition(*m_Access.hierarchy, m_Access.index, position));
+}
+
+void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
+{
+    if (CheckHierarchy())
+        StoreLocalRotationAndMark(*m_Access.hierarchy, m_Access.index,
+                                  WorldToLocalRotation(*m_Access.hierarchy, m_Access.index, rotation));
+}
+
+void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
+{
+    SetPositionWithoutNotification(position);
+    SetRotationWithoutNotification(rotation);
+}

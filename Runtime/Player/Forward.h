@@ -1,0 +1,4 @@
+#pragma once
+// Public types of the player layer.
+
+struct FrameTimingRecord;

@@ -1,0 +1,72 @@
+#pragma once
+// Helpers for transfer tests: running a record through a visitor into or
+// out of plain bytes, and a file reference resolver with a fixed table.
+
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamReadTransfer.h"
+#include "Runtime/Serialization/StreamWriteTransfer.h"
+
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The stream-write transfer of data as the root field.
+template <class T>
+Bytes WriteToBytes(T& data, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    MemoryCacheWriter cache(buffer);
+    StreamWriteTransfer transfer(flags);
+    transfer.GetCachedWriter().BeginWrite(&cache);
+    transfer.Transfer(data, "Base");
+    (void)transfer.GetCachedWriter().FinishWrite();
+    return Bytes(buffer.begin(), buffer.end());
+}
+
+// The stream-read transfer (native or swapping) of data from bytes; returns
+// the position after the read and whether the reader went out of bounds.
+struct ReadResult
+{
+    std::uint64_t position;
+    bool outOfBounds;
+};
+template <class Transfer, class T>
+ReadResult ReadFromBytes(const Bytes& bytes, T& data, TransferInstructionFlags flags = kNoTransferInstructionFlags,
+                         MemoryLabel label = kMemSerialization)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    Transfer transfer(flags, label);
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    transfer.Transfer(data, "Base");
+    const std::uint64_t position = transfer.GetCachedReader().EndRead();
+    return ReadResult{position, transfer.GetCachedReader().IsOutOfBounds()};
+}
+
+// Maps one instance id to one file reference and back.
+class FixedFileReferenceResolver : public IFileReferenceResolver
+{
+public:
+    FixedFileReferenceResolver(int instanceID, FileReference reference) : m_InstanceID(instanceID), m_Reference(reference)
+    {
+        SetFileReferenceResolver(this);
+    }
+    ~FixedFileReferenceResolver() { SetFileReferenceResolver(nullptr); }
+
+    int FileRefToInstanceID(const FileReference& reference) override
+    {
+        return reference.fileIndex == m_Reference.fileIndex && reference.localID == m_Reference.localID ? m_InstanceID
+                                                                                                          : 0;
+    }
+    FileReference InstanceIDToFileRef(int instanceID) override
+    {
+        return instanceID == m_InstanceID ? m_Reference : FileReference{};
+    }
+
+private:
+    int m_InstanceID;
+    FileReference m_Reference;
+};

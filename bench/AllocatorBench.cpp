@@ -1,0 +1,150 @@
+// Cost of an allocate/free pair of 16 to 4096 bytes through the memory
+// manager, under Default (the general heap), TempAlloc (the calling thread's
+// stack) and TempJobAlloc (the shared lock-free linear allocator), beside the
+// system heap's malloc/free in the same run, on 1 and 8 threads. After the
+// runs a table gives each label's throughput as a multiple of malloc's.
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kSizeCount = 4096; // a power of two
+constexpr std::uint64_t kThreadStackSize = 1048576;
+
+// The same random sizes for every allocator and thread.
+const std::vector<std::uint32_t>& Sizes()
+{
+    static const std::vector<std::uint32_t> sizes = [] {
+        std::mt19937 random(42);
+        std::uniform_int_distribution<std::uint32_t> pick(16, 4096);
+        std::vector<std::uint32_t> s(kSizeCount);
+        for (std::uint32_t& size : s)
+            size = pick(random);
+        return s;
+    }();
+    return sizes;
+}
+
+// Benchmark threads other than the main one start and end their memory like
+// engine threads, so each has its own TempAlloc stack.
+class ThreadMemoryScope
+{
+public:
+    ThreadMemoryScope() : m_Started(!CurrentThread::IsMainThread())
+    {
+        if (m_Started)
+            GetMemoryManager()->StartThread(kThreadStackSize);
+    }
+    ~ThreadMemoryScope()
+    {
+        if (m_Started)
+            GetMemoryManager()->EndThread();
+    }
+
+private:
+    bool m_Started;
+};
+
+void BM_Malloc(benchmark::State& state)
+{
+    const std::vector<std::uint32_t>& sizes = Sizes();
+    std::size_t i = std::size_t(state.thread_index()) * 97;
+    for (auto _ : state)
+    {
+        void* p = std::malloc(sizes[i++ & (kSizeCount - 1)]);
+        benchmark::DoNotOptimize(p);
+        static_cast<char*>(p)[0] = 1;
+        std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Labelled(benchmark::State& state, MemoryLabel label)
+{
+    ThreadMemoryScope memory;
+    const std::vector<std::uint32_t>& sizes = Sizes();
+    std::size_t i = std::size_t(state.thread_index()) * 97;
+    for (auto _ : state)
+    {
+        void* p = LabelledAlloc(sizes[i++ & (kSizeCount - 1)], 16, label, 0, "", 0);
+        benchmark::DoNotOptimize(p);
+        static_cast<char*>(p)[0] = 1;
+        LabelledFree(p, label);
+    }
+    state.SetItemsProcessed(state.iterations());
+    // Let a stack that overflowed grow, as the frame loop would.
+    ThreadFrameMaintenance();
+}
+
+// Prints as usual and keeps every run's throughput for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
+                m_Rates[run.benchmark_name()] = double(it->second);
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nThroughput relative to malloc/free (higher is faster):\n");
+        for (int threads : {1, 8})
+        {
+            std::string suffix = "/real_time/threads:" + std::to_string(threads);
+            auto base = m_Rates.find("Alloc/malloc" + suffix);
+            if (base == m_Rates.end() || base->second <= 0)
+                continue;
+            for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
+            {
+                auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
+                if (it != m_Rates.end())
+                    std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Rates;
+};
+}
+
+int main(int argc, char** argv)
+{
+    StartMainThreadMemory();
+    Sizes();
+
+    auto add = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)->UseRealTime()->Threads(1)->Threads(8);
+    };
+    add("Alloc/malloc", BM_Malloc);
+    add("Alloc/Default", [](benchmark::State& state) { BM_Labelled(state, kMemDefault); });
+    add("Alloc/TempAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempAlloc); });
+    add("Alloc/TempJobAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempJobAlloc); });
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+
+    GetMemoryManager()->FrameMaintenance(true);
+    EndThreadMemory();
+    return 0;
+}

@@ -1,0 +1,87 @@
+// Bandwidth of the threaded byte stream between a writer and a reader
+// thread, for values of 64 bytes to 64 KB through a 1 MB ring (the batch
+// deletion stream's size) and an 8 MB ring (the graphics client's), beside
+// memcpy of the same blocks into a ring of the same size on one thread.
+//
+// Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values.
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Streams/ThreadedByteStream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t kBytesPerIteration = 64u << 20;
+
+void BM_ThreadedByteStream(benchmark::State& state)
+{
+    const std::int32_t valueSize = static_cast<std::int32_t>(state.range(0));
+    const std::int32_t ringSize = static_cast<std::int32_t>(state.range(1));
+    const std::size_t values = kBytesPerIteration / static_cast<std::size_t>(valueSize);
+    std::vector<char> source(static_cast<std::size_t>(valueSize), 'x');
+    std::vector<char> destination(static_cast<std::size_t>(valueSize));
+    ThreadedByteStream stream(kStreamModeThreaded, ringSize);
+    for (auto _ : state)
+    {
+        std::thread reader([&] {
+            for (std::size_t i = 0; i < values; ++i)
+            {
+                stream.ReadBytes(destination.data(), valueSize);
+                stream.ReadReleaseData();
+            }
+        });
+        for (std::size_t i = 0; i < values; ++i)
+        {
+            stream.WriteBytes(source.data(), valueSize);
+            stream.WriteSubmitData();
+        }
+        reader.join();
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * values * valueSize));
+}
+BENCHMARK(BM_ThreadedByteStream)
+    ->ArgNames({"value", "ring"})
+    ->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})
+    ->UseRealTime();
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const std::size_t valueSize = static_cast<std::size_t>(state.range(0));
+    const std::size_t values = kBytesPerIteration / valueSize;
+    std::vector<char> source(valueSize, 'x');
+    std::vector<char> ring(static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state)
+    {
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < values; ++i)
+        {
+            if (offset + valueSize > ring.size())
+                offset = 0;
+            std::memcpy(ring.data() + offset, source.data(), valueSize);
+            offset += valueSize;
+        }
+        benchmark::DoNotOptimize(ring.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * values * valueSize));
+}
+BENCHMARK(BM_Memcpy)->ArgNames({"value", "ring"})->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})->UseRealTime();
+}
+
+int main(int argc, char** argv)
+{
+    StartMainThreadMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    EndThreadMemory();
+    return 0;
+}
