@@ -1,5 +1,7 @@
 // Managed allocation and collection beside the system allocator: small
 // objects, short strings, and a full collection with 1,000,000 live objects.
+// Method invocation through a registered method's invoker beside a direct
+// C++ call of the same method (aim: within 3x).
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
@@ -22,7 +24,19 @@ namespace
         Scripting::Ref<BenchNode> m_Next;
         Scripting::Ref<System::Object> m_Payload;
         std::int32_t m_Value;
+
+        // Not inlined, so both forms pay for one real call of the body.
+        [[gnu::noinline]] std::int32_t Accumulate(std::int32_t amount, Scripting::Ref<System::Object> payload)
+        {
+            m_Value += amount;
+            m_Payload = payload;
+            return m_Value;
+        }
+        [[gnu::noinline]] void Touch() { ++m_Value; }
     };
+
+    ScriptingMethodPtr s_Accumulate = nullptr;
+    ScriptingMethodPtr s_Touch = nullptr;
 
     constexpr const char kShortText[] = "Bass boost on L1";  // 16 characters
     constexpr int kLiveObjects = 1000000;
@@ -108,13 +122,81 @@ namespace
     BENCHMARK(MallocAndFreeOneMillionBlocks)->Unit(benchmark::kMillisecond);
 }
 
+namespace
+{
+    void DirectMethodCall(benchmark::State& state)
+    {
+        auto* node = static_cast<BenchNode*>(NewScriptingObject(BenchNode::s_ScriptingClass));
+        ScriptingObjectPtr payload = NewScriptingObject(BenchNode::s_ScriptingClass);
+        std::int32_t amount = 1;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(amount);
+            benchmark::DoNotOptimize(node->Accumulate(amount, payload));
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(DirectMethodCall);
+
+    void MethodCallThroughInvoker(benchmark::State& state)
+    {
+        // The arguments as the invocation layer passes them: the int by
+        // address, the reference as itself; the result comes back boxed.
+        ScriptingObjectPtr node = NewScriptingObject(BenchNode::s_ScriptingClass);
+        ScriptingObjectPtr payload = NewScriptingObject(BenchNode::s_ScriptingClass);
+        std::int32_t amount = 1;
+        void* arguments[] = {&amount, payload};
+        ScriptingInvoker invoker = s_Accumulate->m_Invoker;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(arguments);
+            benchmark::DoNotOptimize(invoker(node, arguments));
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(MethodCallThroughInvoker);
+
+    void VoidMethodCallThroughInvoker(benchmark::State& state)
+    {
+        // Without the boxed result: what per-frame messages pay.
+        ScriptingObjectPtr node = NewScriptingObject(BenchNode::s_ScriptingClass);
+        ScriptingExceptionPtr exception = nullptr;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(InvokeScriptingMethod(s_Touch, node, nullptr, &exception));
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(VoidMethodCallThroughInvoker);
+
+    void DirectVoidMethodCall(benchmark::State& state)
+    {
+        auto* node = static_cast<BenchNode*>(NewScriptingObject(BenchNode::s_ScriptingClass));
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(node);
+            node->Touch();
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(DirectVoidMethodCall);
+}
+
 int main(int argc, char** argv)
 {
     static const char* const kArgs[] = {"bench_managed_runtime"};
     if (!InitializeScriptingRuntime("", "", 1, kArgs))
         return 1;
-    Scripting::RegisterClass<BenchNode>(CreateScriptingImage("Bench.dll"), "Bench", "BenchNode",
-                                        GetScriptingCorlibClasses().m_Object);
+    Scripting::ClassBuilder<BenchNode> builder(CreateScriptingImage("Bench.dll"), "Bench", "BenchNode",
+                                               GetScriptingCorlibClasses().m_Object);
+    ORVAN_SCRIPTING_FIELD(builder, m_Next);
+    ORVAN_SCRIPTING_FIELD(builder, m_Payload);
+    ORVAN_SCRIPTING_FIELD(builder, m_Value);
+    ORVAN_SCRIPTING_METHOD(builder, Accumulate);
+    ORVAN_SCRIPTING_METHOD(builder, Touch);
+    ScriptingClassPtr klass = builder.Register();
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(klass, methods);
+    s_Accumulate = methods.at(0);
+    s_Touch = methods.at(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -92,7 +92,6 @@ void StartObjectModel()
 {
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterTransformClasses();
     RegisterClassList();
     InitializeClassRegistry();
     CreateMessageHandlerTable();

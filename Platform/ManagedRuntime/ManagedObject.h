@@ -275,6 +275,13 @@ namespace Scripting
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(float, m_Single)
     ORVAN_SCRIPTING_PRIMITIVE_CLASS(double, m_Double)
 #undef ORVAN_SCRIPTING_PRIMITIVE_CLASS
+    // Raw pointers in managed objects are native-size integers to managed
+    // code.
+    template <class T>
+    struct ClassOf<T*>
+    {
+        static ScriptingClassPtr Get() { return GetScriptingCorlibClasses().m_IntPtr; }
+    };
 
     // A boxed value: the header, then the value. Installing a value-type
     // class's vtable installs the vtable of its Boxed form.

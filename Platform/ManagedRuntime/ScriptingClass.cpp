@@ -161,6 +161,22 @@ const char* ScriptingImageGetName(ScriptingImagePtr image)
     return image != nullptr ? image->m_Name.c_str() : nullptr;
 }
 
+int GetScriptingImageCount()
+{
+    ClassRegistry& registry = GetRegistry();
+    Mutex::AutoLock lock(registry.m_Mutex);
+    return int(registry.m_Images.size());
+}
+
+ScriptingImagePtr GetScriptingImage(int index)
+{
+    ClassRegistry& registry = GetRegistry();
+    Mutex::AutoLock lock(registry.m_Mutex);
+    if (index < 0 || std::size_t(index) >= registry.m_Images.size())
+        return nullptr;
+    return registry.m_Images[std::size_t(index)];
+}
+
 ScriptingImagePtr GetCorlibImage()
 {
     return FindScriptingImage("mscorlib.dll");

@@ -284,6 +284,9 @@ ScriptingImagePtr CreateScriptingImage(const char* name);
 ScriptingImagePtr FindScriptingImage(const char* name);
 const char* ScriptingImageGetName(ScriptingImagePtr image);
 ScriptingImagePtr GetCorlibImage();
+// Every image, in creation order (the base class library first).
+int GetScriptingImageCount();
+ScriptingImagePtr GetScriptingImage(int index);
 
 // Adds a class to an image. A second class of the same namespace and name in
 // one image is refused (logged, null).

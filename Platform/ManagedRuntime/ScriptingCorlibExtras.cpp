@@ -9,7 +9,7 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
 
-#include <gc.h>
+#include <gc/gc.h>
 
 #include <atomic>
 #include <string>

@@ -506,3 +506,41 @@ std::string UnsupportedEnumTypeMessage(ScriptingFieldPtr field)
     ScriptingFree(typeName);
     return message;
 }
+
+// ---- Constructors ----
+
+namespace
+{
+    // The nearest parameterless constructor up the class chain: a class
+    // without one of its own runs its base's.
+    ScriptingMethodPtr FindDefaultConstructor(ScriptingClassPtr klass)
+    {
+        for (ScriptingClassPtr current = klass; current != nullptr; current = current->m_Parent)
+        {
+            for (ScriptingMethodPtr method : current->m_Methods)
+            {
+                if (method->m_Name == ".ctor" && method->m_ParameterClasses.empty() &&
+                    (method->m_Flags & kMethodAttributeStatic) == 0)
+                    return method;
+            }
+        }
+        return nullptr;
+    }
+}
+
+void RunScriptingDefaultConstructor(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    if (ScriptingMethodPtr constructor = FindDefaultConstructor(object->GetScriptingClass()))
+        constructor->m_Invoker(object, nullptr);
+}
+
+void RunScriptingDefaultConstructorCatching(ScriptingObjectPtr object, ScriptingExceptionPtr* exceptionOut)
+{
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    if (object == nullptr)
+        return;
+    InvokeScriptingMethod(FindDefaultConstructor(object->GetScriptingClass()), object, nullptr, exceptionOut);
+}

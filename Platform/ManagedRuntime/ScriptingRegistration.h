@@ -240,16 +240,20 @@ namespace Scripting
             m_Definition.m_Parent = parent;
             m_Definition.m_NativeSize = std::uint32_t(sizeof(T));
             m_Definition.m_NativeAlignment = std::uint32_t(alignof(T));
-            if (kind == ClassKind::ValueType)
+            if constexpr (kCanBeValueType)
             {
-                m_Definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
-                m_Definition.m_Kind = ScriptingTypeKind::ValueType;
-                m_Definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
-                m_Definition.m_InstanceSize = std::uint32_t(sizeof(Boxed<T>));
-                m_Definition.m_ValueSize = std::uint32_t(sizeof(T));
+                if (kind == ClassKind::ValueType)
+                {
+                    m_Definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
+                    m_Definition.m_Kind = ScriptingTypeKind::ValueType;
+                    m_Definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
+                    m_Definition.m_InstanceSize = std::uint32_t(sizeof(Boxed<T>));
+                    m_Definition.m_ValueSize = std::uint32_t(sizeof(T));
+                    return;
+                }
             }
-            else
-                m_Definition.m_InstanceSize = std::uint32_t(sizeof(T));
+            m_Kind = ClassKind::Reference;
+            m_Definition.m_InstanceSize = std::uint32_t(sizeof(T));
         }
 
         ClassBuilder& Flags(std::uint32_t flags)
@@ -290,14 +294,15 @@ namespace Scripting
             return *this;
         }
 
-        template <class M>
-        ClassBuilder& Field(const char* name, M T::*member, std::uint32_t flags = kFieldAttributePublic)
+        template <class M, class C>
+        ClassBuilder& Field(const char* name, M C::*member, std::uint32_t flags = kFieldAttributePublic)
         {
+            static_assert(std::is_base_of_v<C, T>, "a member of the registered type");
             ScriptingField field;
             field.m_Name = name;
             field.m_TypeClass = &ClassOf<M>::Get;
             field.m_Flags = flags;
-            field.m_Offset = MemberOffset(member);
+            field.m_Offset = MemberOffset<T, M>(member);
             if (m_Kind == ClassKind::ValueType)
                 field.m_Offset += std::uint32_t(kScriptingObjectHeaderSize);
             field.m_Size = std::uint32_t(sizeof(M));
@@ -408,9 +413,12 @@ namespace Scripting
 
         ScriptingClassPtr Register()
         {
-            if (m_Kind == ClassKind::ValueType)
-                m_Definition.m_InstallVTable = &InstallVTable<Boxed<T>>;
-            else if ((m_Definition.m_Flags & (kTypeAttributeAbstract | kTypeAttributeInterface)) == 0)
+            if constexpr (kCanBeValueType)
+            {
+                if (m_Kind == ClassKind::ValueType)
+                    m_Definition.m_InstallVTable = &InstallVTable<Boxed<T>>;
+            }
+            if (m_Kind == ClassKind::Reference && (m_Definition.m_Flags & (kTypeAttributeAbstract | kTypeAttributeInterface)) == 0)
             {
                 if constexpr (std::is_default_constructible_v<T>)
                     m_Definition.m_InstallVTable = &InstallVTable<T>;
@@ -429,6 +437,8 @@ namespace Scripting
         }
 
     private:
+        static constexpr bool kCanBeValueType = !std::is_base_of_v<System::Object, T>;
+
         ScriptingImagePtr m_Image;
         ClassKind m_Kind;
         ScriptingClassDefinition m_Definition;

@@ -75,6 +75,12 @@ bool DetachCurrentThreadFromScripting();
 // classes and on a thread that may not allocate.
 ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+// Runs the parameterless constructor (a method ".ctor" registered on the
+// class or, failing that, the nearest base class); a class without one has
+// nothing to run. A managed exception leaves as ThrownScriptingException.
+void RunScriptingDefaultConstructor(ScriptingObjectPtr object);
+// As above; a managed exception lands in exceptionOut (dropped when null).
+void RunScriptingDefaultConstructorCatching(ScriptingObjectPtr object, ScriptingExceptionPtr* exceptionOut);
 // Copies the value at address into a new boxed object. For a reference class
 // it returns the reference stored at address.
 ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, const void* address);

@@ -140,9 +140,11 @@ bool MoveByCopy(FileEntry& source, FileEntry& destination, std::uint32_t flags)
 
     if (temporary.Delete(RecursionMode::Recursive))
         return true;
-    source.SetError(temporary.GetError());
+    // The error is set after the restoring copy, which writes to the source
+    // entry too: the caller should learn why the deletion failed.
     if (!CopyFileOrDirectory(destination, source, 0))
         LogRollbackFailure(source, destination, destination.GetPath());
+    source.SetError(temporary.GetError());
     return false;
 }
 

@@ -1,5 +1,8 @@
 #include "Runtime/Objects/AnimationCurve.h"
 
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -421,6 +424,47 @@ void AnimationCurveTpl<T>::Assign(const KeyType* keys, std::size_t count)
                      [](const KeyType& a, const KeyType& b) { return a.time < b.time; });
     InvalidateCache();
 }
+
+template <class T>
+template <class TransferFunction>
+void KeyframeTpl<T>::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(time, "time");
+    transfer.Transfer(value, "value");
+    transfer.Transfer(inSlope, "inSlope");
+    transfer.Transfer(outSlope, "outSlope");
+}
+
+template <class T>
+template <class TransferFunction>
+void AnimationCurveTpl<T>::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Curve, "m_Curve", kHiddenMetaFlag);
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHiddenMetaFlag);
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHiddenMetaFlag);
+    transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHiddenMetaFlag);
+    if constexpr (TransferFunction::kIsReading)
+        InvalidateCache();
+}
+
+#define ORVAN_INSTANTIATE_CURVE_TRANSFERS(Value)                                       \
+    template void KeyframeTpl<Value>::Transfer(StreamWriteTransfer&);                 \
+    template void KeyframeTpl<Value>::Transfer(StreamReadTransfer&);                  \
+    template void KeyframeTpl<Value>::Transfer(ReferenceRemapTransfer&);              \
+    template void KeyframeTpl<Value>::Transfer(TypeTreeBuildTransfer&);               \
+    template void KeyframeTpl<Value>::Transfer(StreamReadSwapTransfer&);              \
+    template void KeyframeTpl<Value>::Transfer(TypeTreeReadTransfer&);                \
+    template void AnimationCurveTpl<Value>::Transfer(StreamWriteTransfer&);           \
+    template void AnimationCurveTpl<Value>::Transfer(StreamReadTransfer&);            \
+    template void AnimationCurveTpl<Value>::Transfer(ReferenceRemapTransfer&);        \
+    template void AnimationCurveTpl<Value>::Transfer(TypeTreeBuildTransfer&);         \
+    template void AnimationCurveTpl<Value>::Transfer(StreamReadSwapTransfer&);        \
+    template void AnimationCurveTpl<Value>::Transfer(TypeTreeReadTransfer&);
+
+ORVAN_INSTANTIATE_CURVE_TRANSFERS(float)
+ORVAN_INSTANTIATE_CURVE_TRANSFERS(Vector3f)
+ORVAN_INSTANTIATE_CURVE_TRANSFERS(Quaternionf)
 
 template struct CurveSegmentCache<float>;
 template struct CurveSegmentCache<Vector3f>;

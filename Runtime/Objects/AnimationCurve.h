@@ -33,6 +33,10 @@ struct KeyframeTpl
     KeyframeTpl() = default;
     // Both slopes zero.
     KeyframeTpl(float inTime, const T& inValue) : time(inTime), value(inValue) {}
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 using Keyframe = KeyframeTpl<float>;
@@ -108,6 +112,12 @@ public:
     std::pair<int, int> FindIndex(float t, int hint) const;
     // Fills the cache with the segment [lhs, rhs] shifted by offset.
     void CalculateCacheData(int lhs, int rhs, float offset, CurveSegmentCache<T>& cache) const;
+
+    // Class version 2: "m_Curve", "m_PreInfinity", "m_PostInfinity",
+    // "m_RotationOrder". Reading invalidates the caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     const CurveSegmentCache<T>& GetEvalCache() const { return m_EvalCache; }
     const CurveSegmentCache<T>& GetClampCache() const { return m_ClampCache; }

@@ -23,6 +23,12 @@ public:
     // single key is doubled to the end.
     void RepairKeyCounts();
 
+    // Stored by script fields under this type name; every read repairs the
+    // key counts.
+    static const char* GetTypeString() { return "GradientNEW"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     ColorRGBA32 m_Keys[kMaxKeys];
     std::uint16_t m_ColorTime[kMaxKeys];
     std::uint16_t m_AlphaTime[kMaxKeys];

@@ -2,6 +2,54 @@
 
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Objects/InputManager.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+namespace
+{
+// The flag that stored files carry on the key, sensitivity and type fields.
+constexpr TransferMetaFlags kAxisFieldMetaFlag = 0x800;
+
+template <class TransferFunction>
+void TransferKey(TransferFunction& transfer, int& code, const char* name)
+{
+    LabelledString keyName(kMemTempAlloc);
+    if constexpr (TransferFunction::kIsWriting)
+        keyName = KeyCodeToName(code);
+    transfer.Transfer(keyName, name, kAxisFieldMetaFlag);
+    if constexpr (TransferFunction::kIsReading)
+        code = KeyNameToCode(keyName.c_str());
+}
+} // namespace
+
+template <class TransferFunction>
+void InputAxis::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(descriptiveName, "descriptiveName");
+    transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
+    TransferKey(transfer, negativeButton, "negativeButton");
+    TransferKey(transfer, positiveButton, "positiveButton");
+    TransferKey(transfer, altNegativeButton, "altNegativeButton");
+    TransferKey(transfer, altPositiveButton, "altPositiveButton");
+    transfer.Transfer(gravity, "gravity");
+    transfer.Transfer(dead, "dead");
+    transfer.Transfer(sensitivity, "sensitivity", kAxisFieldMetaFlag);
+    transfer.Transfer(snap, "snap");
+    transfer.Transfer(invert, "invert");
+    transfer.Align();
+    transfer.Transfer(type, "type", kAxisFieldMetaFlag);
+    transfer.Transfer(axis, "axis");
+    transfer.Transfer(joyNum, "joyNum");
+    UpdateNameHash();
+}
+
+template void InputAxis::Transfer(StreamWriteTransfer&);
+template void InputAxis::Transfer(StreamReadTransfer&);
+template void InputAxis::Transfer(ReferenceRemapTransfer&);
+template void InputAxis::Transfer(TypeTreeBuildTransfer&);
+template void InputAxis::Transfer(StreamReadSwapTransfer&);
+template void InputAxis::Transfer(TypeTreeReadTransfer&);
 
 InputAxis::InputAxis() : m_Name(kMemInput), descriptiveName(kMemInput), descriptiveNegativeName(kMemInput)
 {

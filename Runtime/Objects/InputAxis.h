@@ -46,6 +46,12 @@ public:
     // Recomputes the hash from the name (after reading).
     void UpdateNameHash();
 
+    // Class version 3. Keys are stored by name and read back as codes (names
+    // not in the key table become 0); every visit recomputes the name hash.
+    static const char* GetTypeString() { return "InputAxis"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     float GetValue() const { return m_Value; }
     float GetRawValue() const { return m_RawValue; }
     void SetValue(float value) { m_Value = value; }

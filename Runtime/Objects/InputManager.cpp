@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -355,6 +356,28 @@ bool InputManager::GetButtonDown(const char* name) const
     }
     return false;
 }
+
+// The manager bases have no serialized fields of their own.
+template <class TransferFunction>
+void InputManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Axes, "m_Axes", 0x800);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (transfer.IsVersionOrOlder(1))
+            AddSubmitCancelAxes();
+    }
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(InputManager)
+// Also reachable directly, for the records that embed or copy the manager.
+template void InputManager::Transfer(StreamWriteTransfer&);
+template void InputManager::Transfer(StreamReadTransfer&);
+template void InputManager::Transfer(ReferenceRemapTransfer&);
+template void InputManager::Transfer(TypeTreeBuildTransfer&);
+template void InputManager::Transfer(StreamReadSwapTransfer&);
+template void InputManager::Transfer(TypeTreeReadTransfer&);
 
 InputManager* GetInputManager()
 {

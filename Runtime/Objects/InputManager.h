@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InputAxis.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
 
@@ -35,6 +36,9 @@ int KeyNameToCode(const char* name);
 class InputManager : public GlobalGameManager
 {
     ORVAN_OBJECT_CLASS(InputManager, GlobalGameManager, 13, "InputManager", false)
+    // Class version 2: "m_Axes". Data of version 1 or older gets the
+    // "Submit" and "Cancel" axes appended after its own.
+    ORVAN_DECLARE_SERIALIZE(InputManager)
 
 public:
     // Runs as the consistency check after loading: all input state cleared.

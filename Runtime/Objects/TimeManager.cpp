@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cmath>
 
@@ -170,6 +171,24 @@ double TimeManager::GetRealtimeSinceStartup() const
 {
     return GetTimeSinceStartup() - m_StartupTime;
 }
+
+// The manager bases have no serialized fields of their own.
+template <class TransferFunction>
+void TimeManager::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_FixedTime.m_Delta, "Fixed Timestep");
+    transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep");
+    transfer.Transfer(m_TimeScale, "m_TimeScale");
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(TimeManager)
+// Also reachable directly, for the records that embed or copy the manager.
+template void TimeManager::Transfer(StreamWriteTransfer&);
+template void TimeManager::Transfer(StreamReadTransfer&);
+template void TimeManager::Transfer(ReferenceRemapTransfer&);
+template void TimeManager::Transfer(TypeTreeBuildTransfer&);
+template void TimeManager::Transfer(StreamReadSwapTransfer&);
+template void TimeManager::Transfer(TypeTreeReadTransfer&);
 
 TimeManager* GetTimeManager()
 {

@@ -14,6 +14,7 @@
 // CheckConsistency, never reported.
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 // One clock.
 struct TimeRecord
@@ -29,6 +30,8 @@ struct TimeRecord
 class TimeManager : public GlobalGameManager
 {
     ORVAN_OBJECT_CLASS(TimeManager, GlobalGameManager, 5, "TimeManager", false)
+    // "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale".
+    ORVAN_DECLARE_SERIALIZE(TimeManager)
 
 public:
     static constexpr float kNominalStep = 0.02f;

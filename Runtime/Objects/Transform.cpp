@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
@@ -304,6 +305,7 @@ void Transform::SetLocalScale(const Vector3f& scale)
 
 bool Transform::SetParent(Transform* newParent, TransformParentMode mode)
 {
+    ASSERT(CurrentThread::IsMainThread(), "transforms are re-parented on the main thread");
     if (newParent == m_Father)
         return true;
 

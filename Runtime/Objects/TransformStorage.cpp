@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -213,6 +214,7 @@ std::uint32_t CountTransformSubtree(const Transform& transform)
 
 void BuildTransformHierarchy(Transform& transform)
 {
+    ASSERT(CurrentThread::IsMainThread(), "transform hierarchies are built on the main thread");
     Transform& root = FindRootRepairingLinks(transform);
     TransformHierarchy* previous = root.GetTransformAccess().hierarchy;
 
@@ -375,6 +377,7 @@ void RemoveTransformRun(Transform& transform)
 
 void DispatchTransformChanges(TransformHierarchy& hierarchy, std::int32_t node, std::int32_t mask)
 {
+    ASSERT(CurrentThread::IsMainThread(), "transform changes are dispatched on the main thread");
     const std::uint32_t count = hierarchy.deepChildCounts[node];
     hierarchy.pendingChangeMasks[node] |= static_cast<std::uint8_t>(mask & kPendingChangeBits);
 

@@ -125,7 +125,7 @@ void CachedReader::ReadSlowAt(std::uint64_t position, void* destination, std::ui
 void CachedReader::Read(void* destination, std::uint64_t size)
 {
     std::uint8_t* out = static_cast<std::uint8_t*>(destination);
-    if (m_Cursor + size <= m_BlockEnd && m_Cursor >= m_BlockBegin)
+    if (m_Cursor >= m_BlockBegin && m_Cursor <= m_BlockEnd && size <= std::uint64_t(m_BlockEnd - m_Cursor))
     {
         std::memcpy(out, m_Cursor, size);
         m_Cursor += size;

@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/FileCacherRead.h"
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <sys/stat.h>
@@ -51,6 +52,7 @@ const FileCacherServices& GetFileCacherServices()
 FileCacherRead::FileCacherRead(const char* path, std::uint64_t cacheSize, AsyncReadManager* manager)
     : m_CacheSize(cacheSize), m_Path(kMemFile), m_Manager(manager != nullptr ? manager : GetAsyncReadManager())
 {
+    ASSERT(m_Manager != nullptr, "FileCacherRead needs the asynchronous read manager");
     const FileCacherServices& services = GetFileCacherServices();
     m_Path = services.resolvePath(path);
     if (!services.getFileSize(m_Path.c_str(), &m_FileSize))

@@ -249,9 +249,45 @@ struct SerializeTraits<PPtr<T>>
 };
 
 // The smallest number of stored bytes one element takes, for bounding the
-// element counts of outside data: a basic value's size, else 1.
+// element counts of outside data: a basic value's size, a count for
+// containers, 12 for a reference, the sum for a pair, else 1.
 template <class T>
-constexpr std::uint64_t MinimumStoredElementSize()
+struct MinimumStoredSize
 {
-    return SerializeTraits<T>::kIsBasicType ? sizeof(T) : 1;
-}
+    static constexpr std::uint64_t kValue = SerializeTraits<T>::kIsBasicType ? sizeof(T) : 1;
+};
+template <class First, class Second>
+struct MinimumStoredSize<std::pair<First, Second>>
+{
+    static constexpr std::uint64_t kValue = MinimumStoredSize<First>::kValue + MinimumStoredSize<Second>::kValue;
+};
+template <class T>
+struct MinimumStoredSize<PPtr<T>>
+{
+    static constexpr std::uint64_t kValue = 12;
+};
+template <class T, class Allocator>
+struct MinimumStoredSize<std::vector<T, Allocator>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
+template <class T>
+struct MinimumStoredSize<dynamic_array<T>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
+template <class Allocator>
+struct MinimumStoredSize<std::basic_string<char, std::char_traits<char>, Allocator>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
+template <>
+struct MinimumStoredSize<LabelledString>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
+template <class Key, class Value, class Compare, class Allocator>
+struct MinimumStoredSize<std::map<Key, Value, Compare, Allocator>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};

@@ -64,7 +64,7 @@ public:
         using Element = typename Access::Element;
         std::int32_t count;
         TransferBasicData(count);
-        if (!CheckCount(count, MinimumStoredElementSize<Element>()))
+        if (!CheckCount(count, MinimumStoredSize<Element>::kValue))
         {
             Access::Resize(data, 0, m_MemoryLabel);
             return;
@@ -93,7 +93,7 @@ public:
         std::int32_t count;
         TransferBasicData(count);
         data.clear();
-        if (!CheckCount(count, 1))
+        if (!CheckCount(count, MinimumStoredSize<std::pair<Key, Value>>::kValue))
             return;
         for (std::int32_t i = 0; i < count; ++i)
         {

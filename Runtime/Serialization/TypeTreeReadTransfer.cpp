@@ -234,19 +234,21 @@ bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* type
         return false;
     const std::int64_t arrayPosition = m_Frames.back().position;
     std::int32_t storedCount = count;
-    if (BeginTransfer("size", "int", nullptr, true) != kFieldNotStored)
+    const bool sizeStored = BeginTransfer("size", "int", nullptr, true) != kFieldNotStored;
+    if (sizeStored)
     {
         TransferBasicData(storedCount);
         EndTransfer();
         count = storedCount;
     }
-    // The count must fit in the object's bytes left behind it, taking each
-    // element at its stored size (at least one byte).
-    const TypeTreeIterator element = ArrayElementNode(m_Frames.back().storedNode);
+    // The count must fit in the object's bytes behind it, taking each element
+    // at its stored size (at least one byte).
+    const TypeTreeIterator firstChild = m_Frames.back().storedNode.Children();
+    const TypeTreeIterator element = sizeStored && !firstChild.IsNull() ? firstChild.Next() : firstChild;
     std::int64_t minimumSize = 1;
     if (!element.IsNull() && HasFixedSize(element.GetNode()) && element.GetNode().m_ByteSize > 1)
         minimumSize = element.GetNode().m_ByteSize;
-    const std::int64_t elementsStart = arrayPosition + 4;
+    const std::int64_t elementsStart = arrayPosition + (sizeStored ? 4 : 0);
     const std::int64_t available = m_DataEnd > elementsStart ? m_DataEnd - elementsStart : 0;
     if (count < 0 || std::int64_t(count) * minimumSize > available)
     {

@@ -29,17 +29,44 @@ namespace RuntimeTests
             disposable.m_Flags = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
             s_DisposableInterface = RegisterScriptingClass(image, disposable);
 
-            Scripting::RegisterClass<Node>(image, "RuntimeTests", "Node", object);
-            Scripting::ClassOptions assetOptions;
-            assetOptions.m_Interfaces = {s_DisposableInterface};
-            ScriptingClassPtr asset = Scripting::RegisterClass<Asset>(image, "RuntimeTests", "Asset", object, assetOptions);
+            {
+                Scripting::ClassBuilder<Node> builder(image, "RuntimeTests", "Node", object);
+                ORVAN_SCRIPTING_FIELD(builder, m_Left);
+                ORVAN_SCRIPTING_FIELD(builder, m_Right);
+                ORVAN_SCRIPTING_FIELD(builder, m_Payload);
+                ORVAN_SCRIPTING_FIELD(builder, m_Items);
+                ORVAN_SCRIPTING_FIELD(builder, m_Value);
+                builder.Register();
+            }
+            ScriptingClassPtr asset;
+            {
+                Scripting::ClassBuilder<Asset> builder(image, "RuntimeTests", "Asset", object);
+                builder.Interface(s_DisposableInterface);
+                ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
+                ORVAN_SCRIPTING_FIELD(builder, m_Id);
+                asset = builder.Register();
+            }
             Scripting::RegisterClass<DerivedAsset>(image, "RuntimeTests", "DerivedAsset", asset);
-            Scripting::RegisterClass<Finalizable>(image, "RuntimeTests", "Finalizable", object);
+            {
+                Scripting::ClassBuilder<Finalizable> builder(image, "RuntimeTests", "Finalizable", object);
+                ORVAN_SCRIPTING_FIELD(builder, m_Id);
+                builder.Register();
+            }
             Scripting::RegisterClass<ThrowingFinalizable>(image, "RuntimeTests", "ThrowingFinalizable", object);
-            Scripting::RegisterValueType<Vector3>(image, "RuntimeTests", "Vector3");
-            Scripting::ClassOptions holderOptions;
-            holderOptions.m_Statics = {{&StaticHolder::s_Root, sizeof(StaticHolder::s_Root)}};
-            Scripting::RegisterClass<StaticHolder>(image, "RuntimeTests", "StaticHolder", object, holderOptions);
+            {
+                Scripting::ClassBuilder<Vector3> builder(image, "RuntimeTests", "Vector3", nullptr,
+                                                         Scripting::ClassKind::ValueType);
+                ORVAN_SCRIPTING_FIELD(builder, x);
+                ORVAN_SCRIPTING_FIELD(builder, y);
+                ORVAN_SCRIPTING_FIELD(builder, z);
+                builder.Register();
+            }
+            {
+                Scripting::ClassBuilder<StaticHolder> builder(image, "RuntimeTests", "StaticHolder", object);
+                ORVAN_SCRIPTING_STATIC_FIELD(builder, s_Root);
+                builder.Register();
+            }
+            RegisterMemberTestClasses(image);
         }
 
         class RuntimeEnvironment : public testing::Environment

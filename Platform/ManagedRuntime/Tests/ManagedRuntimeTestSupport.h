@@ -73,6 +73,10 @@ namespace RuntimeTests
 
     ScriptingClassPtr GetDisposableInterface();
 
+    // Registers the classes of the member, delegate and coroutine tests
+    // (ClassMemberTests.cpp) into the test image.
+    void RegisterMemberTestClasses(ScriptingImagePtr image);
+
     // Finalizations seen, by id (ids 1 to kMaxFinalizableId).
     constexpr int kMaxFinalizableId = 4096;
     int GetFinalizedCount(int id);

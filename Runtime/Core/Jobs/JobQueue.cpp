@@ -164,6 +164,9 @@ void JobQueue::Shutdown(JobQueueShutdown mode)
         m_Threads[i].~Thread();
     LabelledFree(m_Threads, kMemThread);
     m_Threads = nullptr;
+    // From here on the calling thread is the only one left to run jobs: it
+    // must never sleep waiting for a worker.
+    m_WorkerCount = 0;
 
     while (ExecuteMainThreadGroup())
     {
@@ -177,7 +180,6 @@ void JobQueue::Shutdown(JobQueueShutdown mode)
         }
     }
     RetireUnrunWork();
-    m_WorkerCount = 0;
 
     DestroyAtomicQueue(m_PendingQueue);
     DestroyAtomicQueue(m_MainThreadQueue);

@@ -108,8 +108,11 @@ void ReportSizeOverflow(int options)
 }
 }
 
+void LinkNewDeleteOperators();
+
 MemoryManager::MemoryManager()
 {
+    LinkNewDeleteOperators();
     m_CustomSlotMutex = CarveNew<Mutex>();
     m_BootstrapAllocator = CarveNew<BootstrapAllocator>(kBootstrapPoolSize, 0, true, "ALLOC_FALLBACK");
     for (int i = 0; i < kMemCustomLabelCount; ++i)

@@ -11,6 +11,13 @@
 #include <cstdlib>
 #include <new>
 
+// Called by the memory manager's constructor: the reference pulls this file
+// into every executable that allocates, so that these operators, and not a
+// library's (a sanitizer runtime brings its own), serve the process.
+void LinkNewDeleteOperators()
+{
+}
+
 namespace
 {
 constexpr int kNewAlignment = 16;

@@ -108,4 +108,31 @@
     CLASS(m_SceneManager, "OrvanEngine.SceneManagement", "SceneManager", Required) \
     METHOD(m_SceneManagerInternal_ActiveSceneChanged, "OrvanEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged", Required) \
     METHOD(m_SceneManagerInternal_SceneLoaded, "OrvanEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", Required) \
-    METHOD(m_SceneManagerInternal_SceneUnloaded, "OrvanEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", Required)
+    METHOD(m_SceneManagerInternal_SceneUnloaded, "OrvanEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", Required) \
+    CLASS(m_FormerlySerializedAsAttribute, "OrvanEngine.Serialization", "FormerlySerializedAsAttribute", Required) \
+    CLASS(m_GameCenterPlatform, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", Required) \
+    METHOD(m_GameCenterPlatformAchievementCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "AchievementCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformAuthenticateCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "AuthenticateCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformClearAchievementDescriptions, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearAchievementDescriptions", Required) \
+    METHOD(m_GameCenterPlatformClearFriends, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearFriends", Required) \
+    METHOD(m_GameCenterPlatformClearUsers, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearUsers", Required) \
+    METHOD(m_GameCenterPlatformLeaderboardCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "LeaderboardCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformPopulateLocalUser, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "PopulateLocalUser", Required) \
+    METHOD(m_GameCenterPlatformProgressCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ProgressCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformSafeSetUserImage, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SafeSetUserImage", Required) \
+    METHOD(m_GameCenterPlatformScoreCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ScoreCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformScoreLoaderCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ScoreLoaderCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformSetAchievementDescription, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetAchievementDescription", Required) \
+    METHOD(m_GameCenterPlatformSetAchievementDescriptionImage, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetAchievementDescriptionImage", Required) \
+    METHOD(m_GameCenterPlatformSetFriendImage, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriendImage", Required) \
+    METHOD(m_GameCenterPlatformSetFriends, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriends", Required) \
+    METHOD(m_GameCenterPlatformSetUser, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUser", Required) \
+    METHOD(m_GameCenterPlatformSetUserImage, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUserImage", Required) \
+    METHOD(m_GameCenterPlatformTriggerAchievementDescriptionCallback, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerAchievementDescriptionCallback", Required) \
+    METHOD(m_GameCenterPlatformTriggerFriendsCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerFriendsCallbackWrapper", Required) \
+    METHOD(m_GameCenterPlatformTriggerResetAchievementCallback, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerResetAchievementCallback", Required) \
+    METHOD(m_GameCenterPlatformTriggerUsersCallbackWrapper, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerUsersCallbackWrapper", Required) \
+    CLASS(m_GcAchievementData, "OrvanEngine.SocialPlatforms.GameCenter", "GcAchievementData", Required) \
+    CLASS(m_GcAchievementDescriptionData, "OrvanEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData", Required) \
+    CLASS(m_GcScoreData, "OrvanEngine.SocialPlatforms.GameCenter", "GcScoreData", Required) \
+    CLASS(m_GcUserProfileData, "OrvanEngine.SocialPlatforms.GameCenter", "GcUserProfileData", Required)

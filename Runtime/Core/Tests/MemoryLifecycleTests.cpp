@@ -160,6 +160,14 @@ TEST(MemoryLifecycleDeathTest, WritingPastABlockFaultsUnderTheDebugAllocator)
     EXPECT_DEATH(writeAt(64), "");
 }
 
+#if defined(ORVAN_SANITIZE)
+// As in the shared test main: exhausted requests answer null.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

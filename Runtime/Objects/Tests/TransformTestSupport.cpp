@@ -77,7 +77,6 @@ void TransformTest::SetUp()
     GetDimensionsChangeReceivers().clear();
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterTransformClasses();
     RegisterClassList();
     InitializeClassRegistry();
     CreateMessageHandlerTable();

@@ -185,10 +185,11 @@ TEST(StreamTransfer, CountsThatCannotFitAreReportedAndGiveEmptyContainers)
     {
         const char* name;
         Bytes bytes;
+        bool damagedForBytes; // a string of 3 characters fits in 8 bytes
     } kCases[] = {
-        {"count past the data", {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}},
-        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}},
-        {"one element short", {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+        {"count past the data", {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}, true},
+        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}, true},
+        {"one element short", {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, false},
     };
     for (const auto& c : kCases)
     {
@@ -201,8 +202,9 @@ TEST(StreamTransfer, CountsThatCannotFitAreReportedAndGiveEmptyContainers)
 
         LabelledString text("keep");
         ReadFromBytes<StreamReadTransfer>(c.bytes, text);
-        EXPECT_TRUE(text.empty()) << c.name;
+        EXPECT_EQ(text.empty(), c.damagedForBytes) << c.name;
 
+        // A pair of ints takes 8 bytes: one pair short is damaged too.
         std::map<int, int> map = {{1, 1}};
         ReadFromBytes<StreamReadSwapTransfer>(c.bytes, map);
         EXPECT_TRUE(map.empty()) << c.name;

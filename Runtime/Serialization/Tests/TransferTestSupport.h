@@ -6,6 +6,10 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +48,44 @@ ReadResult ReadFromBytes(const Bytes& bytes, T& data, TransferInstructionFlags f
     transfer.Transfer(data, "Base");
     const std::uint64_t position = transfer.GetCachedReader().EndRead();
     return ReadResult{position, transfer.GetCachedReader().IsOutOfBounds()};
+}
+
+// The type tree of data as the root field.
+template <class T>
+void BuildTree(T& data, TypeTree& tree)
+{
+    TypeTreeBuildTransfer transfer(tree, kNoTransferInstructionFlags);
+    transfer.Transfer(data, "Base");
+}
+
+// The type-tree read of data from bytes described by tree; the object's
+// bytes start at dataStart (bytes before it belong to something else).
+template <class T>
+ReadResult SafeReadBytes(const TypeTree& tree, const Bytes& bytes, T& data,
+                         TransferInstructionFlags flags = kNoTransferInstructionFlags, std::size_t dataStart = 0,
+                         const char* rootName = "Base")
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    TypeTreeReadTransfer transfer;
+    CachedReader& reader =
+        transfer.BeginReading(tree.Root(), std::int64_t(dataStart), std::int64_t(bytes.size() - dataStart), flags,
+                              kMemSerialization);
+    reader.BeginRead(&cache, dataStart, bytes.size() - dataStart);
+    transfer.Transfer(data, rootName);
+    EXPECT_EQ(transfer.GetFrameDepth(), 0u);
+    const std::uint64_t position = reader.EndRead();
+    return ReadResult{position, reader.IsOutOfBounds()};
+}
+
+// Writes stored under its own layout and reads it into target.
+template <class Stored, class Target>
+ReadResult SafeRead(Stored& stored, Target& target, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    TypeTree tree;
+    BuildTree(stored, tree);
+    return SafeReadBytes(tree, WriteToBytes(stored, flags), target, flags);
 }
 
 // Maps one instance id to one file reference and back.

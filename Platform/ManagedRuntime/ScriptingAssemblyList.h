@@ -1,0 +1,14 @@
+#pragma once
+// Every managed assembly of the player and the function that registers its
+// classes, in load order. The base class library's own classes are
+// registered when the runtime starts; an assembly whose classes are not
+// registered yet names no function.
+//
+// ORVAN_SCRIPTING_ASSEMBLY(file name, registration function or nullptr)
+
+#include "Platform/ManagedRuntime/Forward.h"
+
+#define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY) \
+    ASSEMBLY("mscorlib.dll", nullptr)           \
+    ASSEMBLY("OrvanEngine.dll", nullptr)        \
+    ASSEMBLY("Assembly-CSharp.dll", nullptr)
