@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Libraries the engine calls.
   zlib1g-dev libsparsehash-dev libssl-dev uuid-dev
+  # Archive codecs: LZ4, the LZMA SDK's C sources, and liblzma for test fixtures.
+  liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
 )

@@ -11,6 +11,8 @@ struct ScriptingDomain;
 struct ScriptingType;
 struct ScriptingMethod;
 struct ScriptingField;
+struct ScriptingProperty;
+struct ScriptingAttribute;
 struct ScriptingReachabilityScan;
 
 namespace System
@@ -19,6 +21,10 @@ namespace System
     class String;
     class Array;
     class Exception;
+    class Type;
+    class Attribute;
+    class Delegate;
+    class MulticastDelegate;
     namespace Threading
     {
         class Thread;
@@ -45,5 +51,9 @@ namespace Scripting
     template <class T> class Ref;
     template <class T> class ArrayRef;
     template <class T> class Boxed;
+    template <class Signature> class Delegate;
+    template <class T> class ClassBuilder;
+    class CoroutineEnumerator;
+    class Enumerator;
     struct Bool;
 }

@@ -26,10 +26,12 @@ void EnsureHierarchyCapacity(Transform& transform, std::uint32_t additional);
 // slot, and the parent indices follow the transforms' fathers (-1 at slot 0).
 void FixupTransformIndices(TransformHierarchy& hierarchy, std::int32_t node);
 
-// After cloning copied a source hierarchy into hierarchy: from firstNode to
-// the end of the sequence, each clone gets its access, its father and its
-// children in the order of the source transform's children.
-// sourceTransforms and slotMap are indexed by source slot.
+// After cloning copied a source hierarchy into hierarchy (transforms[] and
+// parentIndices[] already name the clones and their parents): from firstNode
+// to the end of the sequence, each clone gets its access, its father and its
+// children in the order of its source transform's children.
+// sourceTransforms[i] is the source of the clone at slot i of hierarchy;
+// slotMap maps a source slot to the clone's slot.
 void RebuildClonedTransforms(TransformHierarchy& hierarchy, Transform* const* sourceTransforms,
                              const std::int32_t* slotMap, std::int32_t firstNode);
 

@@ -1,13 +1,11 @@
 #include "Runtime/Objects/TransformWorld.h"
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-
 #include <cmath>
-#include <utility>
 
 namespace
 {
