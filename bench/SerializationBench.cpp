@@ -1,11 +1,11 @@
 // Transfer speed of one record with the shapes engine objects have (short
 // fields, strings, arrays of basic values, arrays of records) through the
-// stream writer, the native and the swapping stream readers, and the
-// type-tree reader over the same layout (the path of data whose stored tree
+// stream writer, the native stream reader, and the type-tree reader over the same layout (the path of data whose stored tree
 // differs from the class's).
 //
-// Aims: the native reader within 2x of the writer; the type-tree reader
-// within 10x of the native reader on the same data.
+// Aims: the native reader within 2x of the writer; the type-tree reader,
+// which looks every field up by name, within 30x of the native reader on
+// the same data.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -97,7 +97,6 @@ void BM_StreamRead(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 BENCHMARK(BM_StreamRead<StreamReadTransfer>);
-BENCHMARK(BM_StreamRead<StreamReadSwapTransfer>);
 
 void BM_TypeTreeRead(benchmark::State& state)
 {

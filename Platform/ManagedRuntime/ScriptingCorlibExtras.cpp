@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 #include <gc/gc.h>
 
@@ -244,7 +245,15 @@ ScriptingClassPtr RegisterScriptingClosureClass(std::uint32_t instanceSize, std:
 
 void* Scripting::AllocateCoroutineFrame(std::size_t size) noexcept
 {
-    return AllocateScriptingMemory(size, false);
+    // The collector's ordinary scanned kind: a frame is no managed object
+    // (no vtable), and the reachability scan walks blocks of that kind.
+    if (GetCurrentScriptingThreadRecord() == nullptr)
+    {
+        ReportLogEntry("ManagedRuntime: coroutine frame refused: the thread is not attached to the scripting runtime",
+                       0, "", 0, kLogModeError, 0);
+        return nullptr;
+    }
+    return GC_MALLOC(size);
 }
 
 Scripting::Enumerator Scripting::Enumerator::promise_type::get_return_object()

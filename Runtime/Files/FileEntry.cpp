@@ -121,7 +121,11 @@ bool FileEntry::Delete(RecursionMode recursion)
 {
     if (m_Handler == nullptr)
         return false;
-    return m_Handler->Delete(*this, recursion);
+    const bool deleted = m_Handler->Delete(*this, recursion);
+    // The memory file system leaves the mount list once it holds nothing.
+    if (FileSystem* fileSystem = GetFileSystemIfCreated())
+        fileSystem->UnmountMemoryFileSystemIfEmpty(m_Handler);
+    return deleted;
 }
 
 bool FileEntry::Lock(std::int32_t operation, FileAccessor* accessor)

@@ -11,6 +11,7 @@
 #include "Runtime/Files/FilesMemoryInternal.h"
 #include "Runtime/Files/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
+#include "Runtime/Files/MemoryFileSystem.h"
 
 #include <cstring>
 
@@ -99,10 +100,12 @@ FileSystem::FileSystem()
 {
     m_LocalHandler = NewLabelledObject<LocalFileSystemiPhone>(kMemFile);
     m_RootHandler = m_LocalHandler;
+    m_MemoryFileSystem = NewLabelledObject<MemoryFileSystem>(kMemFile, "mem:/");
 }
 
 FileSystem::~FileSystem()
 {
+    DeleteLabelledObject(m_MemoryFileSystem, kMemFile);
     if (m_PlayerDataArchive != nullptr && m_ArchiveFactory != nullptr)
         m_ArchiveFactory->destroy(m_PlayerDataArchive);
     DeleteLabelledObject(m_LocalHandler, kMemFile);
@@ -219,6 +222,18 @@ bool FileSystem::DeletePath(const char* path, RecursionMode recursion)
 {
     FileEntry entry(path);
     return entry.Delete(recursion);
+}
+
+MemoryFileSystem* FileSystem::MountMemoryFileSystem()
+{
+    Mount(m_MemoryFileSystem);
+    return m_MemoryFileSystem;
+}
+
+void FileSystem::UnmountMemoryFileSystemIfEmpty(FileSystemHandler* handler)
+{
+    if (handler != nullptr && handler == m_MemoryFileSystem && m_MemoryFileSystem->IsEmpty())
+        Unmount(m_MemoryFileSystem);
 }
 
 LocalFileSystemHandler& FileSystem::GetLocalHandler()

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+class MemoryFileSystem;
+
 // The archive handler that serves the player data archive. The archive file
 // system registers it (SetPlayerDataArchiveFactory) before start-up mounts
 // the archive; without one the archive cannot be installed.
@@ -67,6 +69,15 @@ public:
     // FileEntry::Delete on an entry made for the path.
     bool DeletePath(const char* path, RecursionMode recursion);
 
+    // The in-memory file system under "mem:/", created with the front end
+    // and mounted on first request (a second call does not add it again).
+    // A delete that leaves it holding only its root unmounts it.
+    MemoryFileSystem* MountMemoryFileSystem();
+    MemoryFileSystem* GetMemoryFileSystem() const { return m_MemoryFileSystem; }
+    // After a delete through handler: unmounts the memory file system when
+    // that was the handler and it is now empty.
+    void UnmountMemoryFileSystemIfEmpty(FileSystemHandler* handler);
+
     LocalFileSystemHandler& GetLocalHandler();
     std::string GetApplicationContentsPath();
     std::string GetLastErrorText();
@@ -85,6 +96,7 @@ private:
     FileSystemHandler* m_PlayerDataArchive = nullptr;
     const PlayerDataArchiveFactory* m_ArchiveFactory = nullptr;  // the one that made the archive
     HandlerChain* m_RootChain = nullptr;
+    MemoryFileSystem* m_MemoryFileSystem = nullptr;
     dynamic_array<FileSystemHandler*> m_MountedHandlers{kMemFile};
     ReadWriteLock m_MountLock;
 };

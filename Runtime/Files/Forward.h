@@ -17,5 +17,17 @@ class LocalFileSystemiPhone;
 class ReadWriteLock;
 struct FileEnumerationRecord;
 struct PlayerDataArchiveFactory;
+// Memory files, the "mem:/" and "res:" handlers, the download object.
+class AssetCatalogFileSystemHandler;
+class IFileAdapter;
+class MemoryFile;
+class MemoryFileData;
+class MemoryFileSystem;
+class MemoryWWW;
+class MultiBlocksMemoryFileData;
+class RingBufferMemoryFileData;
+class SingleBlockMemoryFileData;
+class WWW;
+struct WWWBundleStreamInterface;
 
 enum class RecursionMode : std::uint8_t;

@@ -29,7 +29,7 @@ void MultiBlocksMemoryFileData::ResizeBlockList(std::size_t count)
 {
     for (std::size_t i = count; i < m_Blocks.size(); ++i)
         LabelledFree(m_Blocks[i], m_Label);
-    m_Blocks.resize_initialized(count, nullptr, false);
+    m_Blocks.resize_initialized(count, nullptr, true);
 }
 
 std::uint64_t MultiBlocksMemoryFileData::ReadLocked(std::uint64_t position, std::uint64_t size, void* destination)
@@ -77,15 +77,17 @@ std::uint64_t MultiBlocksMemoryFileData::Write(std::uint64_t position, std::uint
     std::uint64_t offset = position % m_BlockSize;
     while (done < size && index < m_Blocks.size())
     {
+        const std::uint64_t n = std::min(size - done, m_BlockSize - offset);
         if (m_Blocks[index] == nullptr)
         {
-            m_Blocks[index] = static_cast<std::uint8_t*>(
+            std::uint8_t* block = static_cast<std::uint8_t*>(
                 LabelledAlloc(m_BlockSize, 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
             // The parts of a fresh block this write does not cover read as
             // zeros, like a block never written.
-            std::memset(m_Blocks[index], 0, std::size_t(m_BlockSize));
+            std::memset(block, 0, std::size_t(offset));
+            std::memset(block + offset + n, 0, std::size_t(m_BlockSize - offset - n));
+            m_Blocks[index] = block;
         }
-        const std::uint64_t n = std::min(size - done, m_BlockSize - offset);
         std::memcpy(m_Blocks[index] + offset, in + done, std::size_t(n));
         done += n;
         offset = 0;

@@ -2,9 +2,12 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <array>
@@ -184,7 +187,12 @@ void RegisterSystemClassDescriptions()
 void RegisterClassList()
 {
     RegisterObjectsClasses();
+    // Transform (4) and RectTransform (224) register together: RectTransform
+    // needs its base first.
     RegisterTransformClasses();
+    RegisterTimeManagerClass();
+    RegisterInputManagerClass();
+    RegisterDelayedCallManagerClass();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

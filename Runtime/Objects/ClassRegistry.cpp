@@ -7,6 +7,8 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ObjectRegistryInternal.h"
+#include "Runtime/Objects/SharedString.h"
+#include "Runtime/Serialization/CommonStringTable.h"
 
 #include <array>
 #include <cstring>
@@ -277,6 +279,11 @@ void CollectDerivedClassIDs(int classID, dynamic_array<int>& out, ClassFilter fi
 
 void CreateObjectRegistry()
 {
+    // Names equal to a type-tree common string point into that built-in
+    // block instead of allocating. The block lives for the process and is
+    // never unset, so names made before a shutdown stay recognised as
+    // built in until they are released.
+    SharedString::SetCommonStrings(kCommonStringBuffer, kCommonStringBufferSize);
     if (s_RTTIByClassID == nullptr)
         s_RTTIByClassID = NewLabelled<RTTIByClassID>(kMemBaseObject);
     if (s_ClassIDByName == nullptr)

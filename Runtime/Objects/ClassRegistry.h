@@ -101,7 +101,8 @@ void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder 
 
 // Start-up and shutdown steps ------------------------------------------------
 
-// Creates the registry maps and the id map; does nothing when they exist.
+// Points SharedString at the type trees' common strings, then creates the
+// registry maps and the id map (when they do not exist yet).
 void CreateObjectRegistry();
 // Frees the registry maps, the id map and the type-index table.
 void DestroyObjectRegistry();

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameManager.h"
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 void GameManager::CleanupBeforeDestroy()
 {
@@ -20,3 +21,6 @@ const char* GlobalGameManager::GetName() const
 {
     return GetObjectClassName(this);
 }
+
+ORVAN_IMPLEMENT_SERIALIZE(LevelGameManager)
+ORVAN_IMPLEMENT_SERIALIZE(GlobalGameManager)

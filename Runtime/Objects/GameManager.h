@@ -5,9 +5,15 @@
 // managers derive from them. A manager that is destroyed removes itself from
 // every slot of the global manager table that holds it.
 //
+// Serialized form: GameManager keeps Object's transfers (nothing); the two
+// kinds of manager declare a routine without fields, so their own type tree
+// is the single node "Base" of their class name and the concrete managers
+// start theirs with Super::Transfer.
+//
 // Main thread, like every object.
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 class GameManager : public Object
 {
@@ -31,6 +37,7 @@ protected:
 class LevelGameManager : public GameManager
 {
     ORVAN_OBJECT_CLASS(LevelGameManager, GameManager, 3, "LevelGameManager", true)
+    ORVAN_DECLARE_SERIALIZE(LevelGameManager)
 
 public:
     // The class name.
@@ -44,6 +51,7 @@ protected:
 class GlobalGameManager : public GameManager
 {
     ORVAN_OBJECT_CLASS(GlobalGameManager, GameManager, 6, "GlobalGameManager", true)
+    ORVAN_DECLARE_SERIALIZE(GlobalGameManager)
 
 public:
     // The class name.
@@ -53,3 +61,17 @@ protected:
     explicit GlobalGameManager(MemoryLabel label) : GameManager(label) {}
     ~GlobalGameManager() override = default;
 };
+
+// No fields of their own; defined here so that every manager's routine can
+// call them for any visitor.
+template <class TransferFunction>
+void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    (void)transfer;
+}
+
+template <class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    (void)transfer;
+}

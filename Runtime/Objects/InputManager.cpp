@@ -357,10 +357,10 @@ bool InputManager::GetButtonDown(const char* name) const
     return false;
 }
 
-// The manager bases have no serialized fields of their own.
 template <class TransferFunction>
 void InputManager::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Axes, "m_Axes", 0x800);
     if constexpr (TransferFunction::kIsReading)

@@ -3,6 +3,9 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,7 @@ bool RectTransformValuesEqual(float a, float b)
 
 void InitializeRectTransformClass()
 {
+    RegisterFieldRename(UI::RectTransform::kClassName, "m_Position", "m_AnchoredPosition");
     RegisterMessageHandler(UI::RectTransform::kClassID, kOnTransformChanged, &OnTransformChangedHandler,
                            kMessageArgInt);
 }
@@ -51,6 +55,21 @@ RectTransform::RectTransform(MemoryLabel label)
       m_Pivot(kDefaultPivot)
 {
 }
+
+template <class TransferFunction>
+void RectTransform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
+    if constexpr (TransferFunction::kIsReading)
+        m_RectDirty = true;
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(RectTransform)
 
 void RectTransform::FinishLoad(AwakeFromLoadMode mode)
 {

@@ -27,6 +27,10 @@ namespace UI
 class RectTransform : public Transform
 {
     ORVAN_OBJECT_CLASS(RectTransform, Transform, 224, "RectTransform", false)
+    // Transform's fields, then "m_AnchorMin", "m_AnchorMax",
+    // "m_AnchoredPosition" (stored as "m_Position" by older data),
+    // "m_SizeDelta", "m_Pivot". Reads mark the rectangle dirty.
+    ORVAN_DECLARE_SERIALIZE(RectTransform)
 
 public:
     // Bits of UpdateRect's answer.
@@ -118,7 +122,9 @@ private:
 // |a - b| < max(1e-6 max(|a|, |b|), 8e-5).
 bool RectTransformValuesEqual(float a, float b);
 
-// Class start-up: the "OnTransformChanged" handler of RectTransform.
+// Class start-up: the older field name "m_Position" of "m_AnchoredPosition"
+// for the safe reader, and the "OnTransformChanged" handler of
+// RectTransform.
 void InitializeRectTransformClass();
 
 // How animation drives a RectTransform: its local z position only, under the

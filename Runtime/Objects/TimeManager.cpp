@@ -172,10 +172,10 @@ double TimeManager::GetRealtimeSinceStartup() const
     return GetTimeSinceStartup() - m_StartupTime;
 }
 
-// The manager bases have no serialized fields of their own.
 template <class TransferFunction>
 void TimeManager::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(m_FixedTime.m_Delta, "Fixed Timestep");
     transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep");
     transfer.Transfer(m_TimeScale, "m_TimeScale");

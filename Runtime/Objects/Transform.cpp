@@ -8,15 +8,23 @@
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Objects/TransformWorld.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
 constexpr int kMaxPathLookupNesting = 2000;
 constexpr float kMinSerializedRotationLength = 1e-5f;
 constexpr int kSupportsTransformChanged = 8;
+
+// Meta flags of the serialized fields, as the stored type trees carry them.
+constexpr TransferMetaFlags kLocalValueMetaFlags = 0x800;
+constexpr TransferMetaFlags kChildrenMetaFlags = 0x10041;
+constexpr TransferMetaFlags kFatherMetaFlags = 0x10001;
 
 // Nesting of FindChildByPath calls, process-wide (main thread only).
 int s_PathLookupNesting = 0;
@@ -190,6 +198,53 @@ TransformType Transform::GetTransformType() const
     return HasHierarchy() ? TransformHierarchy::GetCombinedTransformType(*m_Access.hierarchy, m_Access.index)
                           : kNoScaleTransform;
 }
+
+template <class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    // FIXME: the component's "m_GameObject" goes first (Super::Transfer)
+    // once the C++ base is Orvan::Component.
+    constexpr bool kReads = TransferFunction::kIsReading;
+    constexpr bool kRemaps = std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+        SyncSerializedLocalValues();
+
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kLocalValueMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kLocalValueMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kLocalValueMetaFlags);
+    if (transfer.IsPerformingObjectCopy())
+        return;
+
+    // The links are pointers in memory and references in the data. The
+    // temporaries start as the current links, so a safe read of data that
+    // lacks a field keeps the link.
+    dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
+    children.reserve(m_Children.size());
+    for (Transform* child : m_Children)
+        children.push_back(PPtr<Transform>(child));
+    PPtr<Transform> father(m_Father);
+    transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+    transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+
+    bool writeBack = kReads;
+    if constexpr (kRemaps)
+        writeBack = transfer.IsWritingBack();
+    if (!writeBack)
+        return;
+    m_Children.resize_uninitialized(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i)
+        m_Children[i] = children[i].Dereference();
+    m_Father = father.Dereference();
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(Transform)
+// For RectTransform's routine (Super::Transfer).
+template void Transform::Transfer(StreamWriteTransfer&);
+template void Transform::Transfer(StreamReadTransfer&);
+template void Transform::Transfer(ReferenceRemapTransfer&);
+template void Transform::Transfer(TypeTreeBuildTransfer&);
+template void Transform::Transfer(StreamReadSwapTransfer&);
+template void Transform::Transfer(TypeTreeReadTransfer&);
 
 void Transform::SyncSerializedLocalValues()
 {

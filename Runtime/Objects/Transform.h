@@ -28,6 +28,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,13 @@ enum class TransformPathSearch : int
 class Transform : public EditorExtension
 {
     ORVAN_OBJECT_CLASS(Transform, EditorExtension, 4, "Transform", false)
+    // "m_LocalRotation", "m_LocalPosition", "m_LocalScale", then (except in
+    // object copies) "m_Children" and "m_Father" as references. The stream
+    // write syncs the serialized copies from the hierarchy first; reads fill
+    // the serialized copies and resolve the references to the loaded
+    // transforms (null for one that cannot be loaded, which
+    // CheckConsistency removes).
+    ORVAN_DECLARE_SERIALIZE(Transform)
 
 public:
     // Object operations.

@@ -60,7 +60,9 @@ public:
         WriteScalar(&value, sizeof(T));
     }
 
-    // Writes an offset pointer at the top block's position: the distance to
+    // Writes an offset pointer at the top block's position as it stands (not
+    // aligned to the pointer width: a caller whose layout pads before a
+    // pointer writes the padding first): the distance to
     // where the target will land (the output length rounded up to alignment),
     // or 0 without a target, and records both places in reference.
     void TransferOffsetPtr(bool hasTarget, BlobReference& reference, std::uint64_t alignment);

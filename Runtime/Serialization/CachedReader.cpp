@@ -174,6 +174,18 @@ void CachedReader::Read(void* destination, std::uint64_t size)
     }
 }
 
+void CachedReader::ReadAt(std::uint64_t position, void* destination, std::uint64_t size)
+{
+    CheckRange(position, size);
+    if (m_OutOfBounds)
+    {
+        std::memset(destination, 0, size);
+        return;
+    }
+    MoveToPosition(position);
+    Read(destination, size);
+}
+
 void CachedReader::Skip(std::uint64_t n)
 {
     const std::uint64_t position = GetPosition() + n;

@@ -66,6 +66,9 @@ public:
             ReadSlowAt(position, &value, sizeof(T));
         }
     }
+    // size bytes at an absolute position; afterwards the cursor stands right
+    // behind them.
+    void ReadAt(std::uint64_t position, void* destination, std::uint64_t size);
     std::uint8_t ReadAt8(std::uint64_t position)
     {
         std::uint8_t value;

@@ -40,3 +40,13 @@ struct SerializeTraits;
 
 using TransferInstructionFlags = std::uint32_t;
 using TransferMetaFlags = std::uint32_t;
+
+// Relocatable blobs and the GPU program record.
+template <class T>
+class OffsetPtr;
+class BlobWriter;
+struct BlobReference;
+class GpuProgramData;
+struct GpuProgramChannels;
+struct ShaderKeywordSet;
+class ShaderKeywordMap;

@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/GpuProgramData.h"
 
+#include "Runtime/Serialization/ShaderKeywordMap.h"
+
 #include <cstring>
 
 GpuProgramChannels::GpuProgramChannels()

@@ -15,7 +15,7 @@
 
 #include "Runtime/Core/Containers/LabelledString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/ShaderKeywordMap.h"
+#include "Runtime/Serialization/ShaderKeywordSet.h"
 
 #include <cstdint>
 #include <memory>
@@ -128,7 +128,7 @@ std::int32_t PeekGpuProgramType(const std::uint8_t* begin, const std::uint8_t* e
 
 // Reads a whole binary record; null when it is damaged (short of bytes, wrong
 // check word, a channel target that names no slot). Keyword names are
-// numbered through the global ShaderKeywordMap.
+// numbered through the global ShaderKeywordMap (ShaderKeywordMap.h).
 std::unique_ptr<GpuProgramData> ReadGpuProgramData(const std::uint8_t* begin, const std::uint8_t* end);
 
 // Reads one string of the record format: a 32-bit byte count, the bytes, and

@@ -12,28 +12,10 @@ constexpr TypeTreeNode kDefaultNode = {1, 0, 0, 0, 0, -1, -1, 0};
 
 // --- TypeTreeIterator -------------------------------------------------------
 
-const char* TypeTreeIterator::Type() const
-{
-    return m_Tree->GetString(GetNode().m_Type);
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->GetString(GetNode().m_Name);
-}
-
 std::int32_t TypeTreeIterator::GetByteOffset() const
 {
     const dynamic_array<std::int32_t>& offsets = m_Tree->ByteOffsets();
     return m_Index < offsets.size() ? offsets[m_Index] : -1;
-}
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
-    if (m_Index + 1 < nodes.size() && nodes[m_Index + 1].m_Level == nodes[m_Index].m_Level + 1)
-        return TypeTreeIterator(m_Tree, m_Index + 1);
-    return TypeTreeIterator();
 }
 
 TypeTreeIterator TypeTreeIterator::Next() const
@@ -131,16 +113,6 @@ std::uint32_t TypeTree::GetStringOffset(const char* text, std::size_t length)
     std::memcpy(terminated.data(), text, length);
     terminated[length] = 0;
     return GetStringOffset(terminated.data());
-}
-
-const char* TypeTree::GetString(std::uint32_t offset) const
-{
-    if ((offset & kCommonStringBit) != 0)
-    {
-        const std::uint32_t common = offset & ~kCommonStringBit;
-        return common < kCommonStringBufferSize ? kCommonStringBuffer + common : "";
-    }
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
 }
 
 void TypeTree::SetByteOffset(const TypeTreeIterator& node, std::int32_t offset)

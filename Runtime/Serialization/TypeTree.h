@@ -11,11 +11,13 @@
 // byte sizes -1 or above.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialization/CommonStringTable.h"
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr std::uint32_t kCommonStringBit = 0x80000000u;
+
 
 // Meta flags of a node that the tree itself gives meaning to.
 constexpr std::uint32_t kAlignBytesFlag = 0x4000;            // the stream aligns to 4 after this field
@@ -95,7 +97,15 @@ public:
     // The same for a text of the given length that need not be terminated.
     std::uint32_t GetStringOffset(const char* text, std::size_t length);
     // The text of an offset; "" for an offset outside both buffers.
-    const char* GetString(std::uint32_t offset) const;
+    const char* GetString(std::uint32_t offset) const
+    {
+        if ((offset & kCommonStringBit) != 0)
+        {
+            const std::uint32_t common = offset & ~kCommonStringBit;
+            return common < kCommonStringBufferSize ? kCommonStringBuffer + common : "";
+        }
+        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
+    }
     void SetByteOffset(const TypeTreeIterator& node, std::int32_t offset);
 
     TypeTreeNode& GetNode(const TypeTreeIterator& node) { return m_Nodes[node.GetIndex()]; }
@@ -114,9 +124,30 @@ private:
     dynamic_array<std::int32_t> m_ByteOffsets;
 };
 
+// The iterator's hot operations, inline: the type-tree reader calls them
+// for every field it looks up.
+
 inline const TypeTreeNode& TypeTreeIterator::GetNode() const
 {
     return m_Tree->GetNode(*this);
+}
+
+inline const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode().m_Type);
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode().m_Name);
+}
+
+inline TypeTreeIterator TypeTreeIterator::Children() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    if (m_Index + 1 < nodes.size() && nodes[m_Index + 1].m_Level == nodes[m_Index].m_Level + 1)
+        return TypeTreeIterator(m_Tree, m_Index + 1);
+    return TypeTreeIterator();
 }
 
 // Two subtrees are equal when their roots agree in byte size, version, field

@@ -15,6 +15,12 @@ bool HasFixedSize(const TypeTreeNode& node)
     return node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyAlignFlags) == 0;
 }
 
+// Most names that differ do so in their first byte: test it before the call.
+inline bool SameName(const char* a, const char* b)
+{
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
 // The element node of a stored array: the child after "size".
 TypeTreeIterator ArrayElementNode(const TypeTreeIterator& arrayNode)
 {
@@ -173,7 +179,7 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
         std::int64_t p = current.searchPosition;
         for (TypeTreeIterator child = current.searchNode; !child.IsNull(); child = child.Next())
         {
-            if (std::strcmp(child.Name(), name) == 0)
+            if (SameName(child.Name(), name))
             {
                 match = child;
                 position = p;
@@ -190,7 +196,7 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
         for (TypeTreeIterator child = current.storedNode.Children(); !child.IsNull(); child = child.Next())
         {
             const char* storedName = child.Name();
-            if (std::strcmp(storedName, name) == 0 || (renames != nullptr && renames->count(storedName) != 0))
+            if (SameName(storedName, name) || (renames != nullptr && renames->count(storedName) != 0))
             {
                 match = child;
                 position = p;
@@ -213,7 +219,7 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
     const char* storedType = match.Type();
     PushFrame(match, typeName, position);
 
-    if (!allowTypeConversion && std::strcmp(storedType, typeName) != 0)
+    if (!allowTypeConversion && !SameName(storedType, typeName))
     {
         if (conversion != nullptr)
             *conversion = FindConversion(storedType, typeName);

@@ -195,6 +195,23 @@ void TypeTreeReadTransfer::TransferSTLStyleArray(Container& data, TransferMetaFl
         ConversionFunction conversion = nullptr;
         const int match = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(), &conversion,
                                         SerializeTraits<Element>::kAllowTypeConversion);
+        if constexpr (SerializeTraits<Element>::kIsBasicType)
+        {
+            // Basic elements stored in their own width lie back to back: one
+            // bulk read (then reversed one by one for big-endian data).
+            if (match == kFieldStoredFixedSize && m_Frames.back().storedNode.GetNode().m_ByteSize == sizeof(Element))
+            {
+                m_Cache.ReadAt(CurrentPosition(), elements, std::uint64_t(count) * sizeof(Element));
+                if (IsSwapped())
+                {
+                    for (std::int32_t i = 0; i < count; ++i)
+                        SwapEndianBytes(elements[i]);
+                }
+                EndTransfer();
+                EndArrayTransfer();
+                return;
+            }
+        }
         if (match == kFieldStoredFixedSize)
         {
             // Fixed-size elements are located by multiplication.

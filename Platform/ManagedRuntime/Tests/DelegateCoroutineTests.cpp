@@ -249,3 +249,38 @@ TEST(ScriptingCoroutines, AnAbandonedFrameIsCollected)
         RuntimeTests::CollectAndFinalize();
     EXPECT_EQ(RuntimeTests::GetFinalizedCount(kId), 1);
 }
+
+TEST(ScriptingCoroutines, ReachabilityScanFollowsAFrame)
+{
+    struct Found
+    {
+        std::vector<ScriptingObjectPtr> objects;
+    } found;
+    constexpr int kId = 3103;
+    Ref<Scripting::CoroutineEnumerator> enumerator = HoldFinalizable(kId);
+    ScriptingReachabilityScan* scan = BeginScriptingReachabilityScan(
+        RuntimeTests::Finalizable::s_ScriptingClass, 1000,
+        [](ScriptingObjectPtr* objects, int count, void* userData) {
+            auto& f = *static_cast<Found*>(userData);
+            f.objects.insert(f.objects.end(), objects, objects + count);
+        },
+        &found, nullptr, nullptr);
+    ScanScriptingReachabilityFromRoot(enumerator.Get(), scan);
+    EndScriptingReachabilityScan(scan);
+    // The body has not run yet: nothing is reached.
+    EXPECT_TRUE(found.objects.empty());
+
+    ASSERT_TRUE(enumerator->MoveNext());
+    enumerator->m_Current = nullptr;
+    scan = BeginScriptingReachabilityScan(
+        RuntimeTests::Finalizable::s_ScriptingClass, 1000,
+        [](ScriptingObjectPtr* objects, int count, void* userData) {
+            auto& f = *static_cast<Found*>(userData);
+            f.objects.insert(f.objects.end(), objects, objects + count);
+        },
+        &found, nullptr, nullptr);
+    ScanScriptingReachabilityFromRoot(enumerator.Get(), scan);
+    EndScriptingReachabilityScan(scan);
+    ASSERT_EQ(found.objects.size(), 1u);
+    EXPECT_EQ(static_cast<RuntimeTests::Finalizable*>(found.objects[0])->m_Id, kId);
+}

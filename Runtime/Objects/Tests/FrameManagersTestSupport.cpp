@@ -39,9 +39,6 @@ void FrameManagersTest::SetUp()
     CreateEventManager();
     // A concrete class for the objects that delayed calls run for.
     StandInGameObject::Register();
-    RegisterTimeManagerClass();
-    RegisterDelayedCallManagerClass();
-    RegisterInputManagerClass();
     RegisterClassList();
     InitializeClassRegistry();
     CreateMessageHandlerTable();

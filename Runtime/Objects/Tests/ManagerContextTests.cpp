@@ -1,7 +1,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/TimeManager.h"
 
 using ManagerContextTest = ObjectModelTest;
 
@@ -14,6 +17,9 @@ TEST_F(ManagerContextTest, SlotsTakeTheClassIdsOfTheirClassNames)
     };
     const Case cases[] = {
         {ManagerContext::kPlayerSettings, 129},
+        {ManagerContext::kInputManager, 13},
+        {ManagerContext::kTimeManager, 5},
+        {ManagerContext::kDelayedCallManager, 98},
         {ManagerContext::kTagManager, 78},
         {ManagerContext::kBuildSettings, 141},
         {ManagerContext::kRuntimeInitializeOnLoadManager, 300},
@@ -37,7 +43,7 @@ TEST_F(ManagerContextTest, SlotsTakeTheClassIdsOfTheirClassNames)
 TEST_F(ManagerContextTest, ADestroyedManagerLeavesEverySlotThatHeldIt)
 {
     GameManager* tags = ProduceObject<StandInTagManager>();
-    GameManager* time = ProduceObject<StandInTimeManager>();
+    GameManager* time = ProduceObject<TimeManager>();
     SetGlobalManager(ManagerContext::kTagManager, tags);
     SetGlobalManager(ManagerContext::kScriptMapper, tags);
     SetGlobalManager(ManagerContext::kTimeManager, time);
@@ -49,9 +55,35 @@ TEST_F(ManagerContextTest, ADestroyedManagerLeavesEverySlotThatHeldIt)
     EXPECT_EQ(GetGlobalManager(ManagerContext::kTimeManager), time);
 }
 
+// The class list registers the frame managers themselves, not only their
+// descriptions: they can be produced, and the input manager's class start-up
+// and clean-up run with the others.
+TEST_F(ManagerContextTest, TheClassListRegistersTheFrameManagers)
+{
+    struct Case
+    {
+        int classID;
+        const char* className;
+    };
+    const Case cases[] = {
+        {TimeManager::kClassID, "TimeManager"},
+        {InputManager::kClassID, "InputManager"},
+        {DelayedCallManager::kClassID, "DelayedCallManager"},
+    };
+    for (const Case& c : cases)
+    {
+        Object* manager = Produce(c.classID, 0, kMemManager, ObjectCreationMode::Default);
+        ASSERT_NE(manager, nullptr) << c.className;
+        EXPECT_EQ(manager->GetClassID(), c.classID) << c.className;
+        EXPECT_TRUE(manager->IsDerivedFrom(GlobalGameManager::kClassID)) << c.className;
+        EXPECT_STREQ(manager->GetName(), c.className);
+    }
+    EXPECT_EQ(KeyNameToCode("space"), 32);
+}
+
 TEST_F(ManagerContextTest, ManagersAreNamedAfterTheirClass)
 {
-    EXPECT_STREQ(ProduceObject<StandInTimeManager>()->GetName(), "TimeManager");
+    EXPECT_STREQ(ProduceObject<TimeManager>()->GetName(), "TimeManager");
     EXPECT_STREQ(ProduceObject<StandInRenderSettings>()->GetName(), "RenderSettings");
 }
 

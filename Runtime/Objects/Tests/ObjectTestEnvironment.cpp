@@ -27,7 +27,6 @@ void StartObjectModel(const std::function<void()>& registerHandlers)
     StandInGameObject::Register();
     StandInComponent::Register();
     StandInTransform::Register();
-    StandInTimeManager::Register();
     StandInCamera::Register();
     StandInMaterial::Register();
     StandInTexture2D::Register();

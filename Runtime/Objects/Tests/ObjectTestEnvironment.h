@@ -71,7 +71,6 @@ protected:
 using StandInGameObject = StandIn<1>;
 using StandInComponent = StandIn<2>;
 using StandInTransform = StandIn<4>;
-using StandInTimeManager = StandIn<5, GlobalGameManager>;
 using StandInCamera = StandIn<20>;
 using StandInMaterial = StandIn<21, NamedObject>;
 using StandInTexture2D = StandIn<28, NamedObject>;

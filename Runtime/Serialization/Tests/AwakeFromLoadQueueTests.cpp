@@ -95,14 +95,14 @@ TEST_F(AwakeFromLoadQueueTest, BucketsFollowTheOrderOfKinds)
 TEST_F(AwakeFromLoadQueueTest, CallsBucketByBucketInTheOrderOfKinds)
 {
     // Added in the reverse of their kind order.
-    const int classes[] = {114, 95, 65, 61, 50, 223, 43, 21, 48, 28, 4, 1, 5};
+    const int classes[] = {114, 95, 65, 61, 50, 223, 43, 21, 48, 28, 4, 1, 78};
     AwakeFromLoadQueue queue(kMemTempAlloc);
     for (int classID : classes)
         queue.Add(*Made(classID));
     EXPECT_EQ(queue.GetItemCount(), 13u);
 
     queue.AwakeFromLoad(AwakeFromLoadMode::Created);
-    EXPECT_EQ(CalledClasses(), (std::vector<int>{5, 1, 4, 48, 21, 43, 28, 223, 50, 61, 65, 95, 114}));
+    EXPECT_EQ(CalledClasses(), (std::vector<int>{78, 1, 4, 48, 21, 43, 28, 223, 50, 61, 65, 95, 114}));
     for (const FinishLoadCall& call : GetFinishLoadCalls())
         EXPECT_EQ(call.mode, AwakeFromLoadMode::Created);
 

@@ -12,10 +12,12 @@
 
 namespace
 {
+// Test classes use ids that no engine class of the class list takes.
+
 // An engine class with serialized fields and references.
 class SerializedThing : public Object
 {
-    ORVAN_OBJECT_CLASS(SerializedThing, Object, 2001, "SerializedThing", false)
+    ORVAN_OBJECT_CLASS(SerializedThing, Object, 316, "SerializedThing", false)
     ORVAN_DECLARE_SERIALIZE(SerializedThing)
 
 public:
@@ -51,7 +53,7 @@ ORVAN_IMPLEMENT_SERIALIZE(SerializedThing)
 // Another class with the same fields.
 class OtherThing : public SerializedThing
 {
-    ORVAN_OBJECT_CLASS(OtherThing, SerializedThing, 2002, "OtherThing", false)
+    ORVAN_OBJECT_CLASS(OtherThing, SerializedThing, 317, "OtherThing", false)
 
 protected:
     explicit OtherThing(MemoryLabel label) : SerializedThing(label) {}
@@ -61,7 +63,7 @@ protected:
 // A class whose layout depends on the instance, as script behaviours' do.
 class LayoutThing : public Object
 {
-    ORVAN_OBJECT_CLASS(LayoutThing, Object, 2003, "LayoutThing", false)
+    ORVAN_OBJECT_CLASS(LayoutThing, Object, 318, "LayoutThing", false)
     ORVAN_DECLARE_SERIALIZE(LayoutThing)
 
 public:

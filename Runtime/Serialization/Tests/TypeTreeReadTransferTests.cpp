@@ -31,10 +31,13 @@ struct SettingsV1
     int m_OldName = 77;
     std::vector<std::string> m_Names = {"a", "bb", "ccc"};
     PPtr<Object> m_Target{12};
+    std::vector<std::uint8_t> m_Levels = {1, 200};
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.Transfer(m_Levels, "m_Levels");
+        transfer.Align();
         transfer.Transfer(m_Count, "m_Count");
         transfer.Transfer(m_Loop, "m_Loop");
         transfer.Transfer(m_Level, "m_Level");
@@ -66,10 +69,12 @@ struct SettingsV2
     float m_Count = 0;     // int -> float
     bool m_Loop = false;
     int m_Added = 42;      // not stored: keeps its value
+    std::vector<int> m_Levels; // UInt8 elements -> int, one by one
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.Transfer(m_Levels, "m_Levels");
         transfer.Transfer(m_Target, "m_Target");
         transfer.Transfer(m_Names, "m_Names");
         transfer.Transfer(m_NewName, "m_NewName");
@@ -246,6 +251,7 @@ TEST_F(TypeTreeReadTransferTest, ReadsAnotherLayoutFieldByField)
     EXPECT_EQ(target.m_Count, 3.0f);
     EXPECT_TRUE(target.m_Loop);
     EXPECT_EQ(target.m_Added, 42);
+    EXPECT_EQ(target.m_Levels, (std::vector<int>{1, 200}));
 }
 
 TEST_F(TypeTreeReadTransferTest, SameLayoutReadsLikeTheStreamReader)

@@ -1,0 +1,60 @@
+#pragma once
+// The activation queue of the persistent manager: objects produced or read
+// by a load and not yet integrated, keyed by instance id in an
+// open-addressing table (linear probing, capacity a power of two and at
+// least 32, grown to keep at most half the slots used, shrunk when fewer
+// than a fifth are, with reserved empty and deleted keys) so that the main
+// thread finds and removes entries cheaply.
+//
+// Not locked: the persistent manager guards it with its integration mutex.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/InstanceIDHash.h"
+
+class Object;
+class TypeTree;
+
+struct ActivationEntry
+{
+    int instanceID = kInstanceIDMapEmptyKey;
+    Object* object = nullptr;
+    const TypeTree* typeTree = nullptr;
+    bool safeRead = false;
+    bool readComplete = false;
+    bool readRequested = false;
+};
+
+class ActivationQueue
+{
+public:
+    ActivationQueue();
+
+    ActivationEntry* Find(int instanceID);
+    // The entry of the id, made empty-handed when new. Ids must not be the
+    // reserved keys (file ids are positive).
+    ActivationEntry& Insert(int instanceID);
+    bool Erase(int instanceID);
+    void Clear();
+    std::size_t size() const { return m_Used; }
+    bool empty() const { return m_Used == 0; }
+    std::size_t capacity() const { return m_Slots.size(); }
+
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        for (ActivationEntry& entry : m_Slots)
+        {
+            if (entry.instanceID != kInstanceIDMapEmptyKey && entry.instanceID != kInstanceIDMapDeletedKey)
+                visit(entry);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMinimumCapacity = 32;
+    void Rehash(std::size_t capacity);
+    std::size_t Probe(int instanceID) const;
+
+    dynamic_array<ActivationEntry> m_Slots{kMemSerialization};
+    std::size_t m_Used = 0;
+    std::size_t m_Deleted = 0;
+};

@@ -1,0 +1,319 @@
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Serialization/Tests/PersistentTestSupport.h"
+
+class PersistentManagerTest : public PersistentTest
+{
+protected:
+    PersistentManager& Manager() { return GetPersistentManager(); }
+
+    // Writes assets with the given local ids (numbers = local id × 10) to
+    // the file and redirects pathName to it; destroys the originals.
+    std::string WriteAssets(const char* pathName, std::initializer_list<LocalIdentifierInFileType> localIDs,
+                            const SerializedWriterOptions& options = SerializedWriterOptions())
+    {
+        SerializedFileWriter writer(options);
+        for (LocalIdentifierInFileType localID : localIDs)
+            writer.AddObject(*MakeAsset(("asset " + std::to_string(localID)).c_str(), std::int32_t(localID * 10)),
+                             localID);
+        const std::string path = Path(pathName);
+        EXPECT_TRUE(writer.WriteToFile(path));
+        DestroyAll();
+        Manager().SetPathRedirect(pathName, path.c_str());
+        return path;
+    }
+};
+
+TEST_F(PersistentManagerTest, InstanceIDsAreEvenAndStable)
+{
+    PersistentManager& manager = Manager();
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("a.assets", 1), 2);
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("a.assets", 7), 4);
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("b.assets", 1), 6);
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("A.Assets", 1), 2);
+
+    // Names differing in letter case are one file, named as first registered.
+    const std::int32_t index = manager.RegisterPathName("Some/Level.assets", true);
+    EXPECT_EQ(manager.RegisterPathName("some/level.ASSETS", true), index);
+    EXPECT_EQ(manager.GetPathName(index), "Some/Level.assets");
+    EXPECT_EQ(manager.RegisterPathName("never.assets", false), -1);
+
+    SerializedObjectIdentifier identifier;
+    ASSERT_TRUE(manager.InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(identifier.localIdentifierInFile, 7);
+    EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(8, identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, -1);
+}
+
+TEST_F(PersistentManagerTest, DereferenceLoadsOnDemandAndIntegrates)
+{
+    WriteAssets("level.assets", {1, 2});
+    const int id = Manager().InstanceIDFromPathAndLocalID("level.assets", 2);
+    EXPECT_TRUE(Manager().IsObjectAvailable(id));
+    EXPECT_FALSE(Manager().IsObjectAvailable(Manager().InstanceIDFromPathAndLocalID("level.assets", 3)));
+
+    auto* asset = ObjectCast<TestAsset>(DereferenceInstanceID(id));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->GetInstanceID(), id);
+    EXPECT_EQ(asset->m_Number, 20);
+    EXPECT_EQ(asset->m_FinishLoadCount, 1);
+    EXPECT_EQ(FindObjectInIDMap(id), asset);
+    EXPECT_EQ(Manager().GetActivationQueueSize(), 0u);
+    EXPECT_EQ(DereferenceInstanceID(id), asset);
+    EXPECT_EQ(Manager().GetClassIDFromInstanceID(id), TestAsset::kClassID);
+
+    // Destroying marks nothing; detaching with MarkDestroyed keeps it from
+    // loading again.
+    Manager().MakeObjectUnpersistent(id, UnpersistMode::MarkDestroyed);
+    EXPECT_FALSE(asset->IsPersistent());
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(Manager().InstanceIDToSerializedObjectIdentifier(id, identifier));
+    dynamic_array<LocalIdentifierInFileType> loadable(kMemTempAlloc);
+    Manager().GetLoadableFileIDs("level.assets", loadable);
+    ASSERT_EQ(loadable.size(), 1u);
+    EXPECT_EQ(loadable[0], 1);
+}
+
+TEST_F(PersistentManagerTest, MissingAndTooNewFiles)
+{
+    EXPECT_EQ(DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("missing.assets", 1)), nullptr);
+    EXPECT_EQ(Manager().GetStreamLoadError("missing.assets"), "");
+    EXPECT_TRUE(Manager().LoadFileCompletely("missing.assets"));
+
+    SerializedWriterOptions options;
+    options.headerVersionOverride = 18;
+    WriteAssets("future.assets", {1}, options);
+    EXPECT_EQ(DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("future.assets", 1)), nullptr);
+    EXPECT_EQ(Manager().GetStreamLoadError("future.assets"),
+              "Failed to load 'future.assets' because its serialized file version is higher than what this version "
+              "of Orvan supports.");
+
+    options.headerVersionOverride = 1;
+    WriteAssets("broken.assets", {1}, options);
+    EXPECT_TRUE(Manager().LoadFileCompletely("broken.assets"));
+    EXPECT_EQ(Manager().GetStreamLoadError("broken.assets"), "Unknown error occurred while loading 'broken.assets'.");
+}
+
+TEST_F(PersistentManagerTest, SceneLoadUsesAPreallocatedRange)
+{
+    WriteAssets("level1", {1, 3, 10});
+    PersistentManager& manager = Manager();
+    for (int i = 0; i < 20; ++i)
+        (void)manager.InstanceIDFromPathAndLocalID("filler", i + 1);
+    ASSERT_EQ(manager.GetHighestInstanceID(), 40);
+
+    LoadProgress progress;
+    float value = 0.0f;
+    progress.progress = &value;
+    int ids[3] = {};
+    EXPECT_FALSE(manager.LoadFileCompletelyThreaded("level1", nullptr, ids, -1, true, progress));
+    EXPECT_EQ(ids[1], 48);
+    EXPECT_EQ(ids[0], 44);
+    EXPECT_EQ(manager.GetHighestInstanceID(), 62);
+    EXPECT_FLOAT_EQ(value, 0.9f);
+    // Read but not integrated yet; the range is gone after the load.
+    Object* queued = manager.FindLoadedObjectInActivationQueue(48);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_FALSE(queued->IsPersistent());
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(48, identifier));
+    {
+        Mutex::AutoLock lock(manager.GetMutex());
+        manager.IntegrateAllThreadedObjects();
+    }
+    EXPECT_EQ(ObjectCast<TestAsset>(FindObjectInIDMap(48))->m_Number, 30);
+}
+
+TEST_F(PersistentManagerTest, ReferencesResolveThroughExternals)
+{
+    // Object 1 refers to local id 7 of its first external; object 2 to a
+    // local file index the file does not have.
+    TestAsset* first = MakeAsset("first", 1);
+    TestAsset* second = MakeAsset("second", 2);
+    TestAsset* outside = MakeAsset("outside", 3);
+    TestAsset* nowhere = MakeAsset("nowhere", 4);
+    first->m_Other = outside;
+    second->m_Other = nowhere;
+    SerializedFileWriter writer;
+    writer.AddExternal("shared.assets");
+    writer.AddExternal("other.assets");
+    writer.MapReference(outside->GetInstanceID(), FileReference{1, 7});
+    writer.MapReference(nowhere->GetInstanceID(), FileReference{3, 5});
+    writer.AddObject(*first, 1);
+    writer.AddObject(*second, 2);
+    const std::string path = Path("refs.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    DestroyAll();
+    Manager().SetPathRedirect("refs.assets", path.c_str());
+
+    ASSERT_FALSE(Manager().LoadFileCompletely("refs.assets"));
+    auto* loadedFirst = ObjectCast<TestAsset>(FindObjectInIDMap(Manager().InstanceIDFromPathAndLocalID("refs.assets", 1)));
+    auto* loadedSecond = ObjectCast<TestAsset>(FindObjectInIDMap(Manager().InstanceIDFromPathAndLocalID("refs.assets", 2)));
+    ASSERT_TRUE(loadedFirst != nullptr && loadedSecond != nullptr);
+    EXPECT_EQ(loadedFirst->m_Other.GetInstanceID(), Manager().InstanceIDFromPathAndLocalID("shared.assets", 7));
+    EXPECT_EQ(loadedSecond->m_Other.GetInstanceID(), 0);
+    // Outside a read no file is active.
+    EXPECT_EQ(Manager().FileRefToInstanceID(FileReference{0, 1}), 0);
+}
+
+TEST_F(PersistentManagerTest, StreamsCloseAndReopenWithTheSameIDs)
+{
+    const std::string kept = WriteAssets("kept.assets", {1});
+    WriteAssets("loose.assets", {1, 2});
+    PersistentManager& manager = Manager();
+    ASSERT_TRUE(manager.LoadStream("kept.assets", kept.c_str(), 0, 0, -1));
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(manager.LoadStream("kept.assets", kept.c_str(), 0, 0, -1));
+        EXPECT_TRUE(log.Contains("Tryng to load a stream which is already loaded."));
+    }
+    EXPECT_TRUE(manager.IsStreamLoaded("kept.assets"));
+
+    const int looseID = manager.InstanceIDFromPathAndLocalID("loose.assets", 2);
+    Object* loose = DereferenceInstanceID(looseID);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_TRUE(manager.IsStreamOpen("loose.assets"));
+    {
+        ScopedLogCapture log;
+        manager.UnloadNonDirtyStreams();
+        EXPECT_TRUE(log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)"));
+    }
+    EXPECT_FALSE(manager.IsStreamOpen("loose.assets"));
+    EXPECT_TRUE(manager.IsStreamOpen("kept.assets"));
+
+    DestroyObjectHighLevel(loose);
+    const int otherID = manager.InstanceIDFromPathAndLocalID("loose.assets", 1);
+    Object* reopened = DereferenceInstanceID(otherID);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(manager.IsStreamOpen("loose.assets"));
+
+    manager.UnloadStream("kept.assets", false);
+    EXPECT_FALSE(manager.IsStreamLoaded("kept.assets"));
+    EXPECT_FALSE(manager.IsStreamOpen("kept.assets"));
+}
+
+TEST_F(PersistentManagerTest, RecursiveLoadIsRefused)
+{
+    WriteAssets("outer.assets", {1});
+    WriteAssets("inner.assets", {1});
+    const int innerID = Manager().InstanceIDFromPathAndLocalID("inner.assets", 1);
+    Object* innerSeen = reinterpret_cast<Object*>(1);
+    TestAsset::GetReadHook() = [&] { innerSeen = Manager().LoadObjectOnDemand(innerID); };
+    ScopedLogCapture log;
+    Object* outer = DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("outer.assets", 1));
+    TestAsset::GetReadHook() = nullptr;
+    EXPECT_NE(outer, nullptr);
+    EXPECT_EQ(innerSeen, nullptr);
+    EXPECT_TRUE(log.Contains("Recursive Serialization is not supported."));
+    // Outside the read the same id loads.
+    EXPECT_NE(DereferenceInstanceID(innerID), nullptr);
+}
+
+TEST_F(PersistentManagerTest, ActivationQueueGrowsAndShrinks)
+{
+    ActivationQueue queue;
+    EXPECT_EQ(queue.capacity(), 32u);
+    for (int id = 2; id <= 400; id += 2)
+        queue.Insert(id).readComplete = id % 4 == 0;
+    EXPECT_EQ(queue.size(), 200u);
+    EXPECT_GE(queue.capacity(), 400u);
+    for (int id = 2; id <= 400; id += 2)
+    {
+        ASSERT_NE(queue.Find(id), nullptr) << id;
+        EXPECT_EQ(queue.Find(id)->readComplete, id % 4 == 0) << id;
+    }
+    for (int id = 2; id <= 380; id += 2)
+        EXPECT_TRUE(queue.Erase(id)) << id;
+    EXPECT_FALSE(queue.Erase(2));
+    EXPECT_EQ(queue.size(), 10u);
+    EXPECT_LE(queue.capacity(), 64u);
+    EXPECT_EQ(queue.Find(2), nullptr);
+    EXPECT_NE(queue.Find(400), nullptr);
+}
+
+class GlobalManagersTest : public PersistentManagerTest
+{
+protected:
+    // "globalgamemanagers" with the essential managers at slot + 1, the
+    // object at local id 11 (build settings' slot) of the given class, and
+    // "globalgamemanagers.assets" with a preload data listing one asset.
+    void WriteManagerFiles(int buildSettingsClassID, bool withPreloadData)
+    {
+        SerializedFileWriter managers;
+        const std::pair<int, int> kSlots[] = {
+            {ManagerContext::kPlayerSettings, StandInPlayerSettings::kClassID},
+            {ManagerContext::kInputManager, 13},
+            {ManagerContext::kBuildSettings, buildSettingsClassID},
+            {ManagerContext::kGraphicsSettings, StandInGraphicsSettings::kClassID},
+            {ManagerContext::kQualitySettings, StandInQualitySettings::kClassID},
+            {ManagerContext::kRuntimeInitializeOnLoadManager, StandInRuntimeInitializeOnLoadManager::kClassID},
+        };
+        for (const auto& [slot, classID] : kSlots)
+        {
+            Object* manager = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+            ASSERT_NE(manager, nullptr) << classID;
+            managers.AddObject(*manager, slot + 1);
+        }
+        // Local id 5 (slot 4, the script mapper) holds an asset.
+        managers.AddObject(*MakeAsset("not a manager", 5), 5);
+        ASSERT_TRUE(managers.WriteToFile(Path("globalgamemanagers")));
+
+        SerializedFileWriter assets;
+        TestAsset* asset = MakeAsset("preloaded", 7);
+        assets.DeclareObject(*asset, 2);
+        if (withPreloadData)
+        {
+            auto* preload = Make<PreloadData>();
+            preload->m_Assets.push_back(PPtr<Object>(asset));
+            preload->m_Dependencies.push_back("bundle");
+            assets.AddObject(*preload, 1);
+        }
+        assets.AddObject(*asset, 2);
+        ASSERT_TRUE(assets.WriteToFile(Path("globalgamemanagers.assets")));
+        DestroyAll();
+    }
+};
+
+TEST_F(GlobalManagersTest, LoadsEssentialAndOtherManagers)
+{
+    WriteManagerFiles(StandInBuildSettings::kClassID, true);
+    const std::string managers = Path("globalgamemanagers");
+    const std::string assets = Path("globalgamemanagers.assets");
+    EXPECT_EQ(LoadEssentialGlobalManagers(managers.c_str()), "");
+    for (int slot : {0, 1, 10, 6, 11, 19})
+        EXPECT_NE(GetGlobalManager(slot), nullptr) << slot;
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kBuildSettings)->GetClassID(), StandInBuildSettings::kClassID);
+
+    EXPECT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), -1), "");
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kScriptMapper), nullptr);
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kNavMeshAreas), nullptr);
+    auto* preloaded =
+        ObjectCast<TestAsset>(FindObjectInIDMap(Manager().InstanceIDFromPathAndLocalID(assets.c_str(), 2)));
+    ASSERT_NE(preloaded, nullptr);
+    EXPECT_EQ(preloaded->m_Number, 7);
+    auto* preload =
+        ObjectCast<PreloadData>(FindObjectInIDMap(Manager().InstanceIDFromPathAndLocalID(assets.c_str(), 1)));
+    ASSERT_NE(preload, nullptr);
+    ASSERT_EQ(preload->m_Dependencies.size(), 1u);
+    EXPECT_EQ(preload->m_Dependencies[0], "bundle");
+}
+
+TEST_F(GlobalManagersTest, WrongOrMissingManagersFail)
+{
+    WriteManagerFiles(StandInGraphicsSettings::kClassID, false);
+    const std::string managers = Path("globalgamemanagers");
+    EXPECT_EQ(LoadEssentialGlobalManagers(managers.c_str()),
+              "Failed to load BuildSettings (internal index #10).\r\nMost likely data file is corrupted, or built with "
+              "mismatching\r\neditor and platform support versions.");
+    EXPECT_NE(GetGlobalManager(ManagerContext::kInputManager), nullptr);
+    // The slot keeps the global manager that was found, of the wrong class.
+    ASSERT_NE(GetGlobalManager(ManagerContext::kBuildSettings), nullptr);
+    EXPECT_EQ(GetGlobalManager(ManagerContext::kBuildSettings)->GetClassID(), StandInGraphicsSettings::kClassID);
+
+    const std::string assets = Path("globalgamemanagers.assets");
+    EXPECT_EQ(LoadGlobalManagers(managers.c_str(), assets.c_str(), -1),
+              "PreloadData is missing. It should always be there.");
+    EXPECT_EQ(LoadEssentialGlobalManagers(Path("nothing").c_str()).rfind("Failed to load PlayerSettings (internal "
+                                                                          "index #0).",
+                                                                          0),
+              0u);
+}

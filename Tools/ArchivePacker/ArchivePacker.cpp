@@ -1,0 +1,139 @@
+#include "Tools/ArchivePacker/ArchivePacker.h"
+
+#include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Files/ArchiveStorageWriter.h"
+#include "Runtime/Files/Compression.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace
+{
+bool Fail(std::string* error, std::string text)
+{
+    if (error != nullptr)
+        *error = std::move(text);
+    return false;
+}
+
+// Streams one file into the writer in pieces, so inputs larger than memory
+// pack too. Returns the number of bytes added, or -1.
+std::int64_t AddFile(ArchiveStorageWriter& writer, const std::string& diskPath)
+{
+    std::FILE* file = std::fopen(diskPath.c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    std::vector<char> buffer(1 << 20);
+    std::int64_t total = 0;
+    bool ok = true;
+    for (;;)
+    {
+        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (got > 0 && !writer.AddData(buffer.data(), got))
+        {
+            ok = false;
+            break;
+        }
+        total += std::int64_t(got);
+        if (got < buffer.size())
+        {
+            ok = std::ferror(file) == 0;
+            break;
+        }
+    }
+    std::fclose(file);
+    return ok ? total : -1;
+}
+}
+
+bool PackArchive(const ArchivePackOptions& options, std::string* error)
+{
+    if (options.outputPath.empty())
+        return Fail(error, "no output path");
+    if (options.inputs.empty())
+        return Fail(error, "no input files");
+    if (options.chunkSize == 0)
+        return Fail(error, "chunk size must be above 0");
+
+    std::set<std::string> names;
+    for (const ArchivePackInput& input : options.inputs)
+    {
+        if (input.nodePath.empty())
+            return Fail(error, "empty node path for '" + input.diskPath + "'");
+        if (!names.insert(input.nodePath).second)
+            return Fail(error, "node path '" + input.nodePath + "' given twice");
+    }
+
+    ArchiveStorageWriter writer;
+    if (!writer.Create(options.outputPath.c_str(), options.placement == ArchiveBlocksInfoPlacement::AfterHeader))
+        return Fail(error, "cannot create '" + options.outputPath + "'");
+    const bool lz4 = options.compression == ArchivePackCompression::Lz4;
+    if (!writer.BeginChunkedBlock(lz4 ? kCompressionLz4 : kCompressionNone, lz4 ? 5 : 0, options.chunkSize))
+        return Fail(error, "cannot begin the data block");
+
+    std::uint64_t offset = 0;
+    for (const ArchivePackInput& input : options.inputs)
+    {
+        std::int64_t size = AddFile(writer, input.diskPath);
+        if (size < 0)
+        {
+            std::remove(options.outputPath.c_str());
+            return Fail(error, "cannot read '" + input.diskPath + "'");
+        }
+        if (!writer.AddNode(input.nodePath.c_str(), 0, offset, std::uint64_t(size)))
+        {
+            std::remove(options.outputPath.c_str());
+            return Fail(error, "cannot add node '" + input.nodePath + "'");
+        }
+        offset += std::uint64_t(size);
+    }
+    if (!writer.Finish(nullptr))
+    {
+        std::remove(options.outputPath.c_str());
+        return Fail(error, "cannot finish '" + options.outputPath + "'");
+    }
+    return true;
+}
+
+bool ParseArchivePackArguments(int argc, const char* const* argv, ArchivePackOptions* options, std::string* error)
+{
+    *options = ArchivePackOptions();
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i)
+    {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--stored") == 0)
+            options->compression = ArchivePackCompression::Stored;
+        else if (std::strcmp(arg, "--lz4") == 0)
+            options->compression = ArchivePackCompression::Lz4;
+        else if (std::strcmp(arg, "--blocks-info-at-end") == 0)
+            options->placement = ArchiveBlocksInfoPlacement::AtEnd;
+        else if (std::strcmp(arg, "--chunk") == 0 && i + 1 < argc)
+        {
+            char* end = nullptr;
+            unsigned long long value = std::strtoull(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || value == 0)
+                return Fail(error, std::string("bad chunk size '") + argv[i] + "'");
+            options->chunkSize = value;
+        }
+        else
+            return Fail(error, std::string("unknown option '") + arg + "'");
+    }
+    if (i >= argc)
+        return Fail(error, "usage: orvan-pack [--stored|--lz4] [--chunk BYTES] [--blocks-info-at-end] OUTPUT INPUT...");
+    options->outputPath = argv[i++];
+    for (; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        std::size_t equals = arg.find('=');
+        if (equals != std::string::npos)
+            options->inputs.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+        else
+            options->inputs.push_back({PathLastComponent(arg), arg});
+    }
+    if (options->inputs.empty())
+        return Fail(error, "no input files");
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The packer front end: gathers files into one archive through the engine's
+// own archive writer. A tool; the player never links it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ArchivePackInput
+{
+    std::string nodePath;  // path of the node inside the archive
+    std::string diskPath;  // file whose bytes the node holds
+};
+
+enum class ArchivePackCompression
+{
+    Stored,
+    Lz4,
+};
+
+enum class ArchiveBlocksInfoPlacement
+{
+    AfterHeader,
+    AtEnd,
+};
+
+struct ArchivePackOptions
+{
+    std::string outputPath;
+    std::vector<ArchivePackInput> inputs;
+    ArchivePackCompression compression = ArchivePackCompression::Lz4;
+    ArchiveBlocksInfoPlacement placement = ArchiveBlocksInfoPlacement::AfterHeader;
+    std::uint64_t chunkSize = 131072;
+};
+
+// Writes the archive; on failure returns false with a one-line reason and
+// leaves no finished archive behind. The file system must be running.
+[[nodiscard]] bool PackArchive(const ArchivePackOptions& options, std::string* error);
+
+// Parses "orvan-pack" arguments: [--stored|--lz4] [--chunk BYTES]
+// [--blocks-info-at-end] OUTPUT INPUT..., where INPUT is "path" (node named
+// after the file's last path component) or "node=path".
+[[nodiscard]] bool ParseArchivePackArguments(int argc, const char* const* argv, ArchivePackOptions* options, std::string* error);

@@ -1,0 +1,24 @@
+#include "Tools/ArchivePacker/ArchivePacker.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Files/FileSystem.h"
+
+#include <cstdio>
+
+int main(int argc, const char** argv)
+{
+    SetupArgv(argc, argv);
+    StartMainThreadMemory();
+    CreateFileSystem();
+
+    ArchivePackOptions options;
+    std::string error;
+    bool ok = ParseArchivePackArguments(argc, argv, &options, &error) && PackArchive(options, &error);
+    if (!ok)
+        std::fprintf(stderr, "orvan-pack: %s\n", error.c_str());
+
+    DestroyFileSystem();
+    EndThreadMemory();
+    return ok ? 0 : 1;
+}
