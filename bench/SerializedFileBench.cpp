@@ -86,7 +86,6 @@ void StartEngine()
     CreateEventManager();
     RegisterClassCallbacks(BenchSmall::kClassID, &ObjectClass<BenchSmall>::RegisterRTTI, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(BenchArrays::kClassID, &ObjectClass<BenchArrays>::RegisterRTTI, nullptr, nullptr, nullptr);
-    RegisterSerializationClasses();
     RegisterClassList();
     InitializeClassRegistry();
     CreateMessageHandlerTable();

@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetConsoleStream(nullptr);
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterSerializationClasses();
     RegisterClassList();
     InitializeClassRegistry();
     CallClassInitializers();

@@ -1,5 +1,7 @@
 #include "Runtime/Files/LocalFileSystemPosix.h"
 
+#include "Runtime/Files/MoveFileOrDirectory.h"
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
@@ -27,7 +29,6 @@ namespace
 // writes the process's own path here.
 char s_ApplicationPath[kFilePathBufferSize] = {};
 
-constexpr std::uint64_t kCopyChunkSize = 65536;
 
 FILE* StreamOf(const FileEntry& entry)
 {
@@ -430,27 +431,7 @@ bool LocalFileSystemPosix::Copy(FileEntry& from, FileEntry& to)
     FileAccessor destination;
     if (!source.Open(from.GetPath(), kFileModeRead, 0) || !destination.Open(to.GetPath(), kFileModeWrite, 0))
         return false;
-    const std::uint64_t size = source.Size();
-    if (size == 0)
-        return true;
-
-    const std::uint64_t chunkSize = std::min(size, kCopyChunkSize);
-    TempBuffer buffer(static_cast<std::size_t>(chunkSize), 16);
-    if (buffer.Get() == nullptr)
-        return false;
-    std::uint64_t total = 0;
-    while (total < size)
-    {
-        std::uint64_t bytesRead = 0;
-        if (!source.Read(chunkSize, buffer.Get(), &bytesRead))
-            return false;
-        std::uint64_t bytesWritten = 0;
-        // A short write would silently drop bytes from the copy.
-        if (!destination.Write(bytesRead, buffer.Get(), &bytesWritten) || bytesWritten != bytesRead)
-            return false;
-        total += bytesWritten;
-    }
-    return destination.Close();
+    return CopyAccessorContents(source, destination);
 }
 
 bool LocalFileSystemPosix::Move(FileEntry& from, FileEntry& to)

@@ -50,9 +50,15 @@ bool StreamCopy(FileEntry& source, FileEntry& destination)
     FileAccessor writer;
     if (!reader.Open(source, kFileModeRead, 0) || !writer.Open(destination, kFileModeWrite, 0))
         return false;
+    return CopyAccessorContents(reader, writer);
+}
+} // namespace
+
+bool CopyAccessorContents(FileAccessor& reader, FileAccessor& writer)
+{
     const std::uint64_t size = reader.Size();
     if (size == 0)
-        return true;
+        return writer.Close();
 
     const std::uint64_t chunkSize = std::min(size, kCopyChunkSize);
     TempBuffer buffer(static_cast<std::size_t>(chunkSize), 16);
@@ -62,7 +68,8 @@ bool StreamCopy(FileEntry& source, FileEntry& destination)
     while (total < size)
     {
         std::uint64_t bytesRead = 0;
-        if (!reader.Read(chunkSize, buffer.Get(), &bytesRead))
+        // A source that ends early (it shrank meanwhile) would otherwise loop forever.
+        if (!reader.Read(chunkSize, buffer.Get(), &bytesRead) || bytesRead == 0)
             return false;
         std::uint64_t bytesWritten = 0;
         // A short write would silently drop bytes from the copy.
@@ -72,7 +79,6 @@ bool StreamCopy(FileEntry& source, FileEntry& destination)
     }
     return writer.Close();
 }
-} // namespace
 
 bool CopyFileOrDirectory(FileEntry& source, FileEntry& destination, std::uint32_t flags)
 {

@@ -1,4 +1,6 @@
 #pragma once
+
+class FileAccessor;
 // Moving files and folders between entries, also across handlers and
 // devices where a plain rename is impossible: the handler's own move when it
 // can, otherwise a copy followed by deleting the source, with an optional
@@ -27,3 +29,8 @@ bool MoveByCopy(FileEntry& source, FileEntry& destination, std::uint32_t flags);
 // what is there); a file is copied by its handler when both entries share
 // one, else streamed. False when either entry has no handler.
 bool CopyFileOrDirectory(FileEntry& source, FileEntry& destination, std::uint32_t flags);
+
+// Copies everything the open reader holds into the open writer in chunks and
+// closes the writer. False on a failed or short read or write, so a copy is
+// never silently shortened.
+bool CopyAccessorContents(FileAccessor& reader, FileAccessor& writer);

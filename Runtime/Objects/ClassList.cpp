@@ -9,6 +9,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/PreloadData.h"
 
 #include <array>
 #include <utility>
@@ -193,6 +194,7 @@ void RegisterClassList()
     RegisterTimeManagerClass();
     RegisterInputManagerClass();
     RegisterDelayedCallManagerClass();
+    RegisterSerializationClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

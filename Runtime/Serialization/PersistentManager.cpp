@@ -405,7 +405,7 @@ bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int instanceID, S
 bool PersistentManager::IsLocalIDDestroyed(std::int32_t fileIndex, LocalIdentifierInFileType localID)
 {
     const dynamic_array<LocalIdentifierInFileType>* destroyed = m_Streams[std::size_t(fileIndex)].destroyedObjects;
-    return destroyed != nullptr && std::find(destroyed->begin(), destroyed->end(), localID) != destroyed->end();
+    return destroyed != nullptr && std::binary_search(destroyed->begin(), destroyed->end(), localID);
 }
 
 void PersistentManager::MarkLocalIDDestroyed(std::int32_t fileIndex, LocalIdentifierInFileType localID)
@@ -413,8 +413,14 @@ void PersistentManager::MarkLocalIDDestroyed(std::int32_t fileIndex, LocalIdenti
     StreamNameSpace& slot = m_Streams[std::size_t(fileIndex)];
     if (slot.destroyedObjects == nullptr)
         slot.destroyedObjects = new dynamic_array<LocalIdentifierInFileType>(kMemSerialization);
-    if (!IsLocalIDDestroyed(fileIndex, localID))
-        slot.destroyedObjects->push_back(localID);
+    // Kept sorted: every availability test searches it.
+    dynamic_array<LocalIdentifierInFileType>& destroyed = *slot.destroyedObjects;
+    auto it = std::lower_bound(destroyed.begin(), destroyed.end(), localID);
+    if (it != destroyed.end() && *it == localID)
+        return;
+    const std::size_t index = std::size_t(it - destroyed.begin());
+    destroyed.push_back(localID);
+    std::rotate(destroyed.begin() + std::ptrdiff_t(index), destroyed.end() - 1, destroyed.end());
 }
 
 SerializedFile* PersistentManager::GetSerializedFileIfObjectAvailable(std::int32_t fileIndex,

@@ -75,3 +75,12 @@ void ActivationQueue::Rehash(std::size_t capacity)
             m_Slots[Probe(entry.instanceID)] = entry;
     }
 }
+
+void ActivationQueue::Reserve(std::size_t count)
+{
+    std::size_t capacity = m_Slots.size();
+    while ((m_Used + m_Deleted + count) * 2 > capacity)
+        capacity *= 2;
+    if (capacity != m_Slots.size())
+        Rehash(capacity);
+}

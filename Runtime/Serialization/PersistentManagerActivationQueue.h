@@ -34,6 +34,8 @@ public:
     // reserved keys (file ids are positive).
     ActivationEntry& Insert(int instanceID);
     bool Erase(int instanceID);
+    // Grows the table so that count more entries fit without rehashing.
+    void Reserve(std::size_t count);
     void Clear();
     std::size_t size() const { return m_Used; }
     bool empty() const { return m_Used == 0; }

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -247,6 +248,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* pathName, const L
         LocalIdentifierInFileType highest = 0;
         for (LocalIdentifierInFileType id : fileIDs)
             highest = std::max(highest, id);
+        // Local ids come from the file: a range that would run past the
+        // largest instance id cannot be preallocated.
+        if (highest > (std::int64_t(INT32_MAX) - m_Remapper.GetHighestID() - 2) / 2)
+            return true;
         m_Remapper.PreallocateRange(fileIndex, highest);
         for (std::size_t i = 0; i < fileIDs.size(); ++i)
             ids[i] = m_Remapper.GetInstanceID(fileIndex, fileIDs[i]);
@@ -267,6 +272,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* pathName, const L
         DropLoadedInstanceIDs(ids.data(), ids.size());
     }
 
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        m_ThreadedObjectActivationQueue.Reserve(fileIDs.size());
+    }
     for (std::size_t i = 0; i < fileIDs.size(); ++i)
     {
         if (instanceIDsOut != nullptr)

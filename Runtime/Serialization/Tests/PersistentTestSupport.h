@@ -74,7 +74,6 @@ protected:
         StandInGraphicsSettings::Register();
         StandInQualitySettings::Register();
         StandInRuntimeInitializeOnLoadManager::Register();
-        RegisterSerializationClasses();
         RegisterClassList();
         InitializeClassRegistry();
         CreateMessageHandlerTable();
