@@ -27,3 +27,5 @@ namespace System
 ScriptingClassPtr GetScriptingEnumeratorInterface();
 // System.Collections.Generic.List`1, the generic definition.
 ScriptingClassPtr GetScriptingListDefinition();
+// System.Nullable`1, the generic definition (a value type).
+ScriptingClassPtr GetScriptingNullableDefinition();

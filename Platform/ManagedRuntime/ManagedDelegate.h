@@ -6,7 +6,10 @@
 // A delegate type is a C++ class deriving from Scripting::Delegate<R(A...)>
 // and declared with ORVAN_SCRIPTING_CLASS. Invoking calls every handler once,
 // in order; an exception from a handler ends the invocation and reaches the
-// caller; the result is the last handler's. Delegates are immutable:
+// caller; the result is the last handler's. Registering a delegate class
+// (ClassBuilder, RegisterClass) adds its public virtual "Invoke" method with
+// the signature's parameters, so it is callable by name through
+// InvokeScriptingMethod like any other method. Delegates are immutable:
 // combining and removing make new delegates, so a list being invoked never
 // changes under the invocation.
 //
@@ -76,6 +79,9 @@ namespace Scripting
     public:
         using Signature = R(A...);
         using Entry = R (*)(System::Object* target, A... arguments);
+        // Registration gives every delegate class an "Invoke" method that
+        // runs this, so the class's method table can call it.
+        static constexpr bool kIsScriptingDelegate = true;
 
         R Invoke(A... arguments)
         {

@@ -20,6 +20,7 @@ namespace
 {
     ScriptingClassPtr s_EnumeratorInterface = nullptr;
     ScriptingClassPtr s_ListDefinition = nullptr;
+    ScriptingClassPtr s_NullableDefinition = nullptr;
     std::atomic<int> s_ClosureCount{0};
 
     ScriptingClassPtr RegisterMarker(ScriptingImagePtr image, const char* nameSpace, const char* name,
@@ -90,6 +91,11 @@ ScriptingClassPtr GetScriptingListDefinition()
     return s_ListDefinition;
 }
 
+ScriptingClassPtr GetScriptingNullableDefinition()
+{
+    return s_NullableDefinition;
+}
+
 void* GetScriptingMemoryBase(const void* pointer)
 {
     return pointer != nullptr ? GC_base(const_cast<void*>(pointer)) : nullptr;
@@ -113,6 +119,20 @@ void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
                                            kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract, false);
     s_ListDefinition = RegisterMarker(image, "System.Collections.Generic", "List`1",
                                       kTypeAttributePublic | kTypeAttributeSerializable, true);
+    {
+        // A value-type definition without instances: only its constructed
+        // types are ever allocated or boxed.
+        ScriptingClassDefinition definition;
+        definition.m_Namespace = "System";
+        definition.m_Name = "Nullable`1";
+        definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
+        definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout |
+                             kTypeAttributeSerializable;
+        definition.m_Kind = ScriptingTypeKind::ValueType;
+        definition.m_IsGenericDefinition = true;
+        definition.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+        s_NullableDefinition = RegisterScriptingClass(image, definition);
+    }
 
     ScriptingClassPtr delegate;
     {

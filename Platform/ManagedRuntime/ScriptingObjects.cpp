@@ -1,6 +1,8 @@
 // Objects, boxing, wrappers and arrays.
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -13,6 +15,35 @@
 
 namespace
 {
+    // Where a nullable's two fields ("value", then "has_value") sit in the
+    // unboxed value.
+    struct NullableLayout
+    {
+        ScriptingClassPtr m_Underlying = nullptr;
+        std::size_t m_ValueOffset = 0;
+        std::size_t m_HasValueOffset = 0;
+    };
+
+    bool GetNullableLayout(ScriptingClassPtr klass, NullableLayout& layout)
+    {
+        if (klass == nullptr || klass->m_GenericDefinition == nullptr ||
+            klass->m_GenericDefinition != GetScriptingNullableDefinition() || klass->m_GenericArguments.size() != 1 ||
+            klass->m_Fields.size() != 2)
+            return false;
+        layout.m_Underlying = klass->m_GenericArguments[0];
+        layout.m_ValueOffset = klass->m_Fields[0]->m_Offset - kScriptingObjectHeaderSize;
+        layout.m_HasValueOffset = klass->m_Fields[1]->m_Offset - kScriptingObjectHeaderSize;
+        return layout.m_Underlying != nullptr;
+    }
+
+    // The unboxing conversion accepts the exact value type, and an enum in
+    // place of its underlying integer type or the other way round.
+    bool UnboxCompatible(ScriptingClassPtr objectClass, ScriptingClassPtr target)
+    {
+        return objectClass == target || (objectClass->m_IsEnum && objectClass->m_EnumBaseClass == target) ||
+               (target->m_IsEnum && target->m_EnumBaseClass == objectClass);
+    }
+
     void LogNotInstantiable(ScriptingClassPtr klass)
     {
         char message[512];
@@ -53,6 +84,14 @@ ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, const void* addres
         return nullptr;
     if (!klass->m_IsValueType)
         return *static_cast<const ScriptingObjectPtr*>(address);
+    NullableLayout nullable;
+    if (GetNullableLayout(klass, nullable))
+    {
+        const auto* bytes = static_cast<const unsigned char*>(address);
+        if (bytes[nullable.m_HasValueOffset] == 0)
+            return nullptr;
+        return BoxScriptingValue(nullable.m_Underlying, bytes + nullable.m_ValueOffset);
+    }
     if (klass->m_InstallVTable == nullptr)
         return nullptr;
     ScriptingObjectPtr boxed = AllocateScriptingObject(klass, klass->m_InstanceSize);
@@ -66,6 +105,52 @@ void* UnboxScriptingObject(ScriptingObjectPtr object)
     if (object == nullptr)
         return nullptr;
     return reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize;
+}
+
+void UnboxScriptingValueInto(ScriptingClassPtr klass, ScriptingObjectPtr object, void* destination)
+{
+    if (klass == nullptr || destination == nullptr)
+        return;
+    if (!klass->m_IsValueType)
+    {
+        if (object != nullptr && !ScriptingClassIsSubclassOf(object->GetScriptingClass(), klass))
+            ThrowScriptingInvalidCast();
+        std::memcpy(destination, &object, sizeof(object));
+        return;
+    }
+    NullableLayout nullable;
+    if (GetNullableLayout(klass, nullable))
+    {
+        auto* bytes = static_cast<unsigned char*>(destination);
+        if (object == nullptr)
+        {
+            std::memset(bytes, 0, klass->m_ValueSize);
+            return;
+        }
+        if (!UnboxCompatible(object->GetScriptingClass(), nullable.m_Underlying))
+            ThrowScriptingInvalidCast();
+        std::memset(bytes, 0, klass->m_ValueSize);
+        std::memcpy(bytes + nullable.m_ValueOffset, UnboxScriptingObject(object), nullable.m_Underlying->m_ValueSize);
+        bytes[nullable.m_HasValueOffset] = 1;
+        return;
+    }
+    if (object == nullptr)
+        ThrowScriptingNullReference();
+    if (!UnboxCompatible(object->GetScriptingClass(), klass))
+        ThrowScriptingInvalidCast();
+    std::memcpy(destination, UnboxScriptingObject(object), klass->m_ValueSize);
+}
+
+bool ScriptingClassIsNullable(ScriptingClassPtr klass)
+{
+    NullableLayout nullable;
+    return GetNullableLayout(klass, nullable);
+}
+
+ScriptingClassPtr ScriptingNullableUnderlyingClass(ScriptingClassPtr klass)
+{
+    NullableLayout nullable;
+    return GetNullableLayout(klass, nullable) ? nullable.m_Underlying : nullptr;
 }
 
 void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)

@@ -423,6 +423,8 @@ namespace Scripting
                 if constexpr (std::is_default_constructible_v<T>)
                     m_Definition.m_InstallVTable = &InstallVTable<T>;
             }
+            if constexpr (requires { T::kIsScriptingDelegate; })
+                AddDelegateInvoke();
             if constexpr (requires(T* object) { object->Finalize(); })
                 m_Definition.m_Finalizer = [](ScriptingObjectPtr object) { static_cast<T*>(object)->Finalize(); };
             ScriptingClassPtr klass = RegisterScriptingClass(m_Image, m_Definition);
@@ -437,6 +439,18 @@ namespace Scripting
         }
 
     private:
+        // A delegate class answers "Invoke" with its signature, as managed
+        // delegate types do; a registration that lists one keeps its own.
+        void AddDelegateInvoke()
+        {
+            for (const ScriptingMethod& method : m_Definition.m_Members.m_Methods)
+            {
+                if (method.m_Name == "Invoke")
+                    return;
+            }
+            Method<&T::Invoke>("Invoke", kMethodAttributePublic | kMethodAttributeVirtual);
+        }
+
         static constexpr bool kCanBeValueType = !std::is_base_of_v<System::Object, T>;
 
         ScriptingImagePtr m_Image;

@@ -82,10 +82,24 @@ void RunScriptingDefaultConstructor(ScriptingObjectPtr object);
 // As above; a managed exception lands in exceptionOut (dropped when null).
 void RunScriptingDefaultConstructorCatching(ScriptingObjectPtr object, ScriptingExceptionPtr* exceptionOut);
 // Copies the value at address into a new boxed object. For a reference class
-// it returns the reference stored at address.
+// it returns the reference stored at address. A nullable value boxes as
+// managed code does: without a value to null, with one to a box of the
+// underlying value type (never to a boxed nullable).
 ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, const void* address);
 // Address of a boxed object's value data.
 void* UnboxScriptingObject(ScriptingObjectPtr object);
+// The managed unboxing conversion of object to klass, stored at destination
+// (ScriptingClassArrayElementSize bytes for value types, a reference
+// otherwise). A nullable class takes null as "no value" and a boxed
+// underlying value (or an enum over it) as that value; another value type
+// raises System.NullReferenceException for null; an object of another type
+// raises System.InvalidCastException and leaves destination unchanged. For a
+// reference class the object is stored after the same cast check.
+void UnboxScriptingValueInto(ScriptingClassPtr klass, ScriptingObjectPtr object, void* destination);
+// A constructed "System.Nullable`1" of the base class library.
+bool ScriptingClassIsNullable(ScriptingClassPtr klass);
+// The underlying value type of a nullable class; null for other classes.
+ScriptingClassPtr ScriptingNullableUnderlyingClass(ScriptingClassPtr klass);
 // The native address in a wrapper's first field; null for a null wrapper.
 void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper);
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address);
