@@ -317,7 +317,7 @@ bool TestMemoryHandler::SetLength(FileEntry& entry, std::uint64_t length)
 std::uint64_t TestMemoryHandler::Size(FileEntry& entry)
 {
     auto it = m_Nodes.find(entry.GetPath());
-    return it != m_Nodes.end() ? it->second.data.size() : 0;
+    return it != m_Nodes.end() ? it->second.data.size() + m_ExtraSize : 0;
 }
 
 bool TestMemoryHandler::Owns(const char* path)

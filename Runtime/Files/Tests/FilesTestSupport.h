@@ -119,6 +119,9 @@ public:
     void FailMovesAfter(int count) { m_MovesLeft = count; }
     void FailReads(bool fail) { m_FailReads = fail; }
     void FailCloseAfterWrite(bool fail) { m_FailCloseAfterWrite = fail; }
+    // Size answers this many bytes more than a file holds, as for a file that
+    // shrank after its size was read.
+    void OverstateSizes(std::uint64_t extraBytes) { m_ExtraSize = extraBytes; }
     int GetOpenFileCount() const { return m_OpenFiles; }
 
     bool Open(FileEntry& entry, std::int32_t mode, std::int32_t flags) override;
@@ -172,6 +175,7 @@ private:
     int m_MovesLeft = INT32_MAX;
     bool m_FailReads = false;
     bool m_FailCloseAfterWrite = false;
+    std::uint64_t m_ExtraSize = 0;
     int m_OpenFiles = 0;
 };
 

@@ -118,6 +118,17 @@ TEST_F(MoveTest, FailedCopyLeavesTheSourceAndRemovesThePartialCopy)
     EXPECT_TRUE(m_Memory.Paths().empty()) << "the partial copy was removed";
 }
 
+TEST_F(MoveTest, SourceThatEndsBeforeItsSizeFailsTheCopy)
+{
+    // A copy shorter than the size read first is a failure, never a silently shortened file.
+    m_Memory.AddFile("mem:/short", "abc");
+    m_Memory.OverstateSizes(10);
+    FileEntry source("mem:/short");
+    FileEntry destination(m_Temp.At("copy").c_str());
+    EXPECT_FALSE(CopyFileOrDirectory(source, destination, 0));
+    EXPECT_EQ(m_Memory.Contents("mem:/short"), "abc");
+}
+
 TEST_F(MoveTest, UndeletableSourceIsKeptAndTheCopyRemoved)
 {
     m_Memory.AddFile("mem:/pinned", "pinned");
