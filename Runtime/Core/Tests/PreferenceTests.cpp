@@ -4,6 +4,8 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 
+#include "Tests/Support/TempAppHomeTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,32 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-// Every test gets an app home of its own, so nothing touches the user's real
-// preferences.
-class PreferenceTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvan-prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Home = pattern;
-        FoundationSetHomeDirectory(m_Home.string());
-        NSUserDefaults::resetStandardUserDefaults();
-    }
-    void TearDown() override
-    {
-        NSUserDefaults::resetStandardUserDefaults();
-        FoundationSetHomeDirectory("");
-        std::error_code ignored;
-        fs::remove_all(m_Home, ignored);
-    }
-
-    fs::path m_Home;
-};
-} // namespace
+using PreferenceTest = TempAppHomeTest;
 
 TEST_F(PreferenceTest, BoolsAreStoredAsYesAndNo)
 {

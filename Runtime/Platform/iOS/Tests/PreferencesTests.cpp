@@ -3,6 +3,8 @@
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include "Tests/Support/TempAppHomeTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,30 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-class PreferencesTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvan-ios-prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Home = pattern;
-        FoundationSetHomeDirectory(m_Home.string());
-        NSUserDefaults::resetStandardUserDefaults();
-    }
-    void TearDown() override
-    {
-        NSUserDefaults::resetStandardUserDefaults();
-        FoundationSetHomeDirectory("");
-        std::error_code ignored;
-        fs::remove_all(m_Home, ignored);
-    }
-
-    fs::path m_Home;
-};
-} // namespace
+using PreferencesTest = TempAppHomeTest;
 
 TEST_F(PreferencesTest, AtSignsInKeysAreStoredAsUnderscores)
 {
