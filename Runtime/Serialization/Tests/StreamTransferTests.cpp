@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Core/Files/StreamedResource.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,20 @@ TEST(StreamTransfer, ValueRecordsHaveTheirFixedForms)
     info.size = 3;
     info.path = "ab";
     EXPECT_EQ(WriteToBytes(info), (Bytes{16, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0}));
+
+    // The path, padded to 4 bytes, then two 8-byte values.
+    StreamedResource resource;
+    resource.m_Source = "abc";
+    resource.m_Offset = 0x0102;
+    resource.m_Size = 7;
+    const Bytes resourceBytes{3, 0, 0, 0, 'a', 'b', 'c', 0, 2, 1, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(WriteToBytes(resource), resourceBytes);
+    StreamedResource backResource;
+    ReadFromBytes<StreamReadTransfer>(resourceBytes, backResource);
+    EXPECT_EQ(backResource, resource);
+    // Byte-swapped data reverses all eight bytes of each value.
+    const Bytes swappedResource{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 7};
+    StreamedResource swappedBack;
+    ReadFromBytes<StreamReadSwapTransfer>(swappedResource, swappedBack);
+    EXPECT_EQ(swappedBack, resource);
 }

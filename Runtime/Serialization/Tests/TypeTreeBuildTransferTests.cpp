@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Core/Files/StreamedResource.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -241,5 +242,20 @@ TEST(TypeTreeBuildTransfer, ContainersRecordsAndTypelessData)
                                   "1 TypelessData blob -1 4000 v1 array",
                                   "2 int size 4 0 v1",
                                   "2 UInt8 data 1 0 v1",
+                              }));
+}
+
+TEST(TypeTreeBuildTransfer, StreamedResourceListsItsSourceAndTwoUInt64s)
+{
+    StreamedResource resource;
+    const TypeTree tree = Build(resource);
+    EXPECT_EQ(Describe(tree), (std::vector<std::string>{
+                                  "0 StreamedResource Base -1 8000 v1",
+                                  "1 string m_Source -1 8000 v1",
+                                  "2 Array Array -1 4001 v1 array",
+                                  "3 int size 4 1 v1",
+                                  "3 char data 1 1 v1",
+                                  "1 UInt64 m_Offset 8 0 v1",
+                                  "1 UInt64 m_Size 8 0 v1",
                               }));
 }
