@@ -1,12 +1,15 @@
 #include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -188,12 +191,17 @@ void RegisterSystemClassDescriptions()
 void RegisterClassList()
 {
     RegisterObjectsClasses();
+    // The component layer: GameObject (1), Component (2), Behaviour (8).
+    RegisterGameObjectClass();
+    RegisterComponentClass();
+    RegisterBehaviourClass();
     // Transform (4) and RectTransform (224) register together: RectTransform
     // needs its base first.
     RegisterTransformClasses();
     RegisterTimeManagerClass();
     RegisterInputManagerClass();
     RegisterDelayedCallManagerClass();
+    RegisterTagManagerClass();
     RegisterSerializationClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.

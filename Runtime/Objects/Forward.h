@@ -28,12 +28,28 @@ class EventManager;
 class IScriptingObjectBinding;
 class IPersistentObjectSource;
 class Transform;
+class Scene;
+class RuntimeSceneManager;
+struct SceneRootLink;
 class TransformGameObjectBridge;
+class GameObject;
+class Behaviour;
+class BaseBehaviourManager;
+class ActiveGameObjectLists;
+struct ComponentPair;
+template <class Owner>
+struct IntrusiveListNode;
+using BehaviourListNode = IntrusiveListNode<Behaviour>;
+using GameObjectListNode = IntrusiveListNode<GameObject>;
 struct TransformHierarchy;
 struct TransformAccess;
 namespace UI
 {
 class RectTransform;
+}
+namespace Orvan
+{
+class Component;
 }
 
 // The managed wrapper of an engine object. The script runtime defines what it
@@ -46,3 +62,4 @@ class PPtr;
 
 enum class ObjectCreationMode : int;
 enum class AwakeFromLoadMode : int;
+enum class DeactivateMode : int;

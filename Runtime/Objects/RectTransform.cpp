@@ -95,9 +95,9 @@ void RectTransform::OnReset()
     // renderer to size from, which leaves the values as they are.
 }
 
-void RectTransform::Deactivate(int mode)
+void RectTransform::Deactivate(DeactivateMode mode)
 {
-    if (mode == kDeactivateComponentDestroyed)
+    if (mode == DeactivateMode::ComponentDestroyed)
     {
         MessageData data;
         BroadcastMessage(kOnRectTransformRemoved, data);

@@ -39,21 +39,15 @@ public:
     // UpdateRectAndChildren flags: notify and send the dimension messages.
     static constexpr int kSendMessages = 1;
 
-    // Modes of Deactivate (the component's deactivation modes).
-    static constexpr int kDeactivateGameObjectDeactivated = 0;
-    static constexpr int kDeactivateComponentDestroyed = 1;
-    static constexpr int kDeactivateGameObjectDestroyed = 2;
-
     // Transform's finish-load, then the rectangle and children with
     // messages.
     void FinishLoad(AwakeFromLoadMode mode) override;
     // Transform's reset and the five default values.
     void Reset() override;
     void OnReset() override;
-    // FIXME: overrides the component's deactivation once the component
-    // layer lands. Mode 1 broadcasts "OnRectTransformRemoved" over the
-    // subtree.
-    void Deactivate(int mode);
+    // DeactivateMode::ComponentDestroyed broadcasts "OnRectTransformRemoved"
+    // over the subtree.
+    void Deactivate(DeactivateMode mode) override;
 
     // The cached rectangle in the RectTransform's own space (recomputed
     // first while dirty).

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/Scene.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Objects/TransformWorld.h"
@@ -57,15 +59,6 @@ bool EraseFirst(dynamic_array<Transform*>& list, const Transform* value)
     return false;
 }
 
-// Transform's place in the class tree is under Component (class id 2), which
-// the class list describes until the component layer registers it.
-void RegisterTransformRTTI()
-{
-    EnsureClassRTTIRegistered(2);
-    RegisterRTTI(Transform::kClassID, &ObjectClass<Transform>::GetRTTI(), FindRTTIByClassID(2), Transform::kClassName,
-                 static_cast<int>(sizeof(Transform)), &ObjectClass<Transform>::Produce, Transform::kIsAbstract);
-}
-
 Transform* FindFromRootGameObject(const char* path, Transform& root, bool absolute)
 {
     const char* name = GetTransformGameObjectBridge().GetName(root);
@@ -103,14 +96,15 @@ Transform* FindTransformByAbsolutePath(const char* path)
 void RegisterTransformClasses()
 {
     if (!HasClassRegistrationEntry(Transform::kClassID))
-        RegisterClassCallbacks(Transform::kClassID, &RegisterTransformRTTI, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Transform::kClassID, &ObjectClass<Transform>::RegisterRTTI, nullptr, nullptr,
+                               nullptr);
     if (!HasClassRegistrationEntry(UI::RectTransform::kClassID))
         RegisterClassCallbacks(UI::RectTransform::kClassID, &ObjectClass<UI::RectTransform>::RegisterRTTI,
                                &InitializeRectTransformClass, nullptr, nullptr);
 }
 
 Transform::Transform(MemoryLabel label)
-    : EditorExtension(label), m_LocalRotation(Quaternionf::identity), m_LocalPosition(Vector3f::zero),
+    : Orvan::Component(label), m_LocalRotation(Quaternionf::identity), m_LocalPosition(Vector3f::zero),
       m_LocalScale(Vector3f::one), m_Children(label)
 {
 }
@@ -125,7 +119,7 @@ Transform::~Transform()
 
 void Transform::FinishLoad(AwakeFromLoadMode mode)
 {
-    EditorExtension::FinishLoad(mode);
+    Super::FinishLoad(mode);
     if (!HasHierarchy())
         BuildTransformHierarchy(*this);
     if (mode == AwakeFromLoadMode::Default)
@@ -135,13 +129,43 @@ void Transform::FinishLoad(AwakeFromLoadMode mode)
         TransformHierarchy::SetHasChangedDeep(hierarchy, m_Access.index);
         DispatchTransformChanges(hierarchy, m_Access.index, kScaleChangeMask | kInternalUpdate);
     }
-    // FIXME: a root joins the root list of the scene being loaded (or the
-    // active scene) once the scene manager exists.
+    if (!m_SceneRootLink.IsLinked())
+    {
+        Scene* scene = nullptr;
+        if (RuntimeSceneManager* manager = GetRuntimeSceneManagerPtr())
+        {
+            scene = manager->GetLoadingScene();
+            if (scene == nullptr)
+                scene = manager->GetActiveScene();
+        }
+        JoinSceneAsRoot(scene);
+    }
+}
+
+void Transform::CleanupBeforeDestroy()
+{
+    LeaveSceneRootList(*this);
+    Super::CleanupBeforeDestroy();
+}
+
+// Persistent transforms (assets) belong to no scene.
+void Transform::JoinSceneAsRoot(Scene* scene)
+{
+    if (scene != nullptr && m_Father == nullptr && !IsPersistent())
+        scene->AddRootTransform(*this);
+}
+
+Scene* Transform::GetScene() const
+{
+    const Transform* root = this;
+    while (!root->m_SceneRootLink.IsLinked() && root->m_Father != nullptr)
+        root = root->m_Father;
+    return root->m_Scene;
 }
 
 void Transform::CheckConsistency()
 {
-    EditorExtension::CheckConsistency();
+    Super::CheckConsistency();
     m_LocalPosition = Vector3f(FiniteOrZero(m_LocalPosition.x), FiniteOrZero(m_LocalPosition.y),
                                FiniteOrZero(m_LocalPosition.z));
     m_LocalScale =
@@ -162,7 +186,7 @@ void Transform::CheckConsistency()
 
 void Transform::Reset()
 {
-    EditorExtension::Reset();
+    Super::Reset();
     m_LocalRotation = Quaternionf::identity;
     m_LocalPosition = Vector3f::zero;
     m_LocalScale = Vector3f::one;
@@ -202,8 +226,7 @@ TransformType Transform::GetTransformType() const
 template <class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
-    // FIXME: the component's "m_GameObject" goes first (Super::Transfer)
-    // once the C++ base is Orvan::Component.
+    Super::Transfer(transfer);
     constexpr bool kReads = TransferFunction::kIsReading;
     constexpr bool kRemaps = std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
     if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
@@ -231,10 +254,17 @@ void Transform::Transfer(TransferFunction& transfer)
         writeBack = transfer.IsWritingBack();
     if (!writeBack)
         return;
+    // Reads never load: the linked transforms are found or preallocated.
+    const auto resolve = [](const PPtr<Transform>& link) {
+        if constexpr (kReads)
+            return static_cast<Transform*>(ResolveReferenceForRead(link.GetInstanceID(), Transform::kClassID));
+        else
+            return link.Dereference();
+    };
     m_Children.resize_uninitialized(children.size());
     for (std::size_t i = 0; i < children.size(); ++i)
-        m_Children[i] = children[i].Dereference();
-    m_Father = father.Dereference();
+        m_Children[i] = resolve(children[i]);
+    m_Father = resolve(father);
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(Transform)
@@ -432,9 +462,19 @@ bool Transform::SetParent(Transform* newParent, TransformParentMode mode)
         SendMessageToParent(oldFather, kOnTransformChildrenChanged);
     if (newParent != nullptr)
         SendMessageToParent(newParent, kOnTransformChildrenChanged);
-    // FIXME: the scene root-list bookkeeping (leaving the scene's root list,
-    // or joining the old root's scene as a new root) comes with the scene
-    // manager.
+    if (oldFather == nullptr)
+    {
+        LeaveSceneRootList(*this);
+    }
+    else if (newParent == nullptr)
+    {
+        // The scene of the old root; the active one when it has none.
+        Scene* scene = oldFather->GetScene();
+        RuntimeSceneManager* manager = GetRuntimeSceneManagerPtr();
+        if (scene == nullptr && manager != nullptr)
+            scene = manager->GetActiveScene();
+        JoinSceneAsRoot(scene);
+    }
     return true;
 }
 

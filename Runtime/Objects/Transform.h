@@ -26,7 +26,8 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
-#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/SceneRootLink.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
@@ -61,12 +62,11 @@ enum class TransformPathSearch : int
     ActiveOnly = 1,
 };
 
-// FIXME: the C++ base becomes Orvan::Component when the component layer
-// lands; the registry already files Transform under Component (class id 2).
-class Transform : public EditorExtension
+class Transform : public Orvan::Component
 {
-    ORVAN_OBJECT_CLASS(Transform, EditorExtension, 4, "Transform", false)
-    // "m_LocalRotation", "m_LocalPosition", "m_LocalScale", then (except in
+    ORVAN_OBJECT_CLASS(Transform, Orvan::Component, 4, "Transform", false)
+    // The component part ("m_GameObject"), then "m_LocalRotation",
+    // "m_LocalPosition", "m_LocalScale", then (except in
     // object copies) "m_Children" and "m_Father" as references. The stream
     // write syncs the serialized copies from the hierarchy first; reads fill
     // the serialized copies and resolve the references to the loaded
@@ -84,13 +84,15 @@ public:
     void CheckConsistency() override;
     // Identity serialized local values (the hierarchy is not touched).
     void Reset() override;
+    // A root leaves its scene's root list.
+    void CleanupBeforeDestroy() override;
     // The game object's name.
     const char* GetName() const override;
 
     // Component-side operations: 8 when the game object handles
     // "OnTransformChanged", else 0; and the node's interest bit by mask bit 8.
-    int GetSupportedMessages();
-    void SupportedMessagesDidChange(int mask);
+    int GetSupportedMessages() override;
+    void SupportedMessagesDidChange(int mask) override;
 
     // Storage ----------------------------------------------------------------
 
@@ -210,6 +212,20 @@ public:
     bool IsChildOf(const Transform* other) const;
     int GetDepth() const;
 
+    // Scene roots --------------------------------------------------------------
+    // A transform is linked in a scene's root list exactly while it is a root
+    // that belongs to that scene (Scene::AddRootTransform and
+    // RemoveRootTransform keep the link and the scene pointer together).
+
+    // The scene of the transform's root (walking up when the transform itself
+    // is not linked); null for a transform outside every scene.
+    Scene* GetScene() const;
+    // The scene whose root list holds this transform, or null.
+    Scene* GetSceneInternal() const { return m_Scene; }
+    void SetSceneInternal(Scene* scene) { m_Scene = scene; }
+    SceneRootLink& GetSceneRootLink() { return m_SceneRootLink; }
+    const SceneRootLink& GetSceneRootLink() const { return m_SceneRootLink; }
+
     // Messages ---------------------------------------------------------------
 
     // DispatchTransformChanges on the transform's node.
@@ -238,6 +254,9 @@ private:
     // Asserts and answers false without a hierarchy.
     bool CheckHierarchy() const;
     void SendMessageToParent(Transform* parent, const MessageIdentifier& message);
+    // Links the transform into scene's root list when it is a root that is
+    // not persistent; a null scene does nothing.
+    void JoinSceneAsRoot(Scene* scene);
 
     TransformAccess m_Access;
     Quaternionf m_LocalRotation;
@@ -245,6 +264,8 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father = nullptr;
+    SceneRootLink m_SceneRootLink{this};
+    Scene* m_Scene = nullptr;
 };
 
 // Registers Transform and RectTransform through the class registration table

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -12,16 +13,37 @@ TransformGameObjectBridge& GetBaseBridge()
     static TransformGameObjectBridge s_BaseBridge;
     return s_BaseBridge;
 }
+
+void CollectListTransforms(GameObjectListNode& head, dynamic_array<Transform*>& out)
+{
+    ActiveGameObjectLists::ForEachOldestFirst(head, [&out](GameObject& gameObject) {
+        if (Transform* transform = gameObject.QueryTransform())
+            out.push_back(transform);
+    });
+}
 } // namespace
 
 void TransformGameObjectBridge::SendMessage(Transform& transform, const MessageIdentifier& message, MessageData& data)
 {
-    GetMessageHandlerTable().HandleMessage(&transform, message, data);
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        gameObject->SendMessageAny(message, data);
+    else
+        GetMessageHandlerTable().HandleMessage(&transform, message, data);
 }
 
 bool TransformGameObjectBridge::HandlesTransformChanged(Transform& transform)
 {
-    return GetMessageHandlerTable().HasMessage(transform.GetStampedClassID(), kOnTransformChanged.messageIndex);
+    const MessageHandler& table = GetMessageHandlerTable();
+    const int messageIndex = kOnTransformChanged.messageIndex;
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return table.HasMessage(transform.GetStampedClassID(), messageIndex);
+    for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (table.HasMessage(gameObject->GetComponentClassIDAtIndex(i), messageIndex))
+            return true;
+    }
+    return false;
 }
 
 bool TransformGameObjectBridge::HasGameObject(const Transform&)
@@ -29,32 +51,43 @@ bool TransformGameObjectBridge::HasGameObject(const Transform&)
     return true;
 }
 
-bool TransformGameObjectBridge::IsBeingDestroyed(const Transform&)
+bool TransformGameObjectBridge::IsBeingDestroyed(const Transform& transform)
 {
-    return false;
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsDestroying();
 }
 
-bool TransformGameObjectBridge::IsActivating(const Transform&)
+bool TransformGameObjectBridge::IsActivating(const Transform& transform)
 {
-    return false;
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActivating();
 }
 
-void TransformGameObjectBridge::RefreshActivation(Transform&)
+void TransformGameObjectBridge::RefreshActivation(Transform& transform)
 {
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        gameObject->RefreshActivation();
 }
 
-bool TransformGameObjectBridge::IsActiveInHierarchy(const Transform&)
+bool TransformGameObjectBridge::IsActiveInHierarchy(const Transform& transform)
 {
-    return true;
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject == nullptr || gameObject->IsActiveInHierarchy();
 }
 
-const char* TransformGameObjectBridge::GetName(const Transform&)
+const char* TransformGameObjectBridge::GetName(const Transform& transform)
 {
-    return "";
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetName() : "";
 }
 
-void TransformGameObjectBridge::CollectActiveGameObjectTransforms(dynamic_array<Transform*>&)
+void TransformGameObjectBridge::CollectActiveGameObjectTransforms(dynamic_array<Transform*>& out)
 {
+    ActiveGameObjectLists* lists = GetActiveGameObjectListsPtr();
+    if (lists == nullptr)
+        return;
+    CollectListTransforms(lists->GetTaggedHead(), out);
+    CollectListTransforms(lists->GetUntaggedHead(), out);
 }
 
 TransformGameObjectBridge& GetTransformGameObjectBridge()

@@ -3,13 +3,12 @@
 // the interest in "OnTransformChanged", the destruction and activation state,
 // the name, and the list of active game objects for absolute path lookups.
 //
-// The GameObject layer derives from this class and installs its
-// implementation with SetTransformGameObjectBridge at start-up. The base
-// implementation stands for a transform that is alone on its game object:
-// messages go to the transform itself through the message handler table, it
-// handles "OnTransformChanged" when its own class does, it is never being
-// destroyed or activated, is active, has an empty name, and no game object
-// is listed as active.
+// The base implementation asks the transform's GameObject. A transform
+// without one stands alone: messages go to the transform itself through the
+// message handler table, it handles "OnTransformChanged" when its own class
+// does, it is never being destroyed or activated, is active and has an
+// empty name. Tests install recording bridges with
+// SetTransformGameObjectBridge.
 //
 // Main thread only, like every transform.
 

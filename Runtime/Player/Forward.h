@@ -2,3 +2,5 @@
 // Public types of the player layer.
 
 struct FrameTimingRecord;
+class ObjectDeletionBatch;
+struct ObjectDeletionBatchStats;

@@ -50,3 +50,11 @@ class GpuProgramData;
 struct GpuProgramChannels;
 struct ShaderKeywordSet;
 class ShaderKeywordMap;
+
+// The preload thread and asynchronous load operations.
+class AsyncOperation;
+class PreloadManagerOperation;
+class PreloadManager;
+class IntegrationQueue;
+class LoadOperation;
+class UnloadUnusedAssetsOperation;

@@ -16,7 +16,7 @@ std::function<void(Object&)>& GetFinishLoadHook()
     return s_Hook;
 }
 
-void StartObjectModel(const std::function<void()>& registerHandlers)
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -24,9 +24,13 @@ void StartObjectModel(const std::function<void()>& registerHandlers)
     CreateObjectRegistry();
     CreateEventManager();
 
-    StandInGameObject::Register();
-    StandInComponent::Register();
-    StandInTransform::Register();
+    if (coreClasses == CoreClasses::StandIns)
+    {
+        StandInGameObject::Register();
+        StandInComponent::Register();
+        StandInTransform::Register();
+        StandInRectTransform::Register();
+    }
     StandInCamera::Register();
     StandInMaterial::Register();
     StandInTexture2D::Register();
@@ -41,7 +45,6 @@ void StartObjectModel(const std::function<void()>& registerHandlers)
     StandInRenderSettings::Register();
     StandInMonoBehaviour::Register();
     StandInCanvas::Register();
-    StandInRectTransform::Register();
 
     RegisterClassList();
     InitializeClassRegistry();

@@ -87,10 +87,19 @@ using StandInMonoBehaviour = StandIn<114>;
 using StandInCanvas = StandIn<223>;
 using StandInRectTransform = StandIn<224>;
 
+// Which classes take the ids of GameObject (1), Component (2), Transform (4)
+// and RectTransform (224).
+enum class CoreClasses
+{
+    Engine,   // the real classes
+    StandIns, // recording stand-ins, for tests of the queues that wake them
+};
+
 // The engine's start-up of the object model, with the stand-ins registered
 // first; registerHandlers runs where the classes' start-up callbacks would
 // register their message handlers.
-void StartObjectModel(const std::function<void()>& registerHandlers = nullptr);
+void StartObjectModel(const std::function<void()>& registerHandlers = nullptr,
+                      CoreClasses coreClasses = CoreClasses::Engine);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

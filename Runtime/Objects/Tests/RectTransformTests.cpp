@@ -220,9 +220,9 @@ TEST_F(RectTransformTest, DestroyingTheComponentAnnouncesItsRemovalBelow)
     NewRectChild(rect, "child");
     ClearMessages();
 
-    rect->Deactivate(UI::RectTransform::kDeactivateGameObjectDeactivated);
+    rect->Deactivate(DeactivateMode::GameObjectDeactivated);
     EXPECT_TRUE(m_Bridge.messages.empty());
-    rect->Deactivate(UI::RectTransform::kDeactivateComponentDestroyed);
+    rect->Deactivate(DeactivateMode::ComponentDestroyed);
     std::vector<std::string> receivers;
     for (const RecordedMessage& message : m_Bridge.Messages("OnRectTransformRemoved"))
         receivers.push_back(m_Bridge.names.at(message.receiver));

@@ -84,7 +84,9 @@ Bytes ToBigEndian(const Bytes& bytes, const std::vector<std::size_t>& widths)
 // The widths of a Transform's data with the given number of children.
 std::vector<std::size_t> TransformWidths(std::size_t childCount)
 {
-    std::vector<std::size_t> widths(10, 4);
+    // The component's game object reference, then ten floats.
+    std::vector<std::size_t> widths = {4, 8};
+    widths.insert(widths.end(), 10, 4);
     widths.push_back(4);
     for (std::size_t i = 0; i <= childCount; ++i) // the children, then the father
     {
@@ -177,13 +179,14 @@ TEST_F(TransformTransferTest, LocalValuesAndLinksRoundTripThroughBothStreamReads
     ASSERT_EQ(parent->GetSerializedLocalPosition(), Vector3f::zero);
 
     const Bytes bytes = WriteObject(*parent);
-    // Ten floats, the child count, two references, the father.
-    ASSERT_EQ(bytes.size(), 40u + 4u + 2 * 12u + 12u);
+    // The game object reference, ten floats, the child count, two
+    // references, the father.
+    ASSERT_EQ(bytes.size(), 12u + 40u + 4u + 2 * 12u + 12u);
     std::int32_t count;
-    std::memcpy(&count, bytes.data() + 40, 4);
+    std::memcpy(&count, bytes.data() + 52, 4);
     EXPECT_EQ(count, 2);
     std::int32_t firstID;
-    std::memcpy(&firstID, bytes.data() + 44, 4);
+    std::memcpy(&firstID, bytes.data() + 56, 4);
     EXPECT_EQ(firstID, first->GetInstanceID());
 
     struct Case
@@ -225,8 +228,10 @@ TEST_F(TransformTransferTest, ObjectCopiesLeaveTheLinksOut)
     Transform* child = NewChild(parent, "child");
     child->SetLocalPosition(Vector3f(5, 6, 7));
 
+    // The game object reference stays (cloning remaps it); the tree links
+    // are left out.
     const Bytes bytes = WriteObject(*child, kPerformingObjectCopy);
-    ASSERT_EQ(bytes.size(), 40u);
+    ASSERT_EQ(bytes.size(), 12u + 40u);
 
     Transform* copy = NewLoadedTransform("copy");
     ReadObject<StreamReadTransfer>(bytes, *copy, kPerformingObjectCopy);
@@ -243,14 +248,14 @@ TEST_F(TransformTransferTest, TypeTreesNameTheSerializedFields)
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Type(), "Transform");
     const std::vector<Field> transformFields = {
-        {"m_LocalRotation", "Quaternionf", 0x800}, {"m_LocalPosition", "Vector3f", 0x800},
+        {"m_GameObject", "PPtr<GameObject>", 0x10041}, {"m_LocalRotation", "Quaternionf", 0x800}, {"m_LocalPosition", "Vector3f", 0x800},
         {"m_LocalScale", "Vector3f", 0x800},       {"m_Children", "vector", 0x10041},
         {"m_Father", "PPtr<Transform>", 0x10001},
     };
     EXPECT_EQ(Fields(tree.Root()), transformFields);
 
     // The parts of a field carry its flags along.
-    const TypeTreeIterator rotation = tree.Root().Children();
+    const TypeTreeIterator rotation = tree.Root().Children().Next();
     EXPECT_EQ(Fields(rotation), (std::vector<Field>{{"x", "float", 0x800}, {"y", "float", 0x800},
                                                     {"z", "float", 0x800}, {"w", "float", 0x800}}));
     const TypeTreeIterator father = rotation.Next().Next().Next().Next();
@@ -313,8 +318,8 @@ TEST_F(TransformTransferTest, RemapVisitsChildrenAndFatherAndWritesBackOnlyWhenA
         functor.map = {{child->GetInstanceID(), other->GetInstanceID()}};
         ReferenceRemapTransfer transfer(kNoTransferInstructionFlags, writeBack, &functor);
         parent->TransferRemap(transfer);
-        EXPECT_EQ(functor.seen, (std::vector<std::pair<int, std::uint32_t>>{{child->GetInstanceID(), 0x10041},
-                                                                            {0, 0x10001}}));
+        EXPECT_EQ(functor.seen, (std::vector<std::pair<int, std::uint32_t>>{
+                                    {0, 0x10041}, {child->GetInstanceID(), 0x10041}, {0, 0x10001}}));
         EXPECT_EQ(parent->GetChild(0), writes ? other : child);
 
         functor.map = {{parent->GetInstanceID(), otherParent->GetInstanceID()}};
@@ -339,9 +344,9 @@ TEST_F(TransformTransferTest, RectTransformAddsItsFiveValuesAfterTheTransform)
     (void)rect->GetRect();
 
     const Bytes bytes = WriteObject(*rect);
-    ASSERT_EQ(bytes.size(), 40u + 4u + 12u + 40u);
-    // Object copies leave the links out but keep the five values.
-    EXPECT_EQ(WriteObject(*rect, kPerformingObjectCopy).size(), 80u);
+    ASSERT_EQ(bytes.size(), 12u + 40u + 4u + 12u + 40u);
+    // Object copies leave the tree links out but keep the five values.
+    EXPECT_EQ(WriteObject(*rect, kPerformingObjectCopy).size(), 12u + 80u);
 
     std::vector<std::size_t> widths = TransformWidths(0);
     widths.insert(widths.end(), 10, 4);

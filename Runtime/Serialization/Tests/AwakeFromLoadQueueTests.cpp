@@ -20,7 +20,8 @@ class AwakeFromLoadQueueTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
+        // The queue is watched through the stand-ins' recorded wake calls.
+        StartObjectModel(nullptr, CoreClasses::StandIns);
         g_ExecutionOrders.clear();
         SetScriptExecutionOrderFunction(&ExecutionOrderOf);
     }

@@ -1,0 +1,5 @@
+#pragma once
+// Public types of the graphics device layer.
+
+class AsyncUploadManager;
+struct AsyncUploadTicket;

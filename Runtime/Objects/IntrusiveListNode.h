@@ -1,0 +1,56 @@
+#pragma once
+// A link of an intrusive, circular, doubly linked list: previous, next and
+// the object that embeds it. A list's head is a sentinel node (null owner)
+// that points at itself while the list is empty; a member node whose
+// pointers are null is not linked. Used by the active game object lists and
+// the behaviour update lists.
+//
+// Not thread-safe: the lists belong to the main thread.
+
+template <class Owner>
+struct IntrusiveListNode
+{
+    IntrusiveListNode* prev = nullptr;
+    IntrusiveListNode* next = nullptr;
+    Owner* owner = nullptr;
+
+    IntrusiveListNode() = default;
+    explicit IntrusiveListNode(Owner* nodeOwner) : owner(nodeOwner) {}
+    IntrusiveListNode(const IntrusiveListNode&) = delete;
+    IntrusiveListNode& operator=(const IntrusiveListNode&) = delete;
+    // A node never leaves dangling neighbours behind.
+    ~IntrusiveListNode() { Unlink(); }
+
+    bool IsLinked() const { return prev != nullptr; }
+
+    // Joins the neighbours and clears the pointers; nothing when unlinked.
+    void Unlink()
+    {
+        if (prev == nullptr)
+            return;
+        prev->next = next;
+        next->prev = prev;
+        prev = nullptr;
+        next = nullptr;
+    }
+    // Links the unlinked node before position (at the end of a list when
+    // position is its head).
+    void InsertBefore(IntrusiveListNode& position)
+    {
+        next = &position;
+        prev = position.prev;
+        position.prev->next = this;
+        position.prev = this;
+    }
+    // Links the unlinked node after position (at the front of a list when
+    // position is its head).
+    void InsertAfter(IntrusiveListNode& position) { InsertBefore(*position.next); }
+
+    // Head operations.
+    void MakeEmptyHead()
+    {
+        prev = this;
+        next = this;
+    }
+    bool IsEmptyHead() const { return next == this; }
+};
