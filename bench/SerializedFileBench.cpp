@@ -86,13 +86,8 @@ void StartEngine()
     CreateEventManager();
     RegisterClassCallbacks(BenchSmall::kClassID, &ObjectClass<BenchSmall>::RegisterRTTI, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(BenchArrays::kClassID, &ObjectClass<BenchArrays>::RegisterRTTI, nullptr, nullptr, nullptr);
-    RegisterClassList();
-    InitializeClassRegistry();
-    CreateMessageHandlerTable();
-    InitializeManagerContext();
-    CallClassInitializers();
-    CallClassPostInitializers();
-    BuildMessageHandlerTable();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
     CreateAsyncReadManager();
     CreatePersistentManager();
 }

@@ -92,13 +92,8 @@ void StartObjectModel()
 {
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CreateMessageHandlerTable();
-    InitializeManagerContext();
-    CallClassInitializers();
-    CallClassPostInitializers();
-    BuildMessageHandlerTable();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
 }
 
 void StopObjectModel()

@@ -8,6 +8,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InputManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -206,4 +208,19 @@ void RegisterClassList()
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();
+}
+
+void StartObjectModelClasses()
+{
+    RegisterClassList();
+    InitializeClassRegistry();
+    CreateMessageHandlerTable();
+    InitializeManagerContext();
+    CallClassInitializers();
+}
+
+void FinishObjectModelClasses()
+{
+    CallClassPostInitializers();
+    BuildMessageHandlerTable();
 }

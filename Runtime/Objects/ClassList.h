@@ -40,3 +40,13 @@ void RegisterSystemClassDescriptions();
 // then the descriptions of the classes not implemented yet. Runs right
 // before InitializeClassRegistry.
 void RegisterClassList();
+
+// The object model's share of the engine initialisation without graphics:
+// the registration list, the class registry, the message list, the manager
+// table and the classes' start-up callbacks, in that order. Message handlers
+// that are not registered by a class's start-up callback go in between the
+// two halves.
+void StartObjectModelClasses();
+// The share of the graphics initialisation: the classes' post-start-up
+// callbacks, then the message handler table.
+void FinishObjectModelClasses();

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
-
 // Bit 28 tells a reading transfer that containers allocate under the memory
 // label of the object being read (the clone's own), not the reader's.
 constexpr TransferInstructionFlags kUseObjectMemoryLabel = 0x10000000;

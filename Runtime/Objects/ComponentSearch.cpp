@@ -2,6 +2,7 @@
 // ComponentUtility.h and, for the members, GameObject.h).
 
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-constexpr int kCameraClassID = 20;
-constexpr int kScriptBehaviourClassID = 114;
 constexpr std::uint16_t kMainCameraTag = 5;
 
 // The oldest active tagged game object that passes the test, or null.
@@ -98,7 +97,7 @@ Orvan::Component* GameObject::GetComponentInParents(int classID) const
 
 Orvan::Component* GameObject::FindComponentByClassOrScript(int classID, const void* script) const
 {
-    if (classID != kScriptBehaviourClassID)
+    if (classID != kMonoBehaviourClassID)
         return QueryComponentByClassID(classID);
     if (script == nullptr)
         return nullptr;
@@ -109,7 +108,7 @@ Orvan::Component* GameObject::FindComponentByClassOrScript(int classID, const vo
         return nullptr;
     for (const ComponentPair& pair : m_Component)
     {
-        if (pair.component == nullptr || pair.classID != kScriptBehaviourClassID)
+        if (pair.component == nullptr || pair.classID != kMonoBehaviourClassID)
             continue;
         ScriptingClassPtr behaviourClass = scripts.GetBehaviourScriptClass(*pair.component);
         if (behaviourClass != nullptr && scripts.ScriptingClassIsSubclassOf(behaviourClass, scriptClass))
@@ -182,7 +181,7 @@ std::string GetObjectDescription(Object* object)
 {
     if (object == nullptr)
         return "null";
-    if (object->GetClassID() == kScriptBehaviourClassID)
+    if (object->GetClassID() == kMonoBehaviourClassID)
     {
         const std::string scriptName =
             GetScriptBehaviourSupport().GetScriptClassName(*static_cast<Orvan::Component*>(object));

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -19,10 +20,6 @@
 
 namespace
 {
-constexpr int kComponentClassID = 2;
-constexpr int kTransformClassID = 4;
-constexpr int kScriptBehaviourClassID = 114;
-constexpr int kRectTransformClassID = 224;
 // Hide-flag value that marks a game object generated from a prefab.
 constexpr int kGeneratedPrefabHideFlag = 8;
 constexpr const char* kEngineNamespace = "OrvanEngine";
@@ -147,7 +144,7 @@ bool CheckSingleInstanceScript(GameObject& gameObject, ScriptingClassPtr scriptC
         return true;
     for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        if (gameObject.GetComponentClassIDAtIndex(i) != kScriptBehaviourClassID)
+        if (gameObject.GetComponentClassIDAtIndex(i) != kMonoBehaviourClassID)
             continue;
         Orvan::Component* present = gameObject.GetComponentPtrAtIndex(i);
         ScriptingClassPtr presentClass = present != nullptr ? scripts.GetBehaviourScriptClass(*present) : nullptr;
@@ -181,7 +178,7 @@ bool HasScriptOfType(GameObject& gameObject, const PendingList& planned, Scripti
     for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Orvan::Component* present = gameObject.GetComponentPtrAtIndex(i);
-        if (present == nullptr || gameObject.GetComponentClassIDAtIndex(i) != kScriptBehaviourClassID)
+        if (present == nullptr || gameObject.GetComponentClassIDAtIndex(i) != kMonoBehaviourClassID)
             continue;
         ScriptingClassPtr presentClass = scripts.GetBehaviourScriptClass(*present);
         if (presentClass != nullptr && scripts.ScriptingClassIsSubclassOf(presentClass, type))
@@ -222,7 +219,7 @@ bool CanAddScriptRequirements(GameObject& gameObject, ScriptingClassPtr scriptCl
         }
         if (HasScriptOfType(gameObject, planned, type) || scripts.FindScriptByClass(type) == nullptr)
             continue;
-        if (!CanAddRequiredComponent(gameObject, kScriptBehaviourClassID, type, toAdd, planned, error))
+        if (!CanAddRequiredComponent(gameObject, kMonoBehaviourClassID, type, toAdd, planned, error))
             return false;
     }
     return true;
@@ -289,7 +286,7 @@ bool CanAddComponentRecursive(GameObject& gameObject, int classID, ScriptingClas
             return false;
     }
 
-    if (classID == kScriptBehaviourClassID && scriptClass != nullptr)
+    if (classID == kMonoBehaviourClassID && scriptClass != nullptr)
     {
         if (!CheckScriptStatus(scriptClass, error) || !CheckSingleInstanceScript(gameObject, scriptClass, error) ||
             !CanAddScriptRequirements(gameObject, scriptClass, toAdd, planned, error))
@@ -303,7 +300,7 @@ bool CanAddComponentRecursive(GameObject& gameObject, int classID, ScriptingClas
 // The name a removal message gives a component.
 std::string GetComponentDisplayName(Orvan::Component& component)
 {
-    if (component.GetClassID() == kScriptBehaviourClassID)
+    if (component.GetClassID() == kMonoBehaviourClassID)
         return GetScriptBehaviourSupport().GetScriptClassName(component) + " (Script)";
     return ClassIDToName(component.GetClassID());
 }
@@ -379,7 +376,7 @@ Orvan::Component* AddComponent(GameObject& gameObject, int classID, ScriptingCla
     component->Reset();
     gameObject.AddComponentInternal(*component);
 
-    if (classID == kScriptBehaviourClassID && scriptClass != nullptr)
+    if (classID == kMonoBehaviourClassID && scriptClass != nullptr)
     {
         IScriptBehaviourSupport& scripts = GetScriptBehaviourSupport();
         if (Object* script = scripts.FindScriptByClass(scriptClass))
@@ -448,7 +445,7 @@ Orvan::Component* AddComponentByName(GameObject& gameObject, const char* name, s
     if (Object* script = scripts.FindScriptByClassName(name))
     {
         if (ScriptingClassPtr scriptClass = scripts.GetScriptClass(*script))
-            return AddComponentWithRequirements(gameObject, kScriptBehaviourClassID, scriptClass, error);
+            return AddComponentWithRequirements(gameObject, kMonoBehaviourClassID, scriptClass, error);
     }
 
     if (classID < 0)
@@ -482,7 +479,7 @@ ScriptingObjectPtr AddComponentFromScript(GameObject& gameObject, ScriptingClass
     {
         if (scripts.FindScriptByClass(type) == nullptr)
             scripts.CreateMonoScriptForClass(type);
-        component = AddComponentWithRequirements(gameObject, kScriptBehaviourClassID, type, &error);
+        component = AddComponentWithRequirements(gameObject, kMonoBehaviourClassID, type, &error);
     }
     else
     {
@@ -527,7 +524,7 @@ bool CanRemoveComponent(Orvan::Component& component, std::string* error)
     }
 
     IScriptBehaviourSupport& scripts = GetScriptBehaviourSupport();
-    const bool isScript = classID == kScriptBehaviourClassID;
+    const bool isScript = classID == kMonoBehaviourClassID;
     ScriptingClassPtr scriptClass = isScript ? scripts.GetBehaviourScriptClass(component) : nullptr;
     std::string dependents;
     int sameKindCount = 0;
@@ -568,7 +565,7 @@ constexpr const char* kDestroyedMultipleTimes =
 void DestroyComponent(Orvan::Component& component, bool skipDependencyCheck)
 {
     const int instanceID = component.GetInstanceID();
-    if (component.GetClassID() == kScriptBehaviourClassID &&
+    if (component.GetClassID() == kMonoBehaviourClassID &&
         GetScriptBehaviourSupport().IsBehaviourBeingDestroyed(component))
     {
         LogError(kDestroyedMultipleTimes, 0);
@@ -659,7 +656,6 @@ void DestroyObject(Object* object, bool skipDependencyCheck)
     GameObject* gameObject = ObjectCast<GameObject>(object);
     if (gameObject == nullptr)
     {
-        constexpr int kAssetBundleClassID = 142;
         if (object->GetClassID() == kAssetBundleClassID)
         {
             LogError("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr int kComponentClassID = 2;
-
 MessageHandler* s_MessageHandler = nullptr;
 // Registrations collected between CreateMessageHandlerTable and
 // BuildMessageHandlerTable, by class id.

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -7,22 +8,8 @@
 
 namespace
 {
-// Class ids the bucket test names.
-constexpr int kGameObjectClassID = 1;
-constexpr int kComponentClassID = 2;
-constexpr int kTransformClassID = 4;
-constexpr int kGameManagerClassID = 9;
-constexpr int kMaterialClassID = 21;
-constexpr int kTextureClassID = 27;
-constexpr int kShaderClassID = 48;
-constexpr int kRigidbody2DClassID = 50;
-constexpr int kCollider2DClassID = 53;
-constexpr int kRigidbodyClassID = 54;
-constexpr int kAnimatorClassID = 95;
-constexpr int kMonoBehaviourClassID = 114;
+// The bucket test names this class by number only.
 constexpr int kBucket6ClassID = 156;
-constexpr int kCanvasClassID = 223;
-constexpr int kRectTransformClassID = 224;
 
 ScriptExecutionOrderFunction s_ScriptExecutionOrder = nullptr;
 } // namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/IntegrationQueue.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Assert.h"
@@ -15,11 +16,6 @@
 
 namespace
 {
-// Classes whose objects are integrated as soon as they are read.
-constexpr int kAnimationClipClassID = 74;
-constexpr int kTextureClassID = 27;
-constexpr int kMeshClassID = 43;
-
 std::size_t AlignUp(std::size_t value, std::size_t alignment)
 {
     return (value + alignment - 1) / alignment * alignment;

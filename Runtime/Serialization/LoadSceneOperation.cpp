@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/LoadSceneOperation.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -23,14 +24,6 @@
 
 namespace
 {
-// Class ids the scene load sorts by.
-constexpr int kGlobalGameManagerClassID = 6;
-constexpr int kMaterialClassID = 21;
-constexpr int kTextureClassID = 27;
-constexpr int kMeshClassID = 43;
-constexpr int kAnimationClipClassID = 74;
-constexpr int kSpriteClassID = 213;
-
 // Assets of a scene file (loaded with it, integrated piecewise before the
 // scene is activated) rather than objects that wake with the scene.
 bool IsSceneAssetClass(int classID)

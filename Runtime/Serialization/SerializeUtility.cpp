@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/SerializeUtility.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
-
 ScriptingInstanceAreaProvider s_InstanceAreaProvider = nullptr;
 
 void ReportTypeMismatch()

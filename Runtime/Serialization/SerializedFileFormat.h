@@ -4,6 +4,7 @@
 // records of the metadata.
 
 #include "Runtime/Core/Containers/LabelledString.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 #include <cstdint>
 
@@ -34,8 +35,6 @@ constexpr std::uint32_t kReadFlagFromFile = 0x100;
 constexpr std::uint32_t kTypeTreeCompareFlag = 0x2000;
 // Added to the transfer flags when reading on the loading thread (mode 1).
 constexpr std::uint32_t kTransferFlagLoadingThread = 0x800000;
-
-constexpr int kMonoBehaviourClassID = 114;
 
 // {local file index, local id}: a reference as it is stored in a file.
 struct LocalSerializedObjectIdentifier

@@ -120,14 +120,9 @@ protected:
         // classes (no stand-ins).
         CreateObjectRegistry();
         CreateEventManager();
-        RegisterClassList();
-        InitializeClassRegistry();
-        CreateMessageHandlerTable();
-        InitializeManagerContext();
-        CallClassInitializers();
+        StartObjectModelClasses();
         RegisterMessageHandler(CloneProbe::kClassID, kOnTransformChildrenChanged, &RecordChildrenChanged, 0);
-        CallClassPostInitializers();
-        BuildMessageHandlerTable();
+        FinishObjectModelClasses();
     }
     void TearDown() override
     {

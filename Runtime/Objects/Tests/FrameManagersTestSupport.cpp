@@ -39,13 +39,8 @@ void FrameManagersTest::SetUp()
     CreateEventManager();
     // A concrete class for the objects that delayed calls run for.
     StandInGameObject::Register();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CreateMessageHandlerTable();
-    InitializeManagerContext();
-    CallClassInitializers();
-    CallClassPostInitializers();
-    BuildMessageHandlerTable();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
 
     m_Time = static_cast<TimeManager*>(Produce(TimeManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
     m_Calls = static_cast<DelayedCallManager*>(

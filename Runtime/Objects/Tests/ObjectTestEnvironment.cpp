@@ -1,4 +1,5 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -46,15 +47,10 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     StandInMonoBehaviour::Register();
     StandInCanvas::Register();
 
-    RegisterClassList();
-    InitializeClassRegistry();
-    CreateMessageHandlerTable();
-    InitializeManagerContext();
-    CallClassInitializers();
+    StartObjectModelClasses();
     if (registerHandlers)
         registerHandlers();
-    CallClassPostInitializers();
-    BuildMessageHandlerTable();
+    FinishObjectModelClasses();
 }
 
 void StopObjectModel()

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/EventManager.h"
@@ -119,13 +120,8 @@ protected:
     {
         CreateObjectRegistry();
         CreateEventManager();
-        RegisterClassList();
-        InitializeClassRegistry();
-        CreateMessageHandlerTable();
-        InitializeManagerContext();
-        CallClassInitializers();
-        CallClassPostInitializers();
-        BuildMessageHandlerTable();
+        StartObjectModelClasses();
+        FinishObjectModelClasses();
         m_Tags = NewManager();
         ASSERT_NE(m_Tags, nullptr);
         SetGlobalManager(ManagerContext::kTagManager, m_Tags);

@@ -77,14 +77,9 @@ void TransformTest::SetUp()
     GetDimensionsChangeReceivers().clear();
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CreateMessageHandlerTable();
-    InitializeManagerContext();
-    CallClassInitializers();
+    StartObjectModelClasses();
     RegisterMessageHandler(UI::RectTransform::kClassID, kOnRectTransformDimensionsChange, &RecordDimensionsChange, 0);
-    CallClassPostInitializers();
-    BuildMessageHandlerTable();
+    FinishObjectModelClasses();
     SetTransformGameObjectBridge(&m_Bridge);
 }
 

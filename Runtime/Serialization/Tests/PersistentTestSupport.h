@@ -5,6 +5,7 @@
 // a temporary folder, and opening bytes as a serialized file.
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -74,13 +75,8 @@ protected:
         StandInGraphicsSettings::Register();
         StandInQualitySettings::Register();
         StandInRuntimeInitializeOnLoadManager::Register();
-        RegisterClassList();
-        InitializeClassRegistry();
-        CreateMessageHandlerTable();
-        InitializeManagerContext();
-        CallClassInitializers();
-        CallClassPostInitializers();
-        BuildMessageHandlerTable();
+        StartObjectModelClasses();
+        FinishObjectModelClasses();
 
         CreateAsyncReadManager();
         CreatePersistentManager();

@@ -458,6 +458,37 @@ TEST_F(SceneLoadTest, SingleLoadKeepsDontDestroyOnLoadRootsAndAdditiveKeepsTheSc
     EXPECT_EQ(audio.levelChanges, 1);
 }
 
+TEST_F(SceneLoadTest, FirstSceneSkipsTheLevelMessageAndWakesSlotNineTwice)
+{
+    struct Case
+    {
+        const char* name;
+        LoadSceneMode mode;
+        int slotNineWakes;
+        bool levelMessage;
+    };
+    const Case kCases[] = {
+        {"single", LoadSceneMode::Single, 1, true},
+        {"first scene", LoadSceneMode::FirstScene, 2, false},
+    };
+    for (const Case& c : kCases)
+    {
+        // Any manager stands in for the one of table slot 9.
+        auto* slotNine = Make<StandInQualitySettings>();
+        SetGlobalManager(ManagerContext::kPhysicsManager, slotNine);
+        WakeLog().clear();
+        LevelsLoaded().clear();
+        ASSERT_NE(LoadLevel(c.mode), nullptr) << c.name;
+        const auto wakes = std::count_if(WakeLog().begin(), WakeLog().end(), [&](const WakeRecord& record) {
+            return record.instanceID == slotNine->GetInstanceID();
+        });
+        EXPECT_EQ(wakes, c.slotNineWakes) << c.name;
+        EXPECT_EQ(!LevelsLoaded().empty(), c.levelMessage) << c.name;
+        SetGlobalManager(ManagerContext::kPhysicsManager, nullptr);
+        DestroyObjectHighLevel(slotNine);
+    }
+}
+
 TEST_F(SceneLoadTest, SceneFileOfNewerFormatIsReported)
 {
     SerializedWriterOptions options;
