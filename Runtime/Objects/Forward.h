@@ -30,7 +30,6 @@ class IPersistentObjectSource;
 class Transform;
 class Scene;
 class RuntimeSceneManager;
-struct SceneRootLink;
 class TransformGameObjectBridge;
 class GameObject;
 class Behaviour;

@@ -2,8 +2,8 @@
 // A link of an intrusive, circular, doubly linked list: previous, next and
 // the object that embeds it. A list's head is a sentinel node (null owner)
 // that points at itself while the list is empty; a member node whose
-// pointers are null is not linked. Used by the active game object lists and
-// the behaviour update lists.
+// pointers are null is not linked. Used by the active game object lists, the
+// behaviour update lists and the scene root lists.
 //
 // Not thread-safe: the lists belong to the main thread.
 

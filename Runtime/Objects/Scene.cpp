@@ -30,6 +30,7 @@ Scene::Scene(const char* path, const char* assetPath, const GUID& guid, std::int
       m_Name(SceneNameFromPath(path).c_str(), kMemSceneManager),
       m_AssetPath(assetPath != nullptr ? assetPath : "", kMemSceneManager), m_GUID(guid), m_BuildIndex(buildIndex)
 {
+    m_Roots.MakeEmptyHead();
 }
 
 Scene::~Scene()
@@ -135,7 +136,7 @@ std::size_t Scene::GetRootTransformCount() const
 
 Transform* Scene::GetOldestRootTransform() const
 {
-    return m_Roots.previous != &m_Roots ? m_Roots.previous->owner : nullptr;
+    return !m_Roots.IsEmptyHead() ? m_Roots.prev->owner : nullptr;
 }
 
 void Scene::GetRootTransforms(dynamic_array<Transform*>& out) const
@@ -147,7 +148,7 @@ void Scene::GetRootTransforms(dynamic_array<Transform*>& out) const
 
 void Scene::UnlinkAllRootTransforms()
 {
-    while (m_Roots.IsLinked())
+    while (!m_Roots.IsEmptyHead())
     {
         SceneRootLink* link = m_Roots.next;
         link->Unlink();
@@ -162,9 +163,10 @@ void Scene::TakeRootTransformsFrom(Scene& source)
         return;
     // Oldest first, each to the front: source's order ends up in front of
     // this scene's roots.
-    while (source.m_Roots.IsLinked())
+    while (!source.m_Roots.IsEmptyHead())
     {
-        SceneRootLink* link = source.m_Roots.previous;
+        SceneRootLink* link = source.m_Roots.prev;
+        link->Unlink();
         link->InsertAfter(m_Roots);
         if (link->owner != nullptr)
             link->owner->SetSceneInternal(this);

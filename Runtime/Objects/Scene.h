@@ -80,7 +80,7 @@ public:
     void AddRootTransform(Transform& transform);
     // Unlinks the transform when it is linked; clears its scene.
     void RemoveRootTransform(Transform& transform);
-    bool HasRootTransforms() const { return m_Roots.IsLinked(); }
+    bool HasRootTransforms() const { return !m_Roots.IsEmptyHead(); }
     std::size_t GetRootTransformCount() const;
     // The root at the back of the list (the oldest), or null.
     Transform* GetOldestRootTransform() const;
