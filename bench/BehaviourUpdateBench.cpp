@@ -85,13 +85,3 @@ void BM_PlainVirtualCalls10000(benchmark::State& state)
 }
 BENCHMARK(BM_PlainVirtualCalls10000);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EndThreadMemory();
-    return 0;
-}

@@ -73,15 +73,3 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy)->ArgNames({"value", "ring"})->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})->UseRealTime();
 }
-
-int main(int argc, char** argv)
-{
-    StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EndThreadMemory();
-    return 0;
-}

@@ -49,14 +49,3 @@ void BM_EvaluateJumping(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateJumping)->Arg(4)->Arg(64)->Arg(1024);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    GetMemoryManager()->FrameMaintenance(true);
-    EndThreadMemory();
-    return 0;
-}

@@ -73,12 +73,3 @@ void BM_RingBufferWithReader(benchmark::State& state)
 BENCHMARK(BM_MultiBlocks)->UseRealTime();
 BENCHMARK(BM_SingleBlock)->UseRealTime();
 BENCHMARK(BM_RingBufferWithReader)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -120,13 +120,3 @@ void BM_TypeTreeRead(benchmark::State& state)
 }
 BENCHMARK(BM_TypeTreeRead);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    StartMainThreadMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    EndThreadMemory();
-    return 0;
-}

@@ -239,20 +239,7 @@ protected:
     void WriteManagerFiles(int buildSettingsClassID, bool withPreloadData)
     {
         SerializedFileWriter managers;
-        const std::pair<int, int> kSlots[] = {
-            {ManagerContext::kPlayerSettings, StandInPlayerSettings::kClassID},
-            {ManagerContext::kInputManager, 13},
-            {ManagerContext::kBuildSettings, buildSettingsClassID},
-            {ManagerContext::kGraphicsSettings, StandInGraphicsSettings::kClassID},
-            {ManagerContext::kQualitySettings, StandInQualitySettings::kClassID},
-            {ManagerContext::kRuntimeInitializeOnLoadManager, StandInRuntimeInitializeOnLoadManager::kClassID},
-        };
-        for (const auto& [slot, classID] : kSlots)
-        {
-            Object* manager = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
-            ASSERT_NE(manager, nullptr) << classID;
-            managers.AddObject(*manager, slot + 1);
-        }
+        AddEssentialManagers(managers, buildSettingsClassID);
         // Local id 5 (slot 4, the script mapper) holds an asset.
         managers.AddObject(*MakeAsset("not a manager", 5), 5);
         ASSERT_TRUE(managers.WriteToFile(Path("globalgamemanagers")));

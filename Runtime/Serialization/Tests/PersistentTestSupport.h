@@ -114,6 +114,28 @@ protected:
 
     std::string Path(const char* name) const { return m_Folder + "/" + name; }
 
+    // Adds the essential global managers of "globalgamemanagers" to the
+    // writer, each at its table slot + 1; the build settings' object is of
+    // the given class.
+    static void AddEssentialManagers(SerializedFileWriter& writer,
+                                     int buildSettingsClassID = StandInBuildSettings::kClassID)
+    {
+        const std::pair<int, int> kSlots[] = {
+            {ManagerContext::kPlayerSettings, StandInPlayerSettings::kClassID},
+            {ManagerContext::kInputManager, 13},
+            {ManagerContext::kBuildSettings, buildSettingsClassID},
+            {ManagerContext::kGraphicsSettings, StandInGraphicsSettings::kClassID},
+            {ManagerContext::kQualitySettings, StandInQualitySettings::kClassID},
+            {ManagerContext::kRuntimeInitializeOnLoadManager, StandInRuntimeInitializeOnLoadManager::kClassID},
+        };
+        for (const auto& [slot, classID] : kSlots)
+        {
+            Object* manager = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+            ASSERT_NE(manager, nullptr) << classID;
+            writer.AddObject(*manager, slot + 1);
+        }
+    }
+
     template <class T>
     static T* Make()
     {

@@ -196,20 +196,7 @@ protected:
     void WriteManagerFiles()
     {
         SerializedFileWriter managers;
-        const std::pair<int, int> kSlots[] = {
-            {ManagerContext::kPlayerSettings, StandInPlayerSettings::kClassID},
-            {ManagerContext::kInputManager, 13},
-            {ManagerContext::kBuildSettings, StandInBuildSettings::kClassID},
-            {ManagerContext::kGraphicsSettings, StandInGraphicsSettings::kClassID},
-            {ManagerContext::kQualitySettings, StandInQualitySettings::kClassID},
-            {ManagerContext::kRuntimeInitializeOnLoadManager, StandInRuntimeInitializeOnLoadManager::kClassID},
-        };
-        for (const auto& [slot, classID] : kSlots)
-        {
-            Object* manager = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
-            ASSERT_NE(manager, nullptr) << classID;
-            managers.AddObject(*manager, slot + 1);
-        }
+        AddEssentialManagers(managers);
         ASSERT_TRUE(managers.WriteToFile(Path("globalgamemanagers")));
 
         SerializedFileWriter assets;
