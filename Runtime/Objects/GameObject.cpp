@@ -424,6 +424,18 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     }
 }
 
+bool GameObject::WillHandleMessage(const MessageIdentifier& message) const
+{
+    const MessageHandler& table = GetMessageHandlerTable();
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr && table.HasMessage(pair.classID, message.messageIndex) &&
+            table.HasMessageCallback(pair.component, pair.classID, message.messageIndex))
+            return true;
+    }
+    return false;
+}
+
 void GameObject::UpdateSupportedMessages()
 {
     const std::uint32_t oldMask = m_SupportedMessages;

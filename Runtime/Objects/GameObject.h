@@ -226,6 +226,9 @@ public:
     // Delivers the message to every component whose class handles it, in
     // list order (entries added meanwhile are reached).
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    // True when some component, in list order, has a handler for the message
+    // that would act on it (a script only when its class has the method).
+    bool WillHandleMessage(const MessageIdentifier& message) const;
     void UpdateSupportedMessages();
     std::uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     // Sets destroying and tells every component; from then on activation is

@@ -33,17 +33,10 @@ void TransformGameObjectBridge::SendMessage(Transform& transform, const MessageI
 
 bool TransformGameObjectBridge::HandlesTransformChanged(Transform& transform)
 {
-    const MessageHandler& table = GetMessageHandlerTable();
-    const int messageIndex = kOnTransformChanged.messageIndex;
     const GameObject* gameObject = transform.GetGameObjectPtr();
     if (gameObject == nullptr)
-        return table.HasMessage(transform.GetStampedClassID(), messageIndex);
-    for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        if (table.HasMessage(gameObject->GetComponentClassIDAtIndex(i), messageIndex))
-            return true;
-    }
-    return false;
+        return GetMessageHandlerTable().HasMessage(transform.GetStampedClassID(), kOnTransformChanged.messageIndex);
+    return gameObject->WillHandleMessage(kOnTransformChanged);
 }
 
 bool TransformGameObjectBridge::HasGameObject(const Transform&)

@@ -360,3 +360,44 @@ TEST_F(GameObjectTest, FieldsRoundTripThroughStreamsAndTypeTrees)
     EXPECT_EQ(WriteToBytes(*source, kSkipComponentLinksTransferFlag).size(), bytes.size() - 36u);
 }
 } // namespace
+
+namespace
+{
+bool s_ScriptHasMethod = false;
+
+void IgnoreMessage(Object*, int, MessageData&) {}
+bool ScriptHasMethod(Object*, int, MessageData&, int)
+{
+    return s_ScriptHasMethod;
+}
+
+// Script behaviours answer through a class-wide handler that asks whether
+// the script has the method.
+class WillHandleMessageTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        s_ScriptHasMethod = false;
+        StartObjectModel([] {
+            RegisterMessageHandler(TestMeshFilter::kClassID, kOnLayersChanged, &RecordLayersChanged, 0);
+            RegisterAllMessagesHandler(TestScriptBehaviour::kClassID, &IgnoreMessage, &ScriptHasMethod);
+        });
+        InstallTestComponentFactories();
+    }
+};
+} // namespace
+
+TEST_F(WillHandleMessageTest, AsksSpecificHandlersAndTheScriptsMethods)
+{
+    GameObject* gameObject = NewNode("node", nullptr);
+    EXPECT_TRUE(gameObject->WillHandleMessage(kOnLayersChanged));
+    EXPECT_FALSE(gameObject->WillHandleMessage(kOnLevelWasLoaded));
+
+    Attach<TestScriptBehaviour>(*gameObject);
+    EXPECT_FALSE(gameObject->WillHandleMessage(kOnLevelWasLoaded));
+    s_ScriptHasMethod = true;
+    EXPECT_TRUE(gameObject->WillHandleMessage(kOnLevelWasLoaded));
+    // A message that scripts never receive stays unhandled.
+    EXPECT_FALSE(gameObject->WillHandleMessage(kOnTransformChanged));
+}
