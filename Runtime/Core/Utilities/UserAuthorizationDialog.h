@@ -8,7 +8,8 @@
 struct UserAuthorizationDialogHolder
 {
     bool m_Show = false;
-    // Instance id of the dialog's game object; 0 while it does not exist.
-    // FIXME: becomes a typed object reference with the object model.
+    // Instance id of the dialog's game object (the object model keeps it,
+    // see Runtime/Objects/UserAuthorizationDialog.h); 0 while it does not
+    // exist.
     std::int32_t m_DialogGameObject = 0;
 };

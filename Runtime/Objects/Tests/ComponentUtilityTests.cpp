@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Objects/UserAuthorizationDialog.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDeletionBatch.h"
 
@@ -396,6 +397,34 @@ TEST_F(ComponentUtilityTest, CreateScriptGameObjectMakesAnActiveNamedObjectWithO
     EXPECT_FALSE(hidden.IsActive());
     EXPECT_EQ(hidden.GetHideFlags(), 1);
     EXPECT_EQ(hidden.QueryTransform()->GetHideFlags(), 1);
+}
+
+TEST_F(ComponentUtilityTest, TheAuthorizationDialogLivesWhileItsHolderShowsIt)
+{
+    UserAuthorizationDialogHolder holder;
+    EXPECT_EQ(ShowUserAuthorizationDialog(holder), nullptr);
+    EXPECT_EQ(holder.m_DialogGameObject, 0);
+
+    holder.m_Show = true;
+    {
+        // Without a script runtime the dialog's script cannot be added.
+        ScopedLogCapture capture;
+        EXPECT_EQ(ShowUserAuthorizationDialog(holder), nullptr);
+        EXPECT_EQ(capture.GetMessages(),
+                  std::vector<std::string>{"Can't add component because class 'UserAuthorizationDialog' doesn't exist!"});
+    }
+    const int dialogID = holder.m_DialogGameObject;
+    auto* dialog = static_cast<GameObject*>(FindObjectInIDMap(dialogID));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetHideFlags(), 1);
+    EXPECT_EQ(ClassIDs(*dialog), (std::vector<int>{kTransform}));
+    ShowUserAuthorizationDialog(holder);
+    EXPECT_EQ(holder.m_DialogGameObject, dialogID);
+
+    holder.m_Show = false;
+    EXPECT_EQ(ShowUserAuthorizationDialog(holder), nullptr);
+    EXPECT_EQ(holder.m_DialogGameObject, 0);
+    EXPECT_EQ(FindObjectInIDMap(dialogID), nullptr);
 }
 
 // Removing and destroying ------------------------------------------------------------
