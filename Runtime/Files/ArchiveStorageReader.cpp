@@ -722,8 +722,13 @@ int ArchiveStorageReader::DecodeNextChunk(CachedBlock* entry)
 
 void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)
 {
+    // Decided while this thread still counts as a reader: once the count
+    // drops, another thread may reassign a whole-block entry to a streamed
+    // block, and clearing that decoding's busy word would let a second thread
+    // into its stream state and window.
+    const bool streamed = entry->block != kNoBlock && (m_Blocks[entry->block].flags & kBlockStreamed) != 0;
     entry->readers.fetch_sub(1);
-    if (entry->block != kNoBlock && (m_Blocks[entry->block].flags & kBlockStreamed))
+    if (streamed)
         entry->busy.store(0);
 }
 

@@ -115,7 +115,7 @@ TEST_F(ClassRegistryTest, LookupsOfUnknownNamesAndIdsGiveNothing)
     EXPECT_EQ(FindRTTIByClassID(7), nullptr);
     EXPECT_EQ(GetBaseClassID(7), -1);
     EXPECT_STREQ(GetObjectClassName(nullptr), "");
-    EXPECT_STREQ(GetObjectClassName(ProduceObject<StandInRectTransform>()), "RectTransform");
+    EXPECT_STREQ(GetObjectClassName(ProduceObjectOfClass(StandInRectTransform::kClassID)), "RectTransform");
 }
 
 TEST_F(ClassRegistryTest, CollectsDerivedClassesInIdOrderWithOrWithoutAbstractOnes)

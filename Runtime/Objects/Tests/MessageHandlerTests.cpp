@@ -130,8 +130,8 @@ TEST(MessageIndexes, ConflictingDefinitionsAreLoggedAndTheFirstIsIndexed)
 
 TEST_F(MessageHandlerTest, SubclassesInheritTheNearestAncestorsHandlers)
 {
-    Object* transform = ProduceObject<StandInTransform>();
-    Object* rect = ProduceObject<StandInRectTransform>();
+    Object* transform = ProduceObjectOfClass(StandInTransform::kClassID);
+    Object* rect = ProduceObjectOfClass(StandInRectTransform::kClassID);
     const MessageHandler& table = GetMessageHandlerTable();
 
     MessageData data = MessageData::FromInt(5);

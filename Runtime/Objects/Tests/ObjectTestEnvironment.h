@@ -111,6 +111,13 @@ protected:
     void TearDown() override { StopObjectModel(); }
 };
 
+// Produces a run-time object of the class id; for ids whose class may be
+// either the engine's or a stand-in.
+inline Object* ProduceObjectOfClass(int classID, MemoryLabel label = kMemBaseObject)
+{
+    return Produce(classID, 0, label, ObjectCreationMode::Default);
+}
+
 // Produces a run-time object of the class and casts it.
 template <class T>
 T* ProduceObject(MemoryLabel label = kMemBaseObject)

@@ -167,7 +167,7 @@ TEST_F(ObjectTest, IdsStepByMinusTwoAndProduceRefusesClassesItCannotMake)
 
 TEST_F(ObjectTest, HeaderWordKeepsLabelHideFlagsPersistentBitAndClassID)
 {
-    Object* object = ProduceObject<StandInTransform>(kMemTransform);
+    Object* object = ProduceObjectOfClass(StandInTransform::kClassID, kMemTransform);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->GetMemoryLabel(), kMemTransform);
     EXPECT_EQ(object->GetStampedClassID(), 4);
@@ -376,8 +376,8 @@ TEST_F(ObjectProbeTest, UnregisteringNotifiesListenersThenCleansUpBetweenEraseAn
 
 TEST_F(ObjectTest, ListsObjectsOfAClassAndItsSubclasses)
 {
-    Object* transform = ProduceObject<StandInTransform>();
-    Object* rect = ProduceObject<StandInRectTransform>();
+    Object* transform = ProduceObjectOfClass(StandInTransform::kClassID);
+    Object* rect = ProduceObjectOfClass(StandInRectTransform::kClassID);
     ProduceObject<StandInCamera>();
     ProduceObject<StandInMesh>();
 

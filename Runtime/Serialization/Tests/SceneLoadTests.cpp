@@ -179,9 +179,13 @@ protected:
     {
         dynamic_array<Object*> objects(kMemTempAlloc);
         FindObjectsOfClassID(GameObject::kClassID, objects, ObjectOrder::ByInstanceID);
+        // Ids first: destroying a parent frees its children's objects.
+        std::vector<int> ids;
         for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
         {
-            if (Object* alive = FindObjectInIDMap(object->GetInstanceID()))
+            if (Object* alive = FindObjectInIDMap(id))
                 DestroyObject(alive, true);
         }
         objects.clear();
