@@ -15,10 +15,15 @@ namespace
 {
 constexpr int kSpinRoundsBeforeYield = 64;
 
-// Each waiting thread's own semaphore, made on first use.
+// Each waiting thread's own semaphore, made on first use. The main thread
+// may be woken before its group completes (a main-thread group was queued),
+// leaving its waiter node hung; the signals still to come are counted so the
+// outermost wait can take them before returning and none wakes a later sleep.
 struct ThreadWaitSemaphore
 {
     Semaphore* semaphore = nullptr;
+    int owedSignals = 0;
+    int waitDepth = 0;
 
     ~ThreadWaitSemaphore()
     {
@@ -288,6 +293,7 @@ JobFence JobQueue::ScheduleGroupInternal(JobGroup* group, int kickType)
         group->mainThreadJobs = first;
         JobGroupState::CompareExchange(group, state, AtomicPair::Make(nullptr, tag + 1));
         m_MainThreadQueue->Enqueue(group->poolNode);
+        WakeMainThread();
         return fence;
     }
     m_PendingQueue->Enqueue(group->poolNode);
@@ -655,18 +661,60 @@ bool JobQueue::AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* sema
     }
 }
 
+// Dekker-style handshake with WakeMainThread: the sleeper is published,
+// then the main-thread queue is read, each side behind a seq_cst fence, so
+// either this thread sees the new group or the scheduler sees the sleeper.
+void JobQueue::SleepOnMainThread(JobGroup* group, std::uint64_t version, bool& waiterHung)
+{
+    Semaphore* semaphore = GetThreadWaitSemaphore();
+    if (semaphore == nullptr)
+        return;  // reported by the memory manager; the caller keeps looking
+    if (!waiterHung)
+    {
+        if (!AddWaiter(group, version, semaphore))
+            return;  // completed meanwhile
+        // Fires only when the group completes, so it stays hung for the rest
+        // of this wait however often the thread wakes for other reasons.
+        waiterHung = true;
+        ++t_WaitSemaphore.owedSignals;
+    }
+    m_MainThreadSleeper.store(semaphore);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_MainThreadQueue->IsEmpty())
+    {
+        semaphore->WaitForSignal();
+        --t_WaitSemaphore.owedSignals;
+    }
+    // Taken by a scheduler: its signal is on its way.
+    if (m_MainThreadSleeper.exchange(nullptr) == nullptr)
+        ++t_WaitSemaphore.owedSignals;
+}
+
+void JobQueue::WakeMainThread()
+{
+    // Pairs with the fence in SleepOnMainThread.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_MainThreadSleeper.load(std::memory_order_relaxed) == nullptr)
+        return;
+    if (Semaphore* sleeper = m_MainThreadSleeper.exchange(nullptr))
+        sleeper->Signal();
+}
+
 void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
 {
     if (group == nullptr)
         return;
     const bool isMainThread = CurrentThread::IsMainThread();
+    if (isMainThread)
+        ++t_WaitSemaphore.waitDepth;
+    bool waiterHung = false;
     int idleRounds = 0;
     for (;;)
     {
         const AtomicPair::Pair state = JobGroupState::Load(group);
         const std::uint64_t tag = AtomicPair::TagOf(state);
         if (tag != version - 2 && tag != version - 1)
-            return;
+            break;
         if (tag == version - 2)
         {
             if (ClaimGroup(group, state))
@@ -674,28 +722,24 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
             continue;
         }
 
-        const bool isMainThreadGroup = group->kickType.load(std::memory_order_relaxed) == kKickMainThread;
-        if (HelpOnce(isMainThread && isMainThreadGroup))
+        // The main thread runs main-thread groups whatever it waits for: the
+        // group may depend on one, and nobody else can run it.
+        if (HelpOnce(isMainThread))
         {
             idleRounds = 0;
             continue;
         }
         if (isMainThread && m_WorkerCount > 0)
         {
-            // Before sleeping, run what only this thread can run: the group
-            // may wait for a main-thread group. A short spin first saves the
-            // sleep when the last job is about to finish.
-            if (ExecuteMainThreadGroup())
-                continue;
+            // A short spin first saves the sleep when the last job is about
+            // to finish.
             if (++idleRounds < kSpinRoundsBeforeYield)
             {
                 CpuYield();
                 continue;
             }
             idleRounds = 0;
-            Semaphore* semaphore = GetThreadWaitSemaphore();
-            if (semaphore != nullptr && AddWaiter(group, version, semaphore))
-                semaphore->WaitForSignal();
+            SleepOnMainThread(group, version, waiterHung);
             continue;
         }
         // Workers and other threads keep looking, so a job may wait for the
@@ -705,6 +749,15 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
             CpuYield();
         else
             Thread::Sleep(0);
+    }
+    // Every group this thread hung a waiter on has completed, and every
+    // scheduler that took its sleeper has passed the exchange: what is owed
+    // arrives at once. Inner waits leave it to the outermost one, whose group
+    // may still be running.
+    if (isMainThread && --t_WaitSemaphore.waitDepth == 0)
+    {
+        for (; t_WaitSemaphore.owedSignals > 0; --t_WaitSemaphore.owedSignals)
+            t_WaitSemaphore.semaphore->WaitForSignal();
     }
 }
 

@@ -12,8 +12,8 @@
 // nobody has yet, then runs ready jobs until the group completes. Workers and
 // other threads spin while they wait (yielding), so a job may schedule jobs
 // and wait for them; the main thread, with nothing to run, sleeps until the
-// group completes. On a queue without workers every job runs on a thread that
-// waits for it.
+// group completes or a main-thread group is queued, which it then runs. On a
+// queue without workers every job runs on a thread that waits for it.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
@@ -140,6 +140,11 @@ private:
     bool ProcessPendingGroupNoWorkers();
     bool ExecuteMainThreadGroup();
     bool AddWaiter(JobGroup* group, std::uint64_t version, Semaphore* semaphore);
+    // Main thread, nothing to run: sleeps until the group completes or a
+    // main-thread group is queued. waiterHung belongs to the calling wait.
+    void SleepOnMainThread(JobGroup* group, std::uint64_t version, bool& waiterHung);
+    // After queueing a main-thread group: wakes the main thread if it sleeps.
+    void WakeMainThread();
     void PushReadyJobs(JobNode* first, JobNode* last, int jobCount);
     void RetireUnrunWork();
 
@@ -154,6 +159,9 @@ private:
 
     alignas(64) AtomicQueue* m_PendingQueue = nullptr;
     AtomicQueue* m_MainThreadQueue = nullptr;
+    // The main thread's semaphore while it sleeps in a wait; whoever queues a
+    // main-thread group takes it (exchange) and signals it.
+    std::atomic<Semaphore*> m_MainThreadSleeper{nullptr};
     unsigned m_WorkerCount = 0;
     Thread* m_Threads = nullptr;
     WakeSemaphore m_WakeSemaphore;

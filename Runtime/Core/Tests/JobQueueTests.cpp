@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -437,11 +441,12 @@ TEST(JobQueue, MainThreadJobsRunOnlyOnTheMainThread)
 
     JobFence fence;
     queue.ScheduleJob(fence, mainThreadJob, &record, kKickMainThread);
-    // Workers never take it, however long they look.
+    // Workers never take it, however long they look. (Waited for off the
+    // main thread, which would run it when idle.)
     std::atomic<int> other{0};
     JobFence unrelated;
     queue.ScheduleJobForEach(unrelated, &IncrementForEach, &other, 100, nullptr);
-    SyncFence(unrelated);
+    std::thread([&] { SyncFence(unrelated); }).join();
     EXPECT_EQ(record.runs.load(), 0);
     EXPECT_FALSE(IsJobFenceDone(fence));
 
@@ -460,6 +465,119 @@ TEST(JobQueue, MainThreadJobsRunOnlyOnTheMainThread)
     RunWithDeadline(std::chrono::seconds(60), "wait behind a main-thread job", [&] { SyncFence(dependent); });
     EXPECT_EQ(record.runs.load(), 2);
     EXPECT_EQ(other.load(), 101);
+}
+
+namespace
+{
+long KernelThreadID()
+{
+    return syscall(SYS_gettid);
+}
+
+// True when the kernel reports the thread blocked (sleeping on a semaphore,
+// say); also true when its state cannot be read, so callers carry on.
+bool IsThreadBlocked(long threadID)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", threadID);
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return true;
+    char text[512];
+    const std::size_t length = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    // "tid (name) S ...": the name may hold spaces and parentheses.
+    const char* nameEnd = std::strrchr(text, ')');
+    return nameEnd == nullptr || nameEnd[1] != ' ' || nameEnd[2] == 'S' || nameEnd[2] == 'D';
+}
+
+// A worker job that waits until the main thread sleeps in its wait, then
+// schedules a main-thread group and waits for it; with depth > 1 that group
+// schedules the next such worker job and waits for it on the main thread, so
+// the main thread sleeps inside a wait nested in an earlier one.
+struct MainThreadRelay
+{
+    JobQueue* queue;
+    long mainThreadID;
+    int depth;
+    std::atomic<int>* mainThreadRuns;
+    std::atomic<int>* offMainThreadRuns;
+    std::atomic<bool> workerStarted{false};
+};
+
+void RunRelayOnMainThread(void* data);
+void RunRelayOnWorker(void* data);
+
+// Waits only once a worker runs the step: a waiter that finds it still
+// pending would run it itself.
+void RunRelayStepOnWorkerAndWait(MainThreadRelay* relay)
+{
+    relay->workerStarted = false;
+    JobFence fence;
+    relay->queue->ScheduleJob(fence, &RunRelayOnWorker, relay);
+    SpinUntil([&] { return relay->workerStarted.load(); });
+    SyncFence(fence);
+}
+
+void RunRelayOnWorker(void* data)
+{
+    MainThreadRelay* relay = static_cast<MainThreadRelay*>(data);
+    relay->workerStarted = true;
+    // Bounded, so a thread that never shows as blocked cannot stall the test;
+    // two blocked looks in a row make a passing page fault unlikely to count.
+    int blockedLooks = 0;
+    for (int look = 0; look < 200000 && blockedLooks < 2; ++look)
+    {
+        blockedLooks = IsThreadBlocked(relay->mainThreadID) ? blockedLooks + 1 : 0;
+        std::this_thread::yield();
+    }
+    JobFence mainThreadFence;
+    relay->queue->ScheduleJob(mainThreadFence, &RunRelayOnMainThread, relay, kKickMainThread);
+    SyncFence(mainThreadFence);
+}
+
+void RunRelayOnMainThread(void* data)
+{
+    MainThreadRelay* relay = static_cast<MainThreadRelay*>(data);
+    (KernelThreadID() == relay->mainThreadID ? relay->mainThreadRuns : relay->offMainThreadRuns)->fetch_add(1);
+    if (--relay->depth > 0)
+        RunRelayStepOnWorkerAndWait(relay);
+}
+}
+
+TEST(JobQueue, SleepingMainThreadWakesForMainThreadGroupsQueuedLater)
+{
+    // A worker queues the main-thread group only once the main thread sleeps
+    // waiting for that worker's job, which in turn waits for the group. Each
+    // level of the relay keeps one worker waiting, so there are enough.
+    JobQueue queue(3, 0, -1, "Test", "Worker Thread");
+    for (int depth : {1, 3})
+    {
+        std::atomic<int> mainThreadRuns{0};
+        std::atomic<int> offMainThreadRuns{0};
+        MainThreadRelay relay{&queue, KernelThreadID(), depth, &mainThreadRuns, &offMainThreadRuns};
+        RunWithDeadline(std::chrono::seconds(20), "main thread asleep while a worker queues a main-thread job",
+                        [&] { RunRelayStepOnWorkerAndWait(&relay); });
+        EXPECT_EQ(mainThreadRuns.load(), depth) << "depth " << depth;
+        EXPECT_EQ(offMainThreadRuns.load(), 0) << "depth " << depth;
+    }
+}
+
+TEST(JobQueue, MainThreadWaitRunsMainThreadGroupsWithoutWorkers)
+{
+    // Without workers the waiting main thread is the only thread that can run
+    // the main-thread group its fence depends on.
+    JobQueue queue(0, 0, -1, "Test", "Worker Thread");
+    std::atomic<int> counter{0};
+    JobFence mainJob;
+    queue.ScheduleJob(mainJob, &Increment, &counter, kKickMainThread);
+    JobFence dependent;
+    queue.ScheduleJobDepends(dependent, &Increment, &counter, mainJob, kKickQueued);
+    RunWithDeadline(std::chrono::seconds(20), "wait behind a main-thread job without workers",
+                    [&] { SyncFence(dependent); });
+    EXPECT_EQ(counter.load(), 2);
+    EXPECT_TRUE(IsJobFenceDone(mainJob));
 }
 
 TEST(JobQueue, BatchPublishesTogetherAndKeepsDependencies)
