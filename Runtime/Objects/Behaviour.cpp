@@ -84,7 +84,6 @@ template void Behaviour::Transfer(TypeTreeReadTransfer&);
 
 void RegisterBehaviourClass()
 {
-    if (!HasClassRegistrationEntry(Behaviour::kClassID))
-        RegisterClassCallbacks(Behaviour::kClassID, &ObjectClass<Behaviour>::RegisterRTTI, &CreateBehaviourManagers,
-                               nullptr, &DestroyBehaviourManagers);
+    RegisterEngineClassCallbacks(Behaviour::kClassID, &ObjectClass<Behaviour>::RegisterRTTI, &CreateBehaviourManagers,
+                                 nullptr, &DestroyBehaviourManagers);
 }

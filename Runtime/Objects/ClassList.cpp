@@ -184,9 +184,8 @@ void RegisterSystemClassDescriptions()
 {
     for (std::size_t i = 0; i < kSystemClassCount; ++i)
     {
-        if (!HasClassRegistrationEntry(kSystemClasses[i].classID))
-            RegisterClassCallbacks(kSystemClasses[i].classID, kDescribedRegisterFunctions[i], nullptr, nullptr,
-                                   nullptr);
+        RegisterEngineClassCallbacks(kSystemClasses[i].classID, kDescribedRegisterFunctions[i], nullptr, nullptr,
+                                     nullptr);
     }
 }
 

@@ -193,6 +193,13 @@ void RegisterClassCallbacks(int classID, RegisterRTTIFunction registerRTTI, Clas
     entry = ClassRegistrationEntry{registerRTTI, initialize, postInitialize, cleanup};
 }
 
+void RegisterEngineClassCallbacks(int classID, RegisterRTTIFunction registerRTTI, ClassCallbackFunction initialize,
+                                  ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup)
+{
+    if (!HasClassRegistrationEntry(classID))
+        RegisterClassCallbacks(classID, registerRTTI, initialize, postInitialize, cleanup);
+}
+
 bool HasClassRegistrationEntry(int classID)
 {
     return classID >= 0 && s_RegistrationTable != nullptr &&

@@ -55,6 +55,10 @@ struct ClassRegistrationEntry
 // registered. ClassID's have to be unique" and replaces the first.
 void RegisterClassCallbacks(int classID, RegisterRTTIFunction registerRTTI, ClassCallbackFunction initialize,
                             ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup);
+// The same for an engine class that leaves its id to a class entered before
+// it (tests enter stand-ins first): nothing when the id has an entry.
+void RegisterEngineClassCallbacks(int classID, RegisterRTTIFunction registerRTTI, ClassCallbackFunction initialize,
+                                  ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup);
 // Fills the record and enters it into both maps; an id already registered is
 // left as it is.
 void RegisterRTTI(int classID, RTTI* record, RTTI* baseRecord, const char* className, int size,

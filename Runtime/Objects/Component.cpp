@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/UnusedAssetCollector.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <type_traits>
@@ -56,10 +57,10 @@ void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
         m_GameObject->SendMessageAny(message, data);
 }
 
-void Component::CollectReachable(dynamic_array<int>& outInstanceIDs) const
+void Component::CollectReachable(UnusedAssetCollector& collector) const
 {
     if (m_GameObject != nullptr)
-        outInstanceIDs.push_back(m_GameObject->GetInstanceID());
+        UnusedAssetCollector::MarkInstanceID(m_GameObject->GetInstanceID(), collector);
 }
 
 template <class TransferFunction>
@@ -101,7 +102,6 @@ Object* ResolveReferenceForRead(int instanceID, int classID)
 
 void RegisterComponentClass()
 {
-    if (!HasClassRegistrationEntry(Orvan::Component::kClassID))
-        RegisterClassCallbacks(Orvan::Component::kClassID, &ObjectClass<Orvan::Component>::RegisterRTTI, nullptr,
-                               nullptr, nullptr);
+    RegisterEngineClassCallbacks(Orvan::Component::kClassID, &ObjectClass<Orvan::Component>::RegisterRTTI, nullptr,
+                                 nullptr, nullptr);
 }

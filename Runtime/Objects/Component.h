@@ -83,10 +83,9 @@ public:
     // component sends nothing.
     void SendMessage(const MessageIdentifier& message, MessageData& data);
 
-    // The objects this component keeps alive for the collection of
-    // unreferenced assets: its game object's instance id (none when
-    // detached).
-    void CollectReachable(dynamic_array<int>& outInstanceIDs) const;
+    // Marks the object this component keeps alive for the collection of
+    // unreferenced assets: its game object (none when detached).
+    void CollectReachable(UnusedAssetCollector& collector) const;
 
 protected:
     explicit Component(MemoryLabel label);

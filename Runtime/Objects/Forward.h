@@ -2,6 +2,7 @@
 // Public types of the object model, for headers that only name them.
 
 struct RTTI;
+class UnusedAssetCollector;
 struct TypeIndexRange;
 struct ClassRegistrationEntry;
 struct EventEntry;

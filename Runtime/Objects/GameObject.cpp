@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/UnusedAssetCollector.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -118,9 +119,8 @@ GameObjectHookFunction GetGameObjectDestroyHook()
 
 void RegisterGameObjectClass()
 {
-    if (!HasClassRegistrationEntry(GameObject::kClassID))
-        RegisterClassCallbacks(GameObject::kClassID, &ObjectClass<GameObject>::RegisterRTTI,
-                               &InitializeGameObjectClass, nullptr, &ShutdownGameObjectClass);
+    RegisterEngineClassCallbacks(GameObject::kClassID, &ObjectClass<GameObject>::RegisterRTTI,
+                                 &InitializeGameObjectClass, nullptr, &ShutdownGameObjectClass);
 }
 
 // GameObject -------------------------------------------------------------------
@@ -479,12 +479,12 @@ void GameObject::CopyPropertiesForClone(const GameObject& source)
     m_ActiveCache = kActiveCacheUnknown;
 }
 
-void GameObject::CollectReachable(dynamic_array<int>& outInstanceIDs) const
+void GameObject::CollectReachable(UnusedAssetCollector& collector) const
 {
     for (const ComponentPair& pair : m_Component)
     {
         if (pair.component != nullptr)
-            outInstanceIDs.push_back(pair.component->GetInstanceID());
+            UnusedAssetCollector::MarkInstanceID(pair.component->GetInstanceID(), collector);
     }
 }
 

@@ -243,8 +243,9 @@ public:
     // Leaves exactly one transform, as entry 0 (see the .cpp for the merge
     // rules). True exactly when one transform was found.
     bool EnsureSingleTransform(bool preferNew, bool force);
-    // Every component's instance id.
-    void CollectReachable(dynamic_array<int>& outInstanceIDs) const;
+    // Marks every component as reachable for the collection of
+    // unreferenced assets.
+    void CollectReachable(UnusedAssetCollector& collector) const;
 
     GameObjectListNode& GetActiveListNode() { return m_ActiveListNode; }
 

@@ -274,6 +274,6 @@ TagManager* GetTagManager()
 
 void RegisterTagManagerClass()
 {
-    if (!HasClassRegistrationEntry(TagManager::kClassID))
-        RegisterClassCallbacks(TagManager::kClassID, &ObjectClass<TagManager>::RegisterRTTI, nullptr, nullptr, nullptr);
+    RegisterEngineClassCallbacks(TagManager::kClassID, &ObjectClass<TagManager>::RegisterRTTI, nullptr, nullptr,
+                                 nullptr);
 }

@@ -95,12 +95,9 @@ Transform* FindTransformByAbsolutePath(const char* path)
 
 void RegisterTransformClasses()
 {
-    if (!HasClassRegistrationEntry(Transform::kClassID))
-        RegisterClassCallbacks(Transform::kClassID, &ObjectClass<Transform>::RegisterRTTI, nullptr, nullptr,
-                               nullptr);
-    if (!HasClassRegistrationEntry(UI::RectTransform::kClassID))
-        RegisterClassCallbacks(UI::RectTransform::kClassID, &ObjectClass<UI::RectTransform>::RegisterRTTI,
-                               &InitializeRectTransformClass, nullptr, nullptr);
+    RegisterEngineClassCallbacks(Transform::kClassID, &ObjectClass<Transform>::RegisterRTTI, nullptr, nullptr, nullptr);
+    RegisterEngineClassCallbacks(UI::RectTransform::kClassID, &ObjectClass<UI::RectTransform>::RegisterRTTI,
+                                 &InitializeRectTransformClass, nullptr, nullptr);
 }
 
 Transform::Transform(MemoryLabel label)

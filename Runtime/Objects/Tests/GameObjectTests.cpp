@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Player/UnusedAssetCollector.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -400,4 +401,23 @@ TEST_F(WillHandleMessageTest, AsksSpecificHandlersAndTheScriptsMethods)
     EXPECT_TRUE(gameObject->WillHandleMessage(kOnLevelWasLoaded));
     // A message that scripts never receive stays unhandled.
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnTransformChanged));
+}
+
+TEST_F(GameObjectTest, ReachabilityMarksComponentsAndTheirGameObject)
+{
+    GameObject* gameObject = NewNode("node", nullptr);
+    Orvan::Component* filter = gameObject->QueryComponentByExactClassID(TestMeshFilter::kClassID);
+    GameObject* other = NewGameObject("other");
+
+    UnusedAssetCollector fromGameObject;
+    fromGameObject.Track(filter->GetInstanceID());
+    fromGameObject.Track(other->GetInstanceID());
+    gameObject->CollectReachable(fromGameObject);
+    EXPECT_TRUE(fromGameObject.IsMarked(filter->GetInstanceID()));
+    EXPECT_FALSE(fromGameObject.IsMarked(other->GetInstanceID()));
+
+    UnusedAssetCollector fromComponent;
+    fromComponent.Track(gameObject->GetInstanceID());
+    filter->CollectReachable(fromComponent);
+    EXPECT_TRUE(fromComponent.IsMarked(gameObject->GetInstanceID()));
 }
