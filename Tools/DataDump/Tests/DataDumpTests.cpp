@@ -861,3 +861,60 @@ TEST_F(DataDumpArchiveTest, ExtractTakesEveryReadableNodeAndNamesTheOthers)
     EXPECT_FALSE(FileExistsOnDisk(folder + "/first"));
 }
 } // namespace
+
+namespace
+{
+// An asset whose stream holds one more value than its tree describes: no
+// byte-order conversion can walk its data.
+class MismatchedAsset final : public NamedObject
+{
+    ORVAN_OBJECT_CLASS(MismatchedAsset, NamedObject, 320, "MismatchedAsset", false)
+    ORVAN_DECLARE_SERIALIZE(MismatchedAsset)
+
+protected:
+    explicit MismatchedAsset(MemoryLabel label) : NamedObject(label) {}
+    ~MismatchedAsset() override = default;
+};
+
+template <class TransferFunction>
+void MismatchedAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    std::int32_t value = 5;
+    transfer.Transfer(value, "m_Value");
+    if constexpr (TransferFunction::kIsWriting)
+    {
+        std::uint8_t extra = 1;
+        transfer.Transfer(extra, "m_Extra");
+    }
+}
+ORVAN_IMPLEMENT_SERIALIZE(MismatchedAsset)
+
+class SerializedWriterTest : public DataDumpTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(MismatchedAsset::kClassID, &ObjectClass<MismatchedAsset>::RegisterRTTI, nullptr,
+                               nullptr, nullptr);
+        DataDumpTest::SetUp();
+    }
+};
+
+TEST_F(SerializedWriterTest, DataItsTreeCannotConvertFailsTheWriter)
+{
+    SerializedWriterOptions options;
+    options.bigEndian = true;
+    SerializedFileWriter writer(options);
+    EXPECT_TRUE(writer.AddObject(*MakeAsset("fine", 1), 1));
+    EXPECT_FALSE(writer.AddObject(*Make<MismatchedAsset>(), 2));
+    EXPECT_TRUE(writer.Build().empty());
+    EXPECT_FALSE(writer.WriteToFile(Path("mismatched.assets")));
+    EXPECT_FALSE(FileExistsOnDisk(Path("mismatched.assets")));
+
+    // Native order needs no conversion: the same object is written.
+    SerializedFileWriter native;
+    EXPECT_TRUE(native.AddObject(*Make<MismatchedAsset>(), 2));
+    EXPECT_FALSE(native.Build().empty());
+}
+} // namespace
