@@ -149,24 +149,37 @@ public:
     }
     void AcquireBlock(std::int32_t block, std::uint8_t** begin, std::uint8_t** end) override
     {
-        Bytes& bytes = m_Blocks[block];
-        const std::uint64_t start = std::uint64_t(block) * kBlockSize;
-        const std::uint64_t length = start < m_File.Size() ? std::min(kBlockSize, m_File.Size() - start) : 0;
-        bytes.assign(length, 0);
-        if (length != 0 && !m_File.ReadAt(start, bytes.data(), length))
-            bytes.clear();
-        *begin = bytes.data();
-        *end = bytes.data() + bytes.size();
+        HeldBlock& held = m_Blocks[block];
+        if (held.users++ == 0)
+        {
+            const std::uint64_t start = std::uint64_t(block) * kBlockSize;
+            const std::uint64_t length = start < m_File.Size() ? std::min(kBlockSize, m_File.Size() - start) : 0;
+            held.bytes.assign(length, 0);
+            if (length != 0 && !m_File.ReadAt(start, held.bytes.data(), length))
+                held.bytes.clear();
+        }
+        *begin = held.bytes.data();
+        *end = held.bytes.data() + held.bytes.size();
     }
-    void ReleaseBlock(std::int32_t block) override { m_Blocks.erase(block); }
+    void ReleaseBlock(std::int32_t block) override
+    {
+        auto it = m_Blocks.find(block);
+        if (it != m_Blocks.end() && --it->second.users == 0)
+            m_Blocks.erase(it);
+    }
     std::uint64_t GetBlockSize() const override { return kBlockSize; }
     const char* GetStoreName() const override { return "orvan-dump"; }
     std::uint64_t GetStoreLength() const override { return m_File.Size(); }
 
 private:
+    struct HeldBlock
+    {
+        Bytes bytes;
+        int users = 0;
+    };
     static constexpr std::uint64_t kBlockSize = 65536;
     const DiskFile& m_File;
-    std::map<std::int32_t, Bytes> m_Blocks;
+    std::map<std::int32_t, HeldBlock> m_Blocks;
 };
 
 struct SerializedFileReleaser
