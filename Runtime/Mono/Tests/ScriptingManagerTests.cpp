@@ -263,6 +263,11 @@ TEST_F(ScriptingManagerTest, MethodCachesAreSharedWhileHeld)
     // The holder lets go: only the map's reference is left, so it goes too.
     cache->Release();
     EXPECT_EQ(m_Manager->FindScriptCache(player), nullptr);
+
+    // A record still held by the map alone ends with the manager.
+    auto* kept = new ScriptingMethodCache(player);
+    m_Manager->RegisterScriptCache(kept);
+    EXPECT_EQ(m_Manager->FindScriptCache(player), kept);
 }
 
 TEST_F(ScriptingManagerTest, CoreTableIsRebuiltWithEachLoad)
