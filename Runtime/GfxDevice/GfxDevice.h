@@ -70,6 +70,9 @@ public:
     // no buffers or the kind is unknown. The stride is 8.
     GfxBuffer* GetDefaultVertexStream(int kind, int vertexCount);
     static constexpr std::uint32_t kDefaultVertexStreamStride = 8;
+    // A surface of the source's kind that shares its storage under another
+    // texture id; null when no record could be allocated.
+    RenderSurfaceBase* AliasRenderSurface(const RenderSurfaceBase* source, TextureID texture);
     // Device destructors call it first, while DeleteBuffer still works.
     void DestroyBaseResources();
     // Bit 2 reloads every texture, bit 1 logs that shaders cannot be

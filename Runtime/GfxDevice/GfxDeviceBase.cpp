@@ -156,6 +156,18 @@ void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase*, TextureID)
 {
 }
 
+RenderSurfaceBase* GfxDevice::AliasRenderSurface(const RenderSurfaceBase* source, TextureID texture)
+{
+    RenderSurfaceBase* alias = AllocRenderSurface(source->colorSurface != 0);
+    if (alias == nullptr)
+        return nullptr;
+    CopyRenderSurfaceDesc(alias, source);
+    alias->textureID = texture;
+    alias->backBuffer = 0;
+    AliasRenderSurfacePlatform(alias, source->textureID);
+    return alias;
+}
+
 bool GfxDevice::IsRenderTargetSizeSupported(int width, int height) const
 {
     const int limit = GetGraphicsCaps().maxRenderTextureSize;

@@ -40,6 +40,14 @@ TEST(GfxDeviceNull, SurfacesAndTheBackBuffer)
     EXPECT_EQ(backBuffer.object, device.GetBackBufferColorSurface());
     EXPECT_EQ(backBuffer.object->backBuffer, 1);
 
+    // An alias shares the record's description under a new id.
+    RenderSurfaceHandle alias{device.AliasRenderSurface(color.object, 21)};
+    ASSERT_TRUE(alias.IsValid());
+    EXPECT_EQ(alias.object->textureID, 21u);
+    EXPECT_EQ(alias.object->width, 256);
+    EXPECT_EQ(alias.object->colorSurface, 1);
+    device.DestroyRenderSurface(alias);
+
     RenderSurfaceHandle none;
     device.DestroyRenderSurface(none);
     device.DestroyRenderSurface(color);
