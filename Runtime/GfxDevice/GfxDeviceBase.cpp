@@ -107,26 +107,18 @@ RenderSurfaceBase* GfxDevice::GetBackBufferDepthSurface()
 
 void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (color != nullptr)
-    {
-        if (m_State->backBufferColor == nullptr)
-            m_State->backBufferColor = AllocRenderSurface(true);
-        if (m_State->backBufferColor != nullptr)
-        {
-            CopyRenderSurfaceDesc(m_State->backBufferColor, color);
-            m_State->backBufferColor->backBuffer = 1;
-        }
-    }
-    if (depth != nullptr)
-    {
-        if (m_State->backBufferDepth == nullptr)
-            m_State->backBufferDepth = AllocRenderSurface(false);
-        if (m_State->backBufferDepth != nullptr)
-        {
-            CopyRenderSurfaceDesc(m_State->backBufferDepth, depth);
-            m_State->backBufferDepth->backBuffer = 1;
-        }
-    }
+    auto copyInto = [this](RenderSurfaceBase*& backBuffer, const RenderSurfaceBase* source, bool colorSurface) {
+        if (source == nullptr)
+            return;
+        if (backBuffer == nullptr)
+            backBuffer = AllocRenderSurface(colorSurface);
+        if (backBuffer == nullptr)
+            return;
+        CopyRenderSurfaceDesc(backBuffer, source);
+        backBuffer->backBuffer = 1;
+    };
+    copyInto(m_State->backBufferColor, color, true);
+    copyInto(m_State->backBufferDepth, depth, false);
 }
 
 RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool colorSurface)

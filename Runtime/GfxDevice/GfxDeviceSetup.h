@@ -78,7 +78,8 @@ void WaitForAllGfxJobs();
 // Only for tests that need the first ids: ids must never be reused otherwise.
 void ResetGfxDeviceIdCountersForTesting();
 
-// Creators of real devices, one row per renderer id; the backends add their rows.
+// Creators of real devices, one row per renderer id; the backends add their
+// rows. A creator makes its device with new; DestroyGfxDevice deletes it.
 using GfxDeviceCreateFunction = GfxDevice* (*)(int renderer);
 struct GfxDeviceCreator
 {

@@ -23,15 +23,12 @@ constexpr std::uint32_t kGfxClearStencil = 4;
 constexpr std::uint32_t kGfxClearAll = 7;
 
 // Topologies of draw records.
-enum GfxPrimitiveType : int
-{
-    kPrimitiveTriangles = 0,
-    kPrimitiveTriangleStrip = 1,
-    kPrimitiveQuads = 2,
-    kPrimitiveLines = 3,
-    kPrimitiveLineStrip = 4,
-    kPrimitivePoints = 5,
-};
+constexpr int kPrimitiveTriangles = 0;
+constexpr int kPrimitiveTriangleStrip = 1;
+constexpr int kPrimitiveQuads = 2;
+constexpr int kPrimitiveLines = 3;
+constexpr int kPrimitiveLineStrip = 4;
+constexpr int kPrimitivePoints = 5;
 
 // x, y, width, height.
 struct RectInt
