@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDeviceQueries.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -253,7 +253,7 @@ bool PlayerSettings::IsAutorotationAllowed(int orientation) const
 
 int PlayerSettings::GetColorSpaceForDevice() const
 {
-    return GfxDeviceHasSRGBReadWrite() ? m_ActiveColorSpace : 0;
+    return GetGraphicsCaps().hasSRGBReadWrite ? m_ActiveColorSpace : 0;
 }
 
 PlayerSettings& GetPlayerSettings()
