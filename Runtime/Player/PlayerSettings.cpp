@@ -268,6 +268,26 @@ GameManager* GetPlayerSettingsRaw()
     return GetGlobalManager(ManagerContext::kPlayerSettings);
 }
 
+int GetDisableDepthAndStencilBuffers()
+{
+    return GetPlayerSettings().disableDepthAndStencilBuffers ? 1 : 0;
+}
+
+int GetUseOSAutorotation()
+{
+    return GetPlayerSettings().useOSAutorotation ? 1 : 0;
+}
+
+int GetAccelerometerFrequency()
+{
+    return GetPlayerSettings().accelerometerFrequency;
+}
+
+int GetAppInBackgroundBehavior()
+{
+    return GetPlayerSettings().iosAppInBackgroundBehavior;
+}
+
 void RegisterPlayerSettingsClass()
 {
     RegisterEngineClassCallbacks(PlayerSettings::kClassID, &ObjectClass<PlayerSettings>::RegisterRTTI,

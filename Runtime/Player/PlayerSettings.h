@@ -196,6 +196,15 @@ PlayerSettings& GetPlayerSettings();
 // Slot 0 untyped; null until the global managers are loaded.
 GameManager* GetPlayerSettingsRaw();
 
+// What the application shell reads of the loaded settings (surface
+// creation, view controllers, sensors, resigning active); the global
+// managers must be loaded.
+int GetDisableDepthAndStencilBuffers();
+int GetUseOSAutorotation();
+// Updates per second; 0 or below leaves the accelerometer off.
+int GetAccelerometerFrequency();
+int GetAppInBackgroundBehavior();
+
 // Enters PlayerSettings into the class registration table (unless the id
 // has an entry already), with the class initialisation that registers its
 // older field names and the post-initialisation that installs the default

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -237,12 +238,28 @@ TEST_F(PlayerSettingsTest, AutorotationAndColourSpaceQueries)
         EXPECT_EQ(log.GetMessages(), std::vector<std::string>{"orientation out of range"}) << outside;
     }
 
-    // No graphics device here reads or writes sRGB: linear falls back to
-    // gamma.
+    // Linear falls back to gamma on a device that cannot read and write
+    // sRGB.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadSRGB = caps.hasSRGBReadWrite;
     settings->m_ActiveColorSpace = 1;
+    caps.hasSRGBReadWrite = false;
     EXPECT_EQ(settings->GetColorSpaceForDevice(), 0);
+    caps.hasSRGBReadWrite = true;
+    EXPECT_EQ(settings->GetColorSpaceForDevice(), 1);
+    caps.hasSRGBReadWrite = hadSRGB;
 
     EXPECT_EQ(GetPlayerSettingsRaw(), nullptr);
     SetGlobalManager(ManagerContext::kPlayerSettings, settings);
     EXPECT_EQ(&GetPlayerSettings(), settings);
+
+    // The shell's readers answer the loaded fields.
+    settings->disableDepthAndStencilBuffers = true;
+    settings->useOSAutorotation = false;
+    settings->accelerometerFrequency = 30;
+    settings->iosAppInBackgroundBehavior = -1;
+    EXPECT_EQ(GetDisableDepthAndStencilBuffers(), 1);
+    EXPECT_EQ(GetUseOSAutorotation(), 0);
+    EXPECT_EQ(GetAccelerometerFrequency(), 30);
+    EXPECT_EQ(GetAppInBackgroundBehavior(), -1);
 }
