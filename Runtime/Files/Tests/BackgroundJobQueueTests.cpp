@@ -107,4 +107,8 @@ TEST(BackgroundJobQueue, TheProcessQueueIsMadeStartedOnFirstUse)
     BackgroundJobQueue& queue = GetBackgroundJobQueue();
     EXPECT_EQ(&queue, &GetBackgroundJobQueue());
     EXPECT_TRUE(queue.IsStarted());
+    // As the engine clean-up does: no worker may outlive the statics it
+    // uses at process exit.
+    queue.Stop();
+    EXPECT_FALSE(queue.IsStarted());
 }
