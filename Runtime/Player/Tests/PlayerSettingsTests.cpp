@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,23 @@ TEST_F(PlayerSettingsTest, StoredFormHasNinetyFiveFieldsWithTheirAligns)
     const TypeTreeIterator ratios = ChildNamed(root, "m_SupportedAspectRatios");
     EXPECT_EQ(ChildNames(ratios), (std::vector<std::string>{"4:3", "5:4", "16:10", "16:9", "Others"}));
     EXPECT_NE(ChildNamed(ratios, "Others").GetNode().m_MetaFlag & kAlignBytesFlag, 0u);
+
+    // The stream: the GUID's 16 bytes, AndroidProfiler padded to 4, the
+    // orientation at 20, accelerometerFrequency at 32, then companyName.
+    settings->Reset();
+    const Bytes bytes = StoredBytes(*settings);
+    const auto intAt = [&bytes](std::size_t offset) {
+        std::int32_t value;
+        std::memcpy(&value, bytes.data() + offset, sizeof(value));
+        return value;
+    };
+    ASSERT_GT(bytes.size(), 40u);
+    EXPECT_EQ(intAt(20), 4);
+    EXPECT_EQ(intAt(24), 2);
+    EXPECT_EQ(intAt(32), 60);
+    EXPECT_EQ(intAt(36), 0);
+    // The last field, cloudEnabled, is one byte with no padding after it.
+    EXPECT_EQ(bytes.size() % 4, 1u);
 }
 
 TEST_F(PlayerSettingsTest, ConstructionAndResetGiveTheirValues)
