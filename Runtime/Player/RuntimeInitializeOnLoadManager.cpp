@@ -2,7 +2,8 @@
 
 #include "Runtime/Core/Scripting/ScriptingLookups.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
-#include "Runtime/Mono/ScriptingStaticCall.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -97,15 +98,19 @@ void RuntimeInitializeOnLoadManager::ExecuteList(const dynamic_array<std::int32_
             classInfo != nullptr ? EntryAt(m_NamespaceNames, classInfo->m_NamespaceIndex) : nullptr;
         if (assembly == nullptr || nameSpace == nullptr)
             continue;
-        // The class lookup first: a class stripped from the build is skipped
-        // without a message, like a missing method.
-        if (FindScriptingClassByName(assembly->c_str(), nameSpace->c_str(), classInfo->m_ClassName.c_str()) == nullptr)
+        // A class stripped from the build, or a method missing from it, is
+        // skipped without a message.
+        ScriptingClassPtr klass =
+            FindScriptingClassByName(assembly->c_str(), nameSpace->c_str(), classInfo->m_ClassName.c_str());
+        if (klass == nullptr)
             continue;
-        ScriptingMethod* scriptMethod = FindScriptingMethodByName(
-            assembly->c_str(), nameSpace->c_str(), classInfo->m_ClassName.c_str(), method->m_MethodName.c_str());
+        ScriptingMethodPtr scriptMethod = ScriptingFindMethod(klass, method->m_MethodName.c_str(), -1);
         if (scriptMethod == nullptr)
             continue;
-        CallStaticScriptingMethod(scriptMethod);
+        // The invocation logs an exception the method throws; the run goes
+        // on with the next method.
+        ScriptingInvocation invocation(scriptMethod);
+        invocation.InvokeDefault();
     }
 }
 

@@ -2,8 +2,7 @@
 // A managed test assembly, "PlayerTests.dll", for the initialise-on-load
 // tests: static methods that record their calls, one that raises, one that
 // changes the loaded manager's project list while the list runs. The script
-// runtime is started for the test binary. Kept free of engine object
-// headers: the two sides name their object handles differently.
+// runtime is started for the test binary.
 
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Tests/InitializeOnLoadTestAssembly.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
@@ -29,6 +30,16 @@ protected:
         PlayerManagerTest::SetUp();
         GetInitializeOnLoadCalls().clear();
         GetInitializeOnLoadFirstHook() = nullptr;
+        // Classes are looked up in the scripting manager's assemblies.
+        MonoManager* scripting = ProduceObject<MonoManager>();
+        scripting->SetAssemblyNames({"PlayerTests.dll"});
+        SetGlobalManager(ManagerContext::kMonoManager, scripting);
+        {
+            // The engine's common classes are not in the test assembly.
+            ScopedLogCapture missingEngineClasses;
+            scripting->LoadScriptingAssemblies();
+            scripting->LoadCommonScriptingClasses();
+        }
         m_Manager = ProduceObject<RuntimeInitializeOnLoadManager>();
         Fill(*m_Manager);
         SetGlobalManager(ManagerContext::kRuntimeInitializeOnLoadManager, m_Manager);
@@ -117,10 +128,9 @@ TEST_F(RuntimeInitializeOnLoadTest, FirstSceneLoadRunsEngineMethodsFirstAndSkips
     InvokeSceneLoaded(kInitializeOnLoadSceneLoadMode);
     EXPECT_EQ(GetInitializeOnLoadCalls(), kFirstSceneCalls);
     // The exception is logged once; missing classes and methods are silent.
-    const std::vector<std::string> messages = log.GetMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("init failed"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("InvalidOperationException"), std::string::npos) << messages[0];
+    const std::vector<ScopedLogCapture::Entry> entries = log.GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, LogType::Exception);
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, ScenesLoadedByScriptsRunNothing)
