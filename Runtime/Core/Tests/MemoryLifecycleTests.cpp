@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/DebugAllocator.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Tests/Support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -159,14 +160,6 @@ TEST(MemoryLifecycleDeathTest, WritingPastABlockFaultsUnderTheDebugAllocator)
     EXPECT_EXIT(writeAt(63), testing::ExitedWithCode(0), "");
     EXPECT_DEATH(writeAt(64), "");
 }
-
-#if defined(ORVAN_SANITIZE)
-// As in the shared test main: exhausted requests answer null.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
 
 int main(int argc, char** argv)
 {
