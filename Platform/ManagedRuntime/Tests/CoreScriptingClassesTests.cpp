@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -50,29 +51,47 @@ TEST(CoreScriptingClasses, MissingRequiredEntriesAreReportedOptionalOnesAreNot)
         EXPECT_EQ(entry.type, LogType::Error) << entry.message;
 }
 
-TEST(CoreScriptingClasses, ReloadRebuildsTheTable)
+namespace
 {
-    ScopedLogCapture capture;
-    ReleaseCoreScriptingClasses();
-    const CoreScriptingClasses* before = &GetCoreScriptingClasses();
-    EXPECT_EQ(before->m_Camera, nullptr);
-    EXPECT_EQ(before->m_CameraFireOnPreCull, nullptr);
+    void ReloadRebuildsTheTable()
+    {
+        ScopedLogCapture capture;
+        ReleaseCoreScriptingClasses();
+        const CoreScriptingClasses* before = &GetCoreScriptingClasses();
+        EXPECT_EQ(before->m_Camera, nullptr);
+        EXPECT_EQ(before->m_CameraFireOnPreCull, nullptr);
 
-    // Unloading frees the table; the engine assembly then gains the camera.
-    NotifyScriptingAssembliesUnloading();
-    ScriptingImagePtr image = CreateScriptingImage("CoreTableTests.dll");
-    Scripting::ClassBuilder<FakeCamera> builder(image, "OrvanEngine", "Camera", GetScriptingCorlibClasses().m_Object);
-    ORVAN_SCRIPTING_STATIC_METHOD(builder, FireOnPreCull);
-    ScriptingClassPtr camera = builder.Register();
-    ASSERT_NE(camera, nullptr);
-    NotifyScriptingAssembliesLoaded();
+        // Unloading frees the table; the engine assembly then gains the camera.
+        NotifyScriptingAssembliesUnloading();
+        ScriptingImagePtr image = CreateScriptingImage("CoreTableTests.dll");
+        Scripting::ClassBuilder<FakeCamera> builder(image, "OrvanEngine", "Camera", GetScriptingCorlibClasses().m_Object);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, FireOnPreCull);
+        ScriptingClassPtr camera = builder.Register();
+        ASSERT_NE(camera, nullptr);
+        NotifyScriptingAssembliesLoaded();
 
-    capture.Clear();
-    const CoreScriptingClasses& after = GetCoreScriptingClasses();
-    EXPECT_TRUE(capture.GetEntries().empty());
-    EXPECT_EQ(after.m_Camera, camera);
-    ASSERT_NE(after.m_CameraFireOnPreCull, nullptr);
-    EXPECT_STREQ(ScriptingMethodGetName(after.m_CameraFireOnPreCull), "FireOnPreCull");
-    EXPECT_EQ(ScriptingMethodGetClass(after.m_CameraFireOnPreCull), camera);
-    ReleaseCoreScriptingClasses();
+        capture.Clear();
+        const CoreScriptingClasses& after = GetCoreScriptingClasses();
+        EXPECT_TRUE(capture.GetEntries().empty());
+        EXPECT_EQ(after.m_Camera, camera);
+        ASSERT_NE(after.m_CameraFireOnPreCull, nullptr);
+        EXPECT_STREQ(ScriptingMethodGetName(after.m_CameraFireOnPreCull), "FireOnPreCull");
+        EXPECT_EQ(ScriptingMethodGetClass(after.m_CameraFireOnPreCull), camera);
+        ReleaseCoreScriptingClasses();
+    }
+}
+
+TEST(CoreScriptingClassesDeathTest, ReloadRebuildsTheTable)
+{
+    // The camera class registered there stays for the process (an image
+    // keeps its classes): it runs in a child of its own, so that the table's
+    // other tests, and a repeat, still see no camera. The child's failures
+    // are its exit code.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ReloadRebuildsTheTable();
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -65,7 +65,9 @@ void ExpectBootstrapServesEverything()
 }
 }
 
-TEST(MemoryLifecycle, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
+namespace
+{
+void BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown()
 {
     MemoryManager* manager = GetMemoryManager();
     ExpectBootstrapServesEverything();
@@ -103,6 +105,19 @@ TEST(MemoryLifecycle, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
     StartMainThreadMemory();
     EXPECT_FALSE(manager->IsActive());
     ExpectBootstrapServesEverything();
+}
+} // namespace
+
+TEST(MemoryLifecycleDeathTest, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
+{
+    // Set-up happens once per process: the lifecycle runs in a child of its
+    // own, so that the test repeats. The child's failures are its exit code.
+    EXPECT_EXIT(
+        {
+            BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown();
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryLifecycleDeathTest, DebugAllocatorOptionSetsTheProtectionMode)
