@@ -52,10 +52,18 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" ctest --output-on-failure -j $(JOBS) --timeout 900 -L '$(TSAN_LABELS)'
 
+# Each target starts from its seed corpus (made by the build with our own
+# writers) and its dictionary; inputs it finds are kept in build-fuzz/corpus/.
+# A single allocation above FUZZ_MALLOC_MB counts as a failure: sizes read
+# from a file must be checked before memory is taken for them.
+FUZZ_MALLOC_MB ?= 512
+
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; echo "== $$f"; mkdir -p build-fuzz/corpus/$$(basename $$f); $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$(basename $$f); done
+	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); n=$${n#fuzz_}; echo "== $$f"; mkdir -p build-fuzz/corpus/$$n; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) -rss_limit_mb=$$(( $(FUZZ_MALLOC_MB) * 4 )) \
+	    -dict=build-fuzz/fuzz/seeds/$$n.dict build-fuzz/corpus/$$n build-fuzz/fuzz/seeds/$$n; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -50,9 +50,11 @@ void ExpectBootstrapServesEverything()
         ASSERT_NE(blocks[i], nullptr);
         EXPECT_TRUE(bootstrap->Contains(blocks[i])) << GetMemoryLabelName(labels[i]);
     }
+#if !defined(ORVAN_TSAN) // whose runtime serves new and delete itself
     int* plain = new int(3);
     EXPECT_TRUE(bootstrap->Contains(plain));
     delete plain;
+#endif
 
     void* moved = LabelledRealloc(blocks[2], 100000, 16, kMemDefault, 0, "", 0);
     ASSERT_NE(moved, nullptr);
