@@ -23,7 +23,6 @@
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ClassList.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -43,6 +42,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -174,8 +174,15 @@ void ArchiveSeeds()
                 }
                 const Bytes archive = ReadFile(options.outputPath);
                 Save("archive", "packed-" + std::to_string(made), 0, archive);
-                if (archive.size() > sizeof(kStart) && std::memcmp(archive.data(), kStart, sizeof(kStart)) == 0)
-                    Save("archive", "packed-tail-" + std::to_string(made), 1, Bytes(archive.begin() + sizeof(kStart), archive.end()));
+                // The target's own start ends in a one-letter engine version:
+                // the tail is what follows the packer's engine version.
+                const std::size_t common = sizeof(kStart) - 2;
+                if (archive.size() > common && std::memcmp(archive.data(), kStart, common) == 0)
+                {
+                    const auto tail = std::find(archive.begin() + std::ptrdiff_t(common), archive.end(), 0);
+                    if (tail != archive.end())
+                        Save("archive", "packed-tail-" + std::to_string(made), 1, Bytes(tail + 1, archive.end()));
+                }
                 std::remove(options.outputPath.c_str());
                 ++made;
             }
@@ -336,9 +343,8 @@ int main(int argc, char** argv)
     CreateFileSystem();
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CallClassInitializers();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
     RegisterBuiltinConversions();
 
     SerializedFileSeeds();

@@ -1,9 +1,9 @@
 // Serialized files from outside: the header and metadata parser, then every
 // object read into a preload data object (the safe reader when the file
 // has type trees, the stream readers otherwise); then, as a scene load does,
-// the file's game objects and components (transforms among them) loaded
-// through the persistent manager, which reads each as its own class, links
-// what they reference and wakes them. Nothing may read or write outside its
+// the whole file (game objects, components, transforms) loaded through the
+// persistent manager, which reads each object as its own class, links what
+// they reference and wakes them. Nothing may read or write outside its
 // buffers, allocate from an unchecked count, or loop without bound.
 //
 // Layout of an input: byte 0 (bit 0 set: also load through the persistent
@@ -26,6 +26,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeConversions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,37 +66,43 @@ private:
 int s_File = -1;
 std::string s_Path;
 
-// The file's game objects and components, loaded as one scene load does,
-// then destroyed with everything they brought in.
+// Objects that exist before any input (managers made by the start-up).
+std::vector<int>* s_StartObjects = nullptr;
+
+std::vector<int> LiveInstanceIDs()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClassID(Object::kClassID, objects, ObjectOrder::ByInstanceID);
+    std::vector<int> ids;
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    return ids;
+}
+
+// The whole file loaded as a scene load does (game objects, their
+// components and transforms, and whatever else it holds, linked and woken),
+// then everything it brought destroyed and the file forgotten.
 void LoadThroughPersistentManager()
 {
     PersistentManager& manager = GetPersistentManager();
     const char* path = s_Path.c_str();
-    dynamic_array<LocalIdentifierInFileType> fileIDs(kMemTempAlloc);
-    manager.GetLoadableFileIDs(path, fileIDs);
-    dynamic_array<LocalIdentifierInFileType> sceneIDs(kMemTempAlloc);
-    for (LocalIdentifierInFileType id : fileIDs)
-    {
-        const int classID = manager.GetClassIDFromPathAndLocalID(path, id);
-        if (classID == GameObject::kClassID || IsClassDerivedFrom(classID, Orvan::Component::kClassID))
-            sceneIDs.push_back(id);
-    }
     {
         Mutex::AutoLock lock(manager.GetMutex());
         LoadProgress progress;
-        (void)manager.LoadFileCompletelyThreaded(path, sceneIDs.data(), nullptr, int(sceneIDs.size()), true, progress);
+        (void)manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true, progress);
         manager.IntegrateAllThreadedObjects();
     }
 
-    dynamic_array<Object*> loaded(kMemTempAlloc);
-    manager.CollectLoadedObjectsOfFile(path, loaded);
-    std::vector<int> ids;
-    for (Object* object : loaded)
-        ids.push_back(object->GetInstanceID());
+    std::vector<int> loaded;
+    for (int id : LiveInstanceIDs())
+    {
+        if (!std::binary_search(s_StartObjects->begin(), s_StartObjects->end(), id))
+            loaded.push_back(id);
+    }
     // Game objects first: each takes its components along.
     for (int pass = 0; pass < 2; ++pass)
     {
-        for (int id : ids)
+        for (int id : loaded)
         {
             Object* alive = FindObjectInIDMap(id);
             if (alive == nullptr || (pass == 0) != alive->IsDerivedFrom(GameObject::kClassID))
@@ -116,15 +123,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetConsoleStream(nullptr);
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CallClassInitializers();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
     RegisterBuiltinConversions();
     CreateFileSystem();
     CreateAsyncReadManager();
     CreatePersistentManager();
     s_File = memfd_create("serialized", 0);
     s_Path = "/proc/self/fd/" + std::to_string(s_File);
+    s_StartObjects = new std::vector<int>(LiveInstanceIDs());
     return 0;
 }
 
