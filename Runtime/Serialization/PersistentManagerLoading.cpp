@@ -166,8 +166,12 @@ Object* PersistentManager::LoadObjectOnDemand(int instanceID)
 
 Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
 {
-    if (Object* live = FindObjectInIDMap(instanceID))
-        return live;
+    {
+        // The main thread registers integrated objects meanwhile.
+        Mutex::AutoLock objects(GetObjectMutex());
+        if (Object* live = FindObjectInIDMap(instanceID))
+            return live;
+    }
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         if (ActivationEntry* entry = m_ThreadedObjectActivationQueue.Find(instanceID))
