@@ -25,11 +25,6 @@
 
 namespace AudioKit
 {
-template <class T, class... Args>
-T* LibraryNew(unsigned type, Args&&... args);
-template <class T>
-void LibraryDelete(T* object, unsigned type);
-
 class Output;
 class Mixer;
 
@@ -46,10 +41,7 @@ public:
 
 private:
     friend class System;
-    template <class T, class... Args>
-    friend T* LibraryNew(unsigned type, Args&&... args);
-    template <class T>
-    friend void LibraryDelete(T* object, unsigned type);
+    AUDIOKIT_ALLOCATED_BY_LIBRARY();
     explicit Reverb(System* system) : m_System(system) {}
     System* m_System;
     bool m_Active = false;
@@ -135,10 +127,7 @@ private:
     friend class ChannelGroup;
     friend class Reverb;
     friend class Mixer;
-    template <class T, class... Args>
-    friend T* LibraryNew(unsigned type, Args&&... args);
-    template <class T>
-    friend void LibraryDelete(T* object, unsigned type);
+    AUDIOKIT_ALLOCATED_BY_LIBRARY();
     friend RESULT System_Create(System** system);
 
     System();

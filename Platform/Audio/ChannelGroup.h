@@ -15,11 +15,6 @@
 
 namespace AudioKit
 {
-template <class T, class... Args>
-T* LibraryNew(unsigned type, Args&&... args);
-template <class T>
-void LibraryDelete(T* object, unsigned type);
-
 class ChannelGroup
 {
 public:
@@ -50,10 +45,7 @@ private:
     friend class System;
     friend class DSP;
     friend class Mixer;
-    template <class T, class... Args>
-    friend T* LibraryNew(unsigned type, Args&&... args);
-    template <class T>
-    friend void LibraryDelete(T* object, unsigned type);
+    AUDIOKIT_ALLOCATED_BY_LIBRARY();
 
     ChannelGroup(System* system, const char* name);
     ~ChannelGroup();

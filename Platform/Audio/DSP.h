@@ -21,11 +21,6 @@
 
 namespace AudioKit
 {
-template <class T, class... Args>
-T* LibraryNew(unsigned type, Args&&... args);
-template <class T>
-void LibraryDelete(T* object, unsigned type);
-
 class DSPConnection
 {
 public:
@@ -39,10 +34,7 @@ private:
     friend class System;
     friend class ChannelGroup;
     friend class Mixer;
-    template <class T, class... Args>
-    friend T* LibraryNew(unsigned type, Args&&... args);
-    template <class T>
-    friend void LibraryDelete(T* object, unsigned type);
+    AUDIOKIT_ALLOCATED_BY_LIBRARY();
     DSP* m_Input = nullptr;
     DSP* m_Output = nullptr;
     std::atomic<float> m_Mix{1.0f};
@@ -87,10 +79,7 @@ private:
     friend class System;
     friend class ChannelGroup;
     friend class Mixer;
-    template <class T, class... Args>
-    friend T* LibraryNew(unsigned type, Args&&... args);
-    template <class T>
-    friend void LibraryDelete(T* object, unsigned type);
+    AUDIOKIT_ALLOCATED_BY_LIBRARY();
 
     enum class Kind
     {

@@ -15,4 +15,17 @@ struct DSP_PARAMETERDESC;
 struct GUID;
 struct VECTOR;
 struct REVERB_PROPERTIES;
+
+// The library allocates its objects through its memory hooks
+// (AudioKitInternal.h); classes with private construction let it.
+template <class T, class... Args>
+T* LibraryNew(unsigned type, Args&&... args);
+template <class T>
+void LibraryDelete(T* object, unsigned type);
 } // namespace AudioKit
+
+#define AUDIOKIT_ALLOCATED_BY_LIBRARY()                     \
+    template <class T, class... Args>                       \
+    friend T* LibraryNew(unsigned type, Args&&... args);    \
+    template <class T>                                      \
+    friend void LibraryDelete(T* object, unsigned type)

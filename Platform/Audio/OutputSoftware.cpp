@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace AudioKit
@@ -128,7 +129,11 @@ public:
         m_Renderer = renderer;
         m_Quit = false;
         m_Requested = m_Rendered = 0;
-        m_Thread = std::thread([this] { m_Pacing == Pacing::Clock ? RunPaced() : RunStepped(); });
+        m_Thread = std::thread([this] {
+            // Fifteen characters at most on this system.
+            pthread_setname_np(pthread_self(), "AudioKit Mixer");
+            m_Pacing == Pacing::Clock ? RunPaced() : RunStepped();
+        });
         return OK;
     }
 

@@ -5,6 +5,7 @@
 #include "Platform/Audio/DSP.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
+#include "Runtime/Audio/AudioFileCallbacksInternal.h"
 #include "Runtime/Audio/AudioManagerAccessInternal.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -63,60 +64,6 @@ void LibraryFree(void* block, unsigned type, const char*)
     LabelledFree(block, LabelForMemoryType(type));
 }
 
-// The engine's file callbacks: library files go through the engine's file
-// system.
-AudioKit::RESULT FileOpen(const char* name, int, unsigned* fileSize, void** handle, void** userData)
-{
-    (void)userData;
-    void* memory = LabelledNew(sizeof(FileAccessor), kMemAudio, 16, __FILE__, __LINE__);
-    if (memory == nullptr)
-        return AudioKit::ERR_MEMORY;
-    FileAccessor* accessor = new (memory) FileAccessor();
-    const std::string path = ResolvePath(name != nullptr ? name : "");
-    FileEntry entry(path.c_str());
-    if (!accessor->Open(entry, kFileModeRead, 0))
-    {
-        accessor->~FileAccessor();
-        LabelledDelete(accessor, kMemAudio);
-        return AudioKit::ERR_FILE_NOTFOUND;
-    }
-    const std::uint64_t size = accessor->Size();
-    *fileSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(size);
-    *handle = accessor;
-    return AudioKit::OK;
-}
-
-AudioKit::RESULT FileClose(void* handle, void*)
-{
-    if (handle == nullptr)
-        return AudioKit::ERR_FILE_BAD;
-    FileAccessor* accessor = static_cast<FileAccessor*>(handle);
-    const bool closed = accessor->Close();
-    accessor->~FileAccessor();
-    LabelledDelete(accessor, kMemAudio);
-    return closed ? AudioKit::OK : AudioKit::ERR_FILE_BAD;
-}
-
-AudioKit::RESULT FileRead(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void*)
-{
-    if (handle == nullptr)
-        return AudioKit::ERR_INTERNAL;
-    std::uint64_t read = 0;
-    if (!static_cast<FileAccessor*>(handle)->Read(size, buffer, &read))
-        return AudioKit::ERR_FILE_BAD;
-    *bytesRead = static_cast<unsigned>(read);
-    return read < size ? AudioKit::ERR_FILE_EOF : AudioKit::OK;
-}
-
-AudioKit::RESULT FileSeek(void* handle, unsigned position, void*)
-{
-    if (handle == nullptr)
-        return AudioKit::ERR_INTERNAL;
-    if (!static_cast<FileAccessor*>(handle)->Seek(position, kSeekBegin))
-        return AudioKit::ERR_FILE_BAD;
-    return AudioKit::OK;
-}
-
 // "MasterDSP": every mixed block passes here; it counts the frames.
 int MasterProcess(AudioEffectState* state, float* inBuffer, float* outBuffer, unsigned length, int inChannels,
                   int)
@@ -144,6 +91,60 @@ void ReleaseGroup(AudioKit::ChannelGroup*& group)
     group = nullptr;
 }
 } // namespace
+
+// The engine's file callbacks: library files go through the engine's file
+// system.
+AudioKit::RESULT AudioFileOpen(const char* name, int, unsigned* fileSize, void** handle, void** userData)
+{
+    (void)userData;
+    void* memory = LabelledNew(sizeof(FileAccessor), kMemAudio, 16, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return AudioKit::ERR_MEMORY;
+    FileAccessor* accessor = new (memory) FileAccessor();
+    const std::string path = ResolvePath(name != nullptr ? name : "");
+    FileEntry entry(path.c_str());
+    if (!accessor->Open(entry, kFileModeRead, 0))
+    {
+        accessor->~FileAccessor();
+        LabelledDelete(accessor, kMemAudio);
+        return AudioKit::ERR_FILE_NOTFOUND;
+    }
+    const std::uint64_t size = accessor->Size();
+    *fileSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(size);
+    *handle = accessor;
+    return AudioKit::OK;
+}
+
+AudioKit::RESULT AudioFileClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return AudioKit::ERR_FILE_BAD;
+    FileAccessor* accessor = static_cast<FileAccessor*>(handle);
+    const bool closed = accessor->Close();
+    accessor->~FileAccessor();
+    LabelledDelete(accessor, kMemAudio);
+    return closed ? AudioKit::OK : AudioKit::ERR_FILE_BAD;
+}
+
+AudioKit::RESULT AudioFileRead(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void*)
+{
+    if (handle == nullptr)
+        return AudioKit::ERR_INTERNAL;
+    std::uint64_t read = 0;
+    if (!static_cast<FileAccessor*>(handle)->Read(size, buffer, &read))
+        return AudioKit::ERR_FILE_BAD;
+    *bytesRead = static_cast<unsigned>(read);
+    return read < size ? AudioKit::ERR_FILE_EOF : AudioKit::OK;
+}
+
+AudioKit::RESULT AudioFileSeek(void* handle, unsigned position, void*)
+{
+    if (handle == nullptr)
+        return AudioKit::ERR_INTERNAL;
+    if (!static_cast<FileAccessor*>(handle)->Seek(position, kSeekBegin))
+        return AudioKit::ERR_FILE_BAD;
+    return AudioKit::OK;
+}
 
 void ReportAudioLibraryError(AudioKit::RESULT result, const char* file, int line, const char* callText)
 {
@@ -242,7 +243,7 @@ bool AudioManager::InitFMOD()
         AudioKit::Memory_Initialize(nullptr, 0, &LibraryAlloc, &LibraryRealloc, &LibraryFree, AudioKit::MEMORY_ALL);
         if (!CheckFMODResult(AudioKit::System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
             return false;
-        m_FMODSystem->setFileSystem(&FileOpen, &FileClose, &FileRead, &FileSeek, nullptr, nullptr, -1);
+        m_FMODSystem->setFileSystem(&AudioFileOpen, &AudioFileClose, &AudioFileRead, &AudioFileSeek, nullptr, nullptr, -1);
     }
 
     unsigned version = 0;
@@ -299,12 +300,7 @@ bool AudioManager::InitFMOD()
 
     RerouteSFXReverb();
 
-    m_ActiveSpeakerMode = m_DefaultSpeakerMode;
-    m_ActiveSampleRate = m_SampleRate;
-    m_ActiveDSPBufferSize = m_DSPBufferSize;
-    m_ActiveVirtualVoiceCount = m_VirtualVoiceCount;
-    m_ActiveRealVoiceCount = m_RealVoiceCount;
-    m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    CopySettingsToActive();
     // FIXME: the sound manager is made here once it exists.
     return true;
 }
@@ -327,12 +323,7 @@ bool AudioManager::InitOutput()
                          "FMOD failed to get driver capabilities ... "))
         return false;
 
-    m_ActiveSpeakerMode = m_DefaultSpeakerMode;
-    m_ActiveSampleRate = m_SampleRate;
-    m_ActiveDSPBufferSize = m_DSPBufferSize;
-    m_ActiveVirtualVoiceCount = m_VirtualVoiceCount;
-    m_ActiveRealVoiceCount = m_RealVoiceCount;
-    m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    CopySettingsToActive();
     // The device's own mode wins when it is lower, except for mode 7; the
     // active record keeps the requested one.
     int speakerMode = m_DefaultSpeakerMode;
@@ -470,14 +461,30 @@ void AudioManager::ReloadFMOD()
     InitFMOD();
     // FIXME: clips reload, sources, listeners and script filters rebuild
     // their library objects here once those classes exist.
+    ApplyVirtualizeEffectsToSources();
+    m_ConfigurationChanged = true;
+    InvokeOnAudioConfigurationChanged();
+}
+
+void AudioManager::CopySettingsToActive()
+{
+    m_ActiveSpeakerMode = m_DefaultSpeakerMode;
+    m_ActiveSampleRate = m_SampleRate;
+    m_ActiveDSPBufferSize = m_DSPBufferSize;
+    m_ActiveVirtualVoiceCount = m_VirtualVoiceCount;
+    m_ActiveRealVoiceCount = m_RealVoiceCount;
+    m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+}
+
+void AudioManager::ApplyVirtualizeEffectsToSources()
+{
+    // The next node is taken first: a source may leave the list.
     for (IntrusiveListNode<AudioSourceLink>* node = m_Sources.next; node != &m_Sources;)
     {
         IntrusiveListNode<AudioSourceLink>* next = node->next;
         node->owner->ApplyVirtualizeEffects(m_VirtualizeEffects);
         node = next;
     }
-    m_ConfigurationChanged = true;
-    InvokeOnAudioConfigurationChanged();
 }
 
 void AudioManager::ApplyVolume()
@@ -507,12 +514,7 @@ void AudioManager::FinishLoad(AwakeFromLoadMode mode)
     {
         if (m_ActiveVirtualizeEffects != m_VirtualizeEffects)
         {
-            for (IntrusiveListNode<AudioSourceLink>* node = m_Sources.next; node != &m_Sources;)
-            {
-                IntrusiveListNode<AudioSourceLink>* next = node->next;
-                node->owner->ApplyVirtualizeEffects(m_VirtualizeEffects);
-                node = next;
-            }
+            ApplyVirtualizeEffectsToSources();
             m_ActiveVirtualizeEffects = m_VirtualizeEffects;
         }
     }

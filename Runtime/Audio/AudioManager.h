@@ -191,6 +191,8 @@ protected:
 
 private:
     void ApplyVolume();
+    void CopySettingsToActive();
+    void ApplyVirtualizeEffectsToSources();
     static void ReinitializeScriptSampleBuffers();
 
     // Runtime state.

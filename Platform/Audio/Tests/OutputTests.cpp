@@ -88,3 +88,36 @@ TEST(AudioKitOutput, ClockPacedOutputsRefuseAdvance)
     EXPECT_EQ(CreateOutput(99), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The sound device through SDL's dummy driver, which has one device and
+// pulls blocks in real time on its own thread.
+TEST(AudioKitOutput, SoundDeviceOpensRendersAndStops)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PlatformOutputSettings settings;
+    settings.outputType = OUTPUTTYPE_DEVICE;
+    SetPlatformOutput(settings);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), OK);
+    int count = 0;
+    ASSERT_EQ(system->getNumDrivers(&count), OK);
+    EXPECT_EQ(count, 1);
+    char name[64] = {};
+    GUID first = {};
+    GUID again = {};
+    ASSERT_EQ(system->getDriverInfo(0, name, sizeof(name), &first), OK);
+    ASSERT_EQ(system->getDriverInfo(0, name, sizeof(name), &again), OK);
+    EXPECT_EQ(std::memcmp(&first, &again, sizeof(GUID)), 0);  // stable identity
+    ASSERT_EQ(system->init(8, 0, nullptr), OK);
+    EXPECT_EQ(system->getOutputHandle()->advance(1024), ERR_UNSUPPORTED);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("live", &group), OK);
+    ASSERT_EQ(group->setVolume(0.5f), OK);
+    EXPECT_EQ(system->update(), OK);
+    system->release();
+    SetPlatformOutput(PlatformOutputSettings());
+    unsetenv("SDL_AUDIODRIVER");
+}
+} // namespace
