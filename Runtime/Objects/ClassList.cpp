@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 
 #include <array>
@@ -204,6 +205,7 @@ void RegisterClassList()
     RegisterInputManagerClass();
     RegisterDelayedCallManagerClass();
     RegisterTagManagerClass();
+    RegisterMonoClasses();
     RegisterSerializationClasses();
     RegisterAudioManagerClass();
     // Folders that implement classes add their registration function here,
