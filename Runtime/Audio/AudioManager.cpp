@@ -6,7 +6,6 @@
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFileCallbacksInternal.h"
-#include "Runtime/Audio/AudioManagerAccessInternal.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -631,18 +630,6 @@ AudioManager& GetAudioManager()
 AudioManager* GetAudioManagerPtr()
 {
     return static_cast<AudioManager*>(GetGlobalManagerPointer(ManagerContext::kAudioManager));
-}
-
-bool IsAudioManagerMissingOrDisabled()
-{
-    const AudioManager* manager = GetAudioManagerPtr();
-    return manager == nullptr || manager->IsAudioDisabled();
-}
-
-AudioKit::System* GetAudioManagerSystem()
-{
-    const AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr ? manager->GetFMODSystem() : nullptr;
 }
 
 void RegisterAudioManagerClass()

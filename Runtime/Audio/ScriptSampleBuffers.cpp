@@ -3,7 +3,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
-#include "Runtime/Audio/AudioManagerAccessInternal.h"
+#include "Runtime/Audio/AudioManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,9 +55,10 @@ void ScriptSampleBuffers::FreeArrays()
 
 void ScriptSampleBuffers::Init()
 {
-    if (IsAudioManagerMissingOrDisabled())
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled())
         return;
-    AudioKit::System* system = GetAudioManagerSystem();
+    AudioKit::System* system = manager->GetFMODSystem();
     if (system == nullptr || !IsScriptingRuntimeInitialized())
         return;
     Mutex::AutoLock dspLock(m_DSPMutex);

@@ -1,18 +1,11 @@
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
-
-// The script runtime's operations these tests use, declared here: its
-// headers and the object model's cannot share a file (both name a
-// ScriptingObjectPtr).
-bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv);
-std::int32_t GetScriptingArrayLength(System::Array* array);
-void* ScriptingArrayElementAddress(System::Array* array, std::intptr_t index, int elementSize);
 
 namespace
 {
