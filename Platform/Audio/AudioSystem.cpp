@@ -386,7 +386,7 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
             AllocateBuffersLocked(unit);
         for (ChannelGroup* group : m_Groups)
             AllocateBuffersLocked(group->m_Head);
-        m_Mixer->EnsureCapacity(m_Units.size() + m_Groups.size() + 1, m_Units.size() + m_Groups.size() + 1);
+        m_Mixer->EnsureCapacity(m_Units.size() + m_Groups.size() + 1, m_ConnectionCount + m_Units.size() + m_Groups.size() + 1);
         MarkGraphChanged();
     }
     return m_Output->Start(m_Mixer.get());
@@ -454,6 +454,20 @@ RESULT System::update()
     if (output->PollDeviceListChanged() && m_Callback != nullptr)
         m_Callback(this, SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     return OK;
+}
+
+void System::ReservePlanLocked(std::unique_lock<std::mutex>& lock, std::size_t extra)
+{
+    if (m_Mixer == nullptr || IsInMixerBlock())
+        return;
+    const std::size_t units = m_Units.size() + m_Groups.size() + 1 + extra;
+    // Every unit may bring a connection or two on top of today's.
+    const std::size_t connections = m_ConnectionCount + units + extra;
+    if (m_Mixer->UnitCapacity() >= units && m_Mixer->ConnectionCapacity() >= connections)
+        return;
+    // The plan's arrays are the mixer's while a block renders.
+    WaitForBlockEnd(lock);
+    m_Mixer->EnsureCapacity(units, connections);
 }
 
 void System::WaitForBlockEnd(std::unique_lock<std::mutex>& lock)
@@ -591,11 +605,7 @@ RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
         return fault;
     if (!m_Initialized)
         return ERR_UNINITIALIZED;
-    if (m_Mixer->UnitCapacity() < m_Units.size() + m_Groups.size() + 2 && !IsInMixerBlock())
-    {
-        WaitForBlockEnd(lock);
-        m_Mixer->EnsureCapacity(m_Units.size() + m_Groups.size() + 2, m_Units.size() + m_Groups.size() + 2);
-    }
+    ReservePlanLocked(lock, 2);
     return CreateGroupLocked(name, channelgroup);
 }
 
@@ -776,12 +786,7 @@ RESULT System::createDSP(const DSP_DESCRIPTION* description, DSP** dsp)
         m_Units.push_back(unit);
         if (m_Deferred.capacity() < m_Units.size())
             m_Deferred.reserve(m_Units.size() * 2);
-        if (m_Mixer != nullptr && m_Mixer->UnitCapacity() < m_Units.size() + m_Groups.size() + 1 &&
-            !IsInMixerBlock())
-        {
-            WaitForBlockEnd(lock);
-            m_Mixer->EnsureCapacity(m_Units.size() + m_Groups.size() + 1, m_Units.size() + m_Groups.size() + 1);
-        }
+        ReservePlanLocked(lock, 1);
     }
     *dsp = unit;
     return OK;

@@ -145,6 +145,9 @@ private:
     void FreeUnit(DSP* dsp);
     // The release callback of a custom unit, then its memory.
     void FinishRelease(DSP* dsp);
+    // Grows the mixer's plan arrays for extra more units and their
+    // connections, between blocks; nothing on the mixer thread.
+    void ReservePlanLocked(std::unique_lock<std::mutex>& lock, std::size_t extra);
     // Waits until a block that was in progress when called has ended.
     void WaitForBlockEnd(std::unique_lock<std::mutex>& lock);
     RESULT OpenOutput(int driver);

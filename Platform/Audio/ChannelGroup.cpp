@@ -64,9 +64,10 @@ RESULT ChannelGroup::addGroup(ChannelGroup* group)
 {
     if (group == nullptr || group == this)
         return ERR_INVALID_PARAM;
-    std::lock_guard<std::mutex> guard(m_System->m_Lock);
+    std::unique_lock<std::mutex> lock(m_System->m_Lock);
     if (const RESULT fault = m_System->TakeFault(FaultPoint::AddGroup); fault != OK)
         return fault;
+    m_System->ReservePlanLocked(lock, 1);
     if (group == m_System->m_Master)
         return ERR_INVALID_PARAM;
     for (ChannelGroup* ancestor = m_Parent; ancestor != nullptr; ancestor = ancestor->m_Parent)
@@ -117,9 +118,10 @@ RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 {
     if (dsp == nullptr || dsp->m_Kind != DSP::Kind::Custom || dsp->m_System != m_System)
         return ERR_INVALID_PARAM;
-    std::lock_guard<std::mutex> guard(m_System->m_Lock);
+    std::unique_lock<std::mutex> lock(m_System->m_Lock);
     if (const RESULT fault = m_System->TakeFault(FaultPoint::AddDSP); fault != OK)
         return fault;
+    m_System->ReservePlanLocked(lock, 1);
     if (dsp->m_Released.load(std::memory_order_relaxed))
         return ERR_INVALID_HANDLE;
     if (dsp->m_InsertedIn != nullptr || !dsp->m_Outputs.empty())

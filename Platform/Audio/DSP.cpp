@@ -104,9 +104,10 @@ RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 {
     if (target == nullptr || target == this || target->m_System != m_System)
         return ERR_INVALID_PARAM;
-    std::lock_guard<std::mutex> guard(m_System->m_Lock);
+    std::unique_lock<std::mutex> lock(m_System->m_Lock);
     if (m_Released.load(std::memory_order_relaxed) || target->m_Released.load(std::memory_order_relaxed))
         return ERR_INVALID_HANDLE;
+    m_System->ReservePlanLocked(lock, 1);
     // Refuse a loop: this unit must not already feed the target.
     std::vector<DSP*> pending{target};
     while (!pending.empty())

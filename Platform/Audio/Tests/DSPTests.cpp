@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using namespace AudioKitTest;
@@ -278,5 +281,60 @@ TEST_F(DSPGraphTest, ConnectionsAnswerTheWalkAndRefuseLoops)
     EXPECT_EQ(inputs, 0);
     EXPECT_EQ(first->getInput(0, &found, nullptr), ERR_INVALID_PARAM);
     EXPECT_EQ(found, nullptr);
+}
+} // namespace
+
+namespace
+{
+using namespace AudioKitTest;
+
+struct Probe
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> released{false};
+    std::atomic<int> late{0};
+};
+
+class DSPReleaseRaceTest : public CaptureFixture
+{
+};
+
+// Another thread releases the unit while the mixer thread renders: once
+// release has returned, no callback may run.
+TEST_F(DSPReleaseRaceTest, NoCallbackAfterReleaseReturnsWhileTheMixerRuns)
+{
+    Init(64);
+    for (int round = 0; round < 20; ++round)
+    {
+        Probe probe;
+        DSP_DESCRIPTION description = {};
+        description.userdata = &probe;
+        description.read = [](DSP_STATE* state, float*, float*, unsigned, int, int) -> RESULT {
+            void* userData = nullptr;
+            state->instance->getUserData(&userData);
+            Probe* self = static_cast<Probe*>(userData);
+            ++self->calls;
+            if (self->released.load())
+                ++self->late;
+            return OK;
+        };
+        DSP* dsp = nullptr;
+        ASSERT_EQ(m_System->createDSP(&description, &dsp), OK);
+        ASSERT_EQ(m_Master->addDSP(dsp, nullptr), OK);
+        std::thread releaser([&] {
+            while (probe.calls.load() == 0)
+                std::this_thread::yield();
+            EXPECT_EQ(dsp->release(), OK);
+            probe.released.store(true);
+        });
+        ASSERT_EQ(m_System->getOutputHandle()->advance(64 * 200), OK);
+        // The unit was called before release, so the releaser has finished
+        // or is finishing; the next blocks no longer reach the unit.
+        releaser.join();
+        ASSERT_EQ(m_System->getOutputHandle()->advance(64 * 4), OK);
+        EXPECT_EQ(probe.late.load(), 0) << round;
+        m_System->getOutputHandle()->clearCaptured();
+        ASSERT_EQ(m_System->update(), OK);
+    }
 }
 } // namespace
