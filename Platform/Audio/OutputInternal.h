@@ -24,6 +24,12 @@ std::unique_ptr<Output> CreateSoftwareOutput(int outputType, Pacing pacing, Sink
                                              const PlatformOutputSettings& settings);
 std::unique_ptr<Output> CreateDeviceOutput();
 
+// Clock pacing: the blocks due after elapsed seconds, and where rendering
+// resumes when it fell further behind than the device's buffers (the rest
+// is lost, as a real device would lose it).
+std::uint64_t PacedBlocksDue(double elapsedSeconds, int rate, unsigned blockFrames);
+std::uint64_t PacedResumeBlock(std::uint64_t due, std::uint64_t rendered, int numBlocks);
+
 // The fake driver list and its generation (bumped by every change); false
 // when no fake list is set.
 bool GetPlatformFakeDrivers(std::vector<FakeDriver>& drivers, unsigned& generation);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -35,6 +36,20 @@ void CopyDriverName(const std::string& source, char* name, int namelen)
     const std::size_t count = std::min(source.size(), static_cast<std::size_t>(namelen - 1));
     std::memcpy(name, source.data(), count);
     name[count] = '\0';
+}
+
+std::uint64_t PacedBlocksDue(double elapsedSeconds, int rate, unsigned blockFrames)
+{
+    if (!(elapsedSeconds > 0.0) || rate <= 0 || blockFrames == 0)
+        return 0;
+    const double blocks = elapsedSeconds * rate / blockFrames;
+    return blocks >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(blocks);
+}
+
+std::uint64_t PacedResumeBlock(std::uint64_t due, std::uint64_t rendered, int numBlocks)
+{
+    const std::uint64_t buffers = static_cast<std::uint64_t>(std::max(numBlocks, 1));
+    return due > rendered + buffers ? due - buffers : rendered;
 }
 
 namespace
@@ -223,12 +238,8 @@ private:
         while (!m_Quit)
         {
             lock.unlock();
-            const double elapsed = std::max(0.0, GetTimeSinceStartup() - start);
-            const std::uint64_t due = static_cast<std::uint64_t>(elapsed * m_Rate / m_BlockFrames);
-            // A clock that jumped far ahead costs at most the device's
-            // buffers; the rest is lost, as a real device would lose it.
-            if (due > rendered + static_cast<std::uint64_t>(m_NumBlocks))
-                rendered = due - static_cast<std::uint64_t>(m_NumBlocks);
+            const std::uint64_t due = PacedBlocksDue(GetTimeSinceStartup() - start, m_Rate, m_BlockFrames);
+            rendered = PacedResumeBlock(due, rendered, m_NumBlocks);
             for (; rendered < due; ++rendered)
                 RenderOne();
             lock.lock();

@@ -1,9 +1,11 @@
 #include "Platform/Audio/AudioOutput.h"
 
+#include "Platform/Audio/OutputInternal.h"
 #include "Platform/Audio/Tests/AudioKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,5 +121,37 @@ TEST(AudioKitOutput, SoundDeviceOpensRendersAndStops)
     system->release();
     SetPlatformOutput(PlatformOutputSettings());
     unsetenv("SDL_AUDIODRIVER");
+}
+} // namespace
+
+
+namespace
+{
+TEST(AudioKitOutput, ClockPacingArithmetic)
+{
+    struct Case
+    {
+        const char* name;
+        double elapsed;
+        std::uint64_t rendered;
+        std::uint64_t due;
+        std::uint64_t resume;
+    };
+    const Case kCases[] = {
+        {"not started", 0.0, 0, 0, 0},
+        {"clock behind its start", -1.0, 0, 0, 0},
+        {"one block", 1024.0 / 48000.0, 0, 1, 0},
+        {"half a block", 512.0 / 48000.0, 0, 0, 0},
+        {"within the buffers", 4 * 1024.0 / 48000.0, 1, 4, 1},
+        // A jump of a minute renders only the last four blocks.
+        {"jump", 60.0, 10, 2812, 2808},
+        {"nan", std::nan(""), 0, 0, 0},
+    };
+    for (const Case& c : kCases)
+    {
+        const std::uint64_t due = PacedBlocksDue(c.elapsed, 48000, 1024);
+        EXPECT_EQ(due, c.due) << c.name;
+        EXPECT_EQ(PacedResumeBlock(due, c.rendered, 4), c.resume) << c.name;
+    }
 }
 } // namespace
