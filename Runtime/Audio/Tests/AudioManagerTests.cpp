@@ -104,6 +104,7 @@ TEST_F(AudioManagerTest, StoredFormInOrderWithAlignment)
                                                "m_VirtualVoiceCount:int", "m_RealVoiceCount:int",
                                                "m_SpatializerPlugin:string", "m_DisableAudio:bool",
                                                "m_VirtualizeEffects:bool"}));
+    EXPECT_EQ(tree.Root().Children().GetNode().m_MetaFlag & 0x800u, 0x800u);  // "m_Volume"
     // 32 bytes of numbers, the string (4 + 3, aligned to 8), two bools,
     // aligned again.
     const Bytes bytes = WriteToBytes(*m_Manager);
