@@ -49,9 +49,11 @@ void Mixer::Rebuild(DSP* root)
     m_Plan.clear();
     m_PlanInputs.clear();
     m_Root = root;
-    ++m_Mark;
+    // The mark lives in the system, so units that outlive a mixer (across
+    // close and init) never carry a mark the new mixer would take as seen.
+    m_Mark = ++m_System->m_PlanMark;
     if (m_Mark == 0)
-        ++m_Mark;
+        m_Mark = ++m_System->m_PlanMark;
     if (root != nullptr)
         Visit(root);
 }

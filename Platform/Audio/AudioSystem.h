@@ -205,6 +205,8 @@ private:
     // Odd while a block renders.
     std::uint64_t m_BlockSerial = 0;
     std::size_t m_ConnectionCount = 0;
+    // The mixers' walk mark (Mixer::Rebuild, under the lock).
+    unsigned m_PlanMark = 0;
 
     std::atomic<unsigned> m_GraphVersion{1};
     std::atomic<std::uint64_t> m_DSPClock{0};

@@ -338,3 +338,32 @@ TEST_F(DSPReleaseRaceTest, NoCallbackAfterReleaseReturnsWhileTheMixerRuns)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace AudioKitTest;
+
+using DSPRestartTest = CaptureFixture;
+
+// A unit that outlives close and init renders in the new mixer's first block.
+TEST_F(DSPRestartTest, UnitKeptAcrossARestartRendersAtOnce)
+{
+    Init(128);
+    AffineUnit& source = NewUnit();
+    source.scale = 0.0f;
+    source.offset = 0.75f;
+    DSP* dsp = source.Create(m_System);
+    ASSERT_EQ(m_Master->addDSP(dsp, nullptr), OK);
+    ASSERT_EQ(m_System->getOutputHandle()->advance(128), OK);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.75f);
+
+    ASSERT_EQ(m_System->close(), OK);
+    ASSERT_EQ(m_System->setDSPBufferSize(64, 4), OK);
+    ASSERT_EQ(m_System->init(32, 0, nullptr), OK);
+    ASSERT_EQ(m_System->getMasterChannelGroup(&m_Master), OK);
+    ASSERT_EQ(m_Master->addDSP(dsp, nullptr), OK);
+    ASSERT_EQ(m_System->getOutputHandle()->advance(64), OK);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.75f);
+    EXPECT_EQ(source.calls, 2);
+}
+} // namespace
