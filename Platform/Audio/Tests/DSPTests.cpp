@@ -63,7 +63,7 @@ TEST_F(DSPGraphTest, GroupTreeVolumesAndMute)
         float expected;
     };
     constexpr Case kCases[] = {
-        {"unity", 1.0f, 1.0f, 1.0f, false, 1.0f},
+        {"gain one", 1.0f, 1.0f, 1.0f, false, 1.0f},
         {"product", 0.5f, 0.5f, 0.5f, false, 0.125f},
         {"muted child", 1.0f, 1.0f, 1.0f, true, 0.0f},
     };
