@@ -15,6 +15,7 @@
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
@@ -26,9 +27,6 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Audio/AudioManager";
-
-bool s_PrepareIOSForRecording = false;
-bool s_OverrideIPodMusic = false;
 
 // The library's allocations: the low 16 bits of its memory type pick the
 // label.
@@ -153,12 +151,6 @@ void ReportAudioLibraryError(AudioKit::RESULT result, const char* file, int line
         std::string(file) + "(" + std::to_string(line) + ") : Error executing " + callText + " (" +
         AudioKit::ErrorString(result) + ")";
     ReportLogEntry(message.c_str(), 0, file, line, kLogModeError, 0);
-}
-
-void SetAudioSessionPlayerSettings(bool prepareIOSForRecording, bool overrideIPodMusic)
-{
-    s_PrepareIOSForRecording = prepareIOSForRecording;
-    s_OverrideIPodMusic = overrideIPodMusic;
 }
 
 AudioManager::AudioManager(MemoryLabel label) : GlobalGameManager(label), m_SpatializerPlugin(kMemAudio)
@@ -338,9 +330,15 @@ bool AudioManager::InitOutput()
         std::uint8_t zero;
         std::uint8_t allowMixing;
     } driverData = {};
-    driverData.sessionCode = s_PrepareIOSForRecording ? 4 : (s_OverrideIPodMusic ? 2 : 1);
+    // Without loaded player settings both flags read false.
+    const GameManager* slot = GetPlayerSettingsRaw();
+    const PlayerSettings* playerSettings =
+        slot != nullptr && slot->GetClassID() == PlayerSettings::kClassID ? static_cast<const PlayerSettings*>(slot) : nullptr;
+    const bool prepareForRecording = playerSettings != nullptr && playerSettings->prepareIOSForRecording;
+    const bool overrideIPodMusic = playerSettings != nullptr && playerSettings->overrideIPodMusic;
+    driverData.sessionCode = prepareForRecording ? 4 : (overrideIPodMusic ? 2 : 1);
     driverData.zero = 0;
-    driverData.allowMixing = s_OverrideIPodMusic ? 0 : 1;
+    driverData.allowMixing = overrideIPodMusic ? 0 : 1;
 
     AudioKit::RESULT result = m_FMODSystem->setSpeakerMode(speakerMode);
     if (result != AudioKit::OK)

@@ -256,9 +256,5 @@ AudioManager* GetAudioManagerPtr();
 // 0, values beyond the range give the largest count.
 std::uint64_t SecondsToDSPTicks(double seconds, int sampleRate);
 
-// The player settings the audio session follows; until the player settings
-// are loaded by the engine both read false.
-void SetAudioSessionPlayerSettings(bool prepareIOSForRecording, bool overrideIPodMusic);
-
 // Enters AudioManager into the class registration table.
 void RegisterAudioManagerClass();

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 
 #include <array>
@@ -207,6 +208,7 @@ void RegisterClassList()
     RegisterTagManagerClass();
     RegisterMonoClasses();
     RegisterSerializationClasses();
+    RegisterPlayerClasses();
     RegisterAudioManagerClass();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
