@@ -15,6 +15,8 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
+  # The audio library stand-in's sound-device output.
+  libsdl2-dev
 )
 
 missing=()
