@@ -1,8 +1,10 @@
 // Cost of an allocate/free pair of 16 to 4096 bytes through the memory
 // manager, under Default (the general heap), TempAlloc (the calling thread's
 // stack) and TempJobAlloc (the shared lock-free linear allocator), beside the
-// system heap's malloc/free in the same run, on 1 and 8 threads. After the
-// runs a table gives each label's throughput as a multiple of malloc's.
+// system heap's malloc/free in the same run, on 1 and 8 threads; and of plain
+// new/delete of 32 to 88 bytes (label NewDelete) beside malloc/free of the
+// same sizes. After the runs a table gives each throughput as a multiple of
+// its peer's.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -31,6 +33,20 @@ const std::vector<std::uint32_t>& Sizes()
         std::vector<std::uint32_t> s(kSizeCount);
         for (std::uint32_t& size : s)
             size = pick(random);
+        return s;
+    }();
+    return sizes;
+}
+
+// Small object sizes, as plain new sees them most.
+const std::vector<std::uint32_t>& SmallSizes()
+{
+    static const std::vector<std::uint32_t> sizes = [] {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::uint32_t> pick(4, 11);
+        std::vector<std::uint32_t> s(kSizeCount);
+        for (std::uint32_t& size : s)
+            size = pick(random) * 8;
         return s;
     }();
     return sizes;
@@ -66,6 +82,35 @@ void BM_Malloc(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         static_cast<char*>(p)[0] = 1;
         std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MallocSmall(benchmark::State& state)
+{
+    const std::vector<std::uint32_t>& sizes = SmallSizes();
+    std::size_t i = std::size_t(state.thread_index()) * 97;
+    for (auto _ : state)
+    {
+        void* p = std::malloc(sizes[i++ & (kSizeCount - 1)]);
+        benchmark::DoNotOptimize(p);
+        static_cast<char*>(p)[0] = 1;
+        std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NewDelete(benchmark::State& state)
+{
+    ThreadMemoryScope memory;
+    const std::vector<std::uint32_t>& sizes = SmallSizes();
+    std::size_t i = std::size_t(state.thread_index()) * 97;
+    for (auto _ : state)
+    {
+        char* p = new char[sizes[i++ & (kSizeCount - 1)]];
+        benchmark::DoNotOptimize(p);
+        p[0] = 1;
+        delete[] p;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -109,14 +154,20 @@ public:
         {
             std::string suffix = "/real_time/threads:" + std::to_string(threads);
             auto base = m_Rates.find("Alloc/malloc" + suffix);
-            if (base == m_Rates.end() || base->second <= 0)
-                continue;
-            for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
+            if (base != m_Rates.end() && base->second > 0)
             {
-                auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
-                if (it != m_Rates.end())
-                    std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
+                for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
+                {
+                    auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
+                    if (it != m_Rates.end())
+                        std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
+                }
             }
+            auto small = m_Rates.find("Alloc/malloc_small" + suffix);
+            auto newDelete = m_Rates.find("Alloc/new_delete" + suffix);
+            if (small != m_Rates.end() && newDelete != m_Rates.end() && small->second > 0)
+                std::printf("  %-13s %d thread%s: %6.2fx malloc (32-88 bytes)\n", "new/delete", threads, threads == 1 ? " " : "s",
+                            newDelete->second / small->second);
         }
     }
 
@@ -129,6 +180,7 @@ int main(int argc, char** argv)
 {
     StartMainThreadMemory();
     Sizes();
+    SmallSizes();
 
     auto add = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)->UseRealTime()->Threads(1)->Threads(8);
@@ -137,6 +189,8 @@ int main(int argc, char** argv)
     add("Alloc/Default", [](benchmark::State& state) { BM_Labelled(state, kMemDefault); });
     add("Alloc/TempAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempAlloc); });
     add("Alloc/TempJobAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempJobAlloc); });
+    add("Alloc/malloc_small", BM_MallocSmall);
+    add("Alloc/new_delete", BM_NewDelete);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
