@@ -116,9 +116,10 @@ void AwakeFromLoadQueue::CallFinishLoad(AwakeFromLoadMode mode, BucketOrder orde
         if (order == BucketOrder::ByInstanceID)
         {
             // Ids are unique within a queue, so the unstable sort is fully
-            // determined.
-            std::sort(items.begin(), items.begin() + count,
-                      [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+            // determined. A file's objects mostly arrive in order already.
+            auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+            if (!std::is_sorted(items.begin(), items.begin() + count, byID))
+                std::sort(items.begin(), items.begin() + count, byID);
         }
         else if (order == BucketOrder::ByExecutionOrder && bucket == GetBucket(kMonoBehaviourClassID))
         {

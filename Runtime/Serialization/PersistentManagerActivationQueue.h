@@ -53,6 +53,7 @@ public:
 
 private:
     static constexpr std::size_t kMinimumCapacity = 32;
+    static constexpr std::size_t kMaximumKeptCapacity = std::size_t(1) << 19;
     void Rehash(std::size_t capacity);
     std::size_t Probe(int instanceID) const;
 
