@@ -24,31 +24,28 @@ namespace
 constexpr int kSizeCount = 4096; // a power of two
 constexpr std::uint64_t kThreadStackSize = 1048576;
 
-// The same random sizes for every allocator and thread.
+// kSizeCount random multiples of step from first to last, the same for
+// every allocator and thread.
+std::vector<std::uint32_t> RandomSizes(unsigned seed, std::uint32_t first, std::uint32_t last, std::uint32_t step)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::uint32_t> pick(first / step, last / step);
+    std::vector<std::uint32_t> sizes(kSizeCount);
+    for (std::uint32_t& size : sizes)
+        size = pick(random) * step;
+    return sizes;
+}
+
 const std::vector<std::uint32_t>& Sizes()
 {
-    static const std::vector<std::uint32_t> sizes = [] {
-        std::mt19937 random(42);
-        std::uniform_int_distribution<std::uint32_t> pick(16, 4096);
-        std::vector<std::uint32_t> s(kSizeCount);
-        for (std::uint32_t& size : s)
-            size = pick(random);
-        return s;
-    }();
+    static const std::vector<std::uint32_t> sizes = RandomSizes(42, 16, 4096, 1);
     return sizes;
 }
 
 // Small object sizes, as plain new sees them most.
 const std::vector<std::uint32_t>& SmallSizes()
 {
-    static const std::vector<std::uint32_t> sizes = [] {
-        std::mt19937 random(7);
-        std::uniform_int_distribution<std::uint32_t> pick(4, 11);
-        std::vector<std::uint32_t> s(kSizeCount);
-        for (std::uint32_t& size : s)
-            size = pick(random) * 8;
-        return s;
-    }();
+    static const std::vector<std::uint32_t> sizes = RandomSizes(7, 32, 88, 8);
     return sizes;
 }
 
@@ -72,23 +69,9 @@ private:
     bool m_Started;
 };
 
-void BM_Malloc(benchmark::State& state)
+// malloc/free of the given sizes: the peer of each row.
+void MallocFree(benchmark::State& state, const std::vector<std::uint32_t>& sizes)
 {
-    const std::vector<std::uint32_t>& sizes = Sizes();
-    std::size_t i = std::size_t(state.thread_index()) * 97;
-    for (auto _ : state)
-    {
-        void* p = std::malloc(sizes[i++ & (kSizeCount - 1)]);
-        benchmark::DoNotOptimize(p);
-        static_cast<char*>(p)[0] = 1;
-        std::free(p);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void BM_MallocSmall(benchmark::State& state)
-{
-    const std::vector<std::uint32_t>& sizes = SmallSizes();
     std::size_t i = std::size_t(state.thread_index()) * 97;
     for (auto _ : state)
     {
@@ -185,11 +168,11 @@ int main(int argc, char** argv)
     auto add = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)->UseRealTime()->Threads(1)->Threads(8);
     };
-    add("Alloc/malloc", BM_Malloc);
+    add("Alloc/malloc", [](benchmark::State& state) { MallocFree(state, Sizes()); });
     add("Alloc/Default", [](benchmark::State& state) { BM_Labelled(state, kMemDefault); });
     add("Alloc/TempAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempAlloc); });
     add("Alloc/TempJobAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempJobAlloc); });
-    add("Alloc/malloc_small", BM_MallocSmall);
+    add("Alloc/malloc_small", [](benchmark::State& state) { MallocFree(state, SmallSizes()); });
     add("Alloc/new_delete", BM_NewDelete);
 
     benchmark::Initialize(&argc, argv);

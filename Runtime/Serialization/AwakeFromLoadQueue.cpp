@@ -74,6 +74,18 @@ void AwakeFromLoadQueue::Clear()
     }
 }
 
+void AwakeFromLoadQueue::RemoveAllItems()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.clear();
+}
+
+void AwakeFromLoadQueue::Swap(AwakeFromLoadQueue& other)
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        m_Buckets[bucket].swap(other.m_Buckets[bucket]);
+}
+
 std::size_t AwakeFromLoadQueue::GetItemCount() const
 {
     std::size_t count = 0;

@@ -179,6 +179,7 @@ PersistentManager::~PersistentManager()
         delete m_LocalToGlobalNameSpace[i];
         delete m_GlobalToLocalNameSpace[i];
     }
+    delete m_SpareAwakeQueue;
     ClearConversions();
 }
 

@@ -14,14 +14,16 @@
 class Object;
 class TypeTree;
 
+// The flags sit beside the id, so an entry takes 24 bytes: a large load's
+// table is memory touched for the first time.
 struct ActivationEntry
 {
     int instanceID = kInstanceIDMapEmptyKey;
-    Object* object = nullptr;
-    const TypeTree* typeTree = nullptr;
     bool safeRead = false;
     bool readComplete = false;
     bool readRequested = false;
+    Object* object = nullptr;
+    const TypeTree* typeTree = nullptr;
 };
 
 class ActivationQueue

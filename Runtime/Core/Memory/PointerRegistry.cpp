@@ -57,6 +57,20 @@ Node* NewNode()
     return static_cast<Node*>(LowLevelAllocator::Calloc(1, sizeof(Node)));
 }
 
+// Makes the node when node is null and links it into slot; false when no
+// memory was left for it.
+template <class Node>
+bool PublishNode(Node*& node, std::atomic<Node*>& slot)
+{
+    if (node)
+        return true;
+    node = NewNode<Node>();
+    if (!node)
+        return false;
+    slot.store(node, std::memory_order_release);
+    return true;
+}
+
 constinit std::atomic<std::uint64_t> s_NextRegistryId{1};
 
 // The leaves each thread used last, direct-mapped by registry and address.
@@ -191,33 +205,12 @@ PointerRegistry::Leaf* PointerRegistry::CreatePath(const void* ptr, AddResult& r
     }
     // A node made here is published at once; if a deeper one then cannot be
     // made, the new nodes stay, empty and unbooked, for the next try.
-    if (!path.l2)
-    {
-        path.l2 = NewNode<Level2>();
-        if (!path.l2)
-        {
-            result = AddResult::NoMemory;
-            return nullptr;
-        }
-        path.l1->child[x.i1].store(path.l2, std::memory_order_release);
-    }
-    if (!path.l3)
-    {
-        path.l3 = NewNode<Level3>();
-        if (!path.l3)
-        {
-            result = AddResult::NoMemory;
-            return nullptr;
-        }
-        path.l2->child[x.i2].store(path.l3, std::memory_order_release);
-    }
-    path.leaf = NewNode<Leaf>();
-    if (!path.leaf)
+    if (!PublishNode(path.l2, path.l1->child[x.i1]) || !PublishNode(path.l3, path.l2->child[x.i2]) ||
+        !PublishNode(path.leaf, path.l3->child[x.i3]))
     {
         result = AddResult::NoMemory;
         return nullptr;
     }
-    path.l3->child[x.i3].store(path.leaf, std::memory_order_release);
     return path.leaf;
 }
 
