@@ -9,11 +9,6 @@ struct Level2;
 struct Level1;
 }
 
-struct PointerRegistry::Leaf
-{
-    std::atomic<std::uint8_t> marks[512]; // 1 where a recorded block starts
-};
-
 namespace
 {
 using Leaf = PointerRegistry::Leaf;
@@ -73,21 +68,6 @@ bool PublishNode(Node*& node, std::atomic<Node*>& slot)
 
 constinit std::atomic<std::uint64_t> s_NextRegistryId{1};
 
-// The leaves each thread used last, direct-mapped by registry and address.
-struct CachedLeaf
-{
-    std::uint64_t id;
-    std::uint64_t leafKey; // address >> 13
-    Leaf* leaf;
-};
-constexpr int kCachedLeaves = 64;
-constinit thread_local CachedLeaf t_Leaves[kCachedLeaves] = {};
-
-inline CachedLeaf& CacheEntry(std::uint64_t id, std::uint64_t leafKey)
-{
-    return t_Leaves[(leafKey ^ (id * 0x9E3779B97F4A7C15ull >> 58)) & (kCachedLeaves - 1)];
-}
-
 class SpinLock
 {
 public:
@@ -103,6 +83,9 @@ private:
     std::atomic<bool>& m_Flag;
 };
 }
+
+// Filled by the walks below, read by the inlined lookups of the header.
+constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves] = {};
 
 struct PointerRegistry::Path
 {
@@ -214,19 +197,10 @@ PointerRegistry::Leaf* PointerRegistry::CreatePath(const void* ptr, AddResult& r
     return path.leaf;
 }
 
-inline PointerRegistry::Leaf* PointerRegistry::FindLeaf(const void* ptr, bool create, AddResult* result) const
-{
-    const std::uint64_t leafKey = reinterpret_cast<std::uintptr_t>(ptr) >> 13;
-    CachedLeaf& cached = CacheEntry(m_Id, leafKey);
-    if (cached.id == m_Id && cached.leafKey == leafKey) [[likely]]
-        return cached.leaf;
-    return FindLeafSlow(ptr, create, result);
-}
-
 PointerRegistry::Leaf* PointerRegistry::FindLeafSlow(const void* ptr, bool create, AddResult* result) const
 {
     const std::uint64_t leafKey = reinterpret_cast<std::uintptr_t>(ptr) >> 13;
-    CachedLeaf& cached = CacheEntry(m_Id, leafKey);
+    CachedLeaf& cached = CacheEntry(leafKey);
     Path path;
     Leaf* leaf = nullptr;
     if (WalkPath(ptr, path))
@@ -238,39 +212,31 @@ PointerRegistry::Leaf* PointerRegistry::FindLeafSlow(const void* ptr, bool creat
     return leaf;
 }
 
-PointerRegistry::AddResult PointerRegistry::Add(const void* ptr)
+PointerRegistry::AddResult PointerRegistry::AddSlow(const void* ptr)
 {
     if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return AddResult::Unaligned;
     AddResult result = AddResult::Added;
-    Leaf* leaf = FindLeaf(ptr, true, &result);
+    Leaf* leaf = FindLeafSlow(ptr, true, &result);
     if (!leaf)
         return result;
-    // Release: a thread that learns of the block learns of its mark too.
     leaf->marks[Split(ptr).granule].store(1, std::memory_order_release);
     return AddResult::Added;
 }
 
-bool PointerRegistry::Remove(const void* ptr)
+bool PointerRegistry::RemoveSlow(const void* ptr)
 {
     if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return false;
-    Leaf* leaf = FindLeaf(ptr, false, nullptr);
-    if (!leaf)
-        return false;
-    std::atomic<std::uint8_t>& mark = leaf->marks[Split(ptr).granule];
-    if (!mark.load(std::memory_order_acquire))
-        return false;
-    mark.store(0, std::memory_order_release);
-    return true;
+    Leaf* leaf = FindLeafSlow(ptr, false, nullptr);
+    return leaf && ClearMark(*leaf, ptr);
 }
 
-bool PointerRegistry::Contains(const void* ptr) const
+bool PointerRegistry::ContainsSlow(const void* ptr) const
 {
-    // Blocks start on 16-byte boundaries; any other address is inside one.
     if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return false;
-    const Leaf* leaf = FindLeaf(ptr, false, nullptr);
+    const Leaf* leaf = FindLeafSlow(ptr, false, nullptr);
     return leaf && leaf->marks[Split(ptr).granule].load(std::memory_order_acquire);
 }
 

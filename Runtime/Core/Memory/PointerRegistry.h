@@ -45,25 +45,69 @@ public:
         NoMemory,  // a node could not be allocated
         Unaligned, // not on a 16-byte boundary; never recorded
     };
-    AddResult Add(const void* ptr);
+    AddResult Add(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        if (!leaf)
+            return AddSlow(ptr);
+        // Release: a thread that learns of the block learns of its mark too.
+        leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
+        return AddResult::Added;
+    }
     // False when the address is not recorded. One block is removed by one
     // thread at a time (its owner frees it once).
-    bool Remove(const void* ptr);
-    bool Contains(const void* ptr) const;
+    bool Remove(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        return leaf ? ClearMark(*leaf, ptr) : RemoveSlow(ptr);
+    }
+    bool Contains(const void* ptr) const
+    {
+        // Blocks start on 16-byte boundaries; any other address is inside one.
+        const Leaf* leaf = CachedLeafOf(ptr);
+        return leaf ? leaf->marks[Granule(ptr)].load(std::memory_order_acquire) != 0 : ContainsSlow(ptr);
+    }
     // The nominal bytes of the nodes that have a block beneath them: per
     // region the first two levels, and the third level and leaf nodes, at the
     // sizes above. Exact whenever no block is added or removed meanwhile.
     std::int64_t NodeBytes() const;
 
-    // Nodes of the tree (defined with the registry's code).
-    struct Leaf;
+    // The last level of the tree: a mark per 16-byte granule of 8 KB.
+    struct Leaf
+    {
+        std::atomic<std::uint8_t> marks[512]; // 1 where a recorded block starts
+    };
+    // The leaves each thread used last, direct-mapped by registry and address.
+    struct CachedLeaf
+    {
+        std::uint64_t id;
+        std::uint64_t leafKey; // address >> 13
+        Leaf* leaf;
+    };
+    static constexpr int kCachedLeaves = 64;
 
 private:
     struct Path;
-    // The leaf for the address; with create, the missing nodes on its path
-    // are made (under the lock). Null with result set when there is none.
-    Leaf* FindLeaf(const void* ptr, bool create, AddResult* result) const;
-    [[gnu::noinline]] Leaf* FindLeafSlow(const void* ptr, bool create, AddResult* result) const;
+    static std::uint32_t Granule(const void* ptr) { return (reinterpret_cast<std::uintptr_t>(ptr) >> 4) & 511; }
+    CachedLeaf& CacheEntry(std::uint64_t leafKey) const;
+    // The calling thread's cached leaf for a 16-byte aligned address; null
+    // when it has none (or the address is not aligned).
+    Leaf* CachedLeafOf(const void* ptr) const;
+    static bool ClearMark(Leaf& leaf, const void* ptr)
+    {
+        std::atomic<std::uint8_t>& mark = leaf.marks[Granule(ptr)];
+        if (!mark.load(std::memory_order_acquire))
+            return false;
+        mark.store(0, std::memory_order_release);
+        return true;
+    }
+    AddResult AddSlow(const void* ptr);
+    bool RemoveSlow(const void* ptr);
+    bool ContainsSlow(const void* ptr) const;
+    // The leaf for the address, walking the tree; with create, the missing
+    // nodes on its path are made (under the lock). Null with result set when
+    // there is none. Fills the calling thread's cache.
+    Leaf* FindLeafSlow(const void* ptr, bool create, AddResult* result) const;
     bool WalkPath(const void* ptr, Path& path) const;
     Leaf* CreatePath(const void* ptr, AddResult& result);
 
@@ -76,3 +120,19 @@ private:
     // Taken only to create nodes and regions.
     std::atomic<bool> m_Lock{false};
 };
+
+extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
+
+inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
+{
+    return t_PointerRegistryLeaves[(leafKey ^ (m_Id * 0x9E3779B97F4A7C15ull >> 58)) & (kCachedLeaves - 1)];
+}
+
+inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) const
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
+    if (address & 15)
+        return nullptr;
+    const CachedLeaf& cached = CacheEntry(address >> 13);
+    return cached.id == m_Id && cached.leafKey == (address >> 13) ? cached.leaf : nullptr;
+}
