@@ -397,8 +397,11 @@ void PersistentManager::IntegrateAllThreadedObjects()
     while (!m_ThreadedObjectActivationQueue.empty())
     {
         ReadRemainingPreallocatedObjects();
-        AwakeFromLoadQueue queue(kMemTempAlloc);
-        queue.Reserve(m_ThreadedObjectActivationQueue.size());
+        // The queue takes the room of the last one; a nested integration
+        // (a FinishLoad that loads) finds none and makes its own.
+        AwakeFromLoadQueue queue(kMemSerialization);
+        if (m_SpareAwakeQueue != nullptr)
+            queue.Swap(*m_SpareAwakeQueue);
         m_ThreadedObjectActivationQueue.ForEach([&](ActivationEntry& entry) {
             if (entry.object != nullptr)
                 queue.Add(*entry.object);
@@ -406,6 +409,10 @@ void PersistentManager::IntegrateAllThreadedObjects()
         m_ThreadedObjectActivationQueue.Clear();
         queue.RegisterObjectInstanceIDs();
         queue.PersistentManagerAwakeFromLoad();
+        queue.RemoveAllItems();
+        if (m_SpareAwakeQueue == nullptr)
+            m_SpareAwakeQueue = new AwakeFromLoadQueue(kMemSerialization);
+        queue.Swap(*m_SpareAwakeQueue);
     }
 }
 
