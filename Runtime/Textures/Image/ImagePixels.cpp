@@ -387,6 +387,7 @@ bool CheckReadRectangle(int width, int height, int x, int y, int blockWidth, int
         return false;
     }
     // Each later failing check overwrites the text: the last one is reported.
+    // A negative far edge implies a negative origin, reported as such.
     char message[255];
     message[0] = '\0';
     const std::int64_t right = std::int64_t(x) + blockWidth;
@@ -395,9 +396,9 @@ bool CheckReadRectangle(int width, int height, int x, int y, int blockWidth, int
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d < 0)", x);
     if (y < 0)
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d < 0)", y);
-    if (right > width || right < 0)
+    if (right > width)
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", x, blockWidth, width);
-    if (top > height || top < 0)
+    if (top > height)
         std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", y, blockHeight, height);
     if (message[0] != '\0')
     {
