@@ -1,0 +1,164 @@
+#pragma once
+// What the graphics device can do and how it behaves: one process-wide record.
+//
+// It starts with conservative defaults (static storage, constructed before
+// main), is filled by the device that is being created, finished once by
+// FinishGraphicsCaps and read-only afterwards, except activeTier, which
+// SetActiveTier changes. Written by the thread that creates the real device;
+// read from any thread afterwards without locks. Only the OpenGL ES code reads
+// the gles block.
+
+#include <cstdint>
+#include <string>
+
+constexpr int kTextureFormatCount = 62;
+constexpr int kRenderTextureFormatCount = 23;
+constexpr int kGraphicsCapsIntTableSize = 49;
+constexpr int kMaxShaderPlatformTags = 10;
+
+// Facts only the OpenGL ES device and its capability detection read.
+struct GraphicsCapsGLES
+{
+    int level = 0;  // context level: 0 none, 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 + pack, 5 GL 2.1, 6..13 core 3.2..4.5
+    bool isForceClamped = false;
+    int maxAttributes = 0;
+    int maxSamples = 0;
+    bool hasVertexTextures = false;
+    int maxUniformBufferBindings = 0;
+    int maxTransformFeedbackBuffers = 0;
+    int maxShaderStorageBufferBindings = 0;
+    int maxAtomicCounterBufferBindings = 0;
+    int maxUniformBlockSize = 0;
+    int maxVertexUniforms = 0;
+    int esMajorVersion = 0;
+    int majorVersion = 0;
+    int minorVersion = 0;
+    // Static texts; the record does not own them.
+    const char* shaderPlatformTags[kMaxShaderPlatformTags] = {};
+    int shaderPlatformTagCount = 0;
+    int defaultRenderTextureFormat = 0;
+    int bufferBindTarget = 0;
+    bool isPvrGpu = false;
+    bool isMaliGpu = false;
+    bool isAdrenoGpu = false;
+    bool isTegraGpu = false;
+    bool isIntelGpu = false;
+    bool isNvidiaGpu = false;
+    bool isAMDGpu = false;
+    bool isVivanteGpu = false;
+    bool isES2Gpu = false;
+    bool isAdrenoGpuCopy = false;
+    bool isPvrOrMaliGpu = false;
+    // Desktop OpenGL contexts that can run OpenGL ES programs of that version.
+    bool hasES2Compat = false;
+    bool hasES3Compat = false;
+    bool hasES31Compat = false;
+};
+
+struct GraphicsCaps
+{
+    GraphicsCaps();
+
+    std::string rendererString;
+    std::string vendorString;
+    std::string driverVersionString;
+    std::string fixedVersionString;
+    std::string driverLibraryString;
+
+    int shaderLevel = 20;  // 20, 30, 40, 41 or 50
+    int activeTier = 2;
+    int defaultStreamChannelMask = 4;  // channel bits that get default vertex streams
+    float videoMemoryMB = 16.0f;
+    bool usesMinusOneToOneClipDepth = false;
+    bool detectedFlag = false;
+    int detectedValue = 0;
+
+    int maxAnisoLevel = 1;
+    int maxTexUnits = 8;
+    int maxTexImageUnits = 1;
+    int maxTexCoords = 1;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxRenderTextureSize = 128;
+    int maxTextureArraySlices = 1;
+    int maxMRTs = 1;
+
+    bool hasRenderTo24bitDepth = false;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasStereoscopic = false;
+    bool hasMultiSampleRT = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool featureFlagA = false;
+    bool featureFlagB = true;
+    bool hasBlendMinMax = false;
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
+    bool hasS3TCCompression = false;
+    bool featureFlagC = true;
+    bool hasTimerQuery = false;
+    bool featureFlagD = false;
+
+    bool supportsTextureFormat[kTextureFormatCount];
+    bool supportsRenderTextureFormat[kRenderTextureFormatCount];
+    bool supportsRandomWriteFormat[kRenderTextureFormatCount];
+    std::int32_t formatValueTable[kGraphicsCapsIntTableSize];
+
+    bool hasHalfFloatFilter = true;
+    bool hasFloatFilter = true;
+    bool isNotES = true;
+    bool isES = false;
+    bool hasNativeQuads = false;  // false: immediate mode draws quads through its index buffer
+    bool has3DTexture = false;
+    bool has2DArrayTexture = false;
+
+    int npot = 0;  // non-power-of-two support: 0 none, 1 restricted, 2 full
+    int npotRT = 0;
+
+    bool featureFlagE = false;
+    bool hasSRGBReadWrite = false;
+    bool hasComputeShaders = false;
+    bool hasInstancing = false;
+    bool featureFlagF = true;
+    bool hasRenderToTexture = true;
+    bool featureFlagG = true;
+    bool featureFlagH = true;
+    bool shadowSamplersCopyA = true;
+    bool shadowSamplersCopyB = true;
+    bool hasRenderSurfaceStencil = false;  // depth surfaces may carry a stencil attachment
+    bool hasNativeDepthTexture = false;
+    bool hasStencilInDepthTexture = false;
+    bool hasShadowSamplers = true;
+    bool baseFeatureFlag = true;  // no device clears it
+    bool isDesktop = true;
+    bool hasTransformFeedback = false;
+    bool featureFlagI = false;
+    bool featureFlagJ = false;
+
+    bool useDynamicVBOForImmediateMode = true;
+    bool usesGenericVertexInputs = false;
+
+    bool supportsDerivedFeatureSet = false;  // decided by FinishGraphicsCaps
+    bool pendingFinish = false;              // cleared by FinishGraphicsCaps
+
+    int hasSparseTextures = 0;
+    int copyTextureSupport = 0;
+
+    GraphicsCapsGLES gles;
+};
+
+GraphicsCaps& GetGraphicsCaps();
+
+// Decides supportsDerivedFeatureSet (shader level 30 or more, render to
+// texture, render-texture format 1, stencil in render surfaces, the base
+// feature, and at least 450 MB of physical memory or an unknown amount),
+// clears the pending-finish flag, then runs GlobalCallbacks::graphicsCapsReady.
+void FinishGraphicsCaps(GraphicsCaps& caps);
+
+// Empties the five texts and gives their memory back (device shutdown).
+void ReleaseGraphicsCapsStrings();
+
+// Why the OpenGL driver of a device with this renderer id is not good enough,
+// or an empty text when it is.
+std::string GetGraphicsApiRequirementMessage(const GraphicsCaps& caps, int rendererId);
