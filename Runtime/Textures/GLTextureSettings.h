@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-class GfxDevice;
-
 struct GLTextureSettings
 {
     std::int32_t m_FilterMode;  // 0 point, 1 bilinear, 2 trilinear
@@ -32,11 +30,6 @@ struct GLTextureSettings
     int GetAppliedAniso() const;
     // Non-power-of-two 2D textures clamp on devices without full support.
     int GetAppliedWrapMode(int dimension, bool isNonPowerOfTwo) const;
-
-    void Apply(std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace, int shadowSamplingMode,
-               bool isNonPowerOfTwo) const;
-    void Apply(GfxDevice& device, std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace,
-               int shadowSamplingMode, bool isNonPowerOfTwo) const;
 };
 static_assert(sizeof(GLTextureSettings) == 16);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Image/TextureDecompressionInternal.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ std::int64_t BlockBytes(TextureFormat format)
     }
 }
 } // namespace
+
+bool IsCompressedFormatUnsupported(TextureFormat format)
+{
+    if (!IsCompressedTextureFormat(format))
+        return false;
+    return !GetGraphicsCaps().supportsTextureFormat[ToInt(format)];
+}
 
 void PrintUnsupportedFormatWarning(TextureFormat format)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Image/TextureDecompression.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/Tests/ConsoleCapture.h"
 #include "Runtime/Textures/Image/Tests/EtcBlockBuilder.h"
@@ -318,6 +319,23 @@ TEST(DecompressImageRegionTest, RectanglesOutsideTheImageAreEmpty)
     EXPECT_FALSE(DecompressImageRegion(data.data(), data.size(), 8, 8, TextureFormat::ETC1_RGB8, 7, 0, 2, 1).IsValid());
     EXPECT_FALSE(DecompressImageRegion(data.data(), data.size(), 8, 8, TextureFormat::ETC1_RGB8, -1, 0, 1, 1).IsValid());
     EXPECT_FALSE(DecompressImageRegion(data.data(), data.size(), 8, 8, TextureFormat::DXT1, 0, 0, 1, 1).IsValid());
+}
+
+TEST(UnsupportedFormatTest, AnswersFromTheDeviceFormatTable)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.supportsTextureFormat[ToInt(TextureFormat::ETC2_RGB8)] = false;
+    caps.supportsTextureFormat[ToInt(TextureFormat::ASTC_RGB_4x4)] = true;
+    caps.supportsTextureFormat[ToInt(TextureFormat::Format60)] = false;
+    caps.supportsTextureFormat[ToInt(TextureFormat::RGBA32)] = false;
+    EXPECT_TRUE(IsCompressedFormatUnsupported(TextureFormat::ETC2_RGB8));
+    EXPECT_FALSE(IsCompressedFormatUnsupported(TextureFormat::ASTC_RGB_4x4));
+    // Only compressed formats are ever unsupported.
+    EXPECT_FALSE(IsCompressedFormatUnsupported(TextureFormat::Format60));
+    EXPECT_FALSE(IsCompressedFormatUnsupported(TextureFormat::RGBA32));
+    EXPECT_FALSE(IsCompressedFormatUnsupported(TextureFormat::None));
+    caps = saved;
 }
 
 TEST(UnsupportedFormatWarningTest, OneLinePerFamily)
