@@ -232,6 +232,14 @@ std::uint32_t Blend8Packed(std::uint32_t a, std::uint32_t b, std::uint32_t f)
     return lo | (hi << 8);
 }
 
+// Blend8Packed with the fraction 128: the mean of each channel pair, rounded down.
+std::uint32_t Average8Packed(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t lo = (((a & 0x00FF00FF) + (b & 0x00FF00FF)) >> 1) & 0x00FF00FF;
+    const std::uint32_t hi = ((((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF)) >> 1) & 0x00FF00FF;
+    return lo | (hi << 8);
+}
+
 void Bilinear32Row(const RowJob& job)
 {
     const auto* in0 = static_cast<const std::uint8_t*>(job.input0);
@@ -245,7 +253,21 @@ void Bilinear32Row(const RowJob& job)
         std::memcpy(&v, p + index * 4, 4);
         return v;
     };
-    for (std::uint64_t i = 0; i < job.count; ++i, x += job.xStep)
+    std::uint64_t i = 0;
+    // Exact halving (every mip level): each output pixel is the mean of two
+    // whole columns; the same arithmetic as the general loop below.
+    if (job.xStep == 2 * 65536 && (job.xStart & 0xFFFF) == 0x8000)
+    {
+        for (; i < job.count && (x >> 16) + 1 <= last; ++i, x += job.xStep)
+        {
+            const std::uint64_t k = x >> 16;
+            const std::uint32_t top = Average8Packed(load(in0, k), load(in0, k + 1));
+            const std::uint32_t bottom = Average8Packed(load(in1, k), load(in1, k + 1));
+            const std::uint32_t v = fy == 128 ? Average8Packed(top, bottom) : Blend8Packed(top, bottom, fy);
+            std::memcpy(out + i * 4, &v, 4);
+        }
+    }
+    for (; i < job.count; ++i, x += job.xStep)
     {
         const std::uint64_t k = std::min<std::uint64_t>(x >> 16, last);
         const std::uint64_t k1 = std::min<std::uint64_t>(k + 1, last);

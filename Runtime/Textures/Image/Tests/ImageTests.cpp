@@ -141,6 +141,32 @@ TEST(CreateMipMapTest, TwoDimensionalLevelsAreBoxAveraged)
     EXPECT_EQ(chain[10], (level1a + level1b) >> 1);
 }
 
+TEST(CreateMipMapTest, FourByteLevelsMatchTheChannelRule)
+{
+    // 6x5 RGBA32: level 1 is 3x2; the last source row repeats at the edge of
+    // the odd height. Every channel is ((a + b) >> 1 + (c + d) >> 1) >> 1.
+    const int w = 6, h = 5;
+    Bytes chain(static_cast<std::size_t>(CalculateImageMipMapSize(w, h, F::RGBA32)));
+    for (int i = 0; i < w * h * 4; ++i)
+        chain[i] = static_cast<std::uint8_t>(i * 53 + 7);
+    const Bytes level0(chain.begin(), chain.begin() + w * h * 4);
+    CreateMipMap(chain.data(), w, h, 1, F::RGBA32);
+    const std::uint8_t* level1 = chain.data() + w * h * 4;
+    // Shrinking 5 rows to 2 samples rows 0 and 2 (weights 75/256 on the next row).
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const std::uint64_t yPos = 163840u / 2 - 32768 + std::uint64_t(y) * 163840u;
+                const int row = static_cast<int>(yPos >> 16);
+                const int fy = static_cast<int>(yPos >> 8) & 0xFF;
+                auto at = [&](int px, int py) { return int(level0[(py * w + px) * 4 + c]); };
+                const int top = (at(2 * x, row) + at(2 * x + 1, row)) >> 1;
+                const int bottom = (at(2 * x, row + 1) + at(2 * x + 1, row + 1)) >> 1;
+                EXPECT_EQ(level1[(y * 3 + x) * 4 + c], (top * (256 - fy) + bottom * fy) >> 8) << x << "," << y << " channel " << c;
+            }
+}
+
 TEST(CreateMipMapTest, ThreeDimensionalSlicesAreAveraged)
 {
     // 2x2x2 RGBA32 to 1x1x1: each slice is box-filtered, then the two
