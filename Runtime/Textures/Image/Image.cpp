@@ -398,12 +398,8 @@ void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureF
         LabelledFree(temporary, kMemTempAlloc);
 }
 
-void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* source, int sourceWidth, int sourceHeight,
-                                    std::uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
+int GetCompressedBlockBytes(TextureFormat format)
 {
-    const int astcEdge = GetASTCBlockEdge(format);
-    const std::int64_t edge = astcEdge != 0 ? astcEdge : 4;
-    std::int64_t blockBytes = 16;
     switch (format)
     {
         case TextureFormat::DXT1:
@@ -413,11 +409,18 @@ void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* so
         case TextureFormat::EAC_R11_Signed:
         case TextureFormat::ETC2_RGB8:
         case TextureFormat::ETC2_RGB8A1:
-            blockBytes = 8;
-            break;
+            return 8;
         default:
-            break;
+            return 16;
     }
+}
+
+void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* source, int sourceWidth, int sourceHeight,
+                                    std::uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
+{
+    const int astcEdge = GetASTCBlockEdge(format);
+    const std::int64_t edge = astcEdge != 0 ? astcEdge : 4;
+    const std::int64_t blockBytes = GetCompressedBlockBytes(format);
     if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
         return;
     const std::int64_t sourcePitch = CeilDiv(sourceWidth, edge) * blockBytes;

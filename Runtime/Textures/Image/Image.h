@@ -93,6 +93,9 @@ std::int64_t CalculateImageMipMapSize(int width, int height, TextureFormat forma
 // data, in place (3D chains use one temporary slice).
 void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureFormat format);
 
+// Bytes of one block of a block-compressed format: 8 for DXT1, ETC1_RGB8,
+// ATC_RGB, the one-channel EAC formats and the ETC2 RGB formats, else 16.
+int GetCompressedBlockBytes(TextureFormat format);
 // Copies a block-compressed image into a larger one, row of blocks by row
 // of blocks; with zeroFill the rest of the destination is cleared.
 void CopyCompressedImageWithPadding(TextureFormat format, const std::uint8_t* source, int sourceWidth,

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompressionInternal.h"
 
 #include <algorithm>
@@ -22,22 +23,6 @@ int RegionBlockEdge(TextureFormat format)
     return GetTextureFormatBlockSize(format) == 4 ? 4 : 0;
 }
 
-std::int64_t BlockBytes(TextureFormat format)
-{
-    switch (format)
-    {
-        case TextureFormat::DXT1:
-        case TextureFormat::ETC1_RGB8:
-        case TextureFormat::ATC_RGB:
-        case TextureFormat::EAC_R11:
-        case TextureFormat::EAC_R11_Signed:
-        case TextureFormat::ETC2_RGB8:
-        case TextureFormat::ETC2_RGB8A1:
-            return 8;
-        default:
-            return 16;
-    }
-}
 } // namespace
 
 bool IsCompressedFormatUnsupported(TextureFormat format)
@@ -162,7 +147,7 @@ DecodedImageRegion DecompressImageRegion(const std::uint8_t* source, std::size_t
     // Strip offsets come from whole blocks: the ETC size rule undercounts
     // rows whose width is not a multiple of 4.
     const std::int64_t blocksPerRow = (std::int64_t(width) + edge - 1) / edge;
-    const std::int64_t blockBytes = BlockBytes(format);
+    const std::int64_t blockBytes = GetCompressedBlockBytes(format);
     for (std::int64_t k = 0; k * edge < regionH; ++k)
     {
         const std::int64_t offset = ((y0 / edge + k) * blocksPerRow + x0 / edge) * blockBytes;
