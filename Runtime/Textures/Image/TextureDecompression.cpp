@@ -14,15 +14,14 @@ namespace
 {
 bool InRange(TextureFormat format, int low, int high) { return ToInt(format) >= low && ToInt(format) <= high; }
 
-// Block edge and block bytes of the block formats that region reads walk in
-// strips; 0 for the others.
+// Block edge of the block formats that region reads walk in strips; 0 for
+// the others.
 int RegionBlockEdge(TextureFormat format)
 {
     if (const int astc = GetASTCBlockEdge(format); astc != 0)
         return astc;
     return GetTextureFormatBlockSize(format) == 4 ? 4 : 0;
 }
-
 } // namespace
 
 bool IsCompressedFormatUnsupported(TextureFormat format)

@@ -224,12 +224,14 @@ TEST(ImageTest, SetDimensionsAndReformat)
     EXPECT_EQ(image.GetRowBytes(), 6);
     EXPECT_EQ((Bytes(image.GetImageData(), image.GetImageData() + 6)), (Bytes{1, 2, 3, 5, 6, 7}));
 
-    // A smaller size keeps the buffer; an exact request for another size does not.
+    // A size that needs no more bytes than the current one keeps the buffer.
     std::uint8_t* buffer = image.GetImageData();
     image.SetDimensions(1, 1, F::RGB24, false);
     EXPECT_EQ(image.GetImageData(), buffer);
-    image.SetDimensions(1, 1, F::RGBA32, false);
+    image.SetDimensions(1, 1, F::Alpha8, false);
     EXPECT_EQ(image.GetImageData(), buffer);
+    image.SetDimensions(2, 2, F::RGBA32, true);
+    EXPECT_TRUE(image.IsValid());
     image.SetDimensions(1, 1, F::R16, false);
     EXPECT_FALSE(image.IsValid());
 
