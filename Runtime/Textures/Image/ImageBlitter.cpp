@@ -374,8 +374,8 @@ void ScaleImage(const ImageReference& source, ImageReference& destination, int f
     RowConversion fromWorking;
     const bool convertSource = sourceFormat != working;
     const bool convertDestination = destinationFormat != working;
-    if ((convertSource && !toWorking.Make(sourceFormat, working)) ||
-        (convertDestination && !fromWorking.Make(working, destinationFormat)))
+    if ((convertSource && !MakeRowConversion(toWorking, sourceFormat, working)) ||
+        (convertDestination && !MakeRowConversion(fromWorking, working, destinationFormat)))
         return;
 
     const std::uint64_t sw = static_cast<std::uint64_t>(source.GetWidth());
@@ -400,7 +400,7 @@ void ScaleImage(const ImageReference& source, ImageReference& destination, int f
         if (heldRows[slot] != row)
         {
             RowJob job = {sourceBuffers[slot], source.GetRowPtr(static_cast<int>(row)), nullptr, sw, 0, 0, 0, sw};
-            toWorking.Run(job);
+            RunRowConversion(toWorking, job);
             heldRows[slot] = row;
         }
         return sourceBuffers[slot];
@@ -442,7 +442,7 @@ void ScaleImage(const ImageReference& source, ImageReference& destination, int f
         if (convertDestination)
         {
             const RowJob back = {destination.GetRowPtr(static_cast<int>(j)), destinationBuffer, nullptr, dw, 0, 0, 0, dw};
-            fromWorking.Run(back);
+            RunRowConversion(fromWorking, back);
         }
     }
     LabelledFree(block, kMemTempAlloc);
@@ -525,6 +525,11 @@ RowFunction FromArgb32(TextureFormat format)
 // Direct when a row function exists for the pair (integer pairs, or pairs of
 // float and half formats); otherwise through ARGB32, which every integer
 // format of the tables and every float and half format reaches.
+bool MakeRowConversion(RowConversion& conversion, TextureFormat source, TextureFormat target)
+{
+    return conversion.Make(source, target);
+}
+
 bool RowConversion::Make(TextureFormat source, TextureFormat target)
 {
     m_First = GetRowConverter(source, target, RowConverterKind::Convert);
@@ -559,6 +564,11 @@ void RowConversion::Reserve(std::uint64_t pixelCount)
     m_Temp = static_cast<std::uint8_t*>(LabelledAlloc(m_TempCapacity * m_TempBytesPerPixel, 16, kMemDefault, 0, __FILE__, __LINE__));
     if (m_Temp == nullptr)
         m_TempCapacity = 0;
+}
+
+void RunRowConversion(RowConversion& conversion, const RowJob& job)
+{
+    conversion.Run(job);
 }
 
 void RowConversion::Run(const RowJob& job)
@@ -615,7 +625,7 @@ void BlitImage(const ImageReference& source, ImageReference& destination, int fi
     if (!scale)
     {
         RowConversion conversion;
-        if (conversion.Make(sourceFormat, destinationFormat))
+        if (MakeRowConversion(conversion, sourceFormat, destinationFormat))
             ConvertImageRows(destination, source, conversion);
         return;
     }
@@ -631,7 +641,7 @@ void ConvertImageRows(ImageReference& destination, const ImageReference& source,
     for (int y = 0; y < rows; ++y)
     {
         const RowJob job = {destination.GetRowPtr(y), source.GetRowPtr(y), nullptr, count, 0, 0, 0, count};
-        conversion.Run(job);
+        RunRowConversion(conversion, job);
     }
 }
 

@@ -52,14 +52,16 @@ public:
     RowConversion& operator=(const RowConversion&) = delete;
     ~RowConversion();
 
-    // False when neither a direct function nor the ARGB32 route exists.
-    bool Make(TextureFormat source, TextureFormat target);
     bool IsValid() const { return m_First != nullptr; }
-    // Converts job.count pixels from job.input0 to job.output.
-    void Run(const RowJob& job);
+    // Makes the temporary row hold pixelCount + 1 pixels (it only grows).
     void Reserve(std::uint64_t pixelCount);
 
 private:
+    friend bool MakeRowConversion(RowConversion& conversion, TextureFormat source, TextureFormat target);
+    friend void RunRowConversion(RowConversion& conversion, const RowJob& job);
+    bool Make(TextureFormat source, TextureFormat target);
+    void Run(const RowJob& job);
+
     bool m_TwoStep = false;
     RowFunction m_First = nullptr;
     RowFunction m_Second = nullptr;
@@ -67,6 +69,11 @@ private:
     std::uint64_t m_TempCapacity = 0;
     int m_TempBytesPerPixel = 4;
 };
+
+// False when neither a direct function nor the ARGB32 route exists.
+bool MakeRowConversion(RowConversion& conversion, TextureFormat source, TextureFormat target);
+// Converts job.count pixels from job.input0 to job.output.
+void RunRowConversion(RowConversion& conversion, const RowJob& job);
 
 // Bytes per pixel as the blitter sees them (format 1001 included).
 int GetBlitterBytesPerPixel(TextureFormat format);
@@ -91,12 +98,17 @@ void BlitFloatImage(const ImageReference& source, ImageReference& destination, i
 void BilinearBlitFloatImage(const ImageReference& source, ImageReference& destination);
 void ConvertImageRows(ImageReference& destination, const ImageReference& source, RowConversion& conversion);
 RowFunction GetFloatRowConverter(TextureFormat source, TextureFormat target);
+// Integer source, float or half destination, and the reverse: through ARGB32.
+void ConvertIntegerToFloatImage(const ImageReference& source, ImageReference& destination);
+void ConvertFloatToIntegerImage(const ImageReference& source, ImageReference& destination);
 
 // Rounding conversion (half up, carries into the exponent) used by the
 // converters; the exact widening of a half.
 std::uint16_t FloatToHalf(float value);
 std::uint16_t FloatToHalfSlow(std::uint32_t bits);
 float HalfToFloat(std::uint16_t half);
+// The shared table-driven conversion without rounding (the bilinear half rows).
+std::uint16_t FloatToHalfTruncating(float value);
 void InitHalfTables();
 
 // colour: bytes r, g, b, a; flags bit 0 colour channels, bit 1 alpha.

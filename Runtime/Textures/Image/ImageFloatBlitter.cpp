@@ -180,7 +180,7 @@ void BilinearFloatRow(const RowJob& job)
             const float value = (1.0f - fy) * top + fy * bottom;
             if constexpr (P::kHalf)
             {
-                const std::uint16_t h = ConvertFloatToHalf(value);
+                const std::uint16_t h = FloatToHalfTruncating(value);
                 std::memcpy(out + i * P::kBytes + c * 2, &h, 2);
             }
             else
@@ -264,7 +264,7 @@ void ConvertRows(const ImageReference& source, ImageReference& destination)
         return;
     }
     RowConversion conversion;
-    if (conversion.Make(source.GetFormat(), destination.GetFormat()))
+    if (MakeRowConversion(conversion, source.GetFormat(), destination.GetFormat()))
         ConvertImageRows(destination, source, conversion);
 }
 } // namespace
@@ -297,6 +297,21 @@ RowFunction GetArgb32ToFloatConverter(TextureFormat target)
         return nullptr;
     InitHalfTables();
     return kFromArgb32[t];
+}
+
+std::uint16_t FloatToHalfTruncating(float value)
+{
+    return ConvertFloatToHalf(value);
+}
+
+void ConvertIntegerToFloatImage(const ImageReference& source, ImageReference& destination)
+{
+    ConvertRows(source, destination);
+}
+
+void ConvertFloatToIntegerImage(const ImageReference& source, ImageReference& destination)
+{
+    ConvertRows(source, destination);
 }
 
 void InitHalfTables()
@@ -391,13 +406,13 @@ void BlitFloatImage(const ImageReference& source, ImageReference& destination, i
     {
         Image scaled(destination.GetWidth(), destination.GetHeight(), source.GetFormat());
         BilinearBlitFloatImage(source, scaled);
-        ConvertRows(scaled, destination);
+        ConvertFloatToIntegerImage(scaled, destination);
         return;
     }
     if (destinationFloat)
     {
         Image converted(source.GetWidth(), source.GetHeight(), destination.GetFormat());
-        ConvertRows(source, converted);
+        ConvertIntegerToFloatImage(source, converted);
         BilinearBlitFloatImage(converted, destination);
     }
 }

@@ -102,9 +102,9 @@ TEST(ImageBlitTest, ConvertsThroughTheArgbRule)
         if (c.to == TextureFormat::Grey8)
         {
             RowConversion conversion;
-            ASSERT_TRUE(conversion.Make(c.from, c.to)) << c.name;
+            ASSERT_TRUE(MakeRowConversion(conversion, c.from, c.to)) << c.name;
             const RowJob job = {destination.data(), source.data(), nullptr, 1, 0, 0, 0, 1};
-            conversion.Run(job);
+            RunRowConversion(conversion, job);
         }
         else
             BlitImage(ImageReference(1, 1, static_cast<int>(source.size()), c.from, source.data()), destinationView, 0);
