@@ -9,7 +9,9 @@ struct ScriptingClass;
 struct ScriptingImage;
 struct ScriptingDomain;
 struct ScriptingType;
-struct ScriptingMethod;
+// The runtime's record of a method (the engine's ScriptingMethod pairs it
+// with a flag byte).
+struct ScriptingMethodRecord;
 struct ScriptingField;
 struct ScriptingProperty;
 struct ScriptingAttribute;
@@ -35,7 +37,7 @@ using ScriptingClassPtr = ScriptingClass*;
 using ScriptingImagePtr = ScriptingImage*;
 using ScriptingDomainPtr = ScriptingDomain*;
 using ScriptingTypePtr = ScriptingType*;
-using ScriptingMethodPtr = ScriptingMethod*;
+using ScriptingMethodPtr = ScriptingMethodRecord*;
 using ScriptingFieldPtr = ScriptingField*;
 using ScriptingObjectPtr = System::Object*;
 using ScriptingStringPtr = System::String*;

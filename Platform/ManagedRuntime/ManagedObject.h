@@ -159,6 +159,14 @@ namespace System
         ORVAN_SCRIPTING_CLASS(NotSupportedException)
     };
 
+    namespace Security
+    {
+        class SecurityException final : public SystemException
+        {
+            ORVAN_SCRIPTING_CLASS(SecurityException)
+        };
+    }
+
     namespace Threading
     {
         class Thread final : public Object

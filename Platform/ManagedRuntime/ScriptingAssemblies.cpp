@@ -2,11 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Scripting/ScriptingLookups.h"
-#include "Runtime/Core/Utilities/CallbackArray.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,18 +22,6 @@ namespace
 
     // Indexed like kAssemblies; null until loaded.
     ScriptingImagePtr s_Loaded[kAssemblyCount] = {};
-
-    CallbackArray<>& GetRebuildCallbacks()
-    {
-        static CallbackArray<> callbacks;
-        return callbacks;
-    }
-
-    CallbackArray<>& GetReleaseCallbacks()
-    {
-        static CallbackArray<> callbacks;
-        return callbacks;
-    }
 
     int FindEntry(const char* name)
     {
@@ -104,16 +88,6 @@ ScriptingImagePtr GetLoadedScriptingAssembly(int index)
     return nullptr;
 }
 
-void NotifyScriptingAssembliesLoaded()
-{
-    GetRebuildCallbacks().Invoke();
-}
-
-void NotifyScriptingAssembliesUnloading()
-{
-    GetReleaseCallbacks().Invoke();
-}
-
 ScriptingClassPtr FindScriptingClassInLoadedAssemblies(const char* nameSpace, const char* name)
 {
     if (name == nullptr)
@@ -145,67 +119,4 @@ ScriptingClassPtr FindScriptingClassInLoadedAssemblies(const char* nameSpace, co
         current = next;
     }
     return current;
-}
-
-// ---- The lookups Core reaches the runtime through ----
-
-ScriptingClass* FindScriptingClassByName(const char*, const char* nameSpace, const char* name)
-{
-    return FindScriptingClassInLoadedAssemblies(nameSpace, name);
-}
-
-ScriptingClass* FindScriptingClassOrLog(const char* assembly, const char* nameSpace, const char* name)
-{
-    ScriptingClassPtr klass = FindScriptingClassByName(assembly, nameSpace, name);
-    if (klass == nullptr)
-    {
-        char message[1024];
-        std::snprintf(message, sizeof(message), "Unable to find type [%s]%s.%s", assembly != nullptr ? assembly : "",
-                      nameSpace != nullptr ? nameSpace : "", name != nullptr ? name : "");
-        ReportLogEntry(message, 0, "", 0, kLogModeError, 0);
-    }
-    return klass;
-}
-
-ScriptingMethod* FindScriptingMethodByName(const char* assembly, const char* nameSpace, const char* className,
-                                           const char* methodName)
-{
-    ScriptingClassPtr klass = FindScriptingClassByName(assembly, nameSpace, className);
-    if (klass == nullptr || methodName == nullptr)
-        return nullptr;
-    std::vector<ScriptingMethodPtr> methods;
-    for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
-    {
-        methods.clear();
-        GetScriptingClassMethods(current, methods);
-        for (ScriptingMethodPtr method : methods)
-        {
-            if (std::strcmp(ScriptingMethodGetName(method), methodName) == 0)
-                return method;
-        }
-    }
-    return nullptr;
-}
-
-ScriptingMethod* FindScriptingMethodOrLog(const char* assembly, const char* nameSpace, const char* className,
-                                          const char* methodName)
-{
-    ScriptingMethodPtr method = FindScriptingMethodByName(assembly, nameSpace, className, methodName);
-    if (method == nullptr)
-    {
-        char message[1024];
-        std::snprintf(message, sizeof(message), "Unable to find method %s in [%s]%s.%s",
-                      methodName != nullptr ? methodName : "", assembly != nullptr ? assembly : "",
-                      nameSpace != nullptr ? nameSpace : "", className != nullptr ? className : "");
-        ReportLogEntry(message, 0, "", 0, kLogModeError, 0);
-    }
-    return method;
-}
-
-void RegisterScriptingClassLookups(ScriptingLookupCallback rebuild, ScriptingLookupCallback release)
-{
-    if (rebuild != nullptr && !GetRebuildCallbacks().IsRegistered(rebuild))
-        GetRebuildCallbacks().Register(rebuild);
-    if (release != nullptr && !GetReleaseCallbacks().IsRegistered(release))
-        GetReleaseCallbacks().Register(release);
 }

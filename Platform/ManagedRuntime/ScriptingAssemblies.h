@@ -4,7 +4,7 @@
 // its image. Loading runs that function once; there are no self-registering
 // statics.
 //
-// Loading and the reload notifications run on the main thread.
+// Loading runs on the main thread.
 
 #include "Platform/ManagedRuntime/Forward.h"
 
@@ -18,12 +18,6 @@ void LoadAllScriptingAssemblies();
 // The images loaded so far, in table order (the base library first).
 int GetLoadedScriptingAssemblyCount();
 ScriptingImagePtr GetLoadedScriptingAssembly(int index);
-
-// The notifications around a (re)load, for the tables registered with
-// RegisterScriptingClassLookups: rebuild after loading, release before
-// unloading.
-void NotifyScriptingAssembliesLoaded();
-void NotifyScriptingAssembliesUnloading();
 
 // A class by namespace and name in the base library, then in the other
 // images in the order they were loaded; a '/' in name walks nested classes. Null when

@@ -145,7 +145,7 @@ struct ScriptingField
 // Managed exceptions leave as ThrownScriptingException.
 using ScriptingInvoker = ScriptingObjectPtr (*)(ScriptingObjectPtr self, void** arguments);
 
-struct ScriptingMethod
+struct ScriptingMethodRecord
 {
     std::string m_Name;
     ScriptingClassPtr m_Class = nullptr;
@@ -172,7 +172,7 @@ struct ScriptingMemberDefinition
 {
     std::vector<ScriptingField> m_Fields;
     std::vector<ScriptingField> m_StaticFields;
-    std::vector<ScriptingMethod> m_Methods;
+    std::vector<ScriptingMethodRecord> m_Methods;
     // Getter and setter by method name (either may be empty).
     struct Property
     {

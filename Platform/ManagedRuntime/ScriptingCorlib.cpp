@@ -34,11 +34,12 @@ namespace
     }
 
     template <class T>
-    ScriptingClassPtr RegisterException(ScriptingImagePtr image, const char* name, ScriptingClassPtr parent)
+    ScriptingClassPtr RegisterException(ScriptingImagePtr image, const char* name, ScriptingClassPtr parent,
+                                        const char* nameSpace = "System")
     {
         Scripting::ClassOptions options;
         options.m_Flags = kTypeAttributePublic | kTypeAttributeSerializable;
-        return Scripting::RegisterClass<T>(image, "System", name, parent, std::move(options));
+        return Scripting::RegisterClass<T>(image, nameSpace, name, parent, std::move(options));
     }
 
     void RegisterExceptionBase(ScriptingImagePtr image)
@@ -141,6 +142,8 @@ void RegisterScriptingCorlib()
     }
     RegisterException<System::InvalidOperationException>(image, "InvalidOperationException", systemException);
     RegisterException<System::NotSupportedException>(image, "NotSupportedException", systemException);
+    RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
+                                                           "System.Security");
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
     ScriptingClassPtr missingMember =

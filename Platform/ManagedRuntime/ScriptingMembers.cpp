@@ -119,9 +119,9 @@ void AddScriptingClassMembers(ScriptingClassPtr klass, const ScriptingMemberDefi
             klass->m_Statics.push_back({field->m_StaticAddress, field->m_Size});
     }
     auto& byPointer = GetMethodsByPointer();
-    for (const ScriptingMethod& definition : members.m_Methods)
+    for (const ScriptingMethodRecord& definition : members.m_Methods)
     {
-        auto* method = new ScriptingMethod(definition);
+        auto* method = new ScriptingMethodRecord(definition);
         method->m_Class = klass;
         klass->m_Methods.push_back(method);
         byPointer.emplace(method, method);

@@ -73,6 +73,13 @@ namespace Scripting
     {
         static Ref<T> Get(void* entry) { return Ref<T>(static_cast<T*>(static_cast<System::Object*>(entry))); }
     };
+    // A by-reference (out or ref) parameter of a reference type: the entry
+    // is the address of the caller's slot, which the method may overwrite.
+    template <class T>
+    struct InvokerArgument<Ref<T>*>
+    {
+        static Ref<T>* Get(void* entry) { return static_cast<Ref<T>*>(entry); }
+    };
     template <class T>
     struct InvokerArgument<ArrayRef<T>>
     {
@@ -367,7 +374,7 @@ namespace Scripting
         ClassBuilder& Method(const char* name, std::uint32_t flags = kMethodAttributePublic)
         {
             using Traits = FunctionTraits<decltype(F)>;
-            ScriptingMethod method;
+            ScriptingMethodRecord method;
             method.m_Name = name;
             method.m_Flags = flags | (Traits::kIsStatic ? kMethodAttributeStatic : 0u);
             if constexpr (!std::is_void_v<typename Traits::Return>)
@@ -443,7 +450,7 @@ namespace Scripting
         // delegate types do; a registration that lists one keeps its own.
         void AddDelegateInvoke()
         {
-            for (const ScriptingMethod& method : m_Definition.m_Members.m_Methods)
+            for (const ScriptingMethodRecord& method : m_Definition.m_Members.m_Methods)
             {
                 if (method.m_Name == "Invoke")
                     return;

@@ -30,6 +30,27 @@ void LogArchiveError(const char* format, const char* path)
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, 0);
 }
 
+void LogBlockError(const char* what, const char* path, std::uint32_t block, std::uint64_t size)
+{
+    char message[1300];
+    std::snprintf(message, sizeof(message), "Archive: '%s' block %u %s (%llu bytes)", path, block, what,
+                  static_cast<unsigned long long>(size));
+    ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+
+// Above this decoded size an LZMA block is decoded in windows like a streamed
+// one: the size comes from the file, and no ratio bounds what LZMA may claim,
+// so a 200-byte block could otherwise ask for 4 GiB at once.
+constexpr std::uint32_t kMaxWholeDecodeSize = 16u << 20;
+
+bool DecodesInWindows(const ArchiveBlockEntry& block)
+{
+    if (block.flags & kBlockStreamed)
+        return true;
+    return (block.flags & kBlockCompressionMask) == kCompressionLzma && block.storedSize != block.uncompressedSize &&
+           block.uncompressedSize > kMaxWholeDecodeSize;
+}
+
 // The largest output an LZ4 block of this stored size can decode to.
 std::uint64_t Lz4MaxDecodedSize(std::uint64_t storedSize)
 {
@@ -70,33 +91,49 @@ namespace
 {
 // Bytes whose growth does not clear them: decoded and stored bytes are
 // written in full before they are read, and clearing 128 KiB per block would
-// cost a tenth of an LZ4 decode.
+// cost a tenth of an LZ4 decode. Sizes come from the archive, so growing may
+// fail instead of ending the process.
 class ByteBuffer
 {
 public:
-    std::uint8_t* data() { return m_Data.get(); }
-    const std::uint8_t* data() const { return m_Data.get(); }
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer() { release(); }
+
+    std::uint8_t* data() { return m_Data; }
+    const std::uint8_t* data() const { return m_Data; }
     std::size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
     void clear() { m_Size = 0; }
-    // Keeps the first min(size, n) bytes only when n fits the capacity.
-    void resize(std::size_t n)
+    // Keeps the first min(size, n) bytes only when n fits the capacity. False,
+    // and empty, when no allocation serves n bytes.
+    [[nodiscard]] bool resize(std::size_t n)
     {
         if (n > m_Capacity)
         {
-            m_Data.reset(new std::uint8_t[n]);
+            release();
+            m_Data = static_cast<std::uint8_t*>(
+                LabelledAlloc(n, 16, kMemFile, kAllocReturnNullOnFailure, __FILE__, __LINE__));
+            if (m_Data == nullptr)
+                return false;
             m_Capacity = n;
         }
         m_Size = n;
+        return true;
     }
+    // Shrinking never allocates.
+    void shrink(std::size_t n) { m_Size = std::min(n, m_Size); }
     void release()
     {
-        m_Data.reset();
+        if (m_Data != nullptr)
+            LabelledFree(m_Data, kMemFile);
+        m_Data = nullptr;
         m_Size = m_Capacity = 0;
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_Data;
+    std::uint8_t* m_Data = nullptr;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
 };
@@ -422,7 +459,7 @@ bool ArchiveStorageReader::ReadFromBlock(std::uint32_t block, std::uint32_t offs
 
     int status = 0;
     CachedBlock* entry = FindCachedBlock(block, offsetInBlock);
-    const bool streamed = (entryInfo.flags & kBlockStreamed) != 0;
+    const bool streamed = DecodesInWindows(entryInfo);
     if (entry == nullptr && !streamed && offsetInBlock == 0 && length == entryInfo.uncompressedSize)
     {
         // The caller wants the whole block: decoding into its buffer saves
@@ -464,7 +501,7 @@ bool ArchiveStorageReader::ReadFromBlock(std::uint32_t block, std::uint32_t offs
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(std::uint32_t block,
                                                                          std::uint32_t offsetInBlock)
 {
-    const bool streamed = (m_Blocks[block].flags & kBlockStreamed) != 0;
+    const bool streamed = DecodesInWindows(m_Blocks[block]);
     m_CacheMutex.Lock();
     for (CachedBlock* entry : m_CachedBlocks)
     {
@@ -537,7 +574,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(std:
         chosen->readers.store(1);
     }
 
-    const bool streamed = (m_Blocks[block].flags & kBlockStreamed) != 0;
+    const bool streamed = DecodesInWindows(m_Blocks[block]);
     *status = streamed ? DecodeNextChunk(chosen) : DecodeWholeBlock(chosen);
     if (*status == 0 || (streamed && *status == 1))
     {
@@ -557,7 +594,7 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, std::uint32_t b
 {
     const std::uint16_t flags = block != kNoBlock ? m_Blocks[block].flags : 0;
     const std::uint32_t type = flags & kBlockCompressionMask;
-    const bool streamedCompressed = block != kNoBlock && (flags & kBlockStreamed) && type != kCompressionNone;
+    const bool streamedCompressed = block != kNoBlock && DecodesInWindows(m_Blocks[block]) && type != kCompressionNone;
     if (entry->streamState != nullptr && (!streamedCompressed || type != entry->streamType))
     {
         if (IDecompressor* old = GetDecoder(entry->streamType))
@@ -584,38 +621,39 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, std::uint32_t b
 
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* entry)
 {
-    const ArchiveBlockEntry& block = m_Blocks[entry->block];
+    const std::uint32_t index = entry->block;
+    const ArchiveBlockEntry& block = m_Blocks[index];
     const std::uint32_t type = block.flags & kBlockCompressionMask;
     IDecompressor* decoder = GetDecoder(type);
     entry->windowStart = 0;
-    // A stored size beyond the end of the file can only be read short; it
-    // must not size a buffer.
-    {
-        Mutex::AutoLock lock(m_FileMutex);
-        const std::uint64_t fileSize = m_File.IsOpened() ? m_File.Size() : 0;
-        const std::uint64_t start = m_DataStart + m_StoredStarts[entry->block];
-        if (start > fileSize || block.storedSize > fileSize - start)
-            return 1;
-    }
+    if (!StoredBytesInFile(index))
+        return 1;
     if (block.storedSize == block.uncompressedSize || (type == kCompressionNone && decoder == nullptr))
     {
-        entry->output.resize(block.uncompressedSize);
+        if (!entry->output.resize(block.uncompressedSize))
+        {
+            LogBlockError("cannot be read: no memory for its bytes", m_Entry.GetPath(), index, block.uncompressedSize);
+            return -1;
+        }
         std::uint64_t got = 0;
-        if (!ReadStoredBytes(m_StoredStarts[entry->block], block.storedSize, entry->output.data(), &got))
+        if (!ReadStoredBytes(m_StoredStarts[index], block.storedSize, entry->output.data(), &got))
             return -2;
         return got == block.storedSize ? 0 : 1;
     }
-    if (decoder == nullptr)
+    if (decoder == nullptr || !DecodedSizeIsPlausible(index))
         return -1;
-    if (type != kCompressionLzma && block.uncompressedSize > Lz4MaxDecodedSize(block.storedSize))
+    if (!entry->input.resize(block.storedSize) || !entry->output.resize(block.uncompressedSize))
+    {
+        entry->input.release();
+        entry->output.release();
+        LogBlockError("cannot be decoded: no memory for its bytes", m_Entry.GetPath(), index, block.uncompressedSize);
         return -1;
-    entry->input.resize(block.storedSize);
+    }
     std::uint64_t got = 0;
-    if (!ReadStoredBytes(m_StoredStarts[entry->block], block.storedSize, entry->input.data(), &got))
+    if (!ReadStoredBytes(m_StoredStarts[index], block.storedSize, entry->input.data(), &got))
         return -2;
     if (got != block.storedSize)
         return 1;
-    entry->output.resize(block.uncompressedSize);
     std::uint64_t inSize = entry->input.size();
     std::uint64_t outSize = entry->output.size();
     const bool decoded = decoder->Decompress(entry->input.data(), &inSize, entry->output.data(), &outSize);
@@ -623,6 +661,27 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* entry)
     if (!decoded || outSize != block.uncompressedSize)
         return -1;
     return 0;
+}
+
+bool ArchiveStorageReader::StoredBytesInFile(std::uint32_t index)
+{
+    // A stored size beyond the end of the file can only be read short; it
+    // must not size a buffer.
+    Mutex::AutoLock lock(m_FileMutex);
+    const std::uint64_t fileSize = m_File.IsOpened() ? m_File.Size() : 0;
+    const std::uint64_t start = m_DataStart + m_StoredStarts[index];
+    return start <= fileSize && m_Blocks[index].storedSize <= fileSize - start;
+}
+
+bool ArchiveStorageReader::DecodedSizeIsPlausible(std::uint32_t index)
+{
+    const ArchiveBlockEntry& block = m_Blocks[index];
+    if ((block.flags & kBlockCompressionMask) == kCompressionLzma ||
+        block.uncompressedSize <= Lz4MaxDecodedSize(block.storedSize))
+        return true;
+    LogBlockError("claims more decoded bytes than its stored bytes can hold", m_Entry.GetPath(), index,
+                  block.uncompressedSize);
+    return false;
 }
 
 int ArchiveStorageReader::DecodeBlockInto(std::uint32_t index, std::uint8_t* out)
@@ -639,18 +698,16 @@ int ArchiveStorageReader::DecodeBlockInto(std::uint32_t index, std::uint8_t* out
         return got == block.storedSize ? 0 : 1;
     }
     IDecompressor* decoder = GetDecoder(type);
-    if (decoder == nullptr)
+    if (decoder == nullptr || !DecodedSizeIsPlausible(index))
         return -1;
-    if (type != kCompressionLzma && block.uncompressedSize > Lz4MaxDecodedSize(block.storedSize))
-        return -1;
+    if (!StoredBytesInFile(index))
+        return 1;
+    if (!input.resize(block.storedSize))
     {
-        Mutex::AutoLock lock(m_FileMutex);
-        const std::uint64_t fileSize = m_File.IsOpened() ? m_File.Size() : 0;
-        const std::uint64_t start = m_DataStart + m_StoredStarts[index];
-        if (start > fileSize || block.storedSize > fileSize - start)
-            return 1;
+        LogBlockError("cannot be decoded: no memory for its stored bytes", m_Entry.GetPath(), index,
+                      block.storedSize);
+        return -1;
     }
-    input.resize(block.storedSize);
     if (!ReadStoredBytes(m_StoredStarts[index], block.storedSize, input.data(), &got))
         return -2;
     if (got != block.storedSize)
@@ -664,7 +721,8 @@ int ArchiveStorageReader::DecodeBlockInto(std::uint32_t index, std::uint8_t* out
 
 int ArchiveStorageReader::DecodeNextChunk(CachedBlock* entry)
 {
-    const ArchiveBlockEntry& block = m_Blocks[entry->block];
+    const std::uint32_t index = entry->block;
+    const ArchiveBlockEntry& block = m_Blocks[index];
     IDecompressor* decoder = GetDecoder(block.flags & kBlockCompressionMask);
     entry->windowStart += std::uint32_t(entry->output.size());
     entry->output.clear();
@@ -673,35 +731,39 @@ int ArchiveStorageReader::DecodeNextChunk(CachedBlock* entry)
     if (decoder == nullptr || entry->streamState == nullptr)
         return -1;
     const std::uint32_t windowLength = std::min(block.uncompressedSize - entry->windowStart, kStreamWindowSize);
-    entry->output.resize(windowLength);
+    if (!entry->output.resize(windowLength))
+    {
+        LogBlockError("cannot be decoded: no memory for its window", m_Entry.GetPath(), index, windowLength);
+        return -1;
+    }
     std::uint32_t produced = 0;
     while (produced < windowLength)
     {
-        if (entry->inputConsumed >= entry->input.size())
+        if (entry->inputConsumed >= entry->input.size() && entry->storedRead < block.storedSize)
         {
-            const std::uint32_t storedLeft = block.storedSize - entry->storedRead;
-            if (storedLeft == 0)
+            const std::uint32_t pieceSize = std::min(block.storedSize - entry->storedRead, kStreamReadSize);
+            if (!entry->input.resize(pieceSize))
             {
-                entry->output.resize(produced);
-                return 1;
+                LogBlockError("cannot be decoded: no memory for its stored bytes", m_Entry.GetPath(), index,
+                              pieceSize);
+                return -1;
             }
-            const std::uint32_t pieceSize = std::min(storedLeft, kStreamReadSize);
-            entry->input.resize(pieceSize);
             std::uint64_t got = 0;
-            if (!ReadStoredBytes(m_StoredStarts[entry->block] + entry->storedRead, pieceSize, entry->input.data(),
-                                 &got))
+            if (!ReadStoredBytes(m_StoredStarts[index] + entry->storedRead, pieceSize, entry->input.data(), &got))
                 return -2;
-            entry->input.resize(got);
+            entry->input.shrink(got);
             if (entry->storedRead == 0 && (block.flags & kBlockCompressionMask) == kCompressionLzma)
                 LimitLzmaDictionary(entry->input.data(), entry->input.size(), block.uncompressedSize);
             entry->storedRead += std::uint32_t(got);
             entry->inputConsumed = 0;
             if (got == 0)
             {
-                entry->output.resize(produced);
+                entry->output.shrink(produced);
                 return 1;
             }
         }
+        // With every stored byte in, the decoder is still asked once more:
+        // a match cut by the previous window's end is still pending in it.
         const bool last = entry->storedRead == block.storedSize &&
                           entry->windowStart + windowLength == block.uncompressedSize;
         std::uint64_t inSize = entry->input.size() - entry->inputConsumed;
@@ -709,13 +771,19 @@ int ArchiveStorageReader::DecodeNextChunk(CachedBlock* entry)
         if (!decoder->DecompressStream(entry->streamState, entry->input.data() + entry->inputConsumed, &inSize,
                                        entry->output.data() + produced, &outSize, last))
             return -1;
-        if (inSize == 0 && outSize == 0)
-        {
-            entry->output.resize(produced);
-            return 1;
-        }
         entry->inputConsumed += std::uint32_t(inSize);
         produced += std::uint32_t(outSize);
+        if (inSize == 0 && outSize == 0)
+        {
+            entry->output.shrink(produced);
+            if (entry->storedRead < block.storedSize)
+                return 1;
+            // Every stored byte is decoded and the block still claims more:
+            // its size is not backed by its data.
+            LogBlockError("claims more decoded bytes than its stored bytes hold", m_Entry.GetPath(), index,
+                          block.uncompressedSize);
+            return -1;
+        }
     }
     return 0;
 }
@@ -726,7 +794,7 @@ void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)
     // drops, another thread may reassign a whole-block entry to a streamed
     // block, and clearing that decoding's busy word would let a second thread
     // into its stream state and window.
-    const bool streamed = entry->block != kNoBlock && (m_Blocks[entry->block].flags & kBlockStreamed) != 0;
+    const bool streamed = entry->block != kNoBlock && DecodesInWindows(m_Blocks[entry->block]);
     entry->readers.fetch_sub(1);
     if (streamed)
         entry->busy.store(0);

@@ -72,6 +72,8 @@ private:
     CachedBlock* AcquireCachedBlock(std::uint32_t block, int* status);
     void AssignCachedBlock(CachedBlock* entry, std::uint32_t block);
     int DecodeWholeBlock(CachedBlock* entry);
+    bool StoredBytesInFile(std::uint32_t block);
+    bool DecodedSizeIsPlausible(std::uint32_t block);
     int DecodeBlockInto(std::uint32_t block, std::uint8_t* out);
     int DecodeNextChunk(CachedBlock* entry);
     void ReleaseCachedBlock(CachedBlock* entry);

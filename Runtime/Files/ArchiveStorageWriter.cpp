@@ -29,6 +29,27 @@ ArchiveStorageWriter::~ArchiveStorageWriter()
     ReleaseCompressor();
     if (m_File.IsOpened())
         m_File.Close();
+    // An archive that was never finished leaves no temporary file behind.
+    if (m_TemporaryPending)
+        RemoveTemporaryFile();
+}
+
+void ArchiveStorageWriter::RemoveTemporaryFile()
+{
+    m_TemporaryPending = false;
+    const std::string temporaryPath = m_Path + ".tmp";
+    GetFileSystem().DeletePath(temporaryPath.c_str(), RecursionMode::Recursive);
+}
+
+bool ArchiveStorageWriter::FailFinish(const char* format)
+{
+    if (format != nullptr)
+        Error(format);
+    if (m_File.IsOpened())
+        m_File.Close();
+    if (m_TemporaryPending)
+        RemoveTemporaryFile();
+    return false;
 }
 
 void ArchiveStorageWriter::Error(const char* format) const
@@ -69,6 +90,8 @@ bool ArchiveStorageWriter::Create(const char* path, bool blocksInfoAfterHeader)
     const std::string filePath = blocksInfoAfterHeader ? m_Path + ".tmp" : m_Path;
     if (m_File.IsOpened())
         m_File.Close();
+    if (m_TemporaryPending)
+        RemoveTemporaryFile();
     if (!m_File.Open(filePath.c_str(), kFileModeWrite, 0))
     {
         char message[1200];
@@ -82,6 +105,7 @@ bool ArchiveStorageWriter::Create(const char* path, bool blocksInfoAfterHeader)
         Error("Unable to reserve header in the archive file: '%s'");
         return false;
     }
+    m_TemporaryPending = blocksInfoAfterHeader;
     return true;
 }
 
@@ -97,6 +121,16 @@ bool ArchiveStorageWriter::BeginBlock(bool streamed, std::uint32_t type, std::ui
 {
     if (m_BlockBegun && !EndBlock(true))
         return false;
+    // A chunk becomes one block entry, whose sizes are 32-bit.
+    if (!streamed && (chunkSize == 0 || chunkSize > kMaxBlockSize))
+    {
+        char message[1300];
+        std::snprintf(message, sizeof(message), "Chunk size %llu for the archive '%s' is not between 1 and %llu",
+                      static_cast<unsigned long long>(chunkSize), m_Path.c_str(),
+                      static_cast<unsigned long long>(kMaxBlockSize));
+        LogWriterError(message);
+        return false;
+    }
 
     if (m_Compressor != nullptr && m_Compressor->GetCompressionType() != type)
         ReleaseCompressor();
@@ -182,8 +216,11 @@ bool ArchiveStorageWriter::AddData(const void* bytes, std::uint64_t length)
             continue;
         }
         const std::uint64_t count = std::min(length, m_ChunkSize - m_InputSize);
-        if (m_Input.size() < m_ChunkSize)
-            m_Input.resize(m_ChunkSize);
+        // The buffer grows with the bytes given, not to the chunk size at
+        // once: a large chunk over a small input stays small.
+        if (m_Input.size() < m_InputSize + count)
+            m_Input.resize(std::size_t(std::min(m_ChunkSize, std::max<std::uint64_t>(m_InputSize + count,
+                                                                                      2 * m_Input.size()))));
         std::memcpy(m_Input.data() + m_InputSize, source, count);
         m_InputSize += count;
         source += count;
@@ -388,47 +425,29 @@ bool ArchiveStorageWriter::WriteBlocksInfoAndDirectory()
 bool ArchiveStorageWriter::Finish(std::uint32_t* checksum)
 {
     if (m_BlockBegun && !EndBlock(true))
-    {
-        Error("Unable to process final block of to archive file: '%s'");
-        return false;
-    }
+        return FailFinish("Unable to process final block of to archive file: '%s'");
 
     const bool afterHeader = (m_Header.flags & kArchiveBlocksInfoAtEnd) == 0;
     const std::string temporaryPath = m_Path + ".tmp";
     if (afterHeader)
     {
         if (!m_File.Close())
-        {
-            Error("Failed to close temporary archive file: '%s'");
-            return false;
-        }
+            return FailFinish("Failed to close temporary archive file: '%s'");
         if (!m_File.Open(m_Path.c_str(), kFileModeWrite, 0))
-        {
-            Error("Unable to open final archive file for writing: %s");
-            return false;
-        }
+            return FailFinish("Unable to open final archive file for writing: %s");
         if (!m_File.SetLength(GetHeaderSize(m_Header)) || !m_File.Seek(0, kSeekEnd))
-        {
-            Error("Unable to reserve header in the archive file: '%s'");
-            return false;
-        }
+            return FailFinish("Unable to reserve header in the archive file: '%s'");
         m_Checksum = CRC32Finalize(m_Checksum);
     }
 
     if (!WriteBlocksInfoAndDirectory())
-    {
-        Error("Unable to write directory to archive file: '%s'");
-        return false;
-    }
+        return FailFinish("Unable to write directory to archive file: '%s'");
 
     if (afterHeader)
     {
         FileAccessor temporary;
         if (!temporary.Open(temporaryPath.c_str(), kFileModeRead, 0))
-        {
-            Error("Unable to open temporary archive file for reading: '%s'");
-            return false;
-        }
+            return FailFinish("Unable to open temporary archive file for reading: '%s'");
         std::vector<std::uint8_t> piece(kCopyPieceSize);
         std::uint64_t copied = 0;
         for (;;)
@@ -442,24 +461,15 @@ bool ArchiveStorageWriter::Finish(std::uint32_t* checksum)
         }
         temporary.Close();
         if (copied != m_StoredWritten)
-        {
-            Error("Copying data failed when creating archive file: '%s'");
-            return false;
-        }
-        GetFileSystem().DeletePath(temporaryPath.c_str(), RecursionMode::Recursive);
+            return FailFinish("Copying data failed when creating archive file: '%s'");
+        RemoveTemporaryFile();
     }
 
     if (!m_File.Seek(0, kSeekBegin))
-    {
-        Error("Unable to seek archive file: '%s'");
-        return false;
-    }
+        return FailFinish("Unable to seek archive file: '%s'");
     ArchiveFileStream stream(m_File);
     if (!WriteArchiveHeader(stream, m_Header))
-    {
-        Error("Unable to write header to archive file: '%s'");
-        return false;
-    }
+        return FailFinish("Unable to write header to archive file: '%s'");
     const std::uint64_t expected = m_StoredWritten + GetHeaderSize(m_Header) + m_Header.blocksInfoStoredSize;
     const std::uint64_t actual = m_File.Size();
     if (actual != expected)
@@ -469,13 +479,10 @@ bool ArchiveStorageWriter::Finish(std::uint32_t* checksum)
                       m_Path.c_str(), static_cast<unsigned long long>(expected),
                       static_cast<unsigned long long>(actual));
         LogWriterError(message);
-        return false;
+        return FailFinish(nullptr);
     }
     if (!m_File.Close())
-    {
-        Error("Failed to close archive file: '%s'");
-        return false;
-    }
+        return FailFinish("Failed to close archive file: '%s'");
     if (checksum != nullptr)
         *checksum = afterHeader ? m_Checksum : 0;
     return true;

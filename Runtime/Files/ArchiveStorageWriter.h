@@ -4,7 +4,10 @@
 // own; streamed: one continuous compressed stream), adds the uncompressed
 // bytes in order, adds the nodes that describe them and finishes. With the
 // blocks info after the header the data goes to "<path>.tmp" first and is
-// copied behind the section by Finish. One thread at a time.
+// copied behind the section by Finish; a failed Finish, or a writer
+// destroyed before finishing, removes that temporary file. Chunks above
+// 4294967295 bytes are refused (a block entry's sizes are 32-bit). One thread
+// at a time.
 
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/FileAccessor.h"
@@ -55,6 +58,10 @@ private:
     bool WriteBytes(const void* bytes, std::uint64_t size);
     void ReleaseCompressor();
     void Error(const char* format) const;
+    // Logs (unless format is null), closes the file and removes the
+    // temporary file; false.
+    bool FailFinish(const char* format);
+    void RemoveTemporaryFile();
     const std::uint8_t* InputData() const { return m_InputBorrowed != nullptr ? m_InputBorrowed : m_Input.data(); }
 
     std::string m_Path;
@@ -80,4 +87,6 @@ private:
     ArchiveBlockEntry m_CurrentBlock;
     bool m_BlockBegun = false;
     bool m_Streamed = false;
+    // "<path>.tmp" exists and belongs to this writer.
+    bool m_TemporaryPending = false;
 };

@@ -6,6 +6,10 @@
 void NoScriptRuntimeSupport::SetScriptByInstanceID(Orvan::Component&, int) {}
 void NoScriptRuntimeSupport::SetScriptByClass(Orvan::Component&, ScriptingClassPtr) {}
 void NoScriptRuntimeSupport::CopyScriptFrom(Orvan::Component&, const Orvan::Component&) {}
+void NoScriptRuntimeSupport::SetBehaviourScript(Orvan::Component&, int) {}
+// FIXME: the scripting bridge prepares the behaviour's managed instance
+// layout here once it exists.
+void NoScriptRuntimeSupport::SetupScript(Orvan::Component&, ScriptingClassPtr, Object*) {}
 
 ScriptingClassPtr NoScriptRuntimeSupport::GetBehaviourScriptClass(const Orvan::Component&)
 {
@@ -47,6 +51,10 @@ Object* NoScriptRuntimeSupport::FindScriptByClassName(const char*)
 ScriptingClassPtr NoScriptRuntimeSupport::GetScriptClass(Object&)
 {
     return nullptr;
+}
+bool NoScriptRuntimeSupport::IsScriptValid(Object& script)
+{
+    return GetScriptStatus(script) == kScriptStatusValid;
 }
 int NoScriptRuntimeSupport::GetScriptStatus(Object&)
 {

@@ -9,7 +9,9 @@
 // installs its own, the default answers as if no script runtime were
 // present: nothing binds, classes have no names, no script asset exists, a
 // script is valid (status 0) and declares nothing, and a null-reference
-// exception is logged as an error instead of raised.
+// exception is logged as an error instead of raised. Without a runtime no
+// behaviour class exists that could hold a loaded script reference, so
+// SetBehaviourScript and SetupScript do nothing.
 //
 // Threads: main thread. Script assets are passed as their engine objects
 // (null for none); behaviours as components.
@@ -44,6 +46,14 @@ public:
     // Binds a cloned behaviour to the source's script before its data is copied.
     virtual void CopyScriptFrom(Orvan::Component& clone, const Orvan::Component& source) = 0;
 
+    // Loading a behaviour from a file, before its data is read; called by
+    // the persistent manager on the loading thread, under its mutex.
+    // The behaviour's m_Script becomes the script's instance id.
+    virtual void SetBehaviourScript(Orvan::Component& behaviour, int scriptInstanceID) = 0;
+    // MonoBehaviour::SetupScript: prepares the behaviour for the script's
+    // managed class; both are null when no valid script object was found.
+    virtual void SetupScript(Orvan::Component& behaviour, ScriptingClassPtr scriptClass, Object* script) = 0;
+
     // Class queries.
     virtual ScriptingClassPtr GetBehaviourScriptClass(const Orvan::Component& behaviour) = 0;
     virtual std::string GetScriptClassName(const Orvan::Component& behaviour) = 0;
@@ -63,6 +73,8 @@ public:
     virtual Object* FindScriptByClassName(const char* className) = 0;
     // MonoScript::GetClass: null when the script cannot give a class.
     virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
+    // MonoScript::IsValid.
+    virtual bool IsScriptValid(Object& script) = 0;
     virtual int GetScriptStatus(Object& script) = 0;
     virtual bool IsEditorScript(Object& script) = 0;
     virtual Object* CreateMonoScriptForClass(ScriptingClassPtr scriptClass) = 0;
@@ -90,6 +102,8 @@ public:
     void SetScriptByInstanceID(Orvan::Component& behaviour, int scriptInstanceID) override;
     void SetScriptByClass(Orvan::Component& behaviour, ScriptingClassPtr scriptClass) override;
     void CopyScriptFrom(Orvan::Component& clone, const Orvan::Component& source) override;
+    void SetBehaviourScript(Orvan::Component& behaviour, int scriptInstanceID) override;
+    void SetupScript(Orvan::Component& behaviour, ScriptingClassPtr scriptClass, Object* script) override;
     ScriptingClassPtr GetBehaviourScriptClass(const Orvan::Component& behaviour) override;
     std::string GetScriptClassName(const Orvan::Component& behaviour) override;
     std::string ScriptingClassGetName(ScriptingClassPtr scriptClass) override;
@@ -100,6 +114,7 @@ public:
     Object* FindScriptByClass(ScriptingClassPtr scriptClass) override;
     Object* FindScriptByClassName(const char* className) override;
     ScriptingClassPtr GetScriptClass(Object& script) override;
+    bool IsScriptValid(Object& script) override;
     int GetScriptStatus(Object& script) override;
     bool IsEditorScript(Object& script) override;
     Object* CreateMonoScriptForClass(ScriptingClassPtr scriptClass) override;

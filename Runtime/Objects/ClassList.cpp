@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 
 #include <array>
@@ -203,6 +204,7 @@ void RegisterClassList()
     RegisterInputManagerClass();
     RegisterDelayedCallManagerClass();
     RegisterTagManagerClass();
+    RegisterMonoClasses();
     RegisterSerializationClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.

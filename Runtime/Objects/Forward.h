@@ -52,10 +52,14 @@ namespace Orvan
 class Component;
 }
 
-// The managed wrapper of an engine object. The script runtime defines what it
-// is; the object model only keeps and hands back the pointer.
-class ScriptingObject;
-using ScriptingObjectPtr = ScriptingObject*;
+// The managed wrapper of an engine object: the script runtime's object type,
+// declared as the runtime declares it, so a file may include both Forward.h
+// headers. The object model only keeps and hands back the pointer.
+namespace System
+{
+class Object;
+}
+using ScriptingObjectPtr = System::Object*;
 
 template <class T>
 class PPtr;

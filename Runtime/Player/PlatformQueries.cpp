@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlatformQueries.h"
 
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -53,4 +54,13 @@ FrameTimingRecord* GetFrameTimingRecord()
 void SleepBriefly()
 {
     Thread::Sleep(kBriefSleepSeconds);
+}
+
+std::int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name)
+{
+    if (IsScriptingStringNull(name))
+        return -1;
+    // FIXME: resolve ScriptingStringToUTF8(name) through the shader property
+    // id table, adding a new name, once that table exists.
+    return -1;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Small answers about the running player: the runtime platform, the ISO code
 // of a system language, the target frame rate, two input capabilities, the
-// frame-timing record and a short sleep. Any thread.
+// frame-timing record, a short sleep and the shader property id of a script
+// string. Any thread; the script-string query needs a thread attached to
+// the script runtime.
+
+#include "Platform/ManagedRuntime/Forward.h"
 
 #include <cstdint>
 
@@ -31,3 +35,8 @@ FrameTimingRecord* GetFrameTimingRecord();
 
 // Suspends the calling thread for 0.01 seconds.
 void SleepBriefly();
+
+// The shader property id of a managed string: -1 for null.
+// FIXME: shader property ids (the table that gives every name its id, adding
+// new names) are not built yet; until they are, every name answers -1 too.
+std::int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name);

@@ -163,6 +163,14 @@ void FileCacherRead::ReleaseBlock(std::int32_t block)
     }
 }
 
+bool FileCacherRead::TryReadRange(void* destination, std::uint64_t position, std::uint64_t size)
+{
+    if (m_Manager == nullptr || position > m_FileSize || m_FileSize - position < size)
+        return false;
+    ReadRange(destination, position, size);
+    return m_DirectCommand.GetStatus() == kAsyncReadCompleted;
+}
+
 void FileCacherRead::ReadRange(void* destination, std::uint64_t position, std::uint64_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)

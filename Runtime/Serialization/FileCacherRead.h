@@ -43,6 +43,9 @@ public:
     FileCacherRead& operator=(const FileCacherRead&) = delete;
 
     void ReadRange(void* destination, std::uint64_t position, std::uint64_t size) override;
+    // ReadRange that tells whether every byte was read (false also when the
+    // range passes the file's end or no read manager runs).
+    [[nodiscard]] bool TryReadRange(void* destination, std::uint64_t position, std::uint64_t size);
     void AcquireBlock(std::int32_t block, std::uint8_t** begin, std::uint8_t** end) override;
     void ReleaseBlock(std::int32_t block) override;
     std::uint64_t GetBlockSize() const override { return m_CacheSize; }

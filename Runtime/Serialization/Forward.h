@@ -28,6 +28,8 @@ class GenerateIDFunctor;
 class IFileReferenceResolver;
 struct FileReference;
 struct StreamingInfo;
+struct ResourceImage;
+struct ResourceImageGroup;
 
 // Type trees.
 class TypeTree;

@@ -45,20 +45,61 @@ bool FileExists(const std::string& path)
     return !path.empty() && GetFileCacherServices().getFileSize(path.c_str(), &size);
 }
 
-// A companion resource file read whole into memory (label Resource).
+void LogResourceImageError(const char* what, const std::string& path, std::uint64_t size)
+{
+    const std::string message = Format("Serialized file: companion resource file '%s' %s (%llu bytes)", path.c_str(),
+                                       what, static_cast<unsigned long long>(size));
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, 0);
+}
+
+// A companion resource file read whole into memory (label Resource). Its
+// length is a 32-bit value, as the loader's file-length query gives it; a
+// longer file, one no allocation can hold or one that reads short fails
+// with a message instead of ending the process or loading zeros.
 bool ReadResourceImage(const std::string& path, ResourceImage& image)
 {
+    constexpr std::uint64_t kMaxResourceImageSize = 0xFFFFFFFFu;
     std::uint64_t size = 0;
     if (!GetFileCacherServices().getFileSize(path.c_str(), &size))
+    {
+        LogResourceImageError("cannot be read", path, 0);
         return false;
-    image.bytes = static_cast<std::uint8_t*>(LabelledAlloc(size != 0 ? size : 1, 16, kMemResource, 0, __FILE__, __LINE__));
-    image.size = size;
+    }
+    if (size > kMaxResourceImageSize)
+    {
+        LogResourceImageError("is longer than a resource image may be", path, size);
+        return false;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(
+        LabelledAlloc(size != 0 ? size : 1, 16, kMemResource, kAllocReturnNullOnFailure, __FILE__, __LINE__));
+    if (bytes == nullptr)
+    {
+        LogResourceImageError("does not fit in memory", path, size);
+        return false;
+    }
     if (size != 0)
     {
         FileCacherRead reader(path.c_str(), kPersistentCacheBlockSize);
-        reader.ReadRange(image.bytes, 0, size);
+        if (reader.GetStoreLength() != size || !reader.TryReadRange(bytes, 0, size))
+        {
+            LabelledFree(bytes, kMemResource);
+            LogResourceImageError("could not be read whole", path, size);
+            return false;
+        }
     }
+    image.bytes = bytes;
+    image.size = size;
     return true;
+}
+
+void FreeResourceImages(ResourceImage* images)
+{
+    for (int i = 0; i < kMaxResourceImages; ++i)
+    {
+        if (images[i].bytes != nullptr)
+            LabelledFree(images[i].bytes, kMemResource);
+        images[i] = ResourceImage();
+    }
 }
 
 SerializedFile* NewSerializedFile()
@@ -246,15 +287,22 @@ StreamNameSpace& PersistentManager::GetStreamNameSpace(std::int32_t fileIndex)
                                             strcasecmp(pathName.c_str(), "library/orvan editor resources") == 0
                                         ? kLoadFlagBuiltinResources
                                         : 0;
-    SerializedFile* file = NewSerializedFile();
     ResourceImage images[kMaxResourceImages];
     static constexpr const char* kExtensions[] = {"resG", "res"};
     for (int i = 0; i < 2; ++i)
     {
         const std::string companion = realPath + "." + kExtensions[i];
-        if (FileExists(companion))
-            (void)ReadResourceImage(companion, images[i]);
+        if (FileExists(companion) && !ReadResourceImage(companion, images[i]))
+        {
+            // The file cannot be used without its companion: it stays
+            // closed, and the next request tries again.
+            FreeResourceImages(images);
+            slot.loadResult = kSerializedFileInvalid;
+            slot.tried = true;
+            return slot;
+        }
     }
+    SerializedFile* file = NewSerializedFile();
     const int result = file->InitializeRead(realPath.c_str(), images, kPersistentCacheBlockSize, loadFlags, 0, -1);
     // The slot may have moved if registering external files grew the array.
     m_Streams[std::size_t(fileIndex)].loadResult = result;
@@ -476,6 +524,20 @@ void PersistentManager::GetLoadableFileIDs(const char* pathName, dynamic_array<L
     }
 }
 
+void PersistentManager::GetLoadableFileIDsAndClassIDs(const char* pathName,
+                                                      dynamic_array<LocalIdentifierInFileType>& localIDs,
+                                                      dynamic_array<int>& classIDs)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const std::size_t first = localIDs.size();
+    GetLoadableFileIDs(pathName, localIDs);
+    if (localIDs.size() == first)
+        return;
+    const SerializedFile* file = GetStreamNameSpace(RegisterPathName(pathName, true)).stream;
+    for (std::size_t i = first; i < localIDs.size(); ++i)
+        classIDs.push_back(file->GetClassID(localIDs[i]));
+}
+
 void PersistentManager::MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
 {
     Object* live = FindObjectInIDMap(instanceID);
@@ -518,12 +580,18 @@ void PersistentManager::CollectLoadedObjectsOfFile(const char* pathName, dynamic
 int PersistentManager::FileRefToInstanceID(const FileReference& reference)
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (reference.localID == 0 || m_ActiveNameSpace == -1)
+    return FileRefToInstanceIDInFile(m_ActiveNameSpace, reference);
+}
+
+int PersistentManager::FileRefToInstanceIDInFile(std::int32_t fileIndex, const FileReference& reference)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (reference.localID == 0 || fileIndex < 0 || std::size_t(fileIndex) >= m_LocalToGlobalNameSpace.size())
         return 0;
-    std::int32_t global = m_ActiveNameSpace;
+    std::int32_t global = fileIndex;
     if (reference.fileIndex != 0)
     {
-        const FileIndexMap& localToGlobal = *m_LocalToGlobalNameSpace[std::size_t(m_ActiveNameSpace)];
+        const FileIndexMap& localToGlobal = *m_LocalToGlobalNameSpace[std::size_t(fileIndex)];
         auto it = localToGlobal.find(reference.fileIndex);
         if (it == localToGlobal.end())
             return 0;

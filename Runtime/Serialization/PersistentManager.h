@@ -137,6 +137,9 @@ public:
     int GetClassIDFromPathAndLocalID(const char* pathName, LocalIdentifierInFileType localID);
     bool IsObjectAvailable(int instanceID) override;
     void GetLoadableFileIDs(const char* pathName, dynamic_array<LocalIdentifierInFileType>& out);
+    // The same ids, and beside each (same position) its stored class id.
+    void GetLoadableFileIDsAndClassIDs(const char* pathName, dynamic_array<LocalIdentifierInFileType>& localIDs,
+                                       dynamic_array<int>& classIDs);
     void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override;
     bool ForgetFileMappings(const char* pathName);
     void CollectLoadedObjectsOfFile(const char* pathName, dynamic_array<Object*>& out);
@@ -183,6 +186,9 @@ private:
     void CloseStream(std::int32_t fileIndex);
     SerializedFile* GetSerializedFileIfObjectAvailable(std::int32_t fileIndex, LocalIdentifierInFileType localID);
     Object* ProduceObject(SerializedFile& file, LocalIdentifierInFileType localID, int instanceID);
+    void SetupLoadedScriptBehaviour(SerializedFile& file, Object& behaviour, const LocalSerializedObjectIdentifier& script);
+    // FileRefToInstanceID relative to the given file rather than the active one.
+    int FileRefToInstanceIDInFile(std::int32_t fileIndex, const FileReference& reference);
     Object* FindOrProduceInActivationQueue(SerializedFile& file, LocalIdentifierInFileType localID, int instanceID,
                                            bool readRequested);
     void ReadAndFinish(SerializedFile& file, std::int32_t fileIndex, LocalIdentifierInFileType localID,

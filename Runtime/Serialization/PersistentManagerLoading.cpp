@@ -3,6 +3,9 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
@@ -32,9 +35,41 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, LocalIdentifierIn
                         data.classID));
         return nullptr;
     }
-    // FIXME: script behaviours get their script's managed class from the
-    // scripting bridge before their data is read; that hook is not wired yet.
+    if (data.script.localIdentifierInFile != 0 && object->IsDerivedFrom(kMonoBehaviourClassID))
+        SetupLoadedScriptBehaviour(file, *object, data.script);
     return object;
+}
+
+void PersistentManager::SetupLoadedScriptBehaviour(SerializedFile& file, Object& behaviour,
+                                                   const LocalSerializedObjectIdentifier& script)
+{
+    // The reference is relative to the file being produced from, which
+    // need not be the active one yet.
+    std::int32_t fileIndex = -1;
+    for (std::size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        if (m_Streams[i].stream == &file)
+        {
+            fileIndex = std::int32_t(i);
+            break;
+        }
+    }
+    const int scriptID =
+        FileRefToInstanceIDInFile(fileIndex, FileReference{script.localSerializedFileIndex, script.localIdentifierInFile});
+    Object* scriptObject = scriptID != 0 ? FindObjectInActivationQueue(scriptID) : nullptr;
+    if (scriptObject == nullptr && scriptID != 0)
+    {
+        Mutex::AutoLock objects(GetObjectMutex());
+        scriptObject = FindObjectInIDMap(scriptID);
+    }
+
+    IScriptBehaviourSupport& support = GetScriptBehaviourSupport();
+    auto& component = static_cast<Orvan::Component&>(behaviour);
+    support.SetBehaviourScript(component, scriptID);
+    if (scriptObject != nullptr && support.IsScriptValid(*scriptObject))
+        support.SetupScript(component, support.GetScriptClass(*scriptObject), scriptObject);
+    else
+        support.SetupScript(component, nullptr, nullptr);
 }
 
 Object* PersistentManager::FindOrProduceInActivationQueue(SerializedFile& file, LocalIdentifierInFileType localID,

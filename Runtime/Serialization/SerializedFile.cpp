@@ -711,9 +711,13 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localID, int mode, boo
 
     const std::uint64_t start = m_ReadOffset + info->byteStart;
     const std::uint64_t size = info->byteSize;
+    // Every reader gets the companion images: a class whose bulk bytes lie
+    // there must find them however its data is read.
+    ResourceImageGroup images{m_ResourceImages};
     if (type.m_OldType != nullptr && type.m_TypeTreeState != 0)
     {
         TypeTreeReadTransfer transfer;
+        transfer.SetUserData(&images);
         CachedReader& reader =
             transfer.BeginReading(type.m_OldType->Root(), std::int64_t(start), std::int64_t(size), flags, m_ObjectLabel);
         reader.BeginRead(m_Reader.get(), start, size);
@@ -728,6 +732,7 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localID, int mode, boo
     else if (m_BigEndian)
     {
         StreamReadSwapTransfer transfer(flags, m_ObjectLabel);
+        transfer.SetUserData(&images);
         transfer.GetCachedReader().BeginRead(m_Reader.get(), start, size);
         object.TransferStreamedSwapRead(transfer);
         const std::uint64_t read = transfer.GetCachedReader().EndRead() - start;
@@ -736,9 +741,8 @@ void SerializedFile::ReadObject(LocalIdentifierInFileType localID, int mode, boo
     }
     else
     {
-        // FIXME: the stream reader has no resource-image hook yet, so data
-        // streamed from the companion files is not attached.
         StreamReadTransfer transfer(flags, m_ObjectLabel);
+        transfer.SetUserData(&images);
         transfer.GetCachedReader().BeginRead(m_Reader.get(), start, size);
         object.TransferStreamedRead(transfer);
         const std::uint64_t read = transfer.GetCachedReader().EndRead() - start;

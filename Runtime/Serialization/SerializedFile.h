@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Containers/LabelledString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
 
 #include <atomic>
@@ -26,13 +27,6 @@ class CacheReaderBase;
 class Object;
 class TypeTree;
 
-// A whole companion resource file held in memory.
-struct ResourceImage
-{
-    std::uint8_t* bytes = nullptr;
-    std::uint64_t size = 0;
-};
-constexpr int kMaxResourceImages = 3;
 
 struct SerializedType
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Files/ArchiveStorageWriter.h"
 #include "Runtime/Files/Compression.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,9 @@
 
 namespace
 {
+// A chunk becomes one block entry, whose sizes are 32-bit.
+constexpr std::uint64_t kMaxChunkSize = 0xFFFFFFFFu;
+
 bool Fail(std::string* error, std::string text)
 {
     if (error != nullptr)
@@ -54,8 +58,8 @@ bool PackArchive(const ArchivePackOptions& options, std::string* error)
         return Fail(error, "no output path");
     if (options.inputs.empty())
         return Fail(error, "no input files");
-    if (options.chunkSize == 0)
-        return Fail(error, "chunk size must be above 0");
+    if (options.chunkSize == 0 || options.chunkSize > kMaxChunkSize)
+        return Fail(error, "chunk size must be between 1 and 4294967295");
 
     std::set<std::string> names;
     for (const ArchivePackInput& input : options.inputs)
@@ -66,34 +70,31 @@ bool PackArchive(const ArchivePackOptions& options, std::string* error)
             return Fail(error, "node path '" + input.nodePath + "' given twice");
     }
 
+    // The writer removes its own temporary file when it fails or is
+    // destroyed unfinished; the output itself goes here.
     ArchiveStorageWriter writer;
+    const auto failed = [&](std::string text) {
+        std::remove(options.outputPath.c_str());
+        return Fail(error, std::move(text));
+    };
     if (!writer.Create(options.outputPath.c_str(), options.placement == ArchiveBlocksInfoPlacement::AfterHeader))
-        return Fail(error, "cannot create '" + options.outputPath + "'");
+        return failed("cannot create '" + options.outputPath + "'");
     const bool lz4 = options.compression == ArchivePackCompression::Lz4;
     if (!writer.BeginChunkedBlock(lz4 ? kCompressionLz4 : kCompressionNone, lz4 ? 5 : 0, options.chunkSize))
-        return Fail(error, "cannot begin the data block");
+        return failed("cannot begin the data block");
 
     std::uint64_t offset = 0;
     for (const ArchivePackInput& input : options.inputs)
     {
         std::int64_t size = AddFile(writer, input.diskPath);
         if (size < 0)
-        {
-            std::remove(options.outputPath.c_str());
-            return Fail(error, "cannot read '" + input.diskPath + "'");
-        }
+            return failed("cannot read '" + input.diskPath + "'");
         if (!writer.AddNode(input.nodePath.c_str(), 0, offset, std::uint64_t(size)))
-        {
-            std::remove(options.outputPath.c_str());
-            return Fail(error, "cannot add node '" + input.nodePath + "'");
-        }
+            return failed("cannot add node '" + input.nodePath + "'");
         offset += std::uint64_t(size);
     }
     if (!writer.Finish(nullptr))
-    {
-        std::remove(options.outputPath.c_str());
-        return Fail(error, "cannot finish '" + options.outputPath + "'");
-    }
+        return failed("cannot finish '" + options.outputPath + "'");
     return true;
 }
 
@@ -113,9 +114,11 @@ bool ParseArchivePackArguments(int argc, const char* const* argv, ArchivePackOpt
         else if (std::strcmp(arg, "--chunk") == 0 && i + 1 < argc)
         {
             char* end = nullptr;
-            unsigned long long value = std::strtoull(argv[++i], &end, 10);
-            if (end == nullptr || *end != '\0' || value == 0)
-                return Fail(error, std::string("bad chunk size '") + argv[i] + "'");
+            errno = 0;
+            const char* text = argv[++i];
+            unsigned long long value = std::strtoull(text, &end, 10);
+            if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || value == 0 || value > kMaxChunkSize)
+                return Fail(error, std::string("bad chunk size '") + text + "' (1 to 4294967295)");
             options->chunkSize = value;
         }
         else

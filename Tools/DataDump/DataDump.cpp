@@ -21,12 +21,18 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
+
+// Enough for the longest archive signature and its terminator.
+constexpr std::size_t kSignatureBytes = 64;
 
 // Copies every error the engine logs while a reader runs, so a refusal can
 // be reported with the reader's own words.
@@ -66,24 +72,56 @@ std::string Printf(const char* format, ...)
     return buffer;
 }
 
-bool ReadWholeFile(const std::string& path, Bytes* bytes, std::string* error)
+// The input read by positioned reads: the dump never holds the whole file,
+// which may be larger than memory.
+class DiskFile
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+public:
+    DiskFile() = default;
+    ~DiskFile()
     {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
     }
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        *error = "cannot read " + path;
-    return !failed;
-}
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    bool Open(const std::string& path, std::string* error)
+    {
+        m_Descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        if (m_Descriptor < 0 || fstat(m_Descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        {
+            *error = "cannot open " + path + ": " + (m_Descriptor < 0 ? std::strerror(errno) : "not a file");
+            return false;
+        }
+        m_Size = std::uint64_t(status.st_size);
+        return true;
+    }
+    std::uint64_t Size() const { return m_Size; }
+    // True when every byte was read.
+    bool ReadAt(std::uint64_t position, void* out, std::uint64_t size) const
+    {
+        auto* bytes = static_cast<std::uint8_t*>(out);
+        while (size > 0)
+        {
+            const ssize_t got = pread(m_Descriptor, bytes, std::size_t(std::min<std::uint64_t>(size, 1u << 30)),
+                                      off_t(position));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            bytes += got;
+            position += std::uint64_t(got);
+            size -= std::uint64_t(got);
+        }
+        return true;
+    }
+
+private:
+    int m_Descriptor = -1;
+    std::uint64_t m_Size = 0;
+};
 
 std::string Refusal(const char* reader, const std::string& path, int result, const char* meaning,
                     const std::string& messages)
@@ -99,30 +137,49 @@ std::uint32_t BigEndian32(const std::uint8_t* p)
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// The bytes the serialized reader works on; it owns them.
-class BytesReader final : public CacheReaderBase
+// The serialized reader's store: blocks read from the file on demand.
+class FileBlockReader final : public CacheReaderBase
 {
 public:
-    explicit BytesReader(const Bytes& bytes) : m_Bytes(kMemTempAlloc), m_Reader(m_Bytes)
-    {
-        m_Bytes.assign(bytes.begin(), bytes.end());
-    }
+    explicit FileBlockReader(const DiskFile& file) : m_File(file) {}
     void ReadRange(void* destination, std::uint64_t position, std::uint64_t size) override
     {
-        m_Reader.ReadRange(destination, position, size);
+        if (!m_File.ReadAt(position, destination, size))
+            std::memset(destination, 0, std::size_t(size));
     }
     void AcquireBlock(std::int32_t block, std::uint8_t** begin, std::uint8_t** end) override
     {
-        m_Reader.AcquireBlock(block, begin, end);
+        HeldBlock& held = m_Blocks[block];
+        if (held.users++ == 0)
+        {
+            const std::uint64_t start = std::uint64_t(block) * kBlockSize;
+            const std::uint64_t length = start < m_File.Size() ? std::min(kBlockSize, m_File.Size() - start) : 0;
+            held.bytes.assign(length, 0);
+            if (length != 0 && !m_File.ReadAt(start, held.bytes.data(), length))
+                held.bytes.clear();
+        }
+        *begin = held.bytes.data();
+        *end = held.bytes.data() + held.bytes.size();
     }
-    void ReleaseBlock(std::int32_t block) override { m_Reader.ReleaseBlock(block); }
-    std::uint64_t GetBlockSize() const override { return m_Reader.GetBlockSize(); }
+    void ReleaseBlock(std::int32_t block) override
+    {
+        auto it = m_Blocks.find(block);
+        if (it != m_Blocks.end() && --it->second.users == 0)
+            m_Blocks.erase(it);
+    }
+    std::uint64_t GetBlockSize() const override { return kBlockSize; }
     const char* GetStoreName() const override { return "orvan-dump"; }
-    std::uint64_t GetStoreLength() const override { return m_Bytes.size(); }
+    std::uint64_t GetStoreLength() const override { return m_File.Size(); }
 
 private:
-    dynamic_array<std::uint8_t> m_Bytes;
-    MemoryCacheReader m_Reader;
+    struct HeldBlock
+    {
+        Bytes bytes;
+        int users = 0;
+    };
+    static constexpr std::uint64_t kBlockSize = 65536;
+    const DiskFile& m_File;
+    std::map<std::int32_t, HeldBlock> m_Blocks;
 };
 
 struct SerializedFileReleaser
@@ -135,7 +192,7 @@ std::string GuidText(const std::uint32_t guid[4])
     return Printf("%08x%08x%08x%08x", guid[0], guid[1], guid[2], guid[3]);
 }
 
-int DumpSerializedFile(const DataDumpOptions& options, const Bytes& bytes, std::string* report, std::string* error)
+int DumpSerializedFile(const DataDumpOptions& options, const DiskFile& input, std::string* report, std::string* error)
 {
     void* memory = LabelledAlloc(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization, 0, __FILE__,
                                  __LINE__);
@@ -143,7 +200,7 @@ int DumpSerializedFile(const DataDumpOptions& options, const Bytes& bytes, std::
     int result;
     {
         ReaderLogCapture log;
-        result = file->InitializeRead(options.path.c_str(), std::make_unique<BytesReader>(bytes), nullptr, 0, 0, -1);
+        result = file->InitializeRead(options.path.c_str(), std::make_unique<FileBlockReader>(input), nullptr, 0, 0, -1);
         if (result != kSerializedFileOK)
         {
             *error = Refusal("serialized file reader", options.path, result,
@@ -153,9 +210,15 @@ int DumpSerializedFile(const DataDumpOptions& options, const Bytes& bytes, std::
     }
 
     // The reader accepted the file, so its 20-byte header is there.
-    const std::uint32_t metadataSize = BigEndian32(bytes.data());
-    const std::uint32_t fileSize = BigEndian32(bytes.data() + 4);
-    const std::uint32_t dataOffset = BigEndian32(bytes.data() + 12);
+    std::uint8_t header[20] = {};
+    if (!input.ReadAt(0, header, sizeof(header)))
+    {
+        *error = "cannot read " + options.path;
+        return 1;
+    }
+    const std::uint32_t metadataSize = BigEndian32(header);
+    const std::uint32_t fileSize = BigEndian32(header + 4);
+    const std::uint32_t dataOffset = BigEndian32(header + 12);
     const char* endianness = file->IsBigEndian() ? "big" : "little";
     const auto& types = file->GetTypes();
     const auto& externals = file->GetExternals();
@@ -223,14 +286,19 @@ int DumpSerializedFile(const DataDumpOptions& options, const Bytes& bytes, std::
         if (options.fields)
         {
             const TypeTree* tree = file->GetTypeTree(info.localID);
-            // The reader keeps every object range inside the file.
-            const std::uint8_t* data = bytes.data() + info.byteStart;
             FieldDumpStyle style = options.json ? FieldDumpStyle::Json : FieldDumpStyle::Text;
             std::string fields;
+            // The reader keeps every object range inside the file.
+            Bytes data;
+            if (tree != nullptr)
+                data.resize(info.byteSize);
             if (tree == nullptr)
                 fields = options.json ? "null" : "    (no type tree)\n";
+            else if (!input.ReadAt(info.byteStart, data.data(), data.size()))
+                fields = options.json ? "[{\"error\":\"cannot read the object's data\"}]"
+                                      : "    (cannot read the object's data)\n";
             else
-                fields = DumpFields(*tree, data, info.byteSize, file->IsBigEndian(), style);
+                fields = DumpFields(*tree, data.data(), data.size(), info.byteStart, file->IsBigEndian(), style);
             if (options.json)
                 out += ",\"fields\":" + fields;
             else
@@ -290,52 +358,106 @@ bool MakeParentFolders(const std::string& root, const std::string& relative)
     return true;
 }
 
+// Writes one node; on failure no file of it is left and *why says what
+// went wrong.
+bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNodeEntry& node, const std::string& folder, Bytes& buffer,
+                 std::string* why)
+{
+    if (!MakeParentFolders(folder, node.path))
+    {
+        *why = "cannot make its folders";
+        return false;
+    }
+    const std::string target = folder + "/" + node.path;
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (file == nullptr)
+    {
+        *why = "cannot write " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::uint64_t done = 0; ok && done < node.size;)
+    {
+        const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), node.size - done);
+        std::uint64_t got = 0;
+        if (!reader.Read(node.offset + done, want, buffer.data(), &got) || got != want)
+        {
+            *why = Printf("the archive's data cannot be read at %" PRIu64, node.offset + done + got);
+            ok = false;
+        }
+        else if (std::fwrite(buffer.data(), 1, got, file) != got)
+        {
+            *why = "cannot write " + target;
+            ok = false;
+        }
+        done += got;
+    }
+    if (std::fclose(file) != 0 && ok)
+    {
+        *why = "cannot write " + target;
+        ok = false;
+    }
+    if (!ok)
+        std::remove(target.c_str());
+    return ok;
+}
+
+// Every path is checked before anything is written; then every node that
+// can be read is extracted, and each one that cannot is named.
 bool ExtractNodes(ArchiveStorageReader& reader, const std::string& folder, std::string* error)
 {
+    std::string unsafe;
+    for (const ArchiveNodeEntry& node : reader.GetNodes())
+    {
+        if ((node.flags & kNodeDirectory) == 0 && !IsSafeNodePath(node.path))
+            unsafe += std::string(unsafe.empty() ? "" : ", ") + "unsafe path \"" + node.path + "\"";
+    }
+    if (!unsafe.empty())
+    {
+        *error = "refusing to extract any node: " + unsafe;
+        return false;
+    }
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
     {
         *error = "cannot make " + folder + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<std::uint8_t> buffer(1 << 20);
+    Bytes buffer(1 << 20);
+    std::string failures;
+    int failed = 0;
     for (const ArchiveNodeEntry& node : reader.GetNodes())
     {
         if ((node.flags & kNodeDirectory) != 0)
             continue;
-        if (!IsSafeNodePath(node.path))
+        std::string why;
+        if (!ExtractNode(reader, node, folder, buffer, &why))
         {
-            *error = "refusing to extract node with unsafe path \"" + node.path + "\"";
-            return false;
-        }
-        if (!MakeParentFolders(folder, node.path))
-        {
-            *error = "cannot make the folders of " + node.path;
-            return false;
-        }
-        const std::string target = folder + "/" + node.path;
-        std::FILE* file = std::fopen(target.c_str(), "wb");
-        if (file == nullptr)
-        {
-            *error = "cannot write " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        bool ok = true;
-        for (std::uint64_t done = 0; ok && done < node.size;)
-        {
-            const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), node.size - done);
-            std::uint64_t got = 0;
-            ok = reader.Read(node.offset + done, want, buffer.data(), &got) && got == want &&
-                 std::fwrite(buffer.data(), 1, got, file) == got;
-            done += got;
-        }
-        ok = std::fclose(file) == 0 && ok;
-        if (!ok)
-        {
-            *error = "cannot extract node " + node.path + " to " + target;
-            return false;
+            failures += std::string(failures.empty() ? "" : "; ") + node.path + ": " + why;
+            ++failed;
         }
     }
+    if (failed != 0)
+    {
+        *error = Printf("cannot extract %d node%s: ", failed, failed == 1 ? "" : "s") + failures;
+        return false;
+    }
     return true;
+}
+
+// An old web archive keeps its directory inside its stream; the reader
+// learns it from the bytes read from the start.
+void CompleteDirectory(ArchiveStorageReader& reader)
+{
+    const std::uint64_t end = reader.GetUncompressedStarts().empty() ? 0 : reader.GetUncompressedStarts().back();
+    Bytes buffer(1 << 20);
+    for (std::uint64_t offset = 0; offset < end && !reader.IsDirectoryComplete();)
+    {
+        std::uint64_t got = 0;
+        if (!reader.Read(offset, std::min<std::uint64_t>(buffer.size(), end - offset), buffer.data(), &got) ||
+            got == 0)
+            break;
+        offset += got;
+    }
 }
 
 int DumpArchive(const DataDumpOptions& options, std::string* report, std::string* error)
@@ -359,6 +481,11 @@ int DumpArchive(const DataDumpOptions& options, std::string* report, std::string
         }
     }
 
+    if (!reader->IsDirectoryComplete())
+    {
+        ReaderLogCapture log;
+        CompleteDirectory(*reader);
+    }
     const ArchiveHeader& header = reader->GetHeader();
     const ArchiveBlocks& blocks = reader->GetBlocks();
     const ArchiveNodes& nodes = reader->GetNodes();
@@ -449,11 +576,18 @@ bool ParseDataDumpArguments(int argc, const char* const* argv, DataDumpOptions* 
 
 int RunDataDump(const DataDumpOptions& options, std::string* report, std::string* error)
 {
-    Bytes bytes;
-    if (!ReadWholeFile(options.path, &bytes, error))
+    DiskFile input;
+    if (!input.Open(options.path, error))
         return 1;
-
-    ArchiveMemoryStream stream(bytes.data(), bytes.size());
+    // The signature alone chooses the reader.
+    std::uint8_t head[kSignatureBytes] = {};
+    const std::uint64_t headSize = std::min<std::uint64_t>(sizeof(head), input.Size());
+    if (!input.ReadAt(0, head, headSize))
+    {
+        *error = "cannot read " + options.path;
+        return 1;
+    }
+    ArchiveMemoryStream stream(head, headSize);
     if (IsArchiveSignature(stream))
         return DumpArchive(options, report, error);
     if (!options.extractDir.empty())
@@ -461,5 +595,5 @@ int RunDataDump(const DataDumpOptions& options, std::string* report, std::string
         *error = "--extract needs an archive";
         return 1;
     }
-    return DumpSerializedFile(options, bytes, report, error);
+    return DumpSerializedFile(options, input, report, error);
 }

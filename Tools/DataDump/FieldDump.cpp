@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -50,8 +51,9 @@ const Scalar* FindScalar(const char* type)
 class FieldWalker
 {
 public:
-    FieldWalker(const std::uint8_t* data, std::size_t size, bool swap, FieldDumpStyle style)
-        : m_Data(data), m_Size(size), m_Swap(swap), m_Json(style == FieldDumpStyle::Json)
+    FieldWalker(const std::uint8_t* data, std::size_t size, std::uint64_t filePosition, bool swap,
+                FieldDumpStyle style)
+        : m_Data(data), m_Size(size), m_FilePosition(filePosition), m_Swap(swap), m_Json(style == FieldDumpStyle::Json)
     {
     }
 
@@ -60,22 +62,19 @@ public:
         // The root is the object itself: its children are the fields.
         const TypeTreeIterator root = tree.Root();
         if (m_Json)
-            m_Out += "[";
-        bool first = true;
+            OpenList("[");
         for (TypeTreeIterator child = root.Children(); !child.IsNull() && !m_Failed; child = child.Next())
-        {
-            if (m_Json && !first)
-                m_Out += ",";
-            first = false;
             Field(child, 2, true);
-        }
         if (!m_Failed && (root.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
             Align();
         if (m_Json)
         {
             if (m_Failed)
-                m_Out += std::string(first ? "" : ",") + "{\"error\":" + JsonString(m_Error) + "}";
-            m_Out += "]";
+            {
+                Separator();
+                m_Out += "{\"error\":" + JsonString(m_Error) + "}";
+            }
+            CloseList("]");
         }
         else if (m_Failed)
             m_Out += "    (" + m_Error + ")\n";
@@ -108,13 +107,38 @@ private:
         return true;
     }
 
+    // Alignment is to the absolute file position, as the reader aligns,
+    // not to the object's start.
     void Align()
     {
-        const std::size_t aligned = (m_Position + 3) & ~std::size_t(3);
+        const std::uint64_t absolute = m_FilePosition + m_Position;
+        const std::size_t aligned = m_Position + std::size_t(((absolute + 3) & ~std::uint64_t(3)) - absolute);
         if (aligned > m_Size)
             Fail("data ends early");
         else
             m_Position = aligned;
+    }
+
+    // JSON lists get their commas only when an element is really written,
+    // so a field that fails before writing leaves no empty element.
+    void Separator()
+    {
+        if (!m_ListHasElement.empty())
+        {
+            if (m_ListHasElement.back())
+                m_Out += ",";
+            m_ListHasElement.back() = true;
+        }
+    }
+    void OpenList(const char* text)
+    {
+        m_Out += text;
+        m_ListHasElement.push_back(false);
+    }
+    void CloseList(const char* text)
+    {
+        m_Out += text;
+        m_ListHasElement.pop_back();
     }
 
     // The value of a scalar as text (JSON-compatible).
@@ -168,6 +192,10 @@ private:
         // Not-a-number and infinities are no JSON numbers.
         if (std::strpbrk(text, "ni") != nullptr)
             return m_Json ? JsonString(text) : text;
+        // A real keeps its point, so -0 stays a negative zero and a whole
+        // value does not read back as an integer.
+        if (std::strpbrk(text, ".e") == nullptr)
+            return std::string(text) + ".0";
         return text;
     }
 
@@ -215,6 +243,7 @@ private:
 
     void JsonOpen(const TypeTreeIterator& node)
     {
+        Separator();
         m_Out += "{\"name\":" + JsonString(node.Name()) + ",\"type\":" + JsonString(node.Type());
     }
 
@@ -259,21 +288,15 @@ private:
                 if (m_Json)
                 {
                     JsonOpen(node);
-                    m_Out += ",\"fields\":[";
+                    OpenList(",\"fields\":[");
                 }
                 else
                     Line(depth, node, "");
             }
-            bool first = true;
             for (TypeTreeIterator child = node.Children(); !child.IsNull() && !m_Failed; child = child.Next())
-            {
-                if (shown && m_Json && !first)
-                    m_Out += ",";
-                first = false;
                 Field(child, depth + 1, shown);
-            }
             if (shown && m_Json)
-                m_Out += "]}";
+                CloseList("]}");
         }
         if ((info.m_MetaFlag & kAlignBytesFlag) != 0 && !m_Failed)
             Align();
@@ -316,7 +339,7 @@ private:
             if (m_Json)
             {
                 JsonOpen(node);
-                m_Out += ",\"count\":" + std::to_string(count) + ",\"items\":[";
+                OpenList((",\"count\":" + std::to_string(count) + ",\"items\":[").c_str());
             }
             else
                 m_Out += std::string(std::size_t(depth) * 2, ' ') + node.Name() + " (" + node.Type() + ") [" +
@@ -334,22 +357,24 @@ private:
                     break;
                 }
                 const std::string value = ScalarValue(*scalar);
-                if (show)
-                    m_Out += (m_Json ? (i == 0 ? "" : ",") : " ") + value;
+                if (show && !m_Failed)
+                {
+                    if (m_Json)
+                        Separator();
+                    else
+                        m_Out += " ";
+                    m_Out += value;
+                }
             }
             else
-            {
-                if (show && m_Json && i != 0)
-                    m_Out += ",";
                 Field(element, depth + 1, show);
-            }
             if ((element.GetNode().m_MetaFlag & kAlignBytesFlag) != 0 && !m_Failed && scalarElements)
                 Align();
         }
         if (shown)
         {
             if (m_Json)
-                m_Out += "]}";
+                CloseList("]}");
             else
             {
                 if (count > kFieldDumpShownElements)
@@ -365,18 +390,20 @@ private:
     const std::uint8_t* m_Data;
     std::size_t m_Size;
     std::size_t m_Position = 0;
+    std::uint64_t m_FilePosition;
     bool m_Swap;
     bool m_Json;
     bool m_Failed = false;
     std::string m_Error;
     std::string m_Out;
+    std::vector<bool> m_ListHasElement;
 };
 } // namespace
 
-std::string DumpFields(const TypeTree& tree, const std::uint8_t* data, std::size_t size, bool bigEndian,
-                       FieldDumpStyle style)
+std::string DumpFields(const TypeTree& tree, const std::uint8_t* data, std::size_t size, std::uint64_t filePosition,
+                       bool bigEndian, FieldDumpStyle style)
 {
-    return FieldWalker(data, size, bigEndian, style).Run(tree);
+    return FieldWalker(data, size, filePosition, bigEndian, style).Run(tree);
 }
 
 std::string JsonString(std::string_view text)

@@ -22,9 +22,10 @@ constexpr std::uint32_t kFieldDumpShownElements = 8;
 constexpr std::size_t kFieldDumpShownTextLength = 200;
 
 // The data is never read outside [data, data + size); where the tree and the
-// data disagree the dump says so and stops.
-std::string DumpFields(const TypeTree& tree, const std::uint8_t* data, std::size_t size, bool bigEndian,
-                       FieldDumpStyle style);
+// data disagree the dump says so and stops. filePosition: where data[0]
+// lies in its file, since alignment is to file positions.
+std::string DumpFields(const TypeTree& tree, const std::uint8_t* data, std::size_t size, std::uint64_t filePosition,
+                       bool bigEndian, FieldDumpStyle style);
 
 // A JSON string literal of text (quotes and escapes included).
 std::string JsonString(std::string_view text);

@@ -52,12 +52,16 @@ void PutBigEndian32(std::vector<std::uint8_t>& out, std::size_t offset, std::uin
     out[offset + 3] = std::uint8_t(value);
 }
 
-std::uint32_t AlignUp(std::uint64_t value, std::uint32_t alignment)
+// Every size and offset of the format is 32-bit.
+constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;
+
+std::uint64_t AlignUp64(std::uint64_t value, std::uint32_t alignment)
 {
     if (alignment <= 1)
-        return std::uint32_t(value);
-    return std::uint32_t((value + alignment - 1) / alignment * alignment);
+        return value;
+    return (value + alignment - 1) / alignment * alignment;
 }
+
 
 // Copies one field of natively written data to out, swapping multi-byte
 // values when asked and dropping the alignment padding when asked.
@@ -162,7 +166,7 @@ FileReference SerializedFileWriter::InstanceIDToFileRef(int instanceID)
     return it != m_References.end() ? it->second : FileReference{};
 }
 
-void SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType localID)
+bool SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType localID)
 {
     DeclareObject(object, localID);
     IFileReferenceResolver* previous = GetFileReferenceResolver();
@@ -188,9 +192,16 @@ void SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType l
     PendingObject pending{object.GetClassID(), -1, 0, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), tree};
     // Version 3 trees cannot record alignment, so their data has none.
     const bool keepAlignment = m_Options.version != 3 || !m_Options.typeTrees;
-    if (m_Options.bigEndian || !keepAlignment)
-        (void)ConvertObjectDataByTypeTree(*tree, pending.data, m_Options.bigEndian, keepAlignment);
+    // Data its own tree cannot walk would be stored in the wrong byte order
+    // or layout: the writer refuses the object and fails its output.
+    if ((m_Options.bigEndian || !keepAlignment) &&
+        !ConvertObjectDataByTypeTree(*tree, pending.data, m_Options.bigEndian, keepAlignment))
+    {
+        m_Failed = true;
+        return false;
+    }
     m_Objects[localID] = std::move(pending);
+    return true;
 }
 
 void SerializedFileWriter::AddRawObject(LocalIdentifierInFileType localID, int classID, std::vector<std::uint8_t> data,
@@ -362,6 +373,8 @@ std::vector<std::uint8_t> SerializedFileWriter::BuildMetadata(std::uint32_t data
 
 std::vector<std::uint8_t> SerializedFileWriter::Build() const
 {
+    if (m_Failed)
+        return {};
     const int v = m_Options.version;
     std::vector<std::uint8_t> file(kSerializedFileHeaderSize, 0);
     std::vector<std::uint32_t> starts;
@@ -373,14 +386,21 @@ std::vector<std::uint8_t> SerializedFileWriter::Build() const
         // with placeholders first.
         std::vector<std::uint32_t> placeholder(m_Objects.size(), 0);
         const std::size_t metadataSize = BuildMetadata(0, placeholder).size();
-        const std::uint32_t dataOffset = AlignUp(kSerializedFileHeaderSize + metadataSize, alignment);
+        const std::uint64_t wideDataOffset = AlignUp64(kSerializedFileHeaderSize + metadataSize, alignment);
+        if (wideDataOffset > kMaxFileSize)
+            return {};
+        const std::uint32_t dataOffset = std::uint32_t(wideDataOffset);
         std::uint64_t position = dataOffset;
         for (const auto& [localID, object] : m_Objects)
         {
-            position = AlignUp(position, alignment);
+            position = AlignUp64(position, alignment);
+            if (position > kMaxFileSize)
+                return {};
             starts.push_back(std::uint32_t(position));
             position += object.data.size();
         }
+        if (position > kMaxFileSize)
+            return {};
         const std::vector<std::uint8_t> metadata = BuildMetadata(dataOffset, starts);
         file.insert(file.end(), metadata.begin(), metadata.end());
         file.resize(dataOffset, 0);
@@ -398,11 +418,16 @@ std::vector<std::uint8_t> SerializedFileWriter::Build() const
     {
         for (const auto& [localID, object] : m_Objects)
         {
-            file.resize(AlignUp(file.size(), alignment), 0);
-            starts.push_back(std::uint32_t(file.size()));
+            const std::uint64_t start = AlignUp64(file.size(), alignment);
+            if (start + object.data.size() > kMaxFileSize)
+                return {};
+            file.resize(start, 0);
+            starts.push_back(std::uint32_t(start));
             file.insert(file.end(), object.data.begin(), object.data.end());
         }
         const std::vector<std::uint8_t> metadata = BuildMetadata(0, starts);
+        if (file.size() + 1 + metadata.size() > kMaxFileSize)
+            return {};
         file.push_back(m_Options.bigEndian ? 1 : 0);
         file.insert(file.end(), metadata.begin(), metadata.end());
         PutBigEndian32(file, 0, std::uint32_t(metadata.size() + 1));
@@ -414,5 +439,6 @@ std::vector<std::uint8_t> SerializedFileWriter::Build() const
 
 bool SerializedFileWriter::WriteToFile(const std::string& path) const
 {
-    return WriteBytes(path, Build());
+    const std::vector<std::uint8_t> bytes = Build();
+    return !bytes.empty() && WriteBytes(path, bytes);
 }

@@ -60,8 +60,10 @@ public:
 
     // The object's data (stream write) and type tree (type-tree build).
     // Objects are stored in increasing local-id order whatever the order
-    // of the calls.
-    void AddObject(Object& object, LocalIdentifierInFileType localID);
+    // of the calls. False when the object's data cannot be converted to the
+    // file's byte order or layout by its own tree; the writer then fails
+    // (Build gives no bytes, WriteToFile false).
+    bool AddObject(Object& object, LocalIdentifierInFileType localID);
     // Data and tree given by the caller (the tree may be null).
     void AddRawObject(LocalIdentifierInFileType localID, int classID, std::vector<std::uint8_t> data,
                       const TypeTree* tree, std::int16_t scriptTypeIndex = -1, std::uint8_t stripped = 0);
@@ -69,6 +71,8 @@ public:
     int AddExternal(const std::string& pathName, const std::uint32_t guid[4] = nullptr, std::int32_t type = 0);
     void AddScriptType(std::int32_t localFileIndex, LocalIdentifierInFileType localID);
 
+    // Empty when the writer failed or the file would not fit the format's
+    // 32-bit sizes.
     std::vector<std::uint8_t> Build() const;
     bool WriteToFile(const std::string& path) const;
 
@@ -100,6 +104,7 @@ private:
     std::map<int, std::shared_ptr<TypeTree>> m_TreesByClass;
     std::vector<External> m_Externals;
     std::vector<LocalSerializedObjectIdentifier> m_ScriptTypes;
+    bool m_Failed = false;
 };
 
 // Rewrites natively written object data by walking it with its type tree

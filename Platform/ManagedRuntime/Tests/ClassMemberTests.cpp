@@ -4,7 +4,6 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/Tests/ClassMemberTestClasses.h"
 #include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/Core/Scripting/ScriptingLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -404,40 +403,6 @@ TEST(ScriptingClassMembers, NamesNestedTypesAndFieldSearch)
     EXPECT_TRUE(IsPublicFieldAccess(kFieldAttributePublic | kFieldAttributeStatic));
     EXPECT_FALSE(IsPublicFieldAccess(kFieldAttributePrivate));
     EXPECT_FALSE(IsPublicFieldAccess(0xE));
-}
-
-TEST(ScriptingClassMembers, LookupsByNameGiveNullAndTheLoggingFormsReport)
-{
-    EXPECT_EQ(FindScriptingClassByName("RuntimeTests.dll", "MemberTests", "Square"), Square::s_ScriptingClass);
-    EXPECT_EQ(FindScriptingClassByName("mscorlib.dll", "System", "String"), GetScriptingCorlibClasses().m_String);
-    EXPECT_EQ(FindScriptingClassByName("RuntimeTests.dll", "MemberTests", "Outer/Inner"), Outer::Inner::s_ScriptingClass);
-    EXPECT_EQ(FindScriptingMethodByName("RuntimeTests.dll", "MemberTests", "Square", "get_Sides"),
-              MethodNamed(Shape::s_ScriptingClass, "get_Sides"));
-
-    ScopedLogCapture capture;
-    struct Case
-    {
-        const char* nameSpace;
-        const char* name;
-    };
-    const Case kMissingClasses[] = {{"MemberTests", "Circle"}, {"MemberTests", "Outer/Missing"}, {"MemberTests", "Missing/Inner"}, {"memberTests", "Square"}};
-    for (const Case& c : kMissingClasses)
-    {
-        EXPECT_EQ(FindScriptingClassByName("OrvanEngine.dll", c.nameSpace, c.name), nullptr) << c.name;
-        EXPECT_EQ(FindScriptingMethodByName("OrvanEngine.dll", c.nameSpace, c.name, "Area"), nullptr) << c.name;
-    }
-    EXPECT_TRUE(capture.GetEntries().empty());
-
-    EXPECT_EQ(FindScriptingClassOrLog("OrvanEngine.dll", "MemberTests", "Circle"), nullptr);
-    EXPECT_EQ(FindScriptingMethodOrLog("OrvanEngine.dll", "MemberTests", "Square", "Spin"), nullptr);
-    EXPECT_EQ(FindScriptingMethodOrLog("OrvanEngine.dll", "MemberTests", "Circle", "Spin"), nullptr);
-    std::vector<ScopedLogCapture::Entry> entries = capture.GetEntries();
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].message, "Unable to find type [OrvanEngine.dll]MemberTests.Circle");
-    EXPECT_EQ(entries[1].message, "Unable to find method Spin in [OrvanEngine.dll]MemberTests.Square");
-    EXPECT_EQ(entries[2].message, "Unable to find method Spin in [OrvanEngine.dll]MemberTests.Circle");
-    for (const ScopedLogCapture::Entry& entry : entries)
-        EXPECT_EQ(entry.type, LogType::Error);
 }
 
 TEST(ScriptingClassMembers, MethodsDescribeThemselvesAndRunThroughTheirInvokers)

@@ -28,6 +28,9 @@ namespace
     // the end of the console print. A log entry raised meanwhile (by a
     // callback, the console hook or the provider) is dropped.
     thread_local bool t_InsideLog = false;
+    // The entry this thread is dispatching, for log callbacks that want
+    // more of it than their arguments carry.
+    thread_local const LogEntryInfo* t_DispatchingEntry = nullptr;
 
     class InsideLogScope
     {
@@ -61,7 +64,9 @@ namespace
         const char* strippedStackTrace = entry.strippedStackTrace != nullptr ? entry.strippedStackTrace : "";
         LogType type = LogTypeFromMode(entry.mode);
 
+        t_DispatchingEntry = &entry;
         GlobalCallbacks::Get().logMessageHooks.Invoke(message, strippedStackTrace, type, CurrentThread::IsMainThread());
+        t_DispatchingEntry = nullptr;
 
         std::string consoleText = message;
         if (entry.stackTrace != nullptr)
@@ -172,6 +177,11 @@ void DispatchLogEntry(const LogEntryInfo& entry)
         return;
     InsideLogScope scope;
     DispatchInsideLog(entry);
+}
+
+const LogEntryInfo* GetDispatchingLogEntry()
+{
+    return t_DispatchingEntry;
 }
 
 void SetStackTraceType(LogType type, StackTraceLogType kind)

@@ -77,6 +77,9 @@ void ReportLogEntry(const char* message, int errorNum, const char* file, int lin
 // The second half of ReportLogEntry on its own, for callers that fill a
 // complete entry themselves (traces included).
 void DispatchLogEntry(const LogEntryInfo& entry);
+// Inside a log callback: the entry being dispatched on this thread (its
+// instance id, mode, traces); null elsewhere.
+const LogEntryInfo* GetDispatchingLogEntry();
 
 // Logs only the first report of each (message, mode, instanceID) while the
 // log-once set exists; before its init entry ran and after its cleanup every

@@ -24,7 +24,9 @@ void ScopedLogCapture::OnLog(void* userData, const char* message, const char* st
 {
     ScopedLogCapture* capture = static_cast<ScopedLogCapture*>(userData);
     Mutex::AutoLock lock(capture->m_Lock);
-    capture->m_Entries.push_back(Entry{message, strippedStackTrace, type, isMainThread});
+    const LogEntryInfo* entry = GetDispatchingLogEntry();
+    capture->m_Entries.push_back(Entry{message, strippedStackTrace, type, isMainThread,
+                                       entry != nullptr ? entry->instanceID : 0, entry != nullptr ? entry->mode : 0});
 }
 
 std::vector<ScopedLogCapture::Entry> ScopedLogCapture::GetEntries() const

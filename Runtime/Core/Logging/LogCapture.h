@@ -21,6 +21,8 @@ public:
         std::string strippedStackTrace;
         LogType type;
         bool isMainThread;
+        int instanceID;
+        std::uint32_t mode;
     };
 
     enum class ConsoleMode

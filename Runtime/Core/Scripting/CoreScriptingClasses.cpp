@@ -17,7 +17,7 @@ namespace
                         : FindScriptingClassByName(kEngineAssembly, nameSpace, name);
     }
 
-    ScriptingMethod* LookUpMethod(const char* nameSpace, const char* className, const char* methodName, bool required)
+    ScriptingMethodRecord* LookUpMethod(const char* nameSpace, const char* className, const char* methodName, bool required)
     {
         return required ? FindScriptingMethodOrLog(kEngineAssembly, nameSpace, className, methodName)
                         : FindScriptingMethodByName(kEngineAssembly, nameSpace, className, methodName);

@@ -11,12 +11,12 @@
 #include "Runtime/Core/Scripting/CoreScriptingClassList.h"
 
 struct ScriptingClass;
-struct ScriptingMethod;
+struct ScriptingMethodRecord;
 
 struct CoreScriptingClasses
 {
 #define ORVAN_CORE_CLASS_SLOT(member, nameSpace, name, requirement) ScriptingClass* member;
-#define ORVAN_CORE_METHOD_SLOT(member, nameSpace, className, methodName, requirement) ScriptingMethod* member;
+#define ORVAN_CORE_METHOD_SLOT(member, nameSpace, className, methodName, requirement) ScriptingMethodRecord* member;
     ORVAN_CORE_SCRIPTING_CLASS_ENTRIES(ORVAN_CORE_CLASS_SLOT, ORVAN_CORE_METHOD_SLOT)
 #undef ORVAN_CORE_CLASS_SLOT
 #undef ORVAN_CORE_METHOD_SLOT

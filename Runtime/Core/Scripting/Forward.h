@@ -4,4 +4,4 @@
 
 struct CoreScriptingClasses;
 struct ScriptingClass;
-struct ScriptingMethod;
+struct ScriptingMethodRecord;

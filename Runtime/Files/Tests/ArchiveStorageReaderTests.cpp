@@ -231,6 +231,46 @@ TEST_F(ArchiveReaderTest, BadBlocksFailTheirReads)
     }
 }
 
+TEST_F(ArchiveReaderTest, BlocksClaimingMoreThanTheirDataFailTheirReads)
+{
+    ScopedLogCapture log;
+    struct Case
+    {
+        const char* name;
+        BlockKind kind;
+        std::size_t dataSize;
+        std::uint32_t claimed;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A tiny archive whose LZMA block claims 4 GiB: decoded in windows,
+        // it runs out of data long before.
+        {"lzma whole 4 GiB", BlockKind::LzmaWhole, 100, 0xFFFFFFFF, "claims more decoded bytes than its stored bytes hold"},
+        {"lzma streamed 4 GiB", BlockKind::LzmaStreamed, 100, 0xFFFFFFFF,
+         "claims more decoded bytes than its stored bytes hold"},
+        {"lzma whole 20 MB", BlockKind::LzmaWhole, 5000, 20u << 20, "claims more decoded bytes than its stored bytes hold"},
+        // LZ4 cannot expand by more than 255 times.
+        {"lz4 beyond its ratio", BlockKind::Lz4, 3000, 0xFFFFFFFF,
+         "claims more decoded bytes than its stored bytes can hold"},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        FixtureArchive fixture;
+        fixture.blocks = {{c.kind, Bytes(c.dataSize, 7)}};
+        fixture.firstBlockClaimedSize = c.claimed;
+        const Bytes bytes = fixture.Build();
+        ArchiveStorageReader* reader = Open(bytes, nullptr, c.name);
+        ASSERT_NE(reader, nullptr) << c.name;
+        EXPECT_EQ(reader->GetUncompressedStarts().back(), c.claimed) << c.name;
+        bool ok = true;
+        const Bytes read = ReadAll(*reader, 0, 1u << 20, &ok);
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_LE(read.size(), c.dataSize) << c.name;
+        EXPECT_TRUE(log.Contains(c.message)) << c.name;
+    }
+}
+
 TEST_F(ArchiveReaderTest, UnacceptableArchivesAreRefused)
 {
     ScopedLogCapture log;

@@ -215,3 +215,36 @@ TEST_F(ArchiveWriterTest, UnwritablePathsFail)
     EXPECT_TRUE(log.Contains(("Unable to open archive file for writing: '" + path + ".tmp'").c_str()));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ArchiveWriterTest, ChunksAbove32BitsAreRefused)
+{
+    ScopedLogCapture log;
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Create(m_Temp.At("chunks.orvan").c_str(), false));
+    EXPECT_FALSE(writer.BeginChunkedBlock(kCompressionNone, 0, 0x100000000ull));
+    EXPECT_TRUE(log.Contains("Chunk size 4294967296 for the archive"));
+    EXPECT_FALSE(writer.BeginChunkedBlock(kCompressionNone, 0, 0));
+    // The largest chunk takes a small input without growing to its size.
+    ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 5, 0xFFFFFFFFu));
+    ASSERT_TRUE(writer.AddData("abcdef", 6));
+    EXPECT_EQ(writer.GetBufferedSize(), 6u);
+    ASSERT_TRUE(writer.Finish(nullptr));
+    ASSERT_EQ(writer.GetBlocks().size(), 1u);
+    EXPECT_EQ(writer.GetBlocks()[0].uncompressedSize, 6u);
+}
+
+TEST_F(ArchiveWriterTest, UnfinishedArchiveLeavesNoTemporaryFile)
+{
+    const std::string path = m_Temp.At("unfinished.orvan");
+    {
+        ArchiveStorageWriter writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), true));
+        ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionNone, 0, 1000));
+        ASSERT_TRUE(writer.AddData("abc", 3));
+        EXPECT_TRUE(FilesTests::DiskPathExists(path + ".tmp"));
+    }
+    EXPECT_FALSE(FilesTests::DiskPathExists(path + ".tmp"));
+}
+} // namespace

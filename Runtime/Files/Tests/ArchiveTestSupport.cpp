@@ -162,7 +162,8 @@ Bytes FixtureArchive::Build() const
     for (const auto& block : blocks)
     {
         const Bytes stored = StoredForm(block.first, block.second);
-        section.U32(std::uint32_t(block.second.size()));
+        const bool claimed = &block == &blocks.front() && firstBlockClaimedSize != 0;
+        section.U32(claimed ? firstBlockClaimedSize : std::uint32_t(block.second.size()));
         section.U32(std::uint32_t(stored.size()));
         section.U16(BlockFlags(block.first));
         data.Append(stored);

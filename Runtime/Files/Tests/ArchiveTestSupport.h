@@ -69,6 +69,8 @@ struct FixtureArchive
     bool withDirectory = true;
     bool lz4Section = false;     // section compressed with LZ4
     bool zeroArchiveSize = false;
+    // When not 0: the decoded size the block table claims for the first block.
+    std::uint32_t firstBlockClaimedSize = 0;
     std::vector<std::pair<BlockKind, Bytes>> blocks;  // uncompressed bytes per block
     std::vector<FixtureNode> nodes;
 

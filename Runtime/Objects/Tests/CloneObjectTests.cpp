@@ -512,6 +512,9 @@ public:
     Object* FindScriptByClassName(const char*) override { return nullptr; }
     ScriptingClassPtr GetScriptClass(Object&) override { return nullptr; }
     int GetScriptStatus(Object&) override { return kScriptStatusValid; }
+    bool IsScriptValid(Object&) override { return true; }
+    void SetBehaviourScript(Orvan::Component&, int) override {}
+    void SetupScript(Orvan::Component&, ScriptingClassPtr, Object*) override {}
     bool IsEditorScript(Object&) override { return false; }
     Object* CreateMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
     void GetRequiredComponentTypes(ScriptingClassPtr, dynamic_array<ScriptingClassPtr>&) override {}

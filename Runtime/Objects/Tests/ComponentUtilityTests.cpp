@@ -138,6 +138,9 @@ public:
         return nullptr;
     }
     int GetScriptStatus(Object& script) override { return statuses[&script]; }
+    bool IsScriptValid(Object&) override { return true; }
+    void SetBehaviourScript(Orvan::Component&, int) override {}
+    void SetupScript(Orvan::Component&, ScriptingClassPtr, Object*) override {}
     bool IsEditorScript(Object& script) override { return editorOnly[&script]; }
     Object* CreateMonoScriptForClass(ScriptingClassPtr scriptClass) override
     {

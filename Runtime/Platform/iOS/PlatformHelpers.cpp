@@ -53,6 +53,16 @@ ScriptingArrayPtr EngineStringsToScriptArray(const LabelledString* strings, std:
     return array;
 }
 
+NSMutableDictionary NewHeaderDictionary(std::size_t capacity)
+{
+    return NSMutableDictionary::dictionaryWithCapacity(capacity);
+}
+
+void SetHeaderValue(NSMutableDictionary& dictionary, const LabelledString& name, const LabelledString& value)
+{
+    dictionary.setObject(EngineStringToNSString(value), EngineStringToNSString(name));
+}
+
 bool ComputeMD5(const void* bytes, std::size_t length, std::uint8_t out[16])
 {
     unsigned int digestLength = 0;
@@ -67,4 +77,16 @@ bool SetFileFlagsiPhone(const char* path, std::uint32_t mask, std::uint32_t valu
     if ((mask & kFileFlagExcludeFromBackupForced) != 0 || (value & kBackupFlags) != 0)
         return SetExcludedFromBackup(path, (value & kBackupFlags) != 0);
     return true;
+}
+
+void NSURLConnectionExtended::customSendAsynchronousRequest(const NSURLRequest& request, NSOperationQueue& queue,
+                                                            CompletionHandler completionHandler)
+{
+    queue.addOperationWithBlock([request, completionHandler = std::move(completionHandler)] {
+        std::optional<NSURLResponse> response;
+        std::optional<NSError> error;
+        const std::optional<NSData> data = NSURLConnection::sendSynchronousRequest(request, &response, &error);
+        if (completionHandler)
+            completionHandler(response, data, error);
+    });
 }

@@ -1,16 +1,22 @@
 #pragma once
 // Small primitives of the engine's iOS layer: conversions between platform
-// strings, engine strings and script strings, the MD5 digest, and the iOS
-// form of setting file flags. They keep no state and are thread-safe as far
+// strings, engine strings and script strings, the request-header dictionary,
+// the MD5 digest, the iOS form of setting file flags, and the URL-connection
+// extension. They keep no state and are thread-safe as far
 // as their platform calls are; the script-string calls need a thread
 // attached to the script runtime.
 
+#include "Platform/Foundation/NSDictionary.h"
+#include "Platform/Foundation/NSOperationQueue.h"
 #include "Platform/Foundation/NSString.h"
+#include "Platform/Foundation/NSURLConnection.h"
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Core/Containers/LabelledString.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +39,11 @@ LabelledString ScriptStringToEngineString(ScriptingStringPtr string);
 // thread may not allocate.
 ScriptingArrayPtr EngineStringsToScriptArray(const LabelledString* strings, std::size_t count);
 
+// Request headers for a web request: dictionaryWithCapacity:, and one value
+// stored under its name, both turned into platform strings.
+NSMutableDictionary NewHeaderDictionary(std::size_t capacity);
+void SetHeaderValue(NSMutableDictionary& dictionary, const LabelledString& name, const LabelledString& value);
+
 // The MD5 digest of the bytes into out; always true.
 bool ComputeMD5(const void* bytes, std::size_t length, std::uint8_t out[16]);
 
@@ -41,3 +52,16 @@ bool ComputeMD5(const void* bytes, std::size_t length, std::uint8_t out[16]);
 // exclusion of the path is set when the value has either bit and removed
 // otherwise; the answer is that call's. Otherwise true, nothing changes.
 bool SetFileFlagsiPhone(const char* path, std::uint32_t mask, std::uint32_t value);
+
+// The category NSURLConnection (NSURLConnectionExtended).
+struct NSURLConnectionExtended
+{
+    using CompletionHandler = std::function<void(const std::optional<NSURLResponse>& response,
+                                                 const std::optional<NSData>& data,
+                                                 const std::optional<NSError>& error)>;
+    // Adds to the queue an operation that sends the request synchronously
+    // and then calls the handler, on the queue's worker thread, with the
+    // response, the data and the error. The request is copied.
+    static void customSendAsynchronousRequest(const NSURLRequest& request, NSOperationQueue& queue,
+                                              CompletionHandler completionHandler);
+};

@@ -40,4 +40,5 @@ TEST(PlatformQueries, FixedAnswersOfThisPlayer)
     EXPECT_EQ(record, GetFrameTimingRecord());
     for (std::uint64_t counter : record->counters)
         EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(ShaderPropertyIDFromScriptingString(nullptr), -1);
 }

@@ -1,5 +1,12 @@
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
+#include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Serialization/SerializeUtility.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <unistd.h>
 
 class PersistentManagerTest : public PersistentTest
 {
@@ -303,4 +310,135 @@ TEST_F(GlobalManagersTest, WrongOrMissingManagersFail)
                                                                           "index #0).",
                                                                           0),
               0u);
+}
+
+// Companion resource files ------------------------------------------------------
+
+TEST_F(PersistentManagerTest, StreamedBytesComeFromTheCompanionImage)
+{
+    auto* asset = Make<TestStreamedAsset>();
+    asset->m_StreamData.offset = 3;
+    asset->m_StreamData.size = 5;
+    asset->m_StreamData.path = "streamed.assets.resG";
+    SerializedFileWriter writer;
+    writer.AddObject(*asset, 1);
+    const std::string path = Path("streamed.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    const std::string text = "abcdefghij";
+    ASSERT_TRUE(WriteBytes(path + ".resG", std::vector<std::uint8_t>(text.begin(), text.end())));
+    DestroyAll();
+    Manager().SetPathRedirect("streamed.assets", path.c_str());
+
+    auto* loaded =
+        ObjectCast<TestStreamedAsset>(DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("streamed.assets", 1)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->m_BytesFound);
+    EXPECT_EQ(std::string(loaded->m_Bytes.begin(), loaded->m_Bytes.end()), "defgh");
+}
+
+TEST_F(PersistentManagerTest, CompanionLargerThanMemoryFailsTheOpen)
+{
+    ScopedLogCapture log;
+    const std::string path = WriteAssets("huge.assets", {1});
+    // Sparse: 100 GB claimed, nothing stored.
+    std::FILE* companion = std::fopen((path + ".resG").c_str(), "wb");
+    ASSERT_NE(companion, nullptr);
+    ASSERT_EQ(ftruncate(fileno(companion), 100ll << 30), 0);
+    std::fclose(companion);
+
+    EXPECT_EQ(DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("huge.assets", 1)), nullptr);
+    EXPECT_TRUE(log.Contains(("Serialized file: companion resource file '" + path +
+                              ".resG' is longer than a resource image may be (107374182400 bytes)")
+                                 .c_str()));
+    EXPECT_FALSE(Manager().IsStreamOpen("huge.assets"));
+    EXPECT_EQ(Manager().GetStreamLoadError("huge.assets"), "Unknown error occurred while loading 'huge.assets'.");
+
+    // A usable companion lets the next request open the file.
+    std::remove((path + ".resG").c_str());
+    EXPECT_NE(DereferenceInstanceID(Manager().InstanceIDFromPathAndLocalID("huge.assets", 1)), nullptr);
+}
+
+// Script behaviours ----------------------------------------------------------
+
+namespace
+{
+// Records what loading asks of the scripting bridge.
+class ScriptLoadRecorder final : public NoScriptRuntimeSupport
+{
+public:
+    struct Setup
+    {
+        int behaviourID;
+        ScriptingClassPtr scriptClass;
+        Object* script;
+    };
+    ScriptingClassPtr kClass = reinterpret_cast<ScriptingClassPtr>(std::uintptr_t(0x1000));
+    std::vector<std::pair<int, int>> scripts; // behaviour id, script id
+    std::vector<Setup> setups;
+
+    void SetBehaviourScript(Orvan::Component& behaviour, int scriptInstanceID) override
+    {
+        scripts.emplace_back(behaviour.GetInstanceID(), scriptInstanceID);
+    }
+    void SetupScript(Orvan::Component& behaviour, ScriptingClassPtr scriptClass, Object* script) override
+    {
+        setups.push_back(Setup{behaviour.GetInstanceID(), scriptClass, script});
+    }
+    ScriptingClassPtr GetScriptClass(Object&) override { return kClass; }
+};
+} // namespace
+
+TEST_F(PersistentManagerTest, LoadedScriptBehaviourGetsItsScript)
+{
+    InstallTestComponentFactories();
+    ScriptLoadRecorder recorder;
+    SetScriptBehaviourSupport(&recorder);
+
+    // Local id 1: the script (an asset here); 2 and 3: behaviours whose
+    // script type names it. The behaviours' data has no tree to go with it.
+    SerializedWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    writer.AddObject(*MakeAsset("script", 1), 1);
+    dynamic_array<std::uint8_t> data(kMemTempAlloc);
+    SerializeObjectToBuffer(*Produce(kMonoBehaviourClassID, 0, kMemBaseObject, ObjectCreationMode::Default), data, 0);
+    writer.AddScriptType(0, 1);
+    for (LocalIdentifierInFileType localID : {2, 3})
+        writer.AddRawObject(localID, kMonoBehaviourClassID, std::vector<std::uint8_t>(data.begin(), data.end()),
+                            nullptr, 0);
+    const std::string path = Path("scripts.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    DestroyAll();
+    Manager().SetPathRedirect("scripts.assets", path.c_str());
+
+    const int scriptID = Manager().InstanceIDFromPathAndLocalID("scripts.assets", 1);
+    const int firstID = Manager().InstanceIDFromPathAndLocalID("scripts.assets", 2);
+    const int secondID = Manager().InstanceIDFromPathAndLocalID("scripts.assets", 3);
+
+    // The script is not loaded yet: the reference is set, the set-up has no class.
+    ASSERT_NE(DereferenceInstanceID(firstID), nullptr);
+    // Loaded now: the set-up gets the script and its class.
+    Object* script = DereferenceInstanceID(scriptID);
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(DereferenceInstanceID(secondID), nullptr);
+    SetScriptBehaviourSupport(nullptr);
+
+    const std::vector<std::pair<int, int>> expectedScripts = {{firstID, scriptID}, {secondID, scriptID}};
+    EXPECT_EQ(recorder.scripts, expectedScripts);
+    ASSERT_EQ(recorder.setups.size(), 2u);
+    EXPECT_EQ(recorder.setups[0].behaviourID, firstID);
+    EXPECT_EQ(recorder.setups[0].scriptClass, nullptr);
+    EXPECT_EQ(recorder.setups[0].script, nullptr);
+    EXPECT_EQ(recorder.setups[1].behaviourID, secondID);
+    EXPECT_EQ(recorder.setups[1].scriptClass, recorder.kClass);
+    EXPECT_EQ(recorder.setups[1].script, script);
+
+    dynamic_array<LocalIdentifierInFileType> localIDs(kMemTempAlloc);
+    dynamic_array<int> classIDs(kMemTempAlloc);
+    Manager().GetLoadableFileIDsAndClassIDs("scripts.assets", localIDs, classIDs);
+    ASSERT_EQ(localIDs.size(), 3u);
+    ASSERT_EQ(classIDs.size(), 3u);
+    EXPECT_EQ(localIDs[2], 3);
+    EXPECT_EQ(classIDs[0], TestAsset::kClassID);
+    EXPECT_EQ(classIDs[2], kMonoBehaviourClassID);
 }

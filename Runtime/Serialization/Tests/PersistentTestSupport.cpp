@@ -16,3 +16,16 @@ void TestAsset::Transfer(TransferFunction& transfer)
     }
 }
 ORVAN_IMPLEMENT_SERIALIZE(TestAsset)
+
+template <class TransferFunction>
+void TestStreamedAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_StreamData, "m_StreamData");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        m_Bytes.assign(m_StreamData.size, 0);
+        m_BytesFound = ReadResourceImageBytes(transfer, 0, m_StreamData.offset, m_StreamData.size, m_Bytes.data());
+    }
+}
+ORVAN_IMPLEMENT_SERIALIZE(TestStreamedAsset)

@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
@@ -52,6 +53,22 @@ protected:
     ~TestAsset() override = default;
 };
 
+// An asset whose bulk bytes lie in a companion resource file: its stream
+// holds only where they are; reading takes them from resource image 0.
+class TestStreamedAsset final : public NamedObject
+{
+    ORVAN_OBJECT_CLASS(TestStreamedAsset, NamedObject, 326, "TestStreamedAsset", false)
+    ORVAN_DECLARE_SERIALIZE(TestStreamedAsset)
+
+public:
+    StreamingInfo m_StreamData;
+    std::vector<std::uint8_t> m_Bytes;
+    bool m_BytesFound = false;
+
+protected:
+    explicit TestStreamedAsset(MemoryLabel label) : NamedObject(label) {}
+    ~TestStreamedAsset() override = default;
+};
 
 using StandInPlayerSettings = StandIn<129, GlobalGameManager>;
 using StandInBuildSettings = StandIn<141, GlobalGameManager>;
@@ -70,6 +87,8 @@ protected:
         CreateObjectRegistry();
         CreateEventManager();
         RegisterClassCallbacks(TestAsset::kClassID, &ObjectClass<TestAsset>::RegisterRTTI, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TestStreamedAsset::kClassID, &ObjectClass<TestStreamedAsset>::RegisterRTTI, nullptr,
+                               nullptr, nullptr);
         StandInPlayerSettings::Register();
         StandInBuildSettings::Register();
         StandInGraphicsSettings::Register();

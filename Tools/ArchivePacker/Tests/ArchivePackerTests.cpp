@@ -105,22 +105,56 @@ TEST_F(ArchivePackerTest, RefusesBadInputsWithAReason)
         const char* name;
         std::vector<ArchivePackInput> inputs;
         const char* reasonStart;
+        std::uint64_t chunkSize = 131072;
+        ArchiveBlocksInfoPlacement placement = ArchiveBlocksInfoPlacement::AfterHeader;
     };
+    const ArchivePackInput a = {"a", m_Temp.At("a.bin")};
     const Case cases[] = {
         {"no inputs", {}, "no input files"},
         {"missing file", {{"a", m_Temp.At("missing.bin")}}, "cannot read"},
-        {"duplicate node", {{"a", m_Temp.At("a.bin")}, {"a", m_Temp.At("a.bin")}}, "node path 'a' given twice"},
+        {"missing file, info at end", {{"a", m_Temp.At("missing.bin")}}, "cannot read", 131072,
+         ArchiveBlocksInfoPlacement::AtEnd},
+        {"missing second file", {a, {"b", m_Temp.At("missing.bin")}}, "cannot read"},
+        {"duplicate node", {a, a}, "node path 'a' given twice"},
+        // A block entry's sizes are 32-bit.
+        {"chunk above 32 bits", {a}, "chunk size must be between 1 and 4294967295", 0x100000000ull},
+        {"chunk of 0", {a}, "chunk size must be between 1 and 4294967295", 0},
     };
     for (const Case& c : cases)
     {
         ArchivePackOptions options;
         options.outputPath = m_Temp.At("bad.orvan");
         options.inputs = c.inputs;
+        options.chunkSize = c.chunkSize;
+        options.placement = c.placement;
         std::string error;
         EXPECT_FALSE(PackArchive(options, &error)) << c.name;
         EXPECT_EQ(error.rfind(c.reasonStart, 0), 0u) << c.name << ": " << error;
         EXPECT_FALSE(FilesTests::DiskPathExists(options.outputPath)) << c.name;
+        EXPECT_FALSE(FilesTests::DiskPathExists(options.outputPath + ".tmp")) << c.name;
     }
+}
+
+TEST_F(ArchivePackerTest, LargestChunkPacksASmallInput)
+{
+    const Bytes six = {'a', 'b', 'c', 'd', 'e', 'f'};
+    WriteDiskFile(m_Temp.At("six.bin"), six);
+    ArchivePackOptions options;
+    options.outputPath = m_Temp.At("big-chunk.orvan");
+    options.chunkSize = 0xFFFFFFFFu;
+    options.inputs = {{"six", m_Temp.At("six.bin")}};
+    std::string error;
+    ASSERT_TRUE(PackArchive(options, &error)) << error;
+    EXPECT_FALSE(FilesTests::DiskPathExists(options.outputPath + ".tmp"));
+
+    ArchiveStorageReader* reader = NewThreadSharedObject<ArchiveStorageReader>(kMemFile);
+    ASSERT_EQ(reader->InitializeFromPath(options.outputPath.c_str(), 0), 0);
+    Bytes read(six.size());
+    std::uint64_t got = 0;
+    EXPECT_TRUE(reader->Read(0, read.size(), read.data(), &got));
+    EXPECT_EQ(read, six);
+    reader->CloseFile();
+    reader->Release(kMemFile);
 }
 
 TEST(ArchivePackerArguments, ParsesOptionsAndNodeNames)
@@ -139,8 +173,13 @@ TEST(ArchivePackerArguments, ParsesOptionsAndNodeNames)
     EXPECT_EQ(options.inputs[1].nodePath, "node/name");
     EXPECT_EQ(options.inputs[1].diskPath, "other.bin");
 
-    const char* bad[] = {"orvan-pack", "--chunk", "0", "out"};
-    EXPECT_FALSE(ParseArchivePackArguments(4, bad, &options, &error));
+    for (const char* chunk : {"0", "4294967296", "99999999999999999999999", "-1", "12k", ""})
+    {
+        const char* bad[] = {"orvan-pack", "--chunk", chunk, "out", "in"};
+        EXPECT_FALSE(ParseArchivePackArguments(5, bad, &options, &error)) << chunk;
+    }
+    const char* largest[] = {"orvan-pack", "--chunk", "4294967295", "out", "in"};
+    EXPECT_TRUE(ParseArchivePackArguments(5, largest, &options, &error)) << error;
     const char* noInputs[] = {"orvan-pack", "out"};
     EXPECT_FALSE(ParseArchivePackArguments(2, noInputs, &options, &error));
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -31,6 +32,47 @@ TEST(PlatformHelpersTest, PlatformStringConversions)
     EXPECT_TRUE(EngineStringToNSString(LabelledString("caf\xC3\xA9")).isEqualToString(NSString(u"caf\u00E9")));
     EXPECT_EQ(EngineStringToNSString(std::string_view("bad\xFF")).length(), 0u) << "invalid bytes give the empty string";
     EXPECT_EQ(EngineStringToNSString(std::string_view("a\0b", 3)).length(), 3u) << "the length counts, not a NUL";
+}
+
+TEST(PlatformHelpersTest, HeaderDictionary)
+{
+    NSMutableDictionary headers = NewHeaderDictionary(2);
+    SetHeaderValue(headers, LabelledString("Content-Type"), LabelledString("text/plain; charset=utf-8"));
+    SetHeaderValue(headers, LabelledString("X-Name"), LabelledString("M\xC3\xBCsik"));
+    SetHeaderValue(headers, LabelledString("Content-Type"), LabelledString("audio/wav"));
+    ASSERT_EQ(headers.count(), 2u);
+    const NSString* type = headers.objectForKey(NSString(u"Content-Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->isEqualToString(NSString(u"audio/wav")));
+    const NSString* name = headers.objectForKey(NSString(u"X-Name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isEqualToString(NSString(u"M\u00FCsik")));
+}
+
+TEST(PlatformHelpersTest, AsynchronousRequestCompletesOnTheQueue)
+{
+    NSOperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    std::optional<NSError> seenError;
+    bool called = false;
+    bool onCaller = true;
+    const std::thread::id caller = std::this_thread::get_id();
+    NSMutableURLRequest request = NSMutableURLRequest::requestWithURL(NSString(u"https://example.invalid/song"));
+    NSURLConnectionExtended::customSendAsynchronousRequest(
+        request, queue,
+        [&](const std::optional<NSURLResponse>& response, const std::optional<NSData>& data,
+            const std::optional<NSError>& error) {
+            called = true;
+            onCaller = std::this_thread::get_id() == caller;
+            seenError = error;
+            EXPECT_FALSE(response.has_value());
+            EXPECT_FALSE(data.has_value());
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(onCaller);
+    ASSERT_TRUE(seenError.has_value());
+    EXPECT_EQ(seenError->code, NSURLErrorNotConnectedToInternet);
 }
 
 TEST(PlatformHelpersTest, MD5Digests)

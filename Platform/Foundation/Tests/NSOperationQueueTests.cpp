@@ -1,0 +1,141 @@
+#include "Platform/Foundation/NSDictionary.h"
+#include "Platform/Foundation/NSOperationQueue.h"
+#include "Platform/Foundation/NSURLConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+NSString S(const char* text)
+{
+    return *NSString::stringWithUTF8String(text);
+}
+
+TEST(NSMutableDictionaryTest, SetReplacesAndLooksUpByCharacters)
+{
+    NSMutableDictionary dictionary = NSMutableDictionary::dictionaryWithCapacity(4);
+    EXPECT_EQ(dictionary.objectForKey(S("Accept")), nullptr);
+    dictionary.setObject(S("text/plain"), S("Accept"));
+    dictionary.setObject(S("1"), S("X-Count"));
+    dictionary.setObject(S("*/*"), S("Accept"));
+    ASSERT_EQ(dictionary.count(), 2u);
+    ASSERT_NE(dictionary.objectForKey(S("Accept")), nullptr);
+    EXPECT_TRUE(dictionary.objectForKey(S("Accept"))->isEqualToString(S("*/*")));
+    // Keys are compared as they are, letter case included.
+    EXPECT_EQ(dictionary.objectForKey(S("accept")), nullptr);
+    dictionary.removeObjectForKey(S("Accept"));
+    EXPECT_EQ(dictionary.count(), 1u);
+    EXPECT_TRUE(dictionary.allKeys()[0].isEqualToString(S("X-Count")));
+}
+
+TEST(NSOperationQueueTest, OneAtATimeRunsInOrderOffTheCallingThread)
+{
+    NSOperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    std::mutex lock;
+    std::vector<int> order;
+    std::atomic<bool> onCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int i = 0; i < 20; ++i)
+    {
+        queue.addOperationWithBlock([&, i] {
+            if (std::this_thread::get_id() == caller)
+                onCaller = true;
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(i);
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.operationCount(), 0u);
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[std::size_t(i)], i);
+    EXPECT_FALSE(onCaller.load());
+}
+
+TEST(NSOperationQueueTest, TwoAllowedRunTogether)
+{
+    NSOperationQueue queue;
+    queue.setMaxConcurrentOperationCount(2);
+    EXPECT_EQ(queue.maxConcurrentOperationCount(), 2);
+    // Each block waits for the other to start: only two at once finish.
+    std::promise<void> firstStarted;
+    std::promise<void> secondStarted;
+    std::shared_future<void> first = firstStarted.get_future().share();
+    std::shared_future<void> second = secondStarted.get_future().share();
+    queue.addOperationWithBlock([&] {
+        firstStarted.set_value();
+        second.wait();
+    });
+    queue.addOperationWithBlock([&] {
+        secondStarted.set_value();
+        first.wait();
+    });
+    queue.waitUntilAllOperationsAreFinished();
+    SUCCEED();
+}
+
+TEST(NSOperationQueueTest, DestroyingWaitsForAddedBlocks)
+{
+    std::atomic<int> ran{0};
+    {
+        NSOperationQueue queue;
+        for (int i = 0; i < 8; ++i)
+            queue.addOperationWithBlock([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 8);
+}
+
+TEST(NSURLConnectionTest, FileURLsAreServedAndOthersAreOffline)
+{
+    char pattern[] = "/tmp/orvan-url-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/body.txt";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("hello", file);
+    std::fclose(file);
+
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        bool served;
+        long code;
+    };
+    const Case cases[] = {
+        {"file", "file://" + path, true, 0},
+        {"missing file", "file://" + path + ".missing", false, NSURLErrorFileDoesNotExist},
+        {"web", "https://example.invalid/x", false, NSURLErrorNotConnectedToInternet},
+        {"empty", "", false, NSURLErrorBadURL},
+    };
+    for (const Case& c : cases)
+    {
+        std::optional<NSURLResponse> response;
+        std::optional<NSError> error;
+        const NSMutableURLRequest request = NSMutableURLRequest::requestWithURL(S(c.url.c_str()));
+        const std::optional<NSData> data = NSURLConnection::sendSynchronousRequest(request, &response, &error);
+        EXPECT_EQ(data.has_value(), c.served) << c.name;
+        EXPECT_EQ(response.has_value(), c.served) << c.name;
+        EXPECT_EQ(error.has_value(), !c.served) << c.name;
+        if (c.served)
+        {
+            EXPECT_EQ(std::string(data->begin(), data->end()), "hello") << c.name;
+            EXPECT_EQ(response->expectedContentLength, 5) << c.name;
+        }
+        else
+            EXPECT_EQ(error->code, c.code) << c.name;
+    }
+    std::remove(path.c_str());
+    rmdir(pattern);
+}
+} // namespace

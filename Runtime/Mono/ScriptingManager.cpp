@@ -1,0 +1,222 @@
+#include "Runtime/Mono/ScriptingManager.h"
+
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Mono/ScriptingLookups.h"
+#include "Runtime/Mono/ScriptingMethodCache.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
+
+#include <algorithm>
+
+namespace
+{
+    // Constant-initialised: cleared at program start, before any
+    // registration.
+    CallbackArray<> s_RefreshCallbacks;
+    CallbackArray<> s_ReleaseCallbacks;
+
+    constexpr const char* kEngineNamespaces[] = {"OrvanEngine", "OrvanEngine.Audio",
+                                                 "OrvanEngine.Experimental.Director", "OrvanEngine.VR"};
+}
+
+ScriptingManager::ScriptingManager(MemoryLabel label) : GlobalGameManager(label) {}
+
+ScriptingManager::~ScriptingManager()
+{
+    // Records still in the map are held by it alone once their holders are
+    // gone; the map's reference ends with the manager.
+    for (auto& entry : m_ScriptCaches)
+    {
+        if (entry.second != nullptr)
+            entry.second->Release();
+    }
+}
+
+ScriptingClassPtr ScriptingManager::ClassIDToScriptingClass(int classID) const
+{
+    if (classID < 0 || std::size_t(classID) >= m_ClassIDToClass.size())
+        return nullptr;
+    return m_ClassIDToClass[std::size_t(classID)];
+}
+
+int ScriptingManager::ScriptingClassToClassID(ScriptingClassPtr klass) const
+{
+    auto it = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), klass,
+                               [](const std::pair<ScriptingClassPtr, int>& entry, ScriptingClassPtr key) {
+                                   return std::less<ScriptingClassPtr>()(entry.first, key);
+                               });
+    if (it == m_ClassToClassID.end() || it->first != klass)
+        return -1;
+    return it->second;
+}
+
+ScriptingObjectPtr ScriptingManager::CreateInstance(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? NewScriptingObject(klass) : nullptr;
+}
+
+ScriptingMethodCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
+{
+    auto it = m_ScriptCaches.find(klass);
+    return it != m_ScriptCaches.end() ? it->second : nullptr;
+}
+
+void ScriptingManager::RegisterScriptCache(ScriptingMethodCache* cache)
+{
+    if (cache == nullptr)
+        return;
+    ScriptingMethodCache*& slot = m_ScriptCaches[cache->GetKeyClass()];
+    if (slot == nullptr)
+        slot = cache;
+}
+
+void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass)
+{
+    auto it = m_ScriptCaches.find(klass);
+    if (it == m_ScriptCaches.end() || it->second == nullptr)
+        return;
+    ScriptingMethodCache* cache = it->second;
+    if (cache->GetReferenceCount() > 1)
+        return;
+    m_ScriptCaches.erase(it);
+    cache->Release();
+}
+
+void ScriptingManager::RebuildClassIDToScriptingClass()
+{
+    dynamic_array<int> classIDs(kMemTempAlloc);
+    CollectDerivedClassIDs(0, classIDs, ClassFilter::All);
+    int largest = 0;
+    for (int classID : classIDs)
+        largest = std::max(largest, classID);
+
+    m_ClassIDToClass.clear();
+    m_ClassIDToClass.resize_initialized(std::size_t(largest) + 1, nullptr);
+    m_ClassToClassID.clear();
+
+    ScriptingClassPtr objectClass = FindScriptingClassByName("OrvanEngine.dll", "OrvanEngine", "Object");
+    dynamic_array<ScriptingClassPtr> ownClasses(kMemTempAlloc);
+    ownClasses.resize_initialized(m_ClassIDToClass.size(), nullptr);
+    for (int classID : classIDs)
+        ownClasses[std::size_t(classID)] = FindEngineScriptingClassForClassID(classID, objectClass);
+
+    for (int classID : classIDs)
+    {
+        ScriptingClassPtr own = ownClasses[std::size_t(classID)];
+        ScriptingClassPtr klass = own;
+        // The nearest base with a managed class of its own, class id 0
+        // included.
+        for (int current = classID; klass == nullptr && current > 0;)
+        {
+            current = GetBaseClassID(current);
+            if (current < 0 || std::size_t(current) >= ownClasses.size())
+                break;
+            klass = ownClasses[std::size_t(current)];
+        }
+        m_ClassIDToClass[std::size_t(classID)] = klass;
+        if (own != nullptr)
+            m_ClassToClassID.push_back({own, classID});
+    }
+
+    const std::pair<ScriptingClassPtr, int> pseudo[] = {
+        {FindEngineScriptingClassByName("Collision"), kScriptingPseudoClassIDCollision},
+        {FindEngineScriptingClassByName("Collision2D"), kScriptingPseudoClassIDCollision2D},
+        {m_CommonClasses.boolean, kScriptingPseudoClassIDBoolean},
+        {m_CommonClasses.int32, kScriptingPseudoClassIDInt32},
+        {m_CommonClasses.floatSingle, kScriptingPseudoClassIDSingle},
+    };
+    for (const auto& entry : pseudo)
+    {
+        if (entry.first != nullptr)
+            m_ClassToClassID.push_back(entry);
+    }
+
+    std::stable_sort(m_ClassToClassID.begin(), m_ClassToClassID.end(),
+                     [](const std::pair<ScriptingClassPtr, int>& a, const std::pair<ScriptingClassPtr, int>& b) {
+                         return std::less<ScriptingClassPtr>()(a.first, b.first);
+                     });
+    auto last = std::unique(m_ClassToClassID.begin(), m_ClassToClassID.end(),
+                            [](const std::pair<ScriptingClassPtr, int>& a,
+                               const std::pair<ScriptingClassPtr, int>& b) { return a.first == b.first; });
+    m_ClassToClassID.resize_uninitialized(std::size_t(last - m_ClassToClassID.begin()));
+}
+
+ScriptingManager& GetScriptingManager()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ASSERT(manager != nullptr, "ScriptingManager: no scripting manager is loaded");
+    return *manager;
+}
+
+ScriptingManager* GetScriptingManagerPtr()
+{
+    GameManager* manager = GetGlobalManager(ManagerContext::kMonoManager);
+    if (manager == nullptr || !manager->IsDerivedFrom(116))
+        return nullptr;
+    return static_cast<ScriptingManager*>(manager);
+}
+
+CallbackArray<>& GetScriptingClassRefreshCallbacks()
+{
+    return s_RefreshCallbacks;
+}
+
+CallbackArray<>& GetScriptingClassReleaseCallbacks()
+{
+    return s_ReleaseCallbacks;
+}
+
+void RegisterScriptingClassLookups(ScriptingLookupCallback refresh, ScriptingLookupCallback release)
+{
+    if (refresh != nullptr && !s_RefreshCallbacks.IsRegistered(refresh))
+        s_RefreshCallbacks.Register(refresh);
+    if (release != nullptr && !s_ReleaseCallbacks.IsRegistered(release))
+        s_ReleaseCallbacks.Register(release);
+}
+
+ScriptingClassPtr FindEngineScriptingClassByName(const char* name)
+{
+    for (const char* nameSpace : kEngineNamespaces)
+    {
+        if (ScriptingClassPtr klass = FindScriptingClassByName("OrvanEngine.dll", nameSpace, name))
+            return klass;
+    }
+    return nullptr;
+}
+
+ScriptingClassPtr FindEngineScriptingClassForClassID(int classID, ScriptingClassPtr objectClass)
+{
+    const char* name = ClassIDToName(classID);
+    if (name == nullptr || name[0] == 0 || objectClass == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = FindEngineScriptingClassByName(name);
+    return ScriptingClassHasParent(klass, objectClass) ? klass : nullptr;
+}
+
+// ---- ScriptingMethodCache ----
+
+void ScriptingMethodCache::Retain()
+{
+    m_ReferenceCount.fetch_add(1);
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    {
+        if (manager->FindScriptCache(m_KeyClass) == nullptr)
+            manager->RegisterScriptCache(this);
+    }
+}
+
+void ScriptingMethodCache::Release()
+{
+    if (m_ReferenceCount.fetch_sub(1) - 1 == 0)
+    {
+        delete this;
+        return;
+    }
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    {
+        if (manager->FindScriptCache(m_KeyClass) == this)
+            manager->ReleaseScriptCache(m_KeyClass);
+    }
+}

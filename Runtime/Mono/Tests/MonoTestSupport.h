@@ -1,0 +1,63 @@
+#pragma once
+// Test support for the scripting bridge: the script runtime started once
+// for the process, stand-ins of the engine's managed classes (the support
+// methods of StackTraceUtility with switches to make them fail) in
+// "OrvanEngine.dll", script classes in "Assembly-CSharp.dll", and a fixture
+// that runs the object model with a loaded MonoManager in slot 5.
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Runtime/Mono/MonoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MonoTests
+{
+    // What the stand-ins of the engine's support methods saw and do.
+    struct SupportState
+    {
+        int registerUECatcherCalls = 0;
+        bool extractThrows = false;
+        bool postprocessThrows = false;
+        bool stackTraceThrows = false;
+        const char* stackTrace = "at Scripts.Caller ()";
+        // The scene notifications received, as "name(arguments)".
+        std::vector<std::string> sceneCalls;
+    };
+    SupportState& GetSupportState();
+    // SetProjectFolder calls with the engine's folder text, over the whole
+    // process (never reset).
+    int GetProjectFolderCallCount();
+
+    // Calls seen by the script class's methods.
+    struct ScriptCalls
+    {
+        int throwCalls = 0;
+        int takesTwoCalls = 0;
+        std::int32_t lastA = 0;
+        std::int32_t lastB = 0;
+    };
+    ScriptCalls& GetScriptCalls();
+
+    // The script class "Scripts.Player" and its methods.
+    ScriptingClassPtr GetPlayerClass();
+    ScriptingClassPtr GetEngineObjectClass();
+    ScriptingClassPtr GetEngineComponentClass();
+    ScriptingClassPtr GetCollisionClass();
+    // A script class whose constructor throws.
+    ScriptingClassPtr GetGrumpyClass();
+}
+
+// The object model, and a MonoManager in slot 5 loaded with the engine
+// assembly and the scripts (FinishLoad run).
+class MonoManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MonoManager* m_Manager = nullptr;
+};
