@@ -206,6 +206,28 @@ TEST(PvrtcDecodeTest, TwoBitsPerPixel)
     }
 }
 
+TEST(PvrtcDecodeTest, ColoursBlendBetweenBlockCentresInMortonOrder)
+{
+    // 8x8 at 4 bpp, modulation 0 everywhere (colour A only). Colour A of block
+    // (0, 0) is opaque red 31; block (1, 0), stored third (Morton index 2), is
+    // translucent with red 0 and alpha 3 (6 after replication, 102 in 8 bits); the other two
+    // blocks are opaque black.
+    auto opaqueA = [](std::uint32_t r) { return 0x8000u | (r << 10); };
+    const std::uint32_t translucentA = (3u << 12);
+    const std::uint32_t colours[4] = {opaqueA(31), opaqueA(0), translucentA, opaqueA(0)};
+    std::vector<std::uint8_t> data(32, 0);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&data[i * 8 + 4], &colours[i], 4);
+    Pixels pixels(8 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(TextureFormat::PVRTC_RGBA_4BPP, 8, 8, data.data(), data.size(), 8, 8, pixels.data()));
+    // Block centres sit at (2, 2) and (6, 2); (4, 2) is halfway: 31 x 8 / 16
+    // of red, 5.4 fixed point 248, widened to (248 >> 1) + (248 >> 6).
+    EXPECT_EQ(PixelAt(pixels, 8, 2, 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(pixels, 8, 6, 2), (Rgba{0, 0, 0, 102}));
+    // Alpha halfway between 15 and 6 (x 16): 168, widened to 168 + (168 >> 4).
+    EXPECT_EQ(PixelAt(pixels, 8, 4, 2), (Rgba{127, 0, 0, 178}));
+}
+
 TEST(PvrtcDecodeTest, SidesThatAreNotPowersOfTwoAreRefused)
 {
     const std::vector<std::uint8_t> data(256, 0);
