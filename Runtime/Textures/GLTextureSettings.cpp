@@ -1,6 +1,8 @@
 #include "Runtime/Textures/GLTextureSettings.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
@@ -77,6 +79,30 @@ int GLTextureSettings::GetAppliedWrapMode(int dimension, bool isNonPowerOfTwo) c
     if (isNonPowerOfTwo && dimension == 2 && GetGraphicsCaps().npot < 2)
         return 1;
     return m_WrapMode;
+}
+
+void GLTextureSettings::Apply(std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace,
+                              int shadowSamplingMode, bool isNonPowerOfTwo) const
+{
+    if (GfxDevice* device = GetGfxDevice())
+        Apply(*device, textureID, dimension, hasMipMap, colorSpace, shadowSamplingMode, isNonPowerOfTwo);
+}
+
+void GLTextureSettings::Apply(GfxDevice& device, std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace,
+                              int shadowSamplingMode, bool isNonPowerOfTwo) const
+{
+    GfxTextureParams params;
+    params.dimension = dimension;
+    params.filterMode = m_FilterMode;
+    params.wrapMode = GetAppliedWrapMode(dimension, isNonPowerOfTwo);
+    params.anisoLevel = GetAppliedAniso();
+    params.hasMipMaps = hasMipMap ? 1 : 0;
+    // The device's 32-bit setting that the OpenGL ES device ignores carries
+    // the colour space; the shadow-compare flag the sampling mode.
+    params.unusedSetting = static_cast<std::uint32_t>(colorSpace);
+    params.shadowCompare = shadowSamplingMode != 0 ? 1 : 0;
+    params.mipBias = m_MipBias;
+    device.SetTextureParams(textureID, params);
 }
 
 void SetUserAnisoLimits(int minAniso, int maxAniso)

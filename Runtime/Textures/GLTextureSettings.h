@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class GfxDevice;
+
 struct GLTextureSettings
 {
     std::int32_t m_FilterMode;  // 0 point, 1 bilinear, 2 trilinear
@@ -30,6 +32,14 @@ struct GLTextureSettings
     int GetAppliedAniso() const;
     // Non-power-of-two 2D textures clamp on devices without full support.
     int GetAppliedWrapMode(int dimension, bool isNonPowerOfTwo) const;
+
+    // Sends the effective sampler state to the current device, or to the
+    // given one. colorSpace is the texture's colour space in a linear
+    // project, else 0.
+    void Apply(std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace, int shadowSamplingMode,
+               bool isNonPowerOfTwo) const;
+    void Apply(GfxDevice& device, std::uint32_t textureID, int dimension, bool hasMipMap, int colorSpace,
+               int shadowSamplingMode, bool isNonPowerOfTwo) const;
 };
 static_assert(sizeof(GLTextureSettings) == 16);
 

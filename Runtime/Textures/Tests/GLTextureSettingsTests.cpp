@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,41 @@ TEST_F(GLTextureSettingsTest, NonPowerOfTwoTexturesClampWithoutFullSupport)
     EXPECT_EQ(settings.GetAppliedWrapMode(2, false), 0);
     GetGraphicsCaps().npot = 2;
     EXPECT_EQ(settings.GetAppliedWrapMode(2, true), 0);
+}
+
+// Keeps the last sampler state it was given.
+class SamplerRecordingDevice : public GfxDeviceNull
+{
+public:
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override
+    {
+        m_Texture = texture;
+        m_Params = params;
+    }
+    TextureID m_Texture = 0;
+    GfxTextureParams m_Params;
+};
+
+TEST_F(GLTextureSettingsTest, ApplySendsTheEffectiveState)
+{
+    SamplerRecordingDevice device;
+    GetGraphicsCaps().npot = 1;
+    SetAnisotropicFilteringMode(1, true);
+    GLTextureSettings settings;
+    settings.m_FilterMode = 2;
+    settings.m_Aniso = 20;
+    settings.m_MipBias = -0.5f;
+    settings.Apply(device, 77, 2, true, 1, 1, true);
+    EXPECT_EQ(device.m_Texture, 77u);
+    EXPECT_EQ(device.m_Params.dimension, 2);
+    EXPECT_EQ(device.m_Params.filterMode, 2);
+    EXPECT_EQ(device.m_Params.wrapMode, 1);  // non-power-of-two 2D without full support
+    EXPECT_EQ(device.m_Params.anisoLevel, 16);
+    EXPECT_EQ(device.m_Params.hasMipMaps, 1);
+    EXPECT_EQ(device.m_Params.unusedSetting, 1u);
+    EXPECT_EQ(device.m_Params.shadowCompare, 1);
+    EXPECT_EQ(device.m_Params.mipBias, -0.5f);
+    EXPECT_EQ(settings.m_WrapMode, 0) << "the stored wrap mode stays";
 }
 
 TEST_F(GLTextureSettingsTest, MasterTextureLimitReloadsOnChange)
