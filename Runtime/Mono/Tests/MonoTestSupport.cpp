@@ -211,6 +211,7 @@ namespace MonoTests
                 ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
                 RegisterEngineClasses();
                 RegisterScriptClasses();
+                RegisterBridgeTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

@@ -49,6 +49,12 @@ namespace MonoTests
     ScriptingClassPtr GetCollisionClass();
     // A script class whose constructor throws.
     ScriptingClassPtr GetGrumpyClass();
+
+    // The engine's script bases and the script classes of the wrapper and
+    // method-cache tests (BridgeTestClasses.cpp), registered after the
+    // classes above.
+    void RegisterBridgeTestClasses();
+    ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
 }
 
 // The object model, and a MonoManager in slot 5 loaded with the engine
