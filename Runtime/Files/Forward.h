@@ -19,6 +19,7 @@ struct FileEnumerationRecord;
 struct PlayerDataArchiveFactory;
 // Memory files, the "mem:/" and "res:" handlers, the download object.
 class AssetCatalogFileSystemHandler;
+class BackgroundJobQueue;
 class IFileAdapter;
 class MemoryFile;
 class MemoryFileData;

@@ -2,4 +2,18 @@
 // Public types of the graphics device layer.
 
 class AsyncUploadManager;
+class DynamicVBO;
+class GfxDevice;
+class GfxDeviceNull;
+class GfxDeviceStats;
+class GfxThreadableDevice;
+class GpuProgram;
+class TextureIdMap;
 struct AsyncUploadTicket;
+struct GfxBuffer;
+struct GfxDeviceAsyncCommand;
+struct GfxDeviceState;
+struct GraphicsCaps;
+struct RenderSurfaceBase;
+struct RenderSurfaceHandle;
+struct RenderTargetSetup;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 
 namespace
@@ -91,4 +93,10 @@ std::string GetGraphicsApiRequirementMessage(const GraphicsCaps& caps, int rende
         return {};
     return Format("OpenGL ES %s is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", required,
                   renderer, major, minor);
+}
+
+std::string GetGraphicsApiRequirementMessage(const GraphicsCaps& caps)
+{
+    const GfxDevice* device = GetGfxDevice();
+    return GetGraphicsApiRequirementMessage(caps, device != nullptr ? device->GetRenderer() : kGfxRendererNone);
 }

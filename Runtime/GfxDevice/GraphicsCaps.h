@@ -159,6 +159,7 @@ void FinishGraphicsCaps(GraphicsCaps& caps);
 // Empties the five texts and gives their memory back (device shutdown).
 void ReleaseGraphicsCapsStrings();
 
-// Why the OpenGL driver of a device with this renderer id is not good enough,
-// or an empty text when it is.
+// Why the OpenGL driver of the current device (or of a device with the given
+// renderer id) is not good enough, or an empty text when it is.
+std::string GetGraphicsApiRequirementMessage(const GraphicsCaps& caps);
 std::string GetGraphicsApiRequirementMessage(const GraphicsCaps& caps, int rendererId);

@@ -6,3 +6,12 @@ struct ScriptingClass;
 using ScriptingClassPtr = ScriptingClass*;
 
 class IScriptBehaviourSupport;
+struct ScriptingMethod;
+class InvocationArguments;
+class ScriptingInvocationNoArgs;
+class ScriptingInvocation;
+struct ScriptingExceptionRecord;
+struct CommonScriptingClasses;
+class ScriptingMethodCache;
+class ScriptingManager;
+class MonoManager;

@@ -41,24 +41,33 @@ namespace
         ThrowScriptingException(exception);
     }
 
-    [[noreturn]] void RaiseFormatted(ScriptingClassPtr klass, const char* format, va_list args)
+    // The message buffer of a raiser; longer messages are cut.
+    struct RaiseMessage
     {
-        char buffer[kRaiseBufferSize];
-        std::vsnprintf(buffer, sizeof(buffer), format, args);
-        RaiseOfClass(klass, buffer);
-    }
+        char text[kRaiseBufferSize];
+    };
 
     ScriptingClassPtr CorlibClass(const char* nameSpace, const char* className)
     {
         return ScriptingClassFromName(GetCorlibImage(), nameSpace, className);
     }
 
+// Formats the variadic arguments of the enclosing raiser into message.
+#define ORVAN_FORMAT_RAISE_MESSAGE(message, format)                           \
+    do                                                                        \
+    {                                                                         \
+        va_list args;                                                         \
+        va_start(args, format);                                               \
+        std::vsnprintf((message).text, sizeof((message).text), format, args); \
+        va_end(args);                                                         \
+    } while (false)
+
 #define ORVAN_DEFINE_CORLIB_RAISER(Function, NameSpace, ClassName) \
     void Function(const char* format, ...)                         \
     {                                                              \
-        va_list args;                                              \
-        va_start(args, format);                                    \
-        RaiseFormatted(CorlibClass(NameSpace, ClassName), format, args); \
+        RaiseMessage message;                                      \
+        ORVAN_FORMAT_RAISE_MESSAGE(message, format);               \
+        RaiseOfClass(CorlibClass(NameSpace, ClassName), message.text); \
     }
 
     // An invocation of a support method while an exception is reported:
@@ -103,9 +112,9 @@ void RaiseOrvanException(const char* format, ...)
     ScriptingClassPtr klass = nullptr;
     if (MonoManager* manager = GetMonoManagerPtr())
         klass = ScriptingClassFromName(manager->GetScriptingImage(0), "OrvanEngine", "OrvanException");
-    va_list args;
-    va_start(args, format);
-    RaiseFormatted(klass, format, args);
+    RaiseMessage message;
+    ORVAN_FORMAT_RAISE_MESSAGE(message, format);
+    RaiseOfClass(klass, message.text);
 }
 
 void RaiseManagedException(const char* nameSpace, const char* className, const char* format, ...)
@@ -113,10 +122,11 @@ void RaiseManagedException(const char* nameSpace, const char* className, const c
     ScriptingClassPtr klass = CorlibClass(nameSpace, className);
     if (format == nullptr)
         RaiseOfClass(klass, nullptr);
-    va_list args;
-    va_start(args, format);
-    RaiseFormatted(klass, format, args);
+    RaiseMessage message;
+    ORVAN_FORMAT_RAISE_MESSAGE(message, format);
+    RaiseOfClass(klass, message.text);
 }
+#undef ORVAN_FORMAT_RAISE_MESSAGE
 
 void RaiseArgumentNullException(const char* parameterName)
 {

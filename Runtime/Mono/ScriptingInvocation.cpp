@@ -118,6 +118,23 @@ bool InvocationArguments::MatchesMethod(ScriptingMethodPtr method) const
     return m_Count == ScriptingMethodGetParamCount(method);
 }
 
+namespace
+{
+    // A method whose parameters the arguments do not cover is not called:
+    // its invoker would read argument entries that do not exist.
+    bool ArgumentsCoverParameters(ScriptingMethodPtr method, int argumentCount)
+    {
+        int parameterCount = ScriptingMethodGetParamCount(method);
+        if (argumentCount >= parameterCount)
+            return true;
+        ReportLogEntry(Format("Scripting: %s takes %d arguments but %d were given; the call is not made",
+                              ScriptingMethodGetName(method), parameterCount, argumentCount)
+                           .c_str(),
+                       0, "", 0, kLogModeError, 0);
+        return false;
+    }
+}
+
 // ---- ScriptingInvocationNoArgs ----
 
 ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ScriptingMethod method) : m_Method(method) {}
@@ -137,25 +154,11 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::FinishInvoke(ScriptingObjectPtr re
     return nullptr;
 }
 
-bool ScriptingInvocationNoArgs::CoversParameters(int argumentCount) const
-{
-    int parameterCount = ScriptingMethodGetParamCount(m_Method.m_Method);
-    if (argumentCount >= parameterCount)
-        return true;
-    ReportLogEntry(Format("Scripting: %s takes %d arguments but %d were given; the call is not made",
-                          ScriptingMethodGetName(m_Method.m_Method), parameterCount, argumentCount)
-                       .c_str(),
-                   0, "", 0, kLogModeError, m_InstanceIDForExceptionLog);
-    return false;
-}
-
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
     ScriptingExceptionPtr exception = nullptr;
     if (exceptionOut != nullptr)
         *exceptionOut = nullptr;
-    if (!CoversParameters(0))
-        return nullptr;
     ScriptingObjectPtr result = InvokeScriptingMethodNoArgs(m_Method.m_Method, m_Object, &exception);
     if (exceptionOut != nullptr)
         *exceptionOut = exception;
@@ -207,8 +210,6 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionO
     ScriptingExceptionPtr exception = nullptr;
     if (exceptionOut != nullptr)
         *exceptionOut = nullptr;
-    if (m_Arguments.HasOverflowed() || !CoversParameters(m_Arguments.GetCount()))
-        return nullptr;
     ScriptingObjectPtr result = InvokeScriptingMethod(m_Method.m_Method, m_Object, m_Arguments, &exception);
     if (exceptionOut != nullptr)
         *exceptionOut = exception;
@@ -243,12 +244,24 @@ std::int32_t ScriptingInvocation::InvokeInt(ScriptingExceptionPtr* exceptionOut)
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr object,
                                          InvocationArguments& arguments, ScriptingExceptionPtr* exceptionOut)
 {
+    if (arguments.HasOverflowed() || !ArgumentsCoverParameters(method, arguments.GetCount()))
+    {
+        if (exceptionOut != nullptr)
+            *exceptionOut = nullptr;
+        return nullptr;
+    }
     return InvokeScriptingMethod(method, object, arguments.GetArguments(), exceptionOut);
 }
 
 ScriptingObjectPtr InvokeScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object,
                                                ScriptingExceptionPtr* exceptionOut)
 {
+    if (!ArgumentsCoverParameters(method, 0))
+    {
+        if (exceptionOut != nullptr)
+            *exceptionOut = nullptr;
+        return nullptr;
+    }
     return InvokeScriptingMethod(method, object, static_cast<void**>(nullptr), exceptionOut);
 }
 

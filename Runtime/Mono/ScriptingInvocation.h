@@ -13,7 +13,8 @@
 // Invocations are values on the caller's stack: the argument list holds
 // addresses of its own slots, so an invocation is neither copied nor moved.
 // Used by the one thread that built it, which must be attached to the
-// runtime. A null method calls nothing and returns null.
+// runtime. A null method calls nothing and returns null; a method with more
+// parameters than arguments is not called (an error is logged).
 
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Mono/ScriptingMethod.h"
@@ -125,9 +126,6 @@ public:
 protected:
     // Steps 3 and 4 of every invoke: keep and log an exception.
     ScriptingObjectPtr FinishInvoke(ScriptingObjectPtr result, ScriptingExceptionPtr exception);
-    // A method whose parameters the arguments do not cover is not called
-    // (its invoker would read argument entries that do not exist); logged.
-    bool CoversParameters(int argumentCount) const;
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
@@ -159,7 +157,9 @@ public:
 };
 
 // The runtime-level calls. A null exceptionOut drops a thrown exception:
-// the caller only sees a null result.
+// the caller only sees a null result. A method whose parameters the
+// arguments do not cover (or a list that refused an argument) is not called,
+// with an error.
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr object,
                                          InvocationArguments& arguments, ScriptingExceptionPtr* exceptionOut);
 ScriptingObjectPtr InvokeScriptingMethodNoArgs(ScriptingMethodPtr method, ScriptingObjectPtr object,

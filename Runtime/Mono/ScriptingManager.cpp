@@ -25,9 +25,11 @@ ScriptingManager::ScriptingManager(MemoryLabel label) : GlobalGameManager(label)
 
 ScriptingManager::~ScriptingManager()
 {
-    // Records still in the map are held by it alone once their holders are
-    // gone; the map's reference ends with the manager.
-    for (auto& entry : m_ScriptCaches)
+    // The map's references end with the manager. The map is emptied first:
+    // a release looks the record up in it again.
+    LabelledMap<ScriptingClassPtr, ScriptingMethodCache*, kMemScriptManager> caches;
+    caches.swap(m_ScriptCaches);
+    for (auto& entry : caches)
     {
         if (entry.second != nullptr)
             entry.second->Release();

@@ -13,7 +13,11 @@ struct ScriptingMethod
     std::uint8_t m_Flags = 0;
 
     ScriptingMethod() = default;
-    ScriptingMethod(ScriptingMethodPtr method, std::uint8_t flags = 0) : m_Method(method), m_Flags(flags) {} // NOLINT: implicit by design
+    // Implicit: a method record is a method with no flags.
+    ScriptingMethod(ScriptingMethodPtr method, std::uint8_t flags = 0) // NOLINT: implicit by design
+        : m_Method(method), m_Flags(flags)
+    {
+    }
 
     bool IsEmpty() const { return m_Method == nullptr; }
     bool operator==(const ScriptingMethod& other) const

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 
 #include <array>
@@ -206,6 +207,7 @@ void RegisterClassList()
     RegisterTagManagerClass();
     RegisterMonoClasses();
     RegisterSerializationClasses();
+    RegisterPlayerClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

@@ -198,16 +198,24 @@ bool ResolveSceneLoadInfo(const char* nameOrPath, std::int32_t buildIndex, Scene
 {
     out = SceneLoadInfo();
     const char* name = nameOrPath != nullptr ? nameOrPath : "";
-    const BuildSettings& settings = GetBuildSettings();
+    // Before the global managers are loaded the build has no scenes. The
+    // dynamic cast also keeps a test's stand-in in slot 10 out.
+    const BuildSettings* settings = dynamic_cast<const BuildSettings*>(GetBuildSettingsRaw());
+    const std::size_t sceneCount = settings != nullptr ? settings->GetSceneCount() : 0;
+    const auto takeScene = [&](std::int32_t index) {
+        out.buildIndex = index;
+        out.path = settings->GetScenePath(index);
+        const std::vector<std::string>& levelNames = settings->GetLevelNames();
+        out.levelFile = static_cast<std::size_t>(index) < levelNames.size() ? levelNames[index]
+                                                                            : Format("level%d", index);
+    };
 
     if (buildIndex != -1)
     {
         // Any other negative index is as far out of range as one past the end.
-        if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= settings.GetSceneCount())
+        if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= sceneCount)
             return false;
-        out.path = settings.GetScenePaths()[buildIndex];
-        out.levelFile = settings.GetLevelFileNames()[buildIndex];
-        out.buildIndex = buildIndex;
+        takeScene(buildIndex);
     }
     else
     {
@@ -221,13 +229,9 @@ bool ResolveSceneLoadInfo(const char* nameOrPath, std::int32_t buildIndex, Scene
             out.assetPath = bundlePath + ".sharedAssets";
             return true;
         }
-        const std::int32_t index = settings.GetSceneIndex(name);
+        const std::int32_t index = settings != nullptr ? settings->FindSceneIndex(name) : -1;
         if (index != -1)
-        {
-            out.buildIndex = index;
-            out.path = settings.GetScenePaths()[index];
-            out.levelFile = settings.GetLevelFileNames()[index];
-        }
+            takeScene(index);
     }
 
     if (out.path.empty() && out.levelFile.empty())

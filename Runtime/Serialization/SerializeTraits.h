@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Containers/LabelledString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Utilities/GUID.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferBase.h"
 
@@ -212,6 +213,25 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     static void Transfer(std::map<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data, kNoTransferMetaFlags);
+    }
+};
+
+// Identifiers ---------------------------------------------------------------------
+
+// "GUID": the four words as "unsigned int" fields "data[0]" to "data[3]".
+template <>
+struct SerializeTraits<GUID>
+{
+    static const char* GetTypeString() { return "GUID"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(GUID& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.data[0], "data[0]");
+        transfer.Transfer(data.data[1], "data[1]");
+        transfer.Transfer(data.data[2], "data[2]");
+        transfer.Transfer(data.data[3], "data[3]");
     }
 };
 

@@ -95,12 +95,41 @@ TEST_F(CallbackArrayTest, SixtyFifthRegistrationIsReportedAndRefused)
     }
     EXPECT_EQ(m_Array.GetNumRegistered(), 64);
     EXPECT_FALSE(m_Array.IsRegistered(kPlain[64]));
+    m_Array.Invoke(1);
+    EXPECT_EQ(g_Calls.size(), 64u);
+    EXPECT_EQ(g_Calls.back(), "plain63:1");
 
     // After unregistering the third, the fourth moves into its place.
     m_Array.Unregister(kPlain[2]);
     EXPECT_EQ(m_Array.GetNumRegistered(), 63);
     EXPECT_EQ(m_Array.GetEntry(2).function, reinterpret_cast<CallbackArrayBase::GenericFunction>(kPlain[3]));
     EXPECT_EQ(m_Array.GetEntry(62).function, reinterpret_cast<CallbackArrayBase::GenericFunction>(kPlain[63]));
+}
+
+namespace
+{
+CallbackArray<int>* g_InvokedArray = nullptr;
+
+// Registers plain 5 into the array being invoked, then unregisters itself.
+void RegistersDuringInvoke(int value)
+{
+    g_Calls.push_back("registering:" + std::to_string(value));
+    g_InvokedArray->Register(kPlain[5]);
+    g_InvokedArray->Unregister(&RegistersDuringInvoke);
+}
+} // namespace
+
+TEST_F(CallbackArrayTest, ChangesDuringInvocationTakeEffectInThatPass)
+{
+    g_InvokedArray = &m_Array;
+    m_Array.Register(&RegistersDuringInvoke);
+    m_Array.Register(kPlain[1]);
+    m_Array.Register(kPlain[2]);
+    m_Array.Invoke(3);
+    // The running entry removed itself: plain 1 moved into its slot and is
+    // skipped in this pass; plain 5, added during it, runs in it.
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"registering:3", "plain2:3", "plain5:3"}));
+    g_InvokedArray = nullptr;
 }
 
 TEST(GlobalCallbacks, IsOneRecordOfFortyEightArrays)

@@ -183,3 +183,23 @@ TEST(StaticObjectHolder, BuildNowBuildsAtSetUpAndInitLeavesItAlone)
     EXPECT_EQ(s_Holder.Get(), nullptr);
     EXPECT_EQ(g_Destroyed, 1);
 }
+
+TEST(StaticObjectHolder, BuildOnFirstGetWaitsForItsFirstUse)
+{
+    g_Constructed = g_Destroyed = 0;
+    auto table = std::make_unique<InitCleanupTable>();
+    static StaticObjectHolder<Tracked> s_Holder(kMemUtility);
+
+    s_Holder.SetUp("", "", StaticObjectMode::BuildOnFirstGet, 0, *table);
+    table->RunInitCallbacks();
+    EXPECT_EQ(s_Holder.Get(), nullptr);
+
+    Tracked* built = s_Holder.GetOrBuild();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(s_Holder.GetOrBuild(), built);
+    EXPECT_EQ(g_Constructed, 1);
+
+    table->RunCleanupCallbacks();
+    EXPECT_EQ(s_Holder.Get(), nullptr);
+    EXPECT_EQ(g_Destroyed, 1);
+}

@@ -57,7 +57,7 @@ struct GlobalCallbacks
     CallbackArray<> audioConfigurationChanged;                   // 21
     // (new state, session id, elapsed session milliseconds)
     CallbackArray<int, unsigned long long, unsigned long long> sessionStateChanged;  // 22
-    CallbackArray<bool /*pausedWithScreenUpdates*/> pauseStateChanged;               // 23
+    CallbackArray<bool /*pausedInBackground*/> pauseStateChanged;                    // 23
     CallbackArray<> reserved24;                                                      // 24
     CallbackArray<> playerQuitting;                                                  // 25
     CallbackArray<> reserved26;                                                      // 26

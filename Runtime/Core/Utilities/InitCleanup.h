@@ -75,8 +75,9 @@ T RegisterInitCleanupStatic(T value, InitCleanupFunction init, InitCleanupFuncti
 
 enum class StaticObjectMode
 {
-    BuildNow = 0,     // built when set up
-    BuildOnInit = 1,  // built by its init entry
+    BuildNow = 0,        // built when set up
+    BuildOnInit = 1,     // built by its init entry
+    BuildOnFirstGet = 2, // built by the first GetOrBuild
 };
 
 // Fields shared by every StaticObjectHolder; names longer than 31 characters
@@ -124,8 +125,9 @@ public:
     }
 
     // Copies the names, builds the object now (BuildNow) or leaves it to the
-    // init entry (BuildOnInit), and registers an entry of the given order whose
-    // cleanup destroys and frees the object. Returns 0 for use as an initialiser.
+    // init entry (BuildOnInit) or to the first GetOrBuild (BuildOnFirstGet),
+    // and registers an entry of the given order whose cleanup destroys and
+    // frees the object. Returns 0 for use as an initialiser.
     int SetUp(const char* areaName, const char* objectName, StaticObjectMode mode, int order)
     {
         return SetUp(areaName, objectName, mode, order, GetInitCleanupTable());
@@ -141,6 +143,14 @@ public:
     }
 
     T* Get() const { return static_cast<T*>(m_Object); }
+    // Builds the object when it does not exist (BuildOnFirstGet); null only
+    // when its allocation failed.
+    T* GetOrBuild()
+    {
+        if (m_Object == nullptr)
+            Build(this);
+        return Get();
+    }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
 

@@ -100,7 +100,10 @@ namespace MonoTests
             {
                 Record("loaded(" + std::to_string(scene) + "," + std::to_string(mode) + ")");
             }
-            static void Internal_SceneUnloaded(std::int32_t scene) { Record("unloaded(" + std::to_string(scene) + ")"); }
+            static void Internal_SceneUnloaded(std::int32_t scene)
+            {
+                Record("unloaded(" + std::to_string(scene) + ")");
+            }
             static void Internal_ActiveSceneChanged(std::int32_t previous, std::int32_t next)
             {
                 Record("active(" + std::to_string(previous) + "," + std::to_string(next) + ")");
@@ -135,6 +138,11 @@ namespace MonoTests
                 ++GetScriptCalls().takesTwoCalls;
                 GetScriptCalls().lastA = a;
                 GetScriptCalls().lastB = b;
+            }
+            static void Receive(Ref<System::Object> argument)
+            {
+                GetScriptCalls().received = argument.Get();
+                ++GetScriptCalls().receiveCalls;
             }
             static void Five(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
             std::int32_t m_Health;
@@ -195,6 +203,7 @@ namespace MonoTests
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Add);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, TakesTwo);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Five);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, Receive);
             s_Player = builder.Register();
 
             Scripting::ClassBuilder<Grumpy> grumpy(image, "Scripts", "Grumpy", GetScriptingCorlibClasses().m_Object);

@@ -39,6 +39,8 @@ namespace MonoTests
         int takesTwoCalls = 0;
         std::int32_t lastA = 0;
         std::int32_t lastB = 0;
+        int receiveCalls = 0;
+        ScriptingObjectPtr received = nullptr;
     };
     ScriptCalls& GetScriptCalls();
 

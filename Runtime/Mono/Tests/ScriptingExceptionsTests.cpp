@@ -73,7 +73,8 @@ TEST_F(ScriptingExceptionsTest, RaisersMakeTheirClassesAndMessages)
         EXPECT_EQ(ScriptingStringToUTF8(exception->m_Message.Get()), c.message) << c.name;
     }
 
-    auto* argumentNull = static_cast<System::ArgumentNullException*>(Catch([] { RaiseArgumentNullException("target"); }));
+    auto* argumentNull =
+        static_cast<System::ArgumentNullException*>(Catch([] { RaiseArgumentNullException("target"); }));
     ASSERT_NE(argumentNull, nullptr);
     EXPECT_EQ(ClassOf(argumentNull), "System.ArgumentNullException");
     EXPECT_EQ(ScriptingStringToUTF8(argumentNull->m_ParamName.Get()), "target");

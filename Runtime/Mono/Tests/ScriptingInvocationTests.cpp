@@ -3,8 +3,10 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 using MonoTests::GetPlayerClass;
 using MonoTests::GetScriptCalls;
@@ -149,4 +151,30 @@ TEST_F(ScriptingInvocationTest, RuntimeLevelCallWithoutSlotSwallowsTheException)
     EXPECT_EQ(InvokeScriptingMethodNoArgs(PlayerMethod("Throw"), nullptr, nullptr), nullptr);
     EXPECT_EQ(GetScriptCalls().throwCalls, 1);
     EXPECT_TRUE(capture.GetEntries().empty());
+}
+
+namespace
+{
+    // Hands out wrappers as the bridge would.
+    class FixedWrapperSupport : public NoScriptRuntimeSupport
+    {
+    public:
+        ScriptingObjectPtr GetScriptingWrapper(Object&) override { return m_Wrapper; }
+        ScriptingObjectPtr m_Wrapper = nullptr;
+    };
+}
+
+TEST_F(ScriptingInvocationTest, ObjectArgumentIsTheNativeObjectsWrapper)
+{
+    FixedWrapperSupport support;
+    support.m_Wrapper = NewScriptingObject(GetPlayerClass());
+    SetScriptBehaviourSupport(&support);
+    Object* native = ProduceObjectOfClass(MonoManager::kClassID);
+    InvokeWithObjectArgument(PlayerMethod("Receive"), native);
+    EXPECT_EQ(GetScriptCalls().received, support.m_Wrapper);
+    InvokeWithObjectArgument(PlayerMethod("Receive"), nullptr);
+    EXPECT_EQ(GetScriptCalls().received, nullptr);
+    EXPECT_EQ(GetScriptCalls().receiveCalls, 2);
+    SetScriptBehaviourSupport(nullptr);
+    DestroyObjectHighLevel(native);
 }

@@ -46,6 +46,7 @@ namespace
     ScriptingMethodPtr s_BaseOnly = nullptr;
     ScriptingMethodPtr s_DerivedWalk2 = nullptr;
     ScriptingMethodPtr s_DerivedJump = nullptr;
+    ScriptingClassPtr s_GenericOfDerived = nullptr;
 
     ScriptingMethodPtr Declared(ScriptingClassPtr klass, const char* name, int parameterCount)
     {
@@ -82,6 +83,16 @@ namespace
             builder.Register();
         }
         Scripting::RegisterClass<ShadowString>(image, "System", "String", object);
+        {
+            // A generic definition deriving from Derived, never instantiated.
+            ScriptingClassDefinition definition;
+            definition.m_Namespace = "Lookups";
+            definition.m_Name = "Holder`1";
+            definition.m_Parent = Derived::s_ScriptingClass;
+            definition.m_IsGenericDefinition = true;
+            definition.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+            s_GenericOfDerived = RegisterScriptingClass(image, definition);
+        }
         s_BaseWalk1 = Declared(Base::s_ScriptingClass, "Walk", 1);
         s_BaseSpin = Declared(Base::s_ScriptingClass, "Spin", 0);
         s_BaseOnly = Declared(Base::s_ScriptingClass, "Only", 0);
@@ -161,6 +172,10 @@ TEST_F(ScriptingLookupsTest, MethodFilters)
     EXPECT_EQ(FindMethodInClassHierarchy("Only", derived, nullptr), s_BaseOnly);
     EXPECT_EQ(FindScriptingMethodInAssemblies("LookupTests.dll", "Lookups", "Derived", "Only"), s_BaseOnly);
     EXPECT_EQ(SkipGenericClasses(derived, base), derived);
+    ASSERT_NE(s_GenericOfDerived, nullptr);
+    EXPECT_EQ(SkipGenericClasses(s_GenericOfDerived, base), derived);
+    EXPECT_EQ(SkipGenericClasses(s_GenericOfDerived, derived), derived);
+    EXPECT_EQ(SkipGenericClasses(s_GenericOfDerived, s_GenericOfDerived), s_GenericOfDerived);
 }
 
 TEST_F(ScriptingLookupsTest, LoggingFormsReportEachMissOnce)

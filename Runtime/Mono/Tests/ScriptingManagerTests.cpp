@@ -4,12 +4,14 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/SceneNotifications.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 #include <utility>
@@ -130,6 +132,13 @@ TEST_F(ScriptingManagerTest, StoredFormReadsBackInEveryReadKind)
         EXPECT_EQ(loaded->GetAssemblyNames(), stored->GetAssemblyNames()) << int(kind);
         DestroyObjectHighLevel(loaded);
     }
+
+    // The remap pass replaces references in place; the set stays ordered.
+    const RemapFunctorTempRemapTable::Entry kRemap[] = {{-4, 20}, {10, 30}};
+    RemapFunctorTempRemapTable functor(kRemap, 2);
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, ReferenceRemapTransfer::WriteBack::On, &functor);
+    remap.Transfer(*stored, "Base");
+    EXPECT_EQ(std::vector<int>(stored->GetScripts().begin(), stored->GetScripts().end()), (std::vector<int>{20, 30}));
     DestroyObjectHighLevel(stored);
 }
 
@@ -254,6 +263,11 @@ TEST_F(ScriptingManagerTest, MethodCachesAreSharedWhileHeld)
     // The holder lets go: only the map's reference is left, so it goes too.
     cache->Release();
     EXPECT_EQ(m_Manager->FindScriptCache(player), nullptr);
+
+    // A record still held by the map alone ends with the manager.
+    auto* kept = new ScriptingMethodCache(player);
+    m_Manager->RegisterScriptCache(kept);
+    EXPECT_EQ(m_Manager->FindScriptCache(player), kept);
 }
 
 TEST_F(ScriptingManagerTest, CoreTableIsRebuiltWithEachLoad)
@@ -285,4 +299,25 @@ TEST_F(ScriptingManagerTest, SceneNotificationsReachTheManagedSceneManager)
     NotifyScriptsSceneUnloaded(3);
     EXPECT_EQ(MonoTests::GetSupportState().sceneCalls,
               (std::vector<std::string>{"loaded(3,1)", "active(0,3)", "unloaded(3)"}));
+}
+
+TEST_F(ScriptingManagerTest, WithoutTheEngineAssemblyTheSupportStepsDoNothing)
+{
+    {
+        ScopedLogCapture quiet;
+        m_Manager->SetAssemblyNames({"Assembly-CSharp.dll"});
+        m_Manager->FinishLoad(AwakeFromLoadMode(0));
+    }
+    EXPECT_EQ(GetCoreScriptingClasses().m_StackTraceUtilityExtractStringFromExceptionInternal, nullptr);
+    ScopedLogCapture capture;
+    ScriptingInvocation invocation(ScriptingFindMethod(MonoTests::GetPlayerClass(), "Throw", 0));
+    invocation.m_InstanceIDForExceptionLog = 8;
+    invocation.InvokeDefault();
+    ReportLogEntry("plain error", 0, "Player.cs", 1, kLogModeError, 0);
+    std::vector<ScopedLogCapture::Entry> entries = capture.GetEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "");
+    EXPECT_EQ(entries[0].type, LogType::Exception);
+    EXPECT_EQ(entries[0].instanceID, 8);
+    EXPECT_EQ(entries[1].strippedStackTrace, "");
 }

@@ -54,7 +54,6 @@ protected:
     {
         GlobalCallbacks::Get().activeSceneChange.Unregister(&RecordActiveChange);
         GlobalCallbacks::Get().sceneUnloading.Unregister(&RecordUnloaded);
-        GetBuildSettings().Clear();
         StopObjectModel();
         DestroyRuntimeSceneManager();
     }
@@ -85,7 +84,10 @@ protected:
 
 TEST_F(RuntimeSceneManagerTest, ResolveSceneLoadInfoUsesBuildSettingsAndReportsUnknownScenes)
 {
-    GetBuildSettings().SetScenes({"Assets/Main.scene", "Assets/Levels/Second.scene"});
+    BuildSettings* settings = ProduceObject<BuildSettings>();
+    settings->scenes = {"Assets/Main.scene", "Assets/Levels/Second.scene"};
+    settings->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    SetGlobalManager(ManagerContext::kBuildSettings, settings);
     const std::string unknownError =
         "Scene 'Missing' (-1) couldn't be loaded because it has not been added to the build settings or the "
         "AssetBundle has not been loaded.\nTo add a scene to the build settings use the menu File->Build "
@@ -110,8 +112,8 @@ TEST_F(RuntimeSceneManagerTest, ResolveSceneLoadInfoUsesBuildSettingsAndReportsU
         {"negative index", "", -7, false, "", "", "", -1, nullptr},
         // By name or path.
         {"by name", "Second", -1, true, "Assets/Levels/Second.scene", "level1", "sharedassets1.assets", 1, nullptr},
-        {"by path", "Assets/Main.scene", -1, true, "Assets/Main.scene", "level0", "sharedassets0.assets", 0,
-         nullptr},
+        {"by relative name", "Levels/Second", -1, true, "Assets/Levels/Second.scene", "level1",
+         "sharedassets1.assets", 1, nullptr},
         {"unknown name", "Missing", -1, false, "", "", "", -1, unknownError.c_str()},
     };
     for (const Case& c : cases)

@@ -1,0 +1,16 @@
+// The one table of real-device creators, a row per renderer id. Each backend
+// adds its rows here; ids without a row create nothing.
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+const GfxDeviceCreator kCreators[] = {
+    {0, nullptr},  // end of the table
+};
+}
+
+const GfxDeviceCreator* GetGfxDeviceCreators()
+{
+    return kCreators;
+}

@@ -1,0 +1,12 @@
+#include "Runtime/Player/PlayerClasses.h"
+
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+
+void RegisterPlayerClasses()
+{
+    RegisterPlayerSettingsClass();
+    RegisterBuildSettingsClass();
+    RegisterRuntimeInitializeOnLoadManagerClass();
+}
