@@ -137,6 +137,74 @@ ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, O
     return object->GetBoundScriptingObject();
 }
 
+ScriptingObjectPtr NewScriptingObjectBound(ScriptingClassPtr klass, Object* object)
+{
+    ScriptingObjectPtr wrapper = NewScriptingObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    return ConnectScriptingWrapperToObject(wrapper, object);
+}
+
+ScriptingObjectPtr NewScriptingObjectBoundAndConstructed(ScriptingClassPtr klass, Object* object,
+                                                         ScriptingExceptionPtr* exceptionOut)
+{
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    ScriptingObjectPtr wrapper = NewScriptingObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingObjectPtr bound = ConnectScriptingWrapperToObject(wrapper, object);
+    // A wrapper bound earlier by another thread was constructed there.
+    if (bound == wrapper)
+        RunScriptingDefaultConstructorCatching(wrapper, exceptionOut);
+    return bound;
+}
+
+ScriptingObjectPtr GetComponentByClassName(GameObject& gameObject, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const int classID = ClassNameToID(name);
+    if (classID >= 0 && IsClassDerivedFrom(classID, kComponentClassID))
+    {
+        Orvan::Component* component = gameObject.QueryComponentByClassID(classID);
+        return component != nullptr ? component->GetCachedScriptingObject() : nullptr;
+    }
+    IScriptBehaviourSupport& scripts = GetScriptBehaviourSupport();
+    ScriptingClassPtr searchClass = nullptr;
+    if (Object* script = scripts.FindScriptByClassName(name))
+        searchClass = scripts.GetScriptClass(*script);
+    else if (name[0] != 0)
+    {
+        for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Orvan::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component == nullptr || !component->IsDerivedFrom(kMonoBehaviourClassID))
+                continue;
+            ScriptingClassPtr klass = scripts.GetBehaviourScriptClass(*component);
+            if (klass == nullptr)
+                continue;
+            const std::string nameSpace = ScriptingClassGetNamespace(klass);
+            const std::string fullName =
+                nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+            if (fullName == name)
+                searchClass = klass;
+        }
+    }
+    if (searchClass == nullptr)
+        return nullptr;
+    for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Orvan::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(kMonoBehaviourClassID))
+            continue;
+        ScriptingObjectPtr wrapper = component->GetBoundScriptingObject();
+        if (wrapper != nullptr && ScriptingClassHasParent(GetScriptingObjectClass(wrapper), searchClass))
+            return wrapper;
+    }
+    return nullptr;
+}
+
 int GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
 {
     auto* object = static_cast<Object*>(GetCachedPtrFromScriptingObject(wrapper));

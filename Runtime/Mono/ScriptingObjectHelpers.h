@@ -27,6 +27,19 @@ ScriptingClassPtr ClassIDToScriptingClass(int classID);
 // Binds wrapper to object unless the object has one already; returns the
 // wrapper bound afterwards.
 ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, Object* object);
+// A new instance of klass bound to the object; the wrapper bound afterwards
+// (another thread's when it bound first), null when allocation fails.
+ScriptingObjectPtr NewScriptingObjectBound(ScriptingClassPtr klass, Object* object);
+// As above, then the parameterless constructor runs on a wrapper made by
+// this call; a thrown exception lands in exceptionOut (may be null).
+ScriptingObjectPtr NewScriptingObjectBoundAndConstructed(ScriptingClassPtr klass, Object* object,
+                                                         ScriptingExceptionPtr* exceptionOut);
+// The script API's GetComponent by name: a native component class (or a
+// class derived from it), else the script class of that name, else the
+// script class whose full name a script behaviour of the game object has;
+// the first script behaviour whose wrapper derives from that class. Null
+// when none.
+ScriptingObjectPtr GetComponentByClassName(GameObject& gameObject, const char* name);
 // 0 for null and for a wrapper whose object is gone.
 int GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper);
 // The wrapper of the object with that id (loaded on demand); null for 0.

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <cstring>
+#include <vector>
 
 namespace MonoTests
 {
@@ -37,13 +38,31 @@ namespace MonoTests
         using ScriptableObjectClass = Managed<4, EngineLayout>;
         using StateMachineBehaviourClass = Managed<5, EngineLayout>;
         using RenderTextureClass = Managed<6, EngineLayout>;
-        using BitStreamClass = Managed<7, System::Object>;
+        // A handle class: its first field holds the native companion.
+        class BitStreamClass : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(BitStreamClass)
+        public:
+            void* m_Ptr;
+        };
         using NetworkMessageInfoClass = Managed<8, System::Object>;
         using RPCClass = Managed<9, System::Attribute>;
         using SharedBetweenAnimatorsClass = Managed<10, System::Attribute>;
         using UnrelatedClass = Managed<11, System::Object>;
 
         using Enumerator = Ref<System::Object>;
+
+        std::vector<ScriptingObjectPtr> s_ReapplyArguments;
+
+        class RectTransformClass : public EngineLayout
+        {
+            ORVAN_SCRIPTING_CLASS(RectTransformClass)
+        public:
+            static void SendReapplyDrivenProperties(Ref<RectTransformClass> driven)
+            {
+                s_ReapplyArguments.push_back(driven.Get());
+            }
+        };
 
         class CameraScript : public EngineLayout
         {
@@ -148,7 +167,17 @@ namespace MonoTests
         ScriptingClassPtr stateMachine =
             Register<StateMachineBehaviourClass>(engine, "OrvanEngine", "StateMachineBehaviour", scriptableObject);
         Register<RenderTextureClass>(engine, "OrvanEngine", "RenderTexture", object);
-        Register<BitStreamClass>(engine, "OrvanEngine", "BitStream", systemObject);
+        {
+            Scripting::ClassBuilder<RectTransformClass> builder(engine, "OrvanEngine", "RectTransform",
+                                                                GetEngineComponentClass());
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, SendReapplyDrivenProperties);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<BitStreamClass> builder(engine, "OrvanEngine", "BitStream", systemObject);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Register();
+        }
         Register<NetworkMessageInfoClass>(engine, "OrvanEngine", "NetworkMessageInfo", systemObject);
         Register<RPCClass>(engine, "OrvanEngine", "RPC", attribute);
         Register<SharedBetweenAnimatorsClass>(engine, "OrvanEngine", "SharedBetweenAnimatorsAttribute", attribute);
@@ -209,6 +238,11 @@ namespace MonoTests
             builder.Method<&CollidingScript::Second>("Probe310006");
             builder.Register();
         }
+    }
+
+    std::vector<ScriptingObjectPtr>& GetReapplyArguments()
+    {
+        return s_ReapplyArguments;
     }
 
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name)

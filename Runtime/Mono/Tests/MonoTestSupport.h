@@ -57,6 +57,9 @@ namespace MonoTests
     // classes above.
     void RegisterBridgeTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
+    // The arguments the managed RectTransform.SendReapplyDrivenProperties
+    // received, in call order.
+    std::vector<ScriptingObjectPtr>& GetReapplyArguments();
 }
 
 // The object model, and a MonoManager in slot 5 loaded with the engine

@@ -3,12 +3,15 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -201,4 +204,38 @@ TEST_F(ScriptingObjectHelpersTest, FindAllObjectsOfTypeRefusesOtherTypes)
         "FindAllObjectsOfType: The type has to be derived from OrvanEngine.Object. Type is Player.",
     };
     EXPECT_EQ(capture.GetMessages(), expected);
+}
+
+TEST_F(ScriptingObjectHelpersTest, GetComponentByClassNameFindsNativeAndScriptComponents)
+{
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    Orvan::Component* camera = holder.QueryComponentByClassID(20);
+    EXPECT_EQ(GetComponentByClassName(holder, "Camera"), camera->GetCachedScriptingObject());
+    EXPECT_EQ(GetComponentByClassName(holder, "Behaviour"), camera->GetBoundScriptingObject());
+    EXPECT_EQ(GetComponentByClassName(holder, "GameObject"), nullptr);
+    EXPECT_EQ(GetComponentByClassName(holder, ""), nullptr);
+
+    // A script behaviour whose instance is bound: found through its script
+    // asset's class name.
+    Orvan::Component* behaviour = AddComponent(holder, 114);
+    ASSERT_NE(behaviour, nullptr);
+    ScriptingObjectPtr instance = NewScriptingObjectBound(Script("CacheScript"), behaviour);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(NewScriptingObjectBound(Script("CacheScript"), behaviour), instance);
+    EXPECT_EQ(GetComponentByClassName(holder, "CacheScript"), nullptr);
+
+    auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("CacheBase")));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(GetComponentByClassName(holder, "CacheBase"), instance);
+}
+
+TEST_F(ScriptingObjectHelpersTest, RectTransformTellsScriptsToReapplyDrivenProperties)
+{
+    MonoTests::GetReapplyArguments().clear();
+    auto* rect = static_cast<UI::RectTransform*>(ProduceObjectOfClass(UI::RectTransform::kClassID));
+    ASSERT_NE(rect, nullptr);
+    rect->SendReapplyDrivenProperties();
+    ASSERT_EQ(MonoTests::GetReapplyArguments().size(), 1u);
+    EXPECT_EQ(MonoTests::GetReapplyArguments()[0], rect->GetBoundScriptingObject());
+    EXPECT_EQ(GetScriptingObjectClass(rect->GetBoundScriptingObject()), Engine("RectTransform"));
 }
