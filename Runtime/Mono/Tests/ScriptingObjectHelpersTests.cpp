@@ -21,6 +21,43 @@
 
 namespace
 {
+    // A behaviour whose disabling destroys another game object, as a
+    // script's OnDisable may. Takes the place of class 124.
+    class DestroyingBehaviour : public TestBehaviourBase
+    {
+    public:
+        static constexpr int kClassID = 124;
+        inline static int s_VictimID = 0;
+
+        int GetClassID() const override { return kClassID; }
+        void SetEnabled(bool enabled) override
+        {
+            TestBehaviourBase::SetEnabled(enabled);
+            if (!enabled && s_VictimID != 0)
+            {
+                const int victim = s_VictimID;
+                s_VictimID = 0;
+                DestroyObject(FindObjectInIDMap(victim));
+            }
+        }
+
+        static Object* Produce(MemoryLabel label, ObjectCreationMode)
+        {
+            void* memory = LabelledNew(sizeof(DestroyingBehaviour), label, 16, "", 0);
+            return memory != nullptr ? new (memory) DestroyingBehaviour(label) : nullptr;
+        }
+        static void InstallFactory()
+        {
+            RTTI* record = FindRTTIByClassID(kClassID);
+            record->factory = &Produce;
+            record->size = static_cast<int>(sizeof(DestroyingBehaviour));
+        }
+
+    protected:
+        explicit DestroyingBehaviour(MemoryLabel label) : TestBehaviourBase(label) {}
+        ~DestroyingBehaviour() override = default;
+    };
+
     class ScriptingObjectHelpersTest : public MonoManagerTest
     {
     protected:
@@ -165,6 +202,31 @@ TEST_F(ScriptingObjectHelpersTest, DestroyWithoutDelayDisablesTheObjectAndItsChi
     DestroyObjectFromScripting(later.GetInstanceID(), 2.0f);
     EXPECT_TRUE(CameraEnabled(later));
     EXPECT_EQ(calls->GetCallCount(), 2u);
+}
+
+TEST_F(ScriptingObjectHelpersTest, DestroySkipsAChildThatABehaviourDestroyedOnDisable)
+{
+    DestroyingBehaviour::InstallFactory();
+    auto* calls = static_cast<DelayedCallManager*>(
+        Produce(DelayedCallManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+    SetGlobalManager(ManagerContext::kDelayedCallManager, calls);
+
+    // The first child's behaviour destroys its sibling while the children
+    // are being disabled.
+    GameObject& root = CreateGameObject("root", {"Transform", "Camera"});
+    GameObject& first = CreateGameObject("first", {"Transform"});
+    ASSERT_NE(AddComponent(first, DestroyingBehaviour::kClassID), nullptr);
+    first.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays);
+    GameObject& doomed = MakeChild("doomed", root);
+    GameObject& last = MakeChild("last", root);
+    const int doomedID = doomed.GetInstanceID();
+    DestroyingBehaviour::s_VictimID = doomedID;
+
+    DestroyObjectFromScripting(root.GetInstanceID(), 0.0f);
+    EXPECT_EQ(FindObjectInIDMap(doomedID), nullptr);
+    EXPECT_FALSE(CameraEnabled(root));
+    EXPECT_FALSE(CameraEnabled(last));
+    EXPECT_EQ(calls->GetCallCount(), 1u);
 }
 
 TEST_F(ScriptingObjectHelpersTest, FindAllObjectsOfTypeFiltersByMode)
