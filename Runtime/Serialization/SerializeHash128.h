@@ -44,3 +44,17 @@ struct SerializeTraits<Hash128>
         }
     }
 };
+
+class TypeTreeBuildTransfer;
+class StreamReadTransfer;
+class StreamReadSwapTransfer;
+class StreamWriteTransfer;
+class TypeTreeReadTransfer;
+
+// The shared form as one call per transfer kind, for classes whose own
+// routine is not a template.
+void TransferHash128TypeTree(Hash128& hash, const char* name, TypeTreeBuildTransfer& transfer);
+void TransferHash128StreamedRead(Hash128& hash, const char* name, StreamReadTransfer& transfer);
+void TransferHash128StreamedSwapRead(Hash128& hash, const char* name, StreamReadSwapTransfer& transfer);
+void TransferHash128StreamedWrite(Hash128& hash, const char* name, StreamWriteTransfer& transfer);
+void TransferHash128SafeRead(Hash128& hash, const char* name, TypeTreeReadTransfer& transfer);
