@@ -109,7 +109,9 @@ TEST(BackgroundJobQueue, TheProcessQueueIsMadeStartedOnFirstUse)
     BackgroundJobQueue& queue = GetBackgroundJobQueue();
     EXPECT_EQ(&queue, &GetBackgroundJobQueue());
     if (s_StoppedByAnEarlierRun)
+    {
         ASSERT_TRUE(queue.Start());
+    }
     EXPECT_TRUE(queue.IsStarted());
     // As the engine clean-up does: no worker may outlive the statics it
     // uses at process exit.
