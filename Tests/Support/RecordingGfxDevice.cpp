@@ -374,7 +374,7 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWr
 
 void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
                                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                     const ChannelAssigns* channels)
+                                     const ChannelAssignments* channels)
 {
     std::string note;
     {
