@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -211,6 +212,7 @@ void RegisterClassList()
     RegisterMonoClasses();
     RegisterSerializationClasses();
     RegisterPlayerClasses();
+    RegisterAudioManagerClass();
     RegisterTexturesClasses();
     RegisterShadersClasses();
     RegisterCameraClasses();
