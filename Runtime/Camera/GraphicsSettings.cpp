@@ -83,23 +83,23 @@ void GraphicsSettings::OnReset()
     m_ShaderSettings_Tier3.useCascadedShadowMaps = false;
 }
 
-BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type)
+BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(BuiltinShaderType type)
 {
     switch (type)
     {
-    case kBuiltinShaderDeferredReflections:
+    case BuiltinShaderType::DeferredReflections:
         return m_DeferredReflections;
-    case kBuiltinShaderLegacyDeferred:
+    case BuiltinShaderType::LegacyDeferred:
         return m_LegacyDeferred;
-    case kBuiltinShaderScreenSpaceShadows:
+    case BuiltinShaderType::ScreenSpaceShadows:
         return m_ScreenSpaceShadows;
-    case kBuiltinShaderDepthNormals:
+    case BuiltinShaderType::DepthNormals:
         return m_DepthNormals;
-    case kBuiltinShaderLightHalo:
+    case BuiltinShaderType::LightHalo:
         return m_LightHalo;
-    case kBuiltinShaderLensFlare:
+    case BuiltinShaderType::LensFlare:
         return m_LensFlare;
-    case kBuiltinShaderMotionVectors:
+    case BuiltinShaderType::MotionVectors:
         return m_MotionVectors;
     default:
         return m_Deferred;

@@ -68,17 +68,17 @@ struct PlatformShaderSettings
     bool useCascadedShadowMaps = false;
 };
 
-// The numbers users ask for an entry by.
-enum BuiltinShaderType : int
+// The numbers users ask for an entry by; 7 has no entry of its own.
+enum class BuiltinShaderType : int
 {
-    kBuiltinShaderDeferred = 0,
-    kBuiltinShaderDeferredReflections = 1,
-    kBuiltinShaderLegacyDeferred = 2,
-    kBuiltinShaderScreenSpaceShadows = 3,
-    kBuiltinShaderDepthNormals = 4,
-    kBuiltinShaderLightHalo = 5,
-    kBuiltinShaderLensFlare = 6,
-    kBuiltinShaderMotionVectors = 8,
+    Deferred = 0,
+    DeferredReflections = 1,
+    LegacyDeferred = 2,
+    ScreenSpaceShadows = 3,
+    DepthNormals = 4,
+    LightHalo = 5,
+    LensFlare = 6,
+    MotionVectors = 8,
 };
 
 class GraphicsSettings : public GlobalGameManager
@@ -91,9 +91,9 @@ public:
     // material stay.
     void OnReset() override;
 
-    // The entry of a BuiltinShaderType number; any other number gives
+    // The entry of a type; a number outside the type's values gives
     // m_Deferred.
-    BuiltinShaderSettings& GetBuiltinShaderSettings(int type);
+    BuiltinShaderSettings& GetBuiltinShaderSettings(BuiltinShaderType type);
     // The sprite material, or the null reference when flag is set.
     PPtr<Material> GetSpritesDefaultMaterial(bool flag) const;
     // The settings of tier 0, 1 or 2 (others are clamped).

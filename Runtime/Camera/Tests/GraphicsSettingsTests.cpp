@@ -102,7 +102,7 @@ TEST_F(GraphicsSettingsTest, EntriesByTypeNumber)
         {99, &settings->m_Deferred},      {-1, &settings->m_Deferred},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(&settings->GetBuiltinShaderSettings(c.type), c.entry) << c.type;
+        EXPECT_EQ(&settings->GetBuiltinShaderSettings(static_cast<BuiltinShaderType>(c.type)), c.entry) << c.type;
 
     settings->m_SpritesDefaultMaterial = PPtr<Material>(42);
     EXPECT_EQ(settings->GetSpritesDefaultMaterial(false).GetInstanceID(), 42);
@@ -217,7 +217,7 @@ TEST_F(FakeSeamTest, TooFewPassesAreReportedOnTheShader)
         settings->m_MotionVectors.m_Shader = PPtr<Shader>(shader->GetInstanceID());
         Object* slot = nullptr;
         ScopedLogCapture log;
-        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors), slot, 3, 61);
+        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(BuiltinShaderType::MotionVectors), slot, 3, 61);
         EXPECT_EQ(slot, nullptr) << passes;
         const std::vector<ScopedLogCapture::Entry> entries = log.GetEntries();
         ASSERT_EQ(entries.size(), 1u) << passes;

@@ -395,7 +395,7 @@ TEST_F(GlobalManagersOnTheNullDevice, EssentialManagersLoadTheRealSettings)
     GraphicsSettings* graphics = GetGraphicsSettingsPointer();
     ASSERT_NE(graphics, nullptr);
     ASSERT_EQ(graphics->GetClassID(), GraphicsSettings::kClassID);
-    EXPECT_EQ(graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode, 0);
+    EXPECT_EQ(graphics->GetBuiltinShaderSettings(BuiltinShaderType::LensFlare).m_Mode, 0);
 
     m_Device.ClearLog();
     ApplyAsyncUploadQualitySettings();

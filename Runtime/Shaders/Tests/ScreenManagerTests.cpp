@@ -82,6 +82,12 @@ TEST(ScreenManager, ShowingTheCursorAppliesTheLockState)
     screen.SetShowCursor(true);
     EXPECT_EQ(screen.cursorStates, (std::vector<bool>{true, false, false}));
     EXPECT_TRUE(screen.GetShowCursor());
+
+    // Disallowing the cursor lock also unlocks it; allowing changes nothing.
+    screen.SetAllowCursorLock(true);
+    screen.SetAllowCursorLock(false);
+    EXPECT_FALSE(screen.GetAllowCursorLock());
+    EXPECT_EQ(screen.lockStatesSet, std::vector<int>{0});
 }
 
 TEST(ScreenManager, AllowedOrientationsAndTheirReevaluation)

@@ -34,11 +34,13 @@ public:
     bool CanApplyCursorState() const override { return canApplyCursorState; }
     void ApplyCursorState(bool visible) override { cursorStates.push_back(visible); }
     int GetCursorLockState() const override { return cursorLockState; }
+    void SetCursorLockState(int state) override { lockStatesSet.push_back(state); }
 
     void SetFullscreenState(bool fullscreen) { m_Fullscreen = fullscreen; }
 
     std::vector<Applied> applied;
     std::vector<bool> cursorStates;
+    std::vector<int> lockStatesSet;
     int currentResolutionRequests = 0;
     bool canApplyCursorState = true;
     int cursorLockState = 0;

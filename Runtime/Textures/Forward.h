@@ -1,0 +1,4 @@
+#pragma once
+// Public types of the textures folder.
+
+class Texture;
