@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/Tests/ScreenTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +180,22 @@ TEST_F(LowerResBlitTextureTest, OneTextureWhoseIdLeavesTheMapWhenDestroyed)
     ASSERT_EQ(TextureIdMap::QueryNativeTexture(id), &nativeSurface);
     DestroyObjectHighLevel(texture);
     EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), nullptr);
+}
+
+using ScreenOrientationSettingsTest = ObjectModelTest;
+
+TEST_F(ScreenOrientationSettingsTest, AutorotationFlagsBecomeAllowedOrientations)
+{
+    PlayerSettings* settings = ProduceObject<PlayerSettings>();
+    settings->Reset();
+    settings->allowedAutorotateToPortraitUpsideDown = false;
+    settings->allowedAutorotateToLandscapeRight = false;
+    SetGlobalManager(ManagerContext::kPlayerSettings, settings);
+    TestScreen screen;
+    screen.SetAllowedOrientation(kAllowedLandscapeRight, true);
+    const int before = GetOrientationReevaluationCount();
+    screen.EnableOrientationsFromPlayerSettings();
+    EXPECT_EQ(screen.GetAllowedOrientations(), kAllowedPortrait | kAllowedLandscapeLeft);
+    EXPECT_EQ(GetOrientationReevaluationCount(), before + 4);
+    SetGlobalManager(ManagerContext::kPlayerSettings, nullptr);
 }
