@@ -4,12 +4,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
-namespace
-{
-int s_MasterTextureLimit = 0;
-int s_AnisotropicFilteringMode = 0;
-} // namespace
-
 Texture::Texture(MemoryLabel label) : NamedObject(label)
 {
     if (GfxDevice* device = GetGfxDevice())
@@ -34,34 +28,17 @@ void Texture::CleanupBeforeDestroy()
     m_TextureID = 0;
 }
 
+void Texture::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
 void Texture::Reset()
 {
     Super::Reset();
     m_LightmapFormat = 0;
     m_ColorSpace = 0;
-}
-
-void SetMasterTextureLimit(int limit, bool reloadTextures)
-{
-    (void)reloadTextures;
-    s_MasterTextureLimit = limit;
-}
-
-int GetMasterTextureLimit()
-{
-    return s_MasterTextureLimit;
-}
-
-void SetAnisotropicFilteringMode(int mode, bool force)
-{
-    if (mode == s_AnisotropicFilteringMode && !force)
-        return;
-    s_AnisotropicFilteringMode = mode;
-}
-
-int GetAnisotropicFilteringMode()
-{
-    return s_AnisotropicFilteringMode;
 }
 
 void RegisterTexturesClasses()

@@ -1,19 +1,16 @@
 #pragma once
 // Texture: the abstract base of every texture asset (class id 27, under
-// NamedObject). It owns the device texture id, taken from the current
-// graphics device when the object is constructed (0 when there is no device),
-// and the fixed order of the texture operations that the concrete textures
-// fill in. The base keeps what those classes share; the pixel-holding
-// classes build on it.
-//
-// Also here: the master texture limit and the anisotropic filtering mode,
-// the process-wide values the quality settings set. For now they are only
-// stored; nothing re-uploads or re-applies textures when they change.
+// NamedObject). It owns the sampling settings and the device texture id,
+// taken from the current graphics device when the object is constructed (0
+// when there is no device), and the fixed order of the texture operations
+// that the concrete textures fill in. The base keeps what those classes
+// share; the pixel-holding classes build on it.
 //
 // Main thread, like every object; the id counter itself is atomic.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 
 #include <cstdint>
 
@@ -27,6 +24,8 @@ class Texture : public NamedObject
 public:
     // Frees the id on the device and sets it to 0.
     void CleanupBeforeDestroy() override;
+    // Clamps the sampling settings.
+    void CheckConsistency() override;
     // Usage mode and stored colour space back to 0.
     void Reset() override;
 
@@ -58,6 +57,7 @@ protected:
     explicit Texture(MemoryLabel label);
     ~Texture() override = default;
 
+    GLTextureSettings m_TextureSettings;
     TextureID m_TextureID = 0;
     void* m_SharedPixelData = nullptr;
     std::int32_t m_LightmapFormat = 0;
@@ -67,13 +67,6 @@ protected:
     float m_TexelSizeY = 1.0f;
     std::int32_t m_MipCount = 1;
 };
-
-// Stores the limit (the number of top mip levels uploads skip).
-void SetMasterTextureLimit(int limit, bool reloadTextures);
-int GetMasterTextureLimit();
-// Stores the mode unless it equals the current one and force is false.
-void SetAnisotropicFilteringMode(int mode, bool force);
-int GetAnisotropicFilteringMode();
 
 // Enters Texture into the class registration table.
 void RegisterTexturesClasses();

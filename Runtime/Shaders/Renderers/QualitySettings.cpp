@@ -9,7 +9,7 @@
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
-#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Shaders/Tests/ScreenTestSupport.h"
-#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
