@@ -7,3 +7,4 @@ enum class TextureFormat : std::int32_t;
 struct TextureChannelLayout;
 struct ChannelBits;
 struct GLTextureSettings;
+class Texture;
