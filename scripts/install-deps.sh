@@ -15,6 +15,9 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
+  # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
+  # PNG files for presented frames.
+  libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/opengles/EntryPointListGLES.inc"
 #include "Runtime/GfxDevice/opengles/IncludesGLES.h"
+#include "Runtime/GfxDevice/opengles/ProcAddressGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslationTablesGLES.h"
 
 #include <cstdint>
@@ -184,18 +185,6 @@ private:
 // The process-wide table the start-up sets; null before.
 DispatchTableGLES* GetDispatchTableGLES();
 void SetDispatchTableGLES(DispatchTableGLES* table);
-
-// Address of a GL function: core names from the process's GL library (the
-// ES library, or the desktop one for desktop levels), none when absent.
-void* GetGLProcAddress(const char* name);
-void SetGLLibraryForLevel(int level);
-// Extension and suffixed names are looked up through the context platform's
-// own query, which the shell installs; it answers only names whose extension
-// the caller has found advertised, because the platform's query hands out a
-// stub for any name.
-using GLExtensionProcLookup = void* (*)(const char* name);
-void SetGLExtensionProcLookup(GLExtensionProcLookup lookup);
-void* GetGLExtensionProcAddress(const char* name);
 
 // Fills caps (and the GLES block) from the driver; level is lowered to what
 // the context really provides.
