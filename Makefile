@@ -2,7 +2,8 @@
 #   make run    install what is missing, build, run the player on the demo data
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks (never part of CI)
-#   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests
+#   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests, leaks checked
+#   make tsan   build with ThreadSanitizer (clang) in build-tsan/ and run the threaded folders' tests
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each for a bounded time
 
 BUILD      ?= build
@@ -10,7 +11,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench asan fuzz clean
+.PHONY: all deps configure build run test bench asan tsan fuzz clean
 
 all: build
 
@@ -40,12 +41,29 @@ bench: deps
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The folders whose code runs on several threads: the job queue, allocators and
+# byte stream; the loading thread; archives and their block cache; the collector.
+TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime
+
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" ctest --output-on-failure -j $(JOBS) --timeout 900 -L '$(TSAN_LABELS)'
+
+# Each target starts from its seed corpus (made by the build with our own
+# writers) and its dictionary; inputs it finds are kept in build-fuzz/corpus/.
+# A single allocation above FUZZ_MALLOC_MB counts as a failure: sizes read
+# from a file must be checked before memory is taken for them.
+FUZZ_MALLOC_MB ?= 512
 
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; echo "== $$f"; mkdir -p build-fuzz/corpus/$$(basename $$f); $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$(basename $$f); done
+	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); n=$${n#fuzz_}; echo "== $$f"; mkdir -p build-fuzz/corpus/$$n; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) -rss_limit_mb=$$(( $(FUZZ_MALLOC_MB) * 4 )) \
+	    -dict=build-fuzz/fuzz/seeds/$$n.dict build-fuzz/corpus/$$n build-fuzz/fuzz/seeds/$$n; done
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -1,8 +1,10 @@
 // Cost of an allocate/free pair of 16 to 4096 bytes through the memory
 // manager, under Default (the general heap), TempAlloc (the calling thread's
 // stack) and TempJobAlloc (the shared lock-free linear allocator), beside the
-// system heap's malloc/free in the same run, on 1 and 8 threads. After the
-// runs a table gives each label's throughput as a multiple of malloc's.
+// system heap's malloc/free in the same run, on 1 and 8 threads; and of plain
+// new/delete of 32 to 88 bytes (label NewDelete) beside malloc/free of the
+// same sizes. After the runs a table gives each throughput as a multiple of
+// its peer's.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -22,17 +24,28 @@ namespace
 constexpr int kSizeCount = 4096; // a power of two
 constexpr std::uint64_t kThreadStackSize = 1048576;
 
-// The same random sizes for every allocator and thread.
+// kSizeCount random multiples of step from first to last, the same for
+// every allocator and thread.
+std::vector<std::uint32_t> RandomSizes(unsigned seed, std::uint32_t first, std::uint32_t last, std::uint32_t step)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::uint32_t> pick(first / step, last / step);
+    std::vector<std::uint32_t> sizes(kSizeCount);
+    for (std::uint32_t& size : sizes)
+        size = pick(random) * step;
+    return sizes;
+}
+
 const std::vector<std::uint32_t>& Sizes()
 {
-    static const std::vector<std::uint32_t> sizes = [] {
-        std::mt19937 random(42);
-        std::uniform_int_distribution<std::uint32_t> pick(16, 4096);
-        std::vector<std::uint32_t> s(kSizeCount);
-        for (std::uint32_t& size : s)
-            size = pick(random);
-        return s;
-    }();
+    static const std::vector<std::uint32_t> sizes = RandomSizes(42, 16, 4096, 1);
+    return sizes;
+}
+
+// Small object sizes, as plain new sees them most.
+const std::vector<std::uint32_t>& SmallSizes()
+{
+    static const std::vector<std::uint32_t> sizes = RandomSizes(7, 32, 88, 8);
     return sizes;
 }
 
@@ -56,9 +69,9 @@ private:
     bool m_Started;
 };
 
-void BM_Malloc(benchmark::State& state)
+// malloc/free of the given sizes: the peer of each row.
+void MallocFree(benchmark::State& state, const std::vector<std::uint32_t>& sizes)
 {
-    const std::vector<std::uint32_t>& sizes = Sizes();
     std::size_t i = std::size_t(state.thread_index()) * 97;
     for (auto _ : state)
     {
@@ -66,6 +79,21 @@ void BM_Malloc(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         static_cast<char*>(p)[0] = 1;
         std::free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NewDelete(benchmark::State& state)
+{
+    ThreadMemoryScope memory;
+    const std::vector<std::uint32_t>& sizes = SmallSizes();
+    std::size_t i = std::size_t(state.thread_index()) * 97;
+    for (auto _ : state)
+    {
+        char* p = new char[sizes[i++ & (kSizeCount - 1)]];
+        benchmark::DoNotOptimize(p);
+        p[0] = 1;
+        delete[] p;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -109,14 +137,20 @@ public:
         {
             std::string suffix = "/real_time/threads:" + std::to_string(threads);
             auto base = m_Rates.find("Alloc/malloc" + suffix);
-            if (base == m_Rates.end() || base->second <= 0)
-                continue;
-            for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
+            if (base != m_Rates.end() && base->second > 0)
             {
-                auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
-                if (it != m_Rates.end())
-                    std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
+                for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
+                {
+                    auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
+                    if (it != m_Rates.end())
+                        std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
+                }
             }
+            auto small = m_Rates.find("Alloc/malloc_small" + suffix);
+            auto newDelete = m_Rates.find("Alloc/new_delete" + suffix);
+            if (small != m_Rates.end() && newDelete != m_Rates.end() && small->second > 0)
+                std::printf("  %-13s %d thread%s: %6.2fx malloc (32-88 bytes)\n", "new/delete", threads, threads == 1 ? " " : "s",
+                            newDelete->second / small->second);
         }
     }
 
@@ -129,14 +163,17 @@ int main(int argc, char** argv)
 {
     StartMainThreadMemory();
     Sizes();
+    SmallSizes();
 
     auto add = [](const char* name, auto function) {
         benchmark::RegisterBenchmark(name, function)->UseRealTime()->Threads(1)->Threads(8);
     };
-    add("Alloc/malloc", BM_Malloc);
+    add("Alloc/malloc", [](benchmark::State& state) { MallocFree(state, Sizes()); });
     add("Alloc/Default", [](benchmark::State& state) { BM_Labelled(state, kMemDefault); });
     add("Alloc/TempAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempAlloc); });
     add("Alloc/TempJobAlloc", [](benchmark::State& state) { BM_Labelled(state, kMemTempJobAlloc); });
+    add("Alloc/malloc_small", [](benchmark::State& state) { MallocFree(state, SmallSizes()); });
+    add("Alloc/new_delete", BM_NewDelete);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

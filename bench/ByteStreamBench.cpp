@@ -1,7 +1,8 @@
 // Bandwidth of the threaded byte stream between a writer and a reader
 // thread, for values of 64 bytes to 64 KB through a 1 MB ring (the batch
 // deletion stream's size) and an 8 MB ring (the graphics client's), beside
-// memcpy of the same blocks into a ring of the same size on one thread.
+// memcpy of the same blocks into a ring of the same size on one thread; a
+// table after the runs gives the stream's bandwidth as a share of memcpy's.
 //
 // Aim: the stream at least a quarter of memcpy's bandwidth for 4 KB values.
 
@@ -10,7 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,4 +76,53 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * values * valueSize));
 }
 BENCHMARK(BM_Memcpy)->ArgNames({"value", "ring"})->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})->UseRealTime();
+
+// Prints as usual and keeps every run's bandwidth for the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
+                m_Rates[run.benchmark_name()] = double(it->second);
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nStream bandwidth relative to memcpy (higher is faster):\n");
+        for (const auto& [name, rate] : m_Rates)
+        {
+            const std::string prefix = "BM_ThreadedByteStream/";
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const std::string args = name.substr(prefix.size());
+            auto peer = m_Rates.find("BM_Memcpy/" + args);
+            if (peer != m_Rates.end() && peer->second > 0)
+                std::printf("  %-40s %6.1f%% of memcpy\n", args.c_str(), 100.0 * rate / peer->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Rates;
+};
+}
+
+int main(int argc, char** argv)
+{
+    StartMainThreadMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    GetMemoryManager()->FrameMaintenance(true);
+    EndThreadMemory();
+    return 0;
 }

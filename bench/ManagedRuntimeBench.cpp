@@ -11,8 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,6 +159,25 @@ namespace
     }
     BENCHMARK(MethodCallThroughInvoker);
 
+    void MethodCallThroughValueInvoker(benchmark::State& state)
+    {
+        // The same call through the typed invoke: the int lands in place.
+        ScriptingObjectPtr node = NewScriptingObject(BenchNode::s_ScriptingClass);
+        ScriptingObjectPtr payload = NewScriptingObject(BenchNode::s_ScriptingClass);
+        std::int32_t amount = 1;
+        std::int32_t result = 0;
+        void* arguments[] = {&amount, payload};
+        ScriptingExceptionPtr exception = nullptr;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(arguments);
+            benchmark::DoNotOptimize(InvokeScriptingMethodValue(s_Accumulate, node, arguments, &result, &exception));
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(MethodCallThroughValueInvoker);
+
     void VoidMethodCallThroughInvoker(benchmark::State& state)
     {
         // Without the boxed result: what per-frame messages pay.
@@ -180,6 +202,41 @@ namespace
     BENCHMARK(DirectVoidMethodCall);
 }
 
+namespace
+{
+    // Prints as usual and keeps every run's time per call for the table of
+    // invocation costs as multiples of the direct call measured in this run.
+    class TimeReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns(runs);
+            for (const Run& run : runs)
+                if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                    m_Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+
+        void PrintRatios() const
+        {
+            std::printf("\nCost relative to the direct call (lower is faster):\n");
+            Print("int through the invoker (boxed)", "MethodCallThroughInvoker", "DirectMethodCall");
+            Print("int through the typed invoke", "MethodCallThroughValueInvoker", "DirectMethodCall");
+            Print("void through the invoker", "VoidMethodCallThroughInvoker", "DirectVoidMethodCall");
+        }
+
+    private:
+        void Print(const char* label, const char* name, const char* direct) const
+        {
+            auto it = m_Times.find(name);
+            auto base = m_Times.find(direct);
+            if (it != m_Times.end() && base != m_Times.end() && base->second > 0)
+                std::printf("  %-32s %6.2fx the direct call\n", label, it->second / base->second);
+        }
+        std::map<std::string, double> m_Times;
+    };
+}
+
 int main(int argc, char** argv)
 {
     static const char* const kArgs[] = {"bench_managed_runtime"};
@@ -200,7 +257,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     CleanupScriptingRuntime();
     return 0;

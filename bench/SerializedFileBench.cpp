@@ -1,10 +1,13 @@
 // Loading serialized files through the persistent manager: a file of
 // 100,000 small objects and a file of a few objects with large arrays, each
 // loaded whole (open, produce, read, integrate). Reported as MB/s of object
-// data, beside the raw read bandwidth of the same file's bytes.
+// data (and objects per second for the small ones), beside the raw read
+// bandwidth of the same file's bytes; a table after the runs gives each load
+// as a share of its raw read.
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +106,7 @@ struct BenchFile
 {
     std::string path;
     std::uint64_t objectBytes = 0;
+    std::int64_t objectCount = 0;
 };
 
 BenchFile s_Files[2];
@@ -140,6 +145,7 @@ BenchFile WriteFileOnce(const char* name, bool largeArrays)
     // Object data: everything after the header and metadata.
     const std::uint32_t dataOffset = std::uint32_t(bytes[12]) << 24 | bytes[13] << 16 | bytes[14] << 8 | bytes[15];
     file.objectBytes = bytes.size() - dataOffset;
+    file.objectCount = std::int64_t(made.size());
     return file;
 }
 
@@ -172,6 +178,8 @@ void LoadWhole(benchmark::State& state, bool largeArrays)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.objectBytes));
+    state.counters["objects_per_second"] =
+        benchmark::Counter(double(state.iterations()) * double(file.objectCount), benchmark::Counter::kIsRate);
 }
 
 void RawRead(benchmark::State& state, bool largeArrays)
@@ -207,14 +215,69 @@ void BM_RawReadLargeArraysFile(benchmark::State& state)
 }
 } // namespace
 
+// Prints as usual and keeps every run's rates for the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            for (const char* counter : {"bytes_per_second", "objects_per_second"})
+            {
+                auto it = run.counters.find(counter);
+                if (it != run.counters.end())
+                    m_Rates[run.benchmark_name() + " " + counter] = double(it->second);
+            }
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nLoading relative to reading the same file's bytes (higher is faster):\n");
+        struct Pair
+        {
+            const char* label;
+            const char* load;
+            const char* raw;
+        };
+        for (const Pair& pair : {Pair{"100,000 small objects", "BM_LoadSmallObjects", "BM_RawReadSmallObjectsFile"},
+                                 Pair{"large arrays", "BM_LoadLargeArrays", "BM_RawReadLargeArraysFile"}})
+        {
+            double load = Rate(std::string(pair.load) + "/real_time bytes_per_second");
+            double raw = Rate(std::string(pair.raw) + "/real_time bytes_per_second");
+            if (load > 0 && raw > 0)
+                std::printf("  %-22s %7.1f%% of the raw read\n", pair.label, 100.0 * load / raw);
+        }
+        double objects = Rate("BM_LoadSmallObjects/real_time objects_per_second");
+        if (objects > 0)
+            std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
+    }
+
+private:
+    double Rate(const std::string& key) const
+    {
+        auto it = m_Rates.find(key);
+        return it == m_Rates.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> m_Rates;
+};
+
 BENCHMARK(BM_LoadSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReadSmallObjectsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLargeArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReadLargeArraysFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
+    // The engine's memory manager serves the loading, as in the player.
+    StartMainThreadMemory();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     for (const BenchFile& file : s_Files)
     {

@@ -14,6 +14,13 @@ if(ORVAN_SANITIZE)
   target_link_options(orvan_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1)
 endif()
+# ORVAN_SANITIZE is defined for every sanitizer's heap: the engine widens what
+# assumes the system heap's address layout (the pointer registry's regions).
+if(ORVAN_TSAN)
+  target_compile_options(orvan_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(orvan_options INTERFACE -fsanitize=thread)
+  target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1 ORVAN_TSAN=1)
+endif()
 if(ORVAN_FUZZ)
   target_compile_options(orvan_options INTERFACE -fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
   target_link_options(orvan_options INTERFACE -fsanitize=address)

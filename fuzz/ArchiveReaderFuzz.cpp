@@ -1,7 +1,10 @@
 // Arbitrary bytes as an archive file: the storage reader opens it and reads
 // every node and the whole stream in pieces, then the archive file system
 // mounts it. Nothing may read or write outside its buffers, allocate from an
-// unchecked count, or loop without bound.
+// unchecked count, or loop without bound. Sizes come from the file as they
+// are: memory is bounded by running with -malloc_limit_mb (`make fuzz`
+// does), so a block the format allows but the memory cannot hold must fail
+// cleanly.
 //
 // Byte 0 picks how the input is used: with bit 0 set the rest follows a
 // well-formed start of a current header (signature, version, two texts), so
@@ -25,9 +28,7 @@ namespace
 {
 int s_File = -1;
 std::string s_Path;
-// Blocks that decode to more than this are skipped: their size is allowed by
-// the format, the memory is not available to a fuzzer.
-constexpr std::uint64_t kMaxBlockSize = 1u << 20;
+// Reads stop after this many bytes of each range, to keep every input quick.
 constexpr std::uint64_t kMaxStreamRead = 256u << 10;
 
 void ReadInPieces(ArchiveStorageReader& reader, std::uint64_t offset, std::uint64_t size, std::uint64_t piece)
@@ -71,23 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ArchiveStorageReader* reader = NewThreadSharedObject<ArchiveStorageReader>(kMemFile);
     if (reader->InitializeFromPath(s_Path.c_str(), 0) == 0)
     {
-        bool small = true;
-        for (const ArchiveBlockEntry& block : reader->GetBlocks())
-            small = small && block.uncompressedSize <= kMaxBlockSize;
-        if (small)
-        {
-            ReadInPieces(*reader, 0, reader->GetUncompressedStarts().back(), 4096);
-            for (const ArchiveNodeEntry& node : reader->GetNodes())
-                ReadInPieces(*reader, node.offset, node.size, 65536);
-            ReadInPieces(*reader, reader->GetUncompressedStarts().back() / 2, kMaxStreamRead, 1000);
-        }
+        ReadInPieces(*reader, 0, reader->GetUncompressedStarts().back(), 4096);
+        for (const ArchiveNodeEntry& node : reader->GetNodes())
+            ReadInPieces(*reader, node.offset, node.size, 65536);
+        ReadInPieces(*reader, reader->GetUncompressedStarts().back() / 2, kMaxStreamRead, 1000);
         reader->CloseFile();
 
-        if (small)
-        {
-            ArchiveFileSystem archive("/fuzz");
-            archive.MountArchive(s_Path.c_str(), "p/");
-        }
+        ArchiveFileSystem archive("/fuzz");
+        archive.MountArchive(s_Path.c_str(), "p/");
     }
     reader->Release(kMemFile);
     return 0;

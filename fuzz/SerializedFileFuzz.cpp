@@ -1,29 +1,40 @@
 // Serialized files from outside: the header and metadata parser, then every
 // object read into a preload data object (the safe reader when the file
-// has type trees, the stream readers otherwise). Nothing may read or write
-// outside its buffers, allocate from an unchecked count, or loop without
-// bound.
+// has type trees, the stream readers otherwise); then, as a scene load does,
+// the whole file (game objects, components, transforms) loaded through the
+// persistent manager, which reads each object as its own class, links what
+// they reference and wakes them. Nothing may read or write outside its
+// buffers, allocate from an unchecked count, or loop without bound.
 //
-// Layout of an input: when byte 0 is odd the rest is the file itself;
-// otherwise byte 1 picks one of the writer-made seed files (every layout
-// version, with and without type trees, both byte orders) and the rest is a
-// list of edits {offset (2 bytes), value} applied to it, so that mutations
-// start from well-formed files.
+// Layout of an input: byte 0 (bit 0 set: also load through the persistent
+// manager), then the file. The seed corpus (`make fuzz` makes it with the
+// serialized writer) holds files of every layout version, with and without
+// type trees, both byte orders.
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeConversions.h"
-#include "Tools/SerializedWriter/SerializedFileWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -52,33 +63,58 @@ private:
     MemoryCacheReader m_Reader;
 };
 
-std::vector<std::vector<std::uint8_t>>* s_Seeds = nullptr;
+int s_File = -1;
+std::string s_Path;
 
-void MakeSeeds()
+// Objects that exist before any input (managers made by the start-up).
+std::vector<int>* s_StartObjects = nullptr;
+
+std::vector<int> LiveInstanceIDs()
 {
-    s_Seeds = new std::vector<std::vector<std::uint8_t>>();
-    for (int version : {17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 6, 5, 3, 2})
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClassID(Object::kClassID, objects, ObjectOrder::ByInstanceID);
+    std::vector<int> ids;
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    return ids;
+}
+
+// The whole file loaded as a scene load does (game objects, their
+// components and transforms, and whatever else it holds, linked and woken),
+// then everything it brought destroyed and the file forgotten.
+void LoadThroughPersistentManager()
+{
+    PersistentManager& manager = GetPersistentManager();
+    const char* path = s_Path.c_str();
     {
-        for (int variant = 0; variant < 4; ++variant)
+        Mutex::AutoLock lock(manager.GetMutex());
+        LoadProgress progress;
+        (void)manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true, progress);
+        manager.IntegrateAllThreadedObjects();
+    }
+
+    std::vector<int> loaded;
+    for (int id : LiveInstanceIDs())
+    {
+        if (!std::binary_search(s_StartObjects->begin(), s_StartObjects->end(), id))
+            loaded.push_back(id);
+    }
+    // Game objects first: each takes its components along.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int id : loaded)
         {
-            SerializedWriterOptions options;
-            options.version = version;
-            options.typeTrees = (variant & 1) != 0;
-            options.bigEndian = (variant & 2) != 0;
-            SerializedFileWriter writer(options);
-            auto* preload =
-                static_cast<PreloadData*>(Produce(PreloadData::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-            preload->SetName("seed");
-            preload->m_Assets.push_back(PPtr<Object>(preload));
-            preload->m_Dependencies = {"one", "two"};
-            writer.AddExternal("other.assets");
-            writer.AddScriptType(1, 12000);
-            writer.AddObject(*preload, 1);
-            writer.AddObject(*preload, 3);
-            s_Seeds->push_back(writer.Build());
-            DestroyObjectHighLevel(preload);
+            Object* alive = FindObjectInIDMap(id);
+            if (alive == nullptr || (pass == 0) != alive->IsDerivedFrom(GameObject::kClassID))
+                continue;
+            if (pass == 0)
+                DestroyObject(alive, true);
+            else
+                DestroyObjectHighLevel(alive);
         }
     }
+    manager.UnloadStream(path, true);
+    manager.ForgetFileMappings(path);
 }
 } // namespace
 
@@ -87,11 +123,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetConsoleStream(nullptr);
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterClassList();
-    InitializeClassRegistry();
-    CallClassInitializers();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
     RegisterBuiltinConversions();
-    MakeSeeds();
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    CreatePersistentManager();
+    s_File = memfd_create("serialized", 0);
+    s_Path = "/proc/self/fd/" + std::to_string(s_File);
+    s_StartObjects = new std::vector<int>(LiveInstanceIDs());
     return 0;
 }
 
@@ -99,20 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    std::vector<std::uint8_t> bytes;
-    if ((data[0] & 1) != 0)
-    {
-        bytes.assign(data + 1, data + size);
-    }
-    else
-    {
-        bytes = (*s_Seeds)[data[1] % s_Seeds->size()];
-        for (std::size_t i = 2; i + 3 <= size; i += 3)
-        {
-            const std::size_t offset = (std::size_t(data[i]) | std::size_t(data[i + 1]) << 8) % bytes.size();
-            bytes[offset] = data[i + 2];
-        }
-    }
+    const bool persistent = (data[0] & 1) != 0;
+    std::vector<std::uint8_t> bytes(data + 1, data + size);
 
     void* memory = LabelledAlloc(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization, 0, "", 0);
     SerializedFile* file = new (memory) SerializedFile();
@@ -134,5 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     file->Release();
+
+    if (persistent && result == kSerializedFileOK)
+    {
+        if (ftruncate(s_File, 0) != 0 || pwrite(s_File, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+            return 0;
+        LoadThroughPersistentManager();
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTreeReadTransfer.h"
+#include "fuzz/TypeTreeFuzzShape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,69 +27,6 @@
 
 namespace
 {
-struct Inner
-{
-    static const char* GetTypeString() { return "Inner"; }
-    static constexpr bool kAllowTypeConversion = true;
-    std::int16_t small = 0;
-    std::vector<std::string> names;
-    Vector3f position;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(small, "small");
-        transfer.Align();
-        transfer.Transfer(names, "names");
-        transfer.Transfer(position, "position");
-    }
-};
-
-struct Target
-{
-    static const char* GetTypeString() { return "Target"; }
-    int count = 0;
-    bool flag = false;
-    std::uint8_t level = 0;
-    std::int64_t wide = 0;
-    double ratio = 0;
-    std::string title;
-    std::vector<int> values;
-    std::vector<Inner> inners;
-    std::map<int, std::string> table;
-    PPtr<Object> reference;
-    AABB box;
-    ColorRGBA32 color;
-    StreamingInfo info;
-    std::vector<std::uint8_t> blob;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(count, "count");
-        transfer.Transfer(flag, "flag");
-        transfer.Transfer(level, "level");
-        transfer.Align();
-        transfer.Transfer(wide, "wide");
-        transfer.Transfer(ratio, "ratio");
-        transfer.Transfer(title, "title");
-        transfer.Transfer(values, "values");
-        transfer.Transfer(inners, "inners");
-        transfer.Transfer(table, "table");
-        transfer.Transfer(reference, "reference");
-        transfer.Transfer(box, "box");
-        transfer.Transfer(color, "color");
-        transfer.Transfer(info, "info");
-        std::uint32_t size = std::uint32_t(blob.size());
-        transfer.TransferTypeless(&size, "blob");
-        if constexpr (TransferFunction::kIsReading)
-            blob.resize(size);
-        transfer.TransferTypelessData(size, blob.data());
-    }
-};
-
-const int kFormatVersions[] = {2, 3, 5, 9, 10, 11, 15, 17};
 
 template <class Transfer>
 void StreamRead(dynamic_array<std::uint8_t>& data)
@@ -129,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     if (size < 2)
         return 0;
-    const int version = kFormatVersions[bytes[0] & 7];
+    const int version = kTypeTreeFuzzVersions[bytes[0] & 7];
     const bool swap = (bytes[0] & 8) != 0;
     const bool ownTree = (bytes[1] & 1) != 0;
     const std::uint8_t* cursor = bytes + 2;

@@ -18,22 +18,53 @@ packages=(
   # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
   # PNG files for presented frames.
   libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
+  # The audio library stand-in's sound-device output.
+  libsdl2-dev
 )
+
+# Optional tools: a failed install of one of them is reported and skipped.
+optional=(
+  # The profiler the benchmarks are studied with (perf record / perf report).
+  linux-perf
+)
+
+is_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+install_optional() {
+  local wanted=()
+  for p in "${optional[@]}"; do
+    is_installed "$p" || wanted+=("$p")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  echo "install-deps: installing optional ${wanted[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${wanted[@]}" ||
+    echo "install-deps: optional ${wanted[*]} not installed; continuing"
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  is_installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  # The update is needed only when an optional tool is still missing.
+  for p in "${optional[@]}"; do
+    if ! is_installed "$p"; then
+      $SUDO apt-get update -qq || true
+      install_optional
+      break
+    fi
+  done
   exit 0
 fi
 
 echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_optional

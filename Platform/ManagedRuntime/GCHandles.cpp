@@ -4,9 +4,12 @@
 // uncollectable collector memory, so the targets they hold are roots. Chunks
 // are never freed, which lets GetGCHandleTarget read without the lock; the
 // generation makes a freed handle (and, until the 8-bit generation wraps, a
-// reused slot's old handle) answer null.
+// reused slot's old handle) answer null. A reader checks the slot's state on
+// both sides of loading the target, so a slot freed and reused between the
+// check and the load is not mistaken for the handle's own target.
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <gc/gc.h>
@@ -26,6 +29,8 @@ namespace
     constexpr std::uint32_t kInUse = 0x100;
     constexpr std::uint32_t kGenerationMask = 0xFF;
     constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+
+    std::atomic<GCHandleReadHook> s_ReadHook{nullptr};
 
     struct HandleChunk
     {
@@ -105,7 +110,7 @@ ScriptingGCHandle NewGCHandle(ScriptingObjectPtr object)
     }
     std::uint32_t slot = index & (kSlotsPerChunk - 1);
     std::uint32_t generation = chunk->m_States[slot].load(std::memory_order_relaxed) & kGenerationMask;
-    chunk->m_Targets[slot].store(object, std::memory_order_relaxed);
+    chunk->m_Targets[slot].store(object, std::memory_order_release);
     // Release pairs with the acquire in GetGCHandleTarget: the target is
     // visible before the slot reads as in use.
     chunk->m_States[slot].store(kInUse | generation, std::memory_order_release);
@@ -124,9 +129,23 @@ ScriptingObjectPtr GetGCHandleTarget(ScriptingGCHandle handle)
     if (chunk == nullptr)
         return nullptr;
     std::uint32_t slot = index & (kSlotsPerChunk - 1);
-    if (chunk->m_States[slot].load(std::memory_order_acquire) != (kInUse | generation))
+    const std::uint32_t state = kInUse | generation;
+    if (chunk->m_States[slot].load(std::memory_order_acquire) != state)
         return nullptr;
-    return static_cast<ScriptingObjectPtr>(chunk->m_Targets[slot].load(std::memory_order_relaxed));
+    if (GCHandleReadHook hook = s_ReadHook.load(std::memory_order_relaxed))
+        hook();
+    // Acquire pairs with the release store of a reusing NewGCHandle: a
+    // reader that sees the new target also sees the state that freed the
+    // slot before it.
+    void* target = chunk->m_Targets[slot].load(std::memory_order_acquire);
+    if (chunk->m_States[slot].load(std::memory_order_relaxed) != state)
+        return nullptr;
+    return static_cast<ScriptingObjectPtr>(target);
+}
+
+void SetGCHandleReadHookForTests(GCHandleReadHook hook)
+{
+    s_ReadHook.store(hook, std::memory_order_relaxed);
 }
 
 void FreeGCHandle(ScriptingGCHandle handle)

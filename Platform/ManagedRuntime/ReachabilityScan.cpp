@@ -6,12 +6,16 @@
 // vtable in word 0) is a reference; a word anywhere inside a block of the
 // collector's ordinary scanned kind (closures, containers on the
 // collector's allocator) leads into that block, which is walked too.
-// Uncollectable memory (GC handle tables, thread records) is not followed:
+// Uncollectable memory (GC handle tables, thread records, the scan's own
+// list of found objects) is not followed:
 // what only a handle holds is not reached from a root.
 //
 // Each step walks under the collector's allocation lock, so no collection
 // or allocation changes the heap under it, and reports afterwards, outside
-// the lock, so the report callback may do anything.
+// the lock, so the report callback may do anything. Before collections may
+// run again, what the step found moves to memory the collector scans: a
+// callback that drops the last other reference to an object of a later batch
+// and collects must not free it.
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -23,6 +27,7 @@
 #include <gc/gc_mark.h>
 
 #include <algorithm>
+#include <new>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -85,6 +90,54 @@ namespace
         std::size_t m_Count = 0;
     };
 
+    // A growable array in uncollectable collector memory: the collector scans
+    // it, and it lives until the owner frees it.
+    class CollectorVisibleObjects
+    {
+    public:
+        CollectorVisibleObjects() = default;
+        ~CollectorVisibleObjects() { GC_FREE(m_Data); }
+        CollectorVisibleObjects(const CollectorVisibleObjects&) = delete;
+        CollectorVisibleObjects& operator=(const CollectorVisibleObjects&) = delete;
+
+        // Allocates: never under the collector's allocation lock.
+        void Assign(const ScriptingObjectPtr* objects, std::size_t count)
+        {
+            if (count > m_Capacity)
+            {
+                void* data = GC_MALLOC_UNCOLLECTABLE(count * sizeof(ScriptingObjectPtr));
+                if (data == nullptr)
+                    throw std::bad_alloc();
+                GC_FREE(m_Data);
+                m_Data = static_cast<ScriptingObjectPtr*>(data);
+                m_Capacity = count;
+            }
+            std::copy_n(objects, count, m_Data);
+            m_Size = count;
+        }
+        void Clear()
+        {
+            std::fill_n(m_Data, m_Size, nullptr);
+            m_Size = 0;
+        }
+        std::size_t Size() const { return m_Size; }
+        const ScriptingObjectPtr* Data() const { return m_Data; }
+
+    private:
+        ScriptingObjectPtr* m_Data = nullptr;
+        std::size_t m_Size = 0;
+        std::size_t m_Capacity = 0;
+    };
+
+    // Collections wait while it lives.
+    struct CollectionsDisabled
+    {
+        CollectionsDisabled() { GC_disable(); }
+        ~CollectionsDisabled() { GC_enable(); }
+        CollectionsDisabled(const CollectionsDisabled&) = delete;
+        CollectionsDisabled& operator=(const CollectionsDisabled&) = delete;
+    };
+
     struct Range
     {
         const char* m_Begin;
@@ -106,8 +159,11 @@ struct ScriptingReachabilityScan
     ScriptingReachabilityHook m_EndHook = nullptr;
     AddressSet m_Marked;
     std::vector<Range> m_Work;
-    // Filtered objects marked by the current step, reported when it ends.
+    // Filtered objects marked by the current step, while it walks (native
+    // memory: the walk may not allocate from the collector).
     std::vector<ScriptingObjectPtr> m_Found;
+    // The same, from the end of the walk until reported.
+    CollectorVisibleObjects m_Reporting;
     // Input of the current step.
     std::vector<Range> m_Roots;
 };
@@ -180,22 +236,25 @@ namespace
     void RunStep(ScriptingReachabilityScan& scan)
     {
         {
-            Mutex::AutoLock lock(GetScriptingClassRegistryMutex());
-            GC_call_with_alloc_lock(&WalkLocked, &scan);
+            CollectionsDisabled disabled;
+            {
+                Mutex::AutoLock lock(GetScriptingClassRegistryMutex());
+                GC_call_with_alloc_lock(&WalkLocked, &scan);
+            }
+            scan.m_Reporting.Assign(scan.m_Found.data(), scan.m_Found.size());
+            scan.m_Found.clear();
         }
         scan.m_Roots.clear();
-        // Batches are copied to the stack, where the collector sees them
-        // while the callback runs.
         ScriptingObjectPtr batch[kReportBatchSize];
-        std::size_t found = scan.m_Found.size();
+        std::size_t found = scan.m_Reporting.Size();
         for (std::size_t start = 0; start < found; start += kReportBatchSize)
         {
             int count = int(std::min<std::size_t>(kReportBatchSize, found - start));
-            std::copy_n(scan.m_Found.begin() + std::ptrdiff_t(start), count, batch);
+            std::copy_n(scan.m_Reporting.Data() + start, count, batch);
             if (scan.m_Report != nullptr)
                 scan.m_Report(batch, count, scan.m_UserData);
         }
-        scan.m_Found.clear();
+        scan.m_Reporting.Clear();
     }
 }
 

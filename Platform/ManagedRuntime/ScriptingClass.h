@@ -144,6 +144,9 @@ struct ScriptingField
 // reference itself. The result is boxed for value types, null for void.
 // Managed exceptions leave as ThrownScriptingException.
 using ScriptingInvoker = ScriptingObjectPtr (*)(ScriptingObjectPtr self, void** arguments);
+// The same call for a method that returns a value type: the value is written
+// to result (storage of the return class's value size) instead of a box.
+using ScriptingValueInvoker = void (*)(ScriptingObjectPtr self, void** arguments, void* result);
 
 struct ScriptingMethodRecord
 {
@@ -153,6 +156,8 @@ struct ScriptingMethodRecord
     ScriptingClassGetter m_ReturnClass = nullptr;
     std::vector<ScriptingClassGetter> m_ParameterClasses;
     ScriptingInvoker m_Invoker = nullptr;
+    // Set for methods that return a value type; null otherwise.
+    ScriptingValueInvoker m_ValueInvoker = nullptr;
     // The C++ function the invoker calls, for ScriptingMethodFromPointer.
     const void* m_NativePointer = nullptr;
     std::vector<ScriptingAttribute> m_Attributes;
@@ -392,6 +397,13 @@ ScriptingMethodPtr ScriptingMethodFromPointer(const void* pointer);
 // null. exceptionOut is cleared first.
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
                                          ScriptingExceptionPtr* exceptionOut);
+// Calls a method that returns a value type without boxing its result: the
+// value lands in result, storage of the return class's value size owned by
+// the caller. False, with nothing called, when the method does not return a
+// value type. A managed exception is handled as by InvokeScriptingMethod; the
+// answer is then true and result is left as it was.
+bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments, void* result,
+                                ScriptingExceptionPtr* exceptionOut);
 
 // ---- Fields ----
 

@@ -26,6 +26,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -157,6 +158,45 @@ namespace Scripting
         }
     }
 
+    // The value-type result written in place: a managed boolean as its byte.
+    template <class R>
+    void StoreInvokerResult(void* result, const R& value)
+    {
+        if constexpr (std::is_same_v<R, bool>)
+        {
+            Bool stored = value;
+            std::memcpy(result, &stored, sizeof(stored));
+        }
+        else
+        {
+            std::memcpy(result, &value, sizeof(R));
+        }
+    }
+
+    template <auto F, class C, class R, class... A, std::size_t... I>
+    void CallThroughValueInvoker(ScriptingObjectPtr self, void** arguments, void* result, std::index_sequence<I...>)
+    {
+        (void)arguments;
+        if constexpr (std::is_void_v<C>)
+        {
+            (void)self;
+            StoreInvokerResult<Plain<R>>(result, F(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+        }
+        else
+        {
+            if (self == nullptr)
+                ThrowScriptingNullReference();
+            C* target = static_cast<C*>(self);
+            StoreInvokerResult<Plain<R>>(result, (target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+        }
+    }
+
+    // Whether a method with this return type gets a value invoker: values
+    // that are copied as bytes, as the boxes hold them.
+    template <class R>
+    constexpr bool kReturnsValue = !std::is_void_v<R> && !IsManagedReference<Plain<R>>::value &&
+                                   std::is_trivially_copyable_v<Plain<R>>;
+
     template <auto F, class Signature = decltype(F)>
     struct MethodInvoker;
     template <auto F, class R, class... A>
@@ -166,6 +206,12 @@ namespace Scripting
         {
             return CallThroughInvoker<F, void, R, A...>(self, arguments, std::index_sequence_for<A...>{});
         }
+        static void InvokeValue(ScriptingObjectPtr self, void** arguments, void* result)
+        {
+            if constexpr (kReturnsValue<R>)
+                CallThroughValueInvoker<F, void, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
+        }
+        static constexpr bool kHasValueInvoker = kReturnsValue<R>;
         static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
@@ -178,6 +224,12 @@ namespace Scripting
         {
             return CallThroughInvoker<F, C, R, A...>(self, arguments, std::index_sequence_for<A...>{});
         }
+        static void InvokeValue(ScriptingObjectPtr self, void** arguments, void* result)
+        {
+            if constexpr (kReturnsValue<R>)
+                CallThroughValueInvoker<F, C, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
+        }
+        static constexpr bool kHasValueInvoker = kReturnsValue<R>;
         static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
@@ -190,6 +242,12 @@ namespace Scripting
         {
             return CallThroughInvoker<F, const C, R, A...>(self, arguments, std::index_sequence_for<A...>{});
         }
+        static void InvokeValue(ScriptingObjectPtr self, void** arguments, void* result)
+        {
+            if constexpr (kReturnsValue<R>)
+                CallThroughValueInvoker<F, const C, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
+        }
+        static constexpr bool kHasValueInvoker = kReturnsValue<R>;
         static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
@@ -387,6 +445,8 @@ namespace Scripting
             }
             MethodInvoker<F>::AddParameters(method.m_ParameterClasses);
             method.m_Invoker = &MethodInvoker<F>::Invoke;
+            if constexpr (MethodInvoker<F>::kHasValueInvoker)
+                method.m_ValueInvoker = &MethodInvoker<F>::InvokeValue;
             if constexpr (Traits::kIsStatic)
                 method.m_NativePointer = reinterpret_cast<const void*>(F);
             m_Definition.m_Members.m_Methods.push_back(std::move(method));

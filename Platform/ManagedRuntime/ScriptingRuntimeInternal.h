@@ -6,6 +6,7 @@
 #include <cstddef>
 
 class Mutex;
+struct ScriptingCorlibClasses;
 
 // The class registry's lock. Recursive; taken before the collector's
 // allocation lock whenever both are held.
@@ -47,6 +48,11 @@ void* AllocateScriptingMemory(std::size_t size, bool pointerFree);
 // Allocates size bytes for an instance of klass, installs its vtable and
 // registers its finalizer.
 ScriptingObjectPtr AllocateScriptingObject(ScriptingClassPtr klass, std::size_t size);
+
+// Called by GetGCHandleTarget between checking a slot and loading its
+// target, so that a test can free and reuse the slot exactly there.
+using GCHandleReadHook = void (*)();
+void SetGCHandleReadHookForTests(GCHandleReadHook hook);
 
 void StartScriptingFinalizerThread();
 void StopScriptingFinalizerThread();

@@ -8,16 +8,19 @@
 #include "Runtime/Files/FilesMemoryInternal.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
-AssetBundleFileSystem* s_Instance = nullptr;
+// Either path may be the first to ask for the instance.
+std::atomic<AssetBundleFileSystem*> s_Instance{nullptr};
+Mutex s_InstanceLock;
 
 void DestroyAssetBundleFileSystem(void*)
 {
-    DeleteLabelledObject(s_Instance, kMemFile);
-    s_Instance = nullptr;
+    Mutex::AutoLock lock(s_InstanceLock);
+    DeleteLabelledObject(s_Instance.exchange(nullptr, std::memory_order_acquire), kMemFile);
 }
 
 [[maybe_unused]] const int s_CleanupRegistered =
@@ -26,15 +29,23 @@ void DestroyAssetBundleFileSystem(void*)
 
 AssetBundleFileSystem& GetAssetBundleFileSystem()
 {
-    if (s_Instance == nullptr)
-        s_Instance = NewLabelledObject<AssetBundleFileSystem>(kMemFile);
-    return *s_Instance;
+    if (AssetBundleFileSystem* instance = s_Instance.load(std::memory_order_acquire))
+        return *instance;
+    Mutex::AutoLock lock(s_InstanceLock);
+    AssetBundleFileSystem* instance = s_Instance.load(std::memory_order_relaxed);
+    if (instance == nullptr)
+    {
+        instance = NewLabelledObject<AssetBundleFileSystem>(kMemFile);
+        s_Instance.store(instance, std::memory_order_release);
+    }
+    return *instance;
 }
 
 AssetBundleFileSystem::AssetBundleFileSystem() = default;
 
 AssetBundleFileSystem::~AssetBundleFileSystem()
 {
+    Mutex::AutoLock lock(m_Lock);
     if (m_Mounted)
     {
         if (FileSystem* fileSystem = GetFileSystemIfCreated())
@@ -45,6 +56,7 @@ AssetBundleFileSystem::~AssetBundleFileSystem()
 
 bool AssetBundleFileSystem::AddArchive(ArchiveStorageReader* reader)
 {
+    Mutex::AutoLock lock(m_Lock);
     if (!m_Mounted)
     {
         GetFileSystem().Mount(this);
@@ -54,19 +66,38 @@ bool AssetBundleFileSystem::AddArchive(ArchiveStorageReader* reader)
         m_Inner = NewLabelledObject<ArchiveFileSystem>(kMemFile, m_Root.c_str());
     const bool added = m_Inner->AddArchive(reader);
     if (!added)
-        UnmountIfUnused();
+        UnmountIfUnusedLocked();
     return added;
 }
 
 void AssetBundleFileSystem::RemoveArchive(ArchiveStorageReader* reader)
 {
+    Mutex::AutoLock lock(m_Lock);
     if (m_Inner == nullptr)
         return;
     m_Inner->RemoveArchive(reader);
-    UnmountIfUnused();
+    UnmountIfUnusedLocked();
 }
 
 void AssetBundleFileSystem::UnmountIfUnused()
+{
+    Mutex::AutoLock lock(m_Lock);
+    UnmountIfUnusedLocked();
+}
+
+bool AssetBundleFileSystem::IsMounted() const
+{
+    Mutex::AutoLock lock(m_Lock);
+    return m_Mounted;
+}
+
+ArchiveFileSystem* AssetBundleFileSystem::GetInnerFileSystem() const
+{
+    Mutex::AutoLock lock(m_Lock);
+    return m_Inner;
+}
+
+void AssetBundleFileSystem::UnmountIfUnusedLocked()
 {
     if (m_Mounted && m_Inner != nullptr && !m_Inner->HasArchives())
     {
@@ -89,8 +120,10 @@ std::string AssetBundleFileSystem::ToAbsolute(const char* path)
 
 void AssetBundleFileSystem::Attach(FileEntry& entry)
 {
-    if (m_Inner != nullptr)
-        m_Inner->Attach(entry);
+    // The inner system is never replaced once made, and locks itself.
+    ArchiveFileSystem* inner = GetInnerFileSystem();
+    if (inner != nullptr)
+        inner->Attach(entry);
     else
         GetFileSystem().GetLocalHandler().Attach(entry);
 }

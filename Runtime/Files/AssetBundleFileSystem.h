@@ -3,8 +3,11 @@
 // under "archive:/". Loaded bundles put their archive readers into it; it
 // hands each entry to one ArchiveFileSystem under the same root and is
 // mounted in the front end only while it holds archives. One instance for
-// the process; adding and removing run on the bundle load and unload paths.
+// the process; adding and removing run on the bundle load and unload paths,
+// which are the loading thread and the main thread: one lock orders them,
+// and keeps the mounted flag in step with the inner system's archives.
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/FileSystemHandler.h"
 
 #include <cstdint>
@@ -24,8 +27,8 @@ public:
     bool AddArchive(ArchiveStorageReader* reader);
     void RemoveArchive(ArchiveStorageReader* reader);
     void UnmountIfUnused();
-    bool IsMounted() const { return m_Mounted; }
-    ArchiveFileSystem* GetInnerFileSystem() const { return m_Inner; }
+    bool IsMounted() const;
+    ArchiveFileSystem* GetInnerFileSystem() const;
 
     bool Open(FileEntry&, std::int32_t, std::int32_t) override { return false; }
     bool ReadAt(FileEntry&, std::uint64_t, std::uint64_t, void*, std::uint64_t*) override { return false; }
@@ -55,9 +58,13 @@ public:
     bool Lock(FileEntry& entry, std::int32_t) override { return NotSupported(entry); }
 
 private:
-    ArchiveFileSystem* m_Inner = nullptr;
-    std::string m_Root = kAssetBundleRoot;
-    bool m_Mounted = false;
+    void UnmountIfUnusedLocked() REQUIRES(m_Lock);
+
+    mutable Mutex m_Lock;
+    // Made with the first archive, kept until the instance ends.
+    ArchiveFileSystem* m_Inner GUARDED_BY(m_Lock) = nullptr;
+    const std::string m_Root = kAssetBundleRoot;
+    bool m_Mounted GUARDED_BY(m_Lock) = false;
 };
 
 // The process's instance, made on first use and destroyed by the clean-up

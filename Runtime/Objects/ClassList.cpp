@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -208,6 +209,7 @@ void RegisterClassList()
     RegisterMonoClasses();
     RegisterSerializationClasses();
     RegisterPlayerClasses();
+    RegisterAudioManagerClass();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

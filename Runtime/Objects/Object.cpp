@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -82,11 +83,33 @@ bool IsReservedMapKey(int instanceID)
     return instanceID == kInstanceIDMapEmptyKey || instanceID == kInstanceIDMapDeletedKey;
 }
 
+// Erased entries stay in the table as deleted markers; the table counts them
+// as full until it rehashes, and the rehash of a grown table copies it into
+// fresh memory. Once the markers outnumber the live entries (after a scene or
+// a file of objects was destroyed), they are cleared in place instead.
+std::size_t s_IDMapDeletedMarkers = 0;
+constexpr std::size_t kIDMapMarkersBeforeCleanup = 4096;
+
+void ClearIDMapDeletedMarkers()
+{
+    dynamic_array<std::pair<int, Object*>> live(kMemTempAlloc);
+    live.reserve(s_IDToObject->size());
+    for (const auto& entry : *s_IDToObject)
+        live.push_back(std::make_pair(entry.first, entry.second));
+    s_IDToObject->clear_no_resize();
+    for (const auto& entry : live)
+        s_IDToObject->insert(entry);
+    s_IDMapDeletedMarkers = 0;
+}
+
 void EraseFromIDMap(int instanceID)
 {
     if (s_IDToObject == nullptr || IsReservedMapKey(instanceID))
         return;
-    s_IDToObject->erase(instanceID);
+    if (s_IDToObject->erase(instanceID) == 0)
+        return;
+    if (++s_IDMapDeletedMarkers >= kIDMapMarkersBeforeCleanup && s_IDMapDeletedMarkers > s_IDToObject->size())
+        ClearIDMapDeletedMarkers();
 }
 } // namespace
 
@@ -183,6 +206,7 @@ void CreateInstanceIDMap()
     s_IDToObject->set_deleted_key(kInstanceIDMapDeletedKey);
     // Never shrink: the table keeps the size it was given for loading.
     s_IDToObject->min_load_factor(0.0f);
+    s_IDMapDeletedMarkers = 0;
 }
 
 void DestroyInstanceIDMap()

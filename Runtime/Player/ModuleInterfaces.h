@@ -9,20 +9,47 @@
 #include "Runtime/Core/Utilities/NonCopyable.h"
 #include "Runtime/Math/Forward.h"
 
-// The audio module as the player code calls it. Only the level-change hook
-// has a caller so far.
+class AudioClip;
+class AudioCustomFilter;
+class MonoBehaviour;
+class WWW;
+namespace AudioKit
+{
+class DSP;
+}
+
+// The audio module: the only way the rest of the engine reaches the audio
+// layer. Twenty-one operations in this slot order; the audio layer's
+// AudioModule implements them. Main thread.
 class IAudio
 {
 public:
-    virtual ~IAudio() = default;
-    virtual void SetPause(bool paused) = 0;
-    virtual void FixedUpdate() = 0;
-    virtual void Update() = 0;
-    virtual void StopStreams() = 0;
-    virtual void UpdateStreams() = 0;
-    // A single-scene load calls it before the previous scene is unloaded:
-    // the module walks its live audio sources.
-    virtual void OnLevelChange() = 0;
+    virtual void SetPause(bool paused) = 0;                                            // 0
+    virtual void SetPlayerPause(bool paused) = 0;                                      // 1
+    virtual void FixedUpdate() = 0;                                                    // 2
+    virtual void Update() = 0;                                                         // 3
+    virtual void RefreshVideoTextures() = 0;                                           // 4
+    virtual void UpdateVideoTextures() = 0;                                            // 5
+    // Scene loading calls it after marking the objects to keep and before
+    // the previous scene is unloaded.
+    virtual void NotifyVideoTexturesSceneLoad() = 0;                                   // 6
+    virtual void NotifyVideoTexturesA() = 0;                                           // 7
+    virtual void NotifyVideoTexturesB() = 0;                                           // 8
+    virtual AudioClip* CreateAudioClipFromWWW(WWW* www, bool stream, bool compressed, int audioType) = 0;  // 9
+    virtual bool IsFormatSupportedByPlatform(const char* extension) = 0;               // 10
+    virtual AudioKit::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) = 0;  // 11
+    virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;  // 12
+    virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) = 0;              // 13
+    virtual AudioKit::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) = 0; // 14
+    virtual int SetBypassOnDSP(AudioKit::DSP* dsp, bool bypass) = 0;                   // 15
+    virtual void ApplyAudioSettings(int mode) = 0;                                     // 16
+    virtual bool SetOutputDevice(const void* deviceGuid) = 0;                          // 17
+    virtual void SetInputDeviceId(const void* deviceId) = 0;                           // 18
+    virtual int GetNumDrivers() = 0;                                                   // 19
+    virtual bool IsAudioDisabled() = 0;                                                // 20
+
+protected:
+    ~IAudio() = default;
 };
 
 // Null until the audio module registers.

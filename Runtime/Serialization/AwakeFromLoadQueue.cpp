@@ -74,6 +74,18 @@ void AwakeFromLoadQueue::Clear()
     }
 }
 
+void AwakeFromLoadQueue::RemoveAllItems()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.clear();
+}
+
+void AwakeFromLoadQueue::Swap(AwakeFromLoadQueue& other)
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        m_Buckets[bucket].swap(other.m_Buckets[bucket]);
+}
+
 std::size_t AwakeFromLoadQueue::GetItemCount() const
 {
     std::size_t count = 0;
@@ -116,9 +128,10 @@ void AwakeFromLoadQueue::CallFinishLoad(AwakeFromLoadMode mode, BucketOrder orde
         if (order == BucketOrder::ByInstanceID)
         {
             // Ids are unique within a queue, so the unstable sort is fully
-            // determined.
-            std::sort(items.begin(), items.begin() + count,
-                      [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+            // determined. A file's objects mostly arrive in order already.
+            auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+            if (!std::is_sorted(items.begin(), items.begin() + count, byID))
+                std::sort(items.begin(), items.begin() + count, byID);
         }
         else if (order == BucketOrder::ByExecutionOrder && bucket == GetBucket(kMonoBehaviourClassID))
         {

@@ -44,6 +44,10 @@ public:
     void Add(Object& object);
     // Frees every bucket.
     void Clear();
+    // Empties every bucket and keeps its room, for a queue used load after
+    // load: fresh memory for a large load costs more than the filling.
+    void RemoveAllItems();
+    void Swap(AwakeFromLoadQueue& other);
     std::size_t GetItemCount() const;
     const dynamic_array<Item>& GetBucketItems(int bucket) const { return m_Buckets[bucket]; }
 

@@ -237,7 +237,7 @@ void LoadSceneOperation::IntegrateSingleScene(Scene& scene)
     }
 
     if (IAudio* audio = GetIAudio())
-        audio->OnLevelChange();
+        audio->NotifyVideoTexturesSceneLoad();
     UnloadPreviousScene();
 
     for (int instanceID : marked)

@@ -123,11 +123,20 @@ void LoadProgress::Step()
 
 int Remapper::GetOrCreateInstanceID(std::int32_t fileIndex, LocalIdentifierInFileType localID)
 {
-    if (const int id = GetInstanceID(fileIndex, localID); id != 0)
-        return id;
+    if (fileIndex == m_PreallocatedFile && m_PreallocatedFile != -1)
+    {
+        if (const int id = GetInstanceID(fileIndex, localID); id != 0)
+            return id;
+    }
+    // One search serves both the lookup and the insertion; the new id is the
+    // highest, so it goes at the end of the reverse map.
+    const std::pair<std::int32_t, LocalIdentifierInFileType> key(fileIndex, localID);
+    auto it = m_ToInstanceID.lower_bound(key);
+    if (it != m_ToInstanceID.end() && it->first == key)
+        return it->second;
     m_HighestID += 2;
-    m_ToInstanceID.emplace(std::make_pair(fileIndex, localID), m_HighestID);
-    m_ToIdentifier.emplace(m_HighestID, std::make_pair(fileIndex, localID));
+    m_ToInstanceID.emplace_hint(it, key, m_HighestID);
+    m_ToIdentifier.emplace_hint(m_ToIdentifier.end(), m_HighestID, key);
     return m_HighestID;
 }
 
@@ -211,6 +220,7 @@ PersistentManager::~PersistentManager()
         delete m_LocalToGlobalNameSpace[i];
         delete m_GlobalToLocalNameSpace[i];
     }
+    delete m_SpareAwakeQueue;
     ClearConversions();
 }
 

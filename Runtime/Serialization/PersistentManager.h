@@ -208,6 +208,8 @@ private:
     std::int32_t m_ActiveWriteNameSpace = -1;
     LabelledSet<std::string, kMemSerialization> m_LoadedStreamNames;
     ActivationQueue m_ThreadedObjectActivationQueue;
+    // The room of the last integration's awake queue, for the next one.
+    AwakeFromLoadQueue* m_SpareAwakeQueue = nullptr;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_LoadedStreamNamesMutex;

@@ -1,15 +1,30 @@
 #include "Runtime/Serialization/PersistentManagerActivationQueue.h"
 
+#include <algorithm>
+
 ActivationQueue::ActivationQueue()
 {
     m_Slots.resize_initialized(kMinimumCapacity, ActivationEntry{});
+}
+
+namespace
+{
+// Ids of a file are handed out 2, 4, 6, ... and read in that order: their
+// half keeps neighbours in neighbouring slots, so a load walks the table
+// front to back instead of all over it. The high bits are folded in for ids
+// that are far apart.
+std::size_t SlotHash(int instanceID)
+{
+    const std::uint32_t id = static_cast<std::uint32_t>(instanceID);
+    return std::size_t((id >> 1) ^ (id >> 21));
+}
 }
 
 // The slot holding the id, or the empty slot where probing stopped.
 std::size_t ActivationQueue::Probe(int instanceID) const
 {
     const std::size_t mask = m_Slots.size() - 1;
-    std::size_t index = InstanceIDHash()(instanceID) & mask;
+    std::size_t index = SlotHash(instanceID) & mask;
     while (m_Slots[index].instanceID != instanceID && m_Slots[index].instanceID != kInstanceIDMapEmptyKey)
         index = (index + 1) & mask;
     return index;
@@ -57,8 +72,17 @@ bool ActivationQueue::Erase(int instanceID)
 
 void ActivationQueue::Clear()
 {
-    m_Slots.clear();
-    m_Slots.resize_initialized(kMinimumCapacity, ActivationEntry{});
+    // The slots keep their room for the next load of as many objects: fresh
+    // memory for a large table costs more than clearing the one in hand.
+    if (m_Slots.size() <= kMaximumKeptCapacity)
+    {
+        std::fill(m_Slots.begin(), m_Slots.end(), ActivationEntry{});
+    }
+    else
+    {
+        m_Slots.clear();
+        m_Slots.resize_initialized(kMinimumCapacity, ActivationEntry{});
+    }
     m_Used = 0;
     m_Deleted = 0;
 }

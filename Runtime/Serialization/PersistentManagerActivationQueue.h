@@ -14,14 +14,16 @@
 class Object;
 class TypeTree;
 
+// The flags sit beside the id, so an entry takes 24 bytes: a large load's
+// table is memory touched for the first time.
 struct ActivationEntry
 {
     int instanceID = kInstanceIDMapEmptyKey;
-    Object* object = nullptr;
-    const TypeTree* typeTree = nullptr;
     bool safeRead = false;
     bool readComplete = false;
     bool readRequested = false;
+    Object* object = nullptr;
+    const TypeTree* typeTree = nullptr;
 };
 
 class ActivationQueue
@@ -53,6 +55,7 @@ public:
 
 private:
     static constexpr std::size_t kMinimumCapacity = 32;
+    static constexpr std::size_t kMaximumKeptCapacity = std::size_t(1) << 19;
     void Rehash(std::size_t capacity);
     std::size_t Probe(int instanceID) const;
 

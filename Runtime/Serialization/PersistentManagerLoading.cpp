@@ -166,8 +166,12 @@ Object* PersistentManager::LoadObjectOnDemand(int instanceID)
 
 Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
 {
-    if (Object* live = FindObjectInIDMap(instanceID))
-        return live;
+    {
+        // The main thread registers integrated objects meanwhile.
+        Mutex::AutoLock objects(GetObjectMutex());
+        if (Object* live = FindObjectInIDMap(instanceID))
+            return live;
+    }
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         if (ActivationEntry* entry = m_ThreadedObjectActivationQueue.Find(instanceID))
@@ -393,8 +397,11 @@ void PersistentManager::IntegrateAllThreadedObjects()
     while (!m_ThreadedObjectActivationQueue.empty())
     {
         ReadRemainingPreallocatedObjects();
-        AwakeFromLoadQueue queue(kMemTempAlloc);
-        queue.Reserve(m_ThreadedObjectActivationQueue.size());
+        // The queue takes the room of the last one; a nested integration
+        // (a FinishLoad that loads) finds none and makes its own.
+        AwakeFromLoadQueue queue(kMemSerialization);
+        if (m_SpareAwakeQueue != nullptr)
+            queue.Swap(*m_SpareAwakeQueue);
         m_ThreadedObjectActivationQueue.ForEach([&](ActivationEntry& entry) {
             if (entry.object != nullptr)
                 queue.Add(*entry.object);
@@ -402,6 +409,10 @@ void PersistentManager::IntegrateAllThreadedObjects()
         m_ThreadedObjectActivationQueue.Clear();
         queue.RegisterObjectInstanceIDs();
         queue.PersistentManagerAwakeFromLoad();
+        queue.RemoveAllItems();
+        if (m_SpareAwakeQueue == nullptr)
+            m_SpareAwakeQueue = new AwakeFromLoadQueue(kMemSerialization);
+        queue.Swap(*m_SpareAwakeQueue);
     }
 }
 

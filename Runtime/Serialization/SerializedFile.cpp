@@ -615,11 +615,23 @@ void SerializedFile::PatchRemappedClassIDs()
 
 const SerializedObjectInfo* SerializedFile::FindObject(LocalIdentifierInFileType localID) const
 {
+    const std::size_t last = m_LastFoundObject.load(std::memory_order_relaxed);
+    for (std::size_t i = last; i < last + 2 && i < m_Objects.size(); ++i)
+    {
+        if (m_Objects[i].localID == localID)
+        {
+            m_LastFoundObject.store(i, std::memory_order_relaxed);
+            return &m_Objects[i];
+        }
+    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
                                [](const SerializedObjectInfo& info, LocalIdentifierInFileType id) {
                                    return info.localID < id;
                                });
-    return it != m_Objects.end() && it->localID == localID ? &*it : nullptr;
+    if (it == m_Objects.end() || it->localID != localID)
+        return nullptr;
+    m_LastFoundObject.store(std::size_t(it - m_Objects.begin()), std::memory_order_relaxed);
+    return &*it;
 }
 
 int SerializedFile::GetClassID(LocalIdentifierInFileType localID) const

@@ -163,6 +163,8 @@ private:
 
     std::map<std::int32_t, SerializedType> m_Types;
     dynamic_array<SerializedObjectInfo> m_Objects{kMemSerialization};
+    // Where the last lookup ended: objects are mostly looked up in file order.
+    mutable std::atomic<std::size_t> m_LastFoundObject{0};
     dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes{kMemSerialization};
     FileIdentifierPages m_Externals;
     LabelledString m_EngineVersion{kMemSerialization};

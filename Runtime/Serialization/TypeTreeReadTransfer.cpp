@@ -61,6 +61,7 @@ void TypeTreeReadTransfer::PushFrame(const TypeTreeIterator& node, const char* t
     frame.expectedVersion = 1;
     frame.searchNode = node.Children();
     frame.searchPosition = position;
+    frame.searchName = nullptr;
 }
 
 TypeTreeIterator TypeTreeReadTransfer::GetCurrentStoredNode() const
@@ -174,10 +175,19 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
     std::int64_t position = 0;
 
     // Fast lookup: from the last match on, so fields read in stored order
-    // cost one step each.
+    // cost one step each. The last match itself is compared only when the
+    // caller passes the same name pointer again (an array's elements); a
+    // new pointer is mostly the next field. Whatever this misses, the full
+    // lookup below finds.
     {
         std::int64_t p = current.searchPosition;
-        for (TypeTreeIterator child = current.searchNode; !child.IsNull(); child = child.Next())
+        TypeTreeIterator child = current.searchNode;
+        if (current.searchName != nullptr && name != current.searchName && !child.IsNull())
+        {
+            p = SkipStoredNode(child, p);
+            child = child.Next();
+        }
+        for (; !child.IsNull(); child = child.Next())
         {
             if (SameName(child.Name(), name))
             {
@@ -210,6 +220,7 @@ int TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, 
 
     current.searchNode = match;
     current.searchPosition = position;
+    current.searchName = name;
 
     // Elements of an array: the one with the current element index.
     if (current.storedNode.GetNode().m_IsArray != 0 && match != current.storedNode.Children() &&

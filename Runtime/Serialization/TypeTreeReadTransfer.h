@@ -154,6 +154,8 @@ private:
         std::int32_t expectedVersion;
         TypeTreeIterator searchNode;
         std::int64_t searchPosition;
+        // The name searchNode was found under, as the caller passed it.
+        const char* searchName;
     };
     struct ArrayPosition
     {

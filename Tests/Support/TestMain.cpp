@@ -1,16 +1,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Tests/Support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
-
-#if defined(ORVAN_SANITIZE)
-// The engine answers an exhausted request with null (and tests ask for
-// impossible sizes on purpose): the sanitizer's heap must do the same rather
-// than stop the process.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
 
 int main(int argc, char** argv)
 {

@@ -12,11 +12,15 @@ int main(int argc, const char** argv)
     StartMainThreadMemory();
     CreateFileSystem();
 
-    ArchivePackOptions options;
-    std::string error;
-    bool ok = ParseArchivePackArguments(argc, argv, &options, &error) && PackArchive(options, &error);
-    if (!ok)
-        std::fprintf(stderr, "orvan-pack: %s\n", error.c_str());
+    bool ok = false;
+    {
+        // Scoped: the texts are freed before the memory manager ends.
+        ArchivePackOptions options;
+        std::string error;
+        ok = ParseArchivePackArguments(argc, argv, &options, &error) && PackArchive(options, &error);
+        if (!ok)
+            std::fprintf(stderr, "orvan-pack: %s\n", error.c_str());
+    }
 
     DestroyFileSystem();
     EndThreadMemory();

@@ -28,15 +28,18 @@ int main(int argc, const char** argv)
     InitializeClassRegistry();
     SetConsoleHook(&QuietConsole);
 
-    DataDumpOptions options;
-    std::string report;
-    std::string error;
     int status = 1;
-    if (ParseDataDumpArguments(argc, argv, &options, &error))
-        status = RunDataDump(options, &report, &error);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    if (status != 0)
-        std::fprintf(stderr, "orvan-dump: %s\n", error.c_str());
+    {
+        // Scoped: the texts are freed before the memory manager ends.
+        DataDumpOptions options;
+        std::string report;
+        std::string error;
+        if (ParseDataDumpArguments(argc, argv, &options, &error))
+            status = RunDataDump(options, &report, &error);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        if (status != 0)
+            std::fprintf(stderr, "orvan-dump: %s\n", error.c_str());
+    }
 
     SetConsoleHook(nullptr);
     DestroyObjectRegistry();

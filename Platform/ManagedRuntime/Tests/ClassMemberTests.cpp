@@ -405,6 +405,41 @@ TEST(ScriptingClassMembers, NamesNestedTypesAndFieldSearch)
     EXPECT_FALSE(IsPublicFieldAccess(0xE));
 }
 
+TEST(ScriptingClassMembers, ValueResultsComeBackUnboxedThroughTheTypedInvoke)
+{
+    ScriptingClassPtr square = Square::s_ScriptingClass;
+    ScriptingMethodPtr scale = MethodNamed(square, "Scale");
+    auto* object = static_cast<Square*>(NewScriptingObject(square));
+    RunScriptingDefaultConstructor(object);
+    std::int32_t factor = 3;
+    ScriptingStringPtr label = NewScriptingString("big");
+    void* arguments[] = {&factor, label};
+    ScriptingExceptionPtr exception = nullptr;
+
+    // Scale multiplies the side and returns it: 3, then 9 in place, then 27.
+    ScriptingObjectPtr boxed = InvokeScriptingMethod(scale, object, arguments, &exception);
+    ASSERT_NE(boxed, nullptr);
+    std::int32_t result = -1;
+    EXPECT_TRUE(InvokeScriptingMethodValue(scale, object, arguments, &result, &exception));
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(result, 9);
+    // Each boxed result is a box of its own: a caller may write through it.
+    ScriptingObjectPtr again = InvokeScriptingMethod(scale, object, arguments, &exception);
+    ASSERT_NE(again, boxed);
+    EXPECT_EQ(*static_cast<std::int32_t*>(UnboxScriptingObject(boxed)), 3);
+    EXPECT_EQ(*static_cast<std::int32_t*>(UnboxScriptingObject(again)), 27);
+
+    // Methods without a value result are not called; an exception leaves the
+    // result as it was.
+    EXPECT_FALSE(InvokeScriptingMethodValue(MethodNamed(square, "Describe"), nullptr, arguments, &result, &exception));
+    EXPECT_FALSE(InvokeScriptingMethodValue(MethodNamed(square, "Fail"), object, nullptr, &result, &exception));
+    result = 77;
+    EXPECT_TRUE(InvokeScriptingMethodValue(scale, nullptr, arguments, &result, &exception));
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(exception), System::NullReferenceException::s_ScriptingClass);
+    EXPECT_EQ(result, 77);
+}
+
 TEST(ScriptingClassMembers, MethodsDescribeThemselvesAndRunThroughTheirInvokers)
 {
     ScriptingClassPtr square = Square::s_ScriptingClass;

@@ -1,5 +1,6 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
 #include "Platform/ManagedRuntime/Tests/ManagedRuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,48 @@ TEST(ManagedGCHandles, ZeroFreedAndMalformedHandlesAreHarmless)
     EXPECT_EQ(GetGCHandleTarget(handle), nullptr);
     EXPECT_EQ(GetGCHandleTarget(reused), node);
     FreeGCHandle(reused);
+}
+
+namespace
+{
+    // What the read hook does, set up on the test's stack (where the
+    // collector sees the objects).
+    struct ReuseDuringRead
+    {
+        ScriptingGCHandle m_Handle = 0;
+        ScriptingObjectPtr m_Other = nullptr;
+        ScriptingGCHandle m_Reused = 0;
+    };
+    ReuseDuringRead* s_ReuseDuringRead = nullptr;
+
+    void FreeAndReuseOnce()
+    {
+        ReuseDuringRead& reuse = *s_ReuseDuringRead;
+        if (reuse.m_Reused != 0)
+            return;
+        FreeGCHandle(reuse.m_Handle);
+        reuse.m_Reused = NewGCHandle(reuse.m_Other);
+    }
+}
+
+TEST(ManagedGCHandles, ASlotFreedAndReusedDuringAReadIsNotTheHandlesTarget)
+{
+    // Another thread frees the handle and reuses its slot between the
+    // reader's check of the slot and its load of the target.
+    ReuseDuringRead reuse;
+    reuse.m_Handle = NewGCHandle(NewScriptingObject(Node::s_ScriptingClass));
+    reuse.m_Other = NewScriptingObject(Node::s_ScriptingClass);
+    s_ReuseDuringRead = &reuse;
+    SetGCHandleReadHookForTests(&FreeAndReuseOnce);
+    ScriptingObjectPtr read = GetGCHandleTarget(reuse.m_Handle);
+    SetGCHandleReadHookForTests(nullptr);
+    s_ReuseDuringRead = nullptr;
+
+    ASSERT_NE(reuse.m_Reused, 0u);
+    EXPECT_EQ(reuse.m_Reused & 0xFFFFFFu, reuse.m_Handle & 0xFFFFFFu) << "the slot was not reused";
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(GetGCHandleTarget(reuse.m_Reused), reuse.m_Other);
+    FreeGCHandle(reuse.m_Reused);
 }
 
 TEST(ManagedGCHandles, ManyHandlesAcrossChunks)

@@ -140,6 +140,71 @@ TEST(ManagedReachabilityScan, ReportsInBatchesOfAtMost64)
     EndScriptingReachabilityScan(scan);
 }
 
+namespace
+{
+    constexpr int kFirstDroppedId = 1001;
+    constexpr int kDroppedCount = 150;
+
+    // After the first batch the report drops the only other reference to
+    // every object (the root's array) and collects.
+    struct DropAndCollect
+    {
+        ScriptingGCHandle m_Root = 0;
+        int m_Reported = 0;
+        std::vector<int> m_Lost; // ids finalized, or ids unreadable, when reported
+    };
+
+    void DropAndCollectAfterFirstBatch(ScriptingObjectPtr* objects, int count, void* userData)
+    {
+        auto& state = *static_cast<DropAndCollect*>(userData);
+        for (int i = 0; i < count; ++i)
+        {
+            int id = static_cast<Finalizable*>(objects[i])->m_Id;
+            if (id < kFirstDroppedId || id >= kFirstDroppedId + kDroppedCount || GetFinalizedCount(id) != 0)
+                state.m_Lost.push_back(id);
+        }
+        if (state.m_Reported == 0)
+        {
+            static_cast<Node*>(GetGCHandleTarget(state.m_Root))->m_Items = nullptr;
+            CollectAndFinalize();
+        }
+        state.m_Reported += count;
+    }
+}
+
+TEST(ManagedReachabilityScan, ObjectsOfLaterBatchesSurviveACollectionInTheReport)
+{
+    ResetFinalized();
+    DropAndCollect state;
+    RunOnAttachedThread([&] {
+        auto* root = New<Node>();
+        root->m_Items = Scripting::ArrayRef<Scripting::Ref<System::Object>>::New(kDroppedCount);
+        for (int i = 0; i < kDroppedCount; ++i)
+        {
+            auto* object = New<Finalizable>();
+            object->m_Id = kFirstDroppedId + i;
+            root->m_Items[i] = object;
+        }
+        state.m_Root = NewGCHandle(root);
+    });
+    RunOnAttachedThread([&] {
+        ScriptingReachabilityScan* scan = BeginScriptingReachabilityScan(
+            Finalizable::s_ScriptingClass, 0, &DropAndCollectAfterFirstBatch, &state, nullptr, nullptr);
+        ScanScriptingReachabilityFromRoot(GetGCHandleTarget(state.m_Root), scan);
+        EndScriptingReachabilityScan(scan);
+    });
+    EXPECT_EQ(state.m_Reported, kDroppedCount);
+    EXPECT_TRUE(state.m_Lost.empty()) << state.m_Lost.size() << " objects were collected before being reported";
+
+    // Once reported, they are released.
+    FreeGCHandle(state.m_Root);
+    CollectAndFinalize();
+    int finalized = 0;
+    for (int i = 0; i < kDroppedCount; ++i)
+        finalized += GetFinalizedCount(kFirstDroppedId + i);
+    EXPECT_GT(finalized, kDroppedCount / 2);
+}
+
 TEST(ManagedReachabilityScan, NullFilterReportsEveryManagedObject)
 {
     Node* root = New<Node>();

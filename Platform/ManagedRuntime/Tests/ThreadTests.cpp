@@ -202,6 +202,8 @@ TEST(ManagedThreads, StartsOnlyOnTheMainThreadAfterRegisteringInternalCalls)
     EXPECT_FALSE(worker.Run([] { return InitializeScriptingRuntime("a", "b", 0, nullptr); }));
     EXPECT_NE(console.Text().find("must be initialized on the main thread"), std::string::npos);
 
+    s_RegistrationCalls = 0;
+    s_RegistrationSawRunningRuntime = false;
     SetScriptingInternalCallRegistration(&CountRegistration);
     static const char* const kArgs[] = {"ManagedRuntimeTests"};
     EXPECT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));

@@ -67,7 +67,14 @@ namespace JobGroupState
     inline std::uint64_t LoadTag(const JobGroup* group)
     {
         const AtomicPair::Word* words = reinterpret_cast<const AtomicPair::Word*>(&group->state);
-        return __atomic_load_n(&words[1], __ATOMIC_ACQUIRE);
+        const std::uint64_t tag = __atomic_load_n(&words[1], __ATOMIC_ACQUIRE);
+#if defined(ORVAN_TSAN)
+        // The thread sanitizer files the pair's exchanges under its first
+        // word only: reading that word after the tag shows it the order that
+        // the exchange which wrote the tag gives.
+        (void)__atomic_load_n(&words[0], __ATOMIC_ACQUIRE);
+#endif
+        return tag;
     }
 
     inline AtomicPair::Pair Load(const JobGroup* group)

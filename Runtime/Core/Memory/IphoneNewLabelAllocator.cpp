@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -16,18 +17,20 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
+namespace
+{
+// The system heap's own alignment: up to it a plain allocation is aligned.
+constexpr int kSystemAlignment = alignof(std::max_align_t);
+}
+
 bool IphoneNewLabelAllocator::Record(void* ptr)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    std::int64_t nodeBytes = 0;
-    return m_Registry.Add(ptr, nodeBytes) == PointerRegistry::AddResult::Added;
+    return m_Registry.Add(ptr) == PointerRegistry::AddResult::Added;
 }
 
 bool IphoneNewLabelAllocator::Forget(void* ptr)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    std::int64_t nodeBytes = 0;
-    return m_Registry.Remove(ptr, nodeBytes);
+    return m_Registry.Remove(ptr);
 }
 
 void IphoneNewLabelAllocator::ReportForeignPointer(const void* ptr, const char* operation)
@@ -40,7 +43,7 @@ void IphoneNewLabelAllocator::ReportForeignPointer(const void* ptr, const char* 
 void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
 {
     void* ptr = nullptr;
-    if (alignment > 8)
+    if (alignment > kSystemAlignment)
     {
         if (posix_memalign(&ptr, std::size_t(alignment), size) != 0)
             return nullptr;
@@ -73,7 +76,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, std::size_t size, int align
         return nullptr;
     }
 
-    if (alignment > 8)
+    if (alignment > kSystemAlignment)
     {
         void* moved = Allocate(size, alignment);
         if (!moved)
@@ -115,10 +118,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 
 bool IphoneNewLabelAllocator::Contains(const void* ptr)
 {
-    if (!ptr)
-        return false;
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Registry.Contains(ptr);
+    return ptr && m_Registry.Contains(ptr);
 }
 
 std::size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr)

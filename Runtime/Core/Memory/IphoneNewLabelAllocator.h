@@ -3,11 +3,10 @@
 // statistics of its own (the overview shows 0). It records its live blocks, so
 // ownership is answered exactly and only its own blocks are ever sized or
 // given back to the system heap; a pointer it does not own is reported and
-// left alone. Any thread.
+// left alone. Any thread, without a lock: the record is lock-free.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/PointerRegistry.h"
-#include "Runtime/Core/Threads/Mutex.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -32,7 +31,6 @@ private:
     bool Forget(void* ptr);
     void ReportForeignPointer(const void* ptr, const char* operation);
 
-    Mutex m_Mutex;
     PointerRegistry::Region m_Regions[kMaxRegions];
     PointerRegistry m_Registry;
 };

@@ -30,7 +30,7 @@ constexpr int kJobTempMaxBlocks = 64;
 // Headroom kept below 2^64 so that no allocator's size arithmetic wraps.
 constexpr std::uint64_t kOverflowMargin = 65536;
 constexpr std::size_t kReportCapacity = 30720;
-// TempAlloc requests below this size take the inlined stack path.
+// TempAlloc and NewDelete requests below this size take the inlined paths.
 constexpr std::uint64_t kMaxFastTempSize = std::uint64_t(1) << 30;
 
 using DefaultAllocator = OrvanDefaultAllocator<LowLevelAllocator>;
@@ -48,6 +48,9 @@ constexpr std::size_t kStaticBufferSize = 96 * 1024;
 alignas(64) constinit unsigned char s_StaticBuffer[kStaticBufferSize] = {};
 constinit std::size_t s_StaticBufferUsed = 0;
 constinit MemoryManager* s_Manager = nullptr;
+// The allocator of label NewDelete while the defaults serve it, so that plain
+// new and delete reach it without the manager's general path.
+constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
 
 // Guards the out-of-memory report against an allocation failure inside it
 // (the log itself may allocate).
@@ -167,9 +170,10 @@ void MemoryManager::SetupAllocators()
         RegisterAllocator(jobTemp);
         m_Labels[kMemTempJobAlloc] = jobTemp;
 
-        BaseAllocator* newDelete = CarveNew<IphoneNewLabelAllocator>("IOS new_delete");
+        IphoneNewLabelAllocator* newDelete = CarveNew<IphoneNewLabelAllocator>("IOS new_delete");
         RegisterAllocator(newDelete);
         m_Labels[kMemNewDelete] = newDelete;
+        s_NewDeleteAllocator = newDelete;
 
         BaseAllocator* gameObject = CarveNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
@@ -444,6 +448,7 @@ void MemoryManager::EndThread()
     // Shutdown: every label goes back to the bootstrap heap. The allocators'
     // storage stays in the static buffer; the defaults are never set up again.
     m_ThreadTempAllocator = nullptr;
+    s_NewDeleteAllocator = nullptr;
     m_Active = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
@@ -568,6 +573,10 @@ namespace
 
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
+    if (label == kMemNewDelete && ptr)
+        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+            if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
+                return;
     if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
     {
         StackAllocator* stack = GetCurrentThreadStack();
@@ -587,6 +596,11 @@ void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int op
     if (label == kMemTempAlloc)
         if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
             return ptr;
+    // A failure here is retried, and reported, by the general path.
+    if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
+        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+            if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
+                return ptr;
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 

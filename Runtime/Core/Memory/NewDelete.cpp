@@ -18,6 +18,9 @@ void LinkNewDeleteOperators()
 {
 }
 
+// The thread sanitizer's runtime defines these operators in the same link and
+// they cannot be replaced there: under it, its own serve the process.
+#if !defined(ORVAN_TSAN)
 namespace
 {
 constexpr int kNewAlignment = 16;
@@ -148,3 +151,4 @@ void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexc
 {
     LabelledFree(ptr, kMemNewDelete);
 }
+#endif

@@ -2,13 +2,15 @@
 // The general heap allocator ("ALLOC_DEFAULT", "ALLOC_GAMEOBJECT", "ALLOC_GFX",
 // "ALLOC_PROFILER"): system-heap blocks with an 8-byte size header, and an
 // exact registry of every live block so that Contains answers in constant time.
-// Any thread; its mutex guards statistics and registry, the system heap calls
-// run outside it. Deallocate of a pointer it never returned is undefined; use
-// TryDeallocate when unsure.
+// Any thread, without a lock on the common path: the registry is lock-free
+// and the statistics are per-thread counters summed when read (exact whenever
+// no allocation is in flight; the peak is exact for one thread's history and
+// may miss up to kPeakBatch bytes per other thread). Deallocate of a pointer
+// it never returned is undefined; use TryDeallocate when unsure.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/PerThreadCounters.h"
 #include "Runtime/Core/Memory/PointerRegistry.h"
-#include "Runtime/Core/Threads/Mutex.h"
 
 template <class LLAllocator>
 class OrvanDefaultAllocator : public BaseAllocator
@@ -30,17 +32,44 @@ public:
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
-    // The ownership test and the free under one lock.
+    // A block it does not own is left alone.
     bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) override;
     std::size_t GetPtrSize(const void* ptr) override;
 
+    std::uint64_t GetUsedBytes() const override;
+    std::uint64_t GetReservedBytes() const override;
+    std::uint64_t GetPeakUsedBytes() const override;
+    std::uint64_t GetOverheadBytes() const override;
+    int GetAllocationCount() const override;
+
+    // Bytes a thread's change of the used bytes may grow before the peak
+    // sees it from other threads.
+    static constexpr std::int64_t kPeakBatch = 65536;
+
 private:
+    struct alignas(64) Counters
+    {
+        std::atomic<std::int64_t> used{0};
+        std::atomic<std::int64_t> count{0};
+        // Change of used not yet in m_BatchedUsed.
+        std::atomic<std::int64_t> unbatched{0};
+    };
+    struct Totals
+    {
+        std::int64_t used = 0, count = 0;
+    };
+
     // Books the block and records it; false when it could not be recorded.
     bool RegisterBlock(void* ptr, std::size_t size);
+    void Book(std::int64_t used, std::int64_t count);
+    Totals Sum() const;
     void ReportRegistryFailure(PointerRegistry::AddResult result);
 
-    Mutex m_Mutex;
+    Counters m_Counters[PerThreadCounters::kSlots + 1];
+    // The used bytes as far as the threads have batched them in.
+    alignas(64) std::atomic<std::int64_t> m_BatchedUsed{0};
+    alignas(64) mutable std::atomic<std::int64_t> m_Peak{0};
     PointerRegistry::Region m_Regions[kMaxRegions];
     PointerRegistry m_Registry;
 };

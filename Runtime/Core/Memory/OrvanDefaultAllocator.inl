@@ -20,16 +20,83 @@ template <class LLAllocator>
 OrvanDefaultAllocator<LLAllocator>::~OrvanDefaultAllocator() = default;
 
 template <class LLAllocator>
+void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t count)
+{
+    const int slot = PerThreadCounters::CurrentSlot();
+    Counters& counters = m_Counters[slot];
+    PerThreadCounters::Add(counters.used, slot, used);
+    PerThreadCounters::Add(counters.count, slot, count);
+    PerThreadCounters::Add(counters.unbatched, slot, used);
+    std::int64_t unbatched = counters.unbatched.load(std::memory_order_relaxed);
+    if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+    {
+        unbatched = counters.unbatched.exchange(0, std::memory_order_relaxed);
+        m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+        unbatched = 0;
+    }
+    if (used <= 0)
+        return;
+    std::int64_t candidate = m_BatchedUsed.load(std::memory_order_relaxed) + unbatched;
+    std::int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (candidate > peak && !m_Peak.compare_exchange_weak(peak, candidate, std::memory_order_relaxed))
+    {
+    }
+}
+
+template <class LLAllocator>
+typename OrvanDefaultAllocator<LLAllocator>::Totals OrvanDefaultAllocator<LLAllocator>::Sum() const
+{
+    Totals totals;
+    for (const Counters& counters : m_Counters)
+    {
+        totals.used += counters.used.load(std::memory_order_relaxed);
+        totals.count += counters.count.load(std::memory_order_relaxed);
+    }
+    return totals;
+}
+
+template <class LLAllocator>
+std::uint64_t OrvanDefaultAllocator<LLAllocator>::GetUsedBytes() const
+{
+    return std::uint64_t(Sum().used);
+}
+
+template <class LLAllocator>
+std::uint64_t OrvanDefaultAllocator<LLAllocator>::GetReservedBytes() const
+{
+    Totals totals = Sum();
+    return std::uint64_t(totals.used + totals.count * std::int64_t(kBlockOverhead));
+}
+
+template <class LLAllocator>
+std::uint64_t OrvanDefaultAllocator<LLAllocator>::GetOverheadBytes() const
+{
+    return std::uint64_t(Sum().count * std::int64_t(kBlockOverhead) + m_Registry.NodeBytes());
+}
+
+template <class LLAllocator>
+int OrvanDefaultAllocator<LLAllocator>::GetAllocationCount() const
+{
+    return int(Sum().count);
+}
+
+template <class LLAllocator>
+std::uint64_t OrvanDefaultAllocator<LLAllocator>::GetPeakUsedBytes() const
+{
+    // Whatever the batching missed, the peak is never below what is in use.
+    std::int64_t used = Sum().used;
+    std::int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+    {
+    }
+    return std::uint64_t(std::max(peak, used));
+}
+
+template <class LLAllocator>
 bool OrvanDefaultAllocator<LLAllocator>::RegisterBlock(void* ptr, std::size_t size)
 {
-    PointerRegistry::AddResult result;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        AddAllocationStats(size, kBlockOverhead, size + kBlockOverhead);
-        std::int64_t nodeBytes = 0;
-        result = m_Registry.Add(ptr, nodeBytes);
-        m_OverheadBytes += std::uint64_t(nodeBytes);
-    }
+    PointerRegistry::AddResult result = m_Registry.Add(ptr);
+    Book(std::int64_t(size), 1);
     if (result == PointerRegistry::AddResult::Added)
         return true;
     ReportRegistryFailure(result);
@@ -65,14 +132,8 @@ void* OrvanDefaultAllocator<LLAllocator>::Reallocate(void* ptr, std::size_t size
 
     std::size_t oldSize = AllocationHeader::GetSize(ptr);
     std::size_t oldPad = AllocationHeader::GetPad(ptr);
-    bool wasRegistered;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        std::int64_t nodeBytes = 0;
-        wasRegistered = m_Registry.Remove(ptr, nodeBytes);
-        m_OverheadBytes += std::uint64_t(nodeBytes);
-        RemoveAllocationStats(oldSize, kBlockOverhead, oldSize + kBlockOverhead);
-    }
+    bool wasRegistered = m_Registry.Remove(ptr);
+    Book(-std::int64_t(oldSize), -1);
 
     // Keep room for the old gap too: the data sits behind it until it moves,
     // and a smaller alignment than before must not cut it off.
@@ -81,14 +142,9 @@ void* OrvanDefaultAllocator<LLAllocator>::Reallocate(void* ptr, std::size_t size
     if (!block)
     {
         // The old block is untouched: book and record it again.
-        Mutex::AutoLock lock(m_Mutex);
-        AddAllocationStats(oldSize, kBlockOverhead, oldSize + kBlockOverhead);
         if (wasRegistered)
-        {
-            std::int64_t nodeBytes = 0;
-            m_Registry.Add(ptr, nodeBytes);
-            m_OverheadBytes += std::uint64_t(nodeBytes);
-        }
+            m_Registry.Add(ptr);
+        Book(std::int64_t(oldSize), 1);
         return nullptr;
     }
 
@@ -107,13 +163,8 @@ void OrvanDefaultAllocator<LLAllocator>::Deallocate(void* ptr)
     if (!ptr)
         return;
     std::size_t size = AllocationHeader::GetSize(ptr);
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        std::int64_t nodeBytes = 0;
-        m_Registry.Remove(ptr, nodeBytes);
-        m_OverheadBytes += std::uint64_t(nodeBytes);
-        RemoveAllocationStats(size, kBlockOverhead, size + kBlockOverhead);
-    }
+    m_Registry.Remove(ptr);
+    Book(-std::int64_t(size), -1);
     LLAllocator::Free(AllocationHeader::GetSystemBlock(ptr));
 }
 
@@ -122,15 +173,9 @@ bool OrvanDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
 {
     if (!ptr)
         return false;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        std::int64_t nodeBytes = 0;
-        if (!m_Registry.Remove(ptr, nodeBytes))
-            return false;
-        m_OverheadBytes += std::uint64_t(nodeBytes);
-        std::size_t size = AllocationHeader::GetSize(ptr);
-        RemoveAllocationStats(size, kBlockOverhead, size + kBlockOverhead);
-    }
+    if (!m_Registry.Remove(ptr))
+        return false;
+    Book(-std::int64_t(AllocationHeader::GetSize(ptr)), -1);
     LLAllocator::Free(AllocationHeader::GetSystemBlock(ptr));
     return true;
 }
@@ -138,7 +183,6 @@ bool OrvanDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
 template <class LLAllocator>
 bool OrvanDefaultAllocator<LLAllocator>::Contains(const void* ptr)
 {
-    Mutex::AutoLock lock(m_Mutex);
     return m_Registry.Contains(ptr);
 }
 

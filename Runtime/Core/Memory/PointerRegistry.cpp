@@ -4,324 +4,276 @@
 
 namespace
 {
-struct Leaf
+struct Level3;
+struct Level2;
+struct Level1;
+}
+
+namespace
 {
-    std::uint64_t count;
-    std::uint64_t words[16]; // the low 32 bits of each word are used
-};
+using Leaf = PointerRegistry::Leaf;
 struct Level3
 {
-    std::uint64_t count;
-    Leaf* child[32];
+    std::atomic<Leaf*> child[32];
 };
 struct Level2
 {
-    std::uint64_t count;
-    Level3* child[128];
+    std::atomic<Level3*> child[128];
 };
 struct Level1
 {
-    std::uint64_t count;
-    Level2* child[128];
+    std::atomic<Level2*> child[128];
 };
-static_assert(sizeof(Level1) == PointerRegistry::kUpperNodeBytes);
-static_assert(sizeof(Level2) == PointerRegistry::kUpperNodeBytes);
-static_assert(sizeof(Level3) == PointerRegistry::kMiddleNodeBytes);
-static_assert(sizeof(Leaf) == PointerRegistry::kLeafNodeBytes);
 
-struct Path
+struct Index
 {
-    std::uint32_t key, i1, i2, i3, word, bit;
+    std::uint32_t key, i1, i2, i3, granule;
 };
 
-Path Split(const void* ptr)
+Index Split(const void* ptr)
 {
     std::uint64_t a = reinterpret_cast<std::uintptr_t>(ptr);
     std::uint32_t low = std::uint32_t(a);
-    return {std::uint32_t(a >> 32), (low >> 25) & 127, (low >> 18) & 127, (low >> 13) & 31, (low >> 9) & 15, (low >> 4) & 31};
+    return {std::uint32_t(a >> 32), (low >> 25) & 127, (low >> 18) & 127, (low >> 13) & 31, (low >> 4) & 511};
 }
 
-constexpr std::size_t kNodeBytes[] = {sizeof(Level1), sizeof(Level2), sizeof(Level3), sizeof(Leaf)};
+bool HasMarks(const Leaf* leaf)
+{
+    for (const auto& mark : leaf->marks)
+        if (mark.load(std::memory_order_relaxed))
+            return true;
+    return false;
 }
+
+template <class Node>
+Node* NewNode()
+{
+    // Cleared memory is a node with no marks and null children.
+    return static_cast<Node*>(LowLevelAllocator::Calloc(1, sizeof(Node)));
+}
+
+// Makes the node when node is null and links it into slot; false when no
+// memory was left for it.
+template <class Node>
+bool PublishNode(Node*& node, std::atomic<Node*>& slot)
+{
+    if (node)
+        return true;
+    node = NewNode<Node>();
+    if (!node)
+        return false;
+    slot.store(node, std::memory_order_release);
+    return true;
+}
+
+constinit std::atomic<std::uint64_t> s_NextRegistryId{1};
+
+class SpinLock
+{
+public:
+    explicit SpinLock(std::atomic<bool>& flag) : m_Flag(flag)
+    {
+        while (m_Flag.exchange(true, std::memory_order_acquire))
+            while (m_Flag.load(std::memory_order_relaxed))
+                __builtin_ia32_pause();
+    }
+    ~SpinLock() { m_Flag.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool>& m_Flag;
+};
+}
+
+// Filled by the walks below, read by the inlined lookups of the header.
+constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves] = {};
+
+struct PointerRegistry::Path
+{
+    Level1* l1;
+    Level2* l2;
+    Level3* l3;
+    Leaf* leaf;
+};
 
 PointerRegistry::PointerRegistry(Region* regions, int regionCapacity)
     : m_Regions(regions)
     , m_RegionCapacity(regionCapacity)
+    , m_Id(s_NextRegistryId.fetch_add(1))
 {
     for (int i = 0; i < m_RegionCapacity; ++i)
-        m_Regions[i] = Region{0, 0, nullptr};
+    {
+        m_Regions[i].key.store(0);
+        m_Regions[i].root.store(nullptr);
+    }
 }
 
 PointerRegistry::~PointerRegistry()
 {
-    for (int i = 0; i < m_RegionCapacity; ++i)
+    int count = m_RegionCount.load();
+    for (int r = 0; r < count; ++r)
     {
-        if (m_Regions[i].used)
-            FreeTree(m_Regions[i].root);
-        m_Regions[i] = Region{0, 0, nullptr};
-    }
-    for (int kind = 0; kind < kNodeKindCount; ++kind)
-    {
-        for (int i = 0; i < m_SpareCount[kind]; ++i)
-            LowLevelAllocator::Free(m_SpareNodes[kind][i]);
-        m_SpareCount[kind] = 0;
-    }
-}
-
-void* PointerRegistry::NewNode(NodeKind kind)
-{
-    if (m_SpareCount[kind] > 0)
-        return m_SpareNodes[kind][--m_SpareCount[kind]];
-    return LowLevelAllocator::Calloc(1, kNodeBytes[kind]);
-}
-
-void PointerRegistry::FreeNode(NodeKind kind, void* node)
-{
-    m_Cache = PathCache();
-    // Only emptied nodes come here, and an emptied node is all zero.
-    if (m_SpareCount[kind] < kSpareNodes)
-        m_SpareNodes[kind][m_SpareCount[kind]++] = node;
-    else
-        LowLevelAllocator::Free(node);
-}
-
-void PointerRegistry::FreeTree(void* root)
-{
-    Level1* l1 = static_cast<Level1*>(root);
-    for (Level2* l2 : l1->child)
-    {
-        if (!l2)
-            continue;
-        for (Level3* l3 : l2->child)
+        Level1* l1 = static_cast<Level1*>(m_Regions[r].root.load());
+        for (auto& c2 : l1->child)
         {
-            if (!l3)
+            Level2* l2 = c2.load();
+            if (!l2)
                 continue;
-            for (Leaf* leaf : l3->child)
-                LowLevelAllocator::Free(leaf);
-            LowLevelAllocator::Free(l3);
+            for (auto& c3 : l2->child)
+            {
+                Level3* l3 = c3.load();
+                if (!l3)
+                    continue;
+                for (auto& leaf : l3->child)
+                    LowLevelAllocator::Free(leaf.load());
+                LowLevelAllocator::Free(l3);
+            }
+            LowLevelAllocator::Free(l2);
         }
-        LowLevelAllocator::Free(l2);
+        LowLevelAllocator::Free(l1);
+        m_Regions[r].root.store(nullptr);
+        m_Regions[r].key.store(0);
     }
-    LowLevelAllocator::Free(l1);
+    m_RegionCount.store(0);
 }
 
-int PointerRegistry::FindRegion(std::uint32_t key) const
+bool PointerRegistry::WalkPath(const void* ptr, Path& path) const
 {
-    // Most lookups hit the region of the previous one.
-    const Region& last = m_Regions[m_LastRegion];
-    if (last.used && last.key == key)
-        return m_LastRegion;
-    for (int i = 0; i < m_RegionCapacity; ++i)
+    Index x = Split(ptr);
+    int count = m_RegionCount.load(std::memory_order_acquire);
+    path = Path{};
+    for (int r = 0; r < count; ++r)
     {
-        if (m_Regions[i].used && m_Regions[i].key == key)
+        if (m_Regions[r].key.load(std::memory_order_relaxed) == x.key)
         {
-            m_LastRegion = i;
-            return i;
+            path.l1 = static_cast<Level1*>(m_Regions[r].root.load(std::memory_order_acquire));
+            break;
         }
     }
-    return -1;
+    if (!path.l1)
+        return false;
+    path.l2 = path.l1->child[x.i1].load(std::memory_order_acquire);
+    if (!path.l2)
+        return false;
+    path.l3 = path.l2->child[x.i2].load(std::memory_order_acquire);
+    if (!path.l3)
+        return false;
+    path.leaf = path.l3->child[x.i3].load(std::memory_order_acquire);
+    return path.leaf != nullptr;
 }
 
-PointerRegistry::AddResult PointerRegistry::Add(const void* ptr, std::int64_t& nodeBytes)
+PointerRegistry::Leaf* PointerRegistry::CreatePath(const void* ptr, AddResult& result)
+{
+    SpinLock lock(m_Lock);
+    Path path;
+    if (WalkPath(ptr, path))
+        return path.leaf;
+    Index x = Split(ptr);
+    if (!path.l1)
+    {
+        int count = m_RegionCount.load(std::memory_order_relaxed);
+        if (count >= m_RegionCapacity)
+        {
+            result = AddResult::NoRegion;
+            return nullptr;
+        }
+        path.l1 = NewNode<Level1>();
+        if (!path.l1)
+        {
+            result = AddResult::NoMemory;
+            return nullptr;
+        }
+        m_Regions[count].key.store(x.key, std::memory_order_relaxed);
+        m_Regions[count].root.store(path.l1, std::memory_order_release);
+        m_RegionCount.store(count + 1, std::memory_order_release);
+    }
+    // A node made here is published at once; if a deeper one then cannot be
+    // made, the new nodes stay, empty and unbooked, for the next try.
+    if (!PublishNode(path.l2, path.l1->child[x.i1]) || !PublishNode(path.l3, path.l2->child[x.i2]) ||
+        !PublishNode(path.leaf, path.l3->child[x.i3]))
+    {
+        result = AddResult::NoMemory;
+        return nullptr;
+    }
+    return path.leaf;
+}
+
+PointerRegistry::Leaf* PointerRegistry::FindLeafSlow(const void* ptr, bool create, AddResult* result) const
+{
+    const std::uint64_t leafKey = reinterpret_cast<std::uintptr_t>(ptr) >> 13;
+    CachedLeaf& cached = CacheEntry(leafKey);
+    Path path;
+    Leaf* leaf = nullptr;
+    if (WalkPath(ptr, path))
+        leaf = path.leaf;
+    else if (create)
+        leaf = const_cast<PointerRegistry*>(this)->CreatePath(ptr, *result);
+    if (leaf)
+        cached = CachedLeaf{m_Id, leafKey, leaf};
+    return leaf;
+}
+
+PointerRegistry::AddResult PointerRegistry::AddSlow(const void* ptr)
 {
     if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return AddResult::Unaligned;
-    Path p = Split(ptr);
-    const std::uint64_t leafKey = reinterpret_cast<std::uintptr_t>(ptr) >> 13;
-    if (leafKey == m_Cache.leafKey)
-    {
-        Leaf* leaf = static_cast<Leaf*>(m_Cache.nodes[kLeaf]);
-        if (m_LeafParked)
-        {
-            m_LeafParked = false;
-            nodeBytes += m_ParkedBytes;
-        }
-        std::uint64_t mask = std::uint64_t(1) << p.bit;
-        if (!(leaf->words[p.word] & mask))
-        {
-            leaf->words[p.word] |= mask;
-            leaf->count++;
-        }
-        return AddResult::Added;
-    }
-    ReleaseParkedLeaf();
-    int r = FindRegion(p.key);
-    bool newRoot = r < 0;
-    if (newRoot)
-    {
-        for (int i = 0; i < m_RegionCapacity && r < 0; ++i)
-            if (!m_Regions[i].used)
-                r = i;
-        if (r < 0)
-            return AddResult::NoRegion;
-        Level1* root = static_cast<Level1*>(NewNode(kLevel1));
-        if (!root)
-            return AddResult::NoMemory;
-        m_Regions[r] = Region{p.key, 1, root};
-        m_LastRegion = r;
-    }
-    Level1* l1 = static_cast<Level1*>(m_Regions[r].root);
-
-    // Create the missing nodes first, so that a failure can free the new,
-    // still empty ones and leave the tree as it was.
-    Level2*& l2 = l1->child[p.i1];
-    bool newL2 = !l2;
-    if (newL2)
-        l2 = static_cast<Level2*>(NewNode(kLevel2));
-    Level3** l3Slot = l2 ? &l2->child[p.i2] : nullptr;
-    bool newL3 = l3Slot && !*l3Slot;
-    if (newL3)
-        *l3Slot = static_cast<Level3*>(NewNode(kLevel3));
-    Leaf** leafSlot = l3Slot && *l3Slot ? &(*l3Slot)->child[p.i3] : nullptr;
-    bool newLeaf = leafSlot && !*leafSlot;
-    if (newLeaf)
-        *leafSlot = static_cast<Leaf*>(NewNode(kLeaf));
-    if (!leafSlot || !*leafSlot)
-    {
-        if (newL3 && *l3Slot)
-        {
-            FreeNode(kLevel3, *l3Slot);
-            *l3Slot = nullptr;
-        }
-        if (newL2 && l2)
-        {
-            FreeNode(kLevel2, l2);
-            l2 = nullptr;
-        }
-        if (newRoot)
-        {
-            FreeNode(kLevel1, l1);
-            m_Regions[r] = Region{0, 0, nullptr};
-        }
-        return AddResult::NoMemory;
-    }
-    nodeBytes += (newRoot ? kUpperNodeBytes : 0) + (newL2 ? kUpperNodeBytes : 0) + (newL3 ? kMiddleNodeBytes : 0) +
-                 (newLeaf ? kLeafNodeBytes : 0);
-
-    Level3* l3 = *l3Slot;
-    Leaf* leaf = *leafSlot;
-    // A node counts what lies directly beneath it (children, or bits in a
-    // leaf), so it empties exactly when no block is recorded beneath it, and
-    // a block added or removed touches only the counts that change.
-    l1->count += newL2;
-    l2->count += newL3;
-    l3->count += newLeaf;
-    std::uint64_t mask = std::uint64_t(1) << p.bit;
-    if (!(leaf->words[p.word] & mask))
-    {
-        leaf->words[p.word] |= mask;
-        leaf->count++;
-    }
-    m_Cache.leafKey = leafKey;
-    m_Cache.region = r;
-    m_Cache.nodes[kLevel1] = l1;
-    m_Cache.nodes[kLevel2] = l2;
-    m_Cache.nodes[kLevel3] = l3;
-    m_Cache.nodes[kLeaf] = leaf;
+    AddResult result = AddResult::Added;
+    Leaf* leaf = FindLeafSlow(ptr, true, &result);
+    if (!leaf)
+        return result;
+    leaf->marks[Split(ptr).granule].store(1, std::memory_order_release);
     return AddResult::Added;
 }
 
-bool PointerRegistry::Remove(const void* ptr, std::int64_t& nodeBytes)
+bool PointerRegistry::RemoveSlow(const void* ptr)
 {
     if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return false;
-    Path p = Split(ptr);
-    const std::uint64_t leafKey = reinterpret_cast<std::uintptr_t>(ptr) >> 13;
-    if (leafKey != m_Cache.leafKey)
-    {
-        ReleaseParkedLeaf();
-        int r = FindRegion(p.key);
-        if (r < 0)
-            return false;
-        Level1* l1 = static_cast<Level1*>(m_Regions[r].root);
-        Level2* l2 = l1->child[p.i1];
-        Level3* l3 = l2 ? l2->child[p.i2] : nullptr;
-        Leaf* leaf = l3 ? l3->child[p.i3] : nullptr;
-        if (!leaf)
-            return false;
-        m_Cache.leafKey = leafKey;
-        m_Cache.region = r;
-        m_Cache.nodes[kLevel1] = l1;
-        m_Cache.nodes[kLevel2] = l2;
-        m_Cache.nodes[kLevel3] = l3;
-        m_Cache.nodes[kLeaf] = leaf;
-    }
-    Leaf* leaf = static_cast<Leaf*>(m_Cache.nodes[kLeaf]);
-    std::uint64_t mask = std::uint64_t(1) << p.bit;
-    if (!(leaf->words[p.word] & mask))
+    Leaf* leaf = FindLeafSlow(ptr, false, nullptr);
+    return leaf && ClearMark(*leaf, ptr);
+}
+
+bool PointerRegistry::ContainsSlow(const void* ptr) const
+{
+    if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
         return false;
-    leaf->words[p.word] &= ~mask;
-    if (--leaf->count == 0)
+    const Leaf* leaf = FindLeafSlow(ptr, false, nullptr);
+    return leaf && leaf->marks[Split(ptr).granule].load(std::memory_order_acquire);
+}
+
+std::int64_t PointerRegistry::NodeBytes() const
+{
+    std::int64_t bytes = 0;
+    int count = m_RegionCount.load(std::memory_order_acquire);
+    for (int r = 0; r < count; ++r)
     {
-        // Booked now as the nodes that its release will free.
-        const Level1* l1 = static_cast<const Level1*>(m_Cache.nodes[kLevel1]);
-        const Level2* l2 = static_cast<const Level2*>(m_Cache.nodes[kLevel2]);
-        const Level3* l3 = static_cast<const Level3*>(m_Cache.nodes[kLevel3]);
-        std::int64_t bytes = kLeafNodeBytes;
-        if (l3->count == 1)
+        const Level1* l1 = static_cast<const Level1*>(m_Regions[r].root.load(std::memory_order_acquire));
+        std::int64_t regionBytes = 0;
+        for (const auto& c2 : l1->child)
         {
-            bytes += kMiddleNodeBytes;
-            if (l2->count == 1)
+            const Level2* l2 = c2.load(std::memory_order_acquire);
+            if (!l2)
+                continue;
+            std::int64_t l2Bytes = 0;
+            for (const auto& c3 : l2->child)
             {
-                bytes += kUpperNodeBytes;
-                if (l1->count == 1)
-                    bytes += kUpperNodeBytes;
+                const Level3* l3 = c3.load(std::memory_order_acquire);
+                if (!l3)
+                    continue;
+                std::int64_t l3Bytes = 0;
+                for (const auto& c : l3->child)
+                {
+                    const Leaf* leaf = c.load(std::memory_order_acquire);
+                    if (leaf && HasMarks(leaf))
+                        l3Bytes += kLeafNodeBytes;
+                }
+                if (l3Bytes)
+                    l2Bytes += l3Bytes + kMiddleNodeBytes;
             }
+            if (l2Bytes)
+                regionBytes += l2Bytes + kUpperNodeBytes;
         }
-        m_LeafParked = true;
-        m_ParkedBytes = bytes;
-        nodeBytes -= bytes;
+        if (regionBytes)
+            bytes += regionBytes + kUpperNodeBytes;
     }
-    return true;
-}
-
-void PointerRegistry::ReleaseParkedLeaf()
-{
-    if (!m_LeafParked)
-        return;
-    // Nothing changed in the tree since the leaf was parked, so exactly the
-    // nodes booked then are freed now.
-    m_LeafParked = false;
-    PathCache path = m_Cache;
-    std::uint64_t key = path.leafKey;
-    std::uint32_t i3 = key & 31, i2 = (key >> 5) & 127, i1 = (key >> 12) & 127;
-    Level1* l1 = static_cast<Level1*>(path.nodes[kLevel1]);
-    Level2* l2 = static_cast<Level2*>(path.nodes[kLevel2]);
-    Level3* l3 = static_cast<Level3*>(path.nodes[kLevel3]);
-    FreeNode(kLeaf, path.nodes[kLeaf]);
-    l3->child[i3] = nullptr;
-    if (--l3->count != 0)
-        return;
-    FreeNode(kLevel3, l3);
-    l2->child[i2] = nullptr;
-    if (--l2->count != 0)
-        return;
-    FreeNode(kLevel2, l2);
-    l1->child[i1] = nullptr;
-    if (--l1->count != 0)
-        return;
-    FreeNode(kLevel1, l1);
-    m_Regions[path.region] = Region{0, 0, nullptr};
-}
-
-bool PointerRegistry::Contains(const void* ptr) const
-{
-    // Blocks start on 16-byte boundaries; any other address is inside one.
-    if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
-        return false;
-    Path p = Split(ptr);
-    if ((reinterpret_cast<std::uintptr_t>(ptr) >> 13) == m_Cache.leafKey)
-        return (static_cast<const Leaf*>(m_Cache.nodes[kLeaf])->words[p.word] >> p.bit) & 1;
-    int r = FindRegion(p.key);
-    if (r < 0)
-        return false;
-    const Level1* l1 = static_cast<const Level1*>(m_Regions[r].root);
-    const Level2* l2 = l1->child[p.i1];
-    if (!l2)
-        return false;
-    const Level3* l3 = l2->child[p.i2];
-    if (!l3)
-        return false;
-    const Leaf* leaf = l3->child[p.i3];
-    return leaf && (leaf->words[p.word] >> p.bit) & 1;
+    return bytes;
 }

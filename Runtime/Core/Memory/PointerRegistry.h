@@ -1,16 +1,19 @@
 #pragma once
-// Exact record of live block addresses: one bit per 16-byte granule, kept in
+// Exact record of live block addresses: one mark per 16-byte granule, kept in
 // a four-level tree per 4 GB region (address bits 25-31, 18-24, 13-17, then
-// a leaf of 16 words indexed by bits 9-12 whose bit is chosen by bits 4-8).
-// Every node counts what is recorded beneath it.
-// Nodes come from the low-level allocator when the first block beneath them is
-// added and leave the tree when their count returns to 0 (the last emptied
-// leaf only once another leaf is used); a few emptied nodes
-// of each kind are kept for reuse (an emptied node is all zero), so that one
-// block allocated and freed over and over does not create and free a whole
-// path each time. Not synchronised: the owning allocator locks around every
-// call.
+// a leaf for bits 4-12). The owners book each node that has a block beneath
+// it at the record's nominal node sizes (NodeBytes, counted when read).
+//
+// Any thread, without a lock on the common path: a granule's mark is a byte
+// of its own, so recording and forgetting a block are plain atomic stores that
+// never touch another block's mark, and a lock is taken only where a node or a
+// region appears. A node, once published, stays linked until the registry
+// goes: an emptied node is no longer booked and is used again when a block
+// lands beneath it, so no thread can ever hold a node that was taken away.
+// Each thread keeps the leaf it used last per registry, so consecutive blocks
+// mostly skip the walk down the tree.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,9 +27,8 @@ public:
 
     struct Region
     {
-        std::uint32_t key;
-        std::uint32_t used;
-        void* root;
+        std::atomic<std::uint32_t> key{0};
+        std::atomic<void*> root{nullptr}; // published after key; null while the slot is free
     };
 
     // regions: storage for up to regionCapacity distinct 4 GB regions, owned by
@@ -43,49 +45,94 @@ public:
         NoMemory,  // a node could not be allocated
         Unaligned, // not on a 16-byte boundary; never recorded
     };
-    // nodeBytes grows by the bytes of the nodes created for it.
-    AddResult Add(const void* ptr, std::int64_t& nodeBytes);
-    // False when the address is not recorded; nodeBytes shrinks by the bytes
-    // of the nodes freed.
-    bool Remove(const void* ptr, std::int64_t& nodeBytes);
-    bool Contains(const void* ptr) const;
+    AddResult Add(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        if (!leaf)
+            return AddSlow(ptr);
+        // Release: a thread that learns of the block learns of its mark too.
+        leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
+        return AddResult::Added;
+    }
+    // False when the address is not recorded. One block is removed by one
+    // thread at a time (its owner frees it once).
+    bool Remove(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        return leaf ? ClearMark(*leaf, ptr) : RemoveSlow(ptr);
+    }
+    bool Contains(const void* ptr) const
+    {
+        // Blocks start on 16-byte boundaries; any other address is inside one.
+        const Leaf* leaf = CachedLeafOf(ptr);
+        return leaf ? leaf->marks[Granule(ptr)].load(std::memory_order_acquire) != 0 : ContainsSlow(ptr);
+    }
+    // The nominal bytes of the nodes that have a block beneath them: per
+    // region the first two levels, and the third level and leaf nodes, at the
+    // sizes above. Exact whenever no block is added or removed meanwhile.
+    std::int64_t NodeBytes() const;
+
+    // The last level of the tree: a mark per 16-byte granule of 8 KB.
+    struct Leaf
+    {
+        std::atomic<std::uint8_t> marks[512]; // 1 where a recorded block starts
+    };
+    // The leaves each thread used last, direct-mapped by registry and address.
+    struct CachedLeaf
+    {
+        std::uint64_t id;
+        std::uint64_t leafKey; // address >> 13
+        Leaf* leaf;
+    };
+    static constexpr int kCachedLeaves = 64;
 
 private:
-    enum NodeKind
+    struct Path;
+    static std::uint32_t Granule(const void* ptr) { return (reinterpret_cast<std::uintptr_t>(ptr) >> 4) & 511; }
+    CachedLeaf& CacheEntry(std::uint64_t leafKey) const;
+    // The calling thread's cached leaf for a 16-byte aligned address; null
+    // when it has none (or the address is not aligned).
+    Leaf* CachedLeafOf(const void* ptr) const;
+    static bool ClearMark(Leaf& leaf, const void* ptr)
     {
-        kLevel1,
-        kLevel2,
-        kLevel3,
-        kLeaf,
-        kNodeKindCount,
-    };
-    static constexpr int kSpareNodes = 4;
-
-    int FindRegion(std::uint32_t key) const;
-    void* NewNode(NodeKind kind);
-    void FreeNode(NodeKind kind, void* node);
-    void FreeTree(void* root);
-    // Frees the parked leaf and every node it leaves empty.
-    void ReleaseParkedLeaf();
+        std::atomic<std::uint8_t>& mark = leaf.marks[Granule(ptr)];
+        if (!mark.load(std::memory_order_acquire))
+            return false;
+        mark.store(0, std::memory_order_release);
+        return true;
+    }
+    AddResult AddSlow(const void* ptr);
+    bool RemoveSlow(const void* ptr);
+    bool ContainsSlow(const void* ptr) const;
+    // The leaf for the address, walking the tree; with create, the missing
+    // nodes on its path are made (under the lock). Null with result set when
+    // there is none. Fills the calling thread's cache.
+    Leaf* FindLeafSlow(const void* ptr, bool create, AddResult* result) const;
+    bool WalkPath(const void* ptr, Path& path) const;
+    Leaf* CreatePath(const void* ptr, AddResult& result);
 
     Region* m_Regions;
     int m_RegionCapacity;
-    mutable int m_LastRegion = 0;
-    // The path to the leaf used last: consecutive blocks mostly share a leaf,
-    // and walking four dependent levels is the main cost of a lookup. Any
-    // node leaving the tree clears it.
-    struct PathCache
-    {
-        std::uint64_t leafKey = ~std::uint64_t(0); // address >> 13
-        int region = -1;
-        void* nodes[kNodeKindCount] = {};
-    };
-    mutable PathCache m_Cache;
-    // The cached leaf emptied but is kept linked until another leaf is
-    // needed: a block allocated and freed over and over in one place would
-    // otherwise free and rebuild its path every time. It is booked as freed.
-    bool m_LeafParked = false;
-    std::int64_t m_ParkedBytes = 0;
-    void* m_SpareNodes[kNodeKindCount][kSpareNodes] = {};
-    int m_SpareCount[kNodeKindCount] = {};
+    std::atomic<int> m_RegionCount{0};
+    // Tells this registry's entries apart in the threads' leaf caches, where
+    // an address could be reused by another registry later.
+    std::uint64_t m_Id;
+    // Taken only to create nodes and regions.
+    std::atomic<bool> m_Lock{false};
 };
+
+extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
+
+inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
+{
+    return t_PointerRegistryLeaves[(leafKey ^ (m_Id * 0x9E3779B97F4A7C15ull >> 58)) & (kCachedLeaves - 1)];
+}
+
+inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) const
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
+    if (address & 15)
+        return nullptr;
+    const CachedLeaf& cached = CacheEntry(address >> 13);
+    return cached.id == m_Id && cached.leafKey == (address >> 13) ? cached.leaf : nullptr;
+}

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 
 namespace
 {
@@ -33,12 +35,111 @@ std::atomic_ref<std::uint64_t> TagOf(const void* ptr)
 {
     return std::atomic_ref<std::uint64_t>(HeaderOf(ptr)->tag);
 }
+
+constinit std::atomic<std::uint64_t> s_NextId{1};
+}
+
+struct ThreadsafeLinearAllocator::Lease
+{
+    std::uint64_t id = 0; // 0: unused
+    ThreadsafeLinearAllocator* owner = nullptr;
+    int block = -1;
+    int count = 0; // allocations made in the block since it was taken
+};
+
+// The blocks threads hold, and their release when a thread ends or turns to
+// another allocator. A lease names its allocator by id; the allocator may be
+// gone by then, so a release first checks that it is still alive.
+struct ThreadsafeLinearLeases
+{
+    static constexpr int kLeases = 4;
+    static constexpr int kMaxLive = 64;
+    using Lease = ThreadsafeLinearAllocator::Lease;
+
+    static inline constinit thread_local Lease t_Leases[kLeases] = {};
+    static inline constinit std::mutex s_LiveLock;
+    static inline constinit ThreadsafeLinearAllocator* s_Live[kMaxLive] = {};
+    static inline pthread_key_t s_ExitKey;
+    static inline pthread_once_t s_KeyOnce = PTHREAD_ONCE_INIT;
+
+    static void AddLive(ThreadsafeLinearAllocator* allocator)
+    {
+        std::lock_guard<std::mutex> lock(s_LiveLock);
+        for (ThreadsafeLinearAllocator*& slot : s_Live)
+            if (!slot)
+            {
+                slot = allocator;
+                return;
+            }
+    }
+    static void RemoveLive(ThreadsafeLinearAllocator* allocator)
+    {
+        std::lock_guard<std::mutex> lock(s_LiveLock);
+        for (ThreadsafeLinearAllocator*& slot : s_Live)
+            if (slot == allocator)
+                slot = nullptr;
+    }
+    static void Release(Lease& lease)
+    {
+        if (lease.id != 0 && lease.block >= 0)
+        {
+            std::lock_guard<std::mutex> lock(s_LiveLock);
+            for (ThreadsafeLinearAllocator* live : s_Live)
+            {
+                if (live == lease.owner && live->m_Id == lease.id)
+                {
+                    Mutex::AutoLock blockLock(live->m_Mutex);
+                    live->ReleaseHeldBlock(lease);
+                    break;
+                }
+            }
+        }
+        lease = Lease();
+    }
+    static void ReleaseAll(void*)
+    {
+        for (Lease& lease : t_Leases)
+            Release(lease);
+    }
+    static void WatchThreadEnd()
+    {
+        pthread_once(&s_KeyOnce, [] { pthread_key_create(&s_ExitKey, ReleaseAll); });
+        // Any non-null value makes the release run at the thread's end.
+        pthread_setspecific(s_ExitKey, t_Leases);
+    }
+};
+
+ThreadsafeLinearAllocator::Lease& ThreadsafeLinearAllocator::LeaseOfThread()
+{
+    Lease& lease = ThreadsafeLinearLeases::t_Leases[m_Id % ThreadsafeLinearLeases::kLeases];
+    if (lease.id == m_Id)
+        return lease;
+    ThreadsafeLinearLeases::Release(lease);
+    ThreadsafeLinearLeases::WatchThreadEnd();
+    lease.id = m_Id;
+    lease.owner = this;
+    return lease;
+}
+
+void ThreadsafeLinearAllocator::CountFrame(int frame, int delta)
+{
+    int slot = PerThreadCounters::CurrentSlot();
+    PerThreadCounters::Add(m_FrameCounters[slot].count[frame], slot, delta);
+}
+
+int ThreadsafeLinearAllocator::GetFrameAllocationCount(int frame) const
+{
+    std::int64_t total = 0;
+    for (const FrameCounters& counters : m_FrameCounters)
+        total += counters.count[frame].load(std::memory_order_relaxed);
+    return int(total);
 }
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlockCount, const char* name)
     : BaseAllocator(name)
     , m_BlockSize(blockSize)
     , m_MaxBlockCount(maxBlockCount)
+    , m_Id(s_NextId.fetch_add(1))
 {
     void* table = nullptr;
     if (posix_memalign(&table, alignof(BlockEntry), std::size_t(maxBlockCount) * sizeof(BlockEntry)) != 0)
@@ -48,13 +149,17 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     }
     m_Blocks = static_cast<BlockEntry*>(table);
     for (int i = 0; i < maxBlockCount; ++i)
-        new (&m_Blocks[i]) BlockEntry{nullptr, {0}, {0}};
-    Mutex::AutoLock lock(m_Mutex);
-    NextBlock();
+        new (&m_Blocks[i]) BlockEntry{nullptr, {0}, {0}, {0}, {false}};
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        NextBlock();
+    }
+    ThreadsafeLinearLeases::AddLive(this);
 }
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
+    ThreadsafeLinearLeases::RemoveLive(this);
     Mutex::AutoLock lock(m_Mutex);
     for (int i = 0; i < m_BlockCount.load(); ++i)
     {
@@ -94,6 +199,8 @@ bool ThreadsafeLinearAllocator::NextBlock()
     m_Blocks[count].memory = memory;
     m_Blocks[count].used.store(0);
     m_Blocks[count].live.store(0);
+    m_Blocks[count].allocated.store(0);
+    m_Blocks[count].held.store(false);
     m_BlockCount.store(count + 1);
     m_CurrentBlock.store(count);
     return true;
@@ -112,37 +219,92 @@ void* ThreadsafeLinearAllocator::Finish(char* raw, std::size_t size, int alignme
     TagOf(ptr).store(blockBits | (distance << kTagDistanceShift) | (std::uint64_t(kLiveMarker) << kTagMarkerShift) |
                          (std::uint64_t(frame) << kTagFrameShift),
                      std::memory_order_relaxed);
-    m_FrameCounters[frame].count.fetch_add(1, std::memory_order_relaxed);
+    CountFrame(frame, 1);
     return ptr;
+}
+
+void ThreadsafeLinearAllocator::ReleaseHeldBlock(Lease& lease)
+{
+    // Caller holds m_Mutex.
+    if (lease.block < 0)
+        return;
+    BlockEntry& block = m_Blocks[lease.block];
+    int index = lease.block;
+    lease.block = -1;
+    block.held.store(false);
+    block.allocated.store(0);
+    int live = block.live.fetch_add(lease.count - kHeldBias) + lease.count - kHeldBias;
+    lease.count = 0;
+    if (live == 0)
+        MakeCurrentIfIdle(index);
+}
+
+void ThreadsafeLinearAllocator::MakeCurrentIfIdle(int index)
+{
+    // Caller holds m_Mutex.
+    BlockEntry& block = m_Blocks[index];
+    if (m_CurrentBlock.load() < 0 && block.live.load() == 0 && !block.held.load())
+    {
+        block.used.store(0);
+        m_CurrentBlock.store(index);
+    }
+}
+
+int ThreadsafeLinearAllocator::TakeBlock(Lease& lease, int need)
+{
+    // Caller holds m_Mutex. The current block serves while it is free to take
+    // and has room; else the next one.
+    int index = m_CurrentBlock.load();
+    if (index < 0 || m_Blocks[index].held.load() || m_Blocks[index].used.load() > m_BlockSize - need)
+    {
+        if (!NextBlock())
+        {
+            m_CurrentBlock.store(-1);
+            return -1;
+        }
+        index = m_CurrentBlock.load();
+    }
+    BlockEntry& block = m_Blocks[index];
+    block.held.store(true);
+    block.allocated.store(0);
+    block.live.fetch_add(kHeldBias);
+    lease.block = index;
+    lease.count = 0;
+    return index;
 }
 
 void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
 {
     std::size_t need = size + std::size_t(alignment) + 15;
-    if (size < std::size_t(m_BlockSize) && need < std::size_t(m_BlockSize))
+    if (size < std::size_t(m_BlockSize) && need < std::size_t(m_BlockSize) && m_Blocks)
     {
+        Lease& lease = LeaseOfThread();
         for (;;)
         {
-            int index = m_CurrentBlock.load();
-            if (index < 0)
-                break;
-            BlockEntry& block = m_Blocks[index];
-            // Counted live before the bytes are taken, so the block cannot be
-            // emptied and reused under this allocation.
-            block.live.fetch_add(1);
-            int newUsed = block.used.fetch_add(int(need)) + int(need);
-            if (newUsed <= m_BlockSize && newUsed > 0)
-                return Finish(block.memory + (newUsed - int(need)), size, alignment, std::uint64_t(index));
-
-            // Full: a failed add leaves used past the end, so the block stays
-            // sealed until NextBlock empties it.
-            block.live.fetch_sub(1);
-            Mutex::AutoLock lock(m_Mutex);
-            if (m_CurrentBlock.load() == index && !NextBlock())
+            if (lease.block >= 0)
             {
-                int expected = index;
-                m_CurrentBlock.compare_exchange_strong(expected, -1);
+                BlockEntry& block = m_Blocks[lease.block];
+                int used = block.used.load(std::memory_order_relaxed);
+                if (int(need) <= m_BlockSize - used)
+                {
+                    block.used.store(used + int(need), std::memory_order_relaxed);
+                    block.allocated.store(++lease.count, std::memory_order_relaxed);
+                    return Finish(block.memory + used, size, alignment, std::uint64_t(lease.block));
+                }
+                // Full: when nothing in it is alive any more, start it again.
+                int idle = kHeldBias - lease.count;
+                if (block.live.compare_exchange_strong(idle, kHeldBias))
+                {
+                    lease.count = 0;
+                    block.allocated.store(0, std::memory_order_relaxed);
+                    block.used.store(0, std::memory_order_relaxed);
+                    continue;
+                }
             }
+            Mutex::AutoLock lock(m_Mutex);
+            ReleaseHeldBlock(lease);
+            if (TakeBlock(lease, int(need)) < 0)
+                break;
         }
     }
 
@@ -178,7 +340,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
     // A block is freed by one owner; the marker catches a later second free.
     tagRef.store((tag & ~(kTagMarkerMask << kTagMarkerShift)) | (std::uint64_t(kFreedMarker) << kTagMarkerShift), std::memory_order_relaxed);
 
-    m_FrameCounters[(tag >> kTagFrameShift) % 3].count.fetch_sub(1, std::memory_order_relaxed);
+    CountFrame(int((tag >> kTagFrameShift) % 3), -1);
     if (tag & kOverflowBit)
     {
         std::uint64_t distance = (tag >> kTagDistanceShift) & kTagDistanceMask;
@@ -192,11 +354,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
     if (block.live.fetch_sub(1) - 1 == 0 && m_CurrentBlock.load() < 0)
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load() < 0 && block.live.load() == 0)
-        {
-            block.used.store(0);
-            m_CurrentBlock.store(index);
-        }
+        MakeCurrentIfIdle(index);
     }
     return true;
 }
@@ -242,7 +400,7 @@ std::uint64_t ThreadsafeLinearAllocator::GetUsedBytes() const
     std::uint64_t total = 0;
     int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
-        if (m_Blocks[i].live.load() > 0)
+        if (LiveAllocations(m_Blocks[i]) > 0)
             total += std::uint64_t(std::min(m_Blocks[i].used.load(), m_BlockSize));
     return total;
 }
@@ -255,14 +413,15 @@ std::uint64_t ThreadsafeLinearAllocator::GetReservedBytes() const
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
     int frame = m_FrameIndex.load();
-    m_FrameCounters[(frame + 2) % 3].count.store(0);
+    for (FrameCounters& counters : m_FrameCounters)
+        counters.count[(frame + 2) % 3].store(0);
     m_FrameIndex.store((frame + 1) % 3);
     if (!cleanup)
         return;
     int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].live.load() > 0)
+        if (LiveAllocations(m_Blocks[i]) > 0)
         {
             ReportLogEntry("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", 0, "", 0, 1, 0);
             return;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <linux/membarrier.h>
 #include <new>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,6 +32,28 @@ void DeleteSemaphore(Semaphore* semaphore)
 inline void FullBarrier()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// A publish followed by a look at the other side's waiting flag needs a full
+// barrier between the two, and one per value is what made the stream slow:
+// it waits for every byte of the value to reach the other core. With the
+// system's process-wide barrier the side about to sleep pays instead: its
+// barrier call orders the publishing side's store and load as a fence would,
+// so the publish is a plain release store. Without it, the publish keeps its
+// own full barrier.
+bool HasProcessBarrier()
+{
+    static const bool available = [] {
+        const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+void ProcessBarrier()
+{
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
 
 inline void SpinPause()
@@ -67,6 +92,7 @@ void ThreadedByteStream::ResetFields()
     m_WriterSemaphore = nullptr;
     m_ReaderSemaphore = nullptr;
     m_OwnsBuffer = false;
+    m_ProcessBarrier = false;
     m_WriterWaiting.store(0, std::memory_order_relaxed);
     m_ReaderWaiting.store(0, std::memory_order_relaxed);
     m_ReaderPublished.store(0, std::memory_order_relaxed);
@@ -99,7 +125,31 @@ void ThreadedByteStream::Create(ThreadedByteStreamMode mode, std::int32_t size)
     {
         m_WriterSemaphore = NewSemaphore();
         m_ReaderSemaphore = NewSemaphore();
+        m_ProcessBarrier = HasProcessBarrier();
     }
+}
+
+void ThreadedByteStream::Publish(std::atomic<std::int32_t>& position, std::int32_t value)
+{
+    if (m_ProcessBarrier)
+    {
+        position.store(value, std::memory_order_release);
+        // The sleeper's process barrier stands in for a fence here; the
+        // compiler must still keep the store before the flag's load.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    else
+    {
+        // One exchange is a full barrier on both sides of the store.
+        position.exchange(value);
+    }
+}
+
+void ThreadedByteStream::BarrierBeforeSleep()
+{
+    FullBarrier();
+    if (m_ProcessBarrier)
+        ProcessBarrier();
 }
 
 void ThreadedByteStream::CreateFromMemory(void* buffer, std::int32_t size)
@@ -167,8 +217,7 @@ void ThreadedByteStream::WriteBytes(const void* data, std::int32_t size)
 
 void ThreadedByteStream::WriteSubmitData()
 {
-    // One exchange is a full barrier on both sides of the store.
-    m_WriterPublished.exchange(PositionAdd(m_WriterLapBase, m_WriterOffset));
+    Publish(m_WriterPublished, PositionAdd(m_WriterLapBase, m_WriterOffset));
     WakeReader();
 }
 
@@ -248,7 +297,7 @@ bool ThreadedByteStream::HandleWriteOverflow(std::int32_t& start, std::int32_t& 
         else
         {
             m_WriterWaiting.fetch_add(1);
-            FullBarrier();
+            BarrierBeforeSleep();
             // A release that slipped in between the last look and the flag
             // would not wake us: wake ourselves so the wait returns at once.
             if (m_ReaderPublished.load(std::memory_order_acquire) != lastReaderPublished)
@@ -319,7 +368,7 @@ void ThreadedByteStream::ReadBytes(void* destination, std::int32_t size)
 
 void ThreadedByteStream::ReadReleaseData()
 {
-    m_ReaderPublished.exchange(PositionAdd(m_ReaderLapBase, m_ReaderOffset));
+    Publish(m_ReaderPublished, PositionAdd(m_ReaderLapBase, m_ReaderOffset));
     WakeWriter();
 }
 
@@ -369,7 +418,7 @@ bool ThreadedByteStream::HandleReadOverflow(std::int32_t& start, std::int32_t& e
         else
         {
             m_ReaderWaiting.fetch_add(1);
-            FullBarrier();
+            BarrierBeforeSleep();
             if (m_WriterPublished.load(std::memory_order_acquire) != lastWriterPublished)
                 WakeReader();
             WakeWriter();

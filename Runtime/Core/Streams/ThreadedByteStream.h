@@ -119,6 +119,10 @@ private:
     bool HandleReadOverflow(std::int32_t& start, std::int32_t& end);
     void WakeReader();
     void WakeWriter();
+    // Publishes a side's position so that the next look at the other side's
+    // waiting flag cannot pass it (see BarrierBeforeSleep).
+    void Publish(std::atomic<std::int32_t>& position, std::int32_t value);
+    void BarrierBeforeSleep();
     void ResetFields();
 
     // Stream positions are 32-bit counters that wrap around; they are only
@@ -145,16 +149,17 @@ private:
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
     bool m_OwnsBuffer;
+    bool m_ProcessBarrier = false;
 
     // Each published position shares its line with the other side's waiting
     // flag: the side that publishes is the one that then looks at the flag.
     // A flag is 1 while its side is about to sleep or sleeps; the other side
     // changes it back to 0 (compare-exchange) and only then signals.
     //
-    // Written by the reader between two full barriers, read by the writer.
+    // Published by the reader (Publish), read by the writer.
     alignas(64) std::atomic<std::int32_t> m_ReaderPublished;
     std::atomic<std::int32_t> m_WriterWaiting;
-    // Written by the writer between two full barriers, read by the reader.
+    // Published by the writer (Publish), read by the reader.
     alignas(64) std::atomic<std::int32_t> m_WriterPublished;
     std::atomic<std::int32_t> m_ReaderWaiting;
 

@@ -83,9 +83,10 @@ TEST(CommandLine, ValuesRunUntilTheNextSwitch)
 TEST(CommandLine, StackTraceLogTypeSetsEveryKindForTheThreeExactNames)
 {
     const LogType kTypes[] = {LogType::Error, LogType::Assert, LogType::Warning, LogType::Log, LogType::Exception};
-    StackTraceLogType saved[5];
-    for (int i = 0; i < 5; ++i)
-        saved[i] = GetStackTraceType(kTypes[i]);
+    // Every slot, the one no type name reaches included: the option sets them all.
+    StackTraceLogType saved[kLogTypeSlotCount];
+    for (int i = 0; i < kLogTypeSlotCount; ++i)
+        saved[i] = GetStackTraceType(LogType(i));
 
     struct Case
     {
@@ -108,6 +109,6 @@ TEST(CommandLine, StackTraceLogTypeSetsEveryKindForTheThreeExactNames)
             EXPECT_EQ(int(GetStackTraceType(type)), expected) << c.value << " type " << int(type);
     }
 
-    for (int i = 0; i < 5; ++i)
-        SetStackTraceType(kTypes[i], saved[i]);
+    for (int i = 0; i < kLogTypeSlotCount; ++i)
+        SetStackTraceType(LogType(i), saved[i]);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -651,6 +652,133 @@ TEST(JobQueue, CombinedFenceCompletesAfterEveryAddedGroup)
     }
     DestroyJobQueue();
     EXPECT_EQ(GetJobQueue(), nullptr);
+}
+
+namespace
+{
+// One group of the random dependency graph. Every job checks, as it starts,
+// that the group it depends on has finished all its jobs (combine included).
+struct RandomGroup
+{
+    int expected = 0;  // jobs, plus one for a combine
+    std::atomic<int> done{0};
+    RandomGroup* dependency = nullptr;
+    bool mainThread = false;
+    std::thread::id mainThreadID;
+    std::atomic<int>* violations = nullptr;
+};
+
+void CheckAndFinishRandomJob(RandomGroup& group)
+{
+    if (group.dependency != nullptr && group.dependency->done.load() != group.dependency->expected)
+        group.violations->fetch_add(1);
+    if (group.mainThread && std::this_thread::get_id() != group.mainThreadID)
+        group.violations->fetch_add(1);
+    group.done.fetch_add(1);
+}
+
+void RandomJob(void* data)
+{
+    CheckAndFinishRandomJob(*static_cast<RandomGroup*>(data));
+}
+
+void RandomForEachJob(void* data, unsigned)
+{
+    CheckAndFinishRandomJob(*static_cast<RandomGroup*>(data));
+}
+
+void RandomCombine(void* data)
+{
+    RandomGroup& group = *static_cast<RandomGroup*>(data);
+    if (group.done.load() != group.expected - 1)
+        group.violations->fetch_add(1);
+    CheckAndFinishRandomJob(group);
+}
+}
+
+TEST(JobQueue, RandomGroupsAndDependenciesCompleteInOrder)
+{
+    // Random groups (single jobs, for-each groups with and without a combine,
+    // lists of different jobs; queued, immediate and main-thread kicks), each
+    // depending on a random earlier group or on none. The main thread and
+    // another thread wait for them at once while the main thread also runs
+    // main-thread groups. Seeded, so a failure repeats.
+    constexpr int kGroups = 150;
+    for (unsigned workers : {0u, 2u, 5u})
+    {
+        for (unsigned seed = 1; seed <= 4; ++seed)
+        {
+            std::mt19937 random(seed * 7919u + workers);
+            JobQueue queue(workers, 0, -1, "Stress", "Worker Thread");
+            std::atomic<int> violations{0};
+            std::vector<RandomGroup> groups(kGroups);
+            std::vector<JobFence> fences(kGroups);
+            std::vector<JobInfo> lists(kGroups * 4);
+            RunWithDeadline(std::chrono::seconds(120), "random job graph", [&] {
+                for (int i = 0; i < kGroups; ++i)
+                {
+                    RandomGroup& group = groups[i];
+                    group.violations = &violations;
+                    group.mainThreadID = std::this_thread::get_id();
+                    const int dependency = random() % 3 == 0 ? -1 : int(random() % unsigned(i + 1)) - 1;
+                    const JobFence dependsOn = dependency >= 0 ? fences[dependency] : JobFence();
+                    group.dependency = dependency >= 0 ? &groups[dependency] : nullptr;
+                    const int kick = random() % 4 == 0 ? kKickMainThread
+                                                       : (random() % 2 == 0 ? kKickQueued : kKickImmediate);
+                    const unsigned shape = kick == kKickMainThread ? 0 : random() % 4;
+                    if (shape == 0)
+                    {
+                        group.mainThread = kick == kKickMainThread;
+                        group.expected = 1;
+                        queue.ScheduleJobDepends(fences[i], &RandomJob, &group, dependsOn, kick);
+                    }
+                    else if (shape == 1 || shape == 2)
+                    {
+                        const int count = 1 + int(random() % 8);
+                        JobCombineFunc* combine = shape == 2 ? &RandomCombine : nullptr;
+                        group.expected = count + (combine != nullptr ? 1 : 0);
+                        queue.ScheduleJobForEachDepends(fences[i], &RandomForEachJob, &group, count, combine,
+                                                        dependsOn, kick);
+                    }
+                    else
+                    {
+                        const int count = 1 + int(random() % 4);
+                        for (int j = 0; j < count; ++j)
+                            lists[i * 4 + j] = JobInfo{&RandomJob, &group};
+                        group.expected = count;
+                        queue.ScheduleDifferentJobsDepends(fences[i], &lists[i * 4], count, dependsOn, kick);
+                    }
+                }
+                // The other thread waits for the odd groups, the main thread for
+                // the even ones, then runs main-thread groups until the other
+                // thread is through.
+                std::atomic<bool> otherDone{false};
+                std::thread other([&] {
+                    for (int i = kGroups - 1; i >= 0; --i)
+                    {
+                        if (i % 2 == 1)
+                            WaitForJobFence(fences[i]);
+                    }
+                    otherDone = true;
+                });
+                for (int i = 0; i < kGroups; i += 2)
+                    WaitForJobFence(fences[i]);
+                while (!otherDone.load())
+                {
+                    if (!queue.ExecuteMainThreadJob())
+                        std::this_thread::yield();
+                }
+                other.join();
+            });
+            for (int i = 0; i < kGroups; ++i)
+            {
+                ASSERT_TRUE(IsJobFenceDone(fences[i])) << "workers " << workers << " seed " << seed << " group " << i;
+                ASSERT_EQ(groups[i].done.load(), groups[i].expected)
+                    << "workers " << workers << " seed " << seed << " group " << i;
+            }
+            EXPECT_EQ(violations.load(), 0) << "workers " << workers << " seed " << seed;
+        }
+    }
 }
 
 TEST(BlockRangeBuilder, SplitsRunsIntoBlocksAndCompactsFromTheEnd)

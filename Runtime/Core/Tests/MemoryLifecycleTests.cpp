@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/DebugAllocator.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Tests/Support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,11 @@ void ExpectBootstrapServesEverything()
         ASSERT_NE(blocks[i], nullptr);
         EXPECT_TRUE(bootstrap->Contains(blocks[i])) << GetMemoryLabelName(labels[i]);
     }
+#if !defined(ORVAN_TSAN) // whose runtime serves new and delete itself
     int* plain = new int(3);
     EXPECT_TRUE(bootstrap->Contains(plain));
     delete plain;
+#endif
 
     void* moved = LabelledRealloc(blocks[2], 100000, 16, kMemDefault, 0, "", 0);
     ASSERT_NE(moved, nullptr);
@@ -64,7 +67,9 @@ void ExpectBootstrapServesEverything()
 }
 }
 
-TEST(MemoryLifecycle, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
+namespace
+{
+void BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown()
 {
     MemoryManager* manager = GetMemoryManager();
     ExpectBootstrapServesEverything();
@@ -102,6 +107,19 @@ TEST(MemoryLifecycle, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
     StartMainThreadMemory();
     EXPECT_FALSE(manager->IsActive());
     ExpectBootstrapServesEverything();
+}
+} // namespace
+
+TEST(MemoryLifecycleDeathTest, BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown)
+{
+    // Set-up happens once per process: the lifecycle runs in a child of its
+    // own, so that the test repeats. The child's failures are its exit code.
+    EXPECT_EXIT(
+        {
+            BootstrapHeapServesEverythingBeforeSetUpAndAfterShutdown();
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(MemoryLifecycleDeathTest, DebugAllocatorOptionSetsTheProtectionMode)
@@ -159,14 +177,6 @@ TEST(MemoryLifecycleDeathTest, WritingPastABlockFaultsUnderTheDebugAllocator)
     EXPECT_EXIT(writeAt(63), testing::ExitedWithCode(0), "");
     EXPECT_DEATH(writeAt(64), "");
 }
-
-#if defined(ORVAN_SANITIZE)
-// As in the shared test main: exhausted requests answer null.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
 
 int main(int argc, char** argv)
 {

@@ -519,6 +519,9 @@ TEST(MemoryManager, OverflowedStackGrowsAtFrameMaintenance)
 
 TEST(MemoryManager, OverloadedOperatorsUseTheNewDeleteLabel)
 {
+#if defined(ORVAN_TSAN)
+    GTEST_SKIP() << "the thread sanitizer's runtime serves new and delete";
+#endif
     BaseAllocator* newDelete = Allocator(kMemNewDelete);
     struct alignas(64) Wide
     {
@@ -546,6 +549,9 @@ TEST(MemoryManager, OverloadedOperatorsUseTheNewDeleteLabel)
 
 TEST(MemoryManagerDeathTest, ThrowingNewReportsExhaustionAndAborts)
 {
+#if defined(ORVAN_TSAN)
+    GTEST_SKIP() << "the thread sanitizer's runtime serves new and delete";
+#endif
     EXPECT_DEATH(
         {
             SetConsoleStream(stderr);

@@ -275,6 +275,28 @@ TEST(ThreadsafeLinearAllocator, FrameCountersRotateAndShutdownReportsLeaks)
     EXPECT_TRUE(log.GetMessages().empty());
 }
 
+TEST(ThreadsafeLinearAllocator, ThreadsThatEndGiveTheirBlocksBack)
+{
+    // A thread fills a block of its own; once it ends, the block serves
+    // others again, so a line of short-lived threads never runs out.
+    ThreadsafeLinearAllocator allocator(4096, 2, "test linear");
+    for (int i = 0; i < 10; ++i)
+    {
+        std::uint64_t tag = 0;
+        std::thread([&] {
+            void* p = allocator.Allocate(100, 16);
+            tag = ThreadsafeLinearAllocator::GetTag(p);
+            allocator.Deallocate(p);
+        }).join();
+        EXPECT_EQ(tag & ThreadsafeLinearAllocator::kOverflowBit, 0u) << i;
+    }
+    EXPECT_LE(allocator.GetBlockCount(), 2);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    ScopedLogCapture log;
+    allocator.FrameMaintenance(true);
+    EXPECT_TRUE(log.GetMessages().empty());
+}
+
 TEST(ThreadsafeLinearAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepThemIntact)
 {
     // Small blocks, so that block switches, reuse and the overflow path all

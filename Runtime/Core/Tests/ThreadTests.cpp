@@ -150,6 +150,9 @@ TEST(Thread, RefusedCreationIsLoggedAndNotRunning)
 
 TEST(Thread, JoiningItselfReportsAndDoesNotHang)
 {
+#if defined(ORVAN_TSAN)
+    GTEST_SKIP() << "the thread sanitizer's runtime stops at a thread detaching itself after a failed self-join";
+#endif
     // Static: the thread outlives the join it attempts on itself.
     static Thread s_Thread;
     static Semaphore s_Joined;

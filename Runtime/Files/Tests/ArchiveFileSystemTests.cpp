@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace ArchiveTests;
 
 namespace
@@ -284,5 +286,38 @@ TEST_F(ArchiveFileSystemTest, BundleRedirectMountsWhileBundlesArePresent)
     ASSERT_TRUE(bundles.AddArchive(reader));
     EXPECT_EQ(bundles.GetInnerFileSystem(), inner);
     bundles.RemoveArchive(reader);
+}
+TEST_F(ArchiveFileSystemTest, BundlesLoadAndUnloadOnTwoThreadsAtOnce)
+{
+    // The loading thread loads a bundle while the main thread unloads
+    // another: each thread's bundle is reachable for as long as it is loaded.
+    AssetBundleFileSystem& bundles = GetAssetBundleFileSystem();
+    ArchiveStorageReader* readers[2] = {OpenReader(MakeArchive("first", {{"n", BytesOf("1")}}), "first/"),
+                                        OpenReader(MakeArchive("second", {{"n", BytesOf("2")}}), "second/")};
+    const char* paths[2] = {"archive:/first/n", "archive:/second/n"};
+    int unreachable[2] = {0, 0};
+    auto loadAndUnload = [&](int which) {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (!bundles.AddArchive(readers[which]))
+            {
+                ++unreachable[which];
+                continue;
+            }
+            FileEntry entry(paths[which]);
+            if (GetFileSystem().FindHandler(paths[which]) != &bundles)
+                ++unreachable[which];
+            bundles.Attach(entry);
+            if (!bundles.IsMounted() || !entry.GetHandler()->Exists(entry))
+                ++unreachable[which];
+            bundles.RemoveArchive(readers[which]);
+        }
+    };
+    std::thread loading(loadAndUnload, 0);
+    loadAndUnload(1);
+    loading.join();
+    EXPECT_EQ(unreachable[0], 0);
+    EXPECT_EQ(unreachable[1], 0);
+    EXPECT_FALSE(bundles.IsMounted());
 }
 } // namespace

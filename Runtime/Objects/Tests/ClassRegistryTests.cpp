@@ -148,6 +148,7 @@ void CleanupSecond()
 
 TEST(ClassRegistration, ASecondRegistrationForOneIdLogsOnceAndReplacesTheFirst)
 {
+    std::fill(std::begin(g_InitializeCalls), std::end(g_InitializeCalls), 0);
     ScopedLogCapture log;
     CreateObjectRegistry();
     RegisterClassCallbacks(18, &ObjectClass<EditorExtension>::RegisterRTTI, &InitializeFirst, nullptr, nullptr);

@@ -222,6 +222,42 @@ TEST_F(ObjectTest, ObjectsAreFoundByIdUntilTheyAreDestroyed)
     DestroyObjectByInstanceID(otherID);
 }
 
+TEST_F(ObjectTest, DestroyingMostObjectsKeepsTheRestFindable)
+{
+    // Enough destructions for the id map to clear its deleted entries in
+    // place, with survivors spread over the whole table.
+    std::vector<Object*> kept;
+    std::vector<int> destroyed;
+    for (int i = 0; i < 6000; ++i)
+    {
+        Object* object = ProduceObject<StandInCamera>();
+        if (i % 10 == 0)
+        {
+            kept.push_back(object);
+        }
+        else
+        {
+            destroyed.push_back(object->GetInstanceID());
+            DestroyObjectHighLevel(object);
+        }
+    }
+    for (Object* object : kept)
+        ASSERT_EQ(FindObjectInIDMap(object->GetInstanceID()), object);
+    for (int id : destroyed)
+        ASSERT_EQ(FindObjectInIDMap(id), nullptr) << id;
+    dynamic_array<Object*> listed(kMemTempAlloc);
+    FindObjectsOfClassID(StandInCamera::kClassID, listed, ObjectOrder::ByInstanceID);
+    EXPECT_EQ(listed.size(), kept.size());
+
+    // The table keeps working for objects made and destroyed afterwards.
+    Object* later = ProduceObject<StandInCamera>();
+    EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
+    for (Object* object : kept)
+        DestroyObjectHighLevel(object);
+    EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
+    DestroyObjectHighLevel(later);
+}
+
 TEST_F(ObjectTest, OnlyPositiveIdsMissingFromTheMapGoToThePersistentManager)
 {
     ScopedPersistentSource source;

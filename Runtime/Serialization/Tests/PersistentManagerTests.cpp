@@ -235,6 +235,15 @@ TEST_F(PersistentManagerTest, ActivationQueueGrowsAndShrinks)
     EXPECT_LE(queue.capacity(), 64u);
     EXPECT_EQ(queue.Find(2), nullptr);
     EXPECT_NE(queue.Find(400), nullptr);
+
+    // Cleared, it forgets every entry and takes new ones.
+    queue.Reserve(1000);
+    queue.Clear();
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(queue.Find(400), nullptr);
+    queue.Insert(402).readComplete = true;
+    ASSERT_NE(queue.Find(402), nullptr);
+    EXPECT_TRUE(queue.Find(402)->readComplete);
 }
 
 class GlobalManagersTest : public PersistentManagerTest

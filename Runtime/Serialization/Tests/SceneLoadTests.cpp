@@ -113,11 +113,26 @@ class CountingAudio final : public IAudio
 public:
     int levelChanges = 0;
     void SetPause(bool) override {}
+    void SetPlayerPause(bool) override {}
     void FixedUpdate() override {}
     void Update() override {}
-    void StopStreams() override {}
-    void UpdateStreams() override {}
-    void OnLevelChange() override { ++levelChanges; }
+    void RefreshVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void NotifyVideoTexturesSceneLoad() override { ++levelChanges; }
+    void NotifyVideoTexturesA() override {}
+    void NotifyVideoTexturesB() override {}
+    AudioClip* CreateAudioClipFromWWW(WWW*, bool, bool, int) override { return nullptr; }
+    bool IsFormatSupportedByPlatform(const char*) override { return false; }
+    AudioKit::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
+    void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
+    AudioKit::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    int SetBypassOnDSP(AudioKit::DSP*, bool) override { return 0; }
+    void ApplyAudioSettings(int) override {}
+    bool SetOutputDevice(const void*) override { return false; }
+    void SetInputDeviceId(const void*) override {}
+    int GetNumDrivers() override { return 0; }
+    bool IsAudioDisabled() override { return true; }
 };
 
 // A clock that stands still, so frame budgets never run out.

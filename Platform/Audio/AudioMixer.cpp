@@ -1,0 +1,153 @@
+#include "Platform/Audio/MixerInternal.h"
+
+#include "Platform/Audio/AudioSystem.h"
+#include "Platform/Audio/ChannelGroup.h"
+#include "Platform/Audio/DSP.h"
+
+#include <cstring>
+
+namespace AudioKit
+{
+namespace
+{
+thread_local bool t_InMixerBlock = false;
+}
+
+bool IsInMixerBlock()
+{
+    return t_InMixerBlock;
+}
+
+Mixer::Mixer(System* system, unsigned frames, int channels)
+    : m_System(system), m_Frames(frames), m_Channels(channels),
+      m_Samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels))
+{
+}
+
+void Mixer::EnsureCapacity(std::size_t units, std::size_t connections)
+{
+    if (m_Plan.capacity() < units)
+        m_Plan.reserve(units * 2);
+    if (m_PlanInputs.capacity() < connections)
+        m_PlanInputs.reserve(connections * 2);
+}
+
+void Mixer::Visit(DSP* unit)
+{
+    if (unit->m_PlanMark == m_Mark)
+        return;
+    unit->m_PlanMark = m_Mark;
+    for (DSPConnection* connection : unit->m_Inputs)
+        Visit(connection->m_Input);
+    Node node{unit, m_PlanInputs.size(), unit->m_Inputs.size()};
+    m_PlanInputs.insert(m_PlanInputs.end(), unit->m_Inputs.begin(), unit->m_Inputs.end());
+    m_Plan.push_back(node);
+}
+
+void Mixer::Rebuild(DSP* root)
+{
+    m_Plan.clear();
+    m_PlanInputs.clear();
+    m_Root = root;
+    // The mark lives in the system, so units that outlive a mixer (across
+    // close and init) never carry a mark the new mixer would take as seen.
+    m_Mark = ++m_System->m_PlanMark;
+    if (m_Mark == 0)
+        m_Mark = ++m_System->m_PlanMark;
+    if (root != nullptr)
+        Visit(root);
+}
+
+void Mixer::Process(const Node& node)
+{
+    DSP* unit = node.unit;
+    float* in = unit->m_InBuffer;
+    if (in == nullptr || unit->m_BufferSamples < m_Samples)
+    {
+        unit->m_Result = nullptr;
+        return;
+    }
+    std::memset(in, 0, m_Samples * sizeof(float));
+    for (std::size_t i = 0; i < node.inputCount; ++i)
+    {
+        DSPConnection* connection = m_PlanInputs[node.firstInput + i];
+        const float* source = connection->m_Input->m_Result;
+        if (source == nullptr)
+            continue;
+        const float mix = connection->m_Mix.load(std::memory_order_relaxed);
+        for (std::size_t s = 0; s < m_Samples; ++s)
+            in[s] += source[s] * mix;
+    }
+
+    float* out = unit->m_OutBuffer;
+    switch (unit->m_Kind)
+    {
+    case DSP::Kind::Root:
+        unit->m_Result = in;
+        return;
+    case DSP::Kind::GroupHead:
+    {
+        const ChannelGroup* group = unit->m_HeadOf;
+        const float gain = group == nullptr || group->m_Mute.load(std::memory_order_relaxed)
+                               ? 0.0f
+                               : group->m_Volume.load(std::memory_order_relaxed);
+        for (std::size_t s = 0; s < m_Samples; ++s)
+            out[s] = in[s] * gain;
+        unit->m_Result = out;
+        return;
+    }
+    case DSP::Kind::Custom:
+        break;
+    }
+
+    // Acquire pairs with the release stores of release/setActive/setBypass.
+    if (unit->m_Released.load(std::memory_order_acquire) || !unit->m_Active.load(std::memory_order_acquire))
+    {
+        std::memset(out, 0, m_Samples * sizeof(float));
+        unit->m_Result = out;
+        return;
+    }
+    if (unit->m_Bypass.load(std::memory_order_acquire) || unit->m_Description.read == nullptr)
+    {
+        unit->m_Result = in;
+        return;
+    }
+    std::memcpy(out, in, m_Samples * sizeof(float));
+    const RESULT result = unit->m_Description.read(&unit->m_State, in, out, m_Frames, m_Channels, m_Channels);
+    if (result != OK)
+        unit->m_ReadErrors.fetch_add(1, std::memory_order_relaxed);
+    unit->m_Result = out;
+}
+
+void Mixer::RenderBlock(float* out)
+{
+    t_InMixerBlock = true;
+    {
+        std::lock_guard<std::mutex> guard(m_System->m_Lock);
+        const unsigned version = m_System->m_GraphVersion.load(std::memory_order_acquire);
+        if (version != m_PlanVersion || m_Root != m_System->m_Root)
+        {
+            Rebuild(m_System->m_Root);
+            m_PlanVersion = version;
+        }
+        ++m_System->m_BlockSerial;
+    }
+
+    for (const Node& node : m_Plan)
+        Process(node);
+    const float* mix = m_Root != nullptr ? m_Root->m_Result : nullptr;
+    if (mix != nullptr)
+        std::memcpy(out, mix, m_Samples * sizeof(float));
+    else
+        std::memset(out, 0, m_Samples * sizeof(float));
+    // Readers of the clock (any thread) see whole blocks.
+    m_System->m_DSPClock.fetch_add(m_Frames, std::memory_order_release);
+
+    {
+        std::lock_guard<std::mutex> guard(m_System->m_Lock);
+        ++m_System->m_BlockSerial;
+    }
+    m_System->m_BlockEnded.notify_all();
+    t_InMixerBlock = false;
+}
+} // namespace AudioKit

@@ -1,0 +1,15 @@
+#pragma once
+// Public types of the audio layer.
+
+class AudioManager;
+class AudioSourceLink;
+class AudioListenerLink;
+class AudioMixerLink;
+class ScriptSampleBuffers;
+class AudioPluginDefinition;
+struct AudioPluginDescription;
+struct AudioEffectDefinition;
+struct AudioEffectParameterDefinition;
+struct AudioEffectState;
+struct AudioSharedDSPState;
+struct SpatializerData;

@@ -1,0 +1,28 @@
+#pragma once
+// Counters that many threads change at once without sharing a cache line:
+// every thread writes its own slot, and a reader sums the slots. A sum is
+// exact whenever no change is in flight. A thread takes a slot on its first
+// change and gives it back when it ends; its counts stay in the slot for the
+// next thread. Past kSlots threads at once, the rest share one slot through
+// atomic additions.
+
+#include <atomic>
+#include <cstdint>
+
+namespace PerThreadCounters
+{
+constexpr int kSlots = 64;
+constexpr int kSharedSlot = kSlots;
+
+// The calling thread's slot: 0 to kSlots - 1 it owns alone, or kSharedSlot.
+int CurrentSlot();
+
+// Adds delta to a counter of the calling thread's slot.
+inline void Add(std::atomic<std::int64_t>& counter, int slot, std::int64_t delta)
+{
+    if (slot == kSharedSlot)
+        counter.fetch_add(delta, std::memory_order_relaxed);
+    else
+        counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+}

@@ -1,0 +1,356 @@
+// orvan-fuzz-seeds OUTDIR: writes each fuzz target's seed corpus into
+// OUTDIR/<target>/, made by our own writers, so that fuzzing starts from
+// well-formed inputs of every layout instead of guessing them:
+//   serializedfile  serialized files from the serialized writer (every
+//                   layout version, with and without type trees, both byte
+//                   orders): preload tables, and scenes of game objects,
+//                   transforms and components
+//   archive         archives from the packer (stored and LZ4 blocks, small
+//                   and large chunks, block list after the header or at the
+//                   end)
+//   typetree        the type-tree target's record: its stored tree in every
+//                   format version, followed by its data
+//   gpuprogramdata  GPU program records, from minimal to every section
+// Each input is laid out as its target expects (see the targets' headers).
+// Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
+// version texts, the built-in type and field names), taken from the engine's
+// own constants so that they follow the formats.
+// Run at build time; the build fails when a seed cannot be made.
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/Version.h"
+#include "Runtime/Files/ArchiveStorageHeader.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/CommonStringTable.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/SerializedFileFormat.h"
+#include "Runtime/Serialization/StreamWriteTransfer.h"
+#include "Runtime/Serialization/TypeConversions.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/Tests/ByteBuilder.h"
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "fuzz/TypeTreeFuzzShape.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+std::string s_Out;
+bool s_Failed = false;
+
+void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "orvan-fuzz-seeds: %s\n", what.c_str());
+    s_Failed = true;
+}
+
+void Save(const char* target, const std::string& name, std::uint8_t lead, const Bytes& bytes)
+{
+    const std::string folder = s_Out + "/" + target;
+    mkdir(folder.c_str(), 0755);
+    Bytes input;
+    input.push_back(lead);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    if (!WriteBytes(folder + "/" + name, input))
+        Fail("cannot write " + folder + "/" + name);
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    Bytes bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        std::uint8_t buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+template <class T>
+T* Make()
+{
+    return static_cast<T*>(Produce(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// Serialized files: byte 0 odd, then the file.
+void SerializedFileSeeds()
+{
+    const int kVersions[] = {17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 6, 5, 3, 2};
+    for (int version : kVersions)
+    {
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            SerializedWriterOptions options;
+            options.version = version;
+            options.typeTrees = (variant & 1) != 0;
+            options.bigEndian = (variant & 2) != 0;
+            const std::string suffix = std::to_string(version) + "-" + std::to_string(variant);
+
+            SerializedFileWriter preloadWriter(options);
+            PreloadData* preload = Make<PreloadData>();
+            preload->SetName("seed");
+            preload->m_Assets.push_back(PPtr<Object>(preload));
+            preload->m_Dependencies = {"one", "two"};
+            preloadWriter.AddExternal("other.assets");
+            preloadWriter.AddScriptType(1, 12000);
+            preloadWriter.AddObject(*preload, 1);
+            Save("serializedfile", "preload-" + suffix, 1, preloadWriter.Build());
+            DestroyObjectHighLevel(preload);
+
+            // A root with a child, each with its transform.
+            GameObject& root = CreateGameObject("Root", {"Transform"});
+            GameObject& child = CreateGameObject("Child", {"Transform"});
+            if (!child.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays))
+                Fail("cannot parent the seed scene");
+            const std::vector<Object*> objects = {&root, &child, root.QueryTransform(), child.QueryTransform()};
+            SerializedFileWriter sceneWriter(options);
+            for (std::size_t i = 0; i < objects.size(); ++i)
+                sceneWriter.DeclareObject(*objects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < objects.size(); ++i)
+                sceneWriter.AddObject(*objects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "scene-" + suffix, 1, sceneWriter.Build());
+            DestroyGameObject(root);
+        }
+    }
+}
+
+// Archives: byte 0 even, then the archive; with bit 0 set, the archive
+// without the start of its header, which the target supplies.
+void ArchiveSeeds()
+{
+    const std::string folder = s_Out + "/archive-inputs";
+    mkdir(folder.c_str(), 0755);
+    std::vector<ArchivePackInput> inputs;
+    for (int i = 0; i < 3; ++i)
+    {
+        Bytes content;
+        for (int j = 0; j < 3000 * (i + 1); ++j)
+            content.push_back(std::uint8_t(j % 7 == 0 ? j : 'a' + i));
+        const std::string path = folder + "/file" + std::to_string(i);
+        if (!WriteBytes(path, content))
+            Fail("cannot write " + path);
+        inputs.push_back({i == 2 ? "folder/file" + std::to_string(i) : "file" + std::to_string(i), path});
+    }
+    static const char kStart[] = "OrvanFS\0\0\0\0\x06" "5.x.x\0v";
+    int made = 0;
+    for (ArchivePackCompression compression : {ArchivePackCompression::Stored, ArchivePackCompression::Lz4})
+    {
+        for (ArchiveBlocksInfoPlacement placement : {ArchiveBlocksInfoPlacement::AfterHeader, ArchiveBlocksInfoPlacement::AtEnd})
+        {
+            for (std::uint64_t chunk : {std::uint64_t(4096), std::uint64_t(131072)})
+            {
+                ArchivePackOptions options;
+                options.outputPath = folder + "/packed" + std::to_string(made);
+                options.inputs = inputs;
+                options.compression = compression;
+                options.placement = placement;
+                options.chunkSize = chunk;
+                std::string error;
+                if (!PackArchive(options, &error))
+                {
+                    Fail("cannot pack: " + error);
+                    continue;
+                }
+                const Bytes archive = ReadFile(options.outputPath);
+                Save("archive", "packed-" + std::to_string(made), 0, archive);
+                // The target's own start ends in a one-letter engine version:
+                // the tail is what follows the packer's engine version.
+                const std::size_t common = sizeof(kStart) - 2;
+                if (archive.size() > common && std::memcmp(archive.data(), kStart, common) == 0)
+                {
+                    const auto tail = std::find(archive.begin() + std::ptrdiff_t(common), archive.end(), 0);
+                    if (tail != archive.end())
+                        Save("archive", "packed-tail-" + std::to_string(made), 1, Bytes(tail + 1, archive.end()));
+                }
+                std::remove(options.outputPath.c_str());
+                ++made;
+            }
+        }
+    }
+    for (const ArchivePackInput& input : inputs)
+        std::remove(input.diskPath.c_str());
+    rmdir(folder.c_str());
+}
+
+// Type trees: byte 0 the version index (and the swap bit), byte 1 even (the
+// stored tree drives the reader), the tree, then the record's data.
+void TypeTreeSeeds()
+{
+    Target target;
+    target.count = 3;
+    target.flag = true;
+    target.level = 7;
+    target.wide = -5;
+    target.ratio = 0.25;
+    target.title = "title";
+    target.values = {1, 2, 3};
+    target.inners.resize(2);
+    target.inners[0].names = {"a", "bc"};
+    target.table = {{1, "one"}, {2, "two"}};
+    target.blob = {1, 2, 3, 4, 5};
+
+    dynamic_array<std::uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter cache(data);
+        StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+        transfer.GetCachedWriter().BeginWrite(&cache);
+        transfer.Transfer(target, "Base");
+        (void)transfer.GetCachedWriter().FinishWrite();
+    }
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+    build.Transfer(target, "Base");
+
+    for (int index = 0; index < 8; ++index)
+    {
+        for (bool swap : {false, true})
+        {
+            dynamic_array<std::uint8_t> stored(kMemTempAlloc);
+            WriteTypeTree(tree, stored, kTypeTreeFuzzVersions[index], swap);
+            Bytes input = {std::uint8_t(0)};
+            input.insert(input.end(), stored.begin(), stored.end());
+            input.insert(input.end(), data.begin(), data.end());
+            Save("typetree", "tree-" + std::to_string(kTypeTreeFuzzVersions[index]) + (swap ? "-swapped" : ""),
+                 std::uint8_t(index | (swap ? 8 : 0)), input);
+        }
+    }
+    // The class's own tree over the data.
+    Bytes own = {std::uint8_t(1)};
+    own.insert(own.end(), data.begin(), data.end());
+    Save("typetree", "own-tree", 7, own);
+}
+
+// One libFuzzer dictionary entry per text, escaped.
+void SaveDictionary(const char* target, const std::vector<std::string>& entries)
+{
+    std::string text;
+    for (const std::string& entry : entries)
+    {
+        text += '"';
+        for (unsigned char c : entry)
+        {
+            char escaped[8];
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F)
+                std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            else
+                std::snprintf(escaped, sizeof(escaped), "%c", c);
+            text += escaped;
+        }
+        text += "\"\n";
+    }
+    if (!WriteBytes(s_Out + "/" + target + ".dict", Bytes(text.begin(), text.end())))
+        Fail(std::string("cannot write the dictionary of ") + target);
+}
+
+std::vector<std::string> CommonStrings()
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < kCommonStringBufferSize && kCommonStringBuffer[at] != 0;)
+    {
+        names.emplace_back(kCommonStringBuffer + at);
+        at += names.back().size() + 1;
+    }
+    return names;
+}
+
+std::string BigEndian32(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+void Dictionaries()
+{
+    SaveDictionary("archive", {std::string(kArchiveSignature, sizeof(kArchiveSignature)),
+                               std::string(kArchiveSignatureWeb, sizeof(kArchiveSignatureWeb)),
+                               std::string(kArchiveSignatureRaw, sizeof(kArchiveSignatureRaw)),
+                               std::string(kArchiveSignatureLegacy, sizeof(kArchiveSignatureLegacy)),
+                               BigEndian32(kArchiveFormatVersion), std::string("5.x.x", 6),
+                               std::string(kOrvanVersionString, sizeof(kOrvanVersionString))});
+
+    std::vector<std::string> serialized = CommonStrings();
+    serialized.emplace_back(kOrvanVersionString, sizeof(kOrvanVersionString));
+    for (int version : {kMaxSerializedFileVersion, 9, 5})
+        serialized.push_back(BigEndian32(std::uint32_t(version)));
+    serialized.push_back("PPtr<Object>");
+    serialized.push_back("other.assets");
+    SaveDictionary("serializedfile", serialized);
+
+    std::vector<std::string> typeTree = CommonStrings();
+    for (const char* name : {"Target", "Inner", "StreamingInfo", "AABB", "ColorRGBA", "Vector3f"})
+        typeTree.push_back(name);
+    SaveDictionary("typetree", typeTree);
+
+    SaveDictionary("gpuprogramdata", {"$Globals", "_MainTex", "_Color", "_MVP"});
+}
+
+// GPU program records: everything after the check word.
+void GpuProgramSeeds()
+{
+    ByteBuilder minimal;
+    minimal.I32(1).U32(0).U32(0).U32(0);
+    minimal.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    Save("gpuprogramdata", "minimal", minimal.Get()[0], Bytes(minimal.Get().begin() + 1, minimal.Get().end()));
+
+    ByteBuilder full;
+    full.I32(7).U32(0).U32(0).U32(0);
+    full.U32(2).String("FUZZ_A").String("FUZZ_B");
+    full.U32(6).U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).Align();
+    full.U32(0x100).U32(2).U32(0).U32(0).U32(3).U32(5);
+    full.U32(2);
+    full.String("$Globals").U32(0).U32(1);
+    full.String("_Color").U32(0).U32(1).U32(4).U32(0).U32(0).U32(16);
+    full.String("PerDraw").U32(128).U32(1);
+    full.String("_MVP").U32(0).U32(4).U32(4).U32(1).U32(0).U32(64);
+    full.U32(2);
+    full.String("_MainTex").U32(0).U32(1).U32(0x00000305);
+    full.String("PerDraw").U32(1).U32(4).U32(0);
+    Save("gpuprogramdata", "full", full.Get()[0], Bytes(full.Get().begin() + 1, full.Get().end()));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: orvan-fuzz-seeds OUTDIR\n");
+        return 2;
+    }
+    s_Out = argv[1];
+    mkdir(s_Out.c_str(), 0755);
+    StartMainThreadMemory();
+    SetConsoleStream(nullptr);
+    CreateFileSystem();
+    CreateObjectRegistry();
+    CreateEventManager();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
+    RegisterBuiltinConversions();
+
+    SerializedFileSeeds();
+    ArchiveSeeds();
+    TypeTreeSeeds();
+    GpuProgramSeeds();
+    Dictionaries();
+    return s_Failed ? 1 : 0;
+}
