@@ -377,3 +377,24 @@ TEST(ErrorsGLES, EachErrorIsOneEntryAndTheTwelfthStaysQueued)
     ASSERT_EQ(1u, f.fake.errors.size());
     EXPECT_EQ(0x9999u, f.fake.errors.front());
 }
+
+TEST(ObjectLabelsGLES, UseTheCoreDebugInterfaceElseTheLabelExtension)
+{
+    ResetFixture f;
+    f.table.ObjectLabel(8, 21, "Albedo");
+    ASSERT_EQ(1, f.fake.Count("glObjectLabel"));
+    std::vector<long long> args = ArgsOf(f.fake, "glObjectLabel")[0];
+    args.resize(3);  // the text's address last
+    EXPECT_EQ((std::vector<long long>{GL_TEXTURE, 21, 0}), args);
+
+    f.table.api.glObjectLabel = nullptr;
+    f.caps.gles.hasDebugLabel = true;
+    f.table.BuildTranslationTables();
+    f.table.ObjectLabel(0, 4, "Vertices");
+    ASSERT_EQ(1, f.fake.Count("glLabelObjectEXT"));
+    EXPECT_EQ(GL_BUFFER_OBJECT_EXT, ArgsOf(f.fake, "glLabelObjectEXT")[0][0]);
+
+    f.caps.gles.hasDebugLabel = false;
+    f.table.ObjectLabel(0, 4, "Vertices");
+    EXPECT_EQ(1, f.fake.Count("glLabelObjectEXT"));
+}
