@@ -398,3 +398,41 @@ TEST(ObjectLabelsGLES, UseTheCoreDebugInterfaceElseTheLabelExtension)
     f.table.ObjectLabel(0, 4, "Vertices");
     EXPECT_EQ(1, f.fake.Count("glLabelObjectEXT"));
 }
+
+TEST(DispatchTableGLES, AnIdenticalAttributeSetupIsSkippedAndTessellationDrawsPatches)
+{
+    ResetFixture f;
+    f.table.EnableVertexAttrib(0, 4, 1, 4, 2, 16, 8);
+    f.table.EnableVertexAttrib(0, 4, 1, 4, 2, 16, 8);
+    EXPECT_EQ(1, f.fake.Count("glEnableVertexAttribArray"));
+    ASSERT_EQ(1, f.fake.Count("glVertexAttribPointer"));
+    EXPECT_EQ((std::vector<long long>{0, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, 8}),
+              ArgsOf(f.fake, "glVertexAttribPointer")[0]);
+    f.table.EnableVertexAttrib(0, 4, 2, 4, 4, 16, 8);
+    EXPECT_EQ(1, f.fake.Count("glVertexAttribIPointer"));
+
+    f.table.UseProgram(3, true);
+    f.table.DrawArrays(0, 0, 3, 1);
+    f.table.UseProgram(4, false);
+    f.table.DrawArrays(0, 0, 3, 1);
+    const auto draws = ArgsOf(f.fake, "glDrawArrays");
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(GL_PATCHES, draws[0][0]);
+    EXPECT_EQ(GL_TRIANGLES, draws[1][0]);
+}
+
+TEST(DispatchTableGLES, ShadowComparisonIsSetOnES3WithoutTheExtensionString)
+{
+    ResetFixture f;
+    ASSERT_TRUE(f.caps.hasShadowSamplers);
+    f.table.SetSamplerState(2, 1, 1, 0, true, 0, 0.0f, 0);
+    std::vector<std::vector<long long>> compare;
+    for (const auto& args : ArgsOf(f.fake, "glTexParameteri"))
+        if (args[1] == GL_TEXTURE_COMPARE_MODE || args[1] == GL_TEXTURE_COMPARE_FUNC ||
+            args[1] == GL_TEXTURE_MIN_FILTER)
+            compare.push_back(args);
+    EXPECT_EQ((std::vector<std::vector<long long>>{{GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
+                                                   {GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+                                                   {GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL}}),
+              compare);
+}

@@ -312,6 +312,83 @@ void DispatchTableGLES::SetPatchVertices(int count)
     m_PatchVertices = count;
 }
 
+void DispatchTableGLES::EnableVertexAttrib(int index, GLuint buffer, int kind, int componentCount,
+                                           int componentType, int stride, std::uintptr_t offset)
+{
+    const std::uint32_t bit = 1u << index;
+    if (!m_CacheValid || !(m_EnabledAttributes & bit))
+    {
+        api.glEnableVertexAttribArray(index);
+        m_EnabledAttributes |= bit;
+    }
+    if (!m_CacheValid || m_Buffers[kGLBufferArray] != buffer)
+    {
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        m_Buffers[kGLBufferArray] = buffer;
+    }
+    const std::uint32_t packed = GLTables::AttributeKindBits(kind) | GLTables::AttributeCountBits(componentCount) |
+                                 GLTables::AttributeTypeBits(componentType);
+    AttributeSetup& setup = m_Attributes[index];
+    if (m_CacheValid && setup.buffer == buffer && setup.offset == offset && setup.stride == stride &&
+        setup.packed == packed)
+        return;
+    const void* pointer = reinterpret_cast<const void*>(offset);
+    const GLenum type = m_Tables->VertexComponentType(componentType);
+    if (kind == 0 || kind == 1)
+        api.glVertexAttribPointer(index, componentCount, type, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
+    else if (kind == 2)
+        api.glVertexAttribIPointer(index, componentCount, type, stride, pointer);
+    else
+        return;
+    setup = AttributeSetup{buffer, offset, stride, packed};
+}
+
+void DispatchTableGLES::DisableVertexAttrib(int index)
+{
+    api.glDisableVertexAttribArray(index);
+    m_EnabledAttributes &= ~(1u << index);
+}
+
+void DispatchTableGLES::DrawArrays(int topology, int first, int count, int instances)
+{
+    const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : GLenum(GLTables::Topology(topology));
+    if (instances > 1 && m_Caps.hasInstancing)
+        api.glDrawArraysInstanced(mode, first, count, instances);
+    else
+        api.glDrawArrays(mode, first, count);
+}
+
+void DispatchTableGLES::SetSamplerState(int dimension, int filter, int wrap, int anisotropy, bool mipmapped,
+                                        int shadowCompare, float lodBias, int srgbDecode)
+{
+    const GLenum target = m_Tables->TextureTarget(dimension);
+    const GLint wrapMode = GLint(GLTables::WrapMode(wrap));
+    api.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    api.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    if (m_Caps.has3DTexture)
+        api.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapMode);
+    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(GLTables::MagFilter(filter)));
+    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(GLTables::MinFilter(mipmapped, filter)));
+    if (anisotropy > 0 && m_Caps.hasAnisoFilter)
+        api.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, m_Caps.maxAnisoLevel));
+    if (m_Caps.gles.level >= 6 && m_Caps.gles.level <= 13)
+        api.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, lodBias);
+    if (m_Caps.hasShadowSamplers)
+    {
+        if (shadowCompare == 0)
+        {
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        else if (shadowCompare == 1)
+        {
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        }
+    }
+    if (m_Caps.gles.hasSRGBDecode)
+        api.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GLint(GLTables::SRGBDecode(srgbDecode)));
+}
+
 namespace
 {
 constexpr int kCapCullFace = 2;
@@ -810,6 +887,8 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
     for (int i = 0; i < gles.maxAttributes && i < 32; ++i)
         api.glDisableVertexAttribArray(i);
     m_EnabledAttributes = 0;
+    for (AttributeSetup& setup : m_Attributes)
+        setup = AttributeSetup();
 
     m_CacheValid = true;
 }

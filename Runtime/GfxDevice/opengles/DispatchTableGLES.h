@@ -106,6 +106,17 @@ public:
     void Enable(int cap);
     void Disable(int cap);
     void SetPatchVertices(int count);
+    // Kinds: 0 float, 1 normalised, 2 integer; other kinds are not supported
+    // here and set nothing. An identical set-up of the attribute is skipped.
+    void EnableVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int componentType, int stride,
+                            std::uintptr_t offset);
+    void DisableVertexAttrib(int index);
+    // While a program with tessellation stages is in use, patches are drawn
+    // whatever topology is asked.
+    void DrawArrays(int topology, int first, int count, int instances);
+    // Texture parameters of the texture bound to the active unit.
+    void SetSamplerState(int dimension, int filter, int wrap, int anisotropy, bool mipmapped, int shadowCompare,
+                         float lodBias, int srgbDecode);
     void SetCullMode(int mode);
     void SetPolygonMode(bool wireframe);
 
@@ -168,6 +179,14 @@ private:
     GLuint m_VertexArray = 0;
     GLuint m_DefaultVertexArray = 0;
     std::uint32_t m_EnabledAttributes = 0;
+    struct AttributeSetup
+    {
+        GLuint buffer = kGLInvalidName;
+        std::uintptr_t offset = 0;
+        int stride = -1;
+        std::uint32_t packed = 0xFFFFFFFFu;
+    };
+    AttributeSetup m_Attributes[32];
     std::uint64_t m_Capabilities = 0;
     int m_ActiveUnit = 0;
     GLuint m_UnitTextures[32] = {};
