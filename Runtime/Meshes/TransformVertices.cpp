@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 struct Basis
@@ -75,7 +79,84 @@ enum class SourceKind
     PositionNormalTangent,
 };
 
-// Fixed word counts and channels let the compiler unroll and vectorise.
+#if defined(__SSE2__)
+// Columns in lanes 0 to 2. Each product and sum is taken in the general
+// form's order, so the bytes match it exactly.
+struct SimdBasis
+{
+    __m128 m[4];
+    __m128 n[3];
+    explicit SimdBasis(const Basis& basis)
+    {
+        for (int c = 0; c < 4; ++c)
+            m[c] = _mm_loadu_ps(basis.m + 4 * c);
+        for (int c = 0; c < 3; ++c)
+            n[c] = _mm_setr_ps(basis.n[3 * c], basis.n[3 * c + 1], basis.n[3 * c + 2], 0.0f);
+    }
+};
+
+inline __m128 Rotate(const __m128* columns, const std::uint8_t* p)
+{
+    const float* v = reinterpret_cast<const float*>(p);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_load1_ps(v)), _mm_mul_ps(columns[1], _mm_load1_ps(v + 1))),
+                      _mm_mul_ps(columns[2], _mm_load1_ps(v + 2)));
+}
+
+// Three lanes, without touching the fourth float after them.
+inline std::uint8_t* Store3(std::uint8_t* out, __m128 value)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), value);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(value, value));
+    return out + 12;
+}
+
+template <int kExtraWords, SourceKind kKind>
+std::uint8_t* TransformFast(std::uint8_t* out, const Basis& basis, std::uint32_t count, const std::uint8_t* src,
+                            int normalOffset, int tangentOffset, std::uint32_t stride, const std::uint8_t* extra)
+{
+    const SimdBasis simd(basis);
+    for (std::uint32_t v = 0; v < count; ++v, src += stride, extra += stride)
+    {
+        // A part followed by another in the same vertex is stored with all
+        // four lanes: the next part overwrites the fourth.
+        const __m128 position = _mm_add_ps(Rotate(simd.m, src), simd.m[3]);
+        if constexpr (kKind != SourceKind::Position || kExtraWords > 0)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(out), position);
+            out += 12;
+        }
+        else
+            out = Store3(out, position);
+        if constexpr (kKind != SourceKind::Position)
+        {
+            const __m128 normal = Rotate(simd.n, src + normalOffset);
+            if constexpr (kKind == SourceKind::PositionNormalTangent || kExtraWords > 0)
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(out), normal);
+                out += 12;
+            }
+            else
+                out = Store3(out, normal);
+        }
+        if constexpr (kExtraWords > 0)
+        {
+            std::memcpy(out, extra, 4 * kExtraWords);
+            out += 4 * kExtraWords;
+        }
+        if constexpr (kKind == SourceKind::PositionNormalTangent)
+        {
+            // The fourth lane is the source's w: copied, not rotated.
+            const __m128 tangent = Rotate(simd.m, src + tangentOffset);
+            const __m128 w = _mm_load_ss(reinterpret_cast<const float*>(src + tangentOffset + 12));
+            const __m128 zw = _mm_unpackhi_ps(tangent, _mm_shuffle_ps(w, w, 0));
+            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_movelh_ps(tangent, zw));
+            out += 16;
+        }
+    }
+    return out;
+}
+#else
+// Fixed word counts and channels let the compiler unroll the loop.
 template <int kExtraWords, SourceKind kKind>
 std::uint8_t* TransformFast(std::uint8_t* out, const Basis& basis, std::uint32_t count, const std::uint8_t* src,
                             int normalOffset, int tangentOffset, std::uint32_t stride, const std::uint8_t* extra)
@@ -107,6 +188,7 @@ std::uint8_t* TransformFast(std::uint8_t* out, const Basis& basis, std::uint32_t
     }
     return out;
 }
+#endif
 
 using FastForm = std::uint8_t* (*)(std::uint8_t*, const Basis&, std::uint32_t, const std::uint8_t*, int, int,
                                    std::uint32_t, const std::uint8_t*);
