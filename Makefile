@@ -62,8 +62,10 @@ fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
 	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); n=$${n#fuzz_}; echo "== $$f"; mkdir -p build-fuzz/corpus/$$n; \
+	  dict=; [ -f build-fuzz/fuzz/seeds/$$n.dict ] && dict=-dict=build-fuzz/fuzz/seeds/$$n.dict; \
+	  seeds=; [ -d build-fuzz/fuzz/seeds/$$n ] && seeds=build-fuzz/fuzz/seeds/$$n; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) -rss_limit_mb=$$(( $(FUZZ_MALLOC_MB) * 4 )) \
-	    -dict=build-fuzz/fuzz/seeds/$$n.dict build-fuzz/corpus/$$n build-fuzz/fuzz/seeds/$$n; done
+	    $$dict build-fuzz/corpus/$$n $$seeds; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -11,6 +11,8 @@
 //   typetree        the type-tree target's record: its stored tree in every
 //                   format version, followed by its data
 //   gpuprogramdata  GPU program records, from minimal to every section
+//   extractsection  program texts with stage sections, nested, unclosed and
+//                   look-alike blocks
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -302,6 +304,36 @@ void Dictionaries()
     SaveDictionary("typetree", typeTree);
 
     SaveDictionary("gpuprogramdata", {"$Globals", "_MainTex", "_Color", "_MVP"});
+
+    SaveDictionary("extractsection", {"#ifdef ", "#if ", "#endif", "#else", "VERTEX", "FRAGMENT", "GEOMETRY",
+                                      "HULL", "DOMAIN", "\n", "\t"});
+}
+
+// Program texts: byte 0 gives the length of the chosen section name, which
+// follows it; then the text.
+void ExtractSectionSeeds()
+{
+    struct Seed
+    {
+        const char* file;
+        const char* name;
+        const char* text;
+    };
+    const Seed kSeeds[] = {
+        {"stages", "VERTEX",
+         "#version 300 es\nuniform vec4 _Color;\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = "
+         "in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n"},
+        {"nested", "FRAGMENT", "#ifdef FRAGMENT\n#if defined(X)\na\n#ifdef Y\nb\n#endif\n#endif\n#endif\nrest"},
+        {"lookalike", "VERTEX", "#ifdef VERTEXLIGHT\nx\n#endif\n#ifdef VERTEX\ty\n#endif"},
+        {"unclosed", "HULL", "common\n#ifdef HULL\nlayout(vertices = 3) out;\n#if A\n"},
+    };
+    for (const Seed& seed : kSeeds)
+    {
+        const std::string name = seed.name;
+        Bytes bytes(name.begin(), name.end());
+        bytes.insert(bytes.end(), seed.text, seed.text + std::strlen(seed.text));
+        Save("extractsection", seed.file, std::uint8_t(name.size()), bytes);
+    }
 }
 
 // GPU program records: everything after the check word.
@@ -351,6 +383,7 @@ int main(int argc, char** argv)
     ArchiveSeeds();
     TypeTreeSeeds();
     GpuProgramSeeds();
+    ExtractSectionSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

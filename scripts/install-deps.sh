@@ -15,6 +15,10 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
+  # Images: the resampler (one header), the ASTC decoder.
+  libstb-dev libastcenc-dev
+  # OpenGL ES 3 on a surfaceless EGL display, for the texture decoder tests.
+  libegl-dev libgles-dev libgl1-mesa-dri
   # The audio library stand-in's sound-device output.
   libsdl2-dev
 )

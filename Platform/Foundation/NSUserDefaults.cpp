@@ -256,6 +256,15 @@ void NSUserDefaults::setObjectForKey(std::string_view value, std::string_view ke
     m_Dirty = true;
 }
 
+void NSUserDefaults::setIntegerForKey(std::int64_t value, std::string_view key)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    NSUserDefaultsValue& stored = m_Values[std::string(key)];
+    stored.typeCode = 'q';
+    stored.text = std::to_string(value);
+    m_Dirty = true;
+}
+
 std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) const
 {
     std::lock_guard<std::mutex> guard(m_Lock);

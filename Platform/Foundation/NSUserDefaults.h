@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Forward.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ public:
     NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
     void setObjectForKey(std::string_view value, std::string_view key);
+    // Stores the number as a 64-bit integer ('q').
+    void setIntegerForKey(std::int64_t value, std::string_view key);
     // The string under the key; nothing when absent or of another kind.
     std::optional<std::string> stringForKey(std::string_view key) const;
     // Any value under the key.

@@ -38,7 +38,3 @@ void SetAsyncUploadManager(AsyncUploadManager* manager)
 {
     s_Replacement.store(manager, std::memory_order_release);
 }
-
-void ApplyAsyncUploadQualitySettings()
-{
-}

@@ -37,6 +37,7 @@ AsyncUploadManager& GetAsyncUploadManager();
 // Installs a replacement (null restores the built-in manager).
 void SetAsyncUploadManager(AsyncUploadManager* manager);
 
-// Passes the quality level's upload time slice and buffer size to the
-// graphics device; nothing to pass until the device exists.
+// Passes the current quality level's upload time slice and buffer size to
+// the graphics device; nothing to pass until the device and the quality
+// settings exist. Defined with the quality settings.
 void ApplyAsyncUploadQualitySettings();

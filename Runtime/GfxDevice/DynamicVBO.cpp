@@ -180,8 +180,7 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, std::uint32_t verti
     CommitChunk(handle, record->vertexCount, record->indexCount);
 }
 
-void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns* channels,
-                           std::uint32_t requiredChannels, std::uint32_t availableChannels,
+void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                            VertexDeclaration* declaration, const ChunkDrawRange* ranges, int rangeCount)
 {
     if (handle.id == -1)
@@ -217,7 +216,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAss
         else
             out.firstVertex = ranges[i].vertexByteOffset;
     }
-    DrawChunkRanges(handle, channels, requiredChannels, availableChannels, declaration, deviceRanges, rangeCount,
+    DrawChunkRanges(handle, channels, availableChannels, declaration, deviceRanges, rangeCount,
                     ranges[0].vertexStride);
     if (deviceRanges != stackRanges)
         LabelledFree(deviceRanges, kMemTempAlloc);

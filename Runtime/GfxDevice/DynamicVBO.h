@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-class ChannelAssigns;
+struct ChannelAssignments;
 class GfxDevice;
 class VertexDeclaration;
 struct DrawBuffersRange;
@@ -69,10 +69,9 @@ public:
                           int topology, DynamicVBOChunkHandle* handle);
     // Counts above those requested are clamped (with an error).
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, std::uint32_t verticesWritten, std::uint32_t indicesWritten);
-    // Ranges null or rangeCount 0 draw the whole chunk. requiredChannels are
-    // the channels the shader reads (from its channel assignments).
-    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns* channels,
-                           std::uint32_t requiredChannels, std::uint32_t availableChannels,
+    // Ranges null or rangeCount 0 draw the whole chunk; the channels the
+    // shader reads and the chunk lacks come from default-value streams.
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                            VertexDeclaration* declaration, const ChunkDrawRange* ranges = nullptr, int rangeCount = 0);
     // The frame with this number ended: chunks handed out off the main
     // thread are forgotten.
@@ -90,8 +89,7 @@ public:
 protected:
     virtual void* AcquireVertexSpace(std::uint32_t bytes, const DynamicVBOChunkHandle& handle) = 0;
     virtual void* AcquireIndexSpace(std::uint32_t bytes, const DynamicVBOChunkHandle& handle) = 0;
-    virtual void DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssigns* channels,
-                                 std::uint32_t requiredChannels, std::uint32_t availableChannels,
+    virtual void DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                                  VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount,
                                  std::uint32_t vertexStride) = 0;
     virtual void CommitChunk(const DynamicVBOChunkHandle& handle, std::uint32_t vertexCount,

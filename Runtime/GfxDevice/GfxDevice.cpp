@@ -276,12 +276,7 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 GpuProgram* GfxDevice::CreateGpuProgram(int programType, const void* data, std::uint32_t dataSize,
                                         CreateGpuProgramOutput& output)
 {
-    // FIXME: no program kinds exist yet; the factory grows with them.
-    (void)programType;
-    (void)data;
-    (void)dataSize;
-    (void)output;
-    return nullptr;
+    return CreateGpuProgramOfType(programType, data, dataSize, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
@@ -333,7 +328,7 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelLayout&)
 }
 
 void GfxDevice::DrawBuffers(GfxBuffer*, const GfxVertexStream*, int, const DrawBuffersRange*, int, VertexDeclaration*,
-                            const ChannelAssigns*)
+                            const ChannelAssignments*)
 {
 }
 
@@ -362,7 +357,7 @@ void GfxDevice::WaitForPendingJobs()
     m_State->pendingJobFences.clear();
 }
 
-void GfxDevice::BeginDynamicBatch(const ChannelAssigns*, std::uint32_t, std::uint32_t, const VertexChannelLayout*,
+void GfxDevice::BeginDynamicBatch(const ChannelAssignments*, std::uint32_t, std::uint32_t, const VertexChannelLayout*,
                                   std::uint32_t, std::uint32_t, int)
 {
 }

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class ChannelAssigns;
+struct ChannelAssignments;
 class ComputeProgram;
 class DynamicVBO;
 class GfxDeviceStats;

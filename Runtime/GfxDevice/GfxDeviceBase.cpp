@@ -286,7 +286,7 @@ void GfxDevice::ImmediateTexCoord(int, float, float, float)
 {
 }
 
-void GfxDevice::ImmediateBegin(int, const ChannelAssigns*)
+void GfxDevice::ImmediateBegin(int, const ChannelAssignments*)
 {
 }
 

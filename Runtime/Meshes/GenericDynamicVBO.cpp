@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -179,8 +180,7 @@ void GenericDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& handle, std::ui
         m_Device.EndBufferWrite(record->indexBuffer, indexBytes);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssigns* channels,
-                                        std::uint32_t requiredChannels, std::uint32_t availableChannels,
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                                         VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount,
                                         std::uint32_t vertexStride)
 {
@@ -205,7 +205,7 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, con
         largest = std::max<std::uint64_t>(largest, std::uint64_t(range.baseVertex) + range.firstVertex + range.vertexCount);
     }
     if (!AddDefaultVertexStreams(m_Device, streams, std::uint32_t(std::min<std::uint64_t>(largest, 0xFFFFFFFFu)),
-                                 requiredChannels, availableChannels))
+                                 channels != nullptr ? channels->m_SourceMask : 0, availableChannels))
         return;
     m_Device.DrawBuffers(record->indexBuffer, streams.streams, streams.streamCount, ranges, rangeCount, declaration,
                          channels);

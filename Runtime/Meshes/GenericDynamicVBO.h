@@ -27,8 +27,7 @@ public:
 protected:
     void* AcquireVertexSpace(std::uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
     void* AcquireIndexSpace(std::uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
-    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssigns* channels,
-                         std::uint32_t requiredChannels, std::uint32_t availableChannels,
+    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                          VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount,
                          std::uint32_t vertexStride) override;
     void CommitChunk(const DynamicVBOChunkHandle& handle, std::uint32_t vertexCount, std::uint32_t indexCount) override;

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr std::uint8_t kDefaultStreamFormat = kChannelFormatColor;
+constexpr std::uint8_t kDefaultStreamFormat = kVertexFormatColor;
 constexpr std::uint8_t kDefaultStreamDimension = 4;
 
 // Normal and tangent read the second default buffer, every other channel
@@ -35,7 +35,7 @@ int HighestBit(std::uint32_t mask)
 std::uint32_t StreamCount(const VertexChannelLayout& layout, std::uint32_t available)
 {
     std::uint32_t count = 1;
-    const int last = std::min(HighestBit(available), kShaderChannelCount - 1);
+    const int last = std::min(HighestBit(available), kVertexChannelCount - 1);
     for (int c = 0; c <= last; ++c)
         if (layout.channels[c].IsValid())
             count = std::max<std::uint32_t>(count, layout.channels[c].stream + 1u);
@@ -49,7 +49,7 @@ MeshVertexFormat::MeshVertexFormat(std::uint32_t id, const VertexChannelLayout& 
     , m_DeclarationCache(kMemGeometry)
     , m_UsesRealDevice(source == DeclarationSource::RealDevice)
 {
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
         if (layout.channels[c].IsValid())
             m_AvailableChannels |= 1u << c;
 }
@@ -93,7 +93,7 @@ VertexChannelLayout MeshVertexFormat::BuildDeclarationLayout(std::uint32_t reduc
     VertexChannelLayout output;
     std::uint32_t groupStreams[2] = {0, 0};
     const ChannelInfo* lastTexCoord = nullptr;
-    const int last = std::min(HighestBit(reducedMask), kShaderChannelCount - 1);
+    const int last = std::min(HighestBit(reducedMask), kVertexChannelCount - 1);
     for (int c = 0; c <= last; ++c)
     {
         const bool isTexCoord = (kTexCoordChannelsMask & (1u << c)) != 0;
@@ -121,7 +121,7 @@ VertexChannelLayout MeshVertexFormat::BuildDeclarationLayout(std::uint32_t reduc
 
 struct MeshVertexFormatManager::Impl
 {
-    LabelledMap<VertexChannelLayout, MeshVertexFormat, kMemGeometry> formats;
+    LabelledMap<VertexChannelLayout, MeshVertexFormat, kMemGeometry, VertexChannelLayoutLess> formats;
     std::int32_t nextId = 0;
 };
 
@@ -158,7 +158,7 @@ bool AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource& streams, std
 {
     const std::uint32_t missing = requestedChannels & ~availableChannels & GetGraphicsCaps().requiredVertexChannels;
     bool groupAdded[2] = {false, false};
-    const int last = std::min(HighestBit(missing), kShaderChannelCount - 1);
+    const int last = std::min(HighestBit(missing), kVertexChannelCount - 1);
     for (int c = 0; c <= last; ++c)
     {
         if ((missing & (1u << c)) == 0)

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
-const VertexFormatAndDimension kDefaultChannelFormats[kShaderChannelCount] = {
-    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
-    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4},
+const VertexFormatAndDimension kDefaultChannelFormats[kVertexChannelCount] = {
+    {kVertexFormatFloat, 3}, {kVertexFormatFloat, 3}, {kVertexFormatColor, 4}, {kVertexFormatFloat, 2},
+    {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 4},
 };
 
 namespace
@@ -39,24 +39,24 @@ void ReportUnsupportedConversion()
 
 bool IsSupportedConversion(int from, int to)
 {
-    if (to == kChannelFormatFloat)
-        return from == kChannelFormatFloat16 || from == kChannelFormatColor || from == kChannelFormatSNorm8;
-    return from == kChannelFormatFloat && (to == kChannelFormatColor || to == kChannelFormatSNorm8);
+    if (to == kVertexFormatFloat)
+        return from == kVertexFormatFloat16 || from == kVertexFormatColor || from == kVertexFormatByte;
+    return from == kVertexFormatFloat && (to == kVertexFormatColor || to == kVertexFormatByte);
 }
 
 float ReadComponent(const std::uint8_t* p, int format)
 {
     switch (format)
     {
-        case kChannelFormatFloat16:
+        case kVertexFormatFloat16:
         {
             std::uint16_t half;
             std::memcpy(&half, p, 2);
             return ConvertHalfToFloat(half);
         }
-        case kChannelFormatColor:
+        case kVertexFormatColor:
             return float(*p) / 255.0f;
-        case kChannelFormatSNorm8:
+        case kVertexFormatByte:
             return float(std::int8_t(*p)) * 0.007874016f;
         default:
         {
@@ -71,10 +71,10 @@ void WriteComponent(std::uint8_t* p, int format, float value)
 {
     switch (format)
     {
-        case kChannelFormatColor:
+        case kVertexFormatColor:
             *p = std::uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
             break;
-        case kChannelFormatSNorm8:
+        case kVertexFormatByte:
         {
             std::int8_t encoded;
             if (value < -1.0f)
@@ -146,7 +146,7 @@ std::uint32_t GetChannelFormatSize(int format)
 
 void VertexData::UpdateLayout(std::uint32_t vertexCount, std::uint32_t addChannels, std::uint32_t removeChannels,
                               const std::uint32_t streamMasks[kMaxVertexStreams],
-                              const VertexFormatAndDimension formats[kShaderChannelCount])
+                              const VertexFormatAndDimension formats[kVertexChannelCount])
 {
     const std::uint32_t oldChannels = m_CurrentChannels;
     const VertexChannelLayout oldLayout = m_Channels;
@@ -163,7 +163,7 @@ void VertexData::UpdateLayout(std::uint32_t vertexCount, std::uint32_t addChanne
         if (stream.channelMask == 0)
             continue;
         std::uint32_t stride = 0;
-        for (int c = 0; c < kShaderChannelCount; ++c)
+        for (int c = 0; c < kVertexChannelCount; ++c)
         {
             if ((stream.channelMask & (1u << c)) == 0)
                 continue;
@@ -190,7 +190,7 @@ void VertexData::UpdateLayout(std::uint32_t vertexCount, std::uint32_t addChanne
         runningOffset += std::uint64_t(vertexCount) * stride;
         m_CurrentChannels |= stream.channelMask;
     }
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
         if ((taken & (1u << c)) == 0)
             m_Channels.channels[c] = ChannelInfo();
     m_DataSize = std::uint32_t(runningOffset);
@@ -201,7 +201,7 @@ void VertexData::UpdateBatchableLayout()
 {
     bool batchable = true;
     for (int c : {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTangent})
-        if (m_Channels.channels[c].IsValid() && m_Channels.channels[c].format != kChannelFormatFloat)
+        if (m_Channels.channels[c].IsValid() && m_Channels.channels[c].format != kVertexFormatFloat)
             batchable = false;
     std::uint32_t texCoordBytes = 0;
     for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
@@ -211,7 +211,7 @@ void VertexData::UpdateBatchableLayout()
 
 void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t addChannels, std::uint32_t removeChannels,
                         const std::uint32_t streamMasks[kMaxVertexStreams],
-                        const VertexFormatAndDimension formats[kShaderChannelCount])
+                        const VertexFormatAndDimension formats[kVertexChannelCount])
 {
     const VertexChannelLayout oldChannels = m_Channels;
     StreamInfo oldStreams[kMaxVertexStreams];
@@ -257,7 +257,7 @@ void VertexData::CopyWithChannels(const VertexData& source, std::uint32_t channe
     std::fill(m_Streams, m_Streams + kMaxVertexStreams, StreamInfo());
     m_CurrentChannels = 0;
     std::uint32_t masks[kMaxVertexStreams];
-    VertexFormatAndDimension formats[kShaderChannelCount];
+    VertexFormatAndDimension formats[kVertexChannelCount];
     source.GetStreamMasks(masks);
     source.GetChannelFormats(formats);
     UpdateLayout(source.m_VertexCount, channelMask, 0, masks, formats);
@@ -278,9 +278,9 @@ void VertexData::AllocateData()
     m_OwnsData = true;
 }
 
-void VertexData::GetChannelFormats(VertexFormatAndDimension formats[kShaderChannelCount]) const
+void VertexData::GetChannelFormats(VertexFormatAndDimension formats[kVertexChannelCount]) const
 {
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
         formats[c] = {m_Channels.channels[c].format, m_Channels.channels[c].dimension};
 }
 
@@ -334,7 +334,7 @@ void CopyVertexChannels(std::uint32_t vertexCount, std::uint32_t channelMask, co
                         const StreamInfo* sourceStreams, const std::uint8_t* sourceBytes,
                         const StreamInfo* destStreams, const ChannelInfo* destChannels, std::uint8_t* destBytes)
 {
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
     {
         if ((channelMask & (1u << c)) == 0)
             continue;
@@ -358,7 +358,7 @@ void FillNewVertices(std::uint32_t firstVertex, std::uint32_t count, std::uint32
 {
     if (data.GetData() == nullptr)
         return;
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
     {
         const ChannelInfo& channel = data.GetChannel(c);
         if ((channelMask & (1u << c)) == 0 || !channel.IsValid())
@@ -368,21 +368,21 @@ void FillNewVertices(std::uint32_t firstVertex, std::uint32_t count, std::uint32
         const std::uint32_t size = ChannelBytes(channel);
         for (std::uint32_t v = 0; v < count; ++v, p += stream.stride)
         {
-            if (c != kShaderChannelColor || channel.format == kChannelFormatColor)
+            if (c != kShaderChannelColor || channel.format == kVertexFormatColor)
                 std::memset(p, c == kShaderChannelColor ? 0xFF : 0, size);
             else
                 // Colours kept in wider formats are white too.
                 for (std::uint32_t k = 0; k < channel.dimension; ++k)
                 {
-                    if (channel.format == kChannelFormatFloat16)
+                    if (channel.format == kVertexFormatFloat16)
                     {
                         const std::uint16_t one = 0x3C00;
                         std::memcpy(p + k * 2, &one, 2);
                     }
-                    else if (channel.format == kChannelFormatSNorm8)
+                    else if (channel.format == kVertexFormatByte)
                         p[k] = 127;
-                    else if (channel.format == kChannelFormatFloat)
-                        WriteComponent(p + k * 4, kChannelFormatFloat, 1.0f);
+                    else if (channel.format == kVertexFormatFloat)
+                        WriteComponent(p + k * 4, kVertexFormatFloat, 1.0f);
                     else
                         std::memset(p + k * 4, 0xFF, 4);
                 }
@@ -411,11 +411,11 @@ void InitChannelView(VertexData& view, void* bytes, std::uint32_t vertexCount, i
     view.UpdateBatchableLayout();
 }
 
-std::uint32_t ComputeSingleStreamOffsets(std::uint32_t channelMask, const VertexFormatAndDimension formats[kShaderChannelCount],
-                                         std::uint32_t offsets[kShaderChannelCount])
+std::uint32_t ComputeSingleStreamOffsets(std::uint32_t channelMask, const VertexFormatAndDimension formats[kVertexChannelCount],
+                                         std::uint32_t offsets[kVertexChannelCount])
 {
     std::uint32_t stride = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (int c = 0; c < kVertexChannelCount; ++c)
     {
         if ((channelMask & (1u << c)) == 0)
             continue;
@@ -426,13 +426,13 @@ std::uint32_t ComputeSingleStreamOffsets(std::uint32_t channelMask, const Vertex
     return stride;
 }
 
-std::uint32_t BuildMergedSingleStreamChannelLayout(std::uint32_t maskA, const VertexFormatAndDimension formatsA[kShaderChannelCount],
-                                                   std::uint32_t maskB, const VertexFormatAndDimension formatsB[kShaderChannelCount],
-                                                   ChannelInfo channels[kShaderChannelCount])
+std::uint32_t BuildMergedSingleStreamChannelLayout(std::uint32_t maskA, const VertexFormatAndDimension formatsA[kVertexChannelCount],
+                                                   std::uint32_t maskB, const VertexFormatAndDimension formatsB[kVertexChannelCount],
+                                                   ChannelInfo channels[kVertexChannelCount])
 {
     const std::uint32_t mask = maskA | maskB;
     std::uint32_t stride = 0;
-    for (int c = 0; c < kShaderChannelCount && (mask >> c) != 0; ++c)
+    for (int c = 0; c < kVertexChannelCount && (mask >> c) != 0; ++c)
     {
         if ((mask & (1u << c)) == 0)
             continue;
@@ -444,8 +444,8 @@ std::uint32_t BuildMergedSingleStreamChannelLayout(std::uint32_t maskA, const Ve
 }
 
 std::uint32_t BuildSingleStreamChannelLayout(std::uint32_t channelMask,
-                                             const VertexFormatAndDimension formats[kShaderChannelCount],
-                                             ChannelInfo channels[kShaderChannelCount])
+                                             const VertexFormatAndDimension formats[kVertexChannelCount],
+                                             ChannelInfo channels[kVertexChannelCount])
 {
     return BuildMergedSingleStreamChannelLayout(channelMask, formats, 0, formats, channels);
 }
@@ -457,12 +457,12 @@ void SwapVertexDataByteOrder(VertexData& data)
     for (int s = 0; s < kMaxVertexStreams; ++s)
     {
         const StreamInfo& stream = data.GetStream(s);
-        for (int c = 0; c < kShaderChannelCount; ++c)
+        for (int c = 0; c < kVertexChannelCount; ++c)
         {
             const ChannelInfo& channel = data.GetChannel(c);
             if ((stream.channelMask & (1u << c)) == 0 || !channel.IsValid())
                 continue;
-            const std::uint32_t size = channel.format == kChannelFormatFloat ? 4 : channel.format == kChannelFormatFloat16 ? 2 : 0;
+            const std::uint32_t size = channel.format == kVertexFormatFloat ? 4 : channel.format == kVertexFormatFloat16 ? 2 : 0;
             if (size == 0)
                 continue;
             std::uint8_t* p = data.GetData() + stream.offset + channel.offset;

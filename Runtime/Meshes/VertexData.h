@@ -23,16 +23,6 @@ enum ShaderChannel : int
 constexpr std::uint32_t kTexCoordChannelsMask = 0x78;
 constexpr int kMaxVertexStreams = 4;
 
-// Formats of one channel component.
-enum VertexChannelFormat : std::uint8_t
-{
-    kChannelFormatFloat = 0,
-    kChannelFormatFloat16 = 1,
-    kChannelFormatColor = 2,   // unsigned normalised byte
-    kChannelFormatSNorm8 = 3,  // signed normalised byte, -127..127
-    kChannelFormatRaw32 = 4,   // 32-bit, never converted
-};
-
 // Format in the low byte, dimension in the high byte.
 struct VertexFormatAndDimension
 {
@@ -40,7 +30,7 @@ struct VertexFormatAndDimension
     std::uint8_t dimension = 0;
 };
 
-extern const VertexFormatAndDimension kDefaultChannelFormats[kShaderChannelCount];
+extern const VertexFormatAndDimension kDefaultChannelFormats[kVertexChannelCount];
 
 std::uint32_t GetChannelFormatSize(int format);
 
@@ -68,15 +58,15 @@ public:
     // Rebuilds the channel and stream tables and the sizes; touches no bytes.
     void UpdateLayout(std::uint32_t vertexCount, std::uint32_t addChannels, std::uint32_t removeChannels,
                       const std::uint32_t streamMasks[kMaxVertexStreams],
-                      const VertexFormatAndDimension formats[kShaderChannelCount]);
+                      const VertexFormatAndDimension formats[kVertexChannelCount]);
     // Rebuilds the layout and moves the values into it, converting channels
     // whose format or dimension changed.
     void Resize(std::uint32_t vertexCount, std::uint32_t addChannels, std::uint32_t removeChannels,
                 const std::uint32_t streamMasks[kMaxVertexStreams],
-                const VertexFormatAndDimension formats[kShaderChannelCount]);
+                const VertexFormatAndDimension formats[kVertexChannelCount]);
     void CopyWithChannels(const VertexData& source, std::uint32_t channelMask);
 
-    void GetChannelFormats(VertexFormatAndDimension formats[kShaderChannelCount]) const;
+    void GetChannelFormats(VertexFormatAndDimension formats[kVertexChannelCount]) const;
     void GetStreamMasks(std::uint32_t masks[kMaxVertexStreams]) const;
 
     // The channel in the first vertex (or one past the last for the end form)
@@ -132,13 +122,13 @@ void FillNewVertices(std::uint32_t firstVertex, std::uint32_t count, std::uint32
 void InitChannelView(VertexData& view, void* bytes, std::uint32_t vertexCount, int channel,
                      VertexFormatAndDimension format);
 
-std::uint32_t ComputeSingleStreamOffsets(std::uint32_t channelMask, const VertexFormatAndDimension formats[kShaderChannelCount],
-                                         std::uint32_t offsets[kShaderChannelCount]);
+std::uint32_t ComputeSingleStreamOffsets(std::uint32_t channelMask, const VertexFormatAndDimension formats[kVertexChannelCount],
+                                         std::uint32_t offsets[kVertexChannelCount]);
 std::uint32_t BuildSingleStreamChannelLayout(std::uint32_t channelMask,
-                                             const VertexFormatAndDimension formats[kShaderChannelCount],
-                                             ChannelInfo channels[kShaderChannelCount]);
-std::uint32_t BuildMergedSingleStreamChannelLayout(std::uint32_t maskA, const VertexFormatAndDimension formatsA[kShaderChannelCount],
-                                                   std::uint32_t maskB, const VertexFormatAndDimension formatsB[kShaderChannelCount],
-                                                   ChannelInfo channels[kShaderChannelCount]);
+                                             const VertexFormatAndDimension formats[kVertexChannelCount],
+                                             ChannelInfo channels[kVertexChannelCount]);
+std::uint32_t BuildMergedSingleStreamChannelLayout(std::uint32_t maskA, const VertexFormatAndDimension formatsA[kVertexChannelCount],
+                                                   std::uint32_t maskB, const VertexFormatAndDimension formatsB[kVertexChannelCount],
+                                                   ChannelInfo channels[kVertexChannelCount]);
 
 void SwapVertexDataByteOrder(VertexData& data);

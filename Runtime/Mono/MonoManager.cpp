@@ -5,7 +5,11 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -36,6 +40,9 @@ MonoManager::MonoManager(MemoryLabel label) : ScriptingManager(label) {}
 MonoManager::~MonoManager()
 {
     UninstallScriptingLogStackTraceHook();
+    RemoveScriptingBridgeSupport();
+    RemoveScriptingObjectBinding();
+    DestroyLazyMethodCache();
 }
 
 ScriptingImagePtr MonoManager::GetScriptingImage(int index) const
@@ -54,10 +61,13 @@ int MonoManager::GetScriptingImageIndex(ScriptingImagePtr image) const
 void MonoManager::FinishLoad(AwakeFromLoadMode mode)
 {
     (void)mode;
+    CreateLazyMethodCache();
     LoadScriptingAssemblies();
     LoadCommonScriptingClasses();
     RebuildClassIDToScriptingClass();
     InstallScriptingLogStackTraceHook();
+    InstallScriptingObjectBinding();
+    InstallScriptingBridgeSupport();
 }
 
 void MonoManager::LoadScriptingAssemblies()
@@ -153,6 +163,7 @@ ScriptingImagePtr OpenScriptingAssembly(const char* name)
 
 void RegisterMonoClasses()
 {
+    RegisterScriptAssetClasses();
     RegisterEngineClassCallbacks(MonoManager::kClassID, &ObjectClass<MonoManager>::RegisterRTTI, nullptr, nullptr,
                                  nullptr);
 }

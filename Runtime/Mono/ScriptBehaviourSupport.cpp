@@ -1,6 +1,10 @@
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Objects/Object.h"
 
 void NoScriptRuntimeSupport::SetScriptByInstanceID(Orvan::Component&, int) {}
@@ -99,4 +103,87 @@ IScriptBehaviourSupport& GetScriptBehaviourSupport()
 void SetScriptBehaviourSupport(IScriptBehaviourSupport* support)
 {
     s_Support = support;
+}
+
+// ---- The scripting bridge's answers ----
+
+namespace
+{
+    MonoScript* AsScript(Object& script)
+    {
+        return script.IsDerivedFrom(MonoScript::kClassID) ? static_cast<MonoScript*>(&script) : nullptr;
+    }
+
+    ScriptingBridgeSupport s_BridgeSupport;
+}
+
+Object* ScriptingBridgeSupport::FindScriptByClass(ScriptingClassPtr scriptClass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->FindMonoScriptByClass(scriptClass) : nullptr;
+}
+
+Object* ScriptingBridgeSupport::FindScriptByClassName(const char* className)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->FindMonoScriptByClassName(className) : nullptr;
+}
+
+ScriptingClassPtr ScriptingBridgeSupport::GetScriptClass(Object& script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr ? monoScript->GetClass() : nullptr;
+}
+
+int ScriptingBridgeSupport::GetScriptStatus(Object& script)
+{
+    MonoScript* monoScript = AsScript(script);
+    if (monoScript == nullptr)
+        return kScriptStatusNotCompiled;
+    const int kind = monoScript->GetScriptKind();
+    if (IsValidScriptKind(kind))
+        return kScriptStatusValid;
+    // A script whose class was not found has not been compiled (yet).
+    if (kind == kScriptKindNoClass || kind == kScriptKindNotInitialized)
+        return kScriptStatusNotCompiled;
+    return kind;
+}
+
+bool ScriptingBridgeSupport::IsEditorScript(Object& script)
+{
+    MonoScript* monoScript = AsScript(script);
+    return monoScript != nullptr && monoScript->IsEditorScript();
+}
+
+Object* ScriptingBridgeSupport::CreateMonoScriptForClass(ScriptingClassPtr scriptClass)
+{
+    return ::CreateMonoScriptForClass(scriptClass);
+}
+
+std::string ScriptingBridgeSupport::ScriptingClassGetName(ScriptingClassPtr scriptClass)
+{
+    const char* name = ::ScriptingClassGetName(scriptClass);
+    return name != nullptr ? name : "";
+}
+
+std::string ScriptingBridgeSupport::ScriptingClassGetNamespace(ScriptingClassPtr scriptClass)
+{
+    const char* name = ::ScriptingClassGetNamespace(scriptClass);
+    return name != nullptr ? name : "";
+}
+
+bool ScriptingBridgeSupport::ScriptingClassIsSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass)
+{
+    return scriptClass != nullptr && baseClass != nullptr && ::ScriptingClassIsSubclassOf(scriptClass, baseClass);
+}
+
+void InstallScriptingBridgeSupport()
+{
+    SetScriptBehaviourSupport(&s_BridgeSupport);
+}
+
+void RemoveScriptingBridgeSupport()
+{
+    if (&GetScriptBehaviourSupport() == &s_BridgeSupport)
+        SetScriptBehaviourSupport(nullptr);
 }

@@ -125,6 +125,27 @@ public:
     void RaiseNullReferenceException(const char* message) override;
 };
 
+// The answers of the scripting bridge as far as it is built: script assets
+// (found through the scripting manager's registry, their class, their
+// status from the script kind, the editor flag, creation for a class) and
+// managed wrappers; the rest as without a runtime. Installed while a
+// MonoManager is loaded.
+class ScriptingBridgeSupport : public NoScriptRuntimeSupport
+{
+public:
+    Object* FindScriptByClass(ScriptingClassPtr scriptClass) override;
+    Object* FindScriptByClassName(const char* className) override;
+    ScriptingClassPtr GetScriptClass(Object& script) override;
+    int GetScriptStatus(Object& script) override;
+    bool IsEditorScript(Object& script) override;
+    Object* CreateMonoScriptForClass(ScriptingClassPtr scriptClass) override;
+    std::string ScriptingClassGetName(ScriptingClassPtr scriptClass) override;
+    std::string ScriptingClassGetNamespace(ScriptingClassPtr scriptClass) override;
+    bool ScriptingClassIsSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass) override;
+};
+void InstallScriptingBridgeSupport();
+void RemoveScriptingBridgeSupport();
+
 // The installed implementation; never null.
 IScriptBehaviourSupport& GetScriptBehaviourSupport();
 // Null restores the default.

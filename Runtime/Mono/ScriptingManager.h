@@ -121,6 +121,13 @@ public:
 
     // Script assets, by instance id.
     void AddScript(int instanceID) { m_Scripts.insert(instanceID); }
+    // Enters the script's id (no effect when present).
+    void RegisterMonoScript(MonoScript& script);
+    // The first script in ascending id order whose class is klass, or whose
+    // class name (without namespace) is name; ids that no longer resolve
+    // leave the registry on the way. Null for none.
+    MonoScript* FindMonoScriptByClass(ScriptingClassPtr klass);
+    MonoScript* FindMonoScriptByClassName(const char* name);
     const LabelledSet<int, kMemScriptManager>& GetScripts() const { return m_Scripts; }
 
     // Fills both class tables from the class registry and the loaded

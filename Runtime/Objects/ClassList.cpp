@@ -15,9 +15,12 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <array>
 #include <utility>
@@ -210,6 +213,9 @@ void RegisterClassList()
     RegisterSerializationClasses();
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
+    RegisterTexturesClasses();
+    RegisterShadersClasses();
+    RegisterCameraClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

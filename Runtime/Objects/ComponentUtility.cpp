@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
@@ -777,4 +778,31 @@ void DestroyGameObject(GameObject& gameObject)
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
     QueueHierarchyPostOrder(gameObject, batch);
     batch.Flush();
+}
+
+namespace
+{
+    // Mode bits of a scripted destruction: the fixed-step pass, the pass
+    // after the update methods, and the end-of-frame pass.
+    constexpr int kDestroyDelayedCallMode = 67;
+
+    int DestroyDelayedObject(Object* object, void*)
+    {
+        DestroyObject(object, false);
+        return 0;
+    }
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    if (object == nullptr)
+        return;
+    DelayedCallManager* calls = GetDelayedCallManager();
+    if (calls == nullptr)
+    {
+        DestroyObject(object, false);
+        return;
+    }
+    calls->CallDelayed(&DestroyDelayedObject, object->GetInstanceID(), nullptr, nullptr, kDestroyDelayedCallMode,
+                       delay, 0.0f);
 }

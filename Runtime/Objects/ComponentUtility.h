@@ -65,6 +65,10 @@ bool CanRemoveComponent(Orvan::Component& component, std::string* error = nullpt
 // Immediate destruction of any object with the guards of game objects and
 // components; refusals are logged as errors. Null does nothing.
 void DestroyObject(Object* object, bool skipDependencyCheck = false);
+// Queues DestroyObject for the object after delay seconds: a one-shot
+// delayed call (mode 67) that does nothing when the object is gone by then.
+// Without a delayed-call manager the object is destroyed at once.
+void DestroyObjectDelayed(Object* object, float delay);
 // Destroys a game object with its whole hierarchy: children before parents,
 // persistent objects detached from their files, deletion in batches.
 void DestroyGameObject(GameObject& gameObject);

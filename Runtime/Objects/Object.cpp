@@ -140,6 +140,14 @@ void Object::SetHideFlags(int flags)
                    ((static_cast<std::uint32_t>(flags) << kHideFlagsShift) & kHideFlagsMask);
 }
 
+ScriptingObjectPtr Object::GetCachedScriptingObject()
+{
+    if (m_CachedScriptingObject != nullptr)
+        return m_CachedScriptingObject;
+    IScriptingObjectBinding* binding = s_ScriptingObjectBinding;
+    return binding != nullptr ? binding->CreateScriptingWrapper(*this) : nullptr;
+}
+
 void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
 {
     Mutex::AutoLock lock(s_ObjectMutex);
@@ -383,7 +391,7 @@ void UnregisterObject(Object* object)
     EraseFromIDMap(object->GetInstanceID());
     object->CleanupBeforeDestroy();
     ObjectRegistryAccess::SetInstanceID(*object, 0);
-    if (object->GetCachedScriptingObject() != nullptr)
+    if (object->GetBoundScriptingObject() != nullptr)
         object->SetCachedScriptingObject(nullptr);
 }
 

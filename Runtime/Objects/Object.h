@@ -106,7 +106,13 @@ public:
 
     EventEntry* GetEventList() const { return m_EventList; }
     std::uint32_t GetGCHandle() const { return m_GCHandle; }
-    ScriptingObjectPtr GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+    // The bound wrapper as it is: null until one is bound.
+    ScriptingObjectPtr GetBoundScriptingObject() const { return m_CachedScriptingObject; }
+    // The managed wrapper, created and bound on first use through the
+    // script runtime's binding (null without a runtime, for classes without
+    // a managed class and for script behaviours without their instance).
+    // Any attached thread: binding runs under the object mutex.
+    ScriptingObjectPtr GetCachedScriptingObject();
 
     // Virtual operations. The slot order is part of the engine's contract
     // (scripts and the serialization code rely on it): the two destructor

@@ -1,5 +1,8 @@
 #include "Runtime/Objects/RectTransform.h"
 
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
@@ -107,8 +110,12 @@ void RectTransform::Deactivate(DeactivateMode mode)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    // FIXME: calls the managed "RectTransform.SendReapplyDrivenProperties"
-    // once the scripting bridge can invoke managed static methods.
+    // Only while scripts run: without a loaded scripting manager no
+    // managed method exists to tell.
+    if (GetScriptingManagerPtr() == nullptr)
+        return;
+    if (ScriptingMethodPtr method = GetCoreScriptingClasses().m_RectTransformSendReapplyDrivenProperties)
+        InvokeWithObjectArgument(method, this);
 }
 
 Rectf RectTransform::GetRect()

@@ -29,6 +29,9 @@ public:
     virtual void FreeGCHandle(std::uint32_t handle) = 0;
     // Stores the native-object pointer field of a managed wrapper.
     virtual void SetWrapperNativePointer(ScriptingObjectPtr wrapper, Object* object) = 0;
+    // Makes the object's wrapper and binds it (or finds the one another
+    // thread bound first); null when the object can have none.
+    virtual ScriptingObjectPtr CreateScriptingWrapper(Object& object) = 0;
 
 protected:
     ~IScriptingObjectBinding() = default;

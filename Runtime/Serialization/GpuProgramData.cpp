@@ -10,17 +10,14 @@ GpuProgramChannels::GpuProgramChannels()
         source = -1;
 }
 
-bool GpuProgramChannels::Bind(int source, int target)
+ChannelAssignments GpuProgramChannels::ToChannelAssignments() const
 {
-    if (target < -1 || target >= kGpuProgramChannelSlotCount)
-        return false;
-    if (target != -1)
-    {
-        m_SourceMap[target] = source;
-        m_TargetMask |= std::uint32_t(1) << target;
-    }
-    m_SourceMask |= std::uint32_t(1) << (std::uint32_t(source) % 32u);
-    return true;
+    ChannelAssignments assignments;
+    assignments.m_TargetMask = m_TargetMask;
+    assignments.m_SourceMask = m_SourceMask;
+    for (int slot = 0; slot < kGpuProgramChannelSlotCount; ++slot)
+        assignments.m_Channels[slot] = std::int8_t(m_SourceMap[slot]);
+    return assignments;
 }
 
 GpuProgramData::GpuProgramData()

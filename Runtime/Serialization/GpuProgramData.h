@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Containers/LabelledString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/Serialization/ShaderKeywordSet.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@
 #include <string_view>
 
 constexpr std::uint32_t kGpuProgramDataMagic = 0x0C02CD60;
-constexpr int kGpuProgramChannelSlotCount = 28;
+constexpr int kGpuProgramChannelSlotCount = kShaderInputSlotCount;
 
 // Which source vertex channel feeds each of the program's input slots.
 struct GpuProgramChannels
@@ -36,10 +37,17 @@ struct GpuProgramChannels
 
     GpuProgramChannels();
 
-    // Binds slot target to source; target -1 only marks the source as used.
-    // A target outside -1..27 names no slot: nothing changes and false is
-    // answered.
-    [[nodiscard]] bool Bind(int source, int target);
+    // Binds slot target to source by the rule of ChannelAssignments; target
+    // -1 only marks the source as used. A target outside -1..27 names no
+    // slot: nothing changes and false is answered.
+    [[nodiscard]] bool Bind(int source, int target)
+    {
+        return BindShaderInput(m_SourceMap, m_TargetMask, m_SourceMask, source, target);
+    }
+
+    // The device's form: both masks as they are, each slot's source channel
+    // as one signed byte (channels are 0 to 7, -1 for none).
+    ChannelAssignments ToChannelAssignments() const;
 };
 
 struct GpuVectorParameter

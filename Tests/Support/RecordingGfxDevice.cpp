@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
@@ -374,7 +375,7 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWr
 
 void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
                                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                     const ChannelAssigns* channels)
+                                     const ChannelAssignments* channels)
 {
     std::string note;
     {
@@ -384,6 +385,7 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStre
             note += m_Log->Object(streams[i].buffer, false) + "/" + std::to_string(streams[i].stride) + " ";
         note += ") ranges=" + (ranges != nullptr ? HashBytes(ranges, sizeof(DrawBuffersRange) * std::size_t(rangeCount))
                                                  : std::string("none"));
+        note += " channels=" + (channels != nullptr ? HashBytes(channels, sizeof(ChannelAssignments)) : std::string("none"));
         m_Log->pendingNote = note;
     }
     RecordingGfxDeviceCalls::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);

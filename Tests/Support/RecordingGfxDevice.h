@@ -63,7 +63,7 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWritten) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ChannelAssigns* channels) override;
+                     const ChannelAssignments* channels) override;
     void SetTextures(int programStage, int count, const GfxTextureBinding* bindings) override;
     void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::uint32_t dataSize,
                          const GfxTextureUploadDesc& desc) override;

@@ -89,3 +89,37 @@ std::uint32_t StringHash32(const char* text)
     h += h << 5;
     return h;
 }
+
+std::uint32_t MurmurHash2(const void* data, std::size_t length, std::uint32_t seed)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    std::uint32_t h = seed ^ static_cast<std::uint32_t>(length);
+    std::size_t remaining = length;
+    while (remaining >= 4)
+    {
+        const std::uint32_t k = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                                (std::uint32_t(p[3]) << 24);
+        MurmurMix(h, k);
+        p += 4;
+        remaining -= 4;
+    }
+    switch (remaining)
+    {
+        case 3:
+            h ^= std::uint32_t(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            h ^= std::uint32_t(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            h ^= std::uint32_t(p[0]);
+            h *= kMurmurM;
+            break;
+        default:
+            break;
+    }
+    h ^= h >> 13;
+    h *= kMurmurM;
+    h ^= h >> 15;
+    return h;
+}

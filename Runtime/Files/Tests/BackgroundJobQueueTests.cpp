@@ -104,11 +104,18 @@ TEST(BackgroundJobQueue, WorkersRunTheWorkAndAStoppedQueueDropsCallbacks)
 
 TEST(BackgroundJobQueue, TheProcessQueueIsMadeStartedOnFirstUse)
 {
+    // A repeated run finds the queue its first run stopped: start it again.
+    static bool s_StoppedByAnEarlierRun = false;
     BackgroundJobQueue& queue = GetBackgroundJobQueue();
     EXPECT_EQ(&queue, &GetBackgroundJobQueue());
+    if (s_StoppedByAnEarlierRun)
+    {
+        ASSERT_TRUE(queue.Start());
+    }
     EXPECT_TRUE(queue.IsStarted());
     // As the engine clean-up does: no worker may outlive the statics it
     // uses at process exit.
     queue.Stop();
+    s_StoppedByAnEarlierRun = true;
     EXPECT_FALSE(queue.IsStarted());
 }

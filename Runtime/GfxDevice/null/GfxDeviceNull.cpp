@@ -287,7 +287,7 @@ const std::uint8_t* GfxDeviceNull::GetBufferData(const GfxBuffer* buffer)
 }
 
 void GfxDeviceNull::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream*, int, const DrawBuffersRange* ranges,
-                                int rangeCount, VertexDeclaration*, const ChannelAssigns*)
+                                int rangeCount, VertexDeclaration*, const ChannelAssignments*)
 {
     for (int i = 0; i < rangeCount; ++i)
         m_State->stats.AddDrawRecord(ranges[i], indexBuffer != nullptr, i == 0);

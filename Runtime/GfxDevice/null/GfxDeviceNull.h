@@ -33,7 +33,7 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ChannelAssigns* channels) override;
+                     const ChannelAssignments* channels) override;
 
     void SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
                               const void* preparedValues) override;

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -34,7 +35,7 @@ public:
         GfxDeviceNull::UpdateBuffer(buffer, usage, mode, size, data, flags);
     }
     void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*, const ChannelAssigns*) override
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*, const ChannelAssignments*) override
     {
         Draw draw;
         draw.streamCount = streamCount;
@@ -154,13 +155,13 @@ TEST_F(DynamicVBOTest, QuadsBecomeTriangles)
     DynamicVBOChunkHandle plain, indexed;
     ASSERT_TRUE(buffer.GetChunk(12, 8, 0, kPrimitiveQuads, &plain));
     buffer.ReleaseChunk(plain, 8, 0);
-    buffer.DrawChunk(plain, nullptr, 0x01, 0x01, nullptr);
+    buffer.DrawChunk(plain, nullptr, 0x01, nullptr);
 
     ASSERT_TRUE(buffer.GetChunk(12, 14, 5, kPrimitiveQuads, &indexed));
     const std::uint16_t corners[5] = {10, 11, 12, 13, 9};  // the fifth corner is dropped
     std::copy(corners, corners + 5, indexed.indexPointer);
     buffer.ReleaseChunk(indexed, 14, 5);
-    buffer.DrawChunk(indexed, nullptr, 0x01, 0x01, nullptr);
+    buffer.DrawChunk(indexed, nullptr, 0x01, nullptr);
 
     ASSERT_EQ(m_Device.draws.size(), 2u);
     EXPECT_EQ(m_Device.draws[0].indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
@@ -175,19 +176,19 @@ TEST_F(DynamicVBOTest, EmptyAndRefusedChunksDrawNothing)
     DynamicVBOChunkHandle empty;
     EXPECT_TRUE(buffer.GetChunk(12, 0, 0, kPrimitiveTriangles, &empty));
     buffer.ReleaseChunk(empty, 0, 0);
-    buffer.DrawChunk(empty, nullptr, 0x01, 0x01, nullptr);
+    buffer.DrawChunk(empty, nullptr, 0x01, nullptr);
 
     m_Device.refuseIndexBuffers = true;
     DynamicVBOChunkHandle quads;
     ASSERT_TRUE(buffer.GetChunk(12, 4, 0, kPrimitiveQuads, &quads));
     buffer.ReleaseChunk(quads, 4, 0);
-    buffer.DrawChunk(quads, nullptr, 0x01, 0x01, nullptr);
+    buffer.DrawChunk(quads, nullptr, 0x01, nullptr);
 
     DynamicVBOChunkHandle indexed;
     EXPECT_FALSE(buffer.GetChunk(12, 4, 6, kPrimitiveTriangles, &indexed));
     EXPECT_EQ(indexed.vertexPointer, nullptr);
     EXPECT_EQ(indexed.indexPointer, nullptr);
-    buffer.DrawChunk(indexed, nullptr, 0x01, 0x01, nullptr);
+    buffer.DrawChunk(indexed, nullptr, 0x01, nullptr);
     EXPECT_TRUE(m_Device.draws.empty());
     EndFrame(buffer);
 }
@@ -206,9 +207,12 @@ TEST_F(DynamicVBOTest, DrawsRangesWithDefaultStreamsAndClampsCounts)
     }
     EXPECT_EQ(buffer.GetChunkRecord(chunk, false)->vertexCount, 6u);
 
-    buffer.DrawChunk(chunk, nullptr, 0x05, 0x01, nullptr);
+    ChannelAssignments readsColour;
+    readsColour.Bind(0, 0);
+    readsColour.Bind(2, 1);
+    buffer.DrawChunk(chunk, &readsColour, 0x01, nullptr);
     const ChunkDrawRange ranges[2] = {{16, 0, 3, 0, 0}, {16, 48, 3, 0, 0}};
-    buffer.DrawChunk(chunk, nullptr, 0x01, 0x01, nullptr, ranges, 2);
+    buffer.DrawChunk(chunk, nullptr, 0x01, nullptr, ranges, 2);
     ASSERT_EQ(m_Device.draws.size(), 2u);
     EXPECT_EQ(m_Device.draws[0].streamCount, 2) << "colour comes from the white default stream";
     EXPECT_EQ(m_Device.draws[0].ranges[0].firstVertex, 2u);

@@ -96,7 +96,7 @@ TEST_F(MeshVertexFormatTest, DeclarationLayouts)
 
     // Colour is required and missing: a default stream after the geometry's.
     layout = format.BuildDeclarationLayout(format.ReduceChannelMask(0x05), nullptr);
-    EXPECT_TRUE(SameRecord(layout.channels[2], ChannelInfo{1, 0, kChannelFormatColor, 4}));
+    EXPECT_TRUE(SameRecord(layout.channels[2], ChannelInfo{1, 0, kVertexFormatColor, 4}));
 
     // A texture-coordinate set with none present and not required stays empty.
     MeshVertexFormat positions(2, SingleStream(0x01), DeclarationSource::CurrentDevice);
@@ -106,9 +106,9 @@ TEST_F(MeshVertexFormatTest, DeclarationLayouts)
     // Normal and tangent share one default stream.
     GetGraphicsCaps().requiredVertexChannels = 0x86;
     layout = positions.BuildDeclarationLayout(positions.ReduceChannelMask(0x87), nullptr);
-    EXPECT_TRUE(SameRecord(layout.channels[1], ChannelInfo{1, 0, kChannelFormatColor, 4}));
-    EXPECT_TRUE(SameRecord(layout.channels[2], ChannelInfo{2, 0, kChannelFormatColor, 4}));
-    EXPECT_TRUE(SameRecord(layout.channels[7], ChannelInfo{1, 4, kChannelFormatColor, 4}));
+    EXPECT_TRUE(SameRecord(layout.channels[1], ChannelInfo{1, 0, kVertexFormatColor, 4}));
+    EXPECT_TRUE(SameRecord(layout.channels[2], ChannelInfo{2, 0, kVertexFormatColor, 4}));
+    EXPECT_TRUE(SameRecord(layout.channels[7], ChannelInfo{1, 4, kVertexFormatColor, 4}));
 
     // An empty layout's first default stream is stream 1.
     MeshVertexFormat empty(3, VertexChannelLayout(), DeclarationSource::CurrentDevice);
@@ -118,7 +118,7 @@ TEST_F(MeshVertexFormatTest, DeclarationLayouts)
     // An additional format's streams follow, and its channels win.
     MeshVertexFormat normals(4, SingleStream(0x02), DeclarationSource::CurrentDevice);
     layout = positions.BuildDeclarationLayout(positions.ReduceChannelMask(0x07), &normals);
-    EXPECT_TRUE(SameRecord(layout.channels[1], ChannelInfo{1, 0, kChannelFormatFloat, 3}));
+    EXPECT_TRUE(SameRecord(layout.channels[1], ChannelInfo{1, 0, kVertexFormatFloat, 3}));
     EXPECT_EQ(layout.channels[2].stream, 2);
 }
 

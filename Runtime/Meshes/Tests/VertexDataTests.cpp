@@ -11,7 +11,7 @@ namespace
 {
 struct Formats
 {
-    VertexFormatAndDimension f[kShaderChannelCount];
+    VertexFormatAndDimension f[kVertexChannelCount];
     Formats() { std::memcpy(f, kDefaultChannelFormats, sizeof(f)); }
     Formats& Set(int channel, std::uint8_t format, std::uint8_t dimension)
     {
@@ -66,9 +66,9 @@ TEST(VertexData, BatchableLayoutFlag)
     };
     const Case cases[] = {
         {"default formats", 0x8F, Formats(), true},
-        {"half positions", 0x01, Formats().Set(0, kChannelFormatFloat16, 4), false},
-        {"one half texture coordinate", 0x09, Formats().Set(3, kChannelFormatFloat16, 1), false},
-        {"two half texture coordinates", 0x09, Formats().Set(3, kChannelFormatFloat16, 2), true},
+        {"half positions", 0x01, Formats().Set(0, kVertexFormatFloat16, 4), false},
+        {"one half texture coordinate", 0x09, Formats().Set(3, kVertexFormatFloat16, 1), false},
+        {"two half texture coordinates", 0x09, Formats().Set(3, kVertexFormatFloat16, 2), true},
     };
     for (const Case& c : cases)
     {
@@ -155,7 +155,7 @@ TEST(VertexData, UnsupportedConversionKeepsDestinationAndCopiesOthers)
     std::memcpy(source.GetData(), values, sizeof(values));
 
     VertexData dest;
-    dest.Resize(1, 0x03, 0, streams, Formats().Set(0, kChannelFormatFloat16, 4).f);
+    dest.Resize(1, 0x03, 0, streams, Formats().Set(0, kVertexFormatFloat16, 4).f);
     std::memset(dest.GetData(), 0x5A, 8);
     CopyVertexChannels(1, 0x03, source.GetChannels(), source.GetStreams(), source.GetData(), dest.GetStreams(),
                        dest.GetChannels(), dest.GetData());
@@ -170,7 +170,7 @@ TEST(VertexData, ResizeConvertsARecreatedChannel)
 {
     const std::uint32_t streams[4] = {0x04, 0, 0, 0};
     VertexData data;
-    data.Resize(2, 0x04, 0, streams, Formats().Set(2, kChannelFormatFloat, 4).f);
+    data.Resize(2, 0x04, 0, streams, Formats().Set(2, kVertexFormatFloat, 4).f);
     const float colours[8] = {1, 0, 0.5f, 1, 0, 1, 0, 0};
     std::memcpy(data.GetData(), colours, sizeof(colours));
     data.Resize(2, 0x04, 0, streams, kDefaultChannelFormats);
@@ -184,13 +184,13 @@ TEST(VertexData, ChannelPointersCopiesFillAndByteSwap)
     VertexData data;
     data.Resize(3, 0x0D, 0, streams, kDefaultChannelFormats);
     std::uint32_t stride = 0;
-    std::uint8_t* colour = data.GetChannelPointer(2, kChannelFormatColor, 4, &stride);
+    std::uint8_t* colour = data.GetChannelPointer(2, kVertexFormatColor, 4, &stride);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(stride, 16u);
-    EXPECT_EQ(data.GetChannelEndPointer(2, kChannelFormatColor, 4, &stride), colour + 48);
-    EXPECT_EQ(data.GetChannelPointer(2, kChannelFormatFloat, 4, &stride), nullptr) << "other format";
-    EXPECT_EQ(data.GetChannelPointer(3, kChannelFormatFloat, 3, &stride), nullptr) << "too narrow";
-    EXPECT_EQ(data.GetChannelPointer(1, kChannelFormatFloat, 3, &stride), nullptr) << "absent";
+    EXPECT_EQ(data.GetChannelEndPointer(2, kVertexFormatColor, 4, &stride), colour + 48);
+    EXPECT_EQ(data.GetChannelPointer(2, kVertexFormatFloat, 4, &stride), nullptr) << "other format";
+    EXPECT_EQ(data.GetChannelPointer(3, kVertexFormatFloat, 3, &stride), nullptr) << "too narrow";
+    EXPECT_EQ(data.GetChannelPointer(1, kVertexFormatFloat, 3, &stride), nullptr) << "absent";
 
     FillNewVertices(1, 2, 0x0D, data);
     EXPECT_EQ(colour[0], 0) << "vertex 0 untouched";
@@ -198,12 +198,12 @@ TEST(VertexData, ChannelPointersCopiesFillAndByteSwap)
     EXPECT_EQ(colour[35], 255);
 
     const float uv[2] = {1.0f, 2.0f};
-    std::uint8_t* texCoord = data.GetChannelPointer(3, kChannelFormatFloat, 2, &stride);
+    std::uint8_t* texCoord = data.GetChannelPointer(3, kVertexFormatFloat, 2, &stride);
     std::memcpy(texCoord, uv, 8);
     VertexData copy;
     copy.CopyWithChannels(data, 0x08);
     EXPECT_EQ(copy.GetChannelMask(), 0x08u);
-    EXPECT_EQ(ReadFloat(copy.GetChannelPointer(3, kChannelFormatFloat, 2, &stride) + 4), 2.0f);
+    EXPECT_EQ(ReadFloat(copy.GetChannelPointer(3, kVertexFormatFloat, 2, &stride) + 4), 2.0f);
     VertexData whole;
     whole.CopyWithChannels(data, 0x0D);
     EXPECT_EQ(std::memcmp(whole.GetData(), data.GetData(), data.GetDataSize()), 0);
@@ -218,21 +218,21 @@ TEST(VertexData, ChannelPointersCopiesFillAndByteSwap)
 
 TEST(VertexData, SingleStreamLayouts)
 {
-    ChannelInfo channels[kShaderChannelCount] = {};
+    ChannelInfo channels[kVertexChannelCount] = {};
     EXPECT_EQ(BuildSingleStreamChannelLayout(0x8D, kDefaultChannelFormats, channels), 40u);
     EXPECT_EQ(channels[2].offset, 12);
     EXPECT_EQ(channels[3].offset, 16);
     EXPECT_EQ(channels[7].offset, 24);
     EXPECT_FALSE(channels[1].IsValid());
-    std::uint32_t offsets[kShaderChannelCount] = {};
+    std::uint32_t offsets[kVertexChannelCount] = {};
     EXPECT_EQ(ComputeSingleStreamOffsets(0x8D, kDefaultChannelFormats, offsets), 40u);
     EXPECT_EQ(offsets[7], 24u);
 
-    ChannelInfo merged[kShaderChannelCount] = {};
-    EXPECT_EQ(BuildMergedSingleStreamChannelLayout(0x01, Formats().Set(0, kChannelFormatFloat16, 4).f, 0x04,
+    ChannelInfo merged[kVertexChannelCount] = {};
+    EXPECT_EQ(BuildMergedSingleStreamChannelLayout(0x01, Formats().Set(0, kVertexFormatFloat16, 4).f, 0x04,
                                                    kDefaultChannelFormats, merged),
               12u);
-    EXPECT_EQ(merged[0].format, kChannelFormatFloat16);
+    EXPECT_EQ(merged[0].format, kVertexFormatFloat16);
     EXPECT_EQ(merged[2].offset, 8);
 }
 }  // namespace

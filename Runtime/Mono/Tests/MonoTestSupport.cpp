@@ -220,6 +220,7 @@ namespace MonoTests
                 ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
                 RegisterEngineClasses();
                 RegisterScriptClasses();
+                RegisterBridgeTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

@@ -51,6 +51,15 @@ namespace MonoTests
     ScriptingClassPtr GetCollisionClass();
     // A script class whose constructor throws.
     ScriptingClassPtr GetGrumpyClass();
+
+    // The engine's script bases and the script classes of the wrapper and
+    // method-cache tests (BridgeTestClasses.cpp), registered after the
+    // classes above.
+    void RegisterBridgeTestClasses();
+    ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
+    // The arguments the managed RectTransform.SendReapplyDrivenProperties
+    // received, in call order.
+    std::vector<ScriptingObjectPtr>& GetReapplyArguments();
 }
 
 // The object model, and a MonoManager in slot 5 loaded with the engine

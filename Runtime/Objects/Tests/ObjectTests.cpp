@@ -74,7 +74,7 @@ public:
     ~ScopedPersistentSource() { SetPersistentObjectSource(nullptr); }
 };
 
-// A script runtime's three wrapper operations, recorded.
+// A script runtime's wrapper operations, recorded.
 class RecordingBinding : public IScriptingObjectBinding
 {
 public:
@@ -94,6 +94,7 @@ public:
         nativePointer = object;
         ++nativePointerWrites;
     }
+    ScriptingObjectPtr CreateScriptingWrapper(Object&) override { return nullptr; }
 
     ScriptingObjectPtr handleObject = nullptr;
     GCHandleKind handleKind = GCHandleKind::Strong;
@@ -352,7 +353,7 @@ TEST_F(ObjectTest, DestroyingUnbindsTheManagedWrapperAndClearsTheId)
     EXPECT_EQ(binding.handleObject, wrapper);
     EXPECT_EQ(binding.handleKind, GCHandleKind::Pinned);
     EXPECT_EQ(object->GetGCHandle(), 77u);
-    EXPECT_EQ(object->GetCachedScriptingObject(), wrapper);
+    EXPECT_EQ(object->GetBoundScriptingObject(), wrapper);
 
     Mutex::AutoLock lock(GetObjectMutex());
     UnregisterObject(object);
@@ -360,7 +361,7 @@ TEST_F(ObjectTest, DestroyingUnbindsTheManagedWrapperAndClearsTheId)
     EXPECT_EQ(binding.wrapperTarget, wrapper);
     EXPECT_EQ(binding.nativePointer, nullptr);
     EXPECT_EQ(binding.freedHandles, std::vector<std::uint32_t>{77});
-    EXPECT_EQ(object->GetCachedScriptingObject(), nullptr);
+    EXPECT_EQ(object->GetBoundScriptingObject(), nullptr);
     EXPECT_EQ(object->GetGCHandle(), 0u);
     DeleteUnregisteredObject(object);
 
@@ -375,7 +376,7 @@ TEST_F(ObjectTest, BindingAWrapperWithoutScriptRuntimeIsRefused)
     ScopedLogCapture log;
     Object* object = ProduceObject<EditorExtension>();
     object->SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(0x1000));
-    EXPECT_EQ(object->GetCachedScriptingObject(), nullptr);
+    EXPECT_EQ(object->GetBoundScriptingObject(), nullptr);
     EXPECT_EQ(object->GetGCHandle(), 0u);
     EXPECT_TRUE(log.Contains("no script runtime"));
 }

@@ -2,6 +2,9 @@
 
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include <charconv>
+#include <cstring>
+
 std::string ConvertPreferenceKey(std::string_view key)
 {
     std::string converted(key);
@@ -24,6 +27,29 @@ std::string GetPreferenceString(std::string_view key, std::string_view defaultVa
 bool SetPreferenceString(std::string_view key, std::string_view value)
 {
     NSUserDefaults::standardUserDefaults().setObjectForKey(value, ConvertPreferenceKey(key));
+    return true;
+}
+
+std::int32_t GetPreferenceInt(std::string_view key, std::int32_t defaultValue)
+{
+    // The object-type codes of the integer kinds of number.
+    static constexpr const char kIntegerTypeCodes[] = "csilqCSILQ";
+    std::optional<NSUserDefaultsValue> stored =
+        NSUserDefaults::standardUserDefaults().objectForKey(ConvertPreferenceKey(key));
+    if (!stored || stored->typeCode == '\0' || std::strchr(kIntegerTypeCodes, stored->typeCode) == nullptr)
+        return defaultValue;
+    std::int32_t value = 0;
+    const char* begin = stored->text.data();
+    const char* end = begin + stored->text.size();
+    const std::from_chars_result parsed = std::from_chars(begin, end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return defaultValue;
+    return value;
+}
+
+bool SetPreferenceInt(std::string_view key, std::int32_t value)
+{
+    NSUserDefaults::standardUserDefaults().setIntegerForKey(value, ConvertPreferenceKey(key));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // "a@b" and "a_b" name the same preference. Values live in the user defaults'
 // memory until SyncPreferences writes them to storage. Any thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@
 std::string GetPreferenceString(std::string_view key, std::string_view defaultValue);
 // Stores the text; always true.
 bool SetPreferenceString(std::string_view key, std::string_view value);
+// The integer stored under the key, or the default when there is none or the
+// stored value is not an integer number (or does not fit 32 bits).
+std::int32_t GetPreferenceInt(std::string_view key, std::int32_t defaultValue);
+// Stores the integer; always true.
+bool SetPreferenceInt(std::string_view key, std::int32_t value);
 // Writes the user defaults to storage.
 void SyncPreferences();
 

@@ -126,6 +126,13 @@ TEST(GpuProgramDataTests, ReadsEverySection)
     EXPECT_EQ(data->m_Channels.m_TargetMask, (1u << 0) | (1u << 5));
     EXPECT_EQ(data->m_Channels.m_SourceMask, 0x100u | (1u << 0) | (1u << 3));
 
+    // The device's form keeps both masks (the extra source bit too) and the slots.
+    const ChannelAssignments assignments = data->m_Channels.ToChannelAssignments();
+    EXPECT_EQ(assignments.m_TargetMask, data->m_Channels.m_TargetMask);
+    EXPECT_EQ(assignments.m_SourceMask, data->m_Channels.m_SourceMask);
+    for (int slot = 0; slot < kGpuProgramChannelSlotCount; ++slot)
+        EXPECT_EQ(assignments.GetSourceChannel(slot), data->m_Channels.m_SourceMap[slot]) << slot;
+
     // Group 0 is loose; its name and size are dropped.
     ASSERT_EQ(data->m_VectorParams.size(), 1u);
     EXPECT_EQ(std::string(data->m_VectorParams[0].m_Name.c_str()), "_Color");

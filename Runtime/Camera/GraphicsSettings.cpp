@@ -1,0 +1,196 @@
+#include "Runtime/Camera/GraphicsSettings.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <algorithm>
+
+namespace
+{
+BuiltinShaderSeam s_Seam;
+CameraManagerLifecycle s_CameraLifecycle;
+
+void StartGraphicsSettingsClass()
+{
+    if (s_CameraLifecycle.start != nullptr)
+        s_CameraLifecycle.start();
+}
+
+void StopGraphicsSettingsClass()
+{
+    if (s_CameraLifecycle.stop != nullptr)
+        s_CameraLifecycle.stop();
+}
+} // namespace
+
+template <class TransferFunction>
+void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Shader, "m_Shader");
+}
+
+template <class TransferFunction>
+void PlatformShaderSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+    transfer.Align();
+}
+
+template <class TransferFunction>
+void GraphicsSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(7);
+    transfer.Transfer(m_Deferred, "m_Deferred");
+    transfer.Transfer(m_DeferredReflections, "m_DeferredReflections");
+    transfer.Transfer(m_ScreenSpaceShadows, "m_ScreenSpaceShadows");
+    transfer.Transfer(m_LegacyDeferred, "m_LegacyDeferred");
+    transfer.Transfer(m_DepthNormals, "m_DepthNormals");
+    transfer.Transfer(m_MotionVectors, "m_MotionVectors");
+    transfer.Transfer(m_LightHalo, "m_LightHalo");
+    transfer.Transfer(m_LensFlare, "m_LensFlare");
+    transfer.Transfer(m_AlwaysIncludedShaders, "m_AlwaysIncludedShaders");
+    transfer.Transfer(m_PreloadedShaders, "m_PreloadedShaders");
+    transfer.Transfer(m_SpritesDefaultMaterial, "m_SpritesDefaultMaterial");
+    transfer.Transfer(m_ShaderSettings_Tier1, "m_ShaderSettings_Tier1");
+    transfer.Transfer(m_ShaderSettings_Tier2, "m_ShaderSettings_Tier2");
+    transfer.Transfer(m_ShaderSettings_Tier3, "m_ShaderSettings_Tier3");
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(GraphicsSettings)
+
+// Tests and tools run the routines on the object itself, not only through
+// the virtual transfers.
+template void GraphicsSettings::Transfer(StreamWriteTransfer&);
+template void GraphicsSettings::Transfer(StreamReadTransfer&);
+template void GraphicsSettings::Transfer(TypeTreeBuildTransfer&);
+template void GraphicsSettings::Transfer(TypeTreeReadTransfer&);
+
+void GraphicsSettings::OnReset()
+{
+    Super::OnReset();
+    for (BuiltinShaderSettings* entry : {&m_Deferred, &m_DeferredReflections, &m_ScreenSpaceShadows,
+                                         &m_LegacyDeferred, &m_DepthNormals, &m_MotionVectors, &m_LightHalo,
+                                         &m_LensFlare})
+        entry->m_Mode = 1;
+    m_ShaderSettings_Tier1.useCascadedShadowMaps = false;
+    m_ShaderSettings_Tier2.useCascadedShadowMaps = false;
+    m_ShaderSettings_Tier3.useCascadedShadowMaps = false;
+}
+
+BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(BuiltinShaderType type)
+{
+    switch (type)
+    {
+    case BuiltinShaderType::DeferredReflections:
+        return m_DeferredReflections;
+    case BuiltinShaderType::LegacyDeferred:
+        return m_LegacyDeferred;
+    case BuiltinShaderType::ScreenSpaceShadows:
+        return m_ScreenSpaceShadows;
+    case BuiltinShaderType::DepthNormals:
+        return m_DepthNormals;
+    case BuiltinShaderType::LightHalo:
+        return m_LightHalo;
+    case BuiltinShaderType::LensFlare:
+        return m_LensFlare;
+    case BuiltinShaderType::MotionVectors:
+        return m_MotionVectors;
+    default:
+        return m_Deferred;
+    }
+}
+
+PPtr<Material> GraphicsSettings::GetSpritesDefaultMaterial(bool flag) const
+{
+    return flag ? PPtr<Material>() : m_SpritesDefaultMaterial;
+}
+
+const PlatformShaderSettings& GraphicsSettings::GetTierSettings(int tier) const
+{
+    const PlatformShaderSettings* tiers[] = {&m_ShaderSettings_Tier1, &m_ShaderSettings_Tier2,
+                                             &m_ShaderSettings_Tier3};
+    return *tiers[std::clamp(tier, 0, 2)];
+}
+
+const PlatformShaderSettings& GraphicsSettings::GetActiveTierSettings() const
+{
+    return GetTierSettings(GetGraphicsCaps().activeTier);
+}
+
+void GraphicsSettings::PreloadShaders()
+{
+    if (s_Seam.resolveVariantCollection == nullptr)
+        return;
+    for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
+    {
+        Object* collection = s_Seam.resolveVariantCollection(reference.GetInstanceID());
+        if (collection != nullptr && s_Seam.warmUpVariantCollection != nullptr)
+            s_Seam.warmUpVariantCollection(*collection);
+    }
+}
+
+GraphicsSettings& GetGraphicsSettings()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPointer();
+    ASSERT(settings != nullptr, "GraphicsSettings: the global managers are not loaded");
+    return *settings;
+}
+
+GraphicsSettings* GetGraphicsSettingsPointer()
+{
+    return static_cast<GraphicsSettings*>(GetGlobalManager(ManagerContext::kGraphicsSettings));
+}
+
+void PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& entry, Object*& materialSlot, int minimumPasses,
+                                  int hideFlags)
+{
+    if (s_Seam.resolveShader == nullptr)
+        return;
+    Object* shader = s_Seam.resolveShader(entry.m_Shader.GetInstanceID());
+    if (shader == nullptr)
+        return;
+    const int passes = s_Seam.getActivePassCount != nullptr ? s_Seam.getActivePassCount(*shader) : -1;
+    if (passes < 0 || passes < minimumPasses)
+    {
+        const std::string message =
+            Format("This custom render path shader needs to have at least %i passes.", minimumPasses);
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, shader->GetInstanceID());
+        return;
+    }
+    if (materialSlot != nullptr)
+    {
+        if (s_Seam.getMaterialShader != nullptr && s_Seam.getMaterialShader(*materialSlot) != shader &&
+            s_Seam.setMaterialShader != nullptr)
+            s_Seam.setMaterialShader(*materialSlot, *shader);
+        return;
+    }
+    if (s_Seam.createMaterial != nullptr)
+        materialSlot = s_Seam.createMaterial(*shader, hideFlags);
+}
+
+void SetBuiltinShaderSeam(const BuiltinShaderSeam& seam)
+{
+    s_Seam = seam;
+}
+
+const BuiltinShaderSeam& GetBuiltinShaderSeam()
+{
+    return s_Seam;
+}
+
+void SetCameraManagerLifecycle(const CameraManagerLifecycle& lifecycle)
+{
+    s_CameraLifecycle = lifecycle;
+}
+
+void RegisterCameraClasses()
+{
+    RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,
+                                 &StartGraphicsSettingsClass, nullptr, &StopGraphicsSettingsClass);
+}
