@@ -132,6 +132,8 @@ bool DynamicVBO::GetChunk(std::uint32_t vertexStride, std::uint32_t vertexCount,
 
 void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, std::uint32_t verticesWritten, std::uint32_t indicesWritten)
 {
+    if (!IsHandleValid(handle))
+        return;
     DynamicVBOChunk* record = GetChunkRecord(handle, false);
     if (verticesWritten > record->vertexCount || indicesWritten > record->indexCount)
     {
@@ -183,7 +185,8 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, std::uint32_t verti
 void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssignments* channels, std::uint32_t availableChannels,
                            VertexDeclaration* declaration, const ChunkDrawRange* ranges, int rangeCount)
 {
-    if (handle.id == -1)
+    // An expired handle's record is gone with its frame.
+    if (!IsHandleValid(handle))
         return;
     const DynamicVBOChunk* record = GetChunkRecord(handle, false);
     if ((record->hasIndices && record->indexCount == 0) || record->vertexCount == 0)

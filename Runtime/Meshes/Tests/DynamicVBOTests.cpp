@@ -220,6 +220,8 @@ TEST_F(DynamicVBOTest, DrawsRangesWithDefaultStreamsAndClampsCounts)
     EXPECT_EQ(m_Device.draws[1].streamCount, 1);
     EXPECT_EQ(m_Device.draws[1].ranges[1].firstVertex, 5u);
     EndFrame(buffer);
+    buffer.DrawChunk(chunk, nullptr, 0x01, nullptr);
+    EXPECT_EQ(m_Device.draws.size(), 2u) << "an expired handle draws nothing";
 }
 
 TEST_F(DynamicVBOTest, SteadyFramesAllocateNothing)
