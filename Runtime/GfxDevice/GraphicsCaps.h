@@ -167,6 +167,9 @@ struct GraphicsCaps
     bool hasFloatFilter = true;
     bool isNotES = true;
     bool isES = false;
+    // Vertex channels the device reads even when the geometry lacks them
+    // (they come from its default-value streams); colour by default.
+    std::uint32_t requiredVertexChannels = 4;
     bool hasNativeQuads = false;  // false: immediate mode draws quads through its index buffer
     bool has3DTexture = false;
     bool has2DArrayTexture = false;
