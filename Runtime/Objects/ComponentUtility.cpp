@@ -13,8 +13,10 @@
 #include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Player/ObjectDeletionBatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -760,6 +762,63 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch)
     }
     QueueForDeletion(gameObject, batch);
 }
+// The objects QueueHierarchyPostOrder will delete, gathered before anything
+// is freed.
+void CollectHierarchy(GameObject& gameObject, dynamic_array<Object*>& doomed)
+{
+    if (gameObject.IsActivating())
+        return;
+    if (Transform* transform = gameObject.QueryTransform())
+    {
+        for (Transform* child : transform->GetChildrenInternal())
+        {
+            if (GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr)
+                CollectHierarchy(*childObject, doomed);
+        }
+    }
+    for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (Orvan::Component* component = gameObject.GetComponentPtrAtIndex(i))
+            doomed.push_back(component);
+    }
+    doomed.push_back(&gameObject);
+}
+
+// A loaded file may pair game objects and transforms inconsistently, so a
+// transform can be deleted as some game object's component while the walk
+// never reaches a child of it. The hierarchy is freed with its root
+// transform: such a child leaves it first and becomes a root of its own.
+void DetachSurvivingChildren(GameObject& gameObject)
+{
+    dynamic_array<Object*> doomed(kMemTempAlloc);
+    CollectHierarchy(gameObject, doomed);
+    std::sort(doomed.begin(), doomed.end());
+    for (Object* object : doomed)
+    {
+        if (!object->IsDerivedFrom(Transform::kClassID))
+            continue;
+        Transform& father = *static_cast<Transform*>(object);
+        const dynamic_array<Transform*> children(father.GetChildrenInternal(), kMemTempAlloc);
+        for (Transform* child : children)
+        {
+            if (child == nullptr || std::binary_search(doomed.begin(), doomed.end(), static_cast<Object*>(child)))
+                continue;
+            if (child->GetParent() == &father && child->GetGameObjectPtr() != nullptr &&
+                child->SetParent(nullptr, TransformParentMode::WorldPositionStays))
+                continue;
+            // Refused (or no game object to tell): the links and the run
+            // are taken apart directly.
+            dynamic_array<Transform*>& list = father.GetChildrenInternal();
+            list.erase(std::find(list.begin(), list.end(), child));
+            if (child->GetParent() != &father)
+                continue;
+            child->SetParentInternal(nullptr);
+            if (child->HasHierarchy() &&
+                child->GetTransformAccess().hierarchy == father.GetTransformAccess().hierarchy)
+                MoveTransformSubtree(*child, &father, nullptr, -1);
+        }
+    }
+}
 } // namespace
 
 void DestroyGameObject(GameObject& gameObject)
@@ -774,6 +833,7 @@ void DestroyGameObject(GameObject& gameObject)
 
     if (objectCount == 0)
         return;
+    DetachSurvivingChildren(gameObject);
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
     QueueHierarchyPostOrder(gameObject, batch);
     batch.Flush();
