@@ -602,6 +602,25 @@ TEST_F(ComponentUtilityTest, AChildTheWalkDoesNotReachLeavesTheDeletedHierarchyA
     }
 }
 
+TEST_F(ComponentUtilityTest, AGameObjectReachedTwiceOrInACycleIsDeletedOnce)
+{
+    // Children lists as a damaged file can leave them: the child listed
+    // twice, or the root listed again as a child of its own child.
+    for (const bool cycle : {false, true})
+    {
+        GameObject& root = CreateGameObject("Root", {"Transform"});
+        GameObject& child = MakeChild("Child", root);
+        Transform* extra = cycle ? root.QueryTransform() : child.QueryTransform();
+        (cycle ? child : root).QueryTransform()->GetChildrenInternal().push_back(extra);
+        const int ids[] = {root.GetInstanceID(), child.GetInstanceID(), root.QueryTransform()->GetInstanceID(),
+                           child.QueryTransform()->GetInstanceID()};
+
+        DestroyObject(&root);
+        for (int id : ids)
+            EXPECT_EQ(FindObjectInIDMap(id), nullptr) << (cycle ? "cycle " : "twice ") << id;
+    }
+}
+
 TEST_F(ComponentUtilityTest, ALargeHierarchyIsDeletedChildrenFirstInBatchesOf256)
 {
     // 200 game objects in a binary tree, each with a Transform and a Light:
