@@ -57,17 +57,26 @@ std::uint64_t Lz4MaxDecodedSize(std::uint64_t storedSize)
     return storedSize * 255 + 16;
 }
 
+// An LZMA stream cannot decode to more than about 7,100 times its size: the
+// cheapest symbol, a repeated 273-byte match, takes 14 coder decisions of at
+// least 0.022 bits each. Twice that bounds the output, and so the history,
+// any valid block can have.
+constexpr std::uint64_t kMaxLzmaExpansion = 1u << 14;
+
 // A stream decoder allocates the dictionary its properties declare, up to
-// 4 GiB. No match can reach further back than the block's own output, so a
-// dictionary of the block's size decodes the same bytes with bounded memory.
-void LimitLzmaDictionary(std::uint8_t* input, std::size_t inputSize, std::uint32_t uncompressedSize)
+// 4 GiB. No match can reach further back than the block's own output, and
+// the output is bounded by the stored bytes the file holds, so a dictionary
+// of that size decodes the same bytes with bounded memory.
+void LimitLzmaDictionary(std::uint8_t* input, std::size_t inputSize, std::uint32_t uncompressedSize,
+                         std::uint64_t storedBytes)
 {
-    constexpr std::uint32_t kMinDictionary = 1u << 12;
+    constexpr std::uint64_t kMinDictionary = 1u << 12;
     if (inputSize < 5)
         return;
     const std::uint32_t declared = std::uint32_t(input[1]) | (std::uint32_t(input[2]) << 8) |
                                    (std::uint32_t(input[3]) << 16) | (std::uint32_t(input[4]) << 24);
-    const std::uint32_t limit = std::max(uncompressedSize, kMinDictionary);
+    const std::uint64_t reachable = std::min<std::uint64_t>(uncompressedSize, storedBytes * kMaxLzmaExpansion);
+    const std::uint32_t limit = std::uint32_t(std::max(reachable, kMinDictionary));
     if (declared <= limit)
         return;
     input[1] = std::uint8_t(limit);
@@ -673,6 +682,14 @@ bool ArchiveStorageReader::StoredBytesInFile(std::uint32_t index)
     return start <= fileSize && m_Blocks[index].storedSize <= fileSize - start;
 }
 
+std::uint64_t ArchiveStorageReader::StoredBytesAvailable(std::uint32_t index)
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    const std::uint64_t fileSize = m_File.IsOpened() ? m_File.Size() : 0;
+    const std::uint64_t start = m_DataStart + m_StoredStarts[index];
+    return start <= fileSize ? std::min<std::uint64_t>(m_Blocks[index].storedSize, fileSize - start) : 0;
+}
+
 bool ArchiveStorageReader::DecodedSizeIsPlausible(std::uint32_t index)
 {
     const ArchiveBlockEntry& block = m_Blocks[index];
@@ -753,7 +770,8 @@ int ArchiveStorageReader::DecodeNextChunk(CachedBlock* entry)
                 return -2;
             entry->input.shrink(got);
             if (entry->storedRead == 0 && (block.flags & kBlockCompressionMask) == kCompressionLzma)
-                LimitLzmaDictionary(entry->input.data(), entry->input.size(), block.uncompressedSize);
+                LimitLzmaDictionary(entry->input.data(), entry->input.size(), block.uncompressedSize,
+                                    StoredBytesAvailable(index));
             entry->storedRead += std::uint32_t(got);
             entry->inputConsumed = 0;
             if (got == 0)

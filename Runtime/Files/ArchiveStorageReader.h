@@ -73,6 +73,8 @@ private:
     void AssignCachedBlock(CachedBlock* entry, std::uint32_t block);
     int DecodeWholeBlock(CachedBlock* entry);
     bool StoredBytesInFile(std::uint32_t block);
+    // The block's stored bytes the file really holds.
+    std::uint64_t StoredBytesAvailable(std::uint32_t block);
     bool DecodedSizeIsPlausible(std::uint32_t block);
     int DecodeBlockInto(std::uint32_t block, std::uint8_t* out);
     int DecodeNextChunk(CachedBlock* entry);

@@ -14,8 +14,10 @@
 #include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Player/ObjectDeletionBatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -695,9 +697,34 @@ GameObject* GetChildGameObject(const Transform& transform, std::size_t index)
     return child != nullptr ? child->GetGameObjectPtr() : nullptr;
 }
 
+// The game objects one destruction reaches, each once: a damaged file can
+// list a child under two parents or link a hierarchy into a cycle.
+struct DestructionWalk
+{
+    dynamic_array<GameObject*> reached = dynamic_array<GameObject*>(kMemTempAlloc);
+    // Parallel to reached once it is sorted.
+    dynamic_array<std::uint8_t> queued = dynamic_array<std::uint8_t>(kMemTempAlloc);
+
+    void Sort()
+    {
+        std::sort(reached.begin(), reached.end());
+        queued.resize_initialized(reached.size(), 0);
+    }
+    // True the first time a reached game object is asked for.
+    bool TakeForQueue(GameObject& gameObject)
+    {
+        GameObject** it = std::lower_bound(reached.begin(), reached.end(), &gameObject);
+        if (it == reached.end() || *it != &gameObject || queued[std::size_t(it - reached.begin())] != 0)
+            return false;
+        queued[std::size_t(it - reached.begin())] = 1;
+        return true;
+    }
+};
+
 // Parents before children; a game object in an activation pass is skipped
-// with its subtree. Counts the objects to delete.
-void AnnounceDestruction(GameObject& gameObject, std::size_t& objectCount)
+// with its subtree, one already announced is not announced again. Counts
+// the objects to delete.
+void AnnounceDestruction(GameObject& gameObject, std::size_t& objectCount, DestructionWalk& walk)
 {
     if (gameObject.IsActivating())
     {
@@ -707,13 +734,15 @@ void AnnounceDestruction(GameObject& gameObject, std::size_t& objectCount)
     if (GameObjectHookFunction hook = GetGameObjectDestroyHook())
         hook(gameObject);
     gameObject.WillDestroyGameObject();
+    walk.reached.push_back(&gameObject);
     objectCount += gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.QueryTransform())
     {
         for (std::size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
-            if (GameObject* child = GetChildGameObject(*transform, i))
-                AnnounceDestruction(*child, objectCount);
+            GameObject* child = GetChildGameObject(*transform, i);
+            if (child != nullptr && !child->IsDestroying())
+                AnnounceDestruction(*child, objectCount, walk);
         }
     }
 }
@@ -732,7 +761,7 @@ void QueueForDeletion(Object& object, ObjectDeletionBatch& batch)
 
 // Children's subtrees first (in child order), then the game object's
 // components in list order, then the game object.
-void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch)
+void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch, DestructionWalk& walk)
 {
     Transform* transform = gameObject.QueryTransform();
     if (gameObject.IsActivating())
@@ -744,6 +773,8 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch)
             transform->SetParent(nullptr, TransformParentMode::WorldPositionStays);
         return;
     }
+    if (!walk.TakeForQueue(gameObject))
+        return;
     if (transform != nullptr)
     {
         // A skipped child leaves the children array: walk a copy.
@@ -751,7 +782,7 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch)
         for (Transform* child : children)
         {
             if (GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr)
-                QueueHierarchyPostOrder(*childObject, batch);
+                QueueHierarchyPostOrder(*childObject, batch, walk);
         }
     }
     for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -761,6 +792,50 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch)
     }
     QueueForDeletion(gameObject, batch);
 }
+
+// A loaded file may pair game objects and transforms inconsistently, so a
+// transform can be deleted as some game object's component while the walk
+// never reaches a child of it. The hierarchy is freed with its root
+// transform: such a child leaves it first and becomes a root of its own.
+void DetachSurvivingChildren(const DestructionWalk& walk)
+{
+    dynamic_array<Object*> doomed(kMemTempAlloc);
+    for (GameObject* gameObject : walk.reached)
+    {
+        for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (Orvan::Component* component = gameObject->GetComponentPtrAtIndex(i))
+                doomed.push_back(component);
+        }
+        doomed.push_back(gameObject);
+    }
+    std::sort(doomed.begin(), doomed.end());
+    for (Object* object : doomed)
+    {
+        if (!object->IsDerivedFrom(Transform::kClassID))
+            continue;
+        Transform& father = *static_cast<Transform*>(object);
+        const dynamic_array<Transform*> children(father.GetChildrenInternal(), kMemTempAlloc);
+        for (Transform* child : children)
+        {
+            if (child == nullptr || std::binary_search(doomed.begin(), doomed.end(), static_cast<Object*>(child)))
+                continue;
+            if (child->GetParent() == &father && child->GetGameObjectPtr() != nullptr &&
+                child->SetParent(nullptr, TransformParentMode::WorldPositionStays))
+                continue;
+            // Refused (or no game object to tell): the links and the run
+            // are taken apart directly.
+            dynamic_array<Transform*>& list = father.GetChildrenInternal();
+            list.erase(std::find(list.begin(), list.end(), child));
+            if (child->GetParent() != &father)
+                continue;
+            child->SetParentInternal(nullptr);
+            if (child->HasHierarchy() &&
+                child->GetTransformAccess().hierarchy == father.GetTransformAccess().hierarchy)
+                MoveTransformSubtree(*child, &father, nullptr, -1);
+        }
+    }
+}
 } // namespace
 
 void DestroyGameObject(GameObject& gameObject)
@@ -768,15 +843,18 @@ void DestroyGameObject(GameObject& gameObject)
     gameObject.Deactivate(DeactivateMode::GameObjectDestroyed);
 
     std::size_t objectCount = 0;
-    AnnounceDestruction(gameObject, objectCount);
+    DestructionWalk walk;
+    AnnounceDestruction(gameObject, objectCount, walk);
+    walk.Sort();
 
     if (Transform* transform = gameObject.QueryTransform())
         transform->RemoveFromParent(TransformRemoveMode::WithHierarchy);
 
     if (objectCount == 0)
         return;
+    DetachSurvivingChildren(walk);
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
-    QueueHierarchyPostOrder(gameObject, batch);
+    QueueHierarchyPostOrder(gameObject, batch, walk);
     batch.Flush();
 }
 

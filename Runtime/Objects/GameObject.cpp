@@ -523,7 +523,17 @@ void GameObject::Transfer(TransferFunction& transfer)
                         ResolveReferenceForRead(stored[i].second.GetInstanceID(), Orvan::Component::kClassID));
                 else
                     component = stored[i].second.Dereference();
-                m_Component[i] = ComponentPair{stored[i].first, component};
+                // The entry caches the class of the component it found: a
+                // damaged stored class id must not hide a transform from
+                // QueryTransform, or destroying the game object would free
+                // the hierarchy under children it never reached.
+                int classID = stored[i].first;
+                if constexpr (kReads)
+                {
+                    if (component != nullptr)
+                        classID = component->GetClassID();
+                }
+                m_Component[i] = ComponentPair{classID, component};
                 if constexpr (kReads)
                     m_LoadedComponentIDs[i] = stored[i].second.GetInstanceID();
             }

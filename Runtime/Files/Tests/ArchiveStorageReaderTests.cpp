@@ -1,10 +1,12 @@
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace ArchiveTests;
@@ -269,6 +271,34 @@ TEST_F(ArchiveReaderTest, BlocksClaimingMoreThanTheirDataFailTheirReads)
         EXPECT_LE(read.size(), c.dataSize) << c.name;
         EXPECT_TRUE(log.Contains(c.message)) << c.name;
     }
+}
+
+TEST_F(ArchiveReaderTest, LzmaDictionaryIsBoundedByWhatTheStoredBytesCanDecodeTo)
+{
+    // A block of 100 stored bytes claiming 1 GiB, whose properties declare a
+    // 1 GiB dictionary: the decoder must not take memory for a history the
+    // block's bytes could never produce.
+    FixtureArchive fixture;
+    fixture.blocks = {{BlockKind::LzmaStreamed, Bytes(100, 7)}};
+    fixture.firstBlockClaimedSize = 1u << 30;
+    Bytes bytes = fixture.Build();
+    const std::uint8_t properties[] = {0x5d, 0x00, 0x00, 0x10, 0x00};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(properties), std::end(properties));
+    ASSERT_NE(at, bytes.end());
+    at[3] = 0x00;
+    at[4] = 0x40;
+    ArchiveStorageReader* reader = Open(bytes);
+    ASSERT_NE(reader, nullptr);
+
+    const BaseAllocator* allocator = GetMemoryManager()->GetAllocator(kMemFile);
+    const std::uint64_t usedBefore = allocator->GetUsedBytes();
+    ScopedLogCapture log;
+    bool ok = true;
+    const Bytes read = ReadAll(*reader, 0, 1u << 20, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_LE(read.size(), 100u);
+    EXPECT_TRUE(log.Contains("claims more decoded bytes than its stored bytes hold"));
+    EXPECT_LT(allocator->GetPeakUsedBytes() - usedBefore, std::uint64_t(64) << 20);
 }
 
 TEST_F(ArchiveReaderTest, UnacceptableArchivesAreRefused)

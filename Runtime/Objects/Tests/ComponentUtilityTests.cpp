@@ -569,6 +569,58 @@ TEST_F(ComponentUtilityTest, ASubtreeInItsActivationPassSurvivesItsDestroyedAnce
     EXPECT_EQ(leaf.QueryTransform()->GetParent(), nullptr);
 }
 
+TEST_F(ComponentUtilityTest, AChildTheWalkDoesNotReachLeavesTheDeletedHierarchyAsARoot)
+{
+    // As a damaged file can leave them: the root's entry for its transform
+    // cached as another class, so the walk deletes the transform as a plain
+    // component without reaching its child; the child once with its game
+    // object, once with the link to it lost.
+    for (const bool childKnowsItsGameObject : {true, false})
+    {
+        GameObject& root = CreateGameObject("Root", {"Transform"});
+        GameObject& child = MakeChild("Child", root);
+        GameObject& grandchild = MakeChild("Grandchild", child);
+        Transform* childTransform = child.QueryTransform();
+        root.GetComponentContainerInternal()[0].classID = 108;
+        if (!childKnowsItsGameObject)
+            childTransform->SetGameObjectInternal(nullptr);
+        const int rootTransformID = root.GetComponentPtrAtIndex(0)->GetInstanceID();
+
+        DestroyObject(&root);
+        EXPECT_EQ(FindObjectInIDMap(rootTransformID), nullptr);
+        ASSERT_EQ(FindObjectInIDMap(child.GetInstanceID()), &child);
+        EXPECT_EQ(childTransform->GetParent(), nullptr);
+        ASSERT_TRUE(childTransform->HasHierarchy());
+        EXPECT_EQ(childTransform->GetTransformAccess().index, 0);
+        EXPECT_EQ(grandchild.QueryTransform()->GetTransformAccess().hierarchy,
+                  childTransform->GetTransformAccess().hierarchy);
+
+        childTransform->SetGameObjectInternal(&child);
+        const int grandchildID = grandchild.GetInstanceID();
+        DestroyObject(&child);
+        EXPECT_EQ(FindObjectInIDMap(grandchildID), nullptr);
+    }
+}
+
+TEST_F(ComponentUtilityTest, AGameObjectReachedTwiceOrInACycleIsDeletedOnce)
+{
+    // Children lists as a damaged file can leave them: the child listed
+    // twice, or the root listed again as a child of its own child.
+    for (const bool cycle : {false, true})
+    {
+        GameObject& root = CreateGameObject("Root", {"Transform"});
+        GameObject& child = MakeChild("Child", root);
+        Transform* extra = cycle ? root.QueryTransform() : child.QueryTransform();
+        (cycle ? child : root).QueryTransform()->GetChildrenInternal().push_back(extra);
+        const int ids[] = {root.GetInstanceID(), child.GetInstanceID(), root.QueryTransform()->GetInstanceID(),
+                           child.QueryTransform()->GetInstanceID()};
+
+        DestroyObject(&root);
+        for (int id : ids)
+            EXPECT_EQ(FindObjectInIDMap(id), nullptr) << (cycle ? "cycle " : "twice ") << id;
+    }
+}
+
 TEST_F(ComponentUtilityTest, ALargeHierarchyIsDeletedChildrenFirstInBatchesOf256)
 {
     // 200 game objects in a binary tree, each with a Transform and a Light:

@@ -1,9 +1,13 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/SerializeUtility.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <unistd.h>
@@ -450,4 +454,51 @@ TEST_F(PersistentManagerTest, LoadedScriptBehaviourGetsItsScript)
     EXPECT_EQ(localIDs[2], 3);
     EXPECT_EQ(classIDs[0], TestAsset::kClassID);
     EXPECT_EQ(classIDs[2], kMonoBehaviourClassID);
+}
+
+TEST_F(PersistentManagerTest, LoadedGameObjectKnowsItsTransformWhateverTheStoredClassID)
+{
+    // A root with a child, each with its transform, in the old big-endian
+    // layout; the root's entry for its transform then has a damaged class id.
+    GameObject& root = CreateGameObject("Root", {"Transform"});
+    GameObject& child = CreateGameObject("Child", {"Transform"});
+    ASSERT_TRUE(child.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays));
+    SerializedWriterOptions options;
+    options.typeTrees = false;
+    options.version = 8;
+    options.bigEndian = true;
+    SerializedFileWriter writer(options);
+    const std::vector<Object*> objects = {&root, &child, root.QueryTransform(), child.QueryTransform()};
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        writer.DeclareObject(*objects[i], LocalIdentifierInFileType(i + 1));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        ASSERT_TRUE(writer.AddObject(*objects[i], LocalIdentifierInFileType(i + 1)));
+    std::vector<std::uint8_t> bytes = writer.Build();
+    DestroyGameObject(root);
+    // The root's list: one entry {class 4, {file 0, local id 3}}.
+    const std::uint8_t entry[] = {0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(entry), std::end(entry));
+    ASSERT_NE(at, bytes.end());
+    at[4] = 0xe7;
+    const std::string path = Path("damaged.assets");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    Manager().SetPathRedirect("damaged.assets", path.c_str());
+
+    int ids[4] = {};
+    {
+        Mutex::AutoLock lock(Manager().GetMutex());
+        LoadProgress progress;
+        (void)Manager().LoadFileCompletelyThreaded("damaged.assets", nullptr, ids, -1, true, progress);
+        Manager().IntegrateAllThreadedObjects();
+    }
+    GameObject* loadedRoot = dynamic_cast<GameObject*>(FindObjectInIDMap(ids[0]));
+    ASSERT_NE(loadedRoot, nullptr);
+    EXPECT_EQ(loadedRoot->GetComponentClassIDAtIndex(0), Transform::kClassID);
+    ASSERT_EQ(loadedRoot->QueryTransform(), FindObjectInIDMap(ids[2]));
+
+    // Destroying the root takes the child along: no child is left on the
+    // hierarchy freed with the root's transform.
+    DestroyObject(loadedRoot, true);
+    for (int id : ids)
+        EXPECT_EQ(FindObjectInIDMap(id), nullptr) << id;
 }
