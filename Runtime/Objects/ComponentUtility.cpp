@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -777,4 +778,21 @@ void DestroyGameObject(GameObject& gameObject)
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
     QueueHierarchyPostOrder(gameObject, batch);
     batch.Flush();
+}
+
+namespace
+{
+int DestroyObjectWhenDue(Object* object, void*)
+{
+    DestroyObject(object);
+    return 0;
+}
+} // namespace
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    // Both clocks (the earlier one is the start) and a last run on ClearAll.
+    constexpr int kMode = kRunFixedFrameRate | kRunDynamicFrameRate | kCallOnClearAll;
+    const int instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    GetDelayedCallManager()->CallDelayed(&DestroyObjectWhenDue, instanceID, nullptr, nullptr, kMode, delay, 0.0f);
 }

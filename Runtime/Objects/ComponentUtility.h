@@ -65,6 +65,9 @@ bool CanRemoveComponent(Orvan::Component& component, std::string* error = nullpt
 // Immediate destruction of any object with the guards of game objects and
 // components; refusals are logged as errors. Null does nothing.
 void DestroyObject(Object* object, bool skipDependencyCheck = false);
+// The script destroy's hand-over: DestroyObject runs when the delayed-call
+// manager next runs its due calls, delay seconds on (a delay of 0 included).
+void DestroyObjectDelayed(Object* object, float delay);
 // Destroys a game object with its whole hierarchy: children before parents,
 // persistent objects detached from their files, deletion in batches.
 void DestroyGameObject(GameObject& gameObject);
