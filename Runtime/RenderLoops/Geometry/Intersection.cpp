@@ -6,6 +6,8 @@
 #include <cmath>
 #include <immintrin.h>
 #include <limits>
+#include <utility>
+#include <vector>
 
 const AABB kZeroAABB(Vector3f::zero, Vector3f::zero);
 
@@ -385,6 +387,118 @@ Vector3f PerspectivePoint(const Matrix4x4f& m, const Vector3f& p)
     return Vector3f(h.x / h.w, h.y / h.w, h.z / h.w);
 }
 } // namespace
+
+void CalculateClippedPolyhedronBounds(const Vector3f* vertices, const std::uint8_t* polygonCounts, int polygonCount,
+                                      const Plane& plane, const Matrix4x4f& m, MinMaxAABB& bounds)
+{
+    Vector3f clipped[256];
+    Vector3f added[256];
+    for (int polygon = 0; polygon < polygonCount; ++polygon)
+    {
+        const std::uint8_t count = polygonCounts[polygon];
+        std::uint8_t clippedCount = 0, addedCount = 0;
+        ClipPolygonByPlane(count, vertices, plane, clippedCount, clipped, addedCount, added);
+        for (int i = 0; i < clippedCount; ++i)
+        {
+            const Vector3f p = PerspectivePoint(m, clipped[i]);
+            bounds.m_Min = Min(bounds.m_Min, p);
+            bounds.m_Max = Max(bounds.m_Max, p);
+        }
+        vertices += count;
+    }
+    bounds.m_Min.x = std::max(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::max(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::min(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::min(bounds.m_Max.y, 1.0f);
+}
+
+namespace
+{
+struct HullPolygon
+{
+    std::uint8_t count = 0;
+    Vector3f vertices[256];
+};
+
+// Entry and exit parameters of origin + t dir against the box; false on a miss.
+bool SlabRange(const Vector3f& origin, const Vector3f& dir, const MinMaxAABB& box, float& tNear, float& tFar)
+{
+    tNear = -1e30f;
+    tFar = 1e30f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(dir[i]) <= 1e-10f)
+        {
+            if (origin[i] < box.m_Min[i] || origin[i] > box.m_Max[i])
+                return false;
+            continue;
+        }
+        float t0 = (box.m_Min[i] - origin[i]) / dir[i];
+        float t1 = (box.m_Max[i] - origin[i]) / dir[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tNear = std::max(tNear, t0);
+        tFar = std::min(tFar, t1);
+    }
+    return tNear <= tFar;
+}
+} // namespace
+
+void CalculateLightExtrudedHullPoints(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& box,
+                                      dynamic_array<Vector3f>& outPoints)
+{
+    static const int kQuads[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
+    const Plane planes[6] = {Plane{Vector3f(0, 1, 0), -box.m_Min.y}, Plane{Vector3f(0, -1, 0), box.m_Max.y},
+                             Plane{Vector3f(1, 0, 0), -box.m_Min.x}, Plane{Vector3f(-1, 0, 0), box.m_Max.x},
+                             Plane{Vector3f(0, 0, 1), -box.m_Min.z}, Plane{Vector3f(0, 0, -1), box.m_Max.z}};
+
+    std::vector<HullPolygon> polygons(6);
+    for (int q = 0; q < 6; ++q)
+    {
+        polygons[q].count = 4;
+        for (int k = 0; k < 4; ++k)
+            polygons[q].vertices[k] = corners[kQuads[q][k]];
+    }
+
+    HullPolygon gathered;
+    for (int p = 0; p < 6; ++p)
+    {
+        std::vector<HullPolygon> kept;
+        kept.reserve(polygons.size() + 1);
+        gathered.count = 0;
+        for (const HullPolygon& polygon : polygons)
+        {
+            HullPolygon clipped;
+            if (ClipPolygonByPlane(polygon.count, polygon.vertices, planes[p], clipped.count, clipped.vertices,
+                                   gathered.count, gathered.vertices))
+                kept.push_back(clipped);
+        }
+        if (p < 5 && gathered.count != 0)
+            kept.push_back(gathered);
+        polygons.swap(kept);
+    }
+    if (polygons.empty())
+        return;
+
+    std::size_t vertexCount = 0;
+    for (const HullPolygon& polygon : polygons)
+        vertexCount += polygon.count;
+    outPoints.reserve(outPoints.size() + vertexCount * 2);
+    const Vector3f sweep = -direction;
+    for (const HullPolygon& polygon : polygons)
+        for (int i = 0; i < polygon.count; ++i)
+        {
+            const Vector3f& v = polygon.vertices[i];
+            outPoints.push_back(v);
+            float tNear, tFar;
+            if (!SlabRange(v, sweep, box, tNear, tFar))
+                continue;
+            if (tFar >= 0.0f)
+                outPoints.push_back(v + sweep * tFar);
+            else if (tNear >= 0.0f)
+                outPoints.push_back(v + sweep * tNear);
+        }
+}
 
 void GetFrustumCornersFromInverseMatrix(const Matrix4x4f& inverseViewProjection, Vector3f out[8])
 {

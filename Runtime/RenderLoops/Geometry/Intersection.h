@@ -3,6 +3,7 @@
 // set-up, meshes and the canvas. The comparison rules (strict or inclusive),
 // epsilons and corner orders are part of the contract: callers depend on them.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3f.h"
 
@@ -92,3 +93,12 @@ void LerpFrustumCorners(const Vector3f corners[8], Vector3f out[8], float a, flo
 void CalculateSphereThroughFourPoints(const Vector3f points[4], Vector3f& center, float& radius);
 void CalculateFrustumSliceBoundingSphere(const Vector3f corners[8], Vector3f& center, float& radius);
 void GetSpotLightPyramidPoints(const Matrix4x4f& m, Vector3f out[5], float depth, float k);
+// Clips each polygon (counts consecutive in vertices) by the plane, grows
+// bounds by the kept vertices under m with the perspective divide, then
+// clamps x and y of bounds to [-1, 1].
+void CalculateClippedPolyhedronBounds(const Vector3f* vertices, const std::uint8_t* polygonCounts, int polygonCount,
+                                      const Plane& plane, const Matrix4x4f& m, MinMaxAABB& bounds);
+// The frustum hull clipped to the box, each remaining vertex followed by
+// where it leaves (or enters) the box when swept against direction.
+void CalculateLightExtrudedHullPoints(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& box,
+                                      dynamic_array<Vector3f>& outPoints);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -206,5 +207,49 @@ TEST(Intersection, RayTriangleAndFrustumSpheres)
     EXPECT_EQ(slice[4], Vector3f(-1, -1, 0));
     CalculateFrustumSliceBoundingSphere(cube, centre, radius);
     EXPECT_NEAR(radius, std::sqrt(3.0f), 1e-5f);
+}
+} // namespace
+
+namespace
+{
+TEST(Intersection, ClippedPolyhedronBoundsClampXAndY)
+{
+    // A quad at z = 0.5 and one behind the plane z >= 0.
+    const Vector3f vertices[8] = {Vector3f(-3, -0.5f, 0.5f), Vector3f(0.5f, -0.5f, 0.5f), Vector3f(0.5f, 4, 0.5f),
+                                  Vector3f(-3, 4, 0.5f),     Vector3f(0, 0, -1),          Vector3f(1, 0, -1),
+                                  Vector3f(1, 1, -1),        Vector3f(0, 1, -1)};
+    const std::uint8_t counts[2] = {4, 4};
+    const float inf = std::numeric_limits<float>::infinity();
+    MinMaxAABB bounds{Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)};
+    CalculateClippedPolyhedronBounds(vertices, counts, 2, MakePlane(0, 0, 1, 0), Matrix4x4f(), bounds);
+    EXPECT_EQ(bounds.m_Min, Vector3f(-1, -0.5f, 0.5f));
+    EXPECT_EQ(bounds.m_Max, Vector3f(0.5f, 1, 0.5f));
+}
+
+TEST(Intersection, LightExtrudedHullPoints)
+{
+    Vector3f cube[8];
+    GetFrustumCornersFromInverseMatrix(Matrix4x4f(), cube);
+    dynamic_array<Vector3f> points;
+    // Wholly inside: every corner of the six quads, each followed by its
+    // exit through the far face along -direction.
+    CalculateLightExtrudedHullPoints(cube, Vector3f(0, 0, 1), MinMaxAABB{Vector3f(-2, -2, -2), Vector3f(2, 2, 2)},
+                                     points);
+    ASSERT_EQ(points.size(), 48u);
+    for (std::size_t i = 0; i < points.size(); i += 2)
+        EXPECT_EQ(points[i + 1], Vector3f(points[i].x, points[i].y, -2)) << i;
+
+    // Cut by z >= 0: every kept vertex lies in the box.
+    points.clear();
+    const MinMaxAABB half{Vector3f(-2, -2, 0), Vector3f(2, 2, 2)};
+    CalculateLightExtrudedHullPoints(cube, Vector3f(0, 0, 1), half, points);
+    ASSERT_FALSE(points.empty());
+    for (const Vector3f& p : points)
+        EXPECT_GE(p.z, -1e-6f);
+
+    points.clear();
+    CalculateLightExtrudedHullPoints(cube, Vector3f(0, 0, 1), MinMaxAABB{Vector3f(5, 5, 5), Vector3f(6, 6, 6)},
+                                     points);
+    EXPECT_TRUE(points.empty());
 }
 } // namespace
