@@ -860,16 +860,12 @@ void DestroyGameObject(GameObject& gameObject)
 
 namespace
 {
-    // Mode bits of a scripted destruction: the fixed-step pass, the pass
-    // after the update methods, and the end-of-frame pass.
-    constexpr int kDestroyDelayedCallMode = 67;
-
-    int DestroyDelayedObject(Object* object, void*)
-    {
-        DestroyObject(object, false);
-        return 0;
-    }
+int DestroyObjectWhenDue(Object* object, void*)
+{
+    DestroyObject(object);
+    return 0;
 }
+} // namespace
 
 void DestroyObjectDelayed(Object* object, float delay)
 {
@@ -878,9 +874,10 @@ void DestroyObjectDelayed(Object* object, float delay)
     DelayedCallManager* calls = GetDelayedCallManager();
     if (calls == nullptr)
     {
-        DestroyObject(object, false);
+        DestroyObject(object);
         return;
     }
-    calls->CallDelayed(&DestroyDelayedObject, object->GetInstanceID(), nullptr, nullptr, kDestroyDelayedCallMode,
-                       delay, 0.0f);
+    // Both clocks (the earlier one is the start) and a last run on ClearAll.
+    constexpr int kMode = kRunFixedFrameRate | kRunDynamicFrameRate | kCallOnClearAll;
+    calls->CallDelayed(&DestroyObjectWhenDue, object->GetInstanceID(), nullptr, nullptr, kMode, delay, 0.0f);
 }

@@ -65,9 +65,10 @@ bool CanRemoveComponent(Orvan::Component& component, std::string* error = nullpt
 // Immediate destruction of any object with the guards of game objects and
 // components; refusals are logged as errors. Null does nothing.
 void DestroyObject(Object* object, bool skipDependencyCheck = false);
-// Queues DestroyObject for the object after delay seconds: a one-shot
-// delayed call (mode 67) that does nothing when the object is gone by then.
-// Without a delayed-call manager the object is destroyed at once.
+// Queues DestroyObject for the object after delay seconds (a delay of 0
+// included): it runs when the delayed-call manager next runs its due calls,
+// and does nothing when the object is gone by then. Without a delayed-call
+// manager the object is destroyed at once; null does nothing.
 void DestroyObjectDelayed(Object* object, float delay);
 // Destroys a game object with its whole hierarchy: children before parents,
 // persistent objects detached from their files, deletion in batches.

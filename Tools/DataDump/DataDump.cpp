@@ -39,8 +39,8 @@ constexpr std::size_t kSignatureBytes = 64;
 class ReaderLogCapture
 {
 public:
-    ReaderLogCapture() { GlobalCallbacks::Get().logMessageHooks.Register(&OnLog, this); }
-    ~ReaderLogCapture() { GlobalCallbacks::Get().logMessageHooks.Unregister(&OnLog); }
+    ReaderLogCapture() { RegisterLogMessageHook(&OnLog, this); }
+    ~ReaderLogCapture() { UnregisterLogMessageHook(&OnLog); }
     ReaderLogCapture(const ReaderLogCapture&) = delete;
     ReaderLogCapture& operator=(const ReaderLogCapture&) = delete;
 

@@ -65,7 +65,7 @@ namespace
         LogType type = LogTypeFromMode(entry.mode);
 
         t_DispatchingEntry = &entry;
-        GlobalCallbacks::Get().logMessageHooks.Invoke(message, strippedStackTrace, type, CurrentThread::IsMainThread());
+        InvokeLogMessageHooks(message, strippedStackTrace, type, CurrentThread::IsMainThread());
         t_DispatchingEntry = nullptr;
 
         std::string consoleText = message;

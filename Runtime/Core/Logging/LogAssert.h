@@ -5,7 +5,8 @@
 // ReportLogEntry turns a call into one LogEntryInfo, derives its LogType from
 // the mode flags, attaches stack traces as configured per log type, hands the
 // entry to the log callbacks (GlobalCallbacks::logMessageHooks) and prints it
-// on the console. Any thread may log; nothing in the path takes a lock. An
+// on the console. Any thread may log; the only lock in the path is the shared
+// one that keeps hook registration from overlapping a dispatch. An
 // entry raised on a thread that is already dispatching one (from a callback,
 // the console hook or the stack-trace provider) is dropped silently. A null
 // message is logged as the empty text.

@@ -9,12 +9,12 @@ ScopedLogCapture::ScopedLogCapture(ConsoleMode consoleMode) : m_ConsoleMode(cons
         m_PreviousStream = GetConsoleStream();
         SetConsoleStream(nullptr);
     }
-    GlobalCallbacks::Get().logMessageHooks.Register(&ScopedLogCapture::OnLog, this);
+    RegisterLogMessageHook(&ScopedLogCapture::OnLog, this);
 }
 
 ScopedLogCapture::~ScopedLogCapture()
 {
-    GlobalCallbacks::Get().logMessageHooks.Unregister(&ScopedLogCapture::OnLog);
+    UnregisterLogMessageHook(&ScopedLogCapture::OnLog);
     if (m_ConsoleMode == ConsoleMode::Silence)
         SetConsoleStream(m_PreviousStream);
 }

@@ -41,8 +41,8 @@ struct LogCapture
     {
         static_cast<LogCapture*>(self)->messages.push_back(message);
     }
-    LogCapture() { GlobalCallbacks::Get().logMessageHooks.Register(&OnLog, this); }
-    ~LogCapture() { GlobalCallbacks::Get().logMessageHooks.Unregister(&OnLog); }
+    LogCapture() { RegisterLogMessageHook(&OnLog, this); }
+    ~LogCapture() { UnregisterLogMessageHook(&OnLog); }
     std::vector<std::string> messages;
 };
 

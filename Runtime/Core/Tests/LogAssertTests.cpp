@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -93,9 +95,9 @@ struct RecordingCallback
     RecordingCallback()
     {
         g_Calls.clear();
-        GlobalCallbacks::Get().logMessageHooks.Register(&RecordCall);
+        RegisterLogMessageHook(&RecordCall);
     }
-    ~RecordingCallback() { GlobalCallbacks::Get().logMessageHooks.Unregister(&RecordCall); }
+    ~RecordingCallback() { UnregisterLogMessageHook(&RecordCall); }
 };
 } // namespace
 
@@ -245,9 +247,9 @@ TEST_F(LogTest, EntriesRaisedInsideTheLogAreDropped)
 {
     // From a callback.
     g_ReentryCalls = 0;
-    GlobalCallbacks::Get().logMessageHooks.Register(&LogAgain);
+    RegisterLogMessageHook(&LogAgain);
     ReportLogEntry("outer", 0, "", 0, 0x4, 0);
-    GlobalCallbacks::Get().logMessageHooks.Unregister(&LogAgain);
+    UnregisterLogMessageHook(&LogAgain);
     EXPECT_EQ(g_ReentryCalls, 1);
     EXPECT_EQ(m_Console.Text(), "outer\n");
 
@@ -505,4 +507,36 @@ TEST_F(LogTest, AssertionFailureIsLoggedAsAnAssert)
     ASSERT((++evaluations, false), "never true");
     EXPECT_EQ(evaluations, ORVAN_ASSERTS_ENABLED);
     EXPECT_EQ(g_Calls.size(), 1u + ORVAN_ASSERTS_ENABLED);
+}
+
+namespace
+{
+void CountRun(void* userData, const char*, const char*, LogType, bool)
+{
+    // The user data is freed right after unregistration: touching it here
+    // would be a use after free (caught by the sanitizer builds) if a dispatch
+    // could outlive the unregistration.
+    ++*static_cast<int*>(userData);
+}
+} // namespace
+
+TEST(LogHooks, RegistrationDoesNotOverlapDispatchOnAnotherThread)
+{
+    std::FILE* previous = GetConsoleStream();
+    SetConsoleStream(nullptr);
+    std::atomic<bool> stop{false};
+    std::thread logger([&] {
+        while (!stop.load())
+            ReportLogEntry("from the worker", 0, "", 0, 0x4, 0, 0);
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        int* counter = new int(0);
+        RegisterLogMessageHook(&CountRun, counter);
+        UnregisterLogMessageHook(&CountRun);
+        delete counter;
+    }
+    stop = true;
+    logger.join();
+    SetConsoleStream(previous);
 }

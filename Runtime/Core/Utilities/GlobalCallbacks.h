@@ -6,7 +6,9 @@
 // never torn down. The member order is fixed (48 arrays; rendererTypeVisible
 // is an array of ten indexed by renderer type). Owners register and
 // unregister on the main thread; loadingThreadWake runs on the loading thread
-// and logMessageHooks on whichever thread logs.
+// and logMessageHooks on whichever thread logs. Because of that, the log hooks
+// are changed and run only through the functions at the end of this file,
+// which keep a change from overlapping a running dispatch.
 
 #include "Runtime/Core/Utilities/CallbackArray.h"
 
@@ -74,3 +76,12 @@ struct GlobalCallbacks
     CallbackArray<> lightProbesChanged;                                                    // 46
     CallbackArray<int /*deviceEventType*/> gfxDeviceEvent;                                 // 47
 };
+
+// The guarded access to GlobalCallbacks::logMessageHooks. Registration waits
+// for dispatches in flight, so a hook's user data may be freed once its
+// unregistration returns. A hook must not register or unregister hooks.
+void RegisterLogMessageHook(GlobalCallbacks::LogCallbacks::FunctionTypeWithUserData hook, void* userData);
+void UnregisterLogMessageHook(GlobalCallbacks::LogCallbacks::FunctionTypeWithUserData hook);
+void RegisterLogMessageHook(GlobalCallbacks::LogCallbacks::FunctionType hook);
+void UnregisterLogMessageHook(GlobalCallbacks::LogCallbacks::FunctionType hook);
+void InvokeLogMessageHooks(const char* message, const char* strippedStackTrace, LogType type, bool isMainThread);

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
+#include "Runtime/Objects/ComponentUtility.h"
+
 #include "Runtime/Objects/Tests/FrameManagersTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
@@ -238,6 +240,24 @@ TEST_F(DelayedCallManagerTest, DestroyedObjectsCallIsDroppedWithCleanup)
     m_Calls->Update(kUpdatePass);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"cleanup:orphan"}));
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCallManagerTest, DelayedDestructionWaitsForTheManagersNextRun)
+{
+    Object* doomed = ProduceObject<StandInMaterial>();
+    const int id = doomed->GetInstanceID();
+    DestroyObjectDelayed(doomed, 0.0f);
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+    EXPECT_EQ(FindObjectInIDMap(id), doomed);
+
+    m_Calls->Update(kUpdatePass);
+    EXPECT_EQ(FindObjectInIDMap(id), nullptr);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+
+    Object* later = ProduceObject<StandInMaterial>();
+    DestroyObjectDelayed(later, 0.5f);
+    m_Calls->Update(kUpdatePass);
+    EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
 }
 
 TEST_F(DelayedCallManagerTest, CancellingTheNextRecordFromACallbackKeepsThePassIntact)

@@ -39,6 +39,8 @@ void FrameManagersTest::SetUp()
     CreateEventManager();
     // A concrete class for the objects that delayed calls run for.
     StandInGameObject::Register();
+    // A plain asset class that the delayed destruction can destroy for real.
+    StandInMaterial::Register();
     StartObjectModelClasses();
     FinishObjectModelClasses();
 

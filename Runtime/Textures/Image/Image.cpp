@@ -3,7 +3,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Vector4f.h"
-#include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // In-place pixel operations of the blitter: the masked channel clear and the
 // vertical flip.
 
-#include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/ColorRGBA.h"

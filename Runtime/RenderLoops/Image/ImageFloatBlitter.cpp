@@ -1,8 +1,8 @@
 // The float and half half of the blitter: conversions among the eight float
 // and half formats, to and from ARGB32, and their bilinear scaling.
 
-#include "Runtime/Textures/Image/ImageBlitter.h"
-#include "Runtime/Textures/Image/ImageBlitterInternal.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitterInternal.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
@@ -340,7 +340,13 @@ std::uint16_t FloatToHalfSlow(std::uint32_t bits)
         return static_cast<std::uint16_t>(sign | (shifted >> 13));
     }
     if (exponent == 255)
+    {
+        // A NaN whose payload lies below the half's mantissa stays a NaN
+        // (quiet) instead of turning into infinity.
+        if (mantissa != 0 && (mantissa >> 13) == 0)
+            return static_cast<std::uint16_t>(sign | 0x7E00);
         return static_cast<std::uint16_t>(sign | 0x7C00 | (mantissa >> 13));
+    }
     std::uint32_t halfExponent = exponent - 112;
     if ((mantissa & 0x1000) != 0)
     {

@@ -1,5 +1,5 @@
-#include "Runtime/Textures/Image/ImageBlitter.h"
-#include "Runtime/Textures/Image/ImageBlitterInternal.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitterInternal.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Textures/Image/Image.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/ColorRGBA.h"
@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <vector>
 
@@ -222,7 +223,8 @@ TEST(FloatBlitTest, FloatToHalfRoundsAndCarries)
         {"minus 2^-26", 0xB2800000, 0x0000},
         {"1 + half an ulp rounds up", 0x3F801000, 0x3C01},
         {"infinity", 0x7F800000, 0x7C00},
-        {"NaN with low mantissa bits only", 0x7F800001, 0x7C00},
+        {"NaN with low mantissa bits only stays NaN", 0x7F800001, 0x7E00},
+        {"negative NaN with low mantissa bits only", 0xFF800001, 0xFE00},
         {"NaN", 0x7FC00000, 0x7E00},
     };
     for (const Case& c : cases)
@@ -233,6 +235,70 @@ TEST(FloatBlitTest, FloatToHalfRoundsAndCarries)
     }
     EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0f, -24));
     EXPECT_TRUE(std::isinf(HalfToFloat(0xFC00)));
+}
+
+__attribute__((target("f16c"))) float HardwareHalfToFloat(std::uint16_t half) { return _cvtsh_ss(half); }
+
+TEST(FloatBlitTest, HalfToFloatMatchesTheHardwareConversion)
+{
+    if (!__builtin_cpu_supports("f16c"))
+        GTEST_SKIP() << "no half conversion instructions";
+    for (std::uint32_t h = 0; h < 65536; ++h)
+    {
+        // The hardware quiets signalling NaNs; the table keeps their payload.
+        const bool signallingNaN = (h & 0x7C00) == 0x7C00 && (h & 0x3FF) != 0 && (h & 0x200) == 0;
+        if (signallingNaN)
+            continue;
+        const float expected = HardwareHalfToFloat(static_cast<std::uint16_t>(h));
+        const float actual = HalfToFloat(static_cast<std::uint16_t>(h));
+        std::uint32_t a, b;
+        std::memcpy(&a, &expected, 4);
+        std::memcpy(&b, &actual, 4);
+        ASSERT_EQ(a, b) << std::hex << h;
+    }
+}
+
+// Exact rounding half up on the magnitude, in double precision.
+std::uint16_t RoundHalfUpModel(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000);
+    const double a = std::fabs(static_cast<double>(value));
+    std::uint32_t magnitude;
+    if (a >= 65520.0)
+        magnitude = 0x7C00;
+    else if (a < std::ldexp(1.0, -14))
+        magnitude = static_cast<std::uint32_t>(std::floor(std::ldexp(a, 24) + 0.5));
+    else
+    {
+        int exponent;
+        std::frexp(a, &exponent); // a = f 2^exponent, f in [0.5, 1)
+        --exponent;
+        std::uint32_t q = static_cast<std::uint32_t>(std::floor(std::ldexp(a, 10 - exponent) + 0.5));
+        if (q == 2048)
+        {
+            q = 1024;
+            ++exponent;
+        }
+        magnitude = exponent + 15 >= 31 ? 0x7C00 : ((exponent + 15) << 10) | (q - 1024);
+    }
+    return magnitude == 0 ? 0 : static_cast<std::uint16_t>(sign | magnitude);
+}
+
+TEST(FloatBlitTest, FloatToHalfRoundsHalfUpAtEveryExponent)
+{
+    const std::uint32_t mantissas[] = {0, 1, 0xFFF, 0x1000, 0x1001, 0x1FFF, 0x2000, 0x3000,
+                                       0x7FEFFF, 0x7FF000, 0x7FFFFF};
+    for (std::uint32_t exponent = 0; exponent < 255; ++exponent)
+        for (std::uint32_t mantissa : mantissas)
+            for (std::uint32_t sign : {0u, 0x80000000u})
+            {
+                const std::uint32_t bits = sign | (exponent << 23) | mantissa;
+                float value;
+                std::memcpy(&value, &bits, 4);
+                ASSERT_EQ(FloatToHalf(value), RoundHalfUpModel(bits)) << std::hex << bits;
+            }
 }
 
 TEST(FloatBlitTest, ScalingHalfImages)

@@ -1,7 +1,7 @@
 #pragma once
 // Shared between the integer and the float halves of the blitter.
 
-#include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/RenderLoops/Image/ImageBlitter.h"
 
 // Row functions between a float or half format and ARGB32; null for other
 // formats.
