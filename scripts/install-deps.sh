@@ -15,8 +15,12 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
-  # The audio library stand-in's sound-device output.
+  # The audio library stand-in: its sound-device output, its MPEG and Vorbis
+  # decoders, and the MP3 encoder its tests make fixtures with.
   libsdl2-dev
+  libmpg123-dev
+  libvorbis-dev
+  libmp3lame-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioSystem.h"
+#include "Platform/Audio/CompressedDecoders.h"
 #include "Platform/Audio/VoiceInternal.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -226,7 +227,25 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         else if (result == OK)
         {
             WavInfo info;
-            if (!ReadWavHeader(bytes.data(), bytes.size(), &info))
+            DecodedAudio decoded;
+            const int suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : SOUND_TYPE_UNKNOWN;
+            const bool isWav = ReadWavHeader(bytes.data(), bytes.size(), &info);
+            if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
+                DecodeVorbis(bytes.data(), bytes.size(), &decoded))
+                made->m_Type = SOUND_TYPE_OGGVORBIS;
+            else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_MPEG) &&
+                     !LooksLikeOgg(bytes.data(), bytes.size()) && DecodeMpeg(bytes.data(), bytes.size(), &decoded))
+                made->m_Type = SOUND_TYPE_MPEG;
+            if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
+            {
+                made->m_Format = SOUND_FORMAT_PCMFLOAT;
+                made->m_Channels = decoded.channels;
+                made->m_Frequency = static_cast<float>(decoded.rate);
+                made->m_Frames = decoded.samples.size() / static_cast<std::size_t>(decoded.channels);
+                made->m_Data.resize(decoded.samples.size() * sizeof(float));
+                std::memcpy(made->m_Data.data(), decoded.samples.data(), made->m_Data.size());
+            }
+            else if (!isWav)
                 result = ERR_FORMAT;
             else
             {

@@ -454,3 +454,69 @@ TEST_F(SoundFixture, ReleasingASoundEndsItsChannels)
 }
 } // namespace
 } // namespace AudioKitTest
+
+#include "CodecTestSupport.h"
+
+namespace AudioKitTest
+{
+namespace
+{
+// The tone's frequency from its rising zero crossings.
+double MeasureFrequency(Sound* sound)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned length1 = 0;
+    unsigned length2 = 0;
+    EXPECT_EQ(sound->lock(0, 0xFFFFFFFF, &first, &second, &length1, &length2), OK);
+    const float* samples = static_cast<const float*>(first);
+    const std::size_t count = length1 / sizeof(float);
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    int crossings = 0;
+    for (std::size_t i = 2000; i + 2000 < count; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (crossings == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    sound->unlock(first, second, length1, length2);
+    return crossings < 2 ? 0.0 : (crossings - 1) * 44100.0 / static_cast<double>(lastCrossing - firstCrossing);
+}
+
+TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
+{
+    Init();
+    const std::vector<float> tone = Tone(440.0f, 44100, 44100);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int type;
+        unsigned lengthSlack;
+    };
+    const Case cases[] = {
+        {"mp3 behind an ID3v2 tag", EncodeMp3(tone, 44100, true), SOUND_TYPE_MPEG, 0},
+        {"ogg vorbis", EncodeOgg(tone, 44100), SOUND_TYPE_OGGVORBIS, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* sound = FromMemory(c.bytes);
+        ASSERT_NE(sound, nullptr);
+        int type = 0;
+        int channels = 0;
+        ASSERT_EQ(sound->getFormat(&type, nullptr, &channels, nullptr), OK);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(channels, 1);
+        unsigned frames = 0;
+        ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+        EXPECT_NEAR(static_cast<double>(frames), 44100.0, c.lengthSlack);
+        EXPECT_NEAR(MeasureFrequency(sound), 440.0, 2.0);
+        sound->release();
+    }
+}
+} // namespace
+} // namespace AudioKitTest
