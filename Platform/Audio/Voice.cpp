@@ -274,43 +274,98 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     const float right = volume * (p.pan < 0.0f ? 1.0f + p.pan : 1.0f);
 
     double position = voice.position;
-    for (std::uint64_t f = from; f < to; ++f)
+    const double limit = loop ? loopEnd : static_cast<double>(length);
+    const std::size_t stride = static_cast<std::size_t>(channels);
+    std::uint64_t f = from;
+    while (f < to)
     {
-        if (!loop && position >= static_cast<double>(length))
+        if (position >= limit)
         {
-            voice.ended = true;
-            break;
+            if (!loop || loopEnd <= loopStart)
+            {
+                voice.ended = true;
+                break;
+            }
+            position = loopStart + std::fmod(position - loopStart, loopEnd - loopStart);
         }
-        const std::size_t index = static_cast<std::size_t>(position);
-        const float frac = static_cast<float>(position - static_cast<double>(index));
-        std::size_t next = index + 1;
-        if (loop && static_cast<double>(next) >= loopEnd)
-            next = sound->m_LoopStart;
-        else if (next >= length)
-            next = index;
+        // Frames whose next sample is still inside [.., limit): no wrap or
+        // hold inside them, so the loop below has no boundary checks.
+        std::uint64_t safe = 0;
+        if (step > 0.0 && position < limit - 1.0)
+            safe = std::min<std::uint64_t>(to - f, static_cast<std::uint64_t>(std::ceil((limit - 1.0 - position) / step)));
+        if (safe == 0)
+        {
+            // One frame at the edge: the next sample wraps to the loop start or holds.
+            const std::size_t index = static_cast<std::size_t>(position);
+            const float frac = static_cast<float>(position - static_cast<double>(index));
+            std::size_t next = index + 1;
+            if (loop && static_cast<double>(next) >= loopEnd)
+                next = sound->m_LoopStart;
+            else if (next >= length)
+                next = index;
+            if (audible)
+            {
+                const float* a = data + index * stride;
+                const float* b = data + next * stride;
+                float* out = block + f * 2;
+                if (channels == 1)
+                {
+                    const float sample = a[0] + (b[0] - a[0]) * frac;
+                    out[0] += sample * left;
+                    out[1] += sample * right;
+                }
+                else
+                    for (int c = 0; c < channels; ++c)
+                        out[c & 1] += (a[c] + (b[c] - a[c]) * frac) * ((c & 1) != 0 ? right : left);
+            }
+            position += step;
+            ++f;
+            continue;
+        }
         if (audible)
         {
-            const float* a = data + index * static_cast<std::size_t>(channels);
-            const float* b = data + next * static_cast<std::size_t>(channels);
-            float* out = block + f * 2;
-            if (channels == 1)
+            float* __restrict out = block + f * 2;
+            const std::size_t first = static_cast<std::size_t>(position);
+            if (step == 1.0 && position == static_cast<double>(first))
             {
-                const float s = a[0] + (b[0] - a[0]) * frac;
-                out[0] += s * left;
-                out[1] += s * right;
+                // Ratio 1: the samples themselves.
+                const float* __restrict in = data + first * stride;
+                if (channels == 1)
+                    for (std::uint64_t k = 0; k < safe; ++k)
+                    {
+                        out[k * 2] += in[k] * left;
+                        out[k * 2 + 1] += in[k] * right;
+                    }
+                else
+                    for (std::uint64_t k = 0; k < safe; ++k)
+                        for (int c = 0; c < channels; ++c)
+                            out[k * 2 + (c & 1)] += in[k * stride + c] * ((c & 1) != 0 ? right : left);
             }
             else
             {
-                for (int c = 0; c < channels; ++c)
+                for (std::uint64_t k = 0; k < safe; ++k)
                 {
-                    const float s = a[c] + (b[c] - a[c]) * frac;
-                    out[c & 1] += s * ((c & 1) != 0 ? right : left);
+                    const double at = position + step * static_cast<double>(k);
+                    const std::size_t index = static_cast<std::size_t>(at);
+                    const float frac = static_cast<float>(at - static_cast<double>(index));
+                    const float* a = data + index * stride;
+                    if (channels == 1)
+                    {
+                        const float sample = a[0] + (a[1] - a[0]) * frac;
+                        out[k * 2] += sample * left;
+                        out[k * 2 + 1] += sample * right;
+                    }
+                    else
+                        for (int c = 0; c < channels; ++c)
+                        {
+                            const float sample = a[c] + (a[stride + c] - a[c]) * frac;
+                            out[k * 2 + (c & 1)] += sample * ((c & 1) != 0 ? right : left);
+                        }
                 }
             }
         }
-        position += step;
-        if (loop && position >= loopEnd)
-            position = loopStart + std::fmod(position - loopStart, loopEnd - loopStart);
+        position += step * static_cast<double>(safe);
+        f += safe;
     }
     voice.position = position;
     if (endsHere)
