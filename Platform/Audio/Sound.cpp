@@ -132,6 +132,82 @@ RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALL
 }
 } // namespace
 
+struct Sound::StreamFile
+{
+    FILE_CLOSECALLBACK close = nullptr;
+    FILE_READCALLBACK read = nullptr;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    std::size_t fileSize = 0;
+    std::size_t dataOffset = 0;
+    std::vector<std::uint8_t> raw;
+
+    // Reads until the file gives nothing more for now.
+    void Pull()
+    {
+        std::uint8_t chunk[16384];
+        while (raw.size() < fileSize)
+        {
+            unsigned got = 0;
+            const unsigned asked = static_cast<unsigned>(std::min<std::size_t>(sizeof(chunk), fileSize - raw.size()));
+            const RESULT result = read(handle, chunk, asked, &got, userData);
+            got = std::min(got, asked);
+            raw.insert(raw.end(), chunk, chunk + got);
+            if (got == 0 || result != OK)
+                break;
+        }
+    }
+
+    void Close()
+    {
+        if (close != nullptr && handle != nullptr)
+            close(handle, userData);
+        handle = nullptr;
+    }
+};
+
+Sound::~Sound()
+{
+    if (m_Stream != nullptr)
+    {
+        m_Stream->Close();
+        delete m_Stream;
+    }
+}
+
+void Sound::PullStream()
+{
+    if (m_Stream == nullptr)
+        return;
+    m_Stream->Pull();
+    const std::size_t frameBytes = BytesPerFrame();
+    const std::size_t present = m_Stream->raw.size() > m_Stream->dataOffset ? m_Stream->raw.size() - m_Stream->dataOffset : 0;
+    const std::size_t frames = std::min(present / frameBytes, m_Frames);
+    const bool complete = frames == m_Frames || m_Stream->raw.size() >= m_Stream->fileSize;
+    std::unique_lock<std::mutex> lock(m_System->m_Lock);
+    m_System->WaitForBlockEnd(lock);
+    const std::size_t from = m_Available;
+    if (frames > from)
+    {
+        std::memcpy(m_Data.data() + from * frameBytes, m_Stream->raw.data() + m_Stream->dataOffset + from * frameBytes,
+                    (frames - from) * frameBytes);
+        if (m_Format == SOUND_FORMAT_PCM8)
+            for (std::size_t i = from * frameBytes; i < frames * frameBytes; ++i)
+                m_Data[i] = static_cast<std::uint8_t>(m_Data[i] ^ 0x80);
+        RefreshFloat(from, frames - from);
+        m_Available = frames;
+    }
+    if (complete)
+    {
+        // What never came is cut off: the stream ends where its file ended.
+        m_Frames = m_Available;
+        m_Available = static_cast<std::size_t>(-1);
+        m_Stream->Close();
+        delete m_Stream;
+        m_Stream = nullptr;
+    }
+}
+
 unsigned Sound::BytesPerFrame() const
 {
     return BytesOfFormat(m_Format) * static_cast<unsigned>(m_Channels);
@@ -199,13 +275,60 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         }
         else if (name_or_data == nullptr)
             result = ERR_INVALID_PARAM;
+        else if ((mode & MODE_CREATESTREAM) != 0 && (mode & MODE_OPENRAW) == 0 &&
+                 (exinfo == nullptr || exinfo->fileoffset == 0) &&
+                 ((exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr) ||
+                  (m_FileOpen != nullptr && m_FileRead != nullptr)))
+        {
+            // A stream reads what has arrived; the rest comes in System::update.
+            const bool user = exinfo != nullptr && exinfo->useropen != nullptr;
+            Sound::StreamFile* stream = new Sound::StreamFile;
+            stream->close = user ? exinfo->userclose : m_FileClose;
+            stream->read = user ? exinfo->userread : m_FileRead;
+            unsigned size = 0;
+            result = (user ? exinfo->useropen : m_FileOpen)(name_or_data, 0, &size, &stream->handle, &stream->userData);
+            if (result == OK)
+            {
+                stream->fileSize = exinfo != nullptr && exinfo->length != 0 ? std::min<std::size_t>(size, exinfo->length)
+                                                                             : size;
+                stream->Pull();
+                WavInfo info;
+                if (stream->raw.size() < stream->fileSize && ReadWavHeader(stream->raw.data(), stream->raw.size(), &info))
+                {
+                    const std::size_t frameBytes = static_cast<std::size_t>(info.channels) * (info.bits / 8);
+                    const std::size_t room = stream->fileSize - info.dataOffset;
+                    const std::size_t stated = info.declaredBytes == 0 ? room : std::min(room, info.declaredBytes);
+                    made->m_Type = SOUND_TYPE_WAV;
+                    made->m_Format = info.format;
+                    made->m_Channels = info.channels;
+                    made->m_Frequency = static_cast<float>(info.rate);
+                    made->m_Frames = stated / frameBytes;
+                    made->m_Data.assign(made->m_Frames * frameBytes, 0);
+                    made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(info.channels), 0.0f);
+                    made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
+                    made->m_Available = 0;
+                    stream->dataOffset = info.dataOffset;
+                    made->m_Stream = stream;
+                    stream = nullptr;
+                }
+                else
+                {
+                    bytes.swap(stream->raw);
+                    stream->Close();
+                }
+            }
+            delete stream;
+        }
         else if (exinfo != nullptr && exinfo->useropen != nullptr)
             result = ReadSource(name_or_data, exinfo, exinfo->useropen, exinfo->userclose, exinfo->userread,
                                 exinfo->userseek, bytes);
         else
             result = ReadSource(name_or_data, exinfo, m_FileOpen, m_FileClose, m_FileRead, m_FileSeek, bytes);
 
-        if (result == OK && (mode & MODE_OPENRAW) != 0)
+        if (result == OK && made->m_Stream != nullptr)
+        {
+        }
+        else if (result == OK && (mode & MODE_OPENRAW) != 0)
         {
             const int format = exinfo != nullptr && exinfo->format != 0 ? exinfo->format : SOUND_FORMAT_PCM16;
             const int channels = exinfo != nullptr && exinfo->numchannels > 0 ? exinfo->numchannels : 2;
@@ -269,16 +392,20 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         LibraryDelete(made, MEMORY_NORMAL);
         return result;
     }
-    made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
-    made->RefreshFloat(0, made->m_Frames);
+    if (made->m_Stream == nullptr)
+    {
+        made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+        made->RefreshFloat(0, made->m_Frames);
+        made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
+    }
     made->m_LoopStart = 0;
-    made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
     if (exinfo != nullptr)
         made->m_UserData = exinfo->userdata;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Sounds.push_back(made);
     }
+    made->PullStream();
     *sound = made;
     return OK;
 }
@@ -324,7 +451,7 @@ RESULT Sound::getOpenState(int* openstate, unsigned* percentbuffered, bool* star
     if (percentbuffered != nullptr)
         *percentbuffered = 100;
     if (starving != nullptr)
-        *starving = false;
+        *starving = m_Stream != nullptr;
     if (diskbusy != nullptr)
         *diskbusy = false;
     return OK;

@@ -172,6 +172,10 @@ private:
     friend class Channel;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     explicit Sound(System* system) : m_System(system) {}
+    ~Sound();
+    struct StreamFile;
+    // Reads what arrived of a stream's file; main thread.
+    void PullStream();
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
     unsigned BytesPerFrame() const;
@@ -191,6 +195,10 @@ private:
     void* m_UserData = nullptr;
     std::vector<std::uint8_t> m_Data;
     std::vector<float> m_Float;
+    // A stream whose file is still arriving: frames past m_Available are not
+    // there yet, and a voice that reaches them starves (silence, no end).
+    StreamFile* m_Stream = nullptr;
+    std::size_t m_Available = static_cast<std::size_t>(-1);
 };
 
 // A channel handle. The pointer value encodes the system, the voice slot and

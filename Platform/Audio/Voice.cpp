@@ -276,9 +276,15 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     double position = voice.position;
     const double limit = loop ? loopEnd : static_cast<double>(length);
     const std::size_t stride = static_cast<std::size_t>(channels);
+    // A stream whose file is still arriving starves at its last present frame.
+    const std::size_t available = std::min(sound->m_Available, length);
+    const bool canStarve = available < length;
+    const double edge = canStarve ? std::min(limit, static_cast<double>(available)) : limit;
     std::uint64_t f = from;
     while (f < to)
     {
+        if (canStarve && position + 1.0 >= static_cast<double>(available))
+            break;
         if (position >= limit)
         {
             if (!loop || loopEnd <= loopStart)
@@ -291,8 +297,8 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         // Frames whose next sample is still inside [.., limit): no wrap or
         // hold inside them, so the loop below has no boundary checks.
         std::uint64_t safe = 0;
-        if (step > 0.0 && position < limit - 1.0)
-            safe = std::min<std::uint64_t>(to - f, static_cast<std::uint64_t>(std::ceil((limit - 1.0 - position) / step)));
+        if (step > 0.0 && position < edge - 1.0)
+            safe = std::min<std::uint64_t>(to - f, static_cast<std::uint64_t>(std::ceil((edge - 1.0 - position) / step)));
         if (safe == 0)
         {
             // One frame at the edge: the next sample wraps to the loop start or holds.
@@ -457,6 +463,16 @@ void System::StopSlot(int slot, bool callback)
 
 void System::UpdateVoices()
 {
+    std::vector<Sound*> streams;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        for (Sound* sound : m_Sounds)
+            if (sound->m_Stream != nullptr)
+                streams.push_back(sound);
+    }
+    for (Sound* sound : streams)
+        sound->PullStream();
+
     std::vector<int> ended;
     std::vector<int> becameVirtual;
     std::vector<Channel*> virtualHandles;

@@ -59,6 +59,7 @@ bool ReadWavHeader(const std::uint8_t* data, std::size_t size, WavInfo* info)
         {
             if (!haveFormat)
                 return false;
+            info->declaredBytes = declared == 0xFFFFFFFFu ? 0 : declared;
             std::size_t bytes = declared;
             // Zero or unfinished sizes (streamed writers) mean "to the end".
             if (bytes == 0 || bytes > available)

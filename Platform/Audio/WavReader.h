@@ -17,7 +17,8 @@ struct WavInfo
     int rate = 0;
     int bits = 0;
     std::size_t dataOffset = 0;
-    std::size_t frames = 0;
+    std::size_t frames = 0;          // whole frames present
+    std::size_t declaredBytes = 0;   // the data chunk's stated size (0: to the end)
 };
 
 // True when data holds a WAVE file we can play; info describes its samples.

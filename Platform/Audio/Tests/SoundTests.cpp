@@ -520,3 +520,81 @@ TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
 }
 } // namespace
 } // namespace AudioKitTest
+
+namespace AudioKitTest
+{
+namespace
+{
+// A file that has arrived up to `arrived` bytes of its stated size.
+struct ArrivingFile
+{
+    static inline std::vector<std::uint8_t> bytes;
+    static inline std::size_t arrived = 0;
+    static inline std::size_t at = 0;
+
+    static RESULT Open(const char*, int, unsigned* size, void** handle, void**)
+    {
+        at = 0;
+        *size = static_cast<unsigned>(bytes.size());
+        *handle = &bytes;
+        return OK;
+    }
+    static RESULT Close(void*, void*) { return OK; }
+    static RESULT Read(void*, void* buffer, unsigned size, unsigned* read, void*)
+    {
+        const std::size_t got = std::min<std::size_t>(size, arrived > at ? arrived - at : 0);
+        std::memcpy(buffer, bytes.data() + at, got);
+        at += got;
+        *read = static_cast<unsigned>(got);
+        return OK;
+    }
+    static RESULT Seek(void*, unsigned position, void*)
+    {
+        at = position;
+        return OK;
+    }
+};
+
+TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
+{
+    Init();
+    WavSpec spec;
+    spec.tag = 3;
+    spec.bits = 32;
+    ArrivingFile::bytes = MakeWav(spec, FloatBytes(std::vector<float>(2000, 0.5f)));
+    ArrivingFile::arrived = 44 + 100 * 4;  // the header and 100 frames
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = &ArrivingFile::Open;
+    info.userclose = &ArrivingFile::Close;
+    info.userread = &ArrivingFile::Read;
+    info.userseek = &ArrivingFile::Seek;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("arriving", MODE_DEFAULT, &info, &sound), OK);
+    unsigned frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(frames, 2000u);
+    bool starving = false;
+    ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
+    EXPECT_TRUE(starving);
+    Channel* channel = Play(sound);
+    const std::vector<float>& first = Advance(256);
+    EXPECT_EQ(first[98 * 2], 0.5f);
+    EXPECT_EQ(first[200 * 2], 0.0f);  // starved: silence, not the end
+    ASSERT_EQ(m_System->update(), OK);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), OK);
+    EXPECT_TRUE(playing);
+
+    ArrivingFile::arrived = ArrivingFile::bytes.size();
+    ASSERT_EQ(m_System->update(), OK);
+    const std::vector<float>& second = Advance(256);
+    EXPECT_EQ(second[256 * 2], 0.5f);
+    ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
+    EXPECT_FALSE(starving);
+    Advance(2048);
+    ASSERT_EQ(m_System->update(), OK);
+    EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);  // it ended and was told
+}
+} // namespace
+} // namespace AudioKitTest
