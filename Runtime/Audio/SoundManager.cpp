@@ -464,6 +464,67 @@ const char* ClipName(SampleClip* clip)
 {
     return clip != nullptr ? clip->GetName() : "";
 }
+
+struct LockedSamples
+{
+    int format = 0;
+    unsigned width = 0;
+    unsigned requested = 0;
+    void* ptr1 = nullptr;
+    void* ptr2 = nullptr;
+    unsigned len1 = 0;
+    unsigned len2 = 0;
+};
+
+// The shared part of reading and writing samples: the format check, the
+// count cut to the sound's length (with its warning) and the lock.
+bool LockSamples(AudioKit::Sound* sound, SampleClip* clip, bool writing, unsigned& frames, unsigned offset,
+                 LockedSamples* out)
+{
+    int channels = 0;
+    int bits = 0;
+    ORVAN_AUDIO_REPORT(sound->getFormat(nullptr, &out->format, &channels, &bits),
+                       "instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)");
+    if (!AcceptedFormat(out->format))
+    {
+        Log(writing ? "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this."
+                    : "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the "
+                      "AudioClip will fix this.",
+            clip, kLogModeError);
+        return false;
+    }
+    unsigned length = 0;
+    ORVAN_AUDIO_REPORT(sound->getLength(&length, AudioKit::TIMEUNIT_PCM),
+                       "instance->m_Sound->getLength(&clipSampleCount, FMOD_TIMEUNIT_PCM)");
+    if (length < frames)
+    {
+        Log(writing ? std::string("Data too long to fit the audioclip: ") + ClipName(clip) + ". " +
+                          std::to_string(frames - length) + " sample(s) discarded"
+                    : std::string("Data longer than the AudioClip: ") + ClipName(clip) + ". " +
+                          std::to_string(length) + " sample(s) copied",
+            clip, kLogModeWarning);
+        frames = length;
+    }
+    if (!writing)
+    {
+        unsigned totalBytes = 0;
+        ORVAN_AUDIO_REPORT(sound->getLength(&totalBytes, AudioKit::TIMEUNIT_PCMBYTES),
+                           "instance->m_Sound->getLength(&totalLengthBytes, FMOD_TIMEUNIT_PCMBYTES)");
+    }
+    out->width = static_cast<unsigned>(bits / 8);
+    const unsigned frameBytes = static_cast<unsigned>(channels) * out->width;
+    out->requested = frames * frameBytes;
+    const AudioKit::RESULT result =
+        sound->lock(offset * frameBytes, out->requested, &out->ptr1, &out->ptr2, &out->len1, &out->len2);
+    if (result != AudioKit::OK)
+    {
+        ReportAudioLibraryError(result, kSourceFile, __LINE__,
+                                "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool SoundHandle::Instance::SetData(const float* source, unsigned frames, unsigned offset)
@@ -484,41 +545,15 @@ bool SoundHandle::Instance::SetData(const float* source, unsigned frames, unsign
         Log("Cannot set data on shared sample", m_Clip, kLogModeError);
         return false;
     }
-    int format = 0;
-    int channels = 0;
-    int bits = 0;
-    ORVAN_AUDIO_REPORT(m_Sound->getFormat(nullptr, &format, &channels, &bits),
-                       "instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)");
-    if (!AcceptedFormat(format))
-    {
-        Log("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will "
-            "fix this.",
-            m_Clip, kLogModeError);
+    LockedSamples locked;
+    if (!LockSamples(m_Sound, m_Clip, true, frames, offset, &locked))
         return false;
-    }
-    unsigned length = 0;
-    ORVAN_AUDIO_REPORT(m_Sound->getLength(&length, AudioKit::TIMEUNIT_PCM),
-                       "instance->m_Sound->getLength(&clipSampleCount, FMOD_TIMEUNIT_PCM)");
-    if (length < frames)
-    {
-        Log(std::string("Data too long to fit the audioclip: ") + ClipName(m_Clip) + ". " +
-                std::to_string(frames - length) + " sample(s) discarded",
-            m_Clip, kLogModeWarning);
-        frames = length;
-    }
-    const unsigned width = static_cast<unsigned>(bits / 8);
-    const unsigned frameBytes = static_cast<unsigned>(channels) * width;
-    void* ptr1 = nullptr;
-    void* ptr2 = nullptr;
-    unsigned len1 = 0;
-    unsigned len2 = 0;
-    const AudioKit::RESULT result = m_Sound->lock(offset * frameBytes, frames * frameBytes, &ptr1, &ptr2, &len1, &len2);
-    if (result != AudioKit::OK)
-    {
-        ReportAudioLibraryError(result, kSourceFile, __LINE__,
-                                "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
-        return false;
-    }
+    const unsigned width = locked.width;
+    const int format = locked.format;
+    void* ptr1 = locked.ptr1;
+    void* ptr2 = locked.ptr2;
+    const unsigned len1 = locked.len1;
+    const unsigned len2 = locked.len2;
     WriteSamples(source, static_cast<std::uint8_t*>(ptr1), len1 / width, format);
     if (ptr2 != nullptr)
         WriteSamples(source + len1 / width, static_cast<std::uint8_t*>(ptr2), len2 / width, format);
@@ -539,45 +574,16 @@ bool SoundHandle::Instance::GetData(float* destination, unsigned frames, unsigne
             m_Clip, kLogModeError);
         return false;
     }
-    int format = 0;
-    int channels = 0;
-    int bits = 0;
-    ORVAN_AUDIO_REPORT(m_Sound->getFormat(nullptr, &format, &channels, &bits),
-                       "instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample)");
-    if (!AcceptedFormat(format))
-    {
-        Log("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will "
-            "fix this.",
-            m_Clip, kLogModeError);
+    LockedSamples locked;
+    if (!LockSamples(m_Sound, m_Clip, false, frames, offset, &locked))
         return false;
-    }
-    unsigned length = 0;
-    ORVAN_AUDIO_REPORT(m_Sound->getLength(&length, AudioKit::TIMEUNIT_PCM),
-                       "instance->m_Sound->getLength(&clipSampleCount, FMOD_TIMEUNIT_PCM)");
-    if (length < frames)
-    {
-        Log(std::string("Data longer than the AudioClip: ") + ClipName(m_Clip) + ". " + std::to_string(length) +
-                " sample(s) copied",
-            m_Clip, kLogModeWarning);
-        frames = length;
-    }
-    unsigned totalBytes = 0;
-    ORVAN_AUDIO_REPORT(m_Sound->getLength(&totalBytes, AudioKit::TIMEUNIT_PCMBYTES),
-                       "instance->m_Sound->getLength(&totalLengthBytes, FMOD_TIMEUNIT_PCMBYTES)");
-    const unsigned width = static_cast<unsigned>(bits / 8);
-    const unsigned frameBytes = static_cast<unsigned>(channels) * width;
-    const unsigned requested = frames * frameBytes;
-    void* ptr1 = nullptr;
-    void* ptr2 = nullptr;
-    unsigned len1 = 0;
-    unsigned len2 = 0;
-    const AudioKit::RESULT result = m_Sound->lock(offset * frameBytes, requested, &ptr1, &ptr2, &len1, &len2);
-    if (result != AudioKit::OK)
-    {
-        ReportAudioLibraryError(result, kSourceFile, __LINE__,
-                                "result = instance->m_Sound->lock(offsetBytes, lengthBytes, &ptr1, &ptr2, &len1, &len2)");
-        return false;
-    }
+    const unsigned width = locked.width;
+    const int format = locked.format;
+    const unsigned requested = locked.requested;
+    void* ptr1 = locked.ptr1;
+    void* ptr2 = locked.ptr2;
+    const unsigned len1 = locked.len1;
+    const unsigned len2 = locked.len2;
     bool copied = true;
     if (len1 + len2 > requested)
     {
