@@ -361,6 +361,49 @@ void GpuProgramSeeds()
 }
 } // namespace
 
+// Sound files: a short WAV of each sample width, and the starts of an MPEG
+// and an Ogg stream (the fuzzer grows the rest). Byte 0 seeds the reads.
+void AudioSeeds()
+{
+    auto wav = [](unsigned tag, unsigned bits, unsigned channels) {
+        Bytes out;
+        auto put = [&](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        };
+        const unsigned frameBytes = bits / 8 * channels;
+        out.insert(out.end(), {'R', 'I', 'F', 'F'});
+        put(36 + frameBytes * 4, 4);
+        out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        put(16, 4);
+        put(tag, 2);
+        put(channels, 2);
+        put(22050, 4);
+        put(22050 * frameBytes, 4);
+        put(frameBytes, 2);
+        put(bits, 2);
+        out.insert(out.end(), {'d', 'a', 't', 'a'});
+        put(frameBytes * 4, 4);
+        for (unsigned i = 0; i < frameBytes * 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(i * 37));
+        return out;
+    };
+    Save("wav", "pcm8", 1, wav(1, 8, 1));
+    Save("wav", "pcm16", 2, wav(1, 16, 2));
+    Save("wav", "pcm24", 3, wav(1, 24, 1));
+    Save("wav", "float", 4, wav(3, 32, 2));
+    Bytes mpeg = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
+    mpeg.resize(mpeg.size() + 413, 0x55);
+    Save("mpeg", "frame", 7, mpeg);
+    Bytes ogg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30,
+                 1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 1, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 0, 0xFA, 0, 0, 0, 0, 0, 0,
+                 0xB8, 1};
+    Save("vorbis", "header", 9, ogg);
+    SaveDictionary("wav", {"RIFF", "WAVE", "fmt ", "data", "LIST", "\xFE\xFF"});
+    SaveDictionary("mpeg", {"ID3", "\xFF\xFB", "\xFF\xF3", "Xing", "Info", "LAME", "TAG"});
+    SaveDictionary("vorbis", {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis"});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -384,6 +427,7 @@ int main(int argc, char** argv)
     TypeTreeSeeds();
     GpuProgramSeeds();
     ExtractSectionSeeds();
+    AudioSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

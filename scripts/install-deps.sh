@@ -20,8 +20,12 @@ packages=(
   # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
   # PNG files for presented frames.
   libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
-  # The audio library stand-in's sound-device output.
+  # The audio library stand-in: its sound-device output, its MPEG and Vorbis
+  # decoders, and the MP3 encoder its tests make fixtures with.
   libsdl2-dev
+  libmpg123-dev
+  libvorbis-dev
+  libmp3lame-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Platform/Audio/VoiceInternal.h"
 
 #include <cstring>
 
@@ -54,6 +55,14 @@ void Mixer::Rebuild(DSP* root)
     m_Mark = ++m_System->m_PlanMark;
     if (m_Mark == 0)
         m_Mark = ++m_System->m_PlanMark;
+    for (ChannelGroup* group : m_System->m_Groups)
+    {
+        group->m_Head->m_VoicesOf = nullptr;
+        for (DSP* unit : group->m_Inserted)
+            unit->m_VoicesOf = nullptr;
+    }
+    for (ChannelGroup* group : m_System->m_Groups)
+        group->Bottom()->m_VoicesOf = group;
     if (root != nullptr)
         Visit(root);
 }
@@ -78,6 +87,8 @@ void Mixer::Process(const Node& node)
         for (std::size_t s = 0; s < m_Samples; ++s)
             in[s] += source[s] * mix;
     }
+    if (unit->m_VoicesOf != nullptr && m_Voices != nullptr && m_Channels == 2)
+        m_Voices->MixGroup(unit->m_VoicesOf, in, m_Frames, m_BlockClock, m_Rate);
 
     float* out = unit->m_OutBuffer;
     switch (unit->m_Kind)
@@ -131,7 +142,12 @@ void Mixer::RenderBlock(float* out)
             m_PlanVersion = version;
         }
         ++m_System->m_BlockSerial;
+        m_Voices = m_System->m_Voices.get();
+        m_Rate = m_System->m_SampleRate;
+        if (m_Voices != nullptr)
+            m_Voices->PublishLocked();
     }
+    m_BlockClock = m_System->m_DSPClock.load(std::memory_order_acquire);
 
     for (const Node& node : m_Plan)
         Process(node);
@@ -145,6 +161,8 @@ void Mixer::RenderBlock(float* out)
 
     {
         std::lock_guard<std::mutex> guard(m_System->m_Lock);
+        if (m_Voices != nullptr)
+            m_Voices->ReportLocked();
         ++m_System->m_BlockSerial;
     }
     m_System->m_BlockEnded.notify_all();

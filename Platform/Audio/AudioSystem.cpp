@@ -1,4 +1,5 @@
 #include "Platform/Audio/AudioSystem.h"
+#include "Platform/Audio/VoiceInternal.h"
 
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioOutput.h"
@@ -25,12 +26,17 @@ RESULT System_Create(System** system)
     return *system != nullptr ? OK : ERR_MEMORY;
 }
 
-System::System() = default;
-System::~System() = default;
+System::System() : m_SystemId(RegisterSystemId(this)) {}
+System::~System()
+{
+    UnregisterSystemId(m_SystemId);
+}
 
 RESULT System::release()
 {
     close();
+    while (!m_Sounds.empty())
+        m_Sounds.back()->release();
     std::vector<ChannelGroup*> groups;
     std::vector<DSP*> units;
     std::vector<Reverb*> reverbs;
@@ -382,6 +388,7 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
         m_Initialized = true;
         CreateGroupLocked("master", &master);
         m_Master = master;
+        m_Voices = std::make_unique<VoiceTable>(this, maxchannels);
         for (DSP* unit : m_Units)
             AllocateBuffersLocked(unit);
         for (ChannelGroup* group : m_Groups)
@@ -425,6 +432,7 @@ RESULT System::close()
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Output.reset();
         m_Mixer.reset();
+        m_Voices.reset();
         m_Initialized = false;
         FreeRetiredLocked();
     }
@@ -453,6 +461,7 @@ RESULT System::update()
     // The callback runs without the lock: it may call back in.
     if (output->PollDeviceListChanged() && m_Callback != nullptr)
         m_Callback(this, SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    UpdateVoices();
     return OK;
 }
 
@@ -642,6 +651,8 @@ RESULT System::CreateGroupLocked(const char* name, ChannelGroup** group)
 
 void System::DestroyGroupLocked(ChannelGroup* group)
 {
+    if (m_Voices != nullptr)
+        m_Voices->OnGroupDestroyedLocked(group, group == m_Master ? nullptr : m_Master);
     ChannelGroup* parent = group->m_Parent;
     if (parent != nullptr)
         parent->m_Children.erase(std::remove(parent->m_Children.begin(), parent->m_Children.end(), group),

@@ -113,6 +113,13 @@ public:
     RESULT createDSP(const DSP_DESCRIPTION* description, DSP** dsp);
     RESULT createReverb(Reverb** reverb);
 
+    // Sounds and channels (Sound.h).
+    RESULT createSound(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
+    RESULT createStream(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
+    // Channels start in the master group; CHANNEL_FREE takes a free voice.
+    RESULT playSound(int channelid, Sound* sound, bool paused, Channel** channel);
+    RESULT getChannelsPlaying(int* channels);
+
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
 
@@ -127,6 +134,9 @@ private:
     friend class ChannelGroup;
     friend class Reverb;
     friend class Mixer;
+    friend class Sound;
+    friend class Channel;
+    friend class VoiceTable;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     friend RESULT System_Create(System** system);
 
@@ -152,6 +162,14 @@ private:
     void WaitForBlockEnd(std::unique_lock<std::mutex>& lock);
     RESULT OpenOutput(int driver);
     void StopOutput();
+    // Runs fn on the channel's live voice under the model lock; 36 when stale.
+    template <class Fn>
+    RESULT WithVoice(const Channel* channel, Fn& fn);
+    RESULT StopChannel(const Channel* channel);
+    // Ends the voice in the slot; the end callback runs first, without the lock.
+    void StopSlot(int slot, bool callback);
+    // Real and virtual voices, then the end and became-virtual callbacks.
+    void UpdateVoices();
     void MarkGraphChanged() { m_GraphVersion.fetch_add(1, std::memory_order_release); }
 
     std::mutex m_Lock;
@@ -211,5 +229,10 @@ private:
     std::atomic<unsigned> m_GraphVersion{1};
     std::atomic<std::uint64_t> m_DSPClock{0};
     std::unique_ptr<Mixer> m_Mixer;
+
+    // Sounds and voices, guarded by m_Lock.
+    unsigned m_SystemId = 0;
+    std::unique_ptr<VoiceTable> m_Voices;
+    std::vector<Sound*> m_Sounds;
 };
 } // namespace AudioKit

@@ -45,6 +45,7 @@ private:
     friend class System;
     friend class DSP;
     friend class Mixer;
+    friend class VoiceTable;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
 
     ChannelGroup(System* system, const char* name);

@@ -119,5 +119,8 @@ private:
     bool m_Created = false;
     std::size_t m_BufferSamples = 0;
     unsigned m_PlanMark = 0;
+    // The group whose channels are mixed into this unit's input (a group's
+    // bottom unit); set by the mixer's plan under the lock.
+    ChannelGroup* m_VoicesOf = nullptr;
 };
 } // namespace AudioKit

@@ -12,6 +12,7 @@
 #include "Platform/Audio/AudioOutput.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace AudioKit
@@ -19,6 +20,7 @@ namespace AudioKit
 class System;
 class DSP;
 class DSPConnection;
+class VoiceTable;
 
 // True on the thread that is rendering a block right now.
 bool IsInMixerBlock();
@@ -58,5 +60,8 @@ private:
     unsigned m_PlanVersion = 0;
     unsigned m_Mark = 0;
     DSP* m_Root = nullptr;
+    VoiceTable* m_Voices = nullptr;
+    std::uint64_t m_BlockClock = 0;
+    int m_Rate = 48000;
 };
 } // namespace AudioKit

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFileCallbacksInternal.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -292,7 +293,8 @@ bool AudioManager::InitFMOD()
     RerouteSFXReverb();
 
     CopySettingsToActive();
-    // FIXME: the sound manager is made here once it exists.
+    m_SoundManager = new SoundManager(m_FMODSystem);
+    SetSoundManager(m_SoundManager);
     return true;
 }
 
@@ -447,6 +449,10 @@ void AudioManager::CloseFMOD()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // Disposes every remaining sound.
+    delete m_SoundManager;
+    m_SoundManager = nullptr;
+    SetSoundManager(nullptr);
     m_FMODSystem->close();
 }
 

@@ -94,6 +94,7 @@ public:
 
     bool IsAudioDisabled() const { return m_DisableAudio; }
     AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
 
     // Library life cycle ---------------------------------------------------
     bool InitFMOD();
@@ -204,6 +205,7 @@ private:
     IntrusiveListNode<AudioSourceLink> m_ScheduledSources;
     IntrusiveListNode<AudioMixerLink> m_Mixers;
     AudioKit::System* m_FMODSystem = nullptr;
+    SoundManager* m_SoundManager = nullptr;  // owned; made by a successful start-up
     AudioKit::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     AudioKit::ChannelGroup* m_ChannelGroup_FX_IgnoreVol = nullptr;
     AudioKit::ChannelGroup* m_ChannelGroup_FX_UseVol = nullptr;

@@ -1,0 +1,600 @@
+#include "AudioKitTestSupport.h"
+
+#include "Platform/Audio/Sound.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace AudioKitTest
+{
+namespace
+{
+void Put16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+void PutTag(std::vector<std::uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
+
+struct WavSpec
+{
+    unsigned tag = 1;
+    unsigned channels = 1;
+    unsigned rate = 48000;
+    unsigned bits = 16;
+    bool extensible = false;
+    bool listChunk = false;
+    bool oddChunk = false;
+    std::int64_t dataSizeField = -1;  // -1: the real size
+    std::size_t truncate = 0;         // bytes cut from the end
+};
+
+// A WAV file around the given sample bytes.
+std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<std::uint8_t>& samples)
+{
+    std::vector<std::uint8_t> out;
+    PutTag(out, "RIFF");
+    Put32(out, 0);
+    PutTag(out, "WAVE");
+    if (spec.listChunk)
+    {
+        PutTag(out, "LIST");
+        Put32(out, 8);
+        PutTag(out, "INFO");
+        PutTag(out, "abcd");
+    }
+    if (spec.oddChunk)
+    {
+        PutTag(out, "junk");
+        Put32(out, 3);
+        out.insert(out.end(), {1, 2, 3, 0});
+    }
+    PutTag(out, "fmt ");
+    Put32(out, spec.extensible ? 40 : 16);
+    Put16(out, spec.extensible ? 0xFFFE : spec.tag);
+    Put16(out, spec.channels);
+    Put32(out, spec.rate);
+    Put32(out, spec.rate * spec.channels * spec.bits / 8);
+    Put16(out, spec.channels * spec.bits / 8);
+    Put16(out, spec.bits);
+    if (spec.extensible)
+    {
+        Put16(out, 22);
+        Put16(out, spec.bits);
+        Put32(out, 0);
+        Put16(out, spec.tag);
+        out.insert(out.end(), 14, 0);
+    }
+    PutTag(out, "data");
+    Put32(out, spec.dataSizeField < 0 ? static_cast<std::uint32_t>(samples.size())
+                                      : static_cast<std::uint32_t>(spec.dataSizeField));
+    out.insert(out.end(), samples.begin(), samples.end());
+    out.resize(out.size() - spec.truncate);
+    const std::uint32_t riff = static_cast<std::uint32_t>(out.size() - 8);
+    std::memcpy(out.data() + 4, &riff, 4);
+    return out;
+}
+
+std::vector<std::uint8_t> FloatBytes(const std::vector<float>& values)
+{
+    std::vector<std::uint8_t> out(values.size() * 4);
+    std::memcpy(out.data(), values.data(), out.size());
+    return out;
+}
+
+class SoundFixture : public CaptureFixture
+{
+protected:
+    Sound* FromMemory(const std::vector<std::uint8_t>& bytes, unsigned mode = MODE_CREATESAMPLE,
+                      RESULT expected = OK)
+    {
+        CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned>(bytes.size());
+        Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(bytes.data()), mode | MODE_OPENMEMORY, &info,
+                                        &sound),
+                  expected);
+        return sound;
+    }
+
+    Sound* FloatSound(const std::vector<float>& samples, unsigned rate, unsigned channels = 1)
+    {
+        WavSpec spec;
+        spec.tag = 3;
+        spec.bits = 32;
+        spec.rate = rate;
+        spec.channels = channels;
+        return FromMemory(MakeWav(spec, FloatBytes(samples)));
+    }
+
+    Channel* Play(Sound* sound, bool paused = false)
+    {
+        Channel* channel = nullptr;
+        EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, paused, &channel), OK);
+        return channel;
+    }
+
+    const std::vector<float>& Advance(unsigned frames)
+    {
+        EXPECT_EQ(m_System->getOutputHandle()->advance(frames), OK);
+        return m_System->getOutputHandle()->captured();
+    }
+};
+
+std::vector<float> Ramp(std::size_t frames)
+{
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        samples[i] = std::sin(static_cast<float>(i) * 0.37f) * 0.8f;
+    return samples;
+}
+
+TEST_F(SoundFixture, FloatSampleAtTheOutputRateReachesBothSidesUnchanged)
+{
+    Init();
+    const std::vector<float> samples = Ramp(1000);
+    Sound* sound = FloatSound(samples, 48000);
+    ASSERT_NE(sound, nullptr);
+    Play(sound);
+    const std::vector<float>& out = Advance(1024);
+    ASSERT_GE(out.size(), 2048u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        ASSERT_EQ(out[i * 2], samples[i]) << i;
+        ASSERT_EQ(out[i * 2 + 1], samples[i]) << i;
+    }
+    EXPECT_EQ(out[1000 * 2], 0.0f);
+}
+
+TEST_F(SoundFixture, LowerRateIsLinearlyInterpolated)
+{
+    Init();
+    const std::vector<float> samples = Ramp(2000);
+    Sound* sound = FloatSound(samples, 22050);
+    Play(sound);
+    const std::vector<float>& out = Advance(4096);
+    const double step = 22050.0 / 48000.0;
+    for (std::size_t f = 0; f < 4000; ++f)
+    {
+        const double position = static_cast<double>(f) * step;
+        const std::size_t i = static_cast<std::size_t>(position);
+        if (i + 1 >= samples.size())
+            break;
+        const double frac = position - static_cast<double>(i);
+        const double expected = samples[i] + (samples[i + 1] - samples[i]) * frac;
+        ASSERT_NEAR(out[f * 2], expected, 1e-6) << f;
+    }
+}
+
+TEST_F(SoundFixture, PanAndVolumeScaleTheSides)
+{
+    Init();
+    Sound* sound = FloatSound(std::vector<float>(600, 0.5f), 48000);
+    Channel* channel = Play(sound, true);
+    ASSERT_EQ(channel->setVolume(0.5f), OK);
+    ASSERT_EQ(channel->setPan(-0.5f), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(256);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.125f);
+}
+
+TEST_F(SoundFixture, DelaysLandOnTheirFrames)
+{
+    Init();
+    Sound* sound = FloatSound(std::vector<float>(4000, 1.0f), 48000);
+    Channel* channel = Play(sound, true);
+    ASSERT_EQ(channel->setDelay(DELAYTYPE_DSPCLOCK_START, 0, 300), OK);
+    ASSERT_EQ(channel->setDelay(DELAYTYPE_DSPCLOCK_PAUSE, 0, 700), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(1024);
+    EXPECT_EQ(out[299 * 2], 0.0f);
+    EXPECT_EQ(out[300 * 2], 1.0f);
+    EXPECT_EQ(out[699 * 2], 1.0f);
+    EXPECT_EQ(out[700 * 2], 0.0f);
+    ASSERT_EQ(m_System->update(), OK);
+    bool paused = false;
+    ASSERT_EQ(channel->getPaused(&paused), OK);
+    EXPECT_TRUE(paused);
+    unsigned position = 0;
+    ASSERT_EQ(channel->getPosition(&position, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(position, 400u);
+}
+
+struct CallbackLog
+{
+    static inline std::vector<std::pair<Channel*, int>> calls;
+    static RESULT Record(Channel* channel, int type, void*, void*)
+    {
+        calls.emplace_back(channel, type);
+        bool playing = false;
+        // The channel still answers inside its end callback.
+        EXPECT_EQ(channel->isPlaying(&playing), OK);
+        return OK;
+    }
+};
+
+TEST_F(SoundFixture, EndCallbacksAndStaleHandles)
+{
+    Init();
+    CallbackLog::calls.clear();
+    Sound* sound = FloatSound(std::vector<float>(300, 0.5f), 48000);
+    Channel* natural = Play(sound);
+    ASSERT_EQ(natural->setCallback(&CallbackLog::Record), OK);
+    Channel* stopped = Play(sound);
+    ASSERT_EQ(stopped->setCallback(&CallbackLog::Record), OK);
+
+    ASSERT_EQ(stopped->stop(), OK);
+    ASSERT_EQ(CallbackLog::calls.size(), 1u);
+    EXPECT_EQ(CallbackLog::calls[0].first, stopped);
+    EXPECT_EQ(CallbackLog::calls[0].second, CHANNEL_CALLBACKTYPE_END);
+    float volume = 0;
+    EXPECT_EQ(stopped->getVolume(&volume), ERR_INVALID_HANDLE);
+    EXPECT_EQ(stopped->stop(), ERR_INVALID_HANDLE);
+
+    Advance(512);
+    EXPECT_EQ(CallbackLog::calls.size(), 1u);  // ends are told by update
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(CallbackLog::calls.size(), 2u);
+    EXPECT_EQ(CallbackLog::calls[1].first, natural);
+    EXPECT_EQ(natural->setVolume(1.0f), ERR_INVALID_HANDLE);
+
+    // The slot is reused with a new generation: the old handle stays stale.
+    Channel* again = Play(sound);
+    EXPECT_NE(again, natural);
+    EXPECT_EQ(natural->setPan(0.0f), ERR_INVALID_HANDLE);
+    EXPECT_EQ(again->setPan(0.0f), OK);
+}
+
+TEST_F(SoundFixture, VoicesBeyondTheSoftwareChannelsGoVirtualAndAreTold)
+{
+    ASSERT_EQ(m_System->setSoftwareChannels(2), OK);
+    Init();
+    CallbackLog::calls.clear();
+    Sound* sound = FloatSound(std::vector<float>(4000, 0.25f), 48000);
+    Channel* first = Play(sound);
+    Channel* second = Play(sound);
+    ASSERT_EQ(first->setCallback(&CallbackLog::Record), OK);
+    ASSERT_EQ(second->setCallback(&CallbackLog::Record), OK);
+    ASSERT_EQ(second->setPriority(10), OK);
+    Channel* third = Play(sound);
+    ASSERT_EQ(third->setPriority(5), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    // The least important (highest number, then the quieter, then the
+    // younger) loses: the first voice at 128.
+    bool isVirtual = false;
+    ASSERT_EQ(first->isVirtual(&isVirtual), OK);
+    EXPECT_TRUE(isVirtual);
+    ASSERT_EQ(third->isVirtual(&isVirtual), OK);
+    EXPECT_FALSE(isVirtual);
+    ASSERT_EQ(CallbackLog::calls.size(), 1u);
+    EXPECT_EQ(CallbackLog::calls[0].first, first);
+    EXPECT_EQ(CallbackLog::calls[0].second, CHANNEL_CALLBACKTYPE_VIRTUALVOICE);
+    const std::vector<float>& out = Advance(256);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    // A virtual voice keeps its place.
+    unsigned position = 0;
+    ASSERT_EQ(first->getPosition(&position, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(position, 256u);
+}
+
+TEST_F(SoundFixture, WavVariants)
+{
+    Init();
+    struct Case
+    {
+        const char* name;
+        WavSpec spec;
+        std::vector<std::uint8_t> data;
+        int format;
+        unsigned frames;
+        float first;
+    };
+    const std::vector<std::uint8_t> pcm16 = {0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F};
+    WavSpec base;
+    std::vector<Case> cases;
+    cases.push_back({"pcm16", base, pcm16, SOUND_FORMAT_PCM16, 3, 0.5f});
+    WavSpec eight = base;
+    eight.bits = 8;
+    cases.push_back({"pcm8", eight, {0xC0, 0x80, 0x00}, SOUND_FORMAT_PCM8, 3, 0.5f});
+    WavSpec twentyFour = base;
+    twentyFour.bits = 24;
+    cases.push_back({"pcm24", twentyFour, {0x00, 0x00, 0xC0, 0, 0, 0}, SOUND_FORMAT_PCM24, 2, -0.5f});
+    WavSpec thirtyTwo = base;
+    thirtyTwo.bits = 32;
+    cases.push_back({"pcm32", thirtyTwo, {0, 0, 0, 0x40}, SOUND_FORMAT_PCM32, 1, 0.5f});
+    WavSpec floats = base;
+    floats.tag = 3;
+    floats.bits = 32;
+    cases.push_back({"float", floats, FloatBytes({0.25f, -1.0f}), SOUND_FORMAT_PCMFLOAT, 2, 0.25f});
+    WavSpec extensible = base;
+    extensible.extensible = true;
+    cases.push_back({"extensible", extensible, pcm16, SOUND_FORMAT_PCM16, 3, 0.5f});
+    WavSpec chunks = base;
+    chunks.listChunk = true;
+    chunks.oddChunk = true;
+    cases.push_back({"list and odd chunk", chunks, pcm16, SOUND_FORMAT_PCM16, 3, 0.5f});
+    WavSpec zeroSize = base;
+    zeroSize.dataSizeField = 0;
+    cases.push_back({"zero data size", zeroSize, pcm16, SOUND_FORMAT_PCM16, 3, 0.5f});
+    WavSpec unfinished = base;
+    unfinished.dataSizeField = 0xFFFFFFFF;
+    cases.push_back({"unfinished data size", unfinished, pcm16, SOUND_FORMAT_PCM16, 3, 0.5f});
+    WavSpec truncated = base;
+    truncated.truncate = 1;
+    cases.push_back({"truncated", truncated, pcm16, SOUND_FORMAT_PCM16, 2, 0.5f});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* sound = FromMemory(MakeWav(c.spec, c.data));
+        ASSERT_NE(sound, nullptr);
+        int format = 0;
+        int type = 0;
+        ASSERT_EQ(sound->getFormat(&type, &format, nullptr, nullptr), OK);
+        EXPECT_EQ(type, SOUND_TYPE_WAV);
+        EXPECT_EQ(format, c.format);
+        unsigned frames = 0;
+        ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+        EXPECT_EQ(frames, c.frames);
+        float frequency = 0;
+        ASSERT_EQ(sound->getDefaults(&frequency, nullptr, nullptr, nullptr), OK);
+        EXPECT_EQ(frequency, 48000.0f);
+        Play(sound);
+        const std::vector<float>& out = Advance(256);
+        EXPECT_FLOAT_EQ(out[out.size() - 512], c.first);
+        m_System->getOutputHandle()->clearCaptured();
+        sound->release();
+    }
+
+    WavSpec unsupported = base;
+    unsupported.tag = 2;
+    FromMemory(MakeWav(unsupported, pcm16), MODE_CREATESAMPLE, ERR_FORMAT);
+    FromMemory(std::vector<std::uint8_t>(64, 0x5A), MODE_CREATESAMPLE, ERR_FORMAT);
+    WavSpec badAlign = base;
+    badAlign.channels = 0;
+    FromMemory(MakeWav(badAlign, pcm16), MODE_CREATESAMPLE, ERR_FORMAT);
+}
+
+TEST_F(SoundFixture, SampleBankTypeAnswersUnsupportedFormat)
+{
+    Init();
+    const std::vector<std::uint8_t> wav = MakeWav(WavSpec(), {0, 0});
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = static_cast<unsigned>(wav.size());
+    info.suggestedsoundtype = SOUND_TYPE_SAMPLEBANK;
+    Sound* sound = nullptr;
+    EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY, &info, &sound),
+              ERR_FORMAT);
+    info.suggestedsoundtype = 0;
+    EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY, &info, &sound), OK);
+}
+
+TEST_F(SoundFixture, UserSoundIsZeroedThenPulledInBoundedReads)
+{
+    Init();
+    static std::vector<unsigned> reads;
+    reads.clear();
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 2;
+    info.defaultfrequency = 22050;
+    info.format = SOUND_FORMAT_PCM16;
+    info.length = 40000;
+    info.pcmreadcallback = [](Sound*, void* data, unsigned length) -> RESULT {
+        reads.push_back(length);
+        static_cast<std::uint8_t*>(data)[0] = 0x7F;  // leaves the rest as it found it
+        return OK;
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESAMPLE, &info, &sound), OK);
+    EXPECT_EQ(reads, (std::vector<unsigned>{16384, 16384, 7232}));
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned firstLength = 0;
+    unsigned secondLength = 0;
+    ASSERT_EQ(sound->lock(39990, 20, &first, &second, &firstLength, &secondLength), OK);
+    EXPECT_EQ(firstLength, 10u);
+    EXPECT_EQ(secondLength, 10u);
+    EXPECT_EQ(static_cast<std::uint8_t*>(second)[0], 0x7F);
+    EXPECT_EQ(static_cast<std::uint8_t*>(second)[1], 0);
+    EXPECT_EQ(static_cast<std::uint8_t*>(first)[0], 0);
+    EXPECT_EQ(sound->unlock(first, second, firstLength, secondLength), OK);
+    EXPECT_EQ(sound->lock(40000, 4, &first, &second, &firstLength, &secondLength), ERR_INVALID_PARAM);
+    unsigned frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(frames, 10000u);
+}
+
+TEST_F(SoundFixture, UnlockedWritesAreHeard)
+{
+    Init();
+    const std::vector<std::uint8_t> wav = MakeWav(WavSpec(), std::vector<std::uint8_t>(1200, 0));
+    Sound* sound = FromMemory(wav);
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned firstLength = 0;
+    unsigned secondLength = 0;
+    ASSERT_EQ(sound->lock(0, 2, &first, &second, &firstLength, &secondLength), OK);
+    static_cast<std::uint8_t*>(first)[1] = 0x40;
+    ASSERT_EQ(sound->unlock(first, second, firstLength, secondLength), OK);
+    Play(sound);
+    const std::vector<float>& out = Advance(256);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[2], 0.0f);
+}
+
+TEST_F(SoundFixture, ReleasingASoundEndsItsChannels)
+{
+    Init();
+    CallbackLog::calls.clear();
+    Sound* sound = FloatSound(std::vector<float>(4000, 0.25f), 48000);
+    Channel* channel = Play(sound);
+    ASSERT_EQ(channel->setCallback(&CallbackLog::Record), OK);
+    Advance(256);
+    ASSERT_EQ(sound->release(), OK);
+    EXPECT_EQ(CallbackLog::calls.size(), 1u);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);
+    const std::vector<float>& out = Advance(256);
+    EXPECT_EQ(out[out.size() - 2], 0.0f);
+}
+} // namespace
+} // namespace AudioKitTest
+
+#include "CodecTestSupport.h"
+
+namespace AudioKitTest
+{
+namespace
+{
+// The tone's frequency from its rising zero crossings.
+double MeasureFrequency(Sound* sound)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned length1 = 0;
+    unsigned length2 = 0;
+    EXPECT_EQ(sound->lock(0, 0xFFFFFFFF, &first, &second, &length1, &length2), OK);
+    const float* samples = static_cast<const float*>(first);
+    const std::size_t count = length1 / sizeof(float);
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    int crossings = 0;
+    for (std::size_t i = 2000; i + 2000 < count; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (crossings == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    sound->unlock(first, second, length1, length2);
+    return crossings < 2 ? 0.0 : (crossings - 1) * 44100.0 / static_cast<double>(lastCrossing - firstCrossing);
+}
+
+TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
+{
+    Init();
+    const std::vector<float> tone = Tone(440.0f, 44100, 44100);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int type;
+        unsigned lengthSlack;
+    };
+    const Case cases[] = {
+        {"mp3 behind an ID3v2 tag", EncodeMp3(tone, 44100, true), SOUND_TYPE_MPEG, 0},
+        {"ogg vorbis", EncodeOgg(tone, 44100), SOUND_TYPE_OGGVORBIS, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* sound = FromMemory(c.bytes);
+        ASSERT_NE(sound, nullptr);
+        int type = 0;
+        int channels = 0;
+        ASSERT_EQ(sound->getFormat(&type, nullptr, &channels, nullptr), OK);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(channels, 1);
+        unsigned frames = 0;
+        ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+        EXPECT_NEAR(static_cast<double>(frames), 44100.0, c.lengthSlack);
+        EXPECT_NEAR(MeasureFrequency(sound), 440.0, 2.0);
+        sound->release();
+    }
+}
+} // namespace
+} // namespace AudioKitTest
+
+namespace AudioKitTest
+{
+namespace
+{
+// A file that has arrived up to `arrived` bytes of its stated size.
+struct ArrivingFile
+{
+    static inline std::vector<std::uint8_t> bytes;
+    static inline std::size_t arrived = 0;
+    static inline std::size_t at = 0;
+
+    static RESULT Open(const char*, int, unsigned* size, void** handle, void**)
+    {
+        at = 0;
+        *size = static_cast<unsigned>(bytes.size());
+        *handle = &bytes;
+        return OK;
+    }
+    static RESULT Close(void*, void*) { return OK; }
+    static RESULT Read(void*, void* buffer, unsigned size, unsigned* read, void*)
+    {
+        const std::size_t got = std::min<std::size_t>(size, arrived > at ? arrived - at : 0);
+        std::memcpy(buffer, bytes.data() + at, got);
+        at += got;
+        *read = static_cast<unsigned>(got);
+        return OK;
+    }
+    static RESULT Seek(void*, unsigned position, void*)
+    {
+        at = position;
+        return OK;
+    }
+};
+
+TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
+{
+    Init();
+    WavSpec spec;
+    spec.tag = 3;
+    spec.bits = 32;
+    ArrivingFile::bytes = MakeWav(spec, FloatBytes(std::vector<float>(2000, 0.5f)));
+    ArrivingFile::arrived = 44 + 100 * 4;  // the header and 100 frames
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = &ArrivingFile::Open;
+    info.userclose = &ArrivingFile::Close;
+    info.userread = &ArrivingFile::Read;
+    info.userseek = &ArrivingFile::Seek;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("arriving", MODE_DEFAULT, &info, &sound), OK);
+    unsigned frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(frames, 2000u);
+    bool starving = false;
+    ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
+    EXPECT_TRUE(starving);
+    Channel* channel = Play(sound);
+    const std::vector<float>& first = Advance(256);
+    EXPECT_EQ(first[98 * 2], 0.5f);
+    EXPECT_EQ(first[200 * 2], 0.0f);  // starved: silence, not the end
+    ASSERT_EQ(m_System->update(), OK);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), OK);
+    EXPECT_TRUE(playing);
+
+    ArrivingFile::arrived = ArrivingFile::bytes.size();
+    ASSERT_EQ(m_System->update(), OK);
+    const std::vector<float>& second = Advance(256);
+    EXPECT_EQ(second[256 * 2], 0.5f);
+    ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
+    EXPECT_FALSE(starving);
+    Advance(2048);
+    ASSERT_EQ(m_System->update(), OK);
+    EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);  // it ended and was told
+}
+} // namespace
+} // namespace AudioKitTest

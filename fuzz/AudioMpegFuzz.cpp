@@ -1,0 +1,9 @@
+// Arbitrary bytes as a mpeg sound (see AudioDecodeFuzz.h).
+
+#include "AudioDecodeFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    OpenBothWays(data, size, AudioKit::SOUND_TYPE_MPEG);
+    return 0;
+}
