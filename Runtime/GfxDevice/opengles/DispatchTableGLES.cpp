@@ -172,6 +172,11 @@ void DispatchTableGLES::BindBuffer(GLuint name, int targetIndex)
     m_Buffers[index] = name;
 }
 
+GLenum DispatchTableGLES::BufferTargetOf(int targetIndex) const
+{
+    return m_Tables->BufferTarget(SubstitutedTarget(targetIndex));
+}
+
 void DispatchTableGLES::UnbindBuffer(int targetIndex)
 {
     const int index = SubstitutedTarget(targetIndex);

@@ -107,6 +107,8 @@ public:
     GLuint GetBoundFramebuffer(int index) const { return m_Framebuffers[index]; }
     void BindBuffer(GLuint name, int targetIndex);
     void UnbindBuffer(int targetIndex);
+    // The GL target BindBuffer really binds for an engine target index.
+    GLenum BufferTargetOf(int targetIndex) const;
     void BindElementArrayBuffer(GLuint name);
     void BindDrawIndirectBuffer(GLuint name);
     void BindDispatchIndirectBuffer(GLuint name);
