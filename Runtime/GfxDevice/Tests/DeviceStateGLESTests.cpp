@@ -1,40 +1,14 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
-#include "Tests/Support/FakeGLES.h"
+#include "Runtime/GfxDevice/Tests/StateFixtureGLES.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <vector>
 
 namespace
 {
-bool Quiet(int, const char*, va_list) { return false; }
-
-struct StateFixture
-{
-    GraphicsCaps caps;
-    DispatchTableGLES table{caps};
-    FakeGLES fake{table};
-    std::unique_ptr<DeviceStateGLES> state;
-
-    StateFixture()
-    {
-        SetTypicalAnswersGLES(fake, 3, 2, "OpenGL ES 3.2 Test");
-        ConsoleHook previous = GetConsoleHook();
-        SetConsoleHook(&Quiet);
-        int level = 4;
-        caps.gles.level = level;
-        DetectCaps(table, caps, level);
-        SetConsoleHook(previous);
-        table.BuildTranslationTables();
-        table.ResetState(GLContextOwnerGLES{});
-        state = std::make_unique<DeviceStateGLES>(table);
-        fake.ClearCalls();
-    }
-};
-
 std::vector<std::vector<double>> ArgsOf(const FakeGLES& fake, const char* name)
 {
     std::vector<std::vector<double>> result;
