@@ -5,6 +5,8 @@
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/ImageComparer.h"
 
 #include <algorithm>
@@ -60,6 +62,21 @@ GfxBlendState Blend(int src, int dst, int op, int mask = 15)
     d.dstBlend = d.dstBlendAlpha = std::uint8_t(dst);
     d.blendOp = d.blendOpAlpha = std::uint8_t(op);
     return d;
+}
+
+// The pixels of level 0 of a 2D texture, through a framebuffer.
+std::vector<std::uint8_t> ReadTexture(DispatchTableGLES& table, GLuint name, int width, int height)
+{
+    GLESEntryPoints& gl = table.api;
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, GetShellBackBufferFramebuffer());
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
 }
 
 bool WithinOne(const FrameImage& a, const FrameImage& b)
@@ -143,4 +160,45 @@ TEST_F(GLESOnMesa, BlendStatesAppliedByTheCacheBlendAsComputed)
     state.SetBlendState(state.CreateBlendState(Blend(1, 0, 4)));
     EXPECT_FALSE(table.api.glIsEnabled(GL_BLEND));
     table.api.glDeleteProgram(program);
+}
+
+TEST_F(GLESOnMesa, AnUploadedPatternAndACopiedRegionOfItReadBackAsComputed)
+{
+    GraphicsCaps caps;
+    DispatchTableGLES table(caps);
+    ASSERT_EQ(4, Initialize(table, 4));
+    GLContextOwnerGLES owner;
+    owner.nativeContext = GetCurrentNativeContext();
+    owner.defaultFramebuffer = GetShellBackBufferFramebuffer();
+    table.ResetState(owner);
+    if (!caps.gles.hasCopyImage)
+        GTEST_SKIP() << "no image copies on this driver";
+    DeviceStateGLES state(table);
+    TexturesGLES textures(table, state);
+
+    constexpr int kSize = 8;
+    std::vector<std::uint8_t> pattern(kSize * kSize * 4);
+    for (int i = 0; i < kSize * kSize; ++i)
+    {
+        pattern[i * 4 + 0] = std::uint8_t(i * 4);
+        pattern[i * 4 + 1] = std::uint8_t(255 - i * 3);
+        pattern[i * 4 + 2] = std::uint8_t((i % kSize) * 30);
+        pattern[i * 4 + 3] = 255;
+    }
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = kSize;
+    desc.format = int(TextureFormat::RGBA32);
+    ASSERT_TRUE(textures.UploadTexture(1, 2, pattern.data(), std::uint32_t(pattern.size()), desc));
+    const std::vector<std::uint8_t> blank(pattern.size(), 0);
+    ASSERT_TRUE(textures.UploadTexture(2, 2, blank.data(), std::uint32_t(blank.size()), desc));
+    textures.CopyTextureRegion(1, 0, 0, RectInt{2, 1, 4, 3}, 2, 0, 0, 3, 5);
+    CheckErrorsGLES(table, "texture copy", __FILE__, __LINE__);
+
+    EXPECT_EQ(pattern, ReadTexture(table, textures.GetNativeTexturePointer(1), kSize, kSize));
+    std::vector<std::uint8_t> expected = blank;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c)
+                expected[((5 + y) * kSize + 3 + x) * 4 + c] = pattern[((1 + y) * kSize + 2 + x) * 4 + c];
+    EXPECT_EQ(expected, ReadTexture(table, textures.GetNativeTexturePointer(2), kSize, kSize));
 }
