@@ -118,3 +118,68 @@ TEST(TexturesGLES, NativeTexturesAreNotDeletedWithTheirRecord)
     EXPECT_EQ(0u, f.textures.GetNativeTexturePointer(8));
     EXPECT_EQ(0, f.fake.Count("glDeleteTextures"));
 }
+
+namespace
+{
+// A driver with the sparse extension: 128 x 128 tiles and a tail from level 3.
+struct SparseFixture : TextureFixture
+{
+    SparseFixture()
+    {
+        fake.SetHandler("glGetInternalformativ", [](const std::vector<double>& args) {
+            *reinterpret_cast<GLint*>(std::uintptr_t(args[4])) = 128;
+            return 0.0;
+        });
+        fake.SetHandler("glGetTexParameteriv", [](const std::vector<double>& args) {
+            if (args[1] == GL_NUM_SPARSE_LEVELS_EXT)
+                *reinterpret_cast<GLint*>(std::uintptr_t(args[2])) = 3;
+            return 0.0;
+        });
+    }
+    std::uint32_t Row() const { return table.Tables().RowOfTextureFormat(int(TextureFormat::RGBA32), false); }
+};
+}  // namespace
+
+TEST(SparseTexturesGLES, ASizeOffTheTileGridFailsWithTheMessage)
+{
+    SparseFixture f;
+    ScopedLogCapture log;
+    const SparseTileSize tile = f.textures.CreateSparseTexture(1, 1000, 1024, f.Row(), 4);
+    EXPECT_EQ(1, tile.width);
+    EXPECT_EQ(1, tile.height);
+    EXPECT_TRUE(log.Contains("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
+                             "128x128; trying to create texture of size 1000x1024"));
+    EXPECT_EQ(0, f.fake.Count("glTexStorage2D"));
+    f.textures.UploadSparseTextureTile(1, 0, 0, 0, nullptr);
+    EXPECT_EQ(0, f.fake.Count("glTexPageCommitment"));
+}
+
+TEST(SparseTexturesGLES, TilesCommitOrReleaseAboveTheTailOnly)
+{
+    SparseFixture f;
+    const SparseTileSize tile = f.textures.CreateSparseTexture(1, 1024, 512, f.Row(), 6);
+    EXPECT_EQ(128, tile.width);
+    ASSERT_EQ(1, f.fake.Count("glTexPageCommitment"));  // the tail, whole
+    EXPECT_EQ((std::vector<double>{GL_TEXTURE_2D, 3, 0, 0, 0, 128, 64, 1, GL_TRUE}),
+              f.fake.CallsTo("glTexPageCommitment")[0].args);
+
+    f.fake.ClearCalls();
+    f.textures.UploadSparseTextureTile(1, 2, 1, 0, nullptr);
+    ASSERT_EQ(1, f.fake.Count("glTexPageCommitment"));
+    EXPECT_EQ((std::vector<double>{GL_TEXTURE_2D, 0, 256, 128, 0, 128, 128, 1, GL_FALSE}),
+              f.fake.CallsTo("glTexPageCommitment")[0].args);
+    EXPECT_EQ(0, f.fake.Count("glTexSubImage2D"));
+
+    f.fake.ClearCalls();
+    const std::vector<std::uint8_t> pixels(128 * 128 * 4);
+    f.textures.UploadSparseTextureTile(1, 0, 0, 4, pixels.data());
+    EXPECT_EQ(0, f.fake.Count("glTexPageCommitment"));
+    ASSERT_EQ(1, f.fake.Count("glTexSubImage2D"));
+    const auto& args = f.fake.CallsTo("glTexSubImage2D")[0].args;
+    EXPECT_EQ(64, args[4]);  // level 4 of 1024 x 512 is 64 x 32
+    EXPECT_EQ(32, args[5]);
+
+    EXPECT_TRUE(f.textures.RemoveSparseTexture(1));
+    f.textures.DeleteTexture(1);
+    EXPECT_FALSE(f.textures.RemoveSparseTexture(1));
+}

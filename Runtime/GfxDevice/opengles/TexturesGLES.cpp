@@ -174,6 +174,7 @@ void TexturesGLES::DeleteTexture(TextureID id)
     auto it = m_Textures.find(id);
     if (it == m_Textures.end())
         return;
+    RemoveSparseTexture(id);
     GLuint name = it->second.name;
     const bool owns = it->second.ownsName;
     m_State.ForgetTexture(name);
@@ -196,6 +197,87 @@ GLuint TexturesGLES::GetNativeTexturePointer(TextureID id) const
 {
     auto it = m_Textures.find(id);
     return it == m_Textures.end() ? 0 : it->second.name;
+}
+
+namespace
+{
+// A tile size of 0 takes only a size of 0; one of all ones takes any size.
+bool FitsTiles(int size, int tile)
+{
+    if (tile == 0)
+        return size == 0;
+    if (tile == -1)
+        return true;
+    return size % tile == 0;
+}
+}  // namespace
+
+SparseTileSize TexturesGLES::CreateSparseTexture(TextureID id, int width, int height, std::uint32_t formatRow,
+                                                 int mipCount)
+{
+    m_Sparse.erase(id);
+    TextureGLES& record = GetOrCreate(id, 2);
+    record.formatRow = formatRow;
+    record.width = width;
+    record.height = height;
+    record.depth = 1;
+    record.mipCount = mipCount;
+    GfxTextureBinding binding;
+    binding.texture = id;
+    SetTextures(1, &binding);
+
+    GLESEntryPoints& gl = m_Api.api;
+    const GLFormatRow& row = m_Api.Tables().FormatRow(formatRow);
+    GLint tileWidth = 0, tileHeight = 0;
+    gl.glGetInternalformativ(GL_TEXTURE_2D, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &tileWidth);
+    gl.glGetInternalformativ(GL_TEXTURE_2D, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &tileHeight);
+    if (!FitsTiles(width, tileWidth) || !FitsTiles(height, tileHeight))
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; "
+                      "trying to create texture of size %ix%i",
+                      tileWidth, tileHeight, width, height);
+        ReportError(message);
+        return SparseTileSize{};
+    }
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_EXT, GL_TRUE);
+    gl.glTexStorage2D(GL_TEXTURE_2D, mipCount, row.internalFormat, width, height);
+    GLint firstTail = 0;
+    gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_EXT, &firstTail);
+    if (firstTail < mipCount && gl.glTexPageCommitment)
+        gl.glTexPageCommitment(GL_TEXTURE_2D, firstTail, 0, 0, 0, MipSize(width, firstTail),
+                               MipSize(height, firstTail), 1, GL_TRUE);
+    m_Sparse[id] = SparseRecord{width, height, tileWidth, tileHeight, firstTail, formatRow};
+    return SparseTileSize{tileWidth, tileHeight};
+}
+
+void TexturesGLES::UploadSparseTextureTile(TextureID id, int tileX, int tileY, int level, const std::uint8_t* data)
+{
+    auto it = m_Sparse.find(id);
+    if (it == m_Sparse.end())
+        return;
+    const SparseRecord& sparse = it->second;
+    GfxTextureBinding binding;
+    binding.texture = id;
+    SetTextures(1, &binding);
+    GetOrCreate(id, 2);
+    GLESEntryPoints& gl = m_Api.api;
+    const int x = tileX * sparse.tileWidth, y = tileY * sparse.tileHeight;
+    if (level < sparse.firstTailLevel && gl.glTexPageCommitment)
+        gl.glTexPageCommitment(GL_TEXTURE_2D, level, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1,
+                               data ? GL_TRUE : GL_FALSE);
+    if (!data)
+        return;
+    const GLFormatRow& row = m_Api.Tables().FormatRow(sparse.formatRow);
+    // A level smaller than a tile is uploaded with its own size.
+    const int width = std::min(sparse.tileWidth, MipSize(sparse.width, level));
+    const int height = std::min(sparse.tileHeight, MipSize(sparse.height, level));
+    if (row.flags & kGLFormatCompressed)
+        gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, row.internalFormat,
+                                     GLsizei(LevelBytes(row, width, height)), data);
+    else
+        gl.glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, row.format, row.type, data);
 }
 
 bool TexturesGLES::CheckCopy(TextureGLES*& source, TextureGLES*& destination, TextureID sourceId,

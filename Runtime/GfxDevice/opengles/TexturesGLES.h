@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 
 struct TextureGLES
@@ -53,6 +54,11 @@ public:
                            TextureID destination, int destinationElement, int destinationMip, int destinationX,
                            int destinationY);
 
+    // Partially resident 2D textures: memory committed tile by tile.
+    SparseTileSize CreateSparseTexture(TextureID id, int width, int height, std::uint32_t formatRow, int mipCount);
+    void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int level, const std::uint8_t* data);
+    bool RemoveSparseTexture(TextureID id) { return m_Sparse.erase(id) != 0; }
+
     TextureGLES* Find(TextureID id);
     TextureGLES& GetOrCreate(TextureID id, int dimension);
 
@@ -70,4 +76,12 @@ private:
     DispatchTableGLES& m_Api;
     DeviceStateGLES& m_State;
     std::unordered_map<TextureID, TextureGLES> m_Textures;
+    struct SparseRecord
+    {
+        int width = 0, height = 0;
+        int tileWidth = 1, tileHeight = 1;
+        int firstTailLevel = 0;
+        std::uint32_t formatRow = 3;
+    };
+    std::map<TextureID, SparseRecord> m_Sparse;
 };
