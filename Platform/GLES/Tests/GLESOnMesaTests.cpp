@@ -13,46 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-std::string gConsole;
-bool Collect(int, const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    gConsole += buffer;
-    return false;
-}
-
-class GLESOnMesa : public testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        // The software rasteriser starts one thread per core unless told.
-        setenv("LP_NUM_THREADS", "2", 1);
-        SetShellScreenSize(64, 48);
-    }
-    static void TearDownTestSuite() { ReleaseShellGLResources(); }
-
-    void SetUp() override
-    {
-        if (!CreateMasterGraphicsContext(3))
-            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
-    }
-
-    // Initialises a table at the asked level with the console collected.
-    int Initialize(DispatchTableGLES& table, int level)
-    {
-        ConsoleHook previous = GetConsoleHook();
-        gConsole.clear();
-        SetConsoleHook(&Collect);
-        const int result = table.Initialize(level, GetCurrentNativeContext());
-        SetConsoleHook(previous);
-        return result;
-    }
-};
-}  // namespace
+#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 
 TEST_F(GLESOnMesa, DetectsTheAskedLevelsAndTheDriversLimits)
 {

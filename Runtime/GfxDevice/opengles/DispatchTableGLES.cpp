@@ -172,6 +172,11 @@ void DispatchTableGLES::BindBuffer(GLuint name, int targetIndex)
     m_Buffers[index] = name;
 }
 
+GLenum DispatchTableGLES::BufferTargetOf(int targetIndex) const
+{
+    return m_Tables->BufferTarget(SubstitutedTarget(targetIndex));
+}
+
 void DispatchTableGLES::UnbindBuffer(int targetIndex)
 {
     const int index = SubstitutedTarget(targetIndex);
@@ -388,22 +393,6 @@ void DispatchTableGLES::SetSamplerState(int dimension, int filter, int wrap, int
     if (m_Caps.gles.hasSRGBDecode)
         api.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GLint(GLTables::SRGBDecode(srgbDecode)));
 }
-
-namespace
-{
-constexpr int kCapCullFace = 2;
-constexpr int kCapDepthTest = 6;
-constexpr int kCapBlend = 0;
-constexpr int kCapAlphaToCoverage = 18;
-constexpr int kCapStencilTest = 24;
-constexpr int kCapPolygonOffsetFill = 11;
-constexpr int kCapPolygonOffsetLine = 12;
-constexpr int kCapScissorTest = 23;
-constexpr int kCapFramebufferSRGB = 8;
-constexpr int kCapDither = 7;
-constexpr int kCapMultisample = 10;
-constexpr int kCapSeamlessCube = 25;
-}  // namespace
 
 void DispatchTableGLES::SetCullMode(int mode)
 {

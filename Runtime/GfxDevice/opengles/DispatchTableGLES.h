@@ -62,6 +62,22 @@ enum GLBufferTargetIndex
     kGLBufferTargetCount = 10,
 };
 
+// Indices of the capabilities Enable and Disable take (the order of the
+// capability table).
+constexpr int kCapBlend = 0;
+constexpr int kCapCullFace = 2;
+constexpr int kCapDepthTest = 6;
+constexpr int kCapDither = 7;
+constexpr int kCapFramebufferSRGB = 8;
+constexpr int kCapLineSmooth = 9;
+constexpr int kCapMultisample = 10;
+constexpr int kCapPolygonOffsetFill = 11;
+constexpr int kCapPolygonOffsetLine = 12;
+constexpr int kCapAlphaToCoverage = 18;
+constexpr int kCapScissorTest = 23;
+constexpr int kCapStencilTest = 24;
+constexpr int kCapSeamlessCube = 25;
+
 class DispatchTableGLES
 {
 public:
@@ -91,6 +107,8 @@ public:
     GLuint GetBoundFramebuffer(int index) const { return m_Framebuffers[index]; }
     void BindBuffer(GLuint name, int targetIndex);
     void UnbindBuffer(int targetIndex);
+    // The GL target BindBuffer really binds for an engine target index.
+    GLenum BufferTargetOf(int targetIndex) const;
     void BindElementArrayBuffer(GLuint name);
     void BindDrawIndirectBuffer(GLuint name);
     void BindDispatchIndirectBuffer(GLuint name);
