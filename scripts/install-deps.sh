@@ -17,8 +17,9 @@ packages=(
   libgc-dev
   # Images: the resampler (one header), the ASTC decoder.
   libstb-dev libastcenc-dev
-  # OpenGL ES 3 on a surfaceless EGL display, for the texture decoder tests.
-  libegl-dev libgles-dev libgl1-mesa-dri
+  # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
+  # PNG files for presented frames.
+  libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
   # The audio library stand-in's sound-device output.
   libsdl2-dev
 )

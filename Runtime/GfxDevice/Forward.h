@@ -17,6 +17,7 @@ struct AsyncUploadTicket;
 struct ChannelAssignments;
 struct ChannelInfo;
 struct CreateGpuProgramOutput;
+struct DynamicVBOChunkHandle;
 struct GfxBuffer;
 struct GfxDeviceAsyncCommand;
 struct GfxDeviceState;

@@ -53,6 +53,64 @@ struct GraphicsCapsGLES
     bool hasES2Compat = false;
     bool hasES3Compat = false;
     bool hasES31Compat = false;
+
+    // Optional GL features, decided once by the capability detection.
+    bool hasDebugLabel = false;
+    bool hasNVDepthNonlinear = false;
+    bool hasNVCoverageSample = false;
+    bool hasDrawIndirect = false;
+    bool hasDrawBaseVertex = false;
+    bool hasMultiDrawIndirect = false;
+    bool hasDirectStateAccess = false;
+    bool requiresBlitRebind = false;
+    bool hasSRGBDecode = false;
+    bool hasSRGBCompressedS3TC = false;
+    bool hasSRGBPVRTC = false;
+    bool hasTextureMaxLevelParam = false;
+    bool hasTextureStorage = false;
+    bool hasTextureMultisample = false;
+    bool hasTextureStorageES2 = false;
+    int textureSwizzle = 0;  // 2 swizzle, 1 BGRA formats only, 0 none
+    bool isNotDesktop = false;
+    bool hasCopyImage = false;
+    bool isDesktopContext = false;
+    bool hasStencilTexturing = false;
+    bool hasSamplerObjects = false;
+    bool hasInternalFormatQuery = false;
+    bool hasPackedDepthStencil = false;
+    bool hasInvalidateFramebuffer = false;
+    bool hasBlitFramebuffer = false;
+    bool hasMultisampleBlit = false;
+    bool hasMultisampleBlitScaled = false;
+    bool isDesktopWithoutES2Compat = false;
+    bool hasDrawBuffers = false;
+    bool hasDepth24 = false;
+    bool isES2 = false;
+    bool hasImplementationColorRead = false;
+    bool hasFramebufferSRGBEnable = false;
+    bool hasClearDepthf = false;
+    bool hasMapBuffer = false;
+    bool hasMapBufferRange = false;
+    bool hasCopyBuffer = false;
+    bool hasHalfVertex = false;
+    bool isDesktopOrES31 = false;
+    bool hasIndirectParameters = false;
+    bool hasQueryBufferObject = false;
+    bool hasClearBufferObject = false;
+    bool hasHighpFloatInFragment = false;
+    bool hasShaderTextureLod = false;
+    bool isDesktopOrES3 = false;
+    bool hasGeometryShader = false;
+    bool hasTessellationShader = false;
+    bool hasBufferStorage = false;
+    bool hasUniformBuffer = false;
+    bool hasDisjointTimerQuery = false;
+    bool hasProgramBinary = false;
+    bool hasProgramBinaryRetrievableHint = false;
+    bool hasTextureMaxLevel = false;
+    // Drivers that must not use immutable storage for these compressed families.
+    bool forbidStorageS3TC = false;
+    bool forbidStorageETC = false;
 };
 
 struct GraphicsCaps
@@ -109,6 +167,9 @@ struct GraphicsCaps
     bool hasFloatFilter = true;
     bool isNotES = true;
     bool isES = false;
+    // Vertex channels the device reads even when the geometry lacks them
+    // (they come from its default-value streams); colour by default.
+    std::uint32_t requiredVertexChannels = 4;
     bool hasNativeQuads = false;  // false: immediate mode draws quads through its index buffer
     bool has3DTexture = false;
     bool has2DArrayTexture = false;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/Meshes/GenericDynamicVBO.h"
 
 #include <cstring>
 #include <vector>
@@ -437,7 +438,6 @@ void GfxDeviceNull::ReloadResources()
 
 DynamicVBO* GfxDeviceNull::CreateDynamicVBO()
 {
-    // FIXME: the generic dynamic vertex buffer of the mesh layer goes here
-    // once it exists; until then the null device has none.
-    return nullptr;
+    // Plain-memory buffers: one per chunk, sized exactly.
+    return new GenericDynamicVBO(*this, 1, 0, 0);
 }

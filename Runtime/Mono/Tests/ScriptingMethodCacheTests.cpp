@@ -129,7 +129,9 @@ TEST_F(ScriptingMethodCacheTest, KindsOfClassesThatCannotBeHosted)
         ScriptingMethodCache* cache = ScriptingMethodCache::Build(c.klass, nullptr);
         EXPECT_EQ(cache->GetScriptKind(), c.kind);
         if (!IsValidScriptKind(c.kind))
+        {
             EXPECT_EQ(cache->GetMethodCount(), 0);
+        }
         ReleaseBuilt(cache);
     }
 

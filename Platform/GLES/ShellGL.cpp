@@ -1,0 +1,160 @@
+#include "Platform/GLES/ShellGL.h"
+
+#include "Runtime/GfxDevice/opengles/ProcAddressGLES.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstring>
+
+namespace
+{
+struct Shell
+{
+    std::unique_ptr<EAGLContext> context;
+    GLuint framebuffer = 0;
+    GLuint colorBuffer = 0;
+    GLuint depthStencilBuffer = 0;
+    int width = 640;
+    int height = 480;
+    FrameSink* sink = nullptr;
+};
+
+Shell& GetShell()
+{
+    static Shell shell;
+    return shell;
+}
+
+void CreateBackBuffer(Shell& shell)
+{
+    glGenFramebuffers(1, &shell.framebuffer);
+    glGenRenderbuffers(1, &shell.colorBuffer);
+    glGenRenderbuffers(1, &shell.depthStencilBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, shell.colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, shell.width, shell.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, shell.depthStencilBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, shell.width, shell.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, shell.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, shell.colorBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, shell.depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, shell.depthStencilBuffer);
+    glViewport(0, 0, shell.width, shell.height);
+}
+
+void DestroyBackBuffer(Shell& shell)
+{
+    if (shell.framebuffer)
+        glDeleteFramebuffers(1, &shell.framebuffer);
+    GLuint buffers[2] = {shell.colorBuffer, shell.depthStencilBuffer};
+    glDeleteRenderbuffers(2, buffers);
+    shell.framebuffer = shell.colorBuffer = shell.depthStencilBuffer = 0;
+}
+}  // namespace
+
+void SetShellScreenSize(int width, int height)
+{
+    GetShell().width = width > 0 ? width : 1;
+    GetShell().height = height > 0 ? height : 1;
+}
+
+void SetShellFrameSink(FrameSink* sink)
+{
+    GetShell().sink = sink;
+}
+
+bool CreateMasterGraphicsContext(int api)
+{
+    Shell& shell = GetShell();
+    if (!shell.context)
+    {
+        const EAGLRenderingAPI which = api == 2 ? kEAGLRenderingAPIOpenGLES2
+                                                : (api == kEAGLRenderingAPIDesktopCore ? kEAGLRenderingAPIDesktopCore
+                                                                                       : kEAGLRenderingAPIOpenGLES3);
+        shell.context = EAGLContext::Create(which);
+        if (!shell.context)
+            return false;
+        SetGLExtensionProcLookup(&EAGLGetProcAddress);
+        if (!EAGLContext::SetCurrentContext(shell.context.get()))
+        {
+            shell.context.reset();
+            return false;
+        }
+        CreateBackBuffer(shell);
+    }
+    return EAGLContext::SetCurrentContext(shell.context.get());
+}
+
+bool MakeMasterContextCurrent()
+{
+    Shell& shell = GetShell();
+    if (!shell.context)
+        return CreateMasterGraphicsContext(3);
+    EAGLContext::SetCurrentContext(shell.context.get());
+    return true;
+}
+
+FrameImage ReadShellBackBuffer()
+{
+    Shell& shell = GetShell();
+    FrameImage image;
+    image.width = shell.width;
+    image.height = shell.height;
+    image.rgba.resize(std::size_t(shell.width) * std::size_t(shell.height) * 4);
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shell.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> bottomUp(image.rgba.size());
+    glReadPixels(0, 0, shell.width, shell.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    const std::size_t row = std::size_t(shell.width) * 4;
+    for (int y = 0; y < shell.height; ++y)
+        std::memcpy(&image.rgba[std::size_t(y) * row], &bottomUp[std::size_t(shell.height - 1 - y) * row], row);
+    return image;
+}
+
+void PresentFrameToScreen()
+{
+    Shell& shell = GetShell();
+    if (!shell.context || !shell.sink)
+        return;
+    shell.sink->OnFrame(ReadShellBackBuffer());
+}
+
+bool CheckContextState(bool& recreated)
+{
+    recreated = false;
+    return true;
+}
+
+void ReleaseShellGLResources()
+{
+    Shell& shell = GetShell();
+    if (!shell.context)
+        return;
+    EAGLContext::SetCurrentContext(shell.context.get());
+    DestroyBackBuffer(shell);
+    EAGLContext::SetCurrentContext(nullptr);
+    shell.context.reset();
+}
+
+EAGLContext* GetCurrentNativeContext()
+{
+    return EAGLContext::CurrentContext();
+}
+
+unsigned GetShellBackBufferFramebuffer()
+{
+    return GetShell().framebuffer;
+}
+
+int GetShellScreenWidth()
+{
+    return GetShell().width;
+}
+
+int GetShellScreenHeight()
+{
+    return GetShell().height;
+}

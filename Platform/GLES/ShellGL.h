@@ -1,0 +1,39 @@
+#pragma once
+// The shell's GL operations the graphics device relies on, in their least
+// form: the main context, the back buffer the shell owns (there is no
+// framebuffer 0 without a window), and presenting, which reads the back
+// buffer into the frame sink.
+//
+// Called from the thread that drives rendering; the main context is current
+// on one thread at a time.
+
+#include "Platform/GLES/EAGLContext.h"
+#include "Platform/GLES/FrameSink.h"
+
+// Size of the back buffer made by the next CreateMasterGraphicsContext.
+void SetShellScreenSize(int width, int height);
+// Frames presented from now on go to sink (null: dropped). Not owned.
+void SetShellFrameSink(FrameSink* sink);
+
+// Creates the main context for the API number (2, 3, or the desktop core
+// value), makes it current and makes its back buffer; true when a context
+// exists afterwards. A second call with a context in place keeps it.
+bool CreateMasterGraphicsContext(int api);
+// Makes the main context current on the calling thread, creating an ES 3
+// context when there is none.
+bool MakeMasterContextCurrent();
+// Reads the back buffer into the frame sink.
+void PresentFrameToScreen();
+// The context is never lost here.
+bool CheckContextState(bool& recreated);
+// Releases the back buffer and the main context.
+void ReleaseShellGLResources();
+// The context current on the calling thread, or null.
+EAGLContext* GetCurrentNativeContext();
+
+// The framebuffer that stands for the screen, and its size.
+unsigned GetShellBackBufferFramebuffer();
+int GetShellScreenWidth();
+int GetShellScreenHeight();
+// Reads the back buffer as top-down RGBA8 rows.
+FrameImage ReadShellBackBuffer();

@@ -1,0 +1,213 @@
+#pragma once
+// The one object through which every GL call of the OpenGL ES device goes:
+// one slot per entry point, a shadow of the GL state it last set so that
+// redundant binds and enables are skipped, and thin operations that translate
+// engine enumerations through TranslationTablesGLES.
+//
+// It never creates or makes current a context: the platform shell does, and
+// every operation assumes the right context is current on the calling thread.
+// Single-threaded: the caches are plain fields owned by that thread.
+
+#include "Runtime/GfxDevice/opengles/EntryPointListGLES.inc"
+#include "Runtime/GfxDevice/opengles/IncludesGLES.h"
+#include "Runtime/GfxDevice/opengles/ProcAddressGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslationTablesGLES.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+struct GraphicsCaps;
+
+// A name no GL object ever has; also the "unknown" value of the caches.
+constexpr GLuint kGLInvalidName = 0xFFFFFFFFu;
+
+struct GLESEntryPoints
+{
+#define ORVAN_GLES_SLOT(name, type) type name = nullptr;
+    ORVAN_GLES_ENTRY_POINTS(ORVAN_GLES_SLOT)
+#undef ORVAN_GLES_SLOT
+};
+
+// What the owner of a context gives when the device takes the context over.
+struct GLContextOwnerGLES
+{
+    const void* nativeContext = nullptr;
+    GLuint defaultFramebuffer = 0;
+    GLuint defaultVertexArray = 0;
+};
+
+struct GLRectGLES
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Engine buffer target indices (the order of the translation tables).
+enum GLBufferTargetIndex
+{
+    kGLBufferElementArray = 0,
+    kGLBufferArray = 1,
+    kGLBufferCopyWrite = 2,
+    kGLBufferCopyRead = 3,
+    kGLBufferPixelPack = 4,
+    kGLBufferPixelUnpack = 5,
+    kGLBufferDispatchIndirect = 6,
+    kGLBufferDrawIndirect = 7,
+    kGLBufferParameter = 8,
+    kGLBufferQuery = 9,
+    kGLBufferTargetCount = 10,
+};
+
+class DispatchTableGLES
+{
+public:
+    explicit DispatchTableGLES(GraphicsCaps& caps);
+    ~DispatchTableGLES();
+    DispatchTableGLES(const DispatchTableGLES&) = delete;
+    DispatchTableGLES& operator=(const DispatchTableGLES&) = delete;
+
+    // The start-up sequence on the thread that owns the context: records the
+    // context, sets the process-wide pointer, stores the level, resolves the
+    // entry points, detects the capabilities (which may lower the level) and
+    // fills the translation tables. Returns the effective level.
+    int Initialize(int level, const void* nativeContext);
+    void ResolveEntryPoints(int level);
+    // Tables for the level and caps; the start-up calls it, tests that fill
+    // the slots themselves call it directly.
+    void BuildTranslationTables();
+
+    bool HasExtension(const char* name) const;
+    std::string GetExtensionsString() const;
+    const char* GetString(int n) const;  // 0 vendor, 1 renderer, 2 version
+    GLint GetInteger(GLenum pname) const;
+    void Submit(int kind);
+
+    void UseProgram(GLuint name, bool hasTessellation);
+    void BindFramebuffer(int index, GLuint name);
+    GLuint GetBoundFramebuffer(int index) const { return m_Framebuffers[index]; }
+    void BindBuffer(GLuint name, int targetIndex);
+    void UnbindBuffer(int targetIndex);
+    void BindElementArrayBuffer(GLuint name);
+    void BindDrawIndirectBuffer(GLuint name);
+    void BindDispatchIndirectBuffer(GLuint name);
+    void BindUniformBufferBase(int index, GLuint name);
+    void BindTransformFeedbackBufferBase(int index, GLuint name);
+    void BindShaderStorageBufferBase(int index, GLuint name);
+    void BindAtomicCounterBufferBase(int index, GLuint name);
+    void BindVertexArray(GLuint name);
+    void ActiveTextureUnit(int unit);
+    void BindTexture(GLuint name, int dimension);
+    void BindTextureOnUnit(int unit, GLuint name, int dimension);
+    void BindSampler(int unit, GLuint sampler);
+    void Enable(int cap);
+    void Disable(int cap);
+    void SetPatchVertices(int count);
+    // Kinds: 0 float, 1 normalised, 2 integer; other kinds are not supported
+    // here and set nothing. An identical set-up of the attribute is skipped.
+    void EnableVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int componentType, int stride,
+                            std::uintptr_t offset);
+    void DisableVertexAttrib(int index);
+    // While a program with tessellation stages is in use, patches are drawn
+    // whatever topology is asked.
+    void DrawArrays(int topology, int first, int count, int instances);
+    // Texture parameters of the texture bound to the active unit.
+    void SetSamplerState(int dimension, int filter, int wrap, int anisotropy, bool mipmapped, int shadowCompare,
+                         float lodBias, int srgbDecode);
+    void SetCullMode(int mode);
+    void SetPolygonMode(bool wireframe);
+
+    GLuint CreateShader(int stage, const char* source);
+    GLuint CreateProgram(GLuint vs, GLuint tcs, GLuint tes, GLuint gs, GLuint fs);
+    void LinkProgram(GLuint program);
+    void DeleteShader(GLuint& name);
+    void DeleteProgram(GLuint& name);
+    GLuint GenFramebuffer();
+    void DeleteFramebuffer(GLuint& name, GLuint& replacement);
+    GLuint GenTexture();
+    // Allocates storage for a texture of the given format row; returns the
+    // number of levels kept.
+    int CreateTexture(GLuint name, int dimension, std::uint32_t formatRow, int mipCount, int width, int height,
+                      int depth);
+    void DeleteTextureObject(GLuint& name);
+    void DeleteBufferObject(GLuint& name);
+
+    void ClearFramebuffer(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth);
+    void Blit(GLuint src, int readSelector, GLuint dst, int width, int height, int bufferSelector);
+    void BlitFramebuffer(GLuint src, int readSelector, GLuint dst, GLuint intermediate, const GLRectGLES& srcRect,
+                         const GLRectGLES& dstRect, int bufferSelector);
+
+    // Checks of compile, link and framebuffer completeness. A failed shader or
+    // program is reported, deleted and its name set to kGLInvalidName.
+    bool CheckShader(GLuint& shader);
+    bool CheckProgram(GLuint& program);
+    bool CheckFramebuffer(GLuint framebuffer);
+
+    // Debug label of a GL object; the kind indexes the debug object types.
+    void ObjectLabel(int debugObjectKind, GLuint name, const char* text);
+
+    void ResetState(const GLContextOwnerGLES& owner);
+
+    // The device's dirty mask; its three low bits mark the vertex layout.
+    void SetDeviceDirtyMask(std::uint32_t* mask) { m_DeviceDirtyMask = mask; }
+
+    GLESEntryPoints api;
+    const TranslationTablesGLES& Tables() const { return *m_Tables; }
+    GraphicsCaps& Caps() const { return m_Caps; }
+    bool IsCacheValid() const { return m_CacheValid; }
+    GLuint CurrentProgram() const { return m_Program; }
+
+private:
+    int SubstitutedTarget(int targetIndex) const;
+    void MarkVertexLayoutDirty();
+
+    GraphicsCaps& m_Caps;
+    std::unique_ptr<TranslationTablesGLES> m_OwnedTables;
+    const TranslationTablesGLES* m_Tables = nullptr;
+
+    GLuint m_Program = 0;
+    bool m_ProgramHasTessellation = false;
+    GLuint m_Framebuffers[2] = {kGLInvalidName, kGLInvalidName};
+    GLuint m_Buffers[kGLBufferTargetCount] = {};
+    GLuint m_UniformBases[64] = {};
+    GLuint m_TransformFeedbackBases[4] = {};
+    GLuint m_ShaderStorageBases[24] = {};
+    GLuint m_AtomicCounterBases[8] = {};
+    GLuint m_VertexArray = 0;
+    GLuint m_DefaultVertexArray = 0;
+    std::uint32_t m_EnabledAttributes = 0;
+    struct AttributeSetup
+    {
+        GLuint buffer = kGLInvalidName;
+        std::uintptr_t offset = 0;
+        int stride = -1;
+        std::uint32_t packed = 0xFFFFFFFFu;
+    };
+    AttributeSetup m_Attributes[32];
+    std::uint64_t m_Capabilities = 0;
+    int m_ActiveUnit = 0;
+    GLuint m_UnitTextures[32] = {};
+    int m_UnitDimensions[32] = {};
+    GLuint m_UnitSamplers[32] = {};
+    int m_CullMode = -1;
+    int m_PolygonWireframe = -1;
+    int m_PatchVertices = -1;
+    const void* m_NativeContext = nullptr;
+    std::thread::id m_OwnerThread;
+    bool m_CacheValid = false;
+    std::uint32_t* m_DeviceDirtyMask = nullptr;
+};
+
+// The process-wide table the start-up sets; null before.
+DispatchTableGLES* GetDispatchTableGLES();
+void SetDispatchTableGLES(DispatchTableGLES* table);
+
+// Fills caps (and the GLES block) from the driver; level is lowered to what
+// the context really provides.
+void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level);
+
+// Drains the GL error queue into log entries (at most eleven, then a stop line).
+void CheckErrorsGLES(DispatchTableGLES& api, const char* context, const char* file, int line);
