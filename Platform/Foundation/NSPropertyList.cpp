@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSPropertyList.h"
 
+#include <fstream>
+
 namespace
 {
 class Parser
@@ -217,4 +219,17 @@ const NSPropertyListValue* NSPropertyListValue::objectForKey(std::string_view ke
 std::optional<NSPropertyListValue> NSPropertyListFromXML(std::string_view text)
 {
     return Parser(text).ParseDocument();
+}
+
+std::optional<std::string> NSPropertyListReadFile(const std::string& path, std::size_t maxSize)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(maxSize + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > maxSize)
+        return std::nullopt;
+    return text;
 }

@@ -40,3 +40,7 @@ struct NSPropertyListValue
 std::optional<NSPropertyListValue> NSPropertyListFromXML(std::string_view text);
 
 inline constexpr std::size_t kNSPropertyListMaxDepth = 64;
+
+// The bytes of a file that holds a property list (or embeds one); nothing
+// when it cannot be read or is larger than maxSize.
+std::optional<std::string> NSPropertyListReadFile(const std::string& path, std::size_t maxSize);

@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -53,15 +52,7 @@ std::optional<std::string> ReadProfile()
     const std::string bundle = NSBundle::mainBundle().bundlePath();
     if (bundle.empty())
         return std::nullopt;
-    std::ifstream in(bundle + "/embedded.mobileprovision", std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(kMaxProfileSize + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxProfileSize)
-        return std::nullopt;
-    return text;
+    return NSPropertyListReadFile(bundle + "/embedded.mobileprovision", kMaxProfileSize);
 }
 }  // namespace
 
@@ -335,6 +326,31 @@ LabelledString GetCachesPathString()
 {
     const char* path = GetCachesPath();
     return LabelledString(path != nullptr ? path : "");
+}
+
+const LabelledString& GetBundleIdentifier(LabelledString& slot)
+{
+    if (slot.empty())
+        slot = NSBundle::mainBundle().bundleIdentifier().value_or("").c_str();
+    return slot;
+}
+
+const LabelledString& GetBundleVersion(LabelledString& slot)
+{
+    if (slot.empty())
+    {
+        const NSBundle& bundle = NSBundle::mainBundle();
+        std::optional<std::string> version = bundle.objectForInfoDictionaryKey("CFBundleShortVersionString");
+        if (!version)
+            version = bundle.objectForInfoDictionaryKey("CFBundleVersion");
+        slot = version.value_or("").c_str();
+    }
+    return slot;
+}
+
+const char* GetLaunchStoryboardName()
+{
+    return OnceText([] { return NSBundle::mainBundle().objectForInfoDictionaryKey("UILaunchStoryboardName"); });
 }
 
 std::int32_t GetInstallMode()

@@ -47,6 +47,14 @@ std::int32_t GetSystemLanguage();
 LabelledString GetDocumentsPathString();
 LabelledString GetCachesPathString();
 
+// The main bundle's identifier; read into the caller's slot when it is empty.
+const LabelledString& GetBundleIdentifier(LabelledString& slot);
+// "CFBundleShortVersionString", else "CFBundleVersion"; read into the
+// caller's slot when it is empty.
+const LabelledString& GetBundleVersion(LabelledString& slot);
+// The bundle's "UILaunchStoryboardName" entry, read once; null when none.
+const char* GetLaunchStoryboardName();
+
 // How the application was installed: 0 none known, 1 store, 2 development
 // release, 3 ad hoc, 4 enterprise. Read once from the main bundle's
 // "embedded.mobileprovision".

@@ -1,8 +1,14 @@
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 
 #include "Platform/Device/Reachability.h"
+#include "Platform/Foundation/NSBundle.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 TEST(DeviceInfo, GenerationAndDensityFollowTheModel)
 {
@@ -138,4 +144,34 @@ TEST(DeviceInfo, DemoDeviceFacts)
     EXPECT_GT(GetPhysicalMemoryMB(), 0);
     EXPECT_EQ(GetOperatingSystemDescription(), "iOS 10.3");
     EXPECT_EQ(GetDeviceUniqueIdentifier(), GetVendorIdentifier());
+}
+
+TEST(DeviceInfo, BundleIdentityFromTheInfoFile)
+{
+    const std::filesystem::path bundle =
+        std::filesystem::temp_directory_path() / ("orvan-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bundle);
+    FoundationSetMainBundlePath(bundle.string());
+
+    LabelledString identifier;
+    EXPECT_TRUE(GetBundleIdentifier(identifier).empty());
+
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>org.example.music&amp;more</string>"
+           "<key>CFBundleVersion</key><string>41</string></dict></plist>";
+    EXPECT_EQ(GetBundleIdentifier(identifier), "org.example.music&more");
+    LabelledString version;
+    EXPECT_EQ(GetBundleVersion(version), "41");
+
+    std::ofstream(bundle / "Info.plist")
+        << "<plist><dict><key>CFBundleShortVersionString</key><string>1.2</string>"
+           "<key>CFBundleVersion</key><string>41</string></dict></plist>";
+    LabelledString shortVersion;
+    EXPECT_EQ(GetBundleVersion(shortVersion), "1.2");
+    // A filled slot is kept.
+    EXPECT_EQ(GetBundleVersion(version), "41");
+
+    FoundationSetMainBundlePath("");
+    std::filesystem::remove_all(bundle);
 }
