@@ -1,6 +1,8 @@
 #include "Platform/Foundation/NSBundle.h"
 
+#include "Platform/Foundation/NSPropertyList.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+
 
 #include <mutex>
 #include <unistd.h>
@@ -44,6 +46,27 @@ std::string NSBundle::bundlePath() const
             return bundleOverride.path;
     }
     return ExecutableFolder();
+}
+
+std::optional<std::string> NSBundle::objectForInfoDictionaryKey(std::string_view key) const
+{
+    static constexpr std::size_t kMaxInfoSize = 1u << 20;
+    const std::string folder = bundlePath();
+    if (folder.empty())
+        return std::nullopt;
+    const std::optional<std::string> text = NSPropertyListReadFile(folder + "/Info.plist", kMaxInfoSize);
+    if (!text)
+        return std::nullopt;
+    const std::optional<NSPropertyListValue> info = NSPropertyListFromXML(*text);
+    const NSPropertyListValue* value = info ? info->objectForKey(key) : nullptr;
+    if (value == nullptr || value->kind != NSPropertyListValue::Kind::String)
+        return std::nullopt;
+    return value->text;
+}
+
+std::optional<std::string> NSBundle::bundleIdentifier() const
+{
+    return objectForInfoDictionaryKey("CFBundleIdentifier");
 }
 
 void FoundationSetMainBundlePath(const std::string& path)

@@ -1,10 +1,12 @@
 #pragma once
 // Stand-in for Foundation's bundles, as far as the engine asks: the main
-// bundle and its path. The main bundle is the folder that holds the running
+// bundle, its path and its information entries. The main bundle is the folder that holds the running
 // executable (where the player's built Data folder lives), unless a host or
 // test fixes another one. Nothing here creates folders. Any thread.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 class NSBundle
 {
@@ -13,6 +15,12 @@ public:
 
     // Empty when the executable's folder cannot be determined.
     std::string bundlePath() const;
+    // objectForInfoDictionaryKey: a text entry of the bundle's "Info.plist"
+    // (XML form), read at each call; nothing when the file, the entry or a
+    // text value is missing.
+    std::optional<std::string> objectForInfoDictionaryKey(std::string_view key) const;
+    // The "CFBundleIdentifier" entry.
+    std::optional<std::string> bundleIdentifier() const;
 
 private:
     NSBundle() = default;

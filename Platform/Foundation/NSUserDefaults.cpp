@@ -265,6 +265,24 @@ void NSUserDefaults::setIntegerForKey(std::int64_t value, std::string_view key)
     m_Dirty = true;
 }
 
+void NSUserDefaults::setFloatForKey(float value, std::string_view key)
+{
+    // Nine significant digits bring every float back unchanged.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::lock_guard<std::mutex> guard(m_Lock);
+    NSUserDefaultsValue& stored = m_Values[std::string(key)];
+    stored.typeCode = 'f';
+    stored.text = text;
+    m_Dirty = true;
+}
+
+std::map<std::string, NSUserDefaultsValue, std::less<>> NSUserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Values;
+}
+
 std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) const
 {
     std::lock_guard<std::mutex> guard(m_Lock);

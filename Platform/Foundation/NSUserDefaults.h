@@ -48,11 +48,15 @@ public:
     void setObjectForKey(std::string_view value, std::string_view key);
     // Stores the number as a 64-bit integer ('q').
     void setIntegerForKey(std::int64_t value, std::string_view key);
+    // Stores the number as a 32-bit float ('f').
+    void setFloatForKey(float value, std::string_view key);
     // The string under the key; nothing when absent or of another kind.
     std::optional<std::string> stringForKey(std::string_view key) const;
     // Any value under the key.
     std::optional<NSUserDefaultsValue> objectForKey(std::string_view key) const;
     void removeObjectForKey(std::string_view key);
+    // A copy of every stored value, by key.
+    std::map<std::string, NSUserDefaultsValue, std::less<>> dictionaryRepresentation() const;
 
     // Writes the store to its file. False, with the old file intact, when the
     // write fails or the store has no file.

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -130,6 +131,68 @@ GameObject* FindGameObjectWithTag(int tag)
     if (tag == 0)
         return nullptr;
     return FindInTaggedList([tag](GameObject& gameObject) { return gameObject.GetTag() == tag; });
+}
+
+namespace
+{
+GameObject* FindChildByPath(GameObject& gameObject, std::string_view path)
+{
+    Transform* transform = gameObject.QueryTransform();
+    while (transform != nullptr && !path.empty())
+    {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        Transform* match = nullptr;
+        for (std::size_t i = 0; i < transform->GetChildrenCount() && match == nullptr; ++i)
+        {
+            Transform* child = transform->GetChild(i);
+            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (childObject != nullptr && part == childObject->GetName())
+                match = child;
+        }
+        transform = match;
+    }
+    return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+}
+}  // namespace
+
+GameObject* FindGameObjectByName(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    std::string_view path(name);
+    const bool rootOnly = !path.empty() && path.front() == '/';
+    if (rootOnly)
+        path.remove_prefix(1);
+    if (path.empty())
+        return nullptr;
+    ActiveGameObjectLists* lists = GetActiveGameObjectListsPtr();
+    if (lists == nullptr)
+        return nullptr;
+    const std::size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (GameObjectListNode* head : {&lists->GetTaggedHead(), &lists->GetUntaggedHead()})
+    {
+        for (GameObjectListNode* node = head->prev; node != nullptr && node != head; node = node->prev)
+        {
+            GameObject* candidate = node->owner;
+            if (candidate == nullptr || first != candidate->GetName())
+                continue;
+            if (rootOnly)
+            {
+                const Transform* transform = candidate->QueryTransform();
+                if (transform != nullptr && transform->GetParent() != nullptr)
+                    continue;
+            }
+            if (rest.empty())
+                return candidate;
+            if (GameObject* found = FindChildByPath(*candidate, rest))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 int TagNameToID(const char* name)

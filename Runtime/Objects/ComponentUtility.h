@@ -78,6 +78,11 @@ void DestroyGameObject(GameObject& gameObject);
 
 // The oldest active game object with the tag; tag 0 never matches.
 GameObject* FindGameObjectWithTag(int tag);
+// The first active game object with the name, tagged objects before
+// untagged ones, oldest first. A "/"-separated path names a child below it
+// ("a/b" is the child "b" of an object "a"); a leading "/" asks for a root
+// object. A null or empty name finds nothing.
+GameObject* FindGameObjectByName(const char* name);
 // The tag id of a name (the script API passes the managed string converted
 // to UTF-8, null for a null string); a null or unknown name raises a managed
 // null-reference exception ("Tag: tag name is null.", "Tag: %s is not

@@ -720,6 +720,29 @@ TEST_F(ComponentUtilityTest, PersistentObjectsOfADestroyedHierarchyAreDetachedFr
 
 // Searches and descriptions ------------------------------------------------------------
 
+TEST_F(ComponentUtilityTest, NameSearchesFindActiveObjectsAndPaths)
+{
+    GameObject& untagged = CreateGameObject("Player", {"Transform"});
+    GameObject& tagged = CreateGameObject("Player", {"Transform"});
+    tagged.SetTag(5);
+    GameObject& root = CreateGameObject("Root", {"Transform"});
+    GameObject& child = MakeChild("Arm", root);
+    GameObject& leaf = MakeChild("Hand", child);
+
+    EXPECT_EQ(FindGameObjectByName("Player"), &tagged);
+    EXPECT_EQ(FindGameObjectByName("Root/Arm/Hand"), &leaf);
+    EXPECT_EQ(FindGameObjectByName("/Root/Arm"), &child);
+    EXPECT_EQ(FindGameObjectByName("Hand"), &leaf);
+    EXPECT_EQ(FindGameObjectByName("/Hand"), nullptr);
+    EXPECT_EQ(FindGameObjectByName("Root/Leg"), nullptr);
+    EXPECT_EQ(FindGameObjectByName(""), nullptr);
+    EXPECT_EQ(FindGameObjectByName("/"), nullptr);
+    EXPECT_EQ(FindGameObjectByName(nullptr), nullptr);
+
+    tagged.SetActive(false);
+    EXPECT_EQ(FindGameObjectByName("Player"), &untagged);
+}
+
 TEST_F(ComponentUtilityTest, TagSearchesWalkActiveTaggedObjectsOldestFirst)
 {
     CreateGameObject("Untagged", {"Transform"});

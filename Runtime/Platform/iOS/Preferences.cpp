@@ -53,6 +53,44 @@ bool SetPreferenceInt(std::string_view key, std::int32_t value)
     return true;
 }
 
+float GetPreferenceFloat(std::string_view key, float defaultValue)
+{
+    std::optional<NSUserDefaultsValue> stored =
+        NSUserDefaults::standardUserDefaults().objectForKey(ConvertPreferenceKey(key));
+    if (!stored || (stored->typeCode != 'f' && stored->typeCode != 'd'))
+        return defaultValue;
+    double value = 0.0;
+    const char* begin = stored->text.data();
+    const char* end = begin + stored->text.size();
+    const std::from_chars_result parsed = std::from_chars(begin, end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return defaultValue;
+    return static_cast<float>(value);
+}
+
+bool SetPreferenceFloat(std::string_view key, float value)
+{
+    NSUserDefaults::standardUserDefaults().setFloatForKey(value, ConvertPreferenceKey(key));
+    return true;
+}
+
+bool HasPreferenceKey(std::string_view key)
+{
+    return NSUserDefaults::standardUserDefaults().objectForKey(ConvertPreferenceKey(key)).has_value();
+}
+
+void DeletePreferenceKey(std::string_view key)
+{
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(ConvertPreferenceKey(key));
+}
+
+void DeleteAllPreferences()
+{
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& entry : defaults.dictionaryRepresentation())
+        defaults.removeObjectForKey(entry.first);
+}
+
 void SyncPreferences()
 {
     NSUserDefaults::standardUserDefaults().synchronize();

@@ -80,3 +80,63 @@ TEST_F(PreferencesTest, IntegersAreReadOnlyFromIntegerNumbers)
     EXPECT_EQ(stored->typeCode, 'q');
     EXPECT_EQ(stored->text, "4");
 }
+
+TEST_F(PreferencesTest, KindsNeverConvertAcrossReads)
+{
+    SetPreferenceInt("count", 5);
+    EXPECT_TRUE(SetPreferenceFloat("volume", 2.5f));
+    SetPreferenceString("name", "x");
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "in memory" : "after a reload");
+        EXPECT_EQ(GetPreferenceFloat("count", 1.5f), 1.5f);
+        EXPECT_EQ(GetPreferenceInt("volume", 7), 7);
+        EXPECT_EQ(GetPreferenceString("volume", "none"), "none");
+        EXPECT_EQ(GetPreferenceFloat("name", 1.5f), 1.5f);
+        EXPECT_EQ(GetPreferenceFloat("volume", 0.0f), 2.5f);
+        EXPECT_EQ(GetPreferenceInt("count", 0), 5);
+        SyncPreferences();
+        NSUserDefaults::resetStandardUserDefaults();
+    }
+}
+
+TEST_F(PreferencesTest, FloatsRoundTripExactlyAndDoublesRead)
+{
+    fs::create_directories(m_Home / "Library/Preferences");
+    std::ofstream(m_Home / "Library/Preferences/UserDefaults.prefs", std::ios::binary)
+        << NSUserDefaults::kFileHeader << "d 5 4\nratio0.25\n" << "f 3 3\nbadx.5\n";
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(GetPreferenceFloat("ratio", 1.0f), 0.25f);
+    EXPECT_EQ(GetPreferenceFloat("bad", 1.0f), 1.0f);
+
+    const float third = 1.0f / 3.0f;
+    SetPreferenceFloat("third", third);
+    SyncPreferences();
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(GetPreferenceFloat("third", 0.0f), third);
+}
+
+TEST_F(PreferencesTest, KeysOfEveryKindExistAndDelete)
+{
+    SetPreferenceInt("a@b", 1);
+    SetPreferenceFloat("f", 1.0f);
+    SetPreferenceString("s", "t");
+    EXPECT_TRUE(HasPreferenceKey("a@b"));
+    EXPECT_TRUE(HasPreferenceKey("a_b"));
+    EXPECT_TRUE(HasPreferenceKey("f"));
+    EXPECT_TRUE(HasPreferenceKey("s"));
+    EXPECT_FALSE(HasPreferenceKey("absent"));
+
+    DeletePreferenceKey("a@b");
+    EXPECT_FALSE(HasPreferenceKey("a_b"));
+    SetPreferenceInt("a_b", 2);
+    DeletePreferenceKey("a_b");
+    EXPECT_FALSE(HasPreferenceKey("a@b"));
+
+    DeleteAllPreferences();
+    EXPECT_FALSE(HasPreferenceKey("f"));
+    EXPECT_FALSE(HasPreferenceKey("s"));
+    SyncPreferences();
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_FALSE(HasPreferenceKey("s"));
+}

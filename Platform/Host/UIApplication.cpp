@@ -1,0 +1,7 @@
+#include "Platform/Host/UIApplication.h"
+
+UIApplication& UIApplication::sharedApplication()
+{
+    static UIApplication application;
+    return application;
+}
