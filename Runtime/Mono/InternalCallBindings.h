@@ -77,3 +77,30 @@ void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler, Quaternionf
 void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternionf* rotation, Vector3f* result);
 void Quaternion_INTERNAL_CALL_Inverse(Quaternionf* rotation, Quaternionf* result);
 void Quaternion_INTERNAL_CALL_Slerp(Quaternionf* from, Quaternionf* to, float t, Quaternionf* result);
+
+// The functions of platform services this player lacks (the Java bridge):
+// they examine nothing, store 0 in their out handle and return 0, 0.0 or
+// null.
+template <class Signature>
+struct InertInternalCall;
+
+template <class Result, class... Arguments>
+struct InertInternalCall<Result(Arguments...)>
+{
+    static Result Call(Arguments... arguments)
+    {
+        (ClearHandle(arguments), ...);
+        return Result();
+    }
+
+private:
+    static void ClearHandle(std::intptr_t* handle)
+    {
+        if (handle != nullptr)
+            *handle = 0;
+    }
+    template <class Other>
+    static void ClearHandle(Other)
+    {
+    }
+};

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/InternalCalls.h"
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
@@ -228,4 +229,39 @@ TEST(QuaternionBindings, SlerpClampsAndEulerRoundTrips)
     Quaternionf inverse;
     Quaternion_INTERNAL_CALL_Inverse(&rotation, &inverse);
     EXPECT_EQ(inverse, Quaternionf(-rotation.x, -rotation.y, -rotation.z, rotation.w));
+}
+
+TEST_F(InternalCallBindingsTest, JavaBridgeCallsDoNothing)
+{
+    auto site = [](const char* className, const char* method) -> InternalCallSite& {
+        InternalCallSite* found = FindEngineInternalCallSite(className, method);
+        EXPECT_NE(found, nullptr) << method;
+        return *found;
+    };
+    const char* kJni = "OrvanEngine.AndroidJNI";
+    ScriptingStringPtr text = NewScriptingString("java/lang/Object");
+    std::intptr_t handle = 7;
+    site(kJni, "INTERNAL_CALL_FindClass").Call<void>(text, &handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site(kJni, "INTERNAL_CALL_GetMethodID").Call<void>(std::intptr_t(1), text, text, &handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site(kJni, "INTERNAL_CALL_ExceptionOccurred").Call<void>(&handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site("OrvanEngine.AndroidJNIHelper", "INTERNAL_CALL_CreateJavaProxy")
+        .Call<void>(std::intptr_t(1), ScriptingObjectPtr(nullptr), &handle);
+    EXPECT_EQ(handle, 0);
+
+    const ScriptingArrayPtr noArguments = nullptr;
+    EXPECT_EQ(site(kJni, "CallIntMethod").Call<std::int32_t>(std::intptr_t(1), std::intptr_t(2), noArguments), 0);
+    EXPECT_EQ(site(kJni, "CallStaticBooleanMethod").Call<std::int32_t>(std::intptr_t(1), std::intptr_t(2), noArguments), 0);
+    EXPECT_EQ(site(kJni, "CallDoubleMethod").Call<double>(std::intptr_t(1), std::intptr_t(2), noArguments), 0.0);
+    EXPECT_EQ(site(kJni, "CallFloatMethod").Call<float>(std::intptr_t(1), std::intptr_t(2), noArguments), 0.0f);
+    EXPECT_EQ(site(kJni, "CallStringMethod").Call<ScriptingStringPtr>(std::intptr_t(1), std::intptr_t(2), noArguments),
+              nullptr);
+    EXPECT_EQ(site(kJni, "FromByteArray").Call<ScriptingArrayPtr>(std::intptr_t(1)), nullptr);
+    EXPECT_EQ(site(kJni, "GetArrayLength").Call<std::int32_t>(std::intptr_t(1)), 0);
+    site(kJni, "ExceptionClear").Call<void>();
 }
