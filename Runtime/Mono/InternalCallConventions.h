@@ -3,7 +3,12 @@
 // companions of handle classes, other object arguments.
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+
+#include <cstddef>
+
+class Object;
 
 // The engine object behind a receiver; a null or destroyed one raises
 // System.NullReferenceException with an empty message.
@@ -37,3 +42,12 @@ T* ResolveScriptingCompanion(ScriptingObjectPtr wrapper, const char* missingMess
 }
 
 inline constexpr const char* kCompanionMissingGetRef = "GetRef";
+
+// A System.Byte array holding a copy of the bytes.
+ScriptingArrayPtr NewScriptingByteArray(const void* bytes, std::size_t length);
+
+// An engine object a script makes with "new": produced under the label with
+// a new instance id, reset, bound to the script's wrapper (an object that
+// already has a wrapper keeps it) and finished as a created object. Null for
+// a class that cannot be produced.
+Object* CreateEngineObjectForScript(int classID, MemoryLabel label, ScriptingObjectPtr wrapper);

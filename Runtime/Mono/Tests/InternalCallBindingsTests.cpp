@@ -1,4 +1,5 @@
 #include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
@@ -264,4 +265,20 @@ TEST_F(InternalCallBindingsTest, JavaBridgeCallsDoNothing)
     EXPECT_EQ(site(kJni, "FromByteArray").Call<ScriptingArrayPtr>(std::intptr_t(1)), nullptr);
     EXPECT_EQ(site(kJni, "GetArrayLength").Call<std::int32_t>(std::intptr_t(1)), 0);
     site(kJni, "ExceptionClear").Call<void>();
+}
+
+TEST_F(InternalCallBindingsTest, ObjectsScriptsMakeAreBoundToTheirWrappers)
+{
+    ScriptingObjectPtr wrapper = NewHandle();
+    Object* object = CreateEngineObjectForScript(Transform::kClassID, kMemBaseObject, wrapper);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->GetInstanceID(), 0);
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(wrapper), object);
+    EXPECT_EQ(object->GetCachedScriptingObject(), wrapper);
+    EXPECT_EQ(CreateEngineObjectForScript(-5, kMemBaseObject, NewHandle()), nullptr);
+
+    const char bytes[] = {'a', '\0', 'b'};
+    ScriptingArrayPtr array = NewScriptingByteArray(bytes, sizeof(bytes));
+    ASSERT_EQ(GetScriptingArrayLength(array), 3);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(array, 0, 1), bytes, sizeof(bytes)), 0);
 }
