@@ -1,0 +1,106 @@
+#pragma once
+// The native functions behind internal calls. Value types arrive by address
+// in their managed layout; wrappers and strings as managed references.
+
+#include "Platform/ManagedRuntime/Forward.h"
+
+#include <cstdint>
+
+struct Vector2f;
+struct Vector3f;
+struct Quaternionf;
+struct Rectf;
+class Matrix4x4f;
+
+// Transform
+std::int32_t Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr other);
+std::int32_t Transform_get_hasChanged(ScriptingObjectPtr self);
+std::int32_t Transform_get_childCount(ScriptingObjectPtr self);
+void Transform_INTERNAL_CALL_InverseTransformDirection(ScriptingObjectPtr self, Vector3f* value, Vector3f* result);
+void Transform_INTERNAL_CALL_InverseTransformPoint(ScriptingObjectPtr self, Vector3f* value, Vector3f* result);
+void Transform_INTERNAL_CALL_TransformDirection(ScriptingObjectPtr self, Vector3f* value, Vector3f* result);
+void Transform_INTERNAL_CALL_TransformPoint(ScriptingObjectPtr self, Vector3f* value, Vector3f* result);
+void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* result);
+void Transform_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* result);
+void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* result);
+void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* result);
+void Transform_INTERNAL_get_lossyScale(ScriptingObjectPtr self, Vector3f* result);
+void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* result);
+void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* result);
+void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* result);
+void Transform_INTERNAL_set_localPosition(ScriptingObjectPtr self, Vector3f* value);
+void Transform_INTERNAL_set_localRotation(ScriptingObjectPtr self, Quaternionf* value);
+void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, Vector3f* value);
+void Transform_INTERNAL_set_position(ScriptingObjectPtr self, Vector3f* value);
+void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, Quaternionf* value);
+void Transform_SetAsFirstSibling(ScriptingObjectPtr self);
+void Transform_SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, std::int32_t worldPositionStays);
+void Transform_set_hasChanged(ScriptingObjectPtr self, std::int32_t value);
+void Transform_set_parentInternal(ScriptingObjectPtr self, ScriptingObjectPtr parent);
+ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr path);
+ScriptingObjectPtr Transform_GetChild(ScriptingObjectPtr self, std::int32_t index);
+ScriptingObjectPtr Transform_get_parentInternal(ScriptingObjectPtr self);
+
+// RectTransform
+void RectTransform_INTERNAL_get_anchorMax(ScriptingObjectPtr self, Vector2f* result);
+void RectTransform_INTERNAL_get_anchorMin(ScriptingObjectPtr self, Vector2f* result);
+void RectTransform_INTERNAL_get_anchoredPosition(ScriptingObjectPtr self, Vector2f* result);
+void RectTransform_INTERNAL_get_pivot(ScriptingObjectPtr self, Vector2f* result);
+void RectTransform_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* result);
+void RectTransform_INTERNAL_get_sizeDelta(ScriptingObjectPtr self, Vector2f* result);
+void RectTransform_INTERNAL_set_anchorMax(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_anchorMin(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_anchoredPosition(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_pivot(ScriptingObjectPtr self, Vector2f* value);
+void RectTransform_INTERNAL_set_sizeDelta(ScriptingObjectPtr self, Vector2f* value);
+
+// AnimationCurve, Gradient, RectOffset, Quaternion
+float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
+void AnimationCurve_Cleanup(ScriptingObjectPtr self);
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys);
+void Gradient_Cleanup(ScriptingObjectPtr self);
+void Gradient_Init(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_bottom(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_horizontal(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_left(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_right(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_top(ScriptingObjectPtr self);
+std::int32_t RectOffset_get_vertical(ScriptingObjectPtr self);
+void RectOffset_Cleanup(ScriptingObjectPtr self);
+void RectOffset_INTERNAL_CALL_Add(ScriptingObjectPtr self, Rectf* rect, Rectf* result);
+void RectOffset_Init(ScriptingObjectPtr self);
+void RectOffset_set_bottom(ScriptingObjectPtr self, std::int32_t value);
+void RectOffset_set_left(ScriptingObjectPtr self, std::int32_t value);
+void RectOffset_set_right(ScriptingObjectPtr self, std::int32_t value);
+void RectOffset_set_top(ScriptingObjectPtr self, std::int32_t value);
+void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler, Quaternionf* result);
+void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternionf* rotation, Vector3f* result);
+void Quaternion_INTERNAL_CALL_Inverse(Quaternionf* rotation, Quaternionf* result);
+void Quaternion_INTERNAL_CALL_Slerp(Quaternionf* from, Quaternionf* to, float t, Quaternionf* result);
+
+// The functions of platform services this player lacks (the Java bridge):
+// they examine nothing, store 0 in their out handle and return 0, 0.0 or
+// null.
+template <class Signature>
+struct InertInternalCall;
+
+template <class Result, class... Arguments>
+struct InertInternalCall<Result(Arguments...)>
+{
+    static Result Call(Arguments... arguments)
+    {
+        (ClearHandle(arguments), ...);
+        return Result();
+    }
+
+private:
+    static void ClearHandle(std::intptr_t* handle)
+    {
+        if (handle != nullptr)
+            *handle = 0;
+    }
+    template <class Other>
+    static void ClearHandle(Other)
+    {
+    }
+};

@@ -1,0 +1,284 @@
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/InternalCallConventions.h"
+#include "Runtime/Mono/InternalCalls.h"
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/AnimationCurve.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace
+{
+    std::string Raised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            ScriptingExceptionPtr exception = thrown.GetException();
+            ScriptingClassPtr klass = GetScriptingObjectClass(exception);
+            const std::string message =
+                exception->m_Message.Get() != nullptr ? ScriptingStringToUTF8(exception->m_Message.Get()) : "";
+            return std::string(ScriptingClassGetName(klass)) + ": " + message;
+        }
+        return "<nothing raised>";
+    }
+
+    class InternalCallBindingsTest : public MonoManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoManagerTest::SetUp();
+            InstallTestComponentFactories();
+        }
+
+        static ScriptingObjectPtr Wrapper(GameObject& gameObject)
+        {
+            return gameObject.QueryTransform()->GetCachedScriptingObject();
+        }
+
+        // The managed array of keys a script hands to a curve.
+        static ScriptingArrayPtr NewKeyArray(const Keyframe* keys, int count)
+        {
+            static ScriptingClassPtr s_KeyClass = [] {
+                ScriptingClassDefinition definition;
+                definition.m_Namespace = "InternalCallTests";
+                definition.m_Name = "Keyframe";
+                definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
+                definition.m_Kind = ScriptingTypeKind::ValueType;
+                definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
+                definition.m_InstanceSize = 2 * sizeof(void*) + sizeof(Keyframe);
+                definition.m_ValueSize = sizeof(Keyframe);
+                definition.m_HasReferences = false;
+                return RegisterScriptingClass(GetCorlibImage(), definition);
+            }();
+            ScriptingArrayPtr array = NewScriptingArray(s_KeyClass, sizeof(Keyframe), count);
+            std::memcpy(ScriptingArrayElementAddress(array, 0, sizeof(Keyframe)), keys, sizeof(Keyframe) * count);
+            return array;
+        }
+
+        // A managed object whose first field holds a native address, as a
+        // handle class keeps its companion.
+        static ScriptingObjectPtr NewHandle()
+        {
+            return NewScriptingObject(MonoTests::GetEngineObjectClass());
+        }
+    };
+}
+
+TEST_F(InternalCallBindingsTest, TransformChildrenAndParents)
+{
+    GameObject& root = CreateGameObject("root", {"Transform"});
+    GameObject& first = CreateGameObject("first", {"Transform"});
+    GameObject& last = CreateGameObject("last", {"Transform"});
+    first.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays);
+    last.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays);
+    ScriptingObjectPtr rootWrapper = Wrapper(root);
+
+    EXPECT_EQ(Transform_get_childCount(rootWrapper), 2);
+    EXPECT_EQ(Transform_GetChild(rootWrapper, 1), Wrapper(last));
+    for (int index : {2, -1})
+        EXPECT_EQ(Raised([&] { Transform_GetChild(rootWrapper, index); }),
+                  "OrvanException: Transform child out of bounds");
+
+    EXPECT_EQ(Transform_get_parentInternal(rootWrapper), nullptr);
+    EXPECT_EQ(Transform_get_parentInternal(Wrapper(first)), rootWrapper);
+
+    // Under its own descendant nothing changes.
+    Transform_SetParent(rootWrapper, Wrapper(first), 1);
+    EXPECT_EQ(root.QueryTransform()->GetParent(), nullptr);
+    EXPECT_EQ(first.QueryTransform()->GetParent(), root.QueryTransform());
+
+    Transform_SetAsFirstSibling(Wrapper(last));
+    EXPECT_EQ(Transform_GetChild(rootWrapper, 0), Wrapper(last));
+    EXPECT_EQ(Transform_Find(rootWrapper, NewScriptingString("first")), Wrapper(first));
+    EXPECT_EQ(Transform_Find(rootWrapper, NewScriptingString("nobody")), nullptr);
+    EXPECT_EQ(Transform_IsChildOf(Wrapper(first), rootWrapper), 1);
+    EXPECT_EQ(Transform_IsChildOf(rootWrapper, Wrapper(first)), 0);
+    EXPECT_EQ(Raised([&] { Transform_IsChildOf(rootWrapper, nullptr); }), "NullReferenceException: ");
+
+    Transform_set_parentInternal(Wrapper(first), nullptr);
+    EXPECT_EQ(first.QueryTransform()->GetParent(), nullptr);
+}
+
+TEST_F(InternalCallBindingsTest, TransformValuesTravelByAddress)
+{
+    GameObject& gameObject = CreateGameObject("moved", {"Transform"});
+    ScriptingObjectPtr wrapper = Wrapper(gameObject);
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    Transform_INTERNAL_set_position(wrapper, &position);
+    Vector3f read;
+    Transform_INTERNAL_get_localPosition(wrapper, &read);
+    EXPECT_EQ(read, position);
+    Vector3f point(1.0f, 0.0f, 0.0f);
+    Transform_INTERNAL_CALL_TransformPoint(wrapper, &point, &read);
+    EXPECT_EQ(read, Vector3f(2.0f, 2.0f, 3.0f));
+
+    Quaternionf zero(0.0f, 0.0f, 0.0f, 0.0f);
+    Transform_INTERNAL_set_localRotation(wrapper, &zero);
+    Quaternionf rotation;
+    Transform_INTERNAL_get_localRotation(wrapper, &rotation);
+    EXPECT_EQ(rotation, Quaternionf::identity);
+}
+
+TEST_F(InternalCallBindingsTest, DestroyedReceiverRaisesWithAnEmptyMessage)
+{
+    GameObject& gameObject = CreateGameObject("doomed", {"Transform"});
+    ScriptingObjectPtr wrapper = Wrapper(gameObject);
+    DestroyObjectFromScriptingImmediate(&gameObject, false);
+    Vector3f position;
+    EXPECT_EQ(Raised([&] { Transform_INTERNAL_get_position(wrapper, &position); }), "NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { Transform_get_childCount(nullptr); }), "NullReferenceException: ");
+}
+
+TEST_F(InternalCallBindingsTest, RectOffsetGrowsRectangles)
+{
+    ScriptingObjectPtr offset = NewHandle();
+    EXPECT_EQ(Raised([&] { RectOffset_get_left(offset); }), "NullReferenceException: GetRef");
+    RectOffset_Init(offset);
+    RectOffset_set_left(offset, 1);
+    RectOffset_set_right(offset, 2);
+    RectOffset_set_top(offset, 3);
+    RectOffset_set_bottom(offset, 4);
+    EXPECT_EQ(RectOffset_get_horizontal(offset), 3);
+    EXPECT_EQ(RectOffset_get_vertical(offset), 7);
+    Rectf rect(10.0f, 10.0f, 100.0f, 50.0f);
+    Rectf grown;
+    RectOffset_INTERNAL_CALL_Add(offset, &rect, &grown);
+    EXPECT_EQ(grown, Rectf(9.0f, 7.0f, 103.0f, 57.0f));
+    RectOffset_Cleanup(offset);
+    RectOffset_Cleanup(offset);
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(offset), nullptr);
+}
+
+TEST_F(InternalCallBindingsTest, CurvesTakeSortedFiniteKeys)
+{
+    ScriptingObjectPtr curve = NewHandle();
+    EXPECT_EQ(Raised([&] { AnimationCurve_Evaluate(curve, 0.0f); }), "NullReferenceException: GetRef");
+
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const Keyframe keys[] = {Keyframe(2.0f, 20.0f), Keyframe(0.0f, 0.0f), Keyframe(1.5f, kNaN), Keyframe(1.0f, 10.0f)};
+    AnimationCurve_Init(curve, NewKeyArray(keys, 4));
+    const auto* native = static_cast<AnimationCurve*>(GetCachedPtrFromScriptingObject(curve));
+    ASSERT_EQ(native->GetKeyCount(), 3);
+    EXPECT_EQ(native->GetPreInfinity(), 2);
+    EXPECT_EQ(native->GetRotationOrder(), 4);
+    EXPECT_FLOAT_EQ(AnimationCurve_Evaluate(curve, 1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(AnimationCurve_Evaluate(curve, 2.0f), 20.0f);
+    AnimationCurve_Cleanup(curve);
+
+    AnimationCurve_Init(curve, nullptr);
+    EXPECT_EQ(static_cast<AnimationCurve*>(GetCachedPtrFromScriptingObject(curve))->GetKeyCount(), 0);
+    AnimationCurve_Cleanup(curve);
+
+    ScriptingObjectPtr gradient = NewHandle();
+    Gradient_Init(gradient);
+    EXPECT_NE(GetCachedPtrFromScriptingObject(gradient), nullptr);
+    Gradient_Cleanup(gradient);
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(gradient), nullptr);
+}
+
+TEST(QuaternionBindings, SlerpClampsAndEulerRoundTrips)
+{
+    Quaternionf from = Quaternionf::identity;
+    Quaternionf to = EulerToQuaternion(Vector3f(0.0f, 1.0f, 0.0f));
+    Quaternionf result;
+    Quaternionf end;
+    Quaternion_INTERNAL_CALL_Slerp(&from, &to, 2.0f, &result);
+    Quaternion_INTERNAL_CALL_Slerp(&from, &to, 1.0f, &end);
+    EXPECT_EQ(result, end);
+    Quaternion_INTERNAL_CALL_Slerp(&from, &to, -1.0f, &result);
+    Quaternion_INTERNAL_CALL_Slerp(&from, &to, 0.0f, &end);
+    EXPECT_EQ(result, end);
+
+    Quaternionf zero(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector3f euler(9.0f, 9.0f, 9.0f);
+    Quaternion_INTERNAL_CALL_Internal_ToEulerRad(&zero, &euler);
+    EXPECT_EQ(euler, Vector3f(0.0f, 0.0f, 0.0f));
+
+    Vector3f angles(0.3f, -0.5f, 0.7f);
+    Quaternionf rotation;
+    Quaternion_INTERNAL_CALL_Internal_FromEulerRad(&angles, &rotation);
+    const Quaternionf product = AxisAngleToQuaternion(Vector3f(0, 1, 0), -0.5f) *
+                                AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.3f) *
+                                AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.7f);
+    EXPECT_TRUE(CompareApproximately(rotation, product));
+    Quaternion_INTERNAL_CALL_Internal_ToEulerRad(&rotation, &euler);
+    EXPECT_NEAR(euler.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(euler.y, -0.5f, 1e-5f);
+    EXPECT_NEAR(euler.z, 0.7f, 1e-5f);
+
+    Quaternionf inverse;
+    Quaternion_INTERNAL_CALL_Inverse(&rotation, &inverse);
+    EXPECT_EQ(inverse, Quaternionf(-rotation.x, -rotation.y, -rotation.z, rotation.w));
+}
+
+TEST_F(InternalCallBindingsTest, JavaBridgeCallsDoNothing)
+{
+    auto site = [](const char* className, const char* method) -> InternalCallSite& {
+        InternalCallSite* found = FindEngineInternalCallSite(className, method);
+        EXPECT_NE(found, nullptr) << method;
+        return *found;
+    };
+    const char* kJni = "OrvanEngine.AndroidJNI";
+    ScriptingStringPtr text = NewScriptingString("java/lang/Object");
+    std::intptr_t handle = 7;
+    site(kJni, "INTERNAL_CALL_FindClass").Call<void>(text, &handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site(kJni, "INTERNAL_CALL_GetMethodID").Call<void>(std::intptr_t(1), text, text, &handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site(kJni, "INTERNAL_CALL_ExceptionOccurred").Call<void>(&handle);
+    EXPECT_EQ(handle, 0);
+    handle = 7;
+    site("OrvanEngine.AndroidJNIHelper", "INTERNAL_CALL_CreateJavaProxy")
+        .Call<void>(std::intptr_t(1), ScriptingObjectPtr(nullptr), &handle);
+    EXPECT_EQ(handle, 0);
+
+    const ScriptingArrayPtr noArguments = nullptr;
+    EXPECT_EQ(site(kJni, "CallIntMethod").Call<std::int32_t>(std::intptr_t(1), std::intptr_t(2), noArguments), 0);
+    EXPECT_EQ(site(kJni, "CallStaticBooleanMethod").Call<std::int32_t>(std::intptr_t(1), std::intptr_t(2), noArguments), 0);
+    EXPECT_EQ(site(kJni, "CallDoubleMethod").Call<double>(std::intptr_t(1), std::intptr_t(2), noArguments), 0.0);
+    EXPECT_EQ(site(kJni, "CallFloatMethod").Call<float>(std::intptr_t(1), std::intptr_t(2), noArguments), 0.0f);
+    EXPECT_EQ(site(kJni, "CallStringMethod").Call<ScriptingStringPtr>(std::intptr_t(1), std::intptr_t(2), noArguments),
+              nullptr);
+    EXPECT_EQ(site(kJni, "FromByteArray").Call<ScriptingArrayPtr>(std::intptr_t(1)), nullptr);
+    EXPECT_EQ(site(kJni, "GetArrayLength").Call<std::int32_t>(std::intptr_t(1)), 0);
+    site(kJni, "ExceptionClear").Call<void>();
+}
+
+TEST_F(InternalCallBindingsTest, ObjectsScriptsMakeAreBoundToTheirWrappers)
+{
+    ScriptingObjectPtr wrapper = NewHandle();
+    Object* object = CreateEngineObjectForScript(Transform::kClassID, kMemBaseObject, wrapper);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->GetInstanceID(), 0);
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(wrapper), object);
+    EXPECT_EQ(object->GetCachedScriptingObject(), wrapper);
+    EXPECT_EQ(CreateEngineObjectForScript(-5, kMemBaseObject, NewHandle()), nullptr);
+
+    const char bytes[] = {'a', '\0', 'b'};
+    ScriptingArrayPtr array = NewScriptingByteArray(bytes, sizeof(bytes));
+    ASSERT_EQ(GetScriptingArrayLength(array), 3);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(array, 0, 1), bytes, sizeof(bytes)), 0);
+}

@@ -1,0 +1,112 @@
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/InternalCallConventions.h"
+#include "Runtime/Objects/AnimationCurve.h"
+#include "Runtime/Objects/Gradient.h"
+
+#include <algorithm>
+
+namespace
+{
+    // The companion of a script's RectOffset, in its serialized order.
+    struct RectOffsetData
+    {
+        std::int32_t m_Left = 0;
+        std::int32_t m_Right = 0;
+        std::int32_t m_Top = 0;
+        std::int32_t m_Bottom = 0;
+    };
+
+    RectOffsetData& Offset(ScriptingObjectPtr self)
+    {
+        return *ResolveScriptingCompanion<RectOffsetData>(self, kCompanionMissingGetRef);
+    }
+
+    template <class T>
+    void DeleteCompanion(ScriptingObjectPtr self)
+    {
+        delete static_cast<T*>(GetCachedPtrFromScriptingObject(self));
+        SetCachedPtrOnScriptingObject(self, nullptr);
+    }
+}
+
+float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
+{
+    return ResolveScriptingCompanion<AnimationCurve>(self, kCompanionMissingGetRef)->Evaluate(time);
+}
+
+void AnimationCurve_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<AnimationCurve>(self); }
+
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
+{
+    auto* curve = new AnimationCurve();
+    curve->SetPreInfinity(2);
+    curve->SetPostInfinity(2);
+    SetCachedPtrOnScriptingObject(self, curve);
+    if (keys == nullptr)
+        return;
+    const std::int32_t count = GetScriptingArrayLength(keys);
+    const auto* first = static_cast<const Keyframe*>(ScriptingArrayElementAddress(keys, 0, sizeof(Keyframe)));
+    curve->Assign(first, static_cast<std::size_t>(count));
+}
+
+void Gradient_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<Gradient>(self); }
+
+void Gradient_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new Gradient()); }
+
+std::int32_t RectOffset_get_bottom(ScriptingObjectPtr self) { return Offset(self).m_Bottom; }
+std::int32_t RectOffset_get_left(ScriptingObjectPtr self) { return Offset(self).m_Left; }
+std::int32_t RectOffset_get_right(ScriptingObjectPtr self) { return Offset(self).m_Right; }
+std::int32_t RectOffset_get_top(ScriptingObjectPtr self) { return Offset(self).m_Top; }
+void RectOffset_set_bottom(ScriptingObjectPtr self, std::int32_t value) { Offset(self).m_Bottom = value; }
+void RectOffset_set_left(ScriptingObjectPtr self, std::int32_t value) { Offset(self).m_Left = value; }
+void RectOffset_set_right(ScriptingObjectPtr self, std::int32_t value) { Offset(self).m_Right = value; }
+void RectOffset_set_top(ScriptingObjectPtr self, std::int32_t value) { Offset(self).m_Top = value; }
+
+std::int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
+{
+    const RectOffsetData& offset = Offset(self);
+    return offset.m_Left + offset.m_Right;
+}
+
+std::int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
+{
+    const RectOffsetData& offset = Offset(self);
+    return offset.m_Top + offset.m_Bottom;
+}
+
+void RectOffset_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<RectOffsetData>(self); }
+
+void RectOffset_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new RectOffsetData()); }
+
+void RectOffset_INTERNAL_CALL_Add(ScriptingObjectPtr self, Rectf* rect, Rectf* result)
+{
+    const RectOffsetData& offset = Offset(self);
+    const Rectf source = *rect;
+    *result = Rectf(source.x - static_cast<float>(offset.m_Left), source.y - static_cast<float>(offset.m_Top),
+                    source.width + static_cast<float>(offset.m_Left + offset.m_Right),
+                    source.height + static_cast<float>(offset.m_Top + offset.m_Bottom));
+}
+
+void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler, Quaternionf* result)
+{
+    *result = EulerToQuaternion(*euler, RotationOrder::kYXZ);
+}
+
+void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternionf* rotation, Vector3f* result)
+{
+    *result = EulerFromQuaternion(NormalizeSafe(*rotation), RotationOrder::kYXZ);
+}
+
+void Quaternion_INTERNAL_CALL_Inverse(Quaternionf* rotation, Quaternionf* result)
+{
+    const Quaternionf q = *rotation;
+    *result = Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
+
+void Quaternion_INTERNAL_CALL_Slerp(Quaternionf* from, Quaternionf* to, float t, Quaternionf* result)
+{
+    *result = Slerp(*from, *to, std::clamp(t, 0.0f, 1.0f));
+}
