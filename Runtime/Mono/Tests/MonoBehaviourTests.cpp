@@ -1,0 +1,284 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodCache.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Scripting::Ref;
+
+    // What the test scripts did, in call order.
+    std::vector<std::string> s_Log;
+    bool s_AwakeThrows = false;
+    bool s_DestroyInOnDestroy = false;
+    float s_LastFloat = 0.0f;
+    std::string s_InvokeMemberName;
+
+    class EngineLayout : public System::Object
+    {
+    public:
+        void* m_CachedPtr;
+    };
+
+    Object* NativeOf(EngineLayout* self)
+    {
+        return static_cast<Object*>(self->m_CachedPtr);
+    }
+
+    class LifeScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(LifeScript)
+    public:
+        void Awake()
+        {
+            s_Log.push_back("Awake");
+            if (s_AwakeThrows)
+                RaiseArgumentException("%s", "no awakening");
+        }
+        void OnEnable() { s_Log.push_back("OnEnable"); }
+        void Start() { s_Log.push_back("Start"); }
+        void Update() { s_Log.push_back("Update"); }
+        void OnDisable() { s_Log.push_back("OnDisable"); }
+        void OnDestroy()
+        {
+            s_Log.push_back("OnDestroy");
+            // Re-entering destruction, as a second destroy of the same
+            // game object from here would.
+            if (s_DestroyInOnDestroy)
+                static_cast<MonoBehaviour*>(NativeOf(this))->WillDestroyComponent();
+        }
+        void OnWillRenderObject() { s_Log.push_back("OnWillRenderObject"); }
+        void OnBecameVisible() { s_Log.push_back("OnBecameVisible"); }
+        void TakeFloat(float value)
+        {
+            s_LastFloat = value;
+            s_Log.push_back("TakeFloat");
+        }
+        void TakeInt(std::int32_t) { s_Log.push_back("TakeInt"); }
+    };
+
+    class AssetScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(AssetScript)
+    public:
+        void Awake() { s_Log.push_back("Awake"); }
+        void OnEnable() { s_Log.push_back("OnEnable"); }
+        void OnDisable() { s_Log.push_back("OnDisable"); }
+        void OnDestroy() { s_Log.push_back("OnDestroy"); }
+    };
+
+    class SetupCoroutine : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SetupCoroutine)
+    public:
+        static Ref<System::Object> InvokeMember(Ref<System::Object>, Ref<System::String> name, Ref<System::Object>)
+        {
+            s_InvokeMemberName = ScriptingStringToUTF8(name.Get());
+            s_Log.push_back("InvokeMember");
+            return nullptr;
+        }
+    };
+
+    class MonoBehaviourTest : public MonoManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoManagerTest::SetUp();
+            RegisterMonoBehaviourClass();
+            s_Log.clear();
+            s_AwakeThrows = false;
+            s_DestroyInOnDestroy = false;
+        }
+
+        static ScriptingClassPtr Script(const char* name) { return MonoTests::FindTestClass("Scripts", name); }
+
+        static MonoBehaviour* AddLife(GameObject& gameObject)
+        {
+            return static_cast<MonoBehaviour*>(AddComponent(gameObject, MonoBehaviour::kClassID, Script("Life")));
+        }
+
+        static MonoBehaviour* MakeDetached(ScriptingClassPtr klass)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+            behaviour->SetClass(klass, nullptr);
+            return behaviour;
+        }
+
+        static void SendToBehaviour(MonoBehaviour& behaviour, const char* messageName)
+        {
+            MessageData data;
+            const int index = GetMessageHandlerTable().MessageNameToIndex(messageName);
+            MonoBehaviour::HandleNotifyMessage(&behaviour, index, data);
+        }
+
+        static std::string Joined()
+        {
+            std::string text;
+            for (const std::string& entry : s_Log)
+                text += (text.empty() ? "" : " ") + entry;
+            return text;
+        }
+    };
+}
+
+namespace MonoTests
+{
+    void RegisterBehaviourTestClasses()
+    {
+        ScriptingImagePtr scripts = CreateScriptingImage("Assembly-CSharp.dll");
+        ScriptingClassPtr monoBehaviour = FindTestClass("OrvanEngine", "MonoBehaviour");
+        ScriptingClassPtr scriptableObject = FindTestClass("OrvanEngine", "ScriptableObject");
+        {
+            Scripting::ClassBuilder<LifeScript> builder(scripts, "Scripts", "Life", monoBehaviour);
+            ORVAN_SCRIPTING_METHOD(builder, Awake);
+            ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+            ORVAN_SCRIPTING_METHOD(builder, Start);
+            ORVAN_SCRIPTING_METHOD(builder, Update);
+            ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
+            ORVAN_SCRIPTING_METHOD(builder, OnWillRenderObject);
+            ORVAN_SCRIPTING_METHOD(builder, OnBecameVisible);
+            ORVAN_SCRIPTING_METHOD(builder, TakeFloat);
+            ORVAN_SCRIPTING_METHOD(builder, TakeInt);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<AssetScript> builder(scripts, "Scripts", "AssetScript", scriptableObject);
+            ORVAN_SCRIPTING_METHOD(builder, Awake);
+            ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SetupCoroutine> builder(FindScriptingImage("OrvanEngine.dll"), "OrvanEngine",
+                                                            "SetupCoroutine", GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMember);
+            builder.Register();
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, LifeCycleOnGameObjects)
+    {
+        struct Case
+        {
+            const char* name;
+            bool activeObject;
+            bool enabled;
+            bool awakeThrows;
+            const char* afterAdd;
+            const char* afterUpdates;
+        };
+        const Case cases[] = {
+            {"inactive object gets nothing", false, true, false, "", ""},
+            {"disabled behaviour gets Awake only", true, false, false, "Awake", "Awake"},
+            {"enabled: Start once before the first Update", true, true, false, "Awake OnEnable",
+             "Awake OnEnable Start Update Update"},
+            // Disabling leaves the manager, which calls OnDisable after the
+            // Awake attempt.
+            {"throwing Awake disables, no Update", true, true, true, "Awake OnDisable", "Awake OnDisable"},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            s_Log.clear();
+            s_AwakeThrows = test.awakeThrows;
+            ScopedLogCapture capture;
+            GameObject& gameObject = CreateGameObjectWithHideFlags("Holder", false, 0, {"Transform"});
+            auto* behaviour = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+            behaviour->SetClass(Script("Life"), nullptr);
+            if (!test.enabled)
+                behaviour->SetEnabled(false);
+            gameObject.AddComponentInternal(*behaviour);
+            behaviour->FinishLoad(AwakeFromLoadMode(0));
+            if (test.activeObject)
+                gameObject.Activate();
+            EXPECT_EQ(Joined(), test.afterAdd);
+            GetBehaviourManager().Update();
+            GetBehaviourManager().Update();
+            EXPECT_EQ(Joined(), test.afterUpdates);
+            EXPECT_EQ(behaviour->GetEnabled(), test.enabled && !test.awakeThrows);
+            DestroyObject(&gameObject);
+        }
+    }
+
+    TEST_F(MonoBehaviourTest, ScriptAssetAwakesAndEnablesWithoutGameObject)
+    {
+        MonoBehaviour* asset = MakeDetached(Script("AssetScript"));
+        ASSERT_EQ(asset->GetScriptKind(), kScriptKindScriptableObject);
+        asset->FinishLoad(AwakeFromLoadMode(4));
+        EXPECT_EQ(Joined(), "Awake OnEnable");
+        s_Log.clear();
+        DestroyObject(asset);
+        EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+    }
+
+    TEST_F(MonoBehaviourTest, DestroyingItselfInOnDestroyRunsNothingTwice)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        s_Log.clear();
+        s_DestroyInOnDestroy = true;
+        ScopedLogCapture capture;
+        DestroyObject(behaviour);
+        EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+        EXPECT_TRUE(capture.Contains(
+            "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"));
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, MessagesWithSkipOptionReachEnabledBehavioursOnly)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        s_Log.clear();
+        SendToBehaviour(*behaviour, "OnWillRenderObject");
+        SendToBehaviour(*behaviour, "OnBecameVisible");
+        behaviour->SetEnabled(false);
+        s_Log.clear();
+        SendToBehaviour(*behaviour, "OnWillRenderObject");
+        SendToBehaviour(*behaviour, "OnBecameVisible");
+        EXPECT_EQ(Joined(), "OnBecameVisible");
+        EXPECT_NE(behaviour->GetSupportedMessages() & 0x10, 0);
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, CallMethodConvertsNumbersAndFallsBackToInvokeMember)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        s_Log.clear();
+        const std::int32_t seven = 7;
+        ScriptingExceptionPtr exception = nullptr;
+        behaviour->CallMethod(behaviour->FindMethod("TakeFloat"),
+                              BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &seven), &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_FLOAT_EQ(s_LastFloat, 7.0f);
+        behaviour->CallMethod(behaviour->FindMethod("TakeInt"), NewScriptingString("12"), &exception);
+        EXPECT_EQ(Joined(), "TakeFloat InvokeMember");
+        EXPECT_EQ(s_InvokeMemberName, "TakeInt");
+        DestroyObject(&gameObject);
+    }
+}
