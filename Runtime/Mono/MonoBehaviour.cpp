@@ -22,6 +22,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -543,6 +544,74 @@ bool MonoBehaviour::CallDisableBeforeUnload()
             CallSlotLogged(kScriptingMethodOnDisableInternal);
     }
     return IsInstanceAlive();
+}
+
+// ---- Invoke ----
+
+namespace
+{
+constexpr int kInvokeMode = kRunFixedFrameRate | kRunDynamicFrameRate;
+
+void FreeNameCopy(void* userData)
+{
+    std::free(userData);
+}
+
+int SameName(void* userData, void* matchData)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(matchData)) == 0 ? 1 : 0;
+}
+} // namespace
+
+void MonoBehaviour::InvokeDelayed(const char* name, float time, float repeatRate)
+{
+    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
+        RaiseOrvanException("Invoke repeat rate has to be larger than 0.00001F)");
+    DelayedCallManager* delayed = GetDelayedCallManager();
+    if (delayed == nullptr)
+        return;
+    const std::size_t length = std::strlen(name) + 1;
+    void* copy = std::malloc(length);
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, name, length);
+    delayed->CallDelayed(&MonoBehaviour::InvokeCallback, GetInstanceID(), copy, &FreeNameCopy, kInvokeMode, time,
+                         repeatRate);
+}
+
+int MonoBehaviour::InvokeCallback(Object* object, void* userData)
+{
+    MonoBehaviour* self = ObjectCast<MonoBehaviour>(object);
+    if (self != nullptr && self->GetInstance() != nullptr)
+        self->CallMethodInactive(static_cast<const char*>(userData));
+    return 1;
+}
+
+void MonoBehaviour::CancelInvoke(const char* name)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::InvokeCallback, &SameName,
+                                   const_cast<char*>(name));
+}
+
+void MonoBehaviour::CancelInvokeAll()
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::InvokeCallback, nullptr, nullptr);
+}
+
+bool MonoBehaviour::IsInvoking(const char* name) const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr && delayed->HasDelayedCall(GetInstanceID(), &MonoBehaviour::InvokeCallback, &SameName,
+                                                         const_cast<char*>(name));
+}
+
+bool MonoBehaviour::IsInvokingAll() const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr &&
+           delayed->HasDelayedCall(GetInstanceID(), &MonoBehaviour::InvokeCallback, nullptr, nullptr);
 }
 
 // ---- Engine messages ----

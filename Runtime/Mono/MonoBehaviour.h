@@ -85,6 +85,15 @@ public:
     bool CallDisableBeforeUnload();
     void CallAwake();
 
+    // Delayed calls of the script's own methods by name. An invalid
+    // repeat rate raises a managed exception in the calling script.
+    void InvokeDelayed(const char* name, float time, float repeatRate);
+    void CancelInvoke(const char* name);
+    void CancelInvokeAll();
+    bool IsInvoking(const char* name) const;
+    bool IsInvokingAll() const;
+    static int InvokeCallback(Object* object, void* userData);
+
     static void HandleNotifyMessage(Object* receiver, int messageIndex, MessageData& data);
     static bool CanHandleNotifyMessage(Object* receiver, int messageIndex, MessageData& data, int messageIndexAgain);
     static int DelayedStartCall(Object* object, void* userData);

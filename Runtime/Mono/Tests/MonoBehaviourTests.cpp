@@ -9,6 +9,9 @@
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -69,6 +72,9 @@ namespace
             s_Log.push_back("TakeFloat");
         }
         void TakeInt(std::int32_t) { s_Log.push_back("TakeInt"); }
+        void Ping() { s_Log.push_back("Ping"); }
+        // The script side of InvokeRepeating("Ping", 0, rate).
+        void RepeatPing(float rate) { static_cast<MonoBehaviour*>(NativeOf(this))->InvokeDelayed("Ping", 0.0f, rate); }
     };
 
     class AssetScript : public EngineLayout
@@ -155,6 +161,8 @@ namespace MonoTests
             ORVAN_SCRIPTING_METHOD(builder, OnBecameVisible);
             ORVAN_SCRIPTING_METHOD(builder, TakeFloat);
             ORVAN_SCRIPTING_METHOD(builder, TakeInt);
+            ORVAN_SCRIPTING_METHOD(builder, Ping);
+            ORVAN_SCRIPTING_METHOD(builder, RepeatPing);
             builder.Register();
         }
         {
@@ -279,6 +287,92 @@ namespace
         behaviour->CallMethod(behaviour->FindMethod("TakeInt"), NewScriptingString("12"), &exception);
         EXPECT_EQ(Joined(), "TakeFloat InvokeMember");
         EXPECT_EQ(s_InvokeMemberName, "TakeInt");
+        DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    class InvokeTest : public MonoBehaviourTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoBehaviourTest::SetUp();
+            m_Calls = static_cast<DelayedCallManager*>(
+                Produce(DelayedCallManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+            SetGlobalManager(ManagerContext::kDelayedCallManager, m_Calls);
+            // Invokes run on the frame and fixed-step clocks, both at 0 here.
+            SetGlobalManager(ManagerContext::kTimeManager,
+                             static_cast<TimeManager*>(Produce(TimeManager::kClassID, 0, kMemManager,
+                                                              ObjectCreationMode::Default)));
+        }
+
+        // The script's InvokeRepeating; the exception it raised, if any.
+        static ScriptingExceptionPtr Repeat(MonoBehaviour& behaviour, float rate)
+        {
+            ScriptingExceptionPtr exception = nullptr;
+            behaviour.CallMethod(behaviour.FindMethod("RepeatPing"),
+                                 BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &rate), &exception);
+            return exception;
+        }
+
+        DelayedCallManager* m_Calls = nullptr;
+    };
+
+    TEST_F(InvokeTest, RepeatRatesBelowTheLimitRaiseAndQueueNothing)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        const std::size_t before = m_Calls->GetCallCount();
+        for (float rate : {0.00001f, -1.0f})
+        {
+            ScriptingExceptionPtr exception = Repeat(*behaviour, rate);
+            ASSERT_NE(exception, nullptr) << rate;
+            ScriptingExceptionRecord record;
+            ExtractScriptingExceptionText(exception, record);
+            EXPECT_NE(record.message.find("Invoke repeat rate has to be larger than 0.00001F)"), std::string::npos);
+        }
+        EXPECT_EQ(m_Calls->GetCallCount(), before);
+        EXPECT_FALSE(behaviour->IsInvokingAll());
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(InvokeTest, RateZeroRunsOnceEvenWhenDisabled)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(Repeat(*behaviour, 0.0f), nullptr);
+        EXPECT_TRUE(behaviour->IsInvoking("Ping"));
+        EXPECT_FALSE(behaviour->IsInvoking("Pong"));
+        behaviour->SetEnabled(false);
+        s_Log.clear();
+        m_Calls->Update(kRunDynamicFrameRate);
+        m_Calls->Update(kRunDynamicFrameRate);
+        EXPECT_EQ(Joined(), "Ping");
+        EXPECT_FALSE(behaviour->IsInvoking("Ping"));
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(InvokeTest, CancelInvokeSparesOtherBehaviours)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* first = AddLife(gameObject);
+        MonoBehaviour* second = AddLife(gameObject);
+        ASSERT_NE(second, nullptr);
+        first->InvokeDelayed("Ping", 5.0f, 0.0f);
+        first->InvokeDelayed("Ping", 6.0f, 1.0f);
+        first->InvokeDelayed("Awake", 6.0f, 0.0f);
+        second->InvokeDelayed("Ping", 5.0f, 0.0f);
+        first->CancelInvoke("Ping");
+        EXPECT_FALSE(first->IsInvoking("Ping"));
+        EXPECT_TRUE(first->IsInvoking("Awake"));
+        EXPECT_TRUE(second->IsInvoking("Ping"));
+        first->CancelInvokeAll();
+        EXPECT_FALSE(first->IsInvokingAll());
+        EXPECT_TRUE(second->IsInvokingAll());
         DestroyObject(&gameObject);
     }
 }
