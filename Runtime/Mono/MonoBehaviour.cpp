@@ -833,6 +833,79 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
         SetClass(source.GetClass(), nullptr);
 }
 
+// ---- Script assets made by script code ----
+
+void ResetAndFinishLoad(Object& object, bool finish)
+{
+    object.Reset();
+    object.OnReset();
+    if (finish)
+        object.FinishLoad(AwakeFromLoadMode(4));
+}
+
+namespace
+{
+MonoBehaviour* ProduceMonoBehaviour()
+{
+    return ObjectCast<MonoBehaviour>(Produce(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+} // namespace
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool finishLoad)
+{
+    const ScriptingClassPtr klass = systemType != nullptr ? ScriptingClassFromTypeOf(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* behaviour = ProduceMonoBehaviour();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetClass(klass, nullptr);
+    if (finishLoad)
+        ResetAndFinishLoad(*behaviour, true);
+    return behaviour->GetCachedScriptingObject();
+}
+
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
+{
+    MonoScript* script = GetScriptingManager().FindMonoScriptByClassName(className);
+    const char* error = nullptr;
+    if (script == nullptr)
+        error = "Instance of %s couldn't be created because there is no script with that name.";
+    else if (script->GetScriptKind() != kScriptKindScriptableObject)
+        error = "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.";
+    else if (script->GetClass() == nullptr)
+        error = "Instance of %s couldn't be created. All script needs to successfully compile first!";
+    if (error != nullptr)
+    {
+        LogWithInstance(Format(error, className), kLogModeError, 0);
+        return nullptr;
+    }
+    MonoBehaviour* behaviour = ProduceMonoBehaviour();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script->GetInstanceID(), nullptr);
+    ResetAndFinishLoad(*behaviour, true);
+    return behaviour->GetCachedScriptingObject();
+}
+
+void CreateNativeForScriptableObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr || GetCachedPtrFromScriptingObject(wrapper) != nullptr)
+        return;
+    const ScriptingClassPtr klass = GetScriptingObjectClass(wrapper);
+    const std::string nameSpace = ScriptingClassGetNamespace(klass);
+    const std::string name = ScriptingClassGetName(klass);
+    const std::string message = nameSpace + (nameSpace.empty() ? "" : ".") + name +
+                                " must be instantiated using the ScriptableObject.CreateInstance method instead of new " +
+                                name + ".";
+    LogWithInstance(message, kLogModeWarning, 0);
+    MonoBehaviour* behaviour = ProduceMonoBehaviour();
+    if (behaviour == nullptr)
+        return;
+    behaviour->SetClass(klass, wrapper);
+    ResetAndFinishLoad(*behaviour, true);
+}
+
 // ---- The behaviour answers of the scripting bridge ----
 
 namespace

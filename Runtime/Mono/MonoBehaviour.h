@@ -138,5 +138,15 @@ private:
 // The method slot of engine message i.
 constexpr int kMonoBehaviourMessageSlotBase = 29;
 
+// Object::Reset, Object::OnReset, then (when finish) FinishLoad with mode 4.
+void ResetAndFinishLoad(Object& object, bool finish);
+
+// Script assets made by script code. The first two return the new asset's
+// wrapper, or null (an error is logged for a bad name or kind).
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool finishLoad);
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+// For a wrapper that script code made with new: gives it a native object.
+void CreateNativeForScriptableObject(ScriptingObjectPtr wrapper);
+
 // Registers class 114 and its handler of every engine message.
 void RegisterMonoBehaviourClass();

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -374,5 +376,85 @@ namespace
         EXPECT_FALSE(first->IsInvokingAll());
         EXPECT_TRUE(second->IsInvokingAll());
         DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    class RecordingAnimation : public IAnimation
+    {
+    public:
+        void RegisterBinding(int classID, int customType, IAnimationBinding* binding) override
+        {
+            registeredClass = classID;
+            registeredType = customType;
+            registered = binding;
+        }
+        int registeredClass = 0;
+        int registeredType = 0;
+        IAnimationBinding* registered = nullptr;
+    };
+
+    TEST_F(MonoBehaviourTest, EnabledCurveBindingWithAnimationModuleOnly)
+    {
+        InitializeMonoBehaviourAnimationBindingInterface();
+        EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
+        CleanupMonoBehaviourAnimationBindingInterface();
+
+        RecordingAnimation animation;
+        SetIAnimation(&animation);
+        InitializeMonoBehaviourAnimationBindingInterface();
+        MonoBehaviourPropertyBinding* binding = GetMonoBehaviourAnimationBinding();
+        ASSERT_NE(binding, nullptr);
+        EXPECT_EQ(animation.registered, binding);
+        EXPECT_EQ(animation.registeredClass, 114);
+        EXPECT_EQ(animation.registeredType, 24);
+
+        GenericBinding record;
+        EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, record));
+        EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, record));
+        EXPECT_FALSE(binding->GenerateBinding("m_Script", false, record));
+
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        BoundCurve bound;
+        bound.targetObject = behaviour;
+        EXPECT_EQ(binding->BindValue(*behaviour, record, bound), kBindTypeBool);
+        const struct
+        {
+            float value;
+            bool enabled;
+        } cases[] = {{0.0005f, false}, {0.5f, true}, {-0.0005f, false}, {-1.0f, true}, {0.0f, false}};
+        for (const auto& test : cases)
+        {
+            binding->SetFloatValue(bound, test.value);
+            EXPECT_EQ(behaviour->GetEnabled(), test.enabled) << test.value;
+            EXPECT_EQ(binding->GetFloatValue(bound), test.enabled ? 1.0f : 0.0f);
+        }
+        DestroyObject(&gameObject);
+        CleanupMonoBehaviourAnimationBindingInterface();
+        SetIAnimation(nullptr);
+        EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, ScriptCodeCreatesScriptAssets)
+    {
+        ScriptingObjectPtr wrapper =
+            CreateScriptableObjectFromType(ScriptingClassGetSystemType(Script("AssetScript")), true);
+        ASSERT_NE(wrapper, nullptr);
+        auto* asset = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(wrapper));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->GetInstance(), wrapper);
+        EXPECT_EQ(Joined(), "Awake OnEnable");
+        EXPECT_EQ(CreateScriptableObjectFromType(nullptr, true), nullptr);
+
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateScriptableObjectByName("Nowhere"), nullptr);
+        EXPECT_TRUE(capture.Contains("Instance of Nowhere couldn't be created because there is no script with that name."));
+        DestroyObject(asset);
     }
 }
