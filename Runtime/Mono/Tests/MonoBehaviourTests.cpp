@@ -6,6 +6,8 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -456,5 +458,48 @@ namespace
         EXPECT_EQ(CreateScriptableObjectByName("Nowhere"), nullptr);
         EXPECT_TRUE(capture.Contains("Instance of Nowhere couldn't be created because there is no script with that name."));
         DestroyObject(asset);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, BindingToScripts)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Life")));
+        ASSERT_NE(script, nullptr);
+
+        // A new script on an enabled behaviour: a new instance, OnEnable again.
+        const ScriptingObjectPtr first = behaviour->GetInstance();
+        s_Log.clear();
+        behaviour->SetScript(script->GetInstanceID(), nullptr);
+        EXPECT_EQ(Joined(), "OnDisable OnEnable");
+        EXPECT_NE(behaviour->GetInstance(), first);
+        EXPECT_EQ(behaviour->GetScriptClassName(), "Life");
+
+        // The same script again keeps the instance.
+        const ScriptingObjectPtr second = behaviour->GetInstance();
+        s_Log.clear();
+        behaviour->SetScript(script->GetInstanceID(), nullptr);
+        EXPECT_EQ(behaviour->GetInstance(), second);
+        EXPECT_EQ(Joined(), "");
+
+        // A clone gets a new instance of the same script.
+        auto* clone = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        GetScriptBehaviourSupport().CopyScriptFrom(*clone, *behaviour);
+        EXPECT_EQ(clone->GetScriptInstanceID(), script->GetInstanceID());
+        ASSERT_NE(clone->GetInstance(), nullptr);
+        EXPECT_NE(clone->GetInstance(), second);
+
+        // An abstract script warns and gets no instance.
+        ScopedLogCapture capture;
+        MonoBehaviour* abstract = MakeDetached(Script("AbstractScript"));
+        EXPECT_EQ(abstract->GetInstance(), nullptr);
+        EXPECT_EQ(capture.GetMessages().size(), 1u);
+        DestroyObject(abstract);
+        DestroyObject(clone);
+        DestroyObject(&gameObject);
     }
 }
