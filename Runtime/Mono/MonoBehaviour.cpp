@@ -20,11 +20,13 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -832,6 +834,27 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
     else
         SetClass(source.GetClass(), nullptr);
 }
+
+// ---- Serialization ----
+
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<MonoScript> script(m_Script);
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        SetScript(script.GetInstanceID(), nullptr);
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        if (transfer.IsWritingBack())
+            SetScript(script.GetInstanceID(), nullptr);
+    }
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(MonoBehaviour)
 
 // ---- Script assets made by script code ----
 

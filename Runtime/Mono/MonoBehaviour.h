@@ -27,6 +27,9 @@ struct MessageData;
 class MonoBehaviour : public Behaviour
 {
     ORVAN_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, "MonoBehaviour", false)
+    // Behaviour's part, "m_Script" (PPtr<MonoScript>) and "m_Name"; reading
+    // binds the script read. The script's own fields are not transferred yet.
+    ORVAN_DECLARE_SERIALIZE(MonoBehaviour)
 
 public:
     // Object operations.

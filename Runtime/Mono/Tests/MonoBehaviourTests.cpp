@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -501,5 +502,31 @@ namespace
         DestroyObject(abstract);
         DestroyObject(clone);
         DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, StreamedBehaviourBindsItsScript)
+    {
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Life")));
+        ASSERT_NE(script, nullptr);
+        MonoBehaviour* source = MakeDetached(nullptr);
+        source->SetScript(script->GetInstanceID(), nullptr);
+        source->SetName("Named");
+        const Bytes bytes = WriteToBytes(*source);
+
+        MonoBehaviour* target = MakeDetached(nullptr);
+        ReadFromBytes<StreamReadTransfer>(bytes, *target);
+        EXPECT_EQ(target->GetScriptInstanceID(), script->GetInstanceID());
+        EXPECT_STREQ(target->GetName(), "Named");
+        ASSERT_NE(target->GetInstance(), nullptr);
+
+        // Reading the same script again keeps the instance.
+        const ScriptingObjectPtr instance = target->GetInstance();
+        ReadFromBytes<StreamReadTransfer>(bytes, *target);
+        EXPECT_EQ(target->GetInstance(), instance);
+        DestroyObject(source);
+        DestroyObject(target);
     }
 }
