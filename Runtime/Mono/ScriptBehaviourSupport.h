@@ -142,6 +142,15 @@ public:
     std::string ScriptingClassGetName(ScriptingClassPtr scriptClass) override;
     std::string ScriptingClassGetNamespace(ScriptingClassPtr scriptClass) override;
     bool ScriptingClassIsSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr baseClass) override;
+    // The behaviour answers (MonoBehaviour.cpp); other components get the
+    // answers of a player without a runtime.
+    void SetScriptByInstanceID(Orvan::Component& behaviour, int scriptInstanceID) override;
+    void SetScriptByClass(Orvan::Component& behaviour, ScriptingClassPtr scriptClass) override;
+    void CopyScriptFrom(Orvan::Component& clone, const Orvan::Component& source) override;
+    void SetBehaviourScript(Orvan::Component& behaviour, int scriptInstanceID) override;
+    ScriptingClassPtr GetBehaviourScriptClass(const Orvan::Component& behaviour) override;
+    std::string GetScriptClassName(const Orvan::Component& behaviour) override;
+    bool IsBehaviourBeingDestroyed(const Orvan::Component& behaviour) override;
 };
 void InstallScriptingBridgeSupport();
 void RemoveScriptingBridgeSupport();

@@ -67,10 +67,20 @@ public:
     virtual ~IAnimationStateNetworkProvider() = default;
 };
 
+class IAnimationBinding;
+
 class IAnimation : public NonCopyable
 {
 public:
     virtual ~IAnimation() = default;
+    // Registers a subsystem's binding for the class under its custom type;
+    // the module does not own it.
+    virtual void RegisterBinding(int classID, int customType, IAnimationBinding* binding)
+    {
+        (void)classID;
+        (void)customType;
+        (void)binding;
+    }
 };
 
 class IEnlighten

@@ -221,6 +221,7 @@ namespace MonoTests
                 RegisterEngineClasses();
                 RegisterScriptClasses();
                 RegisterBridgeTestClasses();
+                RegisterBehaviourTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

@@ -56,6 +56,8 @@ namespace MonoTests
     // method-cache tests (BridgeTestClasses.cpp), registered after the
     // classes above.
     void RegisterBridgeTestClasses();
+    // The scripts of the behaviour tests (MonoBehaviourTests.cpp).
+    void RegisterBehaviourTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
     // The arguments the managed RectTransform.SendReapplyDrivenProperties
     // received, in call order.

@@ -1,0 +1,155 @@
+#pragma once
+// MonoBehaviour (class id 114, base Behaviour): the component that hosts one
+// instance of a script class and drives it: Awake, OnEnable, Start, the
+// update methods, OnDisable and OnDestroy, engine messages, and methods
+// called by name. The same native class hosts script assets (scripts of
+// the ScriptableObject kind): those have no game object, never join an
+// update list, and get Awake and OnEnable from FinishLoad, OnDisable and
+// OnDestroy on destruction.
+//
+// Script code may destroy the behaviour during any call: every step that
+// follows a script call checks first that the managed instance still holds
+// this object ("alive").
+//
+// Main thread only.
+
+#include "Runtime/Mono/ScriptingMethod.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BehaviourManager.h"
+
+#include <cstdint>
+#include <string>
+
+class ScriptingMethodCache;
+class MonoScript;
+struct MessageData;
+
+class MonoBehaviour : public Behaviour
+{
+    ORVAN_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, "MonoBehaviour", false)
+    // Behaviour's part, "m_Script" (PPtr<MonoScript>) and "m_Name"; reading
+    // binds the script read. The script's own fields are not transferred yet.
+    ORVAN_DECLARE_SERIALIZE(MonoBehaviour)
+
+public:
+    // Object operations.
+    void CleanupBeforeDestroy() override;
+    void FinishLoad(AwakeFromLoadMode mode) override;
+    void OnReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    // Component operations.
+    int GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateMode mode) override;
+    // Behaviour operations.
+    void Update() override { CallUpdateMethod(0); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void LateUpdate() override { CallUpdateMethod(1); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Binding. The behaviour keeps the class's method record and, when the
+    // class is a valid script kind, a new (or the given) managed instance.
+    void SetClass(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    void SetScript(int scriptInstanceID, ScriptingObjectPtr instance);
+    void RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    void RebuildInManager(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    void ReleaseMonoInstance();
+    // Binds a clone to the source's script; a fresh instance is made.
+    void CopyScriptFrom(const MonoBehaviour& source);
+    // Loading: the script reference is stored before the data is read.
+    void SetScriptInstanceIDForLoad(int scriptInstanceID) { m_Script = scriptInstanceID; }
+    bool IsBeingDestroyed() const { return m_WillDestroy != 0; }
+    void WarnIfScriptMissing();
+    ScriptingClassPtr GetClass() const;
+    // -1 without a method record.
+    int GetScriptKind() const;
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    int GetScriptInstanceID() const { return m_Script; }
+    MonoScript* GetScript() const;
+
+    // Driving the script.
+    void CallUpdateMethod(int slot);
+    void CallOnRenderObject();
+    bool CallMethodLogged(ScriptingMethod method);
+    bool CallMethodInactive(const char* name);
+    ScriptingMethod FindMethod(const char* name) const;
+    // One argument (or none); the exception comes back to the caller.
+    ScriptingObjectPtr CallMethod(ScriptingMethod method, ScriptingObjectPtr argument,
+                                  ScriptingExceptionPtr* exceptionOut);
+    // Logs an exception; returns the started coroutine or null.
+    void* CallMethodOrStartCoroutine(ScriptingMethod method, ScriptingObjectPtr argument);
+    // Hands a returned enumerator to the coroutine machinery; null until
+    // coroutines are hosted here.
+    void* StartCoroutineIfEnumerator(ScriptingMethod method, ScriptingObjectPtr result);
+    void StopAllCoroutines() {}
+    bool CallDisableBeforeUnload();
+    void CallAwake();
+
+    // Delayed calls of the script's own methods by name. An invalid
+    // repeat rate raises a managed exception in the calling script.
+    void InvokeDelayed(const char* name, float time, float repeatRate);
+    void CancelInvoke(const char* name);
+    void CancelInvokeAll();
+    bool IsInvoking(const char* name) const;
+    bool IsInvokingAll() const;
+    static int InvokeCallback(Object* object, void* userData);
+
+    static void HandleNotifyMessage(Object* receiver, int messageIndex, MessageData& data);
+    static bool CanHandleNotifyMessage(Object* receiver, int messageIndex, MessageData& data, int messageIndexAgain);
+    static int DelayedStartCall(Object* object, void* userData);
+
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+    bool DidAwake() const { return m_DidAwake != 0; }
+    bool DidStart() const { return m_DidStart != 0; }
+    ScriptingObjectPtr GetInstance() const { return GetBoundScriptingObject(); }
+    ScriptingMethod GetMethod(int slot) const;
+
+protected:
+    explicit MonoBehaviour(MemoryLabel label);
+    ~MonoBehaviour() override;
+
+private:
+    bool IsInstanceAlive() const;
+    bool IsSuppressed() const;
+    bool IsScriptAssetKind() const;
+    bool HasActiveGameObject() const;
+    void StartOnce();
+    void AddToUpdateLists();
+    void LeaveLists();
+    bool HasMethod(int slot) const { return !GetMethod(slot).IsEmpty(); }
+    bool CallSlotLogged(int slot);
+
+    int m_Script = 0;
+    std::string m_Name;
+    ScriptingMethodCache* m_ScriptCache = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    std::int32_t m_GUITargetDisplay = 1;
+    std::uint8_t m_DidAwake = 0;
+    std::uint8_t m_DidStart = 0;
+    std::uint8_t m_UseGUILayout = 1;
+    std::uint8_t m_WillDestroy = 0;
+};
+
+// The method slot of engine message i.
+constexpr int kMonoBehaviourMessageSlotBase = 29;
+
+// Object::Reset, Object::OnReset, then (when finish) FinishLoad with mode 4.
+void ResetAndFinishLoad(Object& object, bool finish);
+
+// Script assets made by script code. The first two return the new asset's
+// wrapper, or null (an error is logged for a bad name or kind).
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool finishLoad);
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+// For a wrapper that script code made with new: gives it a native object.
+void CreateNativeForScriptableObject(ScriptingObjectPtr wrapper);
+
+// Registers class 114 and its handler of every engine message.
+void RegisterMonoBehaviourClass();

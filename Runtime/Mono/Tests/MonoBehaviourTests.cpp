@@ -1,0 +1,532 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodCache.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Scripting::Ref;
+
+    // What the test scripts did, in call order.
+    std::vector<std::string> s_Log;
+    bool s_AwakeThrows = false;
+    bool s_DestroyInOnDestroy = false;
+    float s_LastFloat = 0.0f;
+    std::string s_InvokeMemberName;
+
+    class EngineLayout : public System::Object
+    {
+    public:
+        void* m_CachedPtr;
+    };
+
+    Object* NativeOf(EngineLayout* self)
+    {
+        return static_cast<Object*>(self->m_CachedPtr);
+    }
+
+    class LifeScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(LifeScript)
+    public:
+        void Awake()
+        {
+            s_Log.push_back("Awake");
+            if (s_AwakeThrows)
+                RaiseArgumentException("%s", "no awakening");
+        }
+        void OnEnable() { s_Log.push_back("OnEnable"); }
+        void Start() { s_Log.push_back("Start"); }
+        void Update() { s_Log.push_back("Update"); }
+        void OnDisable() { s_Log.push_back("OnDisable"); }
+        void OnDestroy()
+        {
+            s_Log.push_back("OnDestroy");
+            // Re-entering destruction, as a second destroy of the same
+            // game object from here would.
+            if (s_DestroyInOnDestroy)
+                static_cast<MonoBehaviour*>(NativeOf(this))->WillDestroyComponent();
+        }
+        void OnWillRenderObject() { s_Log.push_back("OnWillRenderObject"); }
+        void OnBecameVisible() { s_Log.push_back("OnBecameVisible"); }
+        void TakeFloat(float value)
+        {
+            s_LastFloat = value;
+            s_Log.push_back("TakeFloat");
+        }
+        void TakeInt(std::int32_t) { s_Log.push_back("TakeInt"); }
+        void Ping() { s_Log.push_back("Ping"); }
+        // The script side of InvokeRepeating("Ping", 0, rate).
+        void RepeatPing(float rate) { static_cast<MonoBehaviour*>(NativeOf(this))->InvokeDelayed("Ping", 0.0f, rate); }
+    };
+
+    class AssetScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(AssetScript)
+    public:
+        void Awake() { s_Log.push_back("Awake"); }
+        void OnEnable() { s_Log.push_back("OnEnable"); }
+        void OnDisable() { s_Log.push_back("OnDisable"); }
+        void OnDestroy() { s_Log.push_back("OnDestroy"); }
+    };
+
+    class SetupCoroutine : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SetupCoroutine)
+    public:
+        static Ref<System::Object> InvokeMember(Ref<System::Object>, Ref<System::String> name, Ref<System::Object>)
+        {
+            s_InvokeMemberName = ScriptingStringToUTF8(name.Get());
+            s_Log.push_back("InvokeMember");
+            return nullptr;
+        }
+    };
+
+    class MonoBehaviourTest : public MonoManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoManagerTest::SetUp();
+            RegisterMonoBehaviourClass();
+            s_Log.clear();
+            s_AwakeThrows = false;
+            s_DestroyInOnDestroy = false;
+        }
+
+        static ScriptingClassPtr Script(const char* name) { return MonoTests::FindTestClass("Scripts", name); }
+
+        static MonoBehaviour* AddLife(GameObject& gameObject)
+        {
+            return static_cast<MonoBehaviour*>(AddComponent(gameObject, MonoBehaviour::kClassID, Script("Life")));
+        }
+
+        static MonoBehaviour* MakeDetached(ScriptingClassPtr klass)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+            behaviour->SetClass(klass, nullptr);
+            return behaviour;
+        }
+
+        static void SendToBehaviour(MonoBehaviour& behaviour, const char* messageName)
+        {
+            MessageData data;
+            const int index = GetMessageHandlerTable().MessageNameToIndex(messageName);
+            MonoBehaviour::HandleNotifyMessage(&behaviour, index, data);
+        }
+
+        static std::string Joined()
+        {
+            std::string text;
+            for (const std::string& entry : s_Log)
+                text += (text.empty() ? "" : " ") + entry;
+            return text;
+        }
+    };
+}
+
+namespace MonoTests
+{
+    void RegisterBehaviourTestClasses()
+    {
+        ScriptingImagePtr scripts = CreateScriptingImage("Assembly-CSharp.dll");
+        ScriptingClassPtr monoBehaviour = FindTestClass("OrvanEngine", "MonoBehaviour");
+        ScriptingClassPtr scriptableObject = FindTestClass("OrvanEngine", "ScriptableObject");
+        {
+            Scripting::ClassBuilder<LifeScript> builder(scripts, "Scripts", "Life", monoBehaviour);
+            ORVAN_SCRIPTING_METHOD(builder, Awake);
+            ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+            ORVAN_SCRIPTING_METHOD(builder, Start);
+            ORVAN_SCRIPTING_METHOD(builder, Update);
+            ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
+            ORVAN_SCRIPTING_METHOD(builder, OnWillRenderObject);
+            ORVAN_SCRIPTING_METHOD(builder, OnBecameVisible);
+            ORVAN_SCRIPTING_METHOD(builder, TakeFloat);
+            ORVAN_SCRIPTING_METHOD(builder, TakeInt);
+            ORVAN_SCRIPTING_METHOD(builder, Ping);
+            ORVAN_SCRIPTING_METHOD(builder, RepeatPing);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<AssetScript> builder(scripts, "Scripts", "AssetScript", scriptableObject);
+            ORVAN_SCRIPTING_METHOD(builder, Awake);
+            ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+            ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SetupCoroutine> builder(FindScriptingImage("OrvanEngine.dll"), "OrvanEngine",
+                                                            "SetupCoroutine", GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMember);
+            builder.Register();
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, LifeCycleOnGameObjects)
+    {
+        struct Case
+        {
+            const char* name;
+            bool activeObject;
+            bool enabled;
+            bool awakeThrows;
+            const char* afterAdd;
+            const char* afterUpdates;
+        };
+        const Case cases[] = {
+            {"inactive object gets nothing", false, true, false, "", ""},
+            {"disabled behaviour gets Awake only", true, false, false, "Awake", "Awake"},
+            {"enabled: Start once before the first Update", true, true, false, "Awake OnEnable",
+             "Awake OnEnable Start Update Update"},
+            // Disabling leaves the manager, which calls OnDisable after the
+            // Awake attempt.
+            {"throwing Awake disables, no Update", true, true, true, "Awake OnDisable", "Awake OnDisable"},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            s_Log.clear();
+            s_AwakeThrows = test.awakeThrows;
+            ScopedLogCapture capture;
+            GameObject& gameObject = CreateGameObjectWithHideFlags("Holder", false, 0, {"Transform"});
+            auto* behaviour = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+            behaviour->SetClass(Script("Life"), nullptr);
+            if (!test.enabled)
+                behaviour->SetEnabled(false);
+            gameObject.AddComponentInternal(*behaviour);
+            behaviour->FinishLoad(AwakeFromLoadMode(0));
+            if (test.activeObject)
+                gameObject.Activate();
+            EXPECT_EQ(Joined(), test.afterAdd);
+            GetBehaviourManager().Update();
+            GetBehaviourManager().Update();
+            EXPECT_EQ(Joined(), test.afterUpdates);
+            EXPECT_EQ(behaviour->GetEnabled(), test.enabled && !test.awakeThrows);
+            DestroyObject(&gameObject);
+        }
+    }
+
+    TEST_F(MonoBehaviourTest, ScriptAssetAwakesAndEnablesWithoutGameObject)
+    {
+        MonoBehaviour* asset = MakeDetached(Script("AssetScript"));
+        ASSERT_EQ(asset->GetScriptKind(), kScriptKindScriptableObject);
+        asset->FinishLoad(AwakeFromLoadMode(4));
+        EXPECT_EQ(Joined(), "Awake OnEnable");
+        s_Log.clear();
+        DestroyObject(asset);
+        EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+    }
+
+    TEST_F(MonoBehaviourTest, DestroyingItselfInOnDestroyRunsNothingTwice)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        s_Log.clear();
+        s_DestroyInOnDestroy = true;
+        ScopedLogCapture capture;
+        DestroyObject(behaviour);
+        EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+        EXPECT_TRUE(capture.Contains(
+            "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"));
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, MessagesWithSkipOptionReachEnabledBehavioursOnly)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        s_Log.clear();
+        SendToBehaviour(*behaviour, "OnWillRenderObject");
+        SendToBehaviour(*behaviour, "OnBecameVisible");
+        behaviour->SetEnabled(false);
+        s_Log.clear();
+        SendToBehaviour(*behaviour, "OnWillRenderObject");
+        SendToBehaviour(*behaviour, "OnBecameVisible");
+        EXPECT_EQ(Joined(), "OnBecameVisible");
+        EXPECT_NE(behaviour->GetSupportedMessages() & 0x10, 0);
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, CallMethodConvertsNumbersAndFallsBackToInvokeMember)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        s_Log.clear();
+        const std::int32_t seven = 7;
+        ScriptingExceptionPtr exception = nullptr;
+        behaviour->CallMethod(behaviour->FindMethod("TakeFloat"),
+                              BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &seven), &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_FLOAT_EQ(s_LastFloat, 7.0f);
+        behaviour->CallMethod(behaviour->FindMethod("TakeInt"), NewScriptingString("12"), &exception);
+        EXPECT_EQ(Joined(), "TakeFloat InvokeMember");
+        EXPECT_EQ(s_InvokeMemberName, "TakeInt");
+        DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    class InvokeTest : public MonoBehaviourTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoBehaviourTest::SetUp();
+            m_Calls = static_cast<DelayedCallManager*>(
+                Produce(DelayedCallManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+            SetGlobalManager(ManagerContext::kDelayedCallManager, m_Calls);
+            // Invokes run on the frame and fixed-step clocks, both at 0 here.
+            SetGlobalManager(ManagerContext::kTimeManager,
+                             static_cast<TimeManager*>(Produce(TimeManager::kClassID, 0, kMemManager,
+                                                              ObjectCreationMode::Default)));
+        }
+
+        // The script's InvokeRepeating; the exception it raised, if any.
+        static ScriptingExceptionPtr Repeat(MonoBehaviour& behaviour, float rate)
+        {
+            ScriptingExceptionPtr exception = nullptr;
+            behaviour.CallMethod(behaviour.FindMethod("RepeatPing"),
+                                 BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &rate), &exception);
+            return exception;
+        }
+
+        DelayedCallManager* m_Calls = nullptr;
+    };
+
+    TEST_F(InvokeTest, RepeatRatesBelowTheLimitRaiseAndQueueNothing)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        const std::size_t before = m_Calls->GetCallCount();
+        for (float rate : {0.00001f, -1.0f})
+        {
+            ScriptingExceptionPtr exception = Repeat(*behaviour, rate);
+            ASSERT_NE(exception, nullptr) << rate;
+            ScriptingExceptionRecord record;
+            ExtractScriptingExceptionText(exception, record);
+            EXPECT_NE(record.message.find("Invoke repeat rate has to be larger than 0.00001F)"), std::string::npos);
+        }
+        EXPECT_EQ(m_Calls->GetCallCount(), before);
+        EXPECT_FALSE(behaviour->IsInvokingAll());
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(InvokeTest, RateZeroRunsOnceEvenWhenDisabled)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(Repeat(*behaviour, 0.0f), nullptr);
+        EXPECT_TRUE(behaviour->IsInvoking("Ping"));
+        EXPECT_FALSE(behaviour->IsInvoking("Pong"));
+        behaviour->SetEnabled(false);
+        s_Log.clear();
+        m_Calls->Update(kRunDynamicFrameRate);
+        m_Calls->Update(kRunDynamicFrameRate);
+        EXPECT_EQ(Joined(), "Ping");
+        EXPECT_FALSE(behaviour->IsInvoking("Ping"));
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(InvokeTest, CancelInvokeSparesOtherBehaviours)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* first = AddLife(gameObject);
+        MonoBehaviour* second = AddLife(gameObject);
+        ASSERT_NE(second, nullptr);
+        first->InvokeDelayed("Ping", 5.0f, 0.0f);
+        first->InvokeDelayed("Ping", 6.0f, 1.0f);
+        first->InvokeDelayed("Awake", 6.0f, 0.0f);
+        second->InvokeDelayed("Ping", 5.0f, 0.0f);
+        first->CancelInvoke("Ping");
+        EXPECT_FALSE(first->IsInvoking("Ping"));
+        EXPECT_TRUE(first->IsInvoking("Awake"));
+        EXPECT_TRUE(second->IsInvoking("Ping"));
+        first->CancelInvokeAll();
+        EXPECT_FALSE(first->IsInvokingAll());
+        EXPECT_TRUE(second->IsInvokingAll());
+        DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    class RecordingAnimation : public IAnimation
+    {
+    public:
+        void RegisterBinding(int classID, int customType, IAnimationBinding* binding) override
+        {
+            registeredClass = classID;
+            registeredType = customType;
+            registered = binding;
+        }
+        int registeredClass = 0;
+        int registeredType = 0;
+        IAnimationBinding* registered = nullptr;
+    };
+
+    TEST_F(MonoBehaviourTest, EnabledCurveBindingWithAnimationModuleOnly)
+    {
+        InitializeMonoBehaviourAnimationBindingInterface();
+        EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
+        CleanupMonoBehaviourAnimationBindingInterface();
+
+        RecordingAnimation animation;
+        SetIAnimation(&animation);
+        InitializeMonoBehaviourAnimationBindingInterface();
+        MonoBehaviourPropertyBinding* binding = GetMonoBehaviourAnimationBinding();
+        ASSERT_NE(binding, nullptr);
+        EXPECT_EQ(animation.registered, binding);
+        EXPECT_EQ(animation.registeredClass, 114);
+        EXPECT_EQ(animation.registeredType, 24);
+
+        GenericBinding record;
+        EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, record));
+        EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, record));
+        EXPECT_FALSE(binding->GenerateBinding("m_Script", false, record));
+
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        BoundCurve bound;
+        bound.targetObject = behaviour;
+        EXPECT_EQ(binding->BindValue(*behaviour, record, bound), kBindTypeBool);
+        const struct
+        {
+            float value;
+            bool enabled;
+        } cases[] = {{0.0005f, false}, {0.5f, true}, {-0.0005f, false}, {-1.0f, true}, {0.0f, false}};
+        for (const auto& test : cases)
+        {
+            binding->SetFloatValue(bound, test.value);
+            EXPECT_EQ(behaviour->GetEnabled(), test.enabled) << test.value;
+            EXPECT_EQ(binding->GetFloatValue(bound), test.enabled ? 1.0f : 0.0f);
+        }
+        DestroyObject(&gameObject);
+        CleanupMonoBehaviourAnimationBindingInterface();
+        SetIAnimation(nullptr);
+        EXPECT_EQ(GetMonoBehaviourAnimationBinding(), nullptr);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, ScriptCodeCreatesScriptAssets)
+    {
+        ScriptingObjectPtr wrapper =
+            CreateScriptableObjectFromType(ScriptingClassGetSystemType(Script("AssetScript")), true);
+        ASSERT_NE(wrapper, nullptr);
+        auto* asset = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingObject(wrapper));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->GetInstance(), wrapper);
+        EXPECT_EQ(Joined(), "Awake OnEnable");
+        EXPECT_EQ(CreateScriptableObjectFromType(nullptr, true), nullptr);
+
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateScriptableObjectByName("Nowhere"), nullptr);
+        EXPECT_TRUE(capture.Contains("Instance of Nowhere couldn't be created because there is no script with that name."));
+        DestroyObject(asset);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, BindingToScripts)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Life")));
+        ASSERT_NE(script, nullptr);
+
+        // A new script on an enabled behaviour: a new instance, OnEnable again.
+        const ScriptingObjectPtr first = behaviour->GetInstance();
+        s_Log.clear();
+        behaviour->SetScript(script->GetInstanceID(), nullptr);
+        EXPECT_EQ(Joined(), "OnDisable OnEnable");
+        EXPECT_NE(behaviour->GetInstance(), first);
+        EXPECT_EQ(behaviour->GetScriptClassName(), "Life");
+
+        // The same script again keeps the instance.
+        const ScriptingObjectPtr second = behaviour->GetInstance();
+        s_Log.clear();
+        behaviour->SetScript(script->GetInstanceID(), nullptr);
+        EXPECT_EQ(behaviour->GetInstance(), second);
+        EXPECT_EQ(Joined(), "");
+
+        // A clone gets a new instance of the same script.
+        auto* clone = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        GetScriptBehaviourSupport().CopyScriptFrom(*clone, *behaviour);
+        EXPECT_EQ(clone->GetScriptInstanceID(), script->GetInstanceID());
+        ASSERT_NE(clone->GetInstance(), nullptr);
+        EXPECT_NE(clone->GetInstance(), second);
+
+        // An abstract script warns and gets no instance.
+        ScopedLogCapture capture;
+        MonoBehaviour* abstract = MakeDetached(Script("AbstractScript"));
+        EXPECT_EQ(abstract->GetInstance(), nullptr);
+        EXPECT_EQ(capture.GetMessages().size(), 1u);
+        DestroyObject(abstract);
+        DestroyObject(clone);
+        DestroyObject(&gameObject);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, StreamedBehaviourBindsItsScript)
+    {
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Life")));
+        ASSERT_NE(script, nullptr);
+        MonoBehaviour* source = MakeDetached(nullptr);
+        source->SetScript(script->GetInstanceID(), nullptr);
+        source->SetName("Named");
+        const Bytes bytes = WriteToBytes(*source);
+
+        MonoBehaviour* target = MakeDetached(nullptr);
+        ReadFromBytes<StreamReadTransfer>(bytes, *target);
+        EXPECT_EQ(target->GetScriptInstanceID(), script->GetInstanceID());
+        EXPECT_STREQ(target->GetName(), "Named");
+        ASSERT_NE(target->GetInstance(), nullptr);
+
+        // Reading the same script again keeps the instance.
+        const ScriptingObjectPtr instance = target->GetInstance();
+        ReadFromBytes<StreamReadTransfer>(bytes, *target);
+        EXPECT_EQ(target->GetInstance(), instance);
+        DestroyObject(source);
+        DestroyObject(target);
+    }
+}
