@@ -1,15 +1,15 @@
 // Decodes hand-built and random ETC1/ETC2 blocks with our decoder and with
-// the OpenGL ES 3 implementation on a surfaceless EGL context, and compares
+// the OpenGL ES 3 implementation on the shell's surfaceless context, and compares
 // the pixels bit for bit. Skipped when no such context can be made.
 
+#include "Platform/GLES/ShellGL.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Image/Tests/EtcBlockBuilder.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -25,44 +25,14 @@ class SurfacelessContext
 public:
     SurfacelessContext()
     {
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay == nullptr)
-            {
-            Fail("no eglGetPlatformDisplayEXT");
+        // The software rasteriser starts one thread per core unless told.
+        setenv("LP_NUM_THREADS", "2", 1);
+        if (!CreateMasterGraphicsContext(3))
+        {
+            Fail("no OpenGL ES 3 context on the surfaceless platform");
             return;
         }
-        m_Display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_Display == EGL_NO_DISPLAY || !eglInitialize(m_Display, nullptr, nullptr))
-            {
-            Fail("no surfaceless display");
-            return;
-        }
-        m_Initialized = true;
-        if (!eglBindAPI(EGL_OPENGL_ES_API))
-            {
-            Fail("no OpenGL ES API");
-            return;
-        }
-        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(m_Display, configAttributes, &config, 1, &count) || count < 1)
-            {
-            Fail("no OpenGL ES 3 config");
-            return;
-        }
-        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-        m_Context = eglCreateContext(m_Display, config, EGL_NO_CONTEXT, contextAttributes);
-        if (m_Context == EGL_NO_CONTEXT)
-            {
-            Fail("no OpenGL ES 3 context");
-            return;
-        }
-        if (!eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
-            {
-            Fail("cannot make the context current");
-            return;
-        }
+        m_HasContext = true;
         m_Ready = BuildProgram();
     }
 
@@ -70,13 +40,8 @@ public:
     {
         if (m_Program != 0)
             glDeleteProgram(m_Program);
-        if (m_Context != EGL_NO_CONTEXT)
-        {
-            eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglDestroyContext(m_Display, m_Context);
-        }
-        if (m_Initialized)
-            eglTerminate(m_Display);
+        if (m_HasContext)
+            ReleaseShellGLResources();
     }
 
     bool IsReady() const { return m_Ready; }
@@ -175,9 +140,7 @@ private:
         return shader;
     }
 
-    EGLDisplay m_Display = EGL_NO_DISPLAY;
-    EGLContext m_Context = EGL_NO_CONTEXT;
-    bool m_Initialized = false;
+    bool m_HasContext = false;
     bool m_Ready = false;
     GLuint m_Program = 0;
     std::string m_Failure;
