@@ -10,6 +10,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -115,48 +117,30 @@ void BM_Labelled(benchmark::State& state, MemoryLabel label)
     ThreadFrameMaintenance();
 }
 
-// Prints as usual and keeps every run's throughput for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Throughput of each allocator relative to malloc/free in the same run.
+void PrintAllocatorRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nThroughput relative to malloc/free (higher is faster):\n");
+    for (int threads : {1, 8})
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        std::string suffix = "/real_time/threads:" + std::to_string(threads);
+        const double base = reporter.Counter("Alloc/malloc" + suffix, "items_per_second");
+        if (base > 0)
         {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                m_Rates[run.benchmark_name()] = double(it->second);
-        }
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nThroughput relative to malloc/free (higher is faster):\n");
-        for (int threads : {1, 8})
-        {
-            std::string suffix = "/real_time/threads:" + std::to_string(threads);
-            auto base = m_Rates.find("Alloc/malloc" + suffix);
-            if (base != m_Rates.end() && base->second > 0)
+            for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
             {
-                for (const char* label : {"Default", "TempAlloc", "TempJobAlloc"})
-                {
-                    auto it = m_Rates.find(std::string("Alloc/") + label + suffix);
-                    if (it != m_Rates.end())
-                        std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", it->second / base->second);
-                }
+                const double rate = reporter.Counter(std::string("Alloc/") + label + suffix, "items_per_second");
+                if (rate > 0)
+                    std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", rate / base);
             }
-            auto small = m_Rates.find("Alloc/malloc_small" + suffix);
-            auto newDelete = m_Rates.find("Alloc/new_delete" + suffix);
-            if (small != m_Rates.end() && newDelete != m_Rates.end() && small->second > 0)
-                std::printf("  %-13s %d thread%s: %6.2fx malloc (32-88 bytes)\n", "new/delete", threads, threads == 1 ? " " : "s",
-                            newDelete->second / small->second);
         }
+        const double small = reporter.Counter("Alloc/malloc_small" + suffix, "items_per_second");
+        const double newDelete = reporter.Counter("Alloc/new_delete" + suffix, "items_per_second");
+        if (small > 0 && newDelete > 0)
+            std::printf("  %-13s %d thread%s: %6.2fx malloc (32-88 bytes)\n", "new/delete", threads, threads == 1 ? " " : "s",
+                        newDelete / small);
     }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+}
 }
 
 int main(int argc, char** argv)
@@ -178,7 +162,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintAllocatorRatios(reporter);
     benchmark::Shutdown();
 
     GetMemoryManager()->FrameMaintenance(true);

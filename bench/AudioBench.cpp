@@ -7,6 +7,8 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/Sound.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -215,31 +217,14 @@ void BM_Mpg123FeedLoop(benchmark::State& state)
 }
 BENCHMARK(BM_Mpg123FeedLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+// Our throughput relative to the peer's in the same run.
+void PrintRate(const RatioReporter& reporter, const char* label, const char* ours, const char* peer)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                m_Rates[run.benchmark_name()] = double(it->second);
-        }
-    }
-
-    void Print(const char* label, const char* ours, const char* peer) const
-    {
-        auto a = m_Rates.find(ours);
-        auto b = m_Rates.find(peer);
-        if (a != m_Rates.end() && b != m_Rates.end() && b->second > 0)
-            std::printf("  %-34s %6.2fx %s\n", label, a->second / b->second, peer);
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+    const double a = reporter.Counter(ours, "items_per_second");
+    const double b = reporter.Counter(peer, "items_per_second");
+    if (a > 0 && b > 0)
+        std::printf("  %-34s %6.2fx %s\n", label, a / b, peer);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,8 +233,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nThroughput relative to the peer (higher is faster):\n");
-    reporter.Print("32 voices, volume and pan", "BM_MixVoices/real_time", "BM_PlainSumLoop/real_time");
-    reporter.Print("MP3 opened as a sound", "BM_OpenMp3Sound/real_time", "BM_Mpg123FeedLoop/real_time");
+    PrintRate(reporter, "32 voices, volume and pan", "BM_MixVoices/real_time", "BM_PlainSumLoop/real_time");
+    PrintRate(reporter, "MP3 opened as a sound", "BM_OpenMp3Sound/real_time", "BM_Mpg123FeedLoop/real_time");
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Streams/ThreadedByteStream.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,39 +79,22 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy)->ArgNames({"value", "ring"})->ArgsProduct({{64, 4096, 65536}, {1 << 20, 8 << 20}})->UseRealTime();
 
-// Prints as usual and keeps every run's bandwidth for the table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Stream bandwidth relative to memcpy of the same value and ring sizes.
+void PrintStreamRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nStream bandwidth relative to memcpy (higher is faster):\n");
+    const std::string prefix = "BM_ThreadedByteStream/";
+    for (const auto& [name, time] : reporter.Times())
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                m_Rates[run.benchmark_name()] = double(it->second);
-        }
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::string args = name.substr(prefix.size());
+        const double rate = reporter.Counter(name, "bytes_per_second");
+        const double peer = reporter.Counter("BM_Memcpy/" + args, "bytes_per_second");
+        if (rate > 0 && peer > 0)
+            std::printf("  %-40s %6.1f%% of memcpy\n", args.c_str(), 100.0 * rate / peer);
     }
-
-    void PrintRatios() const
-    {
-        std::printf("\nStream bandwidth relative to memcpy (higher is faster):\n");
-        for (const auto& [name, rate] : m_Rates)
-        {
-            const std::string prefix = "BM_ThreadedByteStream/";
-            if (name.rfind(prefix, 0) != 0)
-                continue;
-            const std::string args = name.substr(prefix.size());
-            auto peer = m_Rates.find("BM_Memcpy/" + args);
-            if (peer != m_Rates.end() && peer->second > 0)
-                std::printf("  %-40s %6.1f%% of memcpy\n", args.c_str(), 100.0 * rate / peer->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+}
 }
 
 int main(int argc, char** argv)
@@ -120,7 +105,7 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintStreamRatios(reporter);
     benchmark::Shutdown();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();

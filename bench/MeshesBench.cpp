@@ -5,6 +5,8 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/TransformVertices.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,29 +60,15 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy);
 
-class RatioReporter : public benchmark::ConsoleReporter
+// The transform's time relative to a memcpy of its output bytes.
+void PrintTransformRatio(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void PrintRatios() const
-    {
-        auto transform = m_Times.find("BM_TransformVertices");
-        auto peer = m_Times.find("BM_Memcpy");
-        if (transform != m_Times.end() && peer != m_Times.end() && peer->second > 0)
-            std::printf("\nTransformVertices time relative to memcpy of the output (lower is faster): %.2fx\n",
-                        transform->second / peer->second);
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
+    const double transform = reporter.Time("BM_TransformVertices");
+    const double peer = reporter.Time("BM_Memcpy");
+    if (transform > 0 && peer > 0)
+        std::printf("\nTransformVertices time relative to memcpy of the output (lower is faster): %.2fx\n",
+                    transform / peer);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,7 +79,7 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintTransformRatio(reporter);
     benchmark::Shutdown();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();

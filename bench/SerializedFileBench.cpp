@@ -20,6 +20,8 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -215,56 +217,28 @@ void BM_RawReadLargeArraysFile(benchmark::State& state)
 }
 } // namespace
 
-// Prints as usual and keeps every run's rates for the table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Loading relative to reading the same file's bytes.
+void PrintLoadRatios(const RatioReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nLoading relative to reading the same file's bytes (higher is faster):\n");
+    struct Pair
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            for (const char* counter : {"bytes_per_second", "objects_per_second"})
-            {
-                auto it = run.counters.find(counter);
-                if (it != run.counters.end())
-                    m_Rates[run.benchmark_name() + " " + counter] = double(it->second);
-            }
-        }
-    }
-
-    void PrintRatios() const
+        const char* label;
+        const char* load;
+        const char* raw;
+    };
+    for (const Pair& pair : {Pair{"100,000 small objects", "BM_LoadSmallObjects", "BM_RawReadSmallObjectsFile"},
+                             Pair{"large arrays", "BM_LoadLargeArrays", "BM_RawReadLargeArraysFile"}})
     {
-        std::printf("\nLoading relative to reading the same file's bytes (higher is faster):\n");
-        struct Pair
-        {
-            const char* label;
-            const char* load;
-            const char* raw;
-        };
-        for (const Pair& pair : {Pair{"100,000 small objects", "BM_LoadSmallObjects", "BM_RawReadSmallObjectsFile"},
-                                 Pair{"large arrays", "BM_LoadLargeArrays", "BM_RawReadLargeArraysFile"}})
-        {
-            double load = Rate(std::string(pair.load) + "/real_time bytes_per_second");
-            double raw = Rate(std::string(pair.raw) + "/real_time bytes_per_second");
-            if (load > 0 && raw > 0)
-                std::printf("  %-22s %7.1f%% of the raw read\n", pair.label, 100.0 * load / raw);
-        }
-        double objects = Rate("BM_LoadSmallObjects/real_time objects_per_second");
-        if (objects > 0)
-            std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
+        const double load = reporter.Counter(std::string(pair.load) + "/real_time", "bytes_per_second");
+        const double raw = reporter.Counter(std::string(pair.raw) + "/real_time", "bytes_per_second");
+        if (load > 0 && raw > 0)
+            std::printf("  %-22s %7.1f%% of the raw read\n", pair.label, 100.0 * load / raw);
     }
-
-private:
-    double Rate(const std::string& key) const
-    {
-        auto it = m_Rates.find(key);
-        return it == m_Rates.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> m_Rates;
-};
+    const double objects = reporter.Counter("BM_LoadSmallObjects/real_time", "objects_per_second");
+    if (objects > 0)
+        std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
+}
 
 BENCHMARK(BM_LoadSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReadSmallObjectsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -277,7 +251,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintLoadRatios(reporter);
     benchmark::Shutdown();
     for (const BenchFile& file : s_Files)
     {
