@@ -144,7 +144,8 @@ GraphicsSettings& GetGraphicsSettings()
 
 GraphicsSettings* GetGraphicsSettingsPointer()
 {
-    return static_cast<GraphicsSettings*>(GetGlobalManager(ManagerContext::kGraphicsSettings));
+    // Checked: the slot may hold another class of the same id (a test's stand-in).
+    return dynamic_cast<GraphicsSettings*>(GetGlobalManager(ManagerContext::kGraphicsSettings));
 }
 
 void PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& entry, Object*& materialSlot, int minimumPasses,

@@ -223,12 +223,12 @@ TEST_F(SoundManagerTest, StoppedPendingChannelDisposesTheSound)
     const std::string path = WriteWav("orvan_sound_d.wav", std::vector<std::int16_t>(100, 0));
     SoundHandle handle = m_Sounds->GetHandle(Resource(path, 100), -1,
                                              AudioKit::MODE_CREATESAMPLE | AudioKit::MODE_NONBLOCKING, 0, nullptr, false);
-    SoundHandle::Instance* instance = handle.GetInstance();
     SoundChannel channel = handle.CreateChannel(true);
     channel->Stop();
     EXPECT_TRUE(channel->m_Stopped);
     m_Sounds->Update();
-    EXPECT_TRUE(instance->m_Disposed);
+    // Disposed in this update, and freed with it: the instance is not read again.
+    EXPECT_EQ(m_Sounds->m_NumDisposed, 1);
     EXPECT_TRUE(channel.IsNull() || channel->m_FMODChannel == nullptr);
     m_Sounds->Update();
     EXPECT_TRUE(channel.IsNull());

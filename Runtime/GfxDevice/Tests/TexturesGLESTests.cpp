@@ -175,7 +175,7 @@ TEST(SparseTexturesGLES, TilesCommitOrReleaseAboveTheTailOnly)
     f.textures.UploadSparseTextureTile(1, 0, 0, 4, pixels.data());
     EXPECT_EQ(0, f.fake.Count("glTexPageCommitment"));
     ASSERT_EQ(1, f.fake.Count("glTexSubImage2D"));
-    const auto& args = f.fake.CallsTo("glTexSubImage2D")[0].args;
+    const std::vector<double> args = f.fake.CallsTo("glTexSubImage2D")[0].args;  // a copy: the call list is a temporary
     EXPECT_EQ(64, args[4]);  // level 4 of 1024 x 512 is 64 x 32
     EXPECT_EQ(32, args[5]);
 

@@ -311,7 +311,8 @@ QualitySettings& GetQualitySettings()
 
 QualitySettings* GetQualitySettingsPointer()
 {
-    return static_cast<QualitySettings*>(GetGlobalManager(ManagerContext::kQualitySettings));
+    // Checked: the slot may hold another class of the same id (a test's stand-in).
+    return dynamic_cast<QualitySettings*>(GetGlobalManager(ManagerContext::kQualitySettings));
 }
 
 void ApplyAsyncUploadQualitySettings()
