@@ -3,6 +3,11 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -197,4 +202,20 @@ void DestroyBuiltinResourceManager()
 void InitializeBuiltinResources()
 {
     GetBuiltinResourceManager().InitializeResources();
+}
+
+ScriptingObjectPtr GetBuiltinResourceForScript(ScriptingObjectPtr systemType, ScriptingStringPtr name)
+{
+    const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
+    if (text.empty())
+        RaiseArgumentException("Invalid path");
+    ScriptingClassPtr klass = systemType != nullptr ? ScriptingClassFromTypeOf(systemType) : nullptr;
+    const int classID = klass != nullptr ? ScriptingClassToNativeClassID(klass) : -1;
+    Object* object = GetBuiltinResourceManager().GetResource(classID, text.c_str());
+    if (object == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = object->GetCachedScriptingObject();
+    if (wrapper != nullptr && ScriptingClassHasParent(GetScriptingObjectClass(wrapper), klass))
+        return wrapper;
+    return nullptr;
 }
