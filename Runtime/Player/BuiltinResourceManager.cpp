@@ -8,6 +8,7 @@
 #include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -17,14 +18,6 @@
 
 namespace
 {
-constexpr int kMaterialClassID = 21;
-constexpr int kTexture2DClassID = 28;
-constexpr int kMeshClassID = 43;
-constexpr int kShaderClassID = 48;
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kMonoScriptClassID = 115;
-constexpr int kFontClassID = 128;
-
 // The one name that can be looked up before initialisation.
 constexpr const char* kSoftTextureName = "Soft.psd";
 

@@ -1,6 +1,7 @@
 #include "Runtime/Player/ResourceManager.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -9,8 +10,6 @@
 
 namespace
 {
-constexpr int kMonoScriptClassID = 115;
-
 std::string ToLowerASCII(std::string text)
 {
     for (char& c : text)
