@@ -1,6 +1,11 @@
 #include "Runtime/Player/ResourceManager.h"
 
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -109,6 +114,52 @@ ResourceManager& GetResourceManager()
     ResourceManager* manager = GetResourceManagerPointer();
     ASSERT(manager != nullptr, "ResourceManager: the global managers are not loaded");
     return *manager;
+}
+
+namespace
+{
+bool WrapperIsOf(Object& object, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr wrapper = object.GetCachedScriptingObject();
+    return wrapper != nullptr && ScriptingClassHasParent(GetScriptingObjectClass(wrapper), klass);
+}
+} // namespace
+
+ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClassPtr klass)
+{
+    ResourceManager* manager = GetResourceManagerPointer();
+    if (manager == nullptr || klass == nullptr)
+        return nullptr;
+    // Ids first: loading runs code that may change the container.
+    std::vector<int> candidates;
+    const ResourceManager::Range range = manager->GetPathRange(path);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        candidates.push_back(entry->second.GetInstanceID());
+    for (int instanceID : candidates)
+    {
+        Object* object = DereferenceInstanceID(instanceID);
+        if (object == nullptr)
+            continue;
+        manager->PreloadDependencies(instanceID);
+        if (WrapperIsOf(*object, klass))
+            return object->GetCachedScriptingObject();
+        if (GameObject* gameObject = ObjectCast<GameObject>(object))
+        {
+            for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                Orvan::Component& component = gameObject->GetComponentAtIndex(i);
+                if (WrapperIsOf(component, klass))
+                    return component.GetCachedScriptingObject();
+            }
+        }
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    const std::string text = path != nullptr ? ScriptingStringToUTF8(path) : std::string();
+    return LoadResourceForScript(text, systemType != nullptr ? ScriptingClassFromTypeOf(systemType) : nullptr);
 }
 
 void RegisterResourceManagerClass()

@@ -10,6 +10,7 @@
 //
 // Loaded with the global managers, then read only. Main thread.
 
+#include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -66,6 +67,13 @@ private:
 ResourceManager* GetResourceManagerPointer();
 // Slot 12; the global managers must be loaded.
 ResourceManager& GetResourceManager();
+
+// Scripts' load by path: the entries of the path in stored order, each
+// loaded with its dependencies; the first whose wrapper is of klass (or
+// derived from it), or the first such component of a game object entry.
+// Entries that cannot be loaded are skipped; null when none fits or the
+// global managers are not loaded.
+ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClassPtr klass);
 
 // Enters ResourceManager into the class registration table unless the id has
 // an entry already.

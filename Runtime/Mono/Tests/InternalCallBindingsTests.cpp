@@ -18,6 +18,9 @@
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <cmath>
 #include <cstring>
@@ -301,4 +304,31 @@ TEST_F(InternalCallBindingsTest, BuiltinResourcesNeedANameAndTheirOwnClass)
     EXPECT_EQ(log.GetMessages(),
               std::vector<std::string>{"The resource Soft.psd could not be loaded from the resource file!"});
     DestroyBuiltinResourceManager();
+}
+
+TEST_F(InternalCallBindingsTest, ResourcesLoadTriesThePathsEntriesInStoredOrder)
+{
+    ResourceManager* manager = ProduceObject<ResourceManager>();
+    SetGlobalManager(ManagerContext::kResourceManager, manager);
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    GameObject& plain = CreateGameObject("plain", {"Transform"});
+    Orvan::Component* camera = holder.QueryComponentByClassID(20);
+    manager->m_Container = {{"icons/play", PPtr<Object>(camera)},
+                            {"icons/play", PPtr<Object>(&plain)},
+                            {"rig", PPtr<Object>(&holder)}};
+    auto load = [](const char* path, const char* typeName) {
+        ScriptingClassPtr type = MonoTests::FindTestClass("OrvanEngine", typeName);
+        return Resources_Load(NewScriptingString(path), ScriptingClassGetSystemType(type));
+    };
+
+    // The camera is no game object and has none of its own: the next entry.
+    EXPECT_EQ(load("Icons/Play", "GameObject"), plain.GetCachedScriptingObject());
+    EXPECT_EQ(load("icons/play", "Behaviour"), camera->GetCachedScriptingObject());
+    // A game object answers with its first component of the type.
+    EXPECT_EQ(load("rig", "Behaviour"), camera->GetCachedScriptingObject());
+    EXPECT_EQ(load("rig", "MonoBehaviour"), nullptr);
+    EXPECT_EQ(load("icons", "GameObject"), nullptr);
+
+    SetGlobalManager(ManagerContext::kResourceManager, nullptr);
+    EXPECT_EQ(load("rig", "GameObject"), nullptr) << "no manager loaded";
 }
