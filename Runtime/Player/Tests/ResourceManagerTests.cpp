@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST_F(ResourceManagerTest, SlotTwelveAnswersOnlyAResourceManager)
     auto* manager = ProduceObject<ResourceManager>();
     SetGlobalManager(ManagerContext::kResourceManager, manager);
     EXPECT_EQ(&GetResourceManager(), manager);
-    SetGlobalManager(ManagerContext::kResourceManager, ProduceObject<StandInPlayerSettings>());
+    SetGlobalManager(ManagerContext::kResourceManager, ProduceObject<PlayerSettings>());
     EXPECT_EQ(GetResourceManagerPointer(), nullptr);
     SetGlobalManager(ManagerContext::kResourceManager, nullptr);
 }
