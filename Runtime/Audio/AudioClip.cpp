@@ -60,12 +60,14 @@ AudioClip* ClipOfSound(AudioKit::Sound* sound)
     return ObjectCast<AudioClip>(clip);
 }
 
-// Attaches the calling thread to the runtime for one callback.
+// Attaches the calling thread to the runtime for one callback; a thread
+// attached already (the main thread reading a sample) stays as it is.
 class ScopedScriptingThreadAttach
 {
 public:
     explicit ScopedScriptingThreadAttach(ScriptingDomainPtr domain)
-        : m_Attached(IsScriptingRuntimeInitialized() && AttachCurrentThreadToScripting(domain) != nullptr)
+        : m_Attached(IsScriptingRuntimeInitialized() && GetCurrentScriptingThread() == nullptr &&
+                     AttachCurrentThreadToScripting(domain) != nullptr)
     {
     }
     ~ScopedScriptingThreadAttach()
