@@ -1,11 +1,16 @@
 #include "AudioTestSupport.h"
 
+#include "Platform/Audio/AudioSystem.h"
+#include "Platform/Audio/ChannelGroup.h"
+#include "Platform/Audio/DSP.h"
 #include "Platform/Audio/Sound.h"
+#include "Runtime/Audio/AudioFilterUnits.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -16,6 +21,7 @@
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -310,6 +316,61 @@ TEST_F(AudioSourceTest, AListenerPauseMovesAPendingStart)
     source.Stop(true);
 }
 
+namespace
+{
+AudioKit::DSP* g_FilterUnit = nullptr;
+
+AudioKit::DSP* FilterUnitOf(Orvan::Component&, bool)
+{
+    return g_FilterUnit;
+}
+
+AudioKit::DSP* OutputOf(AudioKit::DSP* unit)
+{
+    AudioKit::DSP* output = nullptr;
+    int outputs = 0;
+    unit->getNumOutputs(&outputs);
+    if (outputs > 0)
+        unit->getOutput(0, &output, nullptr);
+    return output;
+}
+
+AudioKit::DSP* HeadOf(AudioKit::ChannelGroup* group)
+{
+    AudioKit::DSP* head = nullptr;
+    group->getDSPHead(&head);
+    return head;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, ScriptFilterUnitsChainIntoTheWetGroupOrTheListenersGroup)
+{
+    AudioKit::DSP_DESCRIPTION description = {};
+    std::strcpy(description.name, "filter");
+    ASSERT_EQ(System()->createDSP(&description, &g_FilterUnit), AudioKit::OK);
+    AudioFilterHooks hooks;
+    hooks.getDSP = &FilterUnitOf;
+    SetAudioFilterHooks(hooks);
+
+    AudioSource& source = MakeSource();
+    AddComponent(source.GetGameObject(), 114);
+    source.SetClip(Clip());
+    source.Play(0.0);
+    EXPECT_EQ(OutputOf(g_FilterUnit), HeadOf(source.GetWetGroup()));
+    // A stop that leaves no one-shot takes the units out.
+    source.Stop(true);
+    EXPECT_EQ(OutputOf(g_FilterUnit), nullptr);
+
+    // Added beside a listener, the filter processes the whole mix.
+    AudioListener& listener = MakeListener();
+    AddComponent(listener.GetGameObject(), 114);
+    EXPECT_EQ(OutputOf(g_FilterUnit), HeadOf(m_Manager->GetChannelGroup_FX_IgnoreVolume()));
+
+    SetAudioFilterHooks(AudioFilterHooks());
+    g_FilterUnit->release();
+    g_FilterUnit = nullptr;
+}
+
 // ---- Spatial settings and the listener
 
 TEST_F(AudioSourceTest, RolloffCallbackAnswersTheEngineDistanceGain)
@@ -529,6 +590,15 @@ TEST_F(AudioSourceTest, Version2RescalesTheDistanceCurves)
     EXPECT_FLOAT_EQ(source.GetRolloffCurve().GetKey(1).time, 0.5f);
     EXPECT_FLOAT_EQ(source.GetRolloffCurve().GetKey(1).inSlope, 200.0f);
     EXPECT_FLOAT_EQ(source.GetReverbZoneMixCurve().GetKey(1).time, 50.0f);
+
+    // Older data of a 2D clip with a one-key blend becomes 2D.
+    AudioClip* clip = Clip();
+    source.SetClip(clip);
+    source.GetPanLevelCurve().RemoveKeys(0, 1);
+    source.GetPanLevelCurve().AddKey(Keyframe(0.0f, 1.0f));
+    source.CheckConsistency();
+    EXPECT_EQ(source.GetPanLevelCurve().GetKey(0).value, 0.0f);
+    EXPECT_EQ(source.GetReverbZoneMixCurve().GetKey(0).value, 0.0f);
 
     // A stored maximum that cannot divide keeps the curves as read.
     for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::infinity()})
