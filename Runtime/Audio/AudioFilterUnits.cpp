@@ -4,16 +4,16 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
 AudioFilterHooks g_FilterHooks;
 
+// The hook tells which components have a unit (script components with a
+// filter callback).
 template <class Function>
 void ForEachScriptComponent(const GameObject& gameObject, Function function)
 {
     for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         if (Orvan::Component* component = gameObject.GetComponentPtrAtIndex(i))
-            if (component->IsDerivedFrom(kMonoBehaviourClassID))
-                function(*component);
+            function(*component);
 }
 } // namespace
 

@@ -15,10 +15,10 @@ class Component;
 
 struct AudioFilterHooks
 {
-    // The unit of a script component; created when create is set. Null
-    // when the component has no filter.
+    // The unit of a component; created when create is set. Null when the
+    // component is no script component with a filter.
     AudioKit::DSP* (*getDSP)(Orvan::Component& component, bool create) = nullptr;
-    // Releases the component's unit (the library is about to close).
+    // Releases the component's unit, if any (the library is about to close).
     void (*cleanup)(Orvan::Component& component) = nullptr;
 };
 void SetAudioFilterHooks(const AudioFilterHooks& hooks);

@@ -319,10 +319,16 @@ TEST_F(AudioSourceTest, AListenerPauseMovesAPendingStart)
 namespace
 {
 AudioKit::DSP* g_FilterUnit = nullptr;
+std::string g_FilterObjectName;
 
-AudioKit::DSP* FilterUnitOf(Orvan::Component&, bool)
+// The filter layer's answer: the unit belongs to the transform of the game
+// object of that name.
+AudioKit::DSP* FilterUnitOf(Orvan::Component& component, bool)
 {
-    return g_FilterUnit;
+    return component.GetClassID() == Transform::kClassID && component.GetGameObjectPtr() != nullptr &&
+                   g_FilterObjectName == component.GetGameObjectPtr()->GetName()
+               ? g_FilterUnit
+               : nullptr;
 }
 
 AudioKit::DSP* OutputOf(AudioKit::DSP* unit)
@@ -352,8 +358,8 @@ TEST_F(AudioSourceTest, ScriptFilterUnitsChainIntoTheWetGroupOrTheListenersGroup
     hooks.getDSP = &FilterUnitOf;
     SetAudioFilterHooks(hooks);
 
+    g_FilterObjectName = "Source";
     AudioSource& source = MakeSource();
-    AddComponent(source.GetGameObject(), 114);
     source.SetClip(Clip());
     source.Play(0.0);
     EXPECT_EQ(OutputOf(g_FilterUnit), HeadOf(source.GetWetGroup()));
@@ -361,10 +367,11 @@ TEST_F(AudioSourceTest, ScriptFilterUnitsChainIntoTheWetGroupOrTheListenersGroup
     source.Stop(true);
     EXPECT_EQ(OutputOf(g_FilterUnit), nullptr);
 
-    // Added beside a listener, the filter processes the whole mix.
-    AudioListener& listener = MakeListener();
-    AddComponent(listener.GetGameObject(), 114);
+    // Beside a listener, the filter processes the whole mix.
+    g_FilterObjectName = "Listener";
+    MakeListener();
     EXPECT_EQ(OutputOf(g_FilterUnit), HeadOf(m_Manager->GetChannelGroup_FX_IgnoreVolume()));
+    g_FilterObjectName.clear();
 
     SetAudioFilterHooks(AudioFilterHooks());
     g_FilterUnit->release();
