@@ -61,23 +61,6 @@ void SetFirstKeyValue(AnimationCurve& curve, float value)
 }
 } // namespace
 
-AudioSource::AudioSource(MemoryLabel label) : AudioBehaviour(label)
-{
-    m_OneShots.MakeEmptyHead();
-    panLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
-    reverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
-    spreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
-}
-
-AudioSource::~AudioSource()
-{
-    m_ScheduledNode.Unlink();
-    m_SourceNode.Unlink();
-    m_Channel = SoundChannel();
-    while (!m_OneShots.IsEmptyHead())
-        FreeOneShot(m_OneShots.next->owner);
-}
-
 template <class Function>
 void AudioSource::ForEachChannel(Function function)
 {
@@ -90,6 +73,25 @@ void AudioSource::ForEachChannel(Function function)
             function(channel);
         node = next;
     }
+}
+
+AudioSource::AudioSource(MemoryLabel label) : AudioBehaviour(label)
+{
+    m_OneShots.MakeEmptyHead();
+    panLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+    reverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+    spreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
+}
+
+AudioSource::~AudioSource()
+{
+    m_ScheduledNode.Unlink();
+    m_SourceNode.Unlink();
+    // Channels that outlive the source must not report back to it.
+    ForEachChannel([](SoundChannelInstance* channel) { channel->m_Source = nullptr; });
+    m_Channel = SoundChannel();
+    while (!m_OneShots.IsEmptyHead())
+        FreeOneShot(m_OneShots.next->owner);
 }
 
 AudioClip* AudioSource::GetClip() const

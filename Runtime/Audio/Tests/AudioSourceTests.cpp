@@ -6,6 +6,7 @@
 #include "Platform/Audio/Sound.h"
 #include "Runtime/Audio/AudioFilterUnits.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundChannel.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
@@ -436,6 +438,75 @@ TEST_F(AudioSourceTest, SpreadPanAndReverbFollowTheCurves)
     EXPECT_FLOAT_EQ(main->m_Buffer.panLevel, 0.3f);
     EXPECT_EQ(main->m_Buffer.pan, -1.0f);
     source.Stop(true);
+}
+
+namespace
+{
+// A spatializer plug-in whose distance callback halves the engine's gain.
+int HalfGain(AudioEffectState*, float* outGain, float, float engineGain)
+{
+    *outGain = engineGain * 0.5f;
+    return 0;
+}
+
+int CreateSpatializer(AudioEffectState* state)
+{
+    state->spatializerData->distanceAttenuationCallback = &HalfGain;
+    return 0;
+}
+
+AudioEffectDefinition g_Spatializer;
+AudioEffectDefinition* g_OfferedSpatializer[1] = {&g_Spatializer};
+
+int OfferSpatializer(AudioEffectDefinition*** definitions)
+{
+    *definitions = g_OfferedSpatializer;
+    return 1;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, SpatializerTakesOverPanningAndDistanceGain)
+{
+    g_Spatializer = {};
+    g_Spatializer.structSize = sizeof(AudioEffectDefinition);
+    g_Spatializer.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+    std::strcpy(g_Spatializer.name, "Spatial");
+    g_Spatializer.flags = kAudioEffectFlagSpatializer;
+    g_Spatializer.create = &CreateSpatializer;
+    ClearNativePlugins();
+    RegisterNativePlugin(&OfferSpatializer);
+    int count = 0;
+    UpdateAudioPluginDefinitions(count);
+    ASSERT_EQ(count, 1);
+    m_Manager->SetSpatializerPlugin("Spatial");
+
+    MakeListener(5.0f, 0.0f, 0.0f);
+    AudioSource& source = MakeSource();
+    source.GetPanLevelCurve().RemoveKeys(0, 1);
+    source.GetPanLevelCurve().AddKey(Keyframe(0.0f, 1.0f));
+    source.SetClip(Clip());
+    source.SetSpatialize(true);
+    source.Play(0.0);
+    AudioUpdate();
+    SoundChannelInstance* main = source.GetMainChannel().GetInstance();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_Buffer.panLevel, 1.0f);
+    EXPECT_EQ(main->m_Buffer.spread, 180.0f);
+    EXPECT_EQ(main->m_Buffer.pan, 0.0f);
+    // The distance gain reaches the sound through the volume, not the rolloff.
+    EXPECT_EQ(AudioSource::RolloffCallback(main->m_FMODChannel, 5.0f), 1.0f);
+    EXPECT_FLOAT_EQ(source.GetAttenuation(), 0.1f);
+    EXPECT_FLOAT_EQ(main->m_Volume, 0.1f);
+
+    source.SetSpatialize(false);
+    EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(main->m_FMODChannel, 5.0f), 0.2f);
+    source.Stop(true);
+    ClearNativePlugins();
+
+    // A named spatializer that no plug-in offers only warns.
+    ScopedLogCapture log;
+    source.SetSpatialize(true);
+    EXPECT_TRUE(log.Contains("Audio source failed to initialize audio spatializer. An audio spatializer is specified"));
 }
 
 TEST_F(AudioSourceTest, ListenerReportsVelocityAndOrientation)
