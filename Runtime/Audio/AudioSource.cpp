@@ -624,10 +624,10 @@ void AudioSource::SetTime(float seconds)
 
 void AudioSource::SetScheduledStartClock(std::uint64_t dspClock)
 {
+    // The channel reports a failure itself.
     if (SoundChannelInstance* main = m_Channel.GetInstance())
-        ORVAN_AUDIO_REPORT(main->setDelay(AudioKit::DELAYTYPE_DSPCLOCK_START, static_cast<unsigned>(dspClock >> 32),
-                                          static_cast<unsigned>(dspClock & 0xFFFFFFFFu)),
-                           "m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, hi, lo)");
+        main->setDelay(AudioKit::DELAYTYPE_DSPCLOCK_START, static_cast<unsigned>(dspClock >> 32),
+                       static_cast<unsigned>(dspClock & 0xFFFFFFFFu));
     m_HasScheduledStartDelay = true;
 }
 
