@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 void AudioManagerTest::SetUp()
 {
     StartObjectModel();
@@ -106,7 +108,9 @@ void AudioSceneTest::TearDown()
 
 std::string AudioSceneTest::WriteTempFile(const char* name, const std::vector<std::uint8_t>& bytes)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    // Test processes run side by side: each names its files by its own id.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     m_TempFiles.push_back(path);
