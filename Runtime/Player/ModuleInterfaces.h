@@ -101,10 +101,24 @@ public:
     virtual ~IPhysics2D() = default;
 };
 
+class Mesh;
+
 class IPhysics : public NonCopyable
 {
 public:
     virtual ~IPhysics() = default;
+
+    // Physics meshes made from a mesh: a convex one (convex true) or a
+    // triangle one; null when none was made. The physics module fills these
+    // in; a module without them makes none.
+    virtual void* CookMesh(Mesh& mesh, bool convex)
+    {
+        (void)mesh;
+        (void)convex;
+        return nullptr;
+    }
+    virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
+    virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
 };
 
 namespace TextRendering
