@@ -123,22 +123,28 @@ SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
     return m_RenderingData;
 }
 
+namespace
+{
+// Copy-on-write: a record someone else holds is replaced by a copy of ours.
+template <class Record>
+void Unshare(Record*& record)
+{
+    if (record->GetRefCount() == 1)
+        return;
+    Record* copy = NewThreadSharedObject<Record>(kMemVertexData, *record);
+    record->Release(kMemVertexData);
+    record = copy;
+}
+}  // namespace
+
 void Mesh::UnshareMeshData()
 {
-    if (m_SharedData->GetRefCount() == 1)
-        return;
-    SharedMeshData* copy = NewThreadSharedObject<SharedMeshData>(kMemVertexData, *m_SharedData);
-    m_SharedData->Release(kMemVertexData);
-    m_SharedData = copy;
+    Unshare(m_SharedData);
 }
 
 void Mesh::UnshareRenderingData()
 {
-    if (m_RenderingData->GetRefCount() == 1)
-        return;
-    SharedMeshRenderingData* copy = NewThreadSharedObject<SharedMeshRenderingData>(kMemVertexData, *m_RenderingData);
-    m_RenderingData->Release(kMemVertexData);
-    m_RenderingData = copy;
+    Unshare(m_RenderingData);
 }
 
 // Messages -----------------------------------------------------------------------

@@ -258,6 +258,9 @@ private:
     void ReleaseCollisionData();
     void ConvertForDevice();
     void CopyChannelIn(int channel, const void* values, VertexFormatAndDimension format);
+    void SetFloatChannel(int channel, const float* values, int dimension, std::uint32_t count);
+    void SetColorChannel(const void* colors, VertexFormatAndDimension format, std::uint32_t count);
+    void GetColorChannel(void* out, VertexFormatAndDimension format) const;
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;

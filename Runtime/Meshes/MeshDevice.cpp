@@ -134,7 +134,8 @@ void Mesh::UploadMeshData()
                 target = GfxVertexStream();
             }
         }
-        rendering.m_VertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(vertices.GetLayout());
+        if (rendering.m_VertexFormat == nullptr || !(rendering.m_VertexFormat->GetLayout() == vertices.GetLayout()))
+            rendering.m_VertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(vertices.GetLayout());
     }
 
     if (indicesDirty)

@@ -90,50 +90,11 @@ void Mesh::SetVertices(const Vector3f* positions, std::uint32_t count)
         RecalculateBounds();
 }
 
-void Mesh::SetNormals(const Vector3f* normals, std::uint32_t count)
+// Normals, tangents and texture coordinates: the channel becomes floats of
+// the dimension and takes the values, or goes away without values.
+void Mesh::SetFloatChannel(int channel, const float* values, int dimension, std::uint32_t count)
 {
     UnshareMeshData();
-    if (normals != nullptr && count > 0)
-    {
-        if (count != GetVertexCount())
-        {
-            ReportSizeMismatch(kShaderChannelNormal);
-            return;
-        }
-        if (!HasChannelFormat(GetVertexData(), kShaderChannelNormal, kVertexFormatFloat, 3))
-            FormatChannel(kShaderChannelNormal, kVertexFormatFloat, 3);
-        CopyChannelIn(kShaderChannelNormal, normals, {kVertexFormatFloat, 3});
-    }
-    else
-        RemoveChannel(kShaderChannelNormal);
-    SetChannelsDirty(1u << kShaderChannelNormal, false);
-}
-
-void Mesh::SetTangents(const Vector4f* tangents, std::uint32_t count)
-{
-    UnshareMeshData();
-    if (tangents != nullptr && count > 0)
-    {
-        if (count != GetVertexCount())
-        {
-            ReportSizeMismatch(kShaderChannelTangent);
-            return;
-        }
-        if (!HasChannelFormat(GetVertexData(), kShaderChannelTangent, kVertexFormatFloat, 4))
-            FormatChannel(kShaderChannelTangent, kVertexFormatFloat, 4);
-        CopyChannelIn(kShaderChannelTangent, tangents, {kVertexFormatFloat, 4});
-    }
-    else
-        RemoveChannel(kShaderChannelTangent);
-    SetChannelsDirty(1u << kShaderChannelTangent, false);
-}
-
-void Mesh::SetUv(int set, const float* values, int dimension, std::uint32_t count)
-{
-    if (set < 0 || set > 3 || dimension < 1 || dimension > 4)
-        return;
-    UnshareMeshData();
-    const int channel = kShaderChannelTexCoord0 + set;
     if (values != nullptr && count > 0)
     {
         if (count != GetVertexCount())
@@ -150,7 +111,26 @@ void Mesh::SetUv(int set, const float* values, int dimension, std::uint32_t coun
     SetChannelsDirty(1u << channel, false);
 }
 
-void Mesh::SetColors32(const ColorRGBA32* colors, std::uint32_t count)
+void Mesh::SetNormals(const Vector3f* normals, std::uint32_t count)
+{
+    SetFloatChannel(kShaderChannelNormal, reinterpret_cast<const float*>(normals), 3, count);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, std::uint32_t count)
+{
+    SetFloatChannel(kShaderChannelTangent, reinterpret_cast<const float*>(tangents), 4, count);
+}
+
+void Mesh::SetUv(int set, const float* values, int dimension, std::uint32_t count)
+{
+    if (set < 0 || set > 3 || dimension < 1 || dimension > 4)
+        return;
+    SetFloatChannel(kShaderChannelTexCoord0 + set, values, dimension, count);
+}
+
+// Colours in the format given; byte colours follow the device's colour order,
+// float colours never do.
+void Mesh::SetColorChannel(const void* colors, VertexFormatAndDimension format, std::uint32_t count)
 {
     UnshareMeshData();
     if (colors != nullptr && count > 0)
@@ -160,10 +140,9 @@ void Mesh::SetColors32(const ColorRGBA32* colors, std::uint32_t count)
             ReportSizeMismatch(kShaderChannelColor);
             return;
         }
-        const VertexFormatAndDimension format = kDefaultChannelFormats[kShaderChannelColor];
         if (!HasChannelFormat(GetVertexData(), kShaderChannelColor, format.format, format.dimension))
             FormatChannel(kShaderChannelColor, format.format, format.dimension);
-        if (GetGraphicsCaps().needsColorsInDeviceOrder)
+        if (format.format == kVertexFormatColor && GetGraphicsCaps().needsColorsInDeviceOrder)
             m_StateFlags |= kColorsInDeviceOrder;
         else
             m_StateFlags &= ~kColorsInDeviceOrder;
@@ -176,55 +155,39 @@ void Mesh::SetColors32(const ColorRGBA32* colors, std::uint32_t count)
     m_StateFlags &= ~kColorsInDeviceOrder;
 }
 
+void Mesh::SetColors32(const ColorRGBA32* colors, std::uint32_t count)
+{
+    SetColorChannel(colors, kDefaultChannelFormats[kShaderChannelColor], count);
+}
+
 void Mesh::SetColors(const ColorRGBAf* colors, std::uint32_t count)
 {
-    UnshareMeshData();
-    if (colors != nullptr && count > 0)
-    {
-        if (count != GetVertexCount())
-        {
-            ReportSizeMismatch(kShaderChannelColor);
-            return;
-        }
-        if (!HasChannelFormat(GetVertexData(), kShaderChannelColor, kVertexFormatFloat, 4))
-            FormatChannel(kShaderChannelColor, kVertexFormatFloat, 4);
-        m_StateFlags &= ~kColorsInDeviceOrder;
-        CopyChannelIn(kShaderChannelColor, colors, {kVertexFormatFloat, 4});
-        SetChannelsDirty(1u << kShaderChannelColor, false);
+    SetColorChannel(colors, {kVertexFormatFloat, 4}, count);
+}
+
+// Either colour order holds R, G, B, A: stored bytes are copied as they are
+// and other formats converted.
+void Mesh::GetColorChannel(void* out, VertexFormatAndDimension format) const
+{
+    const VertexData& vertices = GetVertexData();
+    const std::uint32_t count = vertices.GetVertexCount();
+    std::memset(out, 0, std::size_t(count) * format.dimension * GetChannelFormatSize(format.format));
+    if (!vertices.GetChannel(kShaderChannelColor).IsValid() || vertices.GetData() == nullptr)
         return;
-    }
-    RemoveChannel(kShaderChannelColor);
-    SetChannelsDirty(1u << kShaderChannelColor, false);
-    m_StateFlags &= ~kColorsInDeviceOrder;
+    VertexData view;
+    InitChannelView(view, out, count, kShaderChannelColor, format);
+    CopyVertexChannels(count, 1u << kShaderChannelColor, vertices.GetChannels(), vertices.GetStreams(),
+                       vertices.GetData(), view.GetStreams(), view.GetChannels(), view.GetData());
 }
 
 void Mesh::GetColors32(ColorRGBA32* out) const
 {
-    const VertexData& vertices = GetVertexData();
-    const std::uint32_t count = vertices.GetVertexCount();
-    std::memset(static_cast<void*>(out), 0, std::size_t(count) * sizeof(ColorRGBA32));
-    const ChannelInfo& colors = vertices.GetChannel(kShaderChannelColor);
-    if (!colors.IsValid() || vertices.GetData() == nullptr)
-        return;
-    // Either order holds R, G, B, A: the stored bytes are the answer.
-    VertexData view;
-    InitChannelView(view, out, count, kShaderChannelColor, {kVertexFormatColor, 4});
-    CopyVertexChannels(count, 1u << kShaderChannelColor, vertices.GetChannels(), vertices.GetStreams(),
-                       vertices.GetData(), view.GetStreams(), view.GetChannels(), view.GetData());
+    GetColorChannel(out, {kVertexFormatColor, 4});
 }
 
 void Mesh::GetColors(ColorRGBAf* out) const
 {
-    const VertexData& vertices = GetVertexData();
-    const std::uint32_t count = vertices.GetVertexCount();
-    std::memset(static_cast<void*>(out), 0, std::size_t(count) * sizeof(ColorRGBAf));
-    const ChannelInfo& colors = vertices.GetChannel(kShaderChannelColor);
-    if (!colors.IsValid() || vertices.GetData() == nullptr)
-        return;
-    VertexData view;
-    InitChannelView(view, out, count, kShaderChannelColor, {kVertexFormatFloat, 4});
-    CopyVertexChannels(count, 1u << kShaderChannelColor, vertices.GetChannels(), vertices.GetStreams(),
-                       vertices.GetData(), view.GetStreams(), view.GetChannels(), view.GetData());
+    GetColorChannel(out, {kVertexFormatFloat, 4});
 }
 
 void Mesh::GetIndices(dynamic_array<std::uint32_t>& out, int submesh) const
