@@ -116,7 +116,11 @@ TEST_F(MeshTest, UploadAppendsTriangleListsOfStripsAndQuads)
     ASSERT_TRUE(mesh->SetIndices(strip, 6, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
     ASSERT_TRUE(mesh->SetIndices(quads, 6, 1, kPrimitiveQuads, Mesh::kIndices16Bit));
     ASSERT_TRUE(mesh->SetIndices(shortStrip, 3, 2, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
+    // A reader's record is never written: the ranges go into the mesh's own.
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
     mesh->UploadMeshData();
+    EXPECT_EQ(held->m_SubMeshes[0].triangleIndexCount, 0u);
+    held->Release(kMemVertexData);
     EXPECT_EQ(mesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty), 0);
     const std::vector<std::uint16_t> expected = {
         0, 1, 2, 2, 3, 4, 0, 1, 2, 3, 4, 0, 0, 1, 2,  // the stored indices
