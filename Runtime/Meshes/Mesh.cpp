@@ -519,7 +519,11 @@ void Mesh::ResizeVertices(std::uint32_t count, std::uint32_t wantedChannels, std
     const std::uint32_t remove = current & ~wantedChannels;
     exclusive.Resize(count, add, remove, streamMasks, formats);
     if (!m_SharedData->m_Skin.empty())
+    {
         m_SharedData->m_Skin.resize_initialized(count, BoneInfluence());
+        // The caches and buffers were sized for the old count.
+        ClearSkinCache();
+    }
     m_StateFlags |= kVerticesDirty;
 }
 

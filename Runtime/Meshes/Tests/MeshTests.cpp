@@ -244,6 +244,11 @@ TEST_F(MeshTest, InfluenceCachesAndBoneChecks)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->size, 64u);
     EXPECT_EQ(mesh->GetSkinBuffer(2), buffer);
+    // More vertices: the influences grow and the caches start again.
+    mesh->ResizeVertices(6, 1u);
+    GfxBuffer* grown = mesh->GetSkinBuffer(2);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->size, 96u);
 
     EXPECT_TRUE(mesh->VerifyBoneIndices(7));
     EXPECT_FALSE(mesh->VerifyBoneIndices(6));
