@@ -42,7 +42,11 @@ struct BlendShapeData
     dynamic_array<MeshBlendShapeChannel> channels;
     dynamic_array<float> fullWeights;
 
-    BlendShapeData() : vertices(kMemDynamicArray), shapes(kMemDynamicArray), channels(kMemDynamicArray), fullWeights(kMemDynamicArray) {}
+    // Labels in parentheses: braces would pick the element-list constructor.
+    BlendShapeData()
+        : vertices(kMemDynamicArray), shapes(kMemDynamicArray), channels(kMemDynamicArray), fullWeights(kMemDynamicArray)
+    {
+    }
 
     // Frees every array; channel records go from the last to the first.
     void Clear();
