@@ -170,6 +170,12 @@ struct GraphicsCaps
     // Vertex channels the device reads even when the geometry lacks them
     // (they come from its default-value streams); colour by default.
     std::uint32_t requiredVertexChannels = 4;
+    // Vertex component formats the device reads (meshes convert the others
+    // to floats when they load) and whether byte colours are held in the
+    // device's own order.
+    bool hasSignedByteVertexComponents = true;
+    bool hasHalfVertexComponents = true;
+    bool needsColorsInDeviceOrder = false;
     bool hasNativeQuads = false;  // false: immediate mode draws quads through its index buffer
     bool has3DTexture = false;
     bool has2DArrayTexture = false;

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -214,6 +215,7 @@ void RegisterClassList()
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
     RegisterTexturesClasses();
+    RegisterMeshesClasses();
     RegisterShadersClasses();
     RegisterCameraClasses();
     // Folders that implement classes add their registration function here,

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/TempBuffer.h"
@@ -443,4 +444,27 @@ Object* InstantiateObjectWithParent(Object& source, Transform& parent, const Vec
                                     const Quaternionf& rotation)
 {
     return CloneNameAndAwake(source, &parent, ClonePlacement{false, &position, &rotation});
+}
+
+void CopySerializedData(Object& source, Object& destination)
+{
+    if (source.GetStampedClassID() != destination.GetStampedClassID())
+    {
+        ReportLogEntry("Source and Destination Types do not match", 0, __FILE__, __LINE__, kLogModeError, 0);
+        return;
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    StreamWriteTransfer write(kPerformingObjectCopy);
+    write.GetCachedWriter().BeginWrite(&writer);
+    source.TransferStreamedWrite(write);
+    const std::uint64_t length = write.GetCachedWriter().GetPosition();
+    if (!write.GetCachedWriter().FinishWrite())
+        return;
+    MemoryCacherReadBlocks blocks(writer.GetBlocks(), length, BlockMemoryCacheWriter::kBlockSize);
+    StreamReadTransfer read(kPerformingObjectCopy, destination.GetMemoryLabel());
+    read.GetCachedReader().BeginRead(&blocks, 0, length);
+    destination.TransferStreamedRead(read);
+    read.GetCachedReader().EndRead();
+    destination.CheckConsistency();
+    destination.FinishLoad(AwakeFromLoadMode::Default);
 }

@@ -85,3 +85,9 @@ void AwakeClones(const TempRemapTable& table);
 // scale (a RectTransform also keeps its rectangle). For game objects and
 // components; nothing when either has no transform.
 void CopyWorldPlacement(Object& source, Object& clone);
+
+// Writes the source's fields and reads them into the destination (an
+// in-memory copy), then runs the destination's consistency check and its
+// FinishLoad (mode 0). Objects of different classes log "Source and
+// Destination Types do not match" and nothing is copied.
+void CopySerializedData(Object& source, Object& destination);

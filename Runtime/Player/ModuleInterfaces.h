@@ -105,6 +105,8 @@ public:
     virtual ~IPhysics2D() = default;
 };
 
+class Mesh;
+
 class IPhysics : public NonCopyable
 {
 public:
@@ -113,6 +115,18 @@ public:
     // the module cannot tell.
     // FIXME: the physics module brings its other operations with it.
     virtual bool GetRigidbodyVelocity(const Orvan::Component& body, Vector3f& velocity) const;
+
+    // Physics meshes made from a mesh: a convex one (convex true) or a
+    // triangle one; null when none was made. The physics module fills these
+    // in; a module without them makes none.
+    virtual void* CookMesh(Mesh& mesh, bool convex)
+    {
+        (void)mesh;
+        (void)convex;
+        return nullptr;
+    }
+    virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
+    virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
 };
 
 namespace TextRendering

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/CloneObject.h"
 
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Objects/ClassList.h"
@@ -234,6 +235,24 @@ TEST_F(CloneObjectTest, CloningASingleAssetGivesOneVisibleNamedCopy)
     EXPECT_FLOAT_EQ(clone->m_Shininess, 0.75f);
     EXPECT_EQ(clone->GetHideFlags(), 0);
     EXPECT_EQ(asset->GetHideFlags(), 5);
+}
+
+TEST_F(CloneObjectTest, CopySerializedDataFillsAnObjectOfTheSameClassOnly)
+{
+    CloneAsset* source = ProduceObject<CloneAsset>();
+    source->SetName("Shiny");
+    source->m_Shininess = 0.5f;
+    CloneAsset* destination = ProduceObject<CloneAsset>();
+    CopySerializedData(*source, *destination);
+    EXPECT_STREQ(destination->GetName(), "Shiny");
+    EXPECT_FLOAT_EQ(destination->m_Shininess, 0.5f);
+
+    GameObject* other = ProduceObject<GameObject>();
+    ASSERT_NE(other, nullptr);
+    ScopedLogCapture capture;
+    CopySerializedData(*source, *other);
+    EXPECT_EQ(capture.GetMessages(), std::vector<std::string>{"Source and Destination Types do not match"});
+    EXPECT_STREQ(other->GetName(), "");
 }
 
 TEST_F(CloneObjectTest, CloneOfAHiddenGameObjectIsVisibleWithAllItsComponents)
