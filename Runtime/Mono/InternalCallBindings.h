@@ -54,6 +54,16 @@ void RectTransform_INTERNAL_set_anchoredPosition(ScriptingObjectPtr self, Vector
 void RectTransform_INTERNAL_set_pivot(ScriptingObjectPtr self, Vector2f* value);
 void RectTransform_INTERNAL_set_sizeDelta(ScriptingObjectPtr self, Vector2f* value);
 
+// MonoBehaviour
+std::int32_t MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self);
+std::int32_t MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr name);
+std::int32_t MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self);
+void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name);
+void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self);
+void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time);
+void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float time, float repeatRate);
+void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, std::int32_t value);
+
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
 void AnimationCurve_Cleanup(ScriptingObjectPtr self);

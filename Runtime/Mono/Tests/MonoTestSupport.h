@@ -59,6 +59,8 @@ namespace MonoTests
     // The scripts of the behaviour tests (MonoBehaviourTests.cpp).
     void RegisterBehaviourTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
+    // What the module-hook script "Scripts.Hooked" ran, in call order.
+    std::vector<std::string>& GetHookCalls();
     // The arguments the managed RectTransform.SendReapplyDrivenProperties
     // received, in call order.
     std::vector<ScriptingObjectPtr>& GetReapplyArguments();
