@@ -113,16 +113,18 @@ void StopEngine()
 
 void BM_ScriptUpdatePass10000(benchmark::State& state)
 {
+    // Game objects first, then their behaviours, as a scene load makes
+    // them: each kind lies together in memory.
     std::vector<GameObject*> holders;
     for (int i = 0; i < kBehaviourCount; ++i)
+        holders.push_back(&CreateGameObject("Holder", {"Transform"}));
+    for (GameObject* holder : holders)
     {
-        GameObject& holder = CreateGameObject("Holder", {"Transform"});
-        if (AddComponent(holder, MonoBehaviour::kClassID, s_ScriptClass) == nullptr)
+        if (AddComponent(*holder, MonoBehaviour::kClassID, s_ScriptClass) == nullptr)
         {
             state.SkipWithError("the script behaviour could not be added");
             return;
         }
-        holders.push_back(&holder);
     }
     // The first pass runs every Start; the measured ones only Update.
     GetBehaviourManager().Update();

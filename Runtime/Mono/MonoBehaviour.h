@@ -160,21 +160,23 @@ private:
     bool CallSlotLogged(int slot);
     Orvan::Component* FindCamera() const;
 
+    // What every update call reads sits beside the base's fields and the
+    // Update node, so that a pass touches few cache lines per behaviour.
     int m_Script = 0;
-    std::string m_Name;
+    std::uint8_t m_DidAwake = 0;
+    std::uint8_t m_DidStart = 0;
+    std::uint8_t m_UseGUILayout = 1;
+    std::uint8_t m_WillDestroy = 0;
     ScriptingMethodCache* m_ScriptCache = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
+    std::string m_Name;
     ControlIdList* m_GUIState = nullptr;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
     std::int32_t m_GUITargetDisplay = 1;
-    std::uint8_t m_DidAwake = 0;
-    std::uint8_t m_DidStart = 0;
-    std::uint8_t m_UseGUILayout = 1;
-    std::uint8_t m_WillDestroy = 0;
 };
 
 // The method slot of engine message i.
