@@ -222,6 +222,7 @@ namespace MonoTests
                 RegisterScriptClasses();
                 RegisterBridgeTestClasses();
                 RegisterBehaviourTestClasses();
+                RegisterFieldTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };
