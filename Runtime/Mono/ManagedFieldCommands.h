@@ -50,7 +50,68 @@ struct ManagedFieldContext
     const ManagedFieldContext* parent = nullptr;
 };
 
+// The head of the payload of a value or array command.
+struct ManagedFieldInfo
+{
+    ScriptingFieldPtr field = nullptr;
+    const char* fieldName = nullptr;
+    const char* typeName = nullptr;
+    ScriptingClassPtr fieldClass = nullptr;
+    std::int32_t kind = 0;
+    // From the start of an object of the declaring class, its 16-byte
+    // header included.
+    std::uint32_t offset = 0;
+    std::int32_t metaFlags = 0;
+    // What the routine works on: the field's own, or an array's element.
+    ScriptingClassPtr valueClass = nullptr;
+    std::int32_t valueKind = 0;
+};
+
+// An array and its element count; count -1 means no array.
+struct ManagedArrayInfo
+{
+    ScriptingArrayPtr array = nullptr;
+    std::int32_t count = -1;
+};
+
+struct ManagedFieldCommand;
+
+struct ManagedFieldCursor
+{
+    const ManagedFieldCommand* first = nullptr;
+    const ManagedFieldCommand* next = nullptr;
+    const ManagedFieldCommand* end = nullptr;
+    std::int32_t left = 0;
+};
+
+struct ManagedFieldRunContext
+{
+    // 1 for a managed object; 0 for struct data inside another object or
+    // an array, which has no object header.
+    std::uint8_t instanceIsObject = 1;
+    void* instance = nullptr;
+    ScriptingClassPtr instanceClass = nullptr;
+    ManagedFieldCursor* cursor = nullptr;
+    void* transfer = nullptr;
+    // Array element routines only.
+    ManagedArrayInfo* arrayInfo = nullptr;
+};
+
+// Where a field's value lies in the context's instance.
+inline void* ManagedFieldAddress(const ManagedFieldRunContext& context, std::uint32_t offset)
+{
+    const std::size_t header = context.instanceIsObject != 0 ? 0 : 16;
+    return static_cast<char*>(context.instance) + offset - header;
+}
+
 using ManagedFieldRoutine = void (*)(const void* payload, ManagedFieldRunContext& context);
+
+// The payload of an array command.
+struct ManagedArrayCommandPayload
+{
+    ManagedFieldInfo info;
+    ManagedFieldRoutine elementRoutine = nullptr;
+};
 
 constexpr std::size_t kManagedFieldPayloadSize = 96;
 
@@ -70,3 +131,10 @@ struct ManagedFieldCommandList
 
 // Appends one zeroed command slot (the array doubles, from 1).
 ManagedFieldCommand& AddManagedFieldCommand(ManagedFieldCommandList& list);
+
+// The object a class-typed field of the context's instance holds; when the
+// field is null a new one made with its parameterless constructor (an
+// exception is logged), written into the field when store is set. Null
+// without an instance.
+ScriptingObjectPtr GetManagedFieldObject(const ManagedFieldInfo& field, const ManagedFieldRunContext& context,
+                                         bool store);

@@ -50,14 +50,6 @@ void ReportDepthLimit(ScriptingClassPtr declaringClass, const ManagedFieldContex
 }
 } // namespace
 
-ManagedFieldCommand& AddManagedFieldCommand(ManagedFieldCommandList& list)
-{
-    ManagedFieldCommand command;
-    std::memset(&command, 0, sizeof(command));
-    list.commands.push_back(command);
-    return list.commands.back();
-}
-
 std::string FormatFieldHierarchyName(const ManagedFieldContext& context)
 {
     const ScriptingClassPtr owner = context.field != nullptr ? ScriptingFieldGetParent(context.field) : nullptr;

@@ -223,6 +223,7 @@ namespace MonoTests
                 RegisterBridgeTestClasses();
                 RegisterBehaviourTestClasses();
                 RegisterFieldTestClasses();
+                RegisterArrayFieldTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

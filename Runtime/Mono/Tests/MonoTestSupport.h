@@ -61,6 +61,8 @@ namespace MonoTests
     // The engine's field attributes and the field-selection test classes
     // (ManagedFieldSelectionTests.cpp).
     void RegisterFieldTestClasses();
+    // The array-like field test classes (ManagedArrayFieldsTests.cpp).
+    void RegisterArrayFieldTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
     // What the module-hook script "Scripts.Hooked" ran, in call order.
     std::vector<std::string>& GetHookCalls();
