@@ -20,6 +20,7 @@
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
 #include <new>
 #include <type_traits>

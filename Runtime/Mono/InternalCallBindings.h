@@ -61,6 +61,16 @@ ScriptingObjectPtr GetBuiltinResourceForScript(ScriptingObjectPtr systemType, Sc
 // LoadResourceForScript).
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
 
+// MonoBehaviour
+std::int32_t MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self);
+std::int32_t MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr name);
+std::int32_t MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self);
+void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name);
+void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self);
+void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time);
+void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float time, float repeatRate);
+void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, std::int32_t value);
+
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
 void AnimationCurve_Cleanup(ScriptingObjectPtr self);

@@ -4,7 +4,10 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -20,7 +24,11 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFileFormat.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeConversions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +84,10 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label)
 {
 }
 
-MonoBehaviour::~MonoBehaviour() = default;
+MonoBehaviour::~MonoBehaviour()
+{
+    delete m_GUIState;
+}
 
 ScriptingMethod MonoBehaviour::GetMethod(int slot) const
 {
@@ -115,6 +126,9 @@ bool MonoBehaviour::HasActiveGameObject() const
 void MonoBehaviour::CleanupBeforeDestroy()
 {
     LeaveLists();
+    if (IAudio* audio = GetIAudio(); audio != nullptr && m_AudioCustomFilter != nullptr)
+        audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
     ReleaseMonoInstance();
     Behaviour::CleanupBeforeDestroy();
 }
@@ -258,6 +272,8 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    AddImageEffect();
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::AddToUpdateLists()
@@ -270,9 +286,21 @@ void MonoBehaviour::AddToUpdateLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (HasMethod(kScriptingMethodLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (HasMethod(kScriptingMethodOnRenderObject))
+        GetRenderManager().AddOnRenderObject(m_RenderObjectNode);
     if (HasMethod(kScriptingMethodOnGUI))
-        ConsolePrint("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
-                     "stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUITargetDisplay = gui->GetOnGUITargetDisplayMask(GetClass());
+            gui->AddGUIBehaviour(m_GUINode);
+        }
+        else
+        {
+            ConsolePrint("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
+                         "stripped.\n");
+        }
+    }
 }
 
 void MonoBehaviour::LeaveLists()
@@ -287,6 +315,12 @@ void MonoBehaviour::LeaveLists()
 void MonoBehaviour::RemoveFromManager()
 {
     LeaveLists();
+    if (GetInstance() != nullptr && HasMethod(kScriptingMethodOnRenderImage))
+    {
+        ICameraImageFilters* filters = GetCameraImageFilters();
+        if (Orvan::Component* camera = FindCamera(); camera != nullptr && filters != nullptr)
+            filters->RemoveImageFilter(*camera, ImageFilter{this, &MonoBehaviour::RenderImageFilter, false, false});
+    }
     if (IsSuppressed() || GetInstance() == nullptr)
         return;
     if (IsInstanceAlive() && HasMethod(kScriptingMethodOnDisable) && m_DidAwake != 0)
@@ -299,6 +333,94 @@ void MonoBehaviour::RemoveFromManager()
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
     }
+    if (IsInstanceAlive())
+        SetAudioFilterBypass(true);
+}
+
+// ---- The GUI, audio-filter and image-effect modules ----
+
+ControlIdList& MonoBehaviour::GetOrCreateGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new ControlIdList();
+    return *m_GUIState;
+}
+
+bool MonoBehaviour::DoGUI(bool layout, int skinMode, int displayIndex)
+{
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr || GetInstance() == nullptr || !HasMethod(kScriptingMethodOnGUI))
+        return false;
+    StartOnce();
+    const ScriptingMethod method = GetMethod(kScriptingMethodOnGUI);
+    if (method.IsEmpty())
+        return false;
+    return gui->RunOnGUI(displayIndex, GetOrCreateGUIState(), layout, skinMode, method.m_Method, method.m_Flags,
+                         GetInstanceID());
+}
+
+AudioKit::DSP* MonoBehaviour::GetOrCreateAudioCustomFilter()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr && HasMethod(kScriptingMethodOnAudioFilterRead) && HasActiveGameObject())
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+    return m_AudioCustomFilter != nullptr ? audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter) : nullptr;
+}
+
+AudioKit::DSP* MonoBehaviour::GetAudioCustomFilter() const
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr || m_AudioCustomFilter == nullptr)
+        return nullptr;
+    return audio->GetDSPFromAudioCustomFilter(m_AudioCustomFilter);
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (AudioKit::DSP* dsp = GetOrCreateAudioCustomFilter())
+        GetIAudio()->SetBypassOnDSP(dsp, bypass);
+}
+
+Orvan::Component* MonoBehaviour::FindCamera() const
+{
+    return m_GameObject != nullptr ? m_GameObject->QueryComponentByClassID(kCameraClassID) : nullptr;
+}
+
+void MonoBehaviour::AddImageEffect()
+{
+    if (!HasMethod(kScriptingMethodOnRenderImage))
+        return;
+    Orvan::Component* camera = FindCamera();
+    ICameraImageFilters* filters = GetCameraImageFilters();
+    if (camera == nullptr || filters == nullptr)
+        return;
+    const ScriptingMethodPtr method = GetMethod(kScriptingMethodOnRenderImage).m_Method;
+    const ScriptingClassPtr opaque = FindScriptingClassInLoadedAssemblies("OrvanEngine", "ImageEffectOpaque");
+    const ScriptingClassPtr toLDR = FindScriptingClassInLoadedAssemblies("OrvanEngine", "ImageEffectTransformsToLDR");
+    ImageFilter filter;
+    filter.behaviour = this;
+    filter.function = &MonoBehaviour::RenderImageFilter;
+    filter.transformsToLDR = toLDR != nullptr && ScriptingMethodHasAttribute(method, toLDR);
+    filter.opaque = opaque != nullptr && ScriptingMethodHasAttribute(method, opaque);
+    filters->AddImageFilter(*camera, filter);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* behaviour, Object* source, Object* destination)
+{
+    auto* self = ObjectCast<MonoBehaviour>(behaviour);
+    if (self == nullptr || self->IsSuppressed() || self->GetInstance() == nullptr)
+        return;
+    self->StartOnce();
+    const ScriptingMethod method = self->GetMethod(kScriptingMethodOnRenderImage);
+    if (method.IsEmpty())
+        return;
+    ScriptingInvocation invocation(self->GetInstance(), method);
+    invocation.m_InstanceIDForExceptionLog = self->GetInstanceID();
+    invocation.m_Arguments.AddObject(source != nullptr ? source->GetCachedScriptingObject() : nullptr);
+    invocation.m_Arguments.AddObject(destination != nullptr ? destination->GetCachedScriptingObject() : nullptr);
+    invocation.InvokeDefault();
 }
 
 // ---- Calling the script ----
@@ -798,6 +920,12 @@ void MonoBehaviour::SetScript(int scriptInstanceID, ScriptingObjectPtr instance)
     RebuildInManager(script != nullptr ? script->GetClass() : nullptr, instance);
 }
 
+void MonoBehaviour::SetupScript(ScriptingClassPtr klass, MonoScript* script)
+{
+    if (klass != nullptr)
+        RebuildMonoInstance(klass, nullptr, script);
+}
+
 void MonoBehaviour::SetClass(ScriptingClassPtr klass, ScriptingObjectPtr instance)
 {
     if (klass == nullptr)
@@ -852,6 +980,8 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         if (transfer.IsWritingBack())
             SetScript(script.GetInstanceID(), nullptr);
     }
+    if (const ScriptingObjectPtr instance = GetInstance())
+        TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(MonoBehaviour)
@@ -978,6 +1108,27 @@ void ScriptingBridgeSupport::SetBehaviourScript(Orvan::Component& behaviour, int
         self->SetScriptInstanceIDForLoad(scriptInstanceID);
 }
 
+void ScriptingBridgeSupport::SetupScript(Orvan::Component& behaviour, ScriptingClassPtr scriptClass, Object* script)
+{
+    if (MonoBehaviour* self = AsHostedBehaviour(behaviour))
+        self->SetupScript(scriptClass, ObjectCast<MonoScript>(script));
+}
+
+void ScriptingBridgeSupport::GetRequiredComponentTypes(ScriptingClassPtr scriptClass,
+                                                       dynamic_array<ScriptingClassPtr>& out)
+{
+    const ScriptingArrayPtr types = GetRequiredComponentsOfClass(scriptClass);
+    if (types == nullptr)
+        return;
+    const std::int32_t count = GetScriptingArrayLength(types);
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const ScriptingObjectPtr type = ScriptingArrayGetReference(types, i);
+        if (const ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromTypeOf(type) : nullptr)
+            out.push_back(klass);
+    }
+}
+
 ScriptingClassPtr ScriptingBridgeSupport::GetBehaviourScriptClass(const Orvan::Component& behaviour)
 {
     const MonoBehaviour* self = AsHostedBehaviour(behaviour);
@@ -996,17 +1147,53 @@ bool ScriptingBridgeSupport::IsBehaviourBeingDestroyed(const Orvan::Component& b
     return self != nullptr && self->IsBeingDestroyed();
 }
 
+// ---- Class start-up ----
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterAllMessagesHandler(kClassID, &MonoBehaviour::HandleNotifyMessage, &MonoBehaviour::CanHandleNotifyMessage);
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    InitializeMonoBehaviourAnimationBindingInterface();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    CleanupMonoBehaviourAnimationBindingInterface();
+}
+
 void RegisterMonoBehaviourClass()
 {
-    if (RTTI* record = FindRTTIByClassID(MonoBehaviour::kClassID))
+    RegisterEngineClassCallbacks(MonoBehaviour::kClassID, &ObjectClass<MonoBehaviour>::RegisterRTTI,
+                                 &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
+}
+
+ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    const ScriptingClassPtr helper = FindScriptingClassInLoadedAssemblies("OrvanEngine", "AttributeHelperEngine");
+    if (helper == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(helper, "GetRequiredComponents");
+    invocation.m_Arguments.AddObject(ScriptingClassGetSystemType(klass));
+    ScriptingExceptionPtr exception = nullptr;
+    const ScriptingObjectPtr result = invocation.Invoke(&exception);
+    return exception == nullptr ? reinterpret_cast<ScriptingArrayPtr>(result) : nullptr;
+}
+
+ScriptingObjectPtr TransferInstanceIDToScriptingObject(int instanceID, std::uint32_t transferFlags)
+{
+    if ((transferFlags & kTransferFlagLoadingThread) == 0)
+        return InstanceIDToScriptingObject(instanceID);
+    if (instanceID == 0)
+        return nullptr;
     {
-        record->factory = &ObjectClass<MonoBehaviour>::Produce;
-        record->size = static_cast<int>(sizeof(MonoBehaviour));
+        Mutex::AutoLock objects(GetObjectMutex());
+        if (Object* loaded = FindObjectInIDMap(instanceID))
+            return loaded->GetCachedScriptingObject();
     }
-    else
-    {
-        ObjectClass<MonoBehaviour>::RegisterRTTI();
-    }
-    RegisterAllMessagesHandler(MonoBehaviour::kClassID, &MonoBehaviour::HandleNotifyMessage,
-                               &MonoBehaviour::CanHandleNotifyMessage);
+    PersistentManager* manager = GetPersistentManagerPtr();
+    Object* object = manager != nullptr ? manager->FindOrLoadObjectLocked(instanceID) : nullptr;
+    return object != nullptr ? object->GetCachedScriptingObject() : nullptr;
 }

@@ -22,16 +22,29 @@
 
 class ScriptingMethodCache;
 class MonoScript;
+class AudioCustomFilter;
+struct ControlIdList;
 struct MessageData;
+namespace AudioKit
+{
+class DSP;
+}
 
 class MonoBehaviour : public Behaviour
 {
     ORVAN_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, "MonoBehaviour", false)
-    // Behaviour's part, "m_Script" (PPtr<MonoScript>) and "m_Name"; reading
-    // binds the script read. The script's own fields are not transferred yet.
+    // Behaviour's part, "m_Script" (PPtr<MonoScript>) and "m_Name", then
+    // the script's own fields; reading binds the script read before any of
+    // its fields.
     ORVAN_DECLARE_SERIALIZE(MonoBehaviour)
 
 public:
+    // Class start-up: the handler of every engine message, the field
+    // renames of older data, the enabled-curve binding. Shut-down undoes
+    // the binding.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // Object operations.
     void CleanupBeforeDestroy() override;
     void FinishLoad(AwakeFromLoadMode mode) override;
@@ -60,6 +73,11 @@ public:
     void CopyScriptFrom(const MonoBehaviour& source);
     // Loading: the script reference is stored before the data is read.
     void SetScriptInstanceIDForLoad(int scriptInstanceID) { m_Script = scriptInstanceID; }
+    // Loading, after the reference is stored and before the data is read:
+    // binds the freshly produced behaviour to the script's class (both null
+    // when the script was not found), so that reading the same reference
+    // keeps the instance made here.
+    void SetupScript(ScriptingClassPtr klass, MonoScript* script);
     bool IsBeingDestroyed() const { return m_WillDestroy != 0; }
     void WarnIfScriptMissing();
     ScriptingClassPtr GetClass() const;
@@ -101,8 +119,26 @@ public:
     static bool CanHandleNotifyMessage(Object* receiver, int messageIndex, MessageData& data, int messageIndexAgain);
     static int DelayedStartCall(Object* object, void* userData);
 
+    // The GUI module's pass over this behaviour's OnGUI; false without an
+    // instance or OnGUI.
+    bool DoGUI(bool layout, int skinMode, int displayIndex);
+    // The record the GUI module keeps per behaviour, made on first use.
+    ControlIdList& GetOrCreateGUIState();
+    int GetGUITargetDisplay() const { return m_GUITargetDisplay; }
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+
+    // The audio module's filter that calls OnAudioFilterRead; null without
+    // the module. The first form makes the filter when the script has the
+    // method and the game object is active.
+    AudioKit::DSP* GetOrCreateAudioCustomFilter();
+    AudioKit::DSP* GetAudioCustomFilter() const;
+    void SetAudioFilterBypass(bool bypass);
+
+    // Hands OnRenderImage to the camera of the game object, if any.
+    void AddImageEffect();
+    // The camera's call of an image effect added by AddImageEffect.
+    static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
     ScriptingObjectPtr GetInstance() const { return GetBoundScriptingObject(); }
@@ -122,20 +158,25 @@ private:
     void LeaveLists();
     bool HasMethod(int slot) const { return !GetMethod(slot).IsEmpty(); }
     bool CallSlotLogged(int slot);
+    Orvan::Component* FindCamera() const;
 
+    // What every update call reads sits beside the base's fields and the
+    // Update node, so that a pass touches few cache lines per behaviour.
     int m_Script = 0;
-    std::string m_Name;
+    std::uint8_t m_DidAwake = 0;
+    std::uint8_t m_DidStart = 0;
+    std::uint8_t m_UseGUILayout = 1;
+    std::uint8_t m_WillDestroy = 0;
     ScriptingMethodCache* m_ScriptCache = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
+    std::string m_Name;
+    ControlIdList* m_GUIState = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     std::int32_t m_GUITargetDisplay = 1;
-    std::uint8_t m_DidAwake = 0;
-    std::uint8_t m_DidStart = 0;
-    std::uint8_t m_UseGUILayout = 1;
-    std::uint8_t m_WillDestroy = 0;
 };
 
 // The method slot of engine message i.
@@ -151,5 +192,16 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
 // For a wrapper that script code made with new: gives it a native object.
 void CreateNativeForScriptableObject(ScriptingObjectPtr wrapper);
 
-// Registers class 114 and its handler of every engine message.
+// Enters class 114 into the engine's class registration (after Behaviour),
+// with its start-up and shut-down.
 void RegisterMonoBehaviourClass();
+
+// The managed array of System.Type that the class's declared required
+// components give, or null (an exception is logged).
+ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
+
+// The managed wrapper of an object that script fields refer to. With
+// kTransferFlagLoadingThread in the flags the look-up holds the object lock only
+// to search the loaded objects and leaves loading to the persistent
+// manager; otherwise InstanceIDToScriptingObject.
+ScriptingObjectPtr TransferInstanceIDToScriptingObject(int instanceID, std::uint32_t transferFlags);

@@ -1,11 +1,14 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
+
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -164,6 +167,7 @@ ScriptingImagePtr OpenScriptingAssembly(const char* name)
 void RegisterMonoClasses()
 {
     RegisterScriptAssetClasses();
+    RegisterMonoBehaviourClass();
     RegisterEngineClassCallbacks(MonoManager::kClassID, &ObjectClass<MonoManager>::RegisterRTTI, nullptr, nullptr,
                                  nullptr);
 }

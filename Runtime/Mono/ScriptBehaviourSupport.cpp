@@ -11,8 +11,6 @@ void NoScriptRuntimeSupport::SetScriptByInstanceID(Orvan::Component&, int) {}
 void NoScriptRuntimeSupport::SetScriptByClass(Orvan::Component&, ScriptingClassPtr) {}
 void NoScriptRuntimeSupport::CopyScriptFrom(Orvan::Component&, const Orvan::Component&) {}
 void NoScriptRuntimeSupport::SetBehaviourScript(Orvan::Component&, int) {}
-// FIXME: the scripting bridge prepares the behaviour's managed instance
-// layout here once it exists.
 void NoScriptRuntimeSupport::SetupScript(Orvan::Component&, ScriptingClassPtr, Object*) {}
 
 ScriptingClassPtr NoScriptRuntimeSupport::GetBehaviourScriptClass(const Orvan::Component&)

@@ -148,9 +148,12 @@ public:
     void SetScriptByClass(Orvan::Component& behaviour, ScriptingClassPtr scriptClass) override;
     void CopyScriptFrom(Orvan::Component& clone, const Orvan::Component& source) override;
     void SetBehaviourScript(Orvan::Component& behaviour, int scriptInstanceID) override;
+    void SetupScript(Orvan::Component& behaviour, ScriptingClassPtr scriptClass, Object* script) override;
     ScriptingClassPtr GetBehaviourScriptClass(const Orvan::Component& behaviour) override;
     std::string GetScriptClassName(const Orvan::Component& behaviour) override;
     bool IsBehaviourBeingDestroyed(const Orvan::Component& behaviour) override;
+    // The engine library's AttributeHelperEngine.GetRequiredComponents.
+    void GetRequiredComponentTypes(ScriptingClassPtr scriptClass, dynamic_array<ScriptingClassPtr>& out) override;
 };
 void InstallScriptingBridgeSupport();
 void RemoveScriptingBridgeSupport();

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Utilities/NonCopyable.h"
 #include "Runtime/Math/Forward.h"
+#include "Platform/ManagedRuntime/Forward.h"
 
 class AudioClip;
 class AudioCustomFilter;
@@ -93,10 +94,27 @@ public:
     virtual ~IEnlighten() = default;
 };
 
+struct ControlIdList;
+class Behaviour;
+template <class Owner>
+struct IntrusiveListNode;
+
+// The immediate-mode GUI module, seven operations in this slot order.
 class IIMGUI : public NonCopyable
 {
 public:
     virtual ~IIMGUI() = default;
+    // One OnGUI call of one behaviour; whether the event was used.
+    virtual bool RunOnGUI(int displayIndex, ControlIdList& controlIds, bool useLayout, int skinMode,
+                          ScriptingMethodPtr method, int methodFlags, int instanceID) = 0;      // 0
+    // Links a behaviour's GUI list node at the end of the module's list.
+    virtual void AddGUIBehaviour(IntrusiveListNode<Behaviour>& node) = 0;                    // 1
+    virtual ScriptingClassPtr GetGUIStyleClass() = 0;                                        // 2
+    virtual IIMGUI* GetModuleA() { return this; }                                           // 3
+    virtual IIMGUI* GetModuleB() { return this; }                                           // 4
+    virtual void* GetModuleC() { return nullptr; }                                          // 5
+    // The displays a script class's OnGUI draws on (1 when not specified).
+    virtual int GetOnGUITargetDisplayMask(ScriptingClassPtr scriptClass) = 0;               // 6
 };
 
 class IPhysics2D

@@ -151,6 +151,11 @@ public:
     Object* LoadObjectOnDemand(int instanceID) override;
     Object* PreallocateObjectThreaded(int instanceID) override;
     Object* ReadObjectThreaded(int instanceID);
+    // Under the loading lock: the object of the id, live or queued for
+    // activation, or else produced from its file and read with the rest of
+    // the running load; null when the id names nothing loadable. For the
+    // loading thread, which must not read an object inside another's read.
+    Object* FindOrLoadObjectLocked(int instanceID);
     void LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress);
     // Returns true when the file cannot be opened. localIDs null or count
     // -1: every loadable object. instanceIDsOut, when given, receives the id

@@ -189,6 +189,12 @@ Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
     return FindOrProduceInActivationQueue(*file, identifier.localIdentifierInFile, instanceID, false);
 }
 
+Object* PersistentManager::FindOrLoadObjectLocked(int instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return PreallocateObjectThreaded(instanceID);
+}
+
 void PersistentManager::ReadRemainingPreallocatedObjects()
 {
     dynamic_array<int> pending(kMemTempAlloc);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 
 #include <cmath>
@@ -15,20 +16,6 @@ namespace
 // Waits of the main thread for the loading thread.
 constexpr double kFirstWaitSeconds = 0.010;
 constexpr double kLaterWaitSeconds = 0.001;
-
-// The script runtime seam: the loading thread is known to the managed
-// runtime while it runs, so that loaded objects may create managed state.
-void AttachCurrentThreadToDomain(ScriptingDomain* domain)
-{
-    if (domain != nullptr)
-        AttachScriptingThread(domain);
-}
-
-void DetachCurrentThread()
-{
-    if (ScriptingThreadPtr thread = GetCurrentScriptingThread())
-        DetachScriptingThread(thread);
-}
 } // namespace
 
 // PreloadManagerOperation -----------------------------------------------------

@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/Version.h"
+#include "Runtime/Mono/ScriptBehaviourSupport.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/FileCacherRead.h"
@@ -774,12 +776,19 @@ void SerializedFile::ReportMismatchedSerialization(int classID, std::uint64_t ex
     std::string message;
     if (classID == kMonoBehaviourClassID)
     {
-        // The script's class name belongs to the scripting bridge, which is
-        // not wired to this reader yet.
+        std::string script = "script unknown or not yet loaded";
+        // The class the behaviour was bound to when produced: looking its
+        // script up again could load objects inside this read.
+        IScriptBehaviourSupport& support = GetScriptBehaviourSupport();
+        const ScriptingClassPtr klass = object.IsDerivedFrom(kComponentClassID)
+                                            ? support.GetBehaviourScriptClass(static_cast<Orvan::Component&>(object))
+                                            : nullptr;
+        if (klass != nullptr)
+            script = "probably " + support.ScriptingClassGetName(klass) + "?";
         message = Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes "
                          "but expected %d bytes)\nDid you #ifdef ORVAN_EDITOR a section of your serialized properties "
                          "in any of your scripts?",
-                         "script unknown or not yet loaded", int(read), int(expected));
+                         script.c_str(), int(read), int(expected));
     }
     else
     {

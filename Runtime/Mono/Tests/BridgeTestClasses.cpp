@@ -4,9 +4,11 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace MonoTests
@@ -49,6 +51,9 @@ namespace MonoTests
         using RPCClass = Managed<9, System::Attribute>;
         using SharedBetweenAnimatorsClass = Managed<10, System::Attribute>;
         using UnrelatedClass = Managed<11, System::Object>;
+        using ImageEffectOpaqueClass = Managed<12, System::Attribute>;
+
+        std::vector<std::string> s_HookCalls;
 
         using Enumerator = Ref<System::Object>;
 
@@ -94,6 +99,42 @@ namespace MonoTests
             void OnJointBreak(float) {}
             void OnTransformParentChanged(std::int32_t, std::int32_t) {}
             void Ping() {}
+        };
+
+        // A script with the methods that the GUI, render, image-effect and
+        // audio modules call.
+        class HookedScript : public EngineLayout
+        {
+            ORVAN_SCRIPTING_CLASS(HookedScript)
+        public:
+            void Start() { s_HookCalls.push_back("Start"); }
+            void OnGUI() { s_HookCalls.push_back("OnGUI"); }
+            void OnRenderObject() { s_HookCalls.push_back("OnRenderObject"); }
+            void OnRenderImage(Ref<RenderTextureClass>, Ref<RenderTextureClass>)
+            {
+                s_HookCalls.push_back("OnRenderImage");
+            }
+            void OnAudioFilterRead(ArrayRef<float>, std::int32_t) {}
+        };
+
+        // The engine library's attribute helper: Hooked requires a Camera
+        // script; Unrelated's look-up throws.
+        class AttributeHelperEngine : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(AttributeHelperEngine)
+        public:
+            static ArrayRef<Ref<System::Type>> GetRequiredComponents(Ref<System::Type> type)
+            {
+                const ScriptingClassPtr klass = ScriptingClassFromTypeOf(type.Get());
+                if (klass == FindTestClass("Scripts", "Unrelated"))
+                    RaiseArgumentException("%s", "no requirements today");
+                if (klass != FindTestClass("Scripts", "Hooked"))
+                    return nullptr;
+                auto types = ArrayRef<Ref<System::Type>>::New(1);
+                types[0] = Ref<System::Type>(
+                    static_cast<System::Type*>(ScriptingClassGetSystemType(FindTestClass("Scripts", "Camera"))));
+                return types;
+            }
         };
 
         class CoroutineScript : public EngineLayout
@@ -181,6 +222,13 @@ namespace MonoTests
         Register<NetworkMessageInfoClass>(engine, "OrvanEngine", "NetworkMessageInfo", systemObject);
         Register<RPCClass>(engine, "OrvanEngine", "RPC", attribute);
         Register<SharedBetweenAnimatorsClass>(engine, "OrvanEngine", "SharedBetweenAnimatorsAttribute", attribute);
+        Register<ImageEffectOpaqueClass>(engine, "OrvanEngine", "ImageEffectOpaque", attribute);
+        {
+            Scripting::ClassBuilder<AttributeHelperEngine> builder(engine, "OrvanEngine", "AttributeHelperEngine",
+                                                                   systemObject);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, GetRequiredComponents);
+            builder.Register();
+        }
 
         ScriptingImagePtr scripts = CreateScriptingImage("Assembly-CSharp.dll");
         Register<UnrelatedClass>(scripts, "Scripts", "Unrelated", systemObject);
@@ -216,6 +264,15 @@ namespace MonoTests
             ReturnsEnumerator(builder.Register(), "Start");
         }
         {
+            Scripting::ClassBuilder<HookedScript> builder(scripts, "Scripts", "Hooked", monoBehaviour);
+            ORVAN_SCRIPTING_METHOD(builder, Start);
+            ORVAN_SCRIPTING_METHOD(builder, OnGUI);
+            ORVAN_SCRIPTING_METHOD(builder, OnRenderObject);
+            ORVAN_SCRIPTING_METHOD(builder, OnRenderImage).Attribute<ImageEffectOpaqueClass>();
+            ORVAN_SCRIPTING_METHOD(builder, OnAudioFilterRead);
+            builder.Register();
+        }
+        {
             Scripting::ClassBuilder<StaticScript> builder(scripts, "Scripts", "StaticScript", monoBehaviour);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Update);
             builder.Register();
@@ -238,6 +295,11 @@ namespace MonoTests
             builder.Method<&CollidingScript::Second>("Probe310006");
             builder.Register();
         }
+    }
+
+    std::vector<std::string>& GetHookCalls()
+    {
+        return s_HookCalls;
     }
 
     std::vector<ScriptingObjectPtr>& GetReapplyArguments()

@@ -4,7 +4,10 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
@@ -16,12 +19,18 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialization/SerializedFileFormat.h"
+#include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,7 +119,6 @@ namespace
         void SetUp() override
         {
             MonoManagerTest::SetUp();
-            RegisterMonoBehaviourClass();
             s_Log.clear();
             s_AwakeThrows = false;
             s_DestroyInOnDestroy = false;
@@ -384,6 +392,27 @@ namespace
 
 namespace
 {
+    TEST_F(InvokeTest, ScriptFacingCallsReachTheBehaviour)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddLife(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        const ScriptingObjectPtr self = behaviour->GetInstance();
+        MonoBehaviour_Invoke(self, NewScriptingString("Ping"), 5.0f);
+        MonoBehaviour_InvokeRepeating(self, NewScriptingString("Awake"), 5.0f, 1.0f);
+        EXPECT_EQ(MonoBehaviour_IsInvoking(self, NewScriptingString("Ping")), 1);
+        MonoBehaviour_CancelInvoke(self, NewScriptingString("Ping"));
+        EXPECT_EQ(MonoBehaviour_IsInvoking(self, NewScriptingString("Ping")), 0);
+        EXPECT_EQ(MonoBehaviour_Internal_IsInvokingAll(self), 1);
+        MonoBehaviour_Internal_CancelInvokeAll(self);
+        EXPECT_EQ(MonoBehaviour_Internal_IsInvokingAll(self), 0);
+
+        EXPECT_EQ(MonoBehaviour_get_useGUILayout(self), 1);
+        MonoBehaviour_set_useGUILayout(self, 0);
+        EXPECT_FALSE(behaviour->GetUseGUILayout());
+        DestroyObject(&gameObject);
+    }
+
     class RecordingAnimation : public IAnimation
     {
     public:
@@ -528,5 +557,363 @@ namespace
         EXPECT_EQ(target->GetInstance(), instance);
         DestroyObject(source);
         DestroyObject(target);
+    }
+}
+
+namespace
+{
+    TEST_F(MonoBehaviourTest, EngineClassListRegistersTheBehaviourClassAndItsStartUp)
+    {
+        const RTTI* record = FindRTTIByClassID(MonoBehaviour::kClassID);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->factory, &ObjectClass<MonoBehaviour>::Produce);
+        EXPECT_EQ(record->base, FindRTTIByClassID(Behaviour::kClassID));
+        EXPECT_STREQ(ClassIDToName(MonoBehaviour::kClassID), "MonoBehaviour");
+
+        const FieldRenameSet* renames = FindFieldRenames("MonoBehaviour", "m_ScriptingClassIdentifier");
+        ASSERT_NE(renames, nullptr);
+        EXPECT_EQ(renames->count("m_EditorClassIdentifier"), 1u);
+        ASSERT_NE(FindFieldRenames("GUISkin", "m_CustomStyles"), nullptr);
+
+        // The start-up's handler delivers messages sent through the game object.
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        ASSERT_NE(AddLife(gameObject), nullptr);
+        s_Log.clear();
+        MessageData data;
+        gameObject.SendMessageAny(kOnBecameVisible, data);
+        EXPECT_EQ(Joined(), "OnBecameVisible");
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, LoadedBehaviourIsBoundBeforeItsDataIsRead)
+    {
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Life")));
+        ASSERT_NE(script, nullptr);
+        MonoBehaviour* source = MakeDetached(nullptr);
+        source->SetScript(script->GetInstanceID(), nullptr);
+        const Bytes bytes = WriteToBytes(*source);
+
+        // What the persistent manager does for a produced behaviour.
+        auto* loaded = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        IScriptBehaviourSupport& support = GetScriptBehaviourSupport();
+        support.SetBehaviourScript(*loaded, script->GetInstanceID());
+        support.SetupScript(*loaded, support.GetScriptClass(*script), script);
+        const ScriptingObjectPtr instance = loaded->GetInstance();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(loaded->GetClass(), Script("Life"));
+        ReadFromBytes<StreamReadTransfer>(bytes, *loaded);
+        EXPECT_EQ(loaded->GetInstance(), instance);
+
+        // A script that was not found: no instance, and none from reading.
+        auto* orphan = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        support.SetBehaviourScript(*orphan, script->GetInstanceID());
+        support.SetupScript(*orphan, nullptr, nullptr);
+        EXPECT_EQ(orphan->GetInstance(), nullptr);
+        DestroyObject(orphan);
+        DestroyObject(loaded);
+        DestroyObject(source);
+    }
+
+    TEST_F(MonoBehaviourTest, SurplusBytesNameTheScriptInTheMismatchMessage)
+    {
+        MonoBehaviour* source = MakeDetached(nullptr);
+        Bytes data = WriteToBytes(*source);
+        data.insert(data.end(), 8, 0);
+        SerializedWriterOptions options;
+        options.typeTrees = false;
+        SerializedFileWriter writer(options);
+        writer.AddRawObject(2, MonoBehaviour::kClassID, data, nullptr);
+        int result = -1;
+        SerializedFilePtr file = OpenBytes(writer.Build(), &result);
+        ASSERT_EQ(result, 0);
+
+        const struct
+        {
+            ScriptingClassPtr klass;
+            const char* named;
+        } cases[] = {{Script("Life"), "(probably Life?)"}, {nullptr, "(script unknown or not yet loaded)"}};
+        for (const auto& test : cases)
+        {
+            auto* target = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+            target->SetupScript(test.klass, nullptr);
+            ScopedLogCapture capture;
+            file->ReadObject(2, 0, false, nullptr, nullptr, *target);
+            EXPECT_TRUE(capture.Contains(test.named)) << test.named;
+            const std::string sizes = "(Read " + std::to_string(data.size() - 8) + " bytes but expected " +
+                                      std::to_string(data.size()) + " bytes)";
+            EXPECT_TRUE(capture.Contains(sizes.c_str())) << test.named;
+            DestroyObject(target);
+        }
+        DestroyObject(source);
+    }
+
+    TEST_F(MonoBehaviourTest, ScriptFieldReferencesFromTheLoadingThreadLookUpLoadedObjectsOnly)
+    {
+        MonoBehaviour* behaviour = MakeDetached(Script("AssetScript"));
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        const int id = behaviour->GetInstanceID();
+        for (std::uint32_t flags : {0u, kTransferFlagLoadingThread})
+        {
+            EXPECT_EQ(TransferInstanceIDToScriptingObject(id, flags), behaviour->GetInstance()) << flags;
+            EXPECT_EQ(TransferInstanceIDToScriptingObject(0, flags), nullptr) << flags;
+        }
+        // Not loaded, and no persistent manager to load it from.
+        EXPECT_EQ(TransferInstanceIDToScriptingObject(id + 1000, kTransferFlagLoadingThread), nullptr);
+        DestroyObject(behaviour);
+    }
+
+    TEST_F(MonoBehaviourTest, RequiredComponentsComeFromTheEngineLibrary)
+    {
+        const ScriptingArrayPtr types = GetRequiredComponentsOfClass(MonoTests::FindTestClass("Scripts", "Hooked"));
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(GetScriptingArrayLength(types), 1);
+        dynamic_array<ScriptingClassPtr> classes(kMemTempAlloc);
+        GetScriptBehaviourSupport().GetRequiredComponentTypes(MonoTests::FindTestClass("Scripts", "Hooked"), classes);
+        ASSERT_EQ(classes.size(), 1u);
+        EXPECT_EQ(classes[0], MonoTests::FindTestClass("Scripts", "Camera"));
+
+        ScopedLogCapture capture;
+        EXPECT_EQ(GetRequiredComponentsOfClass(MonoTests::FindTestClass("Scripts", "Unrelated")), nullptr);
+        EXPECT_TRUE(capture.Contains("no requirements today"));
+        EXPECT_EQ(GetRequiredComponentsOfClass(nullptr), nullptr);
+    }
+}
+
+namespace
+{
+    std::string s_Console;
+
+    bool RecordConsole(int, const char* format, va_list args)
+    {
+        char buffer[512];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Console += buffer;
+        return false;
+    }
+
+    class RecordingGUI final : public IIMGUI
+    {
+    public:
+        bool RunOnGUI(int displayIndex, ControlIdList& controlIds, bool useLayout, int skinMode,
+                      ScriptingMethodPtr method, int, int instanceID) override
+        {
+            runs.push_back(Run{displayIndex, &controlIds, useLayout, skinMode, method, instanceID});
+            return true;
+        }
+        void AddGUIBehaviour(IntrusiveListNode<Behaviour>& node) override { added.push_back(node.owner); }
+        ScriptingClassPtr GetGUIStyleClass() override { return nullptr; }
+        int GetOnGUITargetDisplayMask(ScriptingClassPtr) override { return 6; }
+
+        struct Run
+        {
+            int display;
+            ControlIdList* controlIds;
+            bool layout;
+            int skinMode;
+            ScriptingMethodPtr method;
+            int instanceID;
+        };
+        std::vector<Run> runs;
+        std::vector<Behaviour*> added;
+    };
+
+    class RecordingFilters final : public ICameraImageFilters
+    {
+    public:
+        void AddImageFilter(Orvan::Component& camera, const ImageFilter& filter) override
+        {
+            added.push_back(filter);
+            lastCamera = &camera;
+        }
+        void RemoveImageFilter(Orvan::Component&, const ImageFilter& filter) override { removed.push_back(filter); }
+
+        std::vector<ImageFilter> added;
+        std::vector<ImageFilter> removed;
+        Orvan::Component* lastCamera = nullptr;
+    };
+
+    // The audio module's filter slots; the rest do nothing.
+    class RecordingAudio final : public IAudio
+    {
+    public:
+        void SetPause(bool) override {}
+        void SetPlayerPause(bool) override {}
+        void FixedUpdate() override {}
+        void Update() override {}
+        void RefreshVideoTextures() override {}
+        void UpdateVideoTextures() override {}
+        void NotifyVideoTexturesSceneLoad() override {}
+        void NotifyVideoTexturesA() override {}
+        void NotifyVideoTexturesB() override {}
+        AudioClip* CreateAudioClipFromWWW(WWW*, bool, bool, int) override { return nullptr; }
+        bool IsFormatSupportedByPlatform(const char*) override { return false; }
+        AudioKit::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return Dsp(filter); }
+        AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
+        {
+            created.push_back(behaviour);
+            return reinterpret_cast<AudioCustomFilter*>(&m_Filter);
+        }
+        void DestroyAudioCustomFilter(AudioCustomFilter*) override { ++destroyed; }
+        AudioKit::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return Dsp(filter); }
+        int SetBypassOnDSP(AudioKit::DSP* dsp, bool bypass) override
+        {
+            bypasses.push_back(dsp == Dsp(nullptr) && bypass);
+            return 0;
+        }
+        void ApplyAudioSettings(int) override {}
+        bool SetOutputDevice(const void*) override { return false; }
+        void SetInputDeviceId(const void*) override {}
+        int GetNumDrivers() override { return 0; }
+        bool IsAudioDisabled() override { return false; }
+
+        std::vector<MonoBehaviour*> created;
+        int destroyed = 0;
+        std::vector<bool> bypasses;
+
+    private:
+        AudioKit::DSP* Dsp(AudioCustomFilter*) { return reinterpret_cast<AudioKit::DSP*>(&m_Dsp); }
+        int m_Filter = 0;
+        int m_Dsp = 0;
+    };
+
+    class ModuleHookTest : public MonoBehaviourTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoBehaviourTest::SetUp();
+            MonoTests::GetHookCalls().clear();
+            s_Console.clear();
+        }
+        void TearDown() override
+        {
+            SetIIMGUI(nullptr);
+            SetCameraImageFilters(nullptr);
+            SetIAudio(nullptr);
+            MonoBehaviourTest::TearDown();
+        }
+
+        static MonoBehaviour* AddHooked(GameObject& gameObject)
+        {
+            return static_cast<MonoBehaviour*>(
+                AddComponent(gameObject, MonoBehaviour::kClassID, MonoTests::FindTestClass("Scripts", "Hooked")));
+        }
+
+        static std::string Calls()
+        {
+            std::string text;
+            for (const std::string& entry : MonoTests::GetHookCalls())
+                text += (text.empty() ? "" : " ") + entry;
+            return text;
+        }
+    };
+
+    TEST_F(ModuleHookTest, WithoutModulesOnGUIIsReportedAndRenderObjectStillJoins)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        const ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&RecordConsole);
+        MonoBehaviour* behaviour = AddHooked(gameObject);
+        SetConsoleHook(previous);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(s_Console,
+                  "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+        EXPECT_FALSE(behaviour->DoGUI(true, 0, 0));
+        EXPECT_EQ(behaviour->GetGUITargetDisplay(), 1);
+
+        BehaviourListNode& list = GetRenderManager().GetOnRenderObjectList();
+        ASSERT_FALSE(list.IsEmptyHead());
+        EXPECT_EQ(list.next->owner, behaviour);
+        EXPECT_EQ(list.next->next, &list);
+        static_cast<MonoBehaviour*>(list.next->owner)->CallOnRenderObject();
+        EXPECT_EQ(Calls(), "Start OnRenderObject");
+
+        behaviour->SetEnabled(false);
+        EXPECT_TRUE(list.IsEmptyHead());
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(ModuleHookTest, GUIModuleListsTheBehaviourAndRunsItsPass)
+    {
+        RecordingGUI gui;
+        SetIIMGUI(&gui);
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddHooked(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_EQ(gui.added.size(), 1u);
+        EXPECT_EQ(gui.added[0], behaviour);
+        EXPECT_EQ(behaviour->GetGUITargetDisplay(), 6);
+
+        EXPECT_TRUE(behaviour->DoGUI(true, 2, 3));
+        ASSERT_EQ(gui.runs.size(), 1u);
+        EXPECT_EQ(gui.runs[0].display, 3);
+        EXPECT_TRUE(gui.runs[0].layout);
+        EXPECT_EQ(gui.runs[0].skinMode, 2);
+        EXPECT_EQ(gui.runs[0].controlIds, &behaviour->GetOrCreateGUIState());
+        EXPECT_NE(gui.runs[0].method, nullptr);
+        EXPECT_EQ(gui.runs[0].instanceID, behaviour->GetInstanceID());
+        // Start runs once, before the first GUI pass.
+        EXPECT_EQ(Calls(), "Start");
+
+        // Life has no OnGUI: not listed, no pass.
+        MonoBehaviour* life = AddLife(gameObject);
+        EXPECT_EQ(gui.added.size(), 1u);
+        EXPECT_FALSE(life->DoGUI(true, 0, 0));
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(ModuleHookTest, CameraOfTheGameObjectRunsTheImageEffect)
+    {
+        RecordingFilters filters;
+        SetCameraImageFilters(&filters);
+        GameObject& withCamera = CreateGameObject("Viewer", {"Transform", "Camera"});
+        MonoBehaviour* behaviour = AddHooked(withCamera);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_EQ(filters.added.size(), 1u);
+        const ImageFilter filter = filters.added[0];
+        EXPECT_EQ(filter.behaviour, behaviour);
+        EXPECT_TRUE(filter.opaque);
+        EXPECT_FALSE(filter.transformsToLDR);
+        EXPECT_EQ(filters.lastCamera, withCamera.QueryComponentByClassID(kCameraClassID));
+
+        filter.function(filter.behaviour, nullptr, nullptr);
+        EXPECT_EQ(Calls(), "Start OnRenderImage");
+        behaviour->SetEnabled(false);
+        ASSERT_EQ(filters.removed.size(), 1u);
+        EXPECT_EQ(filters.removed[0].behaviour, behaviour);
+        EXPECT_EQ(filters.removed[0].function, filter.function);
+
+        GameObject& withoutCamera = CreateGameObject("Holder", {"Transform"});
+        ASSERT_NE(AddHooked(withoutCamera), nullptr);
+        EXPECT_EQ(filters.added.size(), 1u);
+        DestroyObject(&withoutCamera);
+        DestroyObject(&withCamera);
+    }
+
+    TEST_F(ModuleHookTest, AudioFilterFollowsTheBehaviour)
+    {
+        RecordingAudio audio;
+        SetIAudio(&audio);
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* behaviour = AddHooked(gameObject);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_EQ(audio.created.size(), 1u);
+        EXPECT_EQ(audio.created[0], behaviour);
+        EXPECT_NE(behaviour->GetAudioCustomFilter(), nullptr);
+        behaviour->SetEnabled(false);
+        EXPECT_EQ(audio.bypasses, (std::vector<bool>{false, true}));
+
+        // A script without OnAudioFilterRead gets no filter.
+        MonoBehaviour* life = AddLife(gameObject);
+        EXPECT_EQ(life->GetAudioCustomFilter(), nullptr);
+        EXPECT_EQ(audio.created.size(), 1u);
+        DestroyObject(&gameObject);
+        EXPECT_EQ(audio.destroyed, 1);
+
+        SetIAudio(nullptr);
+        GameObject& silent = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* unheard = AddHooked(silent);
+        EXPECT_EQ(unheard->GetOrCreateAudioCustomFilter(), nullptr);
+        DestroyObject(&silent);
     }
 }

@@ -222,6 +222,8 @@ namespace MonoTests
                 RegisterScriptClasses();
                 RegisterBridgeTestClasses();
                 RegisterBehaviourTestClasses();
+                RegisterFieldTestClasses();
+                RegisterArrayFieldTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };
@@ -272,7 +274,7 @@ void MonoManagerTest::SetUp()
 {
     MonoTests::GetSupportState() = MonoTests::SupportState();
     MonoTests::GetScriptCalls() = MonoTests::ScriptCalls();
-    StartObjectModel();
+    StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine);
     m_Manager = static_cast<MonoManager*>(ProduceObjectOfClass(MonoManager::kClassID));
     ASSERT_NE(m_Manager, nullptr);
     SetGlobalManager(ManagerContext::kMonoManager, m_Manager);

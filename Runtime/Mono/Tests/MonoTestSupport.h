@@ -58,7 +58,14 @@ namespace MonoTests
     void RegisterBridgeTestClasses();
     // The scripts of the behaviour tests (MonoBehaviourTests.cpp).
     void RegisterBehaviourTestClasses();
+    // The engine's field attributes and the field-selection test classes
+    // (ManagedFieldSelectionTests.cpp).
+    void RegisterFieldTestClasses();
+    // The array-like field test classes (ManagedArrayFieldsTests.cpp).
+    void RegisterArrayFieldTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
+    // What the module-hook script "Scripts.Hooked" ran, in call order.
+    std::vector<std::string>& GetHookCalls();
     // The arguments the managed RectTransform.SendReapplyDrivenProperties
     // received, in call order.
     std::vector<ScriptingObjectPtr>& GetReapplyArguments();

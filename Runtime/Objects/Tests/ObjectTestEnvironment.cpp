@@ -17,7 +17,8 @@ std::function<void(Object&)>& GetFinishLoadHook()
     return s_Hook;
 }
 
-void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses)
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -44,7 +45,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     StandInTagManager::Register();
     StandInAnimator::Register();
     StandInRenderSettings::Register();
-    StandInMonoBehaviour::Register();
+    if (scriptBehaviours == ScriptBehaviours::StandIn)
+        StandInMonoBehaviour::Register();
     StandInCanvas::Register();
 
     StartObjectModelClasses();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 
@@ -71,7 +72,7 @@ protected:
 using StandInGameObject = StandIn<1>;
 using StandInComponent = StandIn<2>;
 using StandInTransform = StandIn<4>;
-using StandInCamera = StandIn<20>;
+using StandInCamera = StandIn<20, Orvan::Component>;
 using StandInMaterial = StandIn<21, NamedObject>;
 using StandInTexture2D = StandIn<28, NamedObject>;
 using StandInMesh = StandIn<43, NamedObject>;
@@ -95,11 +96,19 @@ enum class CoreClasses
     StandIns, // recording stand-ins, for tests of the queues that wake them
 };
 
+// Which class takes the id of script behaviours (114).
+enum class ScriptBehaviours
+{
+    StandIn, // a recording stand-in
+    Engine,  // the scripting bridge's own class
+};
+
 // The engine's start-up of the object model, with the stand-ins registered
 // first; registerHandlers runs where the classes' start-up callbacks would
 // register their message handlers.
 void StartObjectModel(const std::function<void()>& registerHandlers = nullptr,
-                      CoreClasses coreClasses = CoreClasses::Engine);
+                      CoreClasses coreClasses = CoreClasses::Engine,
+                      ScriptBehaviours scriptBehaviours = ScriptBehaviours::StandIn);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

@@ -1,0 +1,64 @@
+#pragma once
+// The render manager's list of behaviours that want OnRenderObject, and the
+// image filters a camera runs after rendering. Cameras themselves are not
+// built yet: a camera component reaches its filter list through the
+// installed ICameraImageFilters (none by default, so nothing is added).
+//
+// Main thread only.
+
+#include "Runtime/Objects/BehaviourManager.h"
+
+class Object;
+namespace Orvan
+{
+class Component;
+}
+
+class RenderManager
+{
+public:
+    RenderManager() { m_OnRenderObjects.MakeEmptyHead(); }
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+    ~RenderManager();
+
+    // The head of the list, in joining order; members unlink their own
+    // nodes when they leave.
+    BehaviourListNode& GetOnRenderObjectList() { return m_OnRenderObjects; }
+    // Unlinks the node if linked and appends it.
+    void AddOnRenderObject(BehaviourListNode& node);
+
+private:
+    BehaviourListNode m_OnRenderObjects;
+};
+
+// One per process, made on first use.
+RenderManager& GetRenderManager();
+
+// A camera calls function(behaviour, source, destination) with its source
+// and destination render textures.
+using RenderImageFilterFunction = void (*)(Object* behaviour, Object* source, Object* destination);
+
+struct ImageFilter
+{
+    Object* behaviour = nullptr;
+    RenderImageFilterFunction function = nullptr;
+    bool transformsToLDR = false;
+    bool opaque = false;
+};
+
+// A camera's image filter list (Camera::AddImageFilter, RemoveImageFilter).
+class ICameraImageFilters
+{
+public:
+    virtual void AddImageFilter(Orvan::Component& camera, const ImageFilter& filter) = 0;
+    // Removes the filter of that behaviour and function.
+    virtual void RemoveImageFilter(Orvan::Component& camera, const ImageFilter& filter) = 0;
+
+protected:
+    ~ICameraImageFilters() = default;
+};
+
+// Null until cameras exist; then image filters are neither added nor removed.
+ICameraImageFilters* GetCameraImageFilters();
+void SetCameraImageFilters(ICameraImageFilters* filters);
