@@ -1,0 +1,542 @@
+// The OpenGL ES device on the real driver: render targets, clears, resolves,
+// grabs, readbacks and uploads read back and compared with images worked
+// out here; framebuffer caching and state loss counted at the GL entry points.
+
+#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/TextureDecompression.h"
+#include "Tests/Support/ImageComparer.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Color = std::array<std::uint8_t, 4>;
+
+constexpr Color kRed = {255, 0, 0, 255};
+constexpr Color kGreen = {0, 255, 0, 255};
+constexpr Color kBlue = {0, 0, 255, 255};
+constexpr Color kNone = {0, 0, 0, 0};
+
+const float kRedF[4] = {1, 0, 0, 1};
+const float kGreenF[4] = {0, 1, 0, 1};
+const float kBlueF[4] = {0, 0, 1, 1};
+
+FrameImage Filled(int width, int height, Color color)
+{
+    FrameImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        std::copy(color.begin(), color.end(), image.rgba.begin() + std::ptrdiff_t(i));
+    return image;
+}
+
+// Paints a rectangle given in GL coordinates (rows from the bottom) into a
+// top-down image.
+void Paint(FrameImage& image, int x, int y, int width, int height, Color color)
+{
+    for (int gy = y; gy < y + height; ++gy)
+        for (int gx = x; gx < x + width; ++gx)
+        {
+            const int row = image.height - 1 - gy;
+            std::copy(color.begin(), color.end(), image.rgba.begin() + (std::ptrdiff_t(row) * image.width + gx) * 4);
+        }
+}
+
+// Counts calls of one GL entry point while it lives, forwarding to the driver.
+template <int Id, class Slot>
+struct Counter
+{
+    static inline Slot original = nullptr;
+    static inline int count = 0;
+    Slot& slot;
+    template <class... Args>
+    static auto Forward(Args... args)
+    {
+        ++count;
+        return original(args...);
+    }
+    explicit Counter(Slot& s) : slot(s)
+    {
+        original = s;
+        count = 0;
+        slot = &Forward;
+    }
+    ~Counter() { slot = original; }
+};
+
+// Compiles and links a vertex and fragment program; 0 when it fails.
+GLuint BuildProgram(DispatchTableGLES& api, const char* vertex, const char* fragment)
+{
+    GLuint v = api.CreateShader(0, vertex), f = api.CreateShader(4, fragment);
+    GLuint program = api.CreateProgram(v, 0, 0, 0, f);
+    api.LinkProgram(program);
+    api.DeleteShader(v);
+    api.DeleteShader(f);
+    return api.CheckProgram(program) ? program : 0;
+}
+
+constexpr const char* kWhiteFragment =
+    "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+
+class GfxDeviceOnMesa : public GLESOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        GLESOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        ConsoleHook previous = GetConsoleHook();
+        gConsole.clear();
+        SetConsoleHook(&Collect);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        SetConsoleHook(previous);
+        ASSERT_NE(nullptr, device);
+    }
+    void TearDown() override { device.reset(); }
+
+    GLESEntryPoints& gl() { return device->Api().api; }
+
+    RenderSurfaceBase* Color(int size, int samples = 1, bool withTexture = true, int dimension = 2)
+    {
+        const TextureID id = withTexture ? device->CreateTextureID() : 0;
+        return device->CreateRenderColorSurface(id, size, size, samples, 1, dimension, 0, 0);
+    }
+    RenderSurfaceBase* Depth(int size, bool withTexture = true)
+    {
+        const TextureID id = withTexture ? device->CreateTextureID() : 0;
+        return device->CreateRenderDepthSurface(id, size, size, 1, 2, 2, 0);
+    }
+    void Destroy(RenderSurfaceBase* surface)
+    {
+        RenderSurfaceHandle handle{surface};
+        device->DestroyRenderSurface(handle);
+    }
+    void Target(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        device->SetRenderTargets(MakeRenderTargetSetup(color, depth));
+    }
+
+    // The level-0 pixels of a 2D texture, top row first.
+    FrameImage ReadTexture(TextureID texture, int width, int height)
+    {
+        const GLuint name = GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(texture)));
+        DispatchTableGLES& api = device->Api();
+        const GLuint previous = api.GetBoundFramebuffer(1);
+        GLuint framebuffer = api.GenFramebuffer();
+        api.BindFramebuffer(1, framebuffer);
+        gl().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        FrameImage image = Filled(width, height, kNone);
+        std::vector<std::uint8_t> rows(image.rgba.size());
+        gl().glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(rows.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
+                        image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
+        GLuint back = previous == kGLInvalidName ? 0 : previous;
+        api.BindFramebuffer(1, back);
+        api.DeleteFramebuffer(framebuffer, back);
+        return image;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
+{
+    // The shell asks for OpenGL ES 3 unless told otherwise.
+    EXPECT_EQ(2, device->GetDeviceLevel());
+    EXPECT_EQ(kGfxRendererOpenGLES3x, device->GetRenderer());
+    EXPECT_NE(std::string::npos, gConsole.find("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n"));
+    EXPECT_NE(std::string::npos, gConsole.find("OPENGL LOG: Creating OpenGL ES 3."));
+    EXPECT_NE(std::string::npos, gConsole.find("; Context level  <OpenGL ES 3.0> ; Context handle "));
+    EXPECT_EQ(1u, device->ContextCount());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+}
+
+TEST_F(GfxDeviceOnMesa, ColorAndDepthClearsOfARenderTextureThenTheBackBuffer)
+{
+    RenderSurfaceBase* color = Color(32);
+    RenderSurfaceBase* depth = Depth(32);
+    Target(color, depth);
+    device->Clear(kGfxClearColor | kGfxClearDepth, kRedF, 0.25f, 0);
+
+    // A quad at depth 0.5 passes a less test only where the clear left more.
+    const char* vs = "#version 300 es\nuniform float z;\nvoid main() {\n"
+                     "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+                     "  gl_Position = vec4(p, z, 1.0);\n}\n";
+    const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api, vs, fs);
+    ASSERT_NE(0u, program);
+    GfxDepthState less;
+    less.depthWrite = 0;
+    less.depthFunc = 2;  // less
+    device->SetDepthState(device->CreateDepthState(less));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->State().BindProgram(program, false, 0);
+    const float z = 0.0f;  // depth 0.5
+    gl().glUniform1fv(gl().glGetUniformLocation(program, "z"), 1, &z);
+    device->SetScissorRect(RectInt{0, 0, 16, 32});
+    device->BeforeDrawCall();
+    api.DrawArrays(kPrimitiveTriangleStrip, 0, 4, 1);
+    EXPECT_TRUE(ImagesEqual(ReadTexture(color->textureID, 32, 32), Filled(32, 32, kRed), "rt-depth-kept"));
+
+    device->DisableScissor();
+    device->Clear(kGfxClearDepth, kRedF, 1.0f, 0);
+    device->SetScissorRect(RectInt{0, 0, 16, 32});
+    device->BeforeDrawCall();
+    api.DrawArrays(kPrimitiveTriangleStrip, 0, 4, 1);
+    device->DisableScissor();
+    FrameImage expected = Filled(32, 32, kRed);
+    Paint(expected, 0, 0, 16, 32, kGreen);
+    EXPECT_TRUE(ImagesEqual(ReadTexture(color->textureID, 32, 32), expected, "rt-depth-cleared"));
+    api.DeleteProgram(program);
+
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(ImagesEqual(screen, Filled(screen.width, screen.height, kBlue), "backbuffer-clear"));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+    Destroy(depth);
+}
+
+TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
+{
+    RenderSurfaceBase* msaa = Color(24, 4, false);
+    ASSERT_EQ(4, msaa->samples);
+    ASSERT_NE(0u, AsGLES(msaa)->renderbuffer);
+    RenderSurfaceBase* resolved = Color(24);
+    Target(msaa, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->SetScissorRect(RectInt{4, 4, 8, 8});
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+    device->DisableScissor();
+    device->ResolveColorSurface(msaa, resolved);
+    FrameImage expected = Filled(24, 24, kGreen);
+    Paint(expected, 4, 4, 8, 8, kBlue);
+    EXPECT_TRUE(ImagesEqual(ReadTexture(resolved->textureID, 24, 24), expected, "msaa-resolve"));
+
+    ScopedLogCapture log;
+    device->ResolveColorSurface(resolved, msaa);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(msaa);
+    Destroy(resolved);
+}
+
+TEST_F(GfxDeviceOnMesa, AGrabCopiesASubRectangleOfTheBackBufferIntoATexture)
+{
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    device->SetScissorRect(RectInt{10, 6, 8, 8});
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->DisableScissor();
+    RenderSurfaceBase* grab = Color(16);
+    RenderSurfaceHandle color{grab}, none;
+    device->GrabIntoRenderTexture(color, none, 6, 2, 16, 16);
+    FrameImage expected = Filled(16, 16, kRed);
+    Paint(expected, 4, 4, 8, 8, kGreen);
+    EXPECT_TRUE(ImagesEqual(ReadTexture(grab->textureID, 16, 16), expected, "grab"));
+    Destroy(grab);
+}
+
+TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAndImage)
+{
+    RenderSurfaceBase* color = Color(16);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    device->SetScissorRect(RectInt{0, 0, 16, 4});
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->DisableScissor();
+
+    Image image(20, 20, TextureFormat::RGBA32);
+    std::fill_n(image.GetImageData(), 20 * 20 * 4, std::uint8_t(0));
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 16, 16, 2, 3));
+    // Clipped: 16 x 16 from (8, 8) is 8 x 8 in the target, and the image
+    // holds 4 x 6 of it from (16, 14).
+    EXPECT_TRUE(device->ReadbackImage(image, 8, 8, 16, 16, 16, 14));
+    FrameImage actual = Filled(20, 20, kNone), expected = Filled(20, 20, kNone);
+    for (int y = 0; y < 20; ++y)  // image row y is GL row y
+        std::copy_n(image.GetRowPtr(y), 20 * 4, actual.rgba.begin() + std::ptrdiff_t(19 - y) * 20 * 4);
+    Paint(expected, 2, 3, 16, 16, kRed);
+    Paint(expected, 2, 3, 16, 4, kGreen);
+    Paint(expected, 16, 14, 4, 6, kRed);
+    EXPECT_TRUE(ImagesEqual(actual, expected, "readback"));
+
+    EXPECT_FALSE(device->ReadbackImage(image, 0, 0, 4, 4, 20, 0));  // nothing left in the image
+    EXPECT_FALSE(device->ReadbackImage(image, 16, 0, 4, 4, 0, 0));  // nothing left in the target
+    Image compressed(8, 8, TextureFormat::DXT1);
+    EXPECT_FALSE(device->ReadbackImage(compressed, 0, 0, 4, 4, 0, 0));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, AnARGB32UploadIsConvertedToRGBA32)
+{
+    const TextureID texture = device->CreateTextureID();
+    std::vector<std::uint8_t> argb;
+    for (int i = 0; i < 16; ++i)
+        argb.insert(argb.end(), {std::uint8_t(255), std::uint8_t(i * 16), std::uint8_t(100), std::uint8_t(200 - i)});
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 4;
+    desc.format = int(TextureFormat::ARGB32);
+    device->UploadTexture2D(texture, 2, argb.data(), std::uint32_t(argb.size()), desc);
+    EXPECT_EQ(3u, device->Textures().Find(texture)->formatRow);
+    FrameImage expected = Filled(4, 4, kNone);
+    for (int i = 0; i < 16; ++i)
+        Paint(expected, i % 4, i / 4, 1, 1, {std::uint8_t(i * 16), 100, std::uint8_t(200 - i), 255});
+    EXPECT_TRUE(ImagesEqual(ReadTexture(texture, 4, 4), expected, "argb-upload"));
+
+    TextureGLES& record = device->Textures().GetOrCreate(device->CreateTextureID(), 2);
+    EXPECT_EQ(64u, device->UploadTextureWithConversion(record, 5, argb.data(), argb.size(), 0, 4, 4, 1, 1, false));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceOnMesa, AnUnsupportedPVRTCUploadWarnsAndUploadsTheDecodedRGBA32)
+{
+    ASSERT_TRUE(IsCompressedFormatUnsupported(TextureFormat::PVRTC_RGBA_4BPP));
+    std::vector<std::uint8_t> blocks(32);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = std::uint8_t(i * 37 + 11);
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 8;
+    desc.format = int(TextureFormat::PVRTC_RGBA_4BPP);
+    ConsoleHook previous = GetConsoleHook();
+    gConsole.clear();
+    SetConsoleHook(&Collect);
+    device->UploadTexture2D(texture, 2, blocks.data(), std::uint32_t(blocks.size()), desc);
+    SetConsoleHook(previous);
+    EXPECT_NE(std::string::npos, gConsole.find("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
+    EXPECT_EQ(3u, device->Textures().Find(texture)->formatRow);
+
+    std::vector<std::uint8_t> decoded(8 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(TextureFormat::PVRTC_RGBA_4BPP, 8, 8, blocks.data(), blocks.size(), 8, 8,
+                                              decoded.data()));
+    FrameImage expected = Filled(8, 8, kNone);
+    for (int y = 0; y < 8; ++y)
+        std::copy_n(decoded.begin() + y * 32, 32, expected.rgba.begin() + (7 - y) * 32);
+    EXPECT_TRUE(ImagesEqual(ReadTexture(texture, 8, 8), expected, "pvrtc-upload"));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceOnMesa, OneSetupTwiceMakesOneFramebufferAndOneBindUnlessForced)
+{
+    RenderSurfaceBase* color = Color(8);
+    Counter<0, PFNGLGENFRAMEBUFFERSPROC> gen(gl().glGenFramebuffers);
+    Counter<1, PFNGLBINDFRAMEBUFFERPROC> bind(gl().glBindFramebuffer);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    EXPECT_EQ(1, gen.count);
+    // One bind while making the framebuffer, one back, one to apply it.
+    EXPECT_EQ(3, bind.count);
+    const std::uint32_t switches = device->GetFrameStats().counters.renderTargetChanges;
+    RenderTargetSetup forced = MakeRenderTargetSetup(color, nullptr);
+    forced.flags = kRenderTargetForceSwitch;
+    device->SetRenderTargets(forced);
+    EXPECT_EQ(switches + 1, device->GetFrameStats().counters.renderTargetChanges);
+    EXPECT_FALSE(device->GetCurrentFramebuffer().IsPending());
+    EXPECT_EQ(1, gen.count);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, APlaceholderColourWithADepthTextureGivesADepthOnlyFramebuffer)
+{
+    RenderSurfaceBase* placeholder = device->CreatePlaceholderSurface(true, 16, 16, false);
+    RenderSurfaceBase* depth = Depth(16);
+    Target(placeholder, depth);
+    device->Clear(kGfxClearAll, kRedF, 1.0f, 0);
+    const GLenum target = GL_DRAW_FRAMEBUFFER;
+    GLint type = -1;
+    gl().glGetFramebufferAttachmentParameteriv(target, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(GL_NONE, type);
+    gl().glGetFramebufferAttachmentParameteriv(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(GL_TEXTURE, type);
+    EXPECT_EQ(GL_NONE, device->Api().GetInteger(GL_DRAW_BUFFER0));
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl().glCheckFramebufferStatus(target));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(depth);
+    device->DestroyRenderSurfacePlatform(placeholder);
+    device->DeallocRenderSurface(placeholder);
+}
+
+TEST_F(GfxDeviceOnMesa, CubeFaceSevenAttachesFaceFive)
+{
+    RenderSurfaceBase* cube = Color(8, 1, true, 4);
+    RenderTargetSetup setup = MakeRenderTargetSetup(cube, nullptr);
+    setup.cubemapFace = 7;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    GLint face = 0;
+    gl().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                               GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
+    EXPECT_EQ(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, face);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(cube);
+}
+
+TEST_F(GfxDeviceOnMesa, DestroyingTheBoundRenderTextureSwitchesToTheBackBuffer)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    const GLuint framebuffer = device->GetCurrentFramebuffer().BoundFramebuffer();
+    const std::size_t cached = device->GetCurrentFramebuffer().FramebufferCount();
+    ScopedLogCapture log;
+    Destroy(color);
+    EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(cached - 1, device->GetCurrentFramebuffer().FramebufferCount());
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+    EXPECT_NE(framebuffer, device->GetCurrentFramebuffer().BoundFramebuffer());
+    EXPECT_EQ(GetShellBackBufferFramebuffer(), device->GetCurrentFramebuffer().BoundFramebuffer());
+}
+
+TEST_F(GfxDeviceOnMesa, DestroyingOneOfTwoAliasesKeepsTheTexture)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    const TextureID aliasId = device->CreateTextureID();
+    RenderSurfaceBase* alias = device->AliasRenderSurface(color, aliasId);
+    ASSERT_NE(nullptr, alias);
+    const void* name = device->GetNativeTexturePointer(color->textureID);
+    EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
+    Destroy(color);
+    EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
+    EXPECT_TRUE(ImagesEqual(ReadTexture(aliasId, 8, 8), Filled(8, 8, kGreen), "alias-kept"));
+    Destroy(alias);
+    EXPECT_EQ(nullptr, device->GetNativeTexturePointer(aliasId));
+}
+
+TEST_F(GfxDeviceOnMesa, AfterAPluginEventTheWindingAndEveryBindingReachGLAgain)
+{
+    RenderSurfaceBase* color = Color(8);
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 2;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::uint8_t pixels[16] = {};
+    device->UploadTexture2D(texture, 2, pixels, sizeof(pixels), desc);
+    GLuint buffer = 0;
+    gl().glGenBuffers(1, &buffer);
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api, "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n", kWhiteFragment);
+    ASSERT_NE(0u, program);
+    GfxTextureBinding binding;
+    binding.texture = texture;
+    auto bindEverything = [&] {
+        device->State().BindProgram(program, false, 0);
+        api.BindBuffer(buffer, kGLBufferArray);
+        device->SetTextures(0, 1, &binding);
+        Target(color, nullptr);
+        device->SetViewport(RectInt{1, 1, 4, 4});
+        device->SetScissorRect(RectInt{2, 2, 3, 3});
+        device->BeforeDrawCall();
+    };
+    bindEverything();
+
+    Counter<10, PFNGLUSEPROGRAMPROC> useProgram(gl().glUseProgram);
+    Counter<11, PFNGLBINDBUFFERPROC> bindBuffer(gl().glBindBuffer);
+    Counter<12, PFNGLBINDTEXTUREPROC> bindTexture(gl().glBindTexture);
+    Counter<13, PFNGLBINDFRAMEBUFFERPROC> bindFramebuffer(gl().glBindFramebuffer);
+    Counter<14, PFNGLVIEWPORTPROC> viewport(gl().glViewport);
+    Counter<15, PFNGLSCISSORPROC> scissor(gl().glScissor);
+    Counter<16, PFNGLFRONTFACEPROC> frontFace(gl().glFrontFace);
+    bindEverything();
+    for (int count : {useProgram.count, bindBuffer.count, bindTexture.count, bindFramebuffer.count, viewport.count,
+                      scissor.count})
+        EXPECT_EQ(0, count);
+
+    device->IssuePluginEvent(nullptr, 0);
+    EXPECT_LE(1, frontFace.count);
+    for (int* count : {&useProgram.count, &bindBuffer.count, &bindTexture.count, &bindFramebuffer.count,
+                       &viewport.count, &scissor.count})
+        *count = 0;
+    bindEverything();
+    for (int count : {useProgram.count, bindBuffer.count, bindTexture.count, bindFramebuffer.count, viewport.count,
+                      scissor.count})
+        EXPECT_LE(1, count);
+
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+    device->DeleteTexture(texture);
+    gl().glDeleteBuffers(1, &buffer);
+    api.DeleteProgram(program);
+}
+
+TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
+{
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api,
+                                  "#version 300 es\nuniform mat4 mvp;\nuniform mat4 mv;\nuniform mat4 world;\n"
+                                  "void main() { gl_Position = mvp * mv * world * vec4(1.0); }\n",
+                                  kWhiteFragment);
+    ASSERT_NE(0u, program);
+    ProgramBuiltinsGLES builtins;
+    builtins.matrices[0].location = gl().glGetUniformLocation(program, "mvp");
+    builtins.matrices[1].location = gl().glGetUniformLocation(program, "mv");
+    builtins.matrices[2].location = gl().glGetUniformLocation(program, "world");
+    device->State().BindProgram(program, false, 0);
+    device->SetProgramBuiltins(&builtins);
+
+    Matrix4x4f world, view, projection;
+    world.SetIdentity();
+    world[12] = 3.0f;
+    view.SetIdentity();
+    view[13] = -2.0f;
+    projection.SetIdentity();
+    projection[0] = 0.5f;
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+    device->BeforeDrawCall();
+
+    auto read = [&](int slot) {
+        Matrix4x4f m;
+        gl().glGetUniformfv(program, builtins.matrices[slot].location, m.GetPtr());
+        return m;
+    };
+    EXPECT_EQ(3.0f, read(2)[12]);
+    const float zero[16] = {};
+    for (int slot = 0; slot < 3; ++slot)
+        gl().glUniformMatrix4fv(builtins.matrices[slot].location, 1, GL_FALSE, zero);
+
+    Matrix4x4f view2;
+    view2.SetIdentity();
+    view2[14] = -5.0f;
+    device->SetViewMatrix(view2);  // also resets the world matrix to identity
+    device->BeforeDrawCall();
+    Matrix4x4f expectedMVP = device->GetDeviceProjectionMatrix();
+    expectedMVP.Multiply(view2);
+    const Matrix4x4f mvp = read(0), mv = read(1), w = read(2);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(expectedMVP[i], mvp[i]) << i;
+        EXPECT_FLOAT_EQ(view2[i], mv[i]) << i;
+        EXPECT_EQ(0.0f, w[i]) << i;
+    }
+    device->SetProgramBuiltins(nullptr);
+    api.DeleteProgram(program);
+}
+}  // namespace
