@@ -54,6 +54,16 @@ void Paint(FrameImage& image, int x, int y, int width, int height, Color color)
         }
 }
 
+// Compares after a trip through a PNG file, as a frame written by the sink.
+testing::AssertionResult MatchesThroughPNG(const FrameImage& actual, const FrameImage& expected, const std::string& name)
+{
+    const std::string path = testing::TempDir() + "/" + name + ".png";
+    FrameImage read;
+    if (!WritePNG(path, actual) || !ReadPNG(path, read))
+        return testing::AssertionFailure() << "cannot write or read " << path;
+    return ImagesEqual(read, expected, name);
+}
+
 // Counts calls of one GL entry point while it lives, forwarding to the driver.
 template <int Id, class Slot>
 struct Counter
@@ -105,7 +115,12 @@ protected:
         SetConsoleHook(previous);
         ASSERT_NE(nullptr, device);
     }
-    void TearDown() override { device.reset(); }
+    void TearDown() override
+    {
+        if (device)
+            EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
+        device.reset();
+    }
 
     GLESEntryPoints& gl() { return device->Api().api; }
 
@@ -193,7 +208,7 @@ TEST_F(GfxDeviceOnMesa, ColorAndDepthClearsOfARenderTextureThenTheBackBuffer)
     device->SetScissorRect(RectInt{0, 0, 16, 32});
     device->BeforeDrawCall();
     api.DrawArrays(kPrimitiveTriangleStrip, 0, 4, 1);
-    EXPECT_TRUE(ImagesEqual(ReadTexture(color->textureID, 32, 32), Filled(32, 32, kRed), "rt-depth-kept"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 32, 32), Filled(32, 32, kRed), "rt-depth-kept"));
 
     device->DisableScissor();
     device->Clear(kGfxClearDepth, kRedF, 1.0f, 0);
@@ -203,14 +218,14 @@ TEST_F(GfxDeviceOnMesa, ColorAndDepthClearsOfARenderTextureThenTheBackBuffer)
     device->DisableScissor();
     FrameImage expected = Filled(32, 32, kRed);
     Paint(expected, 0, 0, 16, 32, kGreen);
-    EXPECT_TRUE(ImagesEqual(ReadTexture(color->textureID, 32, 32), expected, "rt-depth-cleared"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 32, 32), expected, "rt-depth-cleared"));
     api.DeleteProgram(program);
 
     Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
     device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
     device->FinishRendering();
     const FrameImage screen = ReadShellBackBuffer();
-    EXPECT_TRUE(ImagesEqual(screen, Filled(screen.width, screen.height, kBlue), "backbuffer-clear"));
+    EXPECT_TRUE(MatchesThroughPNG(screen, Filled(screen.width, screen.height, kBlue), "backbuffer-clear"));
     Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
     Destroy(color);
     Destroy(depth);
@@ -230,7 +245,7 @@ TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
     device->ResolveColorSurface(msaa, resolved);
     FrameImage expected = Filled(24, 24, kGreen);
     Paint(expected, 4, 4, 8, 8, kBlue);
-    EXPECT_TRUE(ImagesEqual(ReadTexture(resolved->textureID, 24, 24), expected, "msaa-resolve"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(resolved->textureID, 24, 24), expected, "msaa-resolve"));
 
     ScopedLogCapture log;
     device->ResolveColorSurface(resolved, msaa);
@@ -252,8 +267,42 @@ TEST_F(GfxDeviceOnMesa, AGrabCopiesASubRectangleOfTheBackBufferIntoATexture)
     device->GrabIntoRenderTexture(color, none, 6, 2, 16, 16);
     FrameImage expected = Filled(16, 16, kRed);
     Paint(expected, 4, 4, 8, 8, kGreen);
-    EXPECT_TRUE(ImagesEqual(ReadTexture(grab->textureID, 16, 16), expected, "grab"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 16, 16), expected, "grab"));
     Destroy(grab);
+}
+
+TEST_F(GfxDeviceOnMesa, AGrabFromARenderTextureDrawsTheRegionWithTheScreenBlitter)
+{
+    RenderSurfaceBase* source = Color(16);
+    Target(source, nullptr);
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+    device->SetScissorRect(RectInt{8, 0, 8, 16});
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->DisableScissor();
+    RenderSurfaceBase* grab = Color(8);
+    RenderSurfaceHandle color{grab}, none;
+    device->GrabIntoRenderTexture(color, none, 4, 4, 8, 8);
+    FrameImage expected = Filled(8, 8, kBlue);
+    Paint(expected, 4, 0, 4, 8, kGreen);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 8, 8), expected, "grab-texture"));
+    EXPECT_EQ(source, device->GetActiveRenderColorSurface(0));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(grab);
+    Destroy(source);
+}
+
+TEST_F(GfxDeviceOnMesa, BeginFrameInvalidatesTheBackBufferBeforeTheFirstDraw)
+{
+    Counter<20, PFNGLINVALIDATEFRAMEBUFFERPROC> invalidate(gl().glInvalidateFramebuffer);
+    device->BeginFrame();
+    EXPECT_EQ(0, invalidate.count);
+    device->BeforeDrawCall();
+    EXPECT_EQ(1, invalidate.count);
+    EXPECT_EQ(GetShellBackBufferFramebuffer(), device->GetCurrentFramebuffer().BoundFramebuffer());
+    device->BeforeDrawCall();
+    EXPECT_EQ(1, invalidate.count);
+    device->EndFrame();
+    EXPECT_EQ(2, invalidate.count);
 }
 
 TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAndImage)
@@ -277,7 +326,7 @@ TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAnd
     Paint(expected, 2, 3, 16, 16, kRed);
     Paint(expected, 2, 3, 16, 4, kGreen);
     Paint(expected, 16, 14, 4, 6, kRed);
-    EXPECT_TRUE(ImagesEqual(actual, expected, "readback"));
+    EXPECT_TRUE(MatchesThroughPNG(actual, expected, "readback"));
 
     EXPECT_FALSE(device->ReadbackImage(image, 0, 0, 4, 4, 20, 0));  // nothing left in the image
     EXPECT_FALSE(device->ReadbackImage(image, 16, 0, 4, 4, 0, 0));  // nothing left in the target
@@ -301,7 +350,7 @@ TEST_F(GfxDeviceOnMesa, AnARGB32UploadIsConvertedToRGBA32)
     FrameImage expected = Filled(4, 4, kNone);
     for (int i = 0; i < 16; ++i)
         Paint(expected, i % 4, i / 4, 1, 1, {std::uint8_t(i * 16), 100, std::uint8_t(200 - i), 255});
-    EXPECT_TRUE(ImagesEqual(ReadTexture(texture, 4, 4), expected, "argb-upload"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture, 4, 4), expected, "argb-upload"));
 
     TextureGLES& record = device->Textures().GetOrCreate(device->CreateTextureID(), 2);
     EXPECT_EQ(64u, device->UploadTextureWithConversion(record, 5, argb.data(), argb.size(), 0, 4, 4, 1, 1, false));
@@ -332,7 +381,7 @@ TEST_F(GfxDeviceOnMesa, AnUnsupportedPVRTCUploadWarnsAndUploadsTheDecodedRGBA32)
     FrameImage expected = Filled(8, 8, kNone);
     for (int y = 0; y < 8; ++y)
         std::copy_n(decoded.begin() + y * 32, 32, expected.rgba.begin() + (7 - y) * 32);
-    EXPECT_TRUE(ImagesEqual(ReadTexture(texture, 8, 8), expected, "pvrtc-upload"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture, 8, 8), expected, "pvrtc-upload"));
     device->DeleteTexture(texture);
 }
 
@@ -424,7 +473,7 @@ TEST_F(GfxDeviceOnMesa, DestroyingOneOfTwoAliasesKeepsTheTexture)
     EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
     Destroy(color);
     EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
-    EXPECT_TRUE(ImagesEqual(ReadTexture(aliasId, 8, 8), Filled(8, 8, kGreen), "alias-kept"));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(aliasId, 8, 8), Filled(8, 8, kGreen), "alias-kept"));
     Destroy(alias);
     EXPECT_EQ(nullptr, device->GetNativeTexturePointer(aliasId));
 }

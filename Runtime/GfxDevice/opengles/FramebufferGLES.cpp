@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ScreenBlitterGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,6 +87,29 @@ FramebufferGLES::FramebufferGLES(GfxDeviceGLES& device) : m_Device(device), m_Ap
 FramebufferGLES::~FramebufferGLES()
 {
     DropAllFramebuffers();
+}
+
+ScreenBlitterGLES& FramebufferGLES::GetScreenBlitter()
+{
+    if (!m_Blitter)
+        m_Blitter = std::make_unique<ScreenBlitterGLES>(m_Device);
+    m_Blitter->Prepare(0, 1);
+    return *m_Blitter;
+}
+
+void FramebufferGLES::ReleaseScreenBlitter()
+{
+    m_Blitter.reset();
+}
+
+void FramebufferGLES::ApplyDepthStoreDiscard()
+{
+    RenderSurfaceBase* depth = m_Applied.depth;
+    if (depth == nullptr || depth->storeAction != 1)
+        return;
+    depth->storeAction = 0;
+    if (m_BoundName != kGLInvalidName)
+        Invalidate(m_BoundName, nullptr, 0, AsGLES(depth));
 }
 
 FramebufferKeyGLES FramebufferGLES::MakeKey(const RenderTargetSetup& setup) const
@@ -605,6 +629,7 @@ void FramebufferGLES::ProcessDeferredDeletions()
 
 void FramebufferGLES::DropAllFramebuffers()
 {
+    ReleaseScreenBlitter();
     for (auto& entry : m_Framebuffers)
         if (entry.second != m_BackFramebuffer && entry.second != 0 && m_Api.api.glDeleteFramebuffers)
         {

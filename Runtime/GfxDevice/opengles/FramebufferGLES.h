@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
+
+class ScreenBlitterGLES;
 
 // Bits of RenderSurfaceBase::flags this device reads.
 constexpr std::uint32_t kSurfaceFlagMipMaps = 1u << 1;
@@ -78,6 +81,11 @@ public:
     void Clear(std::uint32_t which, const float color[4], float depth, int stencil);
     void DiscardContents(RenderSurfaceBase* surface);
     void InvalidateBackBufferDepth();
+    // Applies (and clears) a pending discard of the applied depth surface.
+    void ApplyDepthStoreDiscard();
+    // The blitter grabs copy texture sources with: keeps the source alpha.
+    ScreenBlitterGLES& GetScreenBlitter();
+    void ReleaseScreenBlitter();
     void MarkUnknown();
 
     void SetViewport(const RectInt& rect);
@@ -127,6 +135,7 @@ private:
     RectInt m_IssuedViewport{-1, -1, -1, -1}, m_IssuedScissor{-1, -1, -1, -1};
     std::vector<TextureID> m_DeferredTextures;
     std::vector<GLuint> m_DeferredRenderbuffers;
+    std::unique_ptr<ScreenBlitterGLES> m_Blitter;
 };
 
 // One GL context the device has seen: its framebuffer state and, where the

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ScreenBlitterGLES.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -504,6 +505,7 @@ void GfxDeviceGLES::ResolveColorSurfaceInto(RenderSurface* destination, RenderSu
     if (!caps.hasMultiSampleRT || caps.hasMultiSampleAutoResolve)
         return;
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    framebuffer.ApplyDepthStoreDiscard();
     const RenderTargetSetup& applied = framebuffer.Applied();
     int attachment = -1;
     for (int i = 0; i < std::clamp(applied.colorCount, 0, kMaxColorRenderTargets); ++i)
@@ -645,9 +647,20 @@ void GfxDeviceGLES::GrabInto(RenderSurface* destination, int x, int y, int width
                                  (sc == 0 && !sa) || dc > sc || (da && !sa)));
     }
     GLESEntryPoints& gl = m_Api->api;
-    if (possible)
+    const TextureGLES* sourceTexture =
+        source->textureID != 0 && source->renderbuffer == 0 ? m_Textures->Find(source->textureID) : nullptr;
+    if (sourceTexture != nullptr && sourceTexture->name != 0 && !(sourceRow.flags & kGLFormatInteger))
     {
-        // Texture sources copy the same way: the read framebuffer holds them.
+        // A colour texture source is drawn over the destination.
+        const GLuint target = framebuffer.GetColorSurfaceFramebuffer(destination);
+        m_Api->BindFramebuffer(0, target);
+        m_Api->BindFramebuffer(1, target);
+        framebuffer.GetScreenBlitter().BlitRegion(source->textureID, source->width, source->height,
+                                                  RectInt{0, 0, width, height}, RectInt{x, y, width, height});
+        m_Api->BindFramebuffer(0, saved.draw == kGLInvalidName ? 0 : saved.draw);
+    }
+    else if (possible)
+    {
         m_Api->BindFramebuffer(1, readFramebuffer);
         gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     }
