@@ -144,6 +144,15 @@ protected:
         device->SetRenderTargets(MakeRenderTargetSetup(color, depth));
     }
 
+    // Clears the current target, then a rectangle of it in another colour.
+    void ClearWithInset(const float outer[4], const RectInt& inset, const float inner[4])
+    {
+        device->Clear(kGfxClearColor, outer, 1.0f, 0);
+        device->SetScissorRect(inset);
+        device->Clear(kGfxClearColor, inner, 1.0f, 0);
+        device->DisableScissor();
+    }
+
     // The level-0 pixels of a 2D texture, top row first.
     FrameImage ReadTexture(TextureID texture, int width, int height)
     {
@@ -238,10 +247,7 @@ TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
     ASSERT_NE(0u, AsGLES(msaa)->renderbuffer);
     RenderSurfaceBase* resolved = Color(24);
     Target(msaa, nullptr);
-    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
-    device->SetScissorRect(RectInt{4, 4, 8, 8});
-    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
-    device->DisableScissor();
+    ClearWithInset(kGreenF, RectInt{4, 4, 8, 8}, kBlueF);
     device->ResolveColorSurface(msaa, resolved);
     FrameImage expected = Filled(24, 24, kGreen);
     Paint(expected, 4, 4, 8, 8, kBlue);
@@ -255,40 +261,27 @@ TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
     Destroy(resolved);
 }
 
-TEST_F(GfxDeviceOnMesa, AGrabCopiesASubRectangleOfTheBackBufferIntoATexture)
+TEST_F(GfxDeviceOnMesa, GrabsCopyASubRectangleFromTheBackBufferOrARenderTexture)
 {
+    // The back buffer (a renderbuffer) is copied; a render texture is drawn
+    // with the screen blitter.
+    RenderSurfaceBase* texture = Color(16);
+    for (RenderSurfaceBase* source : {device->GetBackBufferColorSurface(), texture})
+    {
+        Target(source, nullptr);
+        ClearWithInset(kRedF, RectInt{10, 6, 4, 8}, kGreenF);
+        RenderSurfaceBase* grab = Color(8);
+        RenderSurfaceHandle color{grab}, none;
+        device->GrabIntoRenderTexture(color, none, 6, 2, 8, 8);
+        FrameImage expected = Filled(8, 8, kRed);
+        Paint(expected, 4, 4, 4, 4, kGreen);
+        EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 8, 8), expected,
+                                      source == texture ? "grab-texture" : "grab-backbuffer"));
+        EXPECT_EQ(source, device->GetActiveRenderColorSurface(0));
+        Destroy(grab);
+    }
     Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
-    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
-    device->SetScissorRect(RectInt{10, 6, 8, 8});
-    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
-    device->DisableScissor();
-    RenderSurfaceBase* grab = Color(16);
-    RenderSurfaceHandle color{grab}, none;
-    device->GrabIntoRenderTexture(color, none, 6, 2, 16, 16);
-    FrameImage expected = Filled(16, 16, kRed);
-    Paint(expected, 4, 4, 8, 8, kGreen);
-    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 16, 16), expected, "grab"));
-    Destroy(grab);
-}
-
-TEST_F(GfxDeviceOnMesa, AGrabFromARenderTextureDrawsTheRegionWithTheScreenBlitter)
-{
-    RenderSurfaceBase* source = Color(16);
-    Target(source, nullptr);
-    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
-    device->SetScissorRect(RectInt{8, 0, 8, 16});
-    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
-    device->DisableScissor();
-    RenderSurfaceBase* grab = Color(8);
-    RenderSurfaceHandle color{grab}, none;
-    device->GrabIntoRenderTexture(color, none, 4, 4, 8, 8);
-    FrameImage expected = Filled(8, 8, kBlue);
-    Paint(expected, 4, 0, 4, 8, kGreen);
-    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 8, 8), expected, "grab-texture"));
-    EXPECT_EQ(source, device->GetActiveRenderColorSurface(0));
-    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
-    Destroy(grab);
-    Destroy(source);
+    Destroy(texture);
 }
 
 TEST_F(GfxDeviceOnMesa, BeginFrameInvalidatesTheBackBufferBeforeTheFirstDraw)
@@ -309,10 +302,7 @@ TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAnd
 {
     RenderSurfaceBase* color = Color(16);
     Target(color, nullptr);
-    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
-    device->SetScissorRect(RectInt{0, 0, 16, 4});
-    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
-    device->DisableScissor();
+    ClearWithInset(kRedF, RectInt{0, 0, 16, 4}, kGreenF);
 
     Image image(20, 20, TextureFormat::RGBA32);
     std::fill_n(image.GetImageData(), 20 * 20 * 4, std::uint8_t(0));

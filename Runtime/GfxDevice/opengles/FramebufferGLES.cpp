@@ -137,6 +137,11 @@ FramebufferKeyGLES FramebufferGLES::MakeKey(const RenderTargetSetup& setup) cons
 
 GLuint FramebufferGLES::GetFramebuffer(const RenderTargetSetup& setup)
 {
+    // The screen's surfaces exist only in the screen's framebuffer, whatever
+    // else the setup names with them.
+    const RenderSurfaceBase* first = setup.colorCount > 0 ? setup.color[0] : setup.depth;
+    if (first != nullptr && first->backBuffer && m_BackFramebuffer != 0)
+        return m_BackFramebuffer;
     FramebufferKeyGLES key = MakeKey(setup);
     auto it = m_Framebuffers.find(key);
     if (it != m_Framebuffers.end())
@@ -520,6 +525,7 @@ void FramebufferGLES::SetScissor(const RectInt& rect)
 void FramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     m_BackSetup = MakeRenderTargetSetup(color, depth);
+    m_BackFramebuffer = 0;
     m_BackFramebuffer = GetFramebuffer(m_BackSetup);
 }
 

@@ -84,16 +84,17 @@ GfxDeviceGLES::~GfxDeviceGLES()
         while (GfxBuffer* buffer = m_State->liveBuffers[kind])
             DeleteBuffer(buffer);
     m_ConstantBuffers.reset();
-    m_DeviceState.reset();
+    m_Buffers.reset();
     m_Textures.reset();
+    m_DeviceState.reset();
     for (auto& entry : m_Contexts)
         if (entry.second->vertexArray != 0 && m_Api->api.glDeleteVertexArrays)
             m_Api->api.glDeleteVertexArrays(1, &entry.second->vertexArray);
     m_Contexts.clear();
-    m_Buffers.reset();
     if (GetDispatchTableGLES() == m_Api.get())
         SetDispatchTableGLES(nullptr);
     m_Api.reset();
+    ReleaseShellGLResources();
 }
 
 bool GfxDeviceGLES::Init(ContextLevelGLES level)

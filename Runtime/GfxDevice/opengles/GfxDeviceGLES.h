@@ -135,6 +135,15 @@ public:
     void DestroyRenderSurfaceStorage(RenderSurface* surface);
     RenderSurface* CreatePlaceholderSurface(bool colorSurface, int width, int height, bool backBuffer);
     TextureID RegisterExternalTexture(RenderSurface* surface, GLuint name);
+    // A surface over GL storage the shell made (surface null: a new one).
+    struct ExternalSurfaceDesc
+    {
+        int width = 1, height = 1, samples = 1;
+        bool backBuffer = false;
+    };
+    RenderSurface* CreateExternalRenderSurface(RenderSurface* surface, bool colorSurface, int dimension,
+                                               TextureID texture, GLuint renderbuffer, int renderTextureFormat,
+                                               std::uint32_t flags, const ExternalSurfaceDesc& desc);
     bool NeedsResolve(const RenderSurface* source, const RenderSurface* destination);
     void ResolveColorSurfaceInto(RenderSurface* destination, RenderSurface* source);
     RenderSurface* CreateResolveSurface(RenderSurface* source, const RenderSurface* destination);

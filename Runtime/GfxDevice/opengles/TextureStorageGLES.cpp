@@ -315,8 +315,10 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const std::uint8_t* 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, int mipLevel, const RectInt& rect,
                                            int format, int)
 {
-    TextureGLES& record = m_Textures->GetOrCreate(texture, 2);
-    UploadTextureSubImageWithConversion(record.name, format, data, mipLevel, rect.x, rect.y, rect.width, rect.height);
+    const TextureGLES* record = m_Textures->Find(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    UploadTextureSubImageWithConversion(record->name, format, data, mipLevel, rect.x, rect.y, rect.width, rect.height);
 }
 
 // Render-surface storage.
@@ -481,6 +483,50 @@ TextureID GfxDeviceGLES::RegisterExternalTexture(RenderSurface* surface, GLuint 
     record.ownsName = false;
     m_Textures->SetRecord(id, record);
     return id;
+}
+
+RenderSurface* GfxDeviceGLES::CreateExternalRenderSurface(RenderSurface* surface, bool colorSurface, int dimension,
+                                                          TextureID texture, GLuint renderbuffer, int renderTextureFormat,
+                                                          std::uint32_t flags, const ExternalSurfaceDesc& desc)
+{
+    const std::uint32_t row =
+        m_Api->Tables().RowOfRenderTextureFormat(renderTextureFormat, (flags & kSurfaceFlagSRGB) != 0);
+    if (flags & kSurfaceFlagPlaceholder)
+        return CreatePlaceholderSurface(colorSurface, desc.width, desc.height, desc.backBuffer);
+    const bool given = surface != nullptr;
+    if (!given)
+        surface = AsGLES(AllocRenderSurface(colorSurface));
+    if (surface == nullptr)
+        return nullptr;
+    surface->textureID = texture;
+    surface->flags = flags;
+    surface->dim = dimension;
+    surface->width = desc.width;
+    surface->height = desc.height;
+    surface->volumeDepth = 1;
+    surface->samples = std::clamp(desc.samples, 1, std::max(1, m_Api->Caps().gles.maxSamples));
+    surface->backBuffer = desc.backBuffer ? 1 : 0;
+    surface->renderbuffer = renderbuffer;
+    surface->formatRow = row;
+    surface->stencilRenderbuffer = 0;
+    if (surface->sharedCount == nullptr)
+        surface->sharedCount = new int(1);
+    if (texture != 0)
+    {
+        TextureGLES* record = m_Textures->Find(texture);
+        if (record == nullptr)
+        {
+            m_Textures->SetRecord(texture, TextureGLES{});
+            record = m_Textures->Find(texture);
+            record->ownsName = false;
+        }
+        record->formatRow = row;
+        record->width = given ? desc.width : 1;
+        record->height = given ? desc.height : 1;
+        record->depth = 1;
+        record->mipCount = 1;
+    }
+    return surface;
 }
 
 // Resolves and copies.
