@@ -468,6 +468,35 @@ TEST_F(GfxDeviceOnMesa, DestroyingOneOfTwoAliasesKeepsTheTexture)
     EXPECT_EQ(nullptr, device->GetNativeTexturePointer(aliasId));
 }
 
+TEST_F(GfxDeviceOnMesa, ASurfaceDestroyedUnderAnotherContextLeavesWhenItsContextReturns)
+{
+    EAGLContext* master = GetCurrentNativeContext();
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    const std::size_t cached = device->GetCurrentFramebuffer().FramebufferCount();
+
+    std::unique_ptr<EAGLContext> other = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3, master->Sharegroup());
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    device->SetCurrentContext(other.get());
+    EXPECT_EQ(2u, device->ContextCount());
+    // The other context draws into the same texture through a framebuffer of its own.
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->FinishRendering();
+    Destroy(color);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(master));
+    const void* masterKey = reinterpret_cast<const void*>(std::uintptr_t(1));
+    device->SetCurrentContext(const_cast<void*>(masterKey));
+    EXPECT_EQ(2u, device->ContextCount());
+    EXPECT_EQ(cached - 1, device->GetCurrentFramebuffer().FramebufferCount());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+}
+
 TEST_F(GfxDeviceOnMesa, AfterAPluginEventTheWindingAndEveryBindingReachGLAgain)
 {
     RenderSurfaceBase* color = Color(8);

@@ -593,8 +593,19 @@ void FramebufferGLES::DestroySurface(RenderSurfaceBase* surface, bool current)
     RenderSurface* s = AsGLES(surface);
     if (!current)
     {
+        // No GL call here: this context is not current. A target left empty
+        // becomes the back buffer, bound when the context returns.
+        const bool requested = Holds(m_Requested, surface);
         Remove(m_Requested, surface);
         Remove(m_Applied, surface);
+        if (requested && m_Requested.colorCount == 0 && m_Requested.depth == nullptr)
+        {
+            m_Requested = m_BackSetup;
+            m_RequestedName = m_BackFramebuffer;
+            const RenderSurfaceBase* back = m_BackSetup.color[0];
+            m_RequestedViewport = m_RequestedScissor = RectInt{0, 0, back ? back->width : 0, back ? back->height : 0};
+            m_Pending = true;
+        }
         if (s->textureID != 0)
             m_DeferredTextures.push_back(s->textureID);
         for (GLuint rb : {s->renderbuffer, s->stencilRenderbuffer})

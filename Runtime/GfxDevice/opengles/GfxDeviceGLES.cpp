@@ -180,12 +180,19 @@ ContextGLES& GfxDeviceGLES::ContextFor(const void* nativeContext)
 
 void GfxDeviceGLES::SetCurrentContext(void* nativeContext)
 {
+    const bool known = m_Contexts.count(nativeContext) != 0 || (nativeContext == kMasterContextKey && m_Master);
     ContextGLES& context = ContextFor(nativeContext);
     m_Current = &context;
     m_CurrentNative = nativeContext;
     if (m_State->backBufferColor != nullptr)
-        context.framebuffer.SetBackBufferFramebuffer(m_State->backBufferColor, m_State->backBufferDepth,
-                                                     GetShellBackBufferFramebuffer());
+    {
+        // Framebuffers are not shared between contexts: only the master
+        // context has the shell's screen; others have framebuffer 0.
+        const GLuint screen = &context == m_Master ? GetShellBackBufferFramebuffer() : 0;
+        context.framebuffer.SetBackBufferFramebuffer(m_State->backBufferColor, m_State->backBufferDepth, screen);
+        if (!known)
+            context.framebuffer.SetBackBufferAsTarget(0);
+    }
     m_Api->ResetState(Owner());
     m_DeviceState->Invalidate();
     context.framebuffer.MarkUnknown();
