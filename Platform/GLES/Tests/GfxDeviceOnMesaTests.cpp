@@ -253,6 +253,24 @@ TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
     Paint(expected, 4, 4, 8, 8, kBlue);
     EXPECT_TRUE(MatchesThroughPNG(ReadTexture(resolved->textureID, 24, 24), expected, "msaa-resolve"));
 
+    // Grabs from the multisampled target: the whole of it resolves straight
+    // into the destination, a part of it goes through a temporary surface.
+    RenderSurfaceBase* whole = Color(24);
+    RenderSurfaceBase* part = Color(8);
+    Target(msaa, nullptr);
+    RenderSurfaceHandle wholeHandle{whole}, partHandle{part}, none;
+    Counter<30, PFNGLGENTEXTURESPROC> genTextures(gl().glGenTextures);
+    device->GrabIntoRenderTexture(wholeHandle, none, 0, 0, 24, 24);
+    EXPECT_EQ(0, genTextures.count);
+    device->GrabIntoRenderTexture(partHandle, none, 8, 8, 8, 8);
+    EXPECT_EQ(1, genTextures.count);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(whole->textureID, 24, 24), expected, "msaa-grab-whole"));
+    FrameImage partExpected = Filled(8, 8, kGreen);
+    Paint(partExpected, 0, 0, 4, 4, kBlue);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(part->textureID, 8, 8), partExpected, "msaa-grab-part"));
+    Destroy(whole);
+    Destroy(part);
+
     ScopedLogCapture log;
     device->ResolveColorSurface(resolved, msaa);
     EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
@@ -396,6 +414,21 @@ TEST_F(GfxDeviceOnMesa, OneSetupTwiceMakesOneFramebufferAndOneBindUnlessForced)
     EXPECT_EQ(1, gen.count);
     Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
     Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, WithoutPackedDepthStencilADepthStencilSurfaceGetsAStencilRenderbuffer)
+{
+    GraphicsCaps& caps = device->Api().Caps();
+    ASSERT_TRUE(caps.hasRenderSurfaceStencil);
+    RenderSurfaceBase* packed = Depth(8, false);
+    EXPECT_EQ(0u, AsGLES(packed)->stencilRenderbuffer);
+    caps.gles.hasPackedDepthStencil = false;
+    RenderSurfaceBase* separate = Depth(8, false);
+    caps.gles.hasPackedDepthStencil = true;
+    EXPECT_NE(0u, AsGLES(separate)->renderbuffer);
+    EXPECT_NE(0u, AsGLES(separate)->stencilRenderbuffer);
+    Destroy(separate);
+    Destroy(packed);
 }
 
 TEST_F(GfxDeviceOnMesa, APlaceholderColourWithADepthTextureGivesADepthOnlyFramebuffer)

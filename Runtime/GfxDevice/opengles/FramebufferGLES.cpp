@@ -497,7 +497,7 @@ void FramebufferGLES::InvalidateBackBufferDepth()
 
 void FramebufferGLES::MarkUnknown()
 {
-    m_IssuedViewport = m_IssuedScissor = RectInt{-1, -1, -1, -1};
+    ForgetIssuedRects();
     m_BoundName = kGLInvalidName;
     m_Pending = true;
 }

@@ -87,6 +87,8 @@ public:
     ScreenBlitterGLES& GetScreenBlitter();
     void ReleaseScreenBlitter();
     void MarkUnknown();
+    // Viewport and scissor were issued behind this state's back.
+    void ForgetIssuedRects() { m_IssuedViewport = m_IssuedScissor = RectInt{-1, -1, -1, -1}; }
 
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);

@@ -130,9 +130,11 @@ void ScreenBlitterGLES::BlitRegion(TextureID texture, int sourceWidth, int sourc
     const RectInt viewport = m_Device.GetViewport();
     const bool scissor = m_Device.IsScissorEnabled();
     const RectInt scissorRect = m_Device.GetScissorRect();
-    m_Device.SetViewport(destination);
+    // Issued directly: the framebuffer state may hold a switch back for later.
     m_Device.DisableScissor();
+    m_Device.Api().api.glViewport(destination.x, destination.y, destination.width, destination.height);
     Blit(texture, uv);
+    m_Device.GetCurrentFramebuffer().ForgetIssuedRects();
     m_Device.SetViewport(viewport);
     if (scissor)
         m_Device.SetScissorRect(scissorRect);
