@@ -530,6 +530,23 @@ TEST_F(GfxDeviceOnMesa, ASurfaceDestroyedUnderAnotherContextLeavesWhenItsContext
     device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
 }
 
+TEST_F(GfxDeviceOnMesa, ReloadingForgetsTheFramebuffersAndTargetsWorkAgain)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_LT(1u, device->GetCurrentFramebuffer().FramebufferCount());
+    device->ReloadResources();
+    EXPECT_EQ(1u, device->GetCurrentFramebuffer().FramebufferCount());  // the screen's
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 8, 8), Filled(8, 8, kGreen), "reloaded"));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
 TEST_F(GfxDeviceOnMesa, AfterAPluginEventTheWindingAndEveryBindingReachGLAgain)
 {
     RenderSurfaceBase* color = Color(8);

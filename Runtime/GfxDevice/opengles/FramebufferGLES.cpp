@@ -84,10 +84,7 @@ FramebufferGLES::FramebufferGLES(GfxDeviceGLES& device) : m_Device(device), m_Ap
 {
 }
 
-FramebufferGLES::~FramebufferGLES()
-{
-    DropAllFramebuffers();
-}
+FramebufferGLES::~FramebufferGLES() = default;
 
 ScreenBlitterGLES& FramebufferGLES::GetScreenBlitter()
 {
@@ -644,11 +641,13 @@ void FramebufferGLES::ProcessDeferredDeletions()
     m_DeferredRenderbuffers.clear();
 }
 
-void FramebufferGLES::DropAllFramebuffers()
+void FramebufferGLES::DropAllFramebuffers(bool deleteNames)
 {
+    if (m_Blitter && !deleteNames)
+        m_Blitter->Forget();
     ReleaseScreenBlitter();
     for (auto& entry : m_Framebuffers)
-        if (entry.second != m_BackFramebuffer && entry.second != 0 && m_Api.api.glDeleteFramebuffers)
+        if (deleteNames && entry.second != m_BackFramebuffer && entry.second != 0)
         {
             GLuint name = entry.second;
             GLuint replacement = m_BackFramebuffer;

@@ -104,7 +104,9 @@ public:
     // A surface destroyed in this context, or (deferred) in another one.
     void DestroySurface(RenderSurfaceBase* surface, bool current);
     void ProcessDeferredDeletions();
-    void DropAllFramebuffers();
+    // Empties the framebuffer map; deleteNames only while this context is
+    // current (framebuffer names belong to one context).
+    void DropAllFramebuffers(bool deleteNames);
 
     const RenderTargetSetup& Requested() const { return m_Requested; }
     const RenderTargetSetup& Applied() const { return m_Applied; }

@@ -87,9 +87,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Buffers.reset();
     m_Textures.reset();
     m_DeviceState.reset();
-    for (auto& entry : m_Contexts)
-        if (entry.second->vertexArray != 0 && m_Api->api.glDeleteVertexArrays)
-            m_Api->api.glDeleteVertexArrays(1, &entry.second->vertexArray);
+    // Framebuffers and vertex arrays belong to one context: only the master's,
+    // current now, are deleted; the others go with their contexts.
+    if (m_Master != nullptr)
+    {
+        m_Master->framebuffer.DropAllFramebuffers(true);
+        if (m_Master->vertexArray != 0)
+            m_Api->api.glDeleteVertexArrays(1, &m_Master->vertexArray);
+    }
     m_Contexts.clear();
     if (GetDispatchTableGLES() == m_Api.get())
         SetDispatchTableGLES(nullptr);
@@ -246,7 +251,7 @@ void GfxDeviceGLES::ReloadResources()
     m_Buffers->DropAll();
     ReleaseDynamicVBO();
     for (auto& entry : m_Contexts)
-        entry.second->framebuffer.DropAllFramebuffers();
+        entry.second->framebuffer.DropAllFramebuffers(false);
     m_CurrentNative = nullptr;
     InvalidateState();
 }

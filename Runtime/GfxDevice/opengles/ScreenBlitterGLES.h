@@ -31,6 +31,8 @@ public:
     void BlitRegion(TextureID texture, int sourceWidth, int sourceHeight, const RectInt& destination,
                     const RectInt& source);
     void Release();
+    // Drops the names without deleting them (their context is gone).
+    void Forget() { m_Program = m_VertexBuffer = m_IndexBuffer = 0; }
 
     // The shader texts for a level and modes.
     static std::string VertexShaderText(int level);
