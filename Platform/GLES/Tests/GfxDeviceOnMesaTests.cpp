@@ -118,7 +118,9 @@ protected:
     void TearDown() override
     {
         if (device)
+        {
             EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
+        }
         device.reset();
     }
 

@@ -144,16 +144,9 @@ std::size_t GfxDeviceGLES::UploadTextureWithConversion(TextureGLES& record, int 
     const TranslationTablesGLES& tables = m_Api->Tables();
     const GraphicsCaps& caps = m_Api->Caps();
     const int dimension = record.dimension;
-    const GLenum target = tables.TextureTarget(dimension);
-    GLESEntryPoints& gl = m_Api->api;
     m_DeviceState->BindTexture(0, record.name, dimension, kBuiltinSamplerNone);
     if (caps.gles.textureSwizzle == 2 && (format == 1 || format == 8 || format == 9 || format == 14))
-    {
-        const std::uint32_t* swizzle = GLTables::Swizzle(int(tables.FormatRow(tables.RowOfTextureFormat(format, sRGB)).swizzle));
-        const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
-        for (int i = 0; i < 4; ++i)
-            gl.glTexParameteri(target, names[i], GLint(swizzle[i]));
-    }
+        m_Api->SetTextureSwizzle(record.name, dimension, tables.RowOfTextureFormat(format, sRGB));
     const TextureFormat source = TextureFormat(format);
     const bool decompress = IsCompressedFormatUnsupported(source);
     if (decompress)
@@ -166,7 +159,6 @@ std::size_t GfxDeviceGLES::UploadTextureWithConversion(TextureGLES& record, int 
         ReportGLESError("Texture upload: the format has no GL format on this device");
         return 0;
     }
-    const GLFormatRow& row = tables.FormatRow(rowIndex);
     const bool volume = dimension == 3;
     const bool array = dimension == 5;
     record.formatRow = rowIndex;
@@ -223,18 +215,7 @@ std::size_t GfxDeviceGLES::UploadTextureWithConversion(TextureGLES& record, int 
             }
             const std::size_t bytes = std::size_t(CalculateImageSize(w, h, TextureFormat(upload))) * d;
             if (j < kept)
-            {
-                if (volume || array)
-                    gl.glTexSubImage3D(target, j, 0, 0, array ? i : 0, w, h, d, row.format, row.type, pixels);
-                else
-                {
-                    const GLenum face = dimension == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + i : target;
-                    if (row.flags & kGLFormatCompressed)
-                        gl.glCompressedTexSubImage2D(face, j, 0, 0, w, h, row.internalFormat, GLsizei(bytes), pixels);
-                    else
-                        gl.glTexSubImage2D(face, j, 0, 0, w, h, row.format, row.type, pixels);
-                }
-            }
+                m_Api->UploadTextureSubImage(record.name, dimension, i, j, w, h, d, rowIndex, pixels, bytes);
             uploaded += bytes;
             p += sourceBytes;
         }
