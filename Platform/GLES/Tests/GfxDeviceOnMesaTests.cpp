@@ -4,6 +4,7 @@
 
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -178,6 +179,21 @@ protected:
 
     std::unique_ptr<GfxDeviceGLES> device;
 };
+
+TEST_F(GLESOnMesa, TheRealDeviceCreatorsMakeTheOpenGLESDevice)
+{
+    for (int renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x})
+    {
+        ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&Collect);
+        std::unique_ptr<GfxDevice> created(CreateRealGfxDevice(renderer));
+        SetConsoleHook(previous);
+        auto* device = dynamic_cast<GfxDeviceGLES*>(created.get());
+        ASSERT_NE(nullptr, device) << renderer;
+        EXPECT_EQ(renderer, device->GetRenderer());
+        EXPECT_EQ(renderer == kGfxRendererOpenGLES20 ? 1 : 2, device->GetDeviceLevel());
+    }
+}
 
 TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
 {
