@@ -14,6 +14,7 @@
 #include "Tests/Support/ImageComparer.h"
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -356,6 +357,29 @@ TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAnd
 
     EXPECT_FALSE(device->ReadbackImage(image, 0, 0, 4, 4, 20, 0));  // nothing left in the image
     EXPECT_FALSE(device->ReadbackImage(image, 16, 0, 4, 4, 0, 0));  // nothing left in the target
+    // Other handled formats convert from what was read.
+    Image rgb565(4, 4, TextureFormat::RGB565);
+    ASSERT_TRUE(device->ReadbackImage(rgb565, 0, 8, 4, 4, 0, 0));
+    std::uint16_t red = 0;
+    std::memcpy(&red, rgb565.GetRowPtr(3) + 6, 2);
+    EXPECT_EQ(0xF800, red);
+    Image halfFloat(2, 2, TextureFormat::RGBAHalf);
+    ASSERT_TRUE(device->ReadbackImage(halfFloat, 0, 0, 2, 2, 0, 0));
+    std::uint16_t green[4];
+    std::memcpy(green, halfFloat.GetRowPtr(1) + 8, 8);
+    EXPECT_EQ((std::vector<std::uint16_t>{0, 0x3C00, 0, 0x3C00}), std::vector<std::uint16_t>(green, green + 4));
+    // A half-float target reads as floats: values outside 0..1 survive.
+    RenderSurfaceBase* hdr = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, 2, 2, 0);
+    Target(hdr, nullptr);
+    const float bright[4] = {0.5f, 0.25f, 2.0f, 1.0f};
+    device->Clear(kGfxClearColor, bright, 1.0f, 0);
+    Image floats(2, 2, TextureFormat::RGBAFloat);
+    ASSERT_TRUE(device->ReadbackImage(floats, 1, 1, 2, 2, 0, 0));
+    float texel[4];
+    std::memcpy(texel, floats.GetRowPtr(1) + 16, 16);
+    EXPECT_EQ((std::vector<float>{0.5f, 0.25f, 2.0f, 1.0f}), std::vector<float>(texel, texel + 4));
+    Target(color, nullptr);
+    Destroy(hdr);
     Image compressed(8, 8, TextureFormat::DXT1);
     EXPECT_FALSE(device->ReadbackImage(compressed, 0, 0, 4, 4, 0, 0));
     Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());

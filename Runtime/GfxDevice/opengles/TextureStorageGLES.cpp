@@ -760,9 +760,13 @@ bool GfxDeviceGLES::Readback(ImageReference& image, int x, int y, int width, int
     SavedFramebuffers saved(*m_Api);
     m_Api->BindFramebuffer(1, saved.draw);
     RenderSurface* resolved = CreateResolveSurface(source, nullptr);
-    const TextureFormat readFormat = floatRead ? TextureFormat::RGBAFloat : TextureFormat::RGBA32;
+    // OpenGL ES reads fixed-point targets only as bytes: float reads are
+    // for float targets, and the blitter widens bytes for float images.
+    const bool floatTarget = IsFloatRow(m_Api->Tables().FormatRow(source->formatRow));
+    const TextureFormat readFormat = floatRead && floatTarget ? TextureFormat::RGBAFloat : TextureFormat::RGBA32;
     std::vector<std::uint8_t> pixels(std::size_t(CalculateImageSize(width, height, readFormat)));
-    m_Api->api.glReadPixels(x, y, width, height, GL_RGBA, floatRead ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
+    m_Api->api.glReadPixels(x, y, width, height, GL_RGBA,
+                            readFormat == TextureFormat::RGBAFloat ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
     ImageReference from(width, height, GetRowBytesFromWidthAndFormat(width, readFormat), readFormat, pixels.data());
     ImageReference to = image.GetSubImage(destX, destY, width, height);
     to.BlitImage(from, ImageBlitMode::Copy);
