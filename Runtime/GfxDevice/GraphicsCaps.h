@@ -111,6 +111,9 @@ struct GraphicsCapsGLES
     // Drivers that must not use immutable storage for these compressed families.
     bool forbidStorageS3TC = false;
     bool forbidStorageETC = false;
+    // Drivers on which invalidating is not enough: a don't-care load is
+    // cleared when the target is applied.
+    bool clearOnDontCareLoad = false;
 };
 
 struct GraphicsCaps
