@@ -118,6 +118,11 @@ public:
     RESULT createStream(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
     // Channels start in the master group; CHANNEL_FREE takes a free voice.
     RESULT playSound(int channelid, Sound* sound, bool paused, Channel** channel);
+    // A custom unit as a generator: its read callback fills each block (in
+    // stereo at the output rate, input silent) while the channel sounds;
+    // volume, pan, 3D, delays and pause apply as to sounds. Releasing the
+    // unit ends its channels.
+    RESULT playDSP(int channelid, DSP* dsp, bool paused, Channel** channel);
     RESULT getChannelsPlaying(int* channels);
 
     RESULT setUserData(void* userdata);
@@ -170,6 +175,8 @@ private:
     void StopSlot(int slot, bool callback);
     // Real and virtual voices, then the end and became-virtual callbacks.
     void UpdateVoices();
+    // 3D gains and doppler; the rolloff callback runs here, on the main thread.
+    void Update3D();
     void MarkGraphChanged() { m_GraphVersion.fetch_add(1, std::memory_order_release); }
 
     std::mutex m_Lock;

@@ -234,12 +234,13 @@ public:
     RESULT isVirtual(bool* isvirtual);
     RESULT getCurrentSound(Sound** sound);
     RESULT set3DAttributes(const VECTOR* pos, const VECTOR* vel);
+    RESULT get3DAttributes(VECTOR* pos, VECTOR* vel);
     RESULT set3DDopplerLevel(float level);
     RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
     RESULT set3DPanLevel(float level);
     RESULT set3DSpread(float angle);
-    RESULT setReverbProperties(const void* properties);
-    RESULT getReverbProperties(void* properties);
+    RESULT setReverbProperties(const REVERB_CHANNELPROPERTIES* properties);
+    RESULT getReverbProperties(REVERB_CHANNELPROPERTIES* properties);
     RESULT getSystemObject(System** system);
 
 private:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioKitTest
@@ -595,6 +596,135 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
     Advance(2048);
     ASSERT_EQ(m_System->update(), OK);
     EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);  // it ended and was told
+}
+
+struct RolloffLog
+{
+    static inline std::vector<float> distances;
+    static inline std::vector<std::thread::id> threads;
+    static inline float answer = 1.0f;
+    static float Gain(void*, float distance)
+    {
+        distances.push_back(distance);
+        threads.push_back(std::this_thread::get_id());
+        return answer;
+    }
+};
+
+TEST_F(SoundFixture, SpatialChannelsBlendRolloffAndPanningByPanLevel)
+{
+    Init();
+    const VECTOR origin = {0, 0, 0};
+    const VECTOR forward = {0, 0, 1};
+    const VECTOR up = {0, 1, 0};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    ASSERT_EQ(m_System->set3DRolloffCallback(&RolloffLog::Gain), OK);
+    RolloffLog::distances.clear();
+    RolloffLog::threads.clear();
+    RolloffLog::answer = 0.5f;
+    Sound* sound = FromMemory(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(4000, 1.0f))),
+                              MODE_CREATESAMPLE | MODE_3D);
+    Channel* channel = Play(sound, true);
+    const VECTOR right = {10, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), OK);
+    ASSERT_EQ(channel->set3DPanLevel(0.5f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(RolloffLog::distances.size(), 1u);
+    EXPECT_FLOAT_EQ(RolloffLog::distances[0], 10.0f);
+    EXPECT_EQ(RolloffLog::threads[0], std::this_thread::get_id());
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(256);
+    // Fully right: left lerp(1, 0.5 x 0, 0.5), right lerp(1, 0.5 x 1, 0.5).
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.75f);
+
+    // Pan level 0 is 2D whatever the rolloff; a 2D mode ignores the 3D values.
+    ASSERT_EQ(channel->set3DPanLevel(0.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    EXPECT_FLOAT_EQ(Advance(256)[0], 1.0f);
+    ASSERT_EQ(channel->set3DPanLevel(1.0f), OK);
+    ASSERT_EQ(channel->setMode(MODE_2D), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    EXPECT_FLOAT_EQ(Advance(256)[0], 1.0f);
+
+    // Without a callback: the inverse rolloff of the min and max distances.
+    ASSERT_EQ(m_System->set3DRolloffCallback(nullptr), OK);
+    ASSERT_EQ(channel->setMode(MODE_3D), OK);
+    const VECTOR ahead = {0, 0, 4};
+    ASSERT_EQ(channel->set3DAttributes(&ahead, nullptr), OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(2.0f, 100.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    const std::vector<float>& inverse = Advance(256);
+    EXPECT_FLOAT_EQ(inverse[0], 0.5f);
+    EXPECT_FLOAT_EQ(inverse[1], 0.5f);
+
+    REVERB_CHANNELPROPERTIES reverb;
+    ASSERT_EQ(channel->getReverbProperties(&reverb), OK);
+    EXPECT_EQ(reverb.Room, 0);
+    reverb.Direct = -100;
+    reverb.Room = -2000;
+    ASSERT_EQ(channel->setReverbProperties(&reverb), OK);
+    REVERB_CHANNELPROPERTIES back;
+    ASSERT_EQ(channel->getReverbProperties(&back), OK);
+    EXPECT_EQ(back.Direct, -100);
+    EXPECT_EQ(back.Room, -2000);
+}
+
+TEST_F(SoundFixture, DopplerScalesTheResamplingRatio)
+{
+    Init();
+    const VECTOR origin = {0, 0, 0};
+    const VECTOR forward = {0, 0, 1};
+    const VECTOR up = {0, 1, 0};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    std::vector<float> ramp(4000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) * 1e-4f;
+    Sound* sound = FromMemory(MakeWav({3, 1, 48000, 32}, FloatBytes(ramp)), MODE_CREATESAMPLE | MODE_3D);
+    Channel* channel = Play(sound, true);
+    // Approaching at a tenth of the speed of sound: 340 / 306.
+    const VECTOR position = {0, 0, 10};
+    const VECTOR velocity = {0, 0, -34};
+    ASSERT_EQ(channel->set3DAttributes(&position, &velocity), OK);
+    ASSERT_EQ(channel->set3DPanLevel(0.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(256);
+    const double ratio = 340.0 / 306.0;
+    for (std::size_t f : {10u, 100u, 200u})
+        EXPECT_NEAR(out[f * 2], static_cast<double>(f) * ratio * 1e-4, 1e-5) << f;
+}
+
+TEST_F(SoundFixture, PlayedUnitGeneratesUntilReleased)
+{
+    Init();
+    AffineUnit unit;
+    unit.scale = 0.0f;
+    unit.offset = 0.25f;
+    DSP* dsp = unit.Create(m_System);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(CHANNEL_FREE, dsp, true, &channel), OK);
+    ASSERT_EQ(channel->setVolume(0.5f), OK);
+    ASSERT_EQ(channel->setDelay(DELAYTYPE_DSPCLOCK_START, 0, 100), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    ASSERT_EQ(channel->setCallback(&CallbackLog::Record), OK);
+    CallbackLog::calls.clear();
+    const std::vector<float>& out = Advance(256);
+    EXPECT_EQ(out[99 * 2], 0.0f);
+    EXPECT_FLOAT_EQ(out[100 * 2], 0.125f);
+    EXPECT_FLOAT_EQ(out[255 * 2 + 1], 0.125f);
+    ASSERT_EQ(dsp->release(), OK);
+    const int calls = unit.calls.load();
+    Advance(256);
+    EXPECT_EQ(unit.calls.load(), calls);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(CallbackLog::calls.size(), 1u);
+    EXPECT_EQ(CallbackLog::calls[0].second, CHANNEL_CALLBACKTYPE_END);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);
 }
 } // namespace
 } // namespace AudioKitTest
