@@ -27,6 +27,7 @@ namespace AudioKit
 {
 class Output;
 class Mixer;
+class SoundLoader;
 
 class Reverb
 {
@@ -131,6 +132,9 @@ public:
     // This library's own: the running output (null before init), for the
     // stepped outputs' advance and captured samples.
     Output* getOutputHandle() const { return m_Output.get(); }
+    // This library's own: returns once no non-blocking open is queued or
+    // running (tests wait for the loader with it instead of sleeping).
+    void waitForLoads();
     // Tests: the next count calls at that point answer result.
     void injectFault(FaultPoint point, RESULT result, int count = 1);
 
@@ -142,6 +146,7 @@ private:
     friend class Sound;
     friend class Channel;
     friend class VoiceTable;
+    friend class SoundLoader;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     friend RESULT System_Create(System** system);
 
@@ -173,6 +178,14 @@ private:
     RESULT StopChannel(const Channel* channel);
     // Ends the voice in the slot; the end callback runs first, without the lock.
     void StopSlot(int slot, bool callback);
+    // Fills a new sound from its source; any thread (the loader's for
+    // non-blocking opens), the sound not yet playable.
+    RESULT OpenSound(Sound* made, const char* name_or_data, unsigned mode, const CREATESOUNDEXINFO* exinfo,
+                     const std::atomic<bool>* cancel);
+    void StartLoader();
+    void StopLoader();
+    // Frees a sound whose open was cancelled.
+    void DiscardSound(Sound* sound);
     // Real and virtual voices, then the end and became-virtual callbacks.
     void UpdateVoices();
     // 3D gains and doppler; the rolloff callback runs here, on the main thread.
@@ -241,5 +254,7 @@ private:
     unsigned m_SystemId = 0;
     std::unique_ptr<VoiceTable> m_Voices;
     std::vector<Sound*> m_Sounds;
+    // Main thread only.
+    std::unique_ptr<SoundLoader> m_Loader;
 };
 } // namespace AudioKit

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/CompressedDecoders.h"
+#include "Platform/Audio/SoundLoader.h"
 #include "Platform/Audio/VoiceInternal.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -69,8 +70,10 @@ float SampleToFloat(const std::uint8_t* p, int format)
 
 // The whole source: the user's file callbacks, the system's, or the C file API.
 RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALLBACK open, FILE_CLOSECALLBACK close,
-                  FILE_READCALLBACK read, FILE_SEEKCALLBACK seek, std::vector<std::uint8_t>& bytes)
+                  FILE_READCALLBACK read, FILE_SEEKCALLBACK seek, const std::atomic<bool>* cancel,
+                  std::vector<std::uint8_t>& bytes)
 {
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     const unsigned offset = info != nullptr ? info->fileoffset : 0;
     const unsigned window = info != nullptr ? info->length : 0;
     if (open != nullptr && read != nullptr)
@@ -101,7 +104,7 @@ RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALL
             bytes.insert(bytes.end(), chunk, chunk + got);
             if (readResult == ERR_FILE_EOF || got == 0)
                 break;
-            result = readResult;
+            result = cancelled() ? ERR_FILE_BAD : readResult;
         }
         if (close != nullptr)
             close(handle, userData);
@@ -126,6 +129,8 @@ RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALL
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got < asked)
             break;
+        if (cancelled())
+            result = ERR_FILE_BAD;
     }
     std::fclose(file);
     return result;
@@ -238,6 +243,42 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
     if (made == nullptr)
         return ERR_MEMORY;
     made->m_Mode = mode;
+    if ((mode & MODE_NONBLOCKING) != 0)
+    {
+        // The loader opens it; until then the sound answers 54.
+        if ((mode & MODE_OPENMEMORY) != 0 && (name_or_data == nullptr || exinfo == nullptr || exinfo->length == 0))
+        {
+            LibraryDelete(made, MEMORY_NORMAL);
+            return ERR_INVALID_PARAM;
+        }
+        made->m_OpenState.store(OPENSTATE_LOADING, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Sounds.push_back(made);
+        }
+        StartLoader();
+        m_Loader->Push(made, name_or_data, mode, exinfo);
+        *sound = made;
+        return OK;
+    }
+    const RESULT result = OpenSound(made, name_or_data, mode, exinfo, nullptr);
+    if (result != OK)
+    {
+        LibraryDelete(made, MEMORY_NORMAL);
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Sounds.push_back(made);
+    }
+    made->PullStream();
+    *sound = made;
+    return OK;
+}
+
+RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const CREATESOUNDEXINFO* exinfo,
+                         const std::atomic<bool>* cancel)
+{
     RESULT result = OK;
     if ((mode & MODE_OPENUSER) != 0)
     {
@@ -321,9 +362,9 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         }
         else if (exinfo != nullptr && exinfo->useropen != nullptr)
             result = ReadSource(name_or_data, exinfo, exinfo->useropen, exinfo->userclose, exinfo->userread,
-                                exinfo->userseek, bytes);
+                                exinfo->userseek, cancel, bytes);
         else
-            result = ReadSource(name_or_data, exinfo, m_FileOpen, m_FileClose, m_FileRead, m_FileSeek, bytes);
+            result = ReadSource(name_or_data, exinfo, m_FileOpen, m_FileClose, m_FileRead, m_FileSeek, cancel, bytes);
 
         if (result == OK && made->m_Stream != nullptr)
         {
@@ -388,10 +429,7 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         }
     }
     if (result != OK)
-    {
-        LibraryDelete(made, MEMORY_NORMAL);
         return result;
-    }
     if (made->m_Stream == nullptr)
     {
         made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
@@ -401,13 +439,52 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
     made->m_LoopStart = 0;
     if (exinfo != nullptr)
         made->m_UserData = exinfo->userdata;
+    return OK;
+}
+
+void System::StartLoader()
+{
+    if (m_Loader == nullptr)
+        m_Loader = std::make_unique<SoundLoader>(this);
+}
+
+void System::StopLoader()
+{
+    m_Loader.reset();
+}
+
+void System::waitForLoads()
+{
+    if (m_Loader != nullptr)
+        m_Loader->WaitIdle();
+}
+
+void System::DiscardSound(Sound* sound)
+{
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        m_Sounds.push_back(made);
+        m_Sounds.erase(std::remove(m_Sounds.begin(), m_Sounds.end(), sound), m_Sounds.end());
     }
-    made->PullStream();
-    *sound = made;
-    return OK;
+    LibraryDelete(sound, MEMORY_NORMAL);
+}
+
+void Sound::FinishOpen(RESULT result)
+{
+    m_OpenResult = result;
+    m_OpenState.store(result == OK ? OPENSTATE_READY : OPENSTATE_ERROR, std::memory_order_release);
+}
+
+RESULT Sound::Ready() const
+{
+    switch (m_OpenState.load(std::memory_order_acquire))
+    {
+    case OPENSTATE_READY:
+        return OK;
+    case OPENSTATE_LOADING:
+        return ERR_NOTREADY;
+    default:
+        return m_OpenResult;
+    }
 }
 
 RESULT System::createStream(const char* name_or_data, MODE mode, CREATESOUNDEXINFO* exinfo, Sound** sound)
@@ -418,6 +495,10 @@ RESULT System::createStream(const char* name_or_data, MODE mode, CREATESOUNDEXIN
 RESULT Sound::release()
 {
     System* system = m_System;
+    // Releasing a sound still opening cancels the open.
+    if (m_OpenState.load(std::memory_order_acquire) == OPENSTATE_LOADING && system->m_Loader != nullptr &&
+        system->m_Loader->Cancel(this))
+        return OK;
     std::vector<int> slots;
     {
         std::lock_guard<std::mutex> guard(system->m_Lock);
@@ -446,12 +527,13 @@ RESULT Sound::getSystemObject(System** system)
 
 RESULT Sound::getOpenState(int* openstate, unsigned* percentbuffered, bool* starving, bool* diskbusy)
 {
+    const int state = m_OpenState.load(std::memory_order_acquire);
     if (openstate != nullptr)
-        *openstate = OPENSTATE_READY;
+        *openstate = state;
     if (percentbuffered != nullptr)
-        *percentbuffered = 100;
+        *percentbuffered = state == OPENSTATE_LOADING ? 0 : 100;
     if (starving != nullptr)
-        *starving = m_Stream != nullptr;
+        *starving = state == OPENSTATE_READY && m_Stream != nullptr;
     if (diskbusy != nullptr)
         *diskbusy = false;
     return OK;
@@ -459,6 +541,8 @@ RESULT Sound::getOpenState(int* openstate, unsigned* percentbuffered, bool* star
 
 RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (length == nullptr)
         return ERR_INVALID_PARAM;
     const double frames = static_cast<double>(m_Frames);
@@ -480,6 +564,8 @@ RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
 
 RESULT Sound::getFormat(int* type, int* format, int* channels, int* bits)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (type != nullptr)
         *type = m_Type;
     if (format != nullptr)
@@ -493,6 +579,8 @@ RESULT Sound::getFormat(int* type, int* format, int* channels, int* bits)
 
 RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (frequency != nullptr)
         *frequency = m_Frequency;
     if (volume != nullptr)
@@ -506,6 +594,8 @@ RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* prio
 
 RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (frequency <= 0.0f || priority < 0 || priority > 256)
         return ERR_INVALID_PARAM;
     m_Frequency = frequency;
@@ -517,6 +607,8 @@ RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority
 
 RESULT Sound::setLoopPoints(unsigned loopstart, unsigned loopstarttype, unsigned loopend, unsigned loopendtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (loopstarttype != TIMEUNIT_PCM || loopendtype != TIMEUNIT_PCM || loopstart > loopend || loopend >= m_Frames)
         return ERR_INVALID_PARAM;
     std::lock_guard<std::mutex> guard(m_System->m_Lock);
@@ -527,6 +619,8 @@ RESULT Sound::setLoopPoints(unsigned loopstart, unsigned loopstarttype, unsigned
 
 RESULT Sound::getLoopPoints(unsigned* loopstart, unsigned loopstarttype, unsigned* loopend, unsigned loopendtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (loopstarttype != TIMEUNIT_PCM || loopendtype != TIMEUNIT_PCM)
         return ERR_INVALID_PARAM;
     if (loopstart != nullptr)
@@ -569,6 +663,8 @@ RESULT Sound::getSubSound(int index, Sound** subsound)
 
 RESULT Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
         return ERR_INVALID_PARAM;
     const std::size_t size = m_Data.size();
@@ -585,6 +681,8 @@ RESULT Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, u
 
 RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     const std::size_t frameBytes = BytesPerFrame();
     const std::uint8_t* base = m_Data.data();
     auto refresh = [&](void* ptr, unsigned len) {

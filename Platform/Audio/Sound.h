@@ -14,11 +14,18 @@
 // The end callback (type 0) runs in System::update, or synchronously inside
 // Channel::stop; the became-virtual callback (type 1) in System::update.
 //
+// A non-blocking open (MODE_NONBLOCKING) returns the sound at once and runs
+// on the system's loader thread; getOpenState answers loading, then ready or
+// error. Until ready, the sound answers 54 to queries and plays; releasing
+// it cancels the open. The record's non-blocking callback runs on the loader
+// thread when the open ends.
+//
 // Thread contract: as the system (AudioSystem.h); callbacks run on the main
 // thread, never with the model lock held.
 
 #include "Platform/Audio/AudioKitTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -170,8 +177,13 @@ private:
     friend class System;
     friend class VoiceTable;
     friend class Channel;
+    friend class SoundLoader;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     explicit Sound(System* system) : m_System(system) {}
+    // Publishes the end of a non-blocking open.
+    void FinishOpen(RESULT result);
+    // OK when the sound is open; 54 while it loads, its failure after.
+    RESULT Ready() const;
     ~Sound();
     struct StreamFile;
     // Reads what arrived of a stream's file; main thread.
@@ -199,6 +211,11 @@ private:
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
     std::size_t m_Available = static_cast<std::size_t>(-1);
+    // Non-blocking opens: the fields above belong to the loader until the
+    // state leaves loading (release store, acquire loads).
+    std::atomic<int> m_OpenState{OPENSTATE_READY};
+    RESULT m_OpenResult = OK;
+    std::atomic<bool> m_CancelOpen{false};
 };
 
 // A channel handle. The pointer value encodes the system, the voice slot and

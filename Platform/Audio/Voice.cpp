@@ -552,6 +552,8 @@ RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel** cha
     if (sound == nullptr || channel == nullptr || channelid != CHANNEL_FREE)
         return ERR_INVALID_PARAM;
     *channel = nullptr;
+    if (const RESULT ready = sound->Ready(); ready != OK)
+        return ready;
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_Initialized || m_Voices == nullptr)
         return ERR_UNINITIALIZED;
@@ -640,7 +642,7 @@ void System::UpdateVoices()
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         for (Sound* sound : m_Sounds)
-            if (sound->m_Stream != nullptr)
+            if (sound->m_OpenState.load(std::memory_order_acquire) == OPENSTATE_READY && sound->m_Stream != nullptr)
                 streams.push_back(sound);
     }
     for (Sound* sound : streams)
@@ -980,34 +982,35 @@ RESULT Channel::get3DAttributes(VECTOR* pos, VECTOR* vel)
 
 RESULT Channel::set3DDopplerLevel(float level)
 {
-    if (!(level >= 0.0f && level <= 5.0f))
+    if (std::isnan(level))
         return ERR_INVALID_PARAM;
-    return With(this, [&](Voice& v) { v.spatial.dopplerLevel = level; return OK; });
+    return With(this, [&](Voice& v) { v.spatial.dopplerLevel = std::clamp(level, 0.0f, 5.0f); return OK; });
 }
 
 RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
-    if (!(mindistance >= 0.0f) || !(maxdistance >= mindistance))
+    if (std::isnan(mindistance) || std::isnan(maxdistance))
         return ERR_INVALID_PARAM;
+    // Out-of-order values are held in order rather than refused.
     return With(this, [&](Voice& v) {
-        v.spatial.minDistance = mindistance;
-        v.spatial.maxDistance = maxdistance;
+        v.spatial.minDistance = std::max(mindistance, 0.0f);
+        v.spatial.maxDistance = std::max(maxdistance, v.spatial.minDistance);
         return OK;
     });
 }
 
 RESULT Channel::set3DPanLevel(float level)
 {
-    if (!(level >= 0.0f && level <= 1.0f))
+    if (std::isnan(level))
         return ERR_INVALID_PARAM;
-    return With(this, [&](Voice& v) { v.spatial.panLevel = level; return OK; });
+    return With(this, [&](Voice& v) { v.spatial.panLevel = std::clamp(level, 0.0f, 1.0f); return OK; });
 }
 
 RESULT Channel::set3DSpread(float angle)
 {
-    if (!(angle >= 0.0f && angle <= 360.0f))
+    if (std::isnan(angle))
         return ERR_INVALID_PARAM;
-    return With(this, [&](Voice& v) { v.spatial.spread = angle; return OK; });
+    return With(this, [&](Voice& v) { v.spatial.spread = std::clamp(angle, 0.0f, 360.0f); return OK; });
 }
 
 RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* properties)

@@ -3,7 +3,9 @@
 #include "Platform/Audio/Sound.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -725,6 +727,148 @@ TEST_F(SoundFixture, PlayedUnitGeneratesUntilReleased)
     EXPECT_EQ(CallbackLog::calls[0].second, CHANNEL_CALLBACKTYPE_END);
     bool playing = false;
     EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);
+}
+
+// A file whose reads wait until the test opens the gate.
+struct GatedFile
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool open = false;
+    static inline bool entered = false;
+    static inline int reads = 0;
+    static inline int closes = 0;
+    static inline std::vector<std::uint8_t> bytes;
+    static inline std::size_t at = 0;
+    static inline std::vector<RESULT> finished;
+
+    static void Reset(std::vector<std::uint8_t> file)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = false;
+        entered = false;
+        reads = 0;
+        closes = 0;
+        bytes = std::move(file);
+        finished.clear();
+    }
+    static void OpenGate()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    static void WaitEntered()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [] { return entered; });
+    }
+    static RESULT Open(const char*, int, unsigned* size, void** handle, void**)
+    {
+        at = 0;
+        *size = static_cast<unsigned>(bytes.size());
+        *handle = &bytes;
+        return OK;
+    }
+    static RESULT Close(void*, void*)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++closes;
+        return OK;
+    }
+    static RESULT Read(void*, void* buffer, unsigned size, unsigned* read, void*)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        ++reads;
+        changed.notify_all();
+        changed.wait(guard, [] { return open; });
+        const std::size_t got = std::min<std::size_t>(std::min<std::size_t>(size, 1000), bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, got);
+        at += got;
+        *read = static_cast<unsigned>(got);
+        return got == 0 ? ERR_FILE_EOF : OK;
+    }
+    static RESULT Seek(void*, unsigned position, void*)
+    {
+        at = position;
+        return OK;
+    }
+    static RESULT Finished(Sound*, RESULT result)
+    {
+        finished.push_back(result);
+        return OK;
+    }
+    static CREATESOUNDEXINFO Info()
+    {
+        CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &Open;
+        info.userclose = &Close;
+        info.userread = &Read;
+        info.userseek = &Seek;
+        info.nonblockcallback = &Finished;
+        return info;
+    }
+};
+
+TEST_F(SoundFixture, NonBlockingOpenRunsOnTheLoaderAndAnswersNotReadyMeanwhile)
+{
+    Init();
+    GatedFile::Reset(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(3000, 0.5f))));
+    CREATESOUNDEXINFO info = GatedFile::Info();
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &sound), OK);
+    ASSERT_NE(sound, nullptr);
+    GatedFile::WaitEntered();
+    int state = -1;
+    ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_LOADING);
+    Channel* channel = nullptr;
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, false, &channel), ERR_NOTREADY);
+    unsigned length = 0;
+    EXPECT_EQ(sound->getLength(&length, TIMEUNIT_PCM), ERR_NOTREADY);
+
+    GatedFile::OpenGate();
+    m_System->waitForLoads();
+    ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_READY);
+    ASSERT_EQ(GatedFile::finished.size(), 1u);
+    EXPECT_EQ(GatedFile::finished[0], OK);
+    ASSERT_EQ(sound->getLength(&length, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(length, 3000u);
+    Play(sound);
+    EXPECT_EQ(Advance(256)[0], 0.5f);
+
+    // A file that is not there: the open ends in error and plays answer it.
+    Sound* missing = nullptr;
+    ASSERT_EQ(m_System->createSound("/nonexistent/orvan.wav", MODE_CREATESAMPLE | MODE_NONBLOCKING, nullptr, &missing),
+              OK);
+    m_System->waitForLoads();
+    ASSERT_EQ(missing->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_ERROR);
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, missing, false, &channel), ERR_FILE_NOTFOUND);
+    EXPECT_EQ(missing->release(), OK);
+}
+
+TEST_F(SoundFixture, ReleasingASoundThatIsOpeningCancelsTheOpen)
+{
+    Init();
+    GatedFile::Reset(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(3000, 0.5f))));
+    CREATESOUNDEXINFO info = GatedFile::Info();
+    Sound* running = nullptr;
+    Sound* queued = nullptr;
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &running), OK);
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &queued), OK);
+    GatedFile::WaitEntered();
+    // The queued open never starts; the running one stops at its next piece.
+    EXPECT_EQ(queued->release(), OK);
+    EXPECT_EQ(running->release(), OK);
+    GatedFile::OpenGate();
+    m_System->waitForLoads();
+    EXPECT_EQ(GatedFile::reads, 1);
+    EXPECT_EQ(GatedFile::closes, 1);
+    EXPECT_TRUE(GatedFile::finished.empty());
 }
 } // namespace
 } // namespace AudioKitTest

@@ -196,6 +196,7 @@ TEST_F(SoundManagerTest, PlayOnALoadingSoundStartsInTheUpdateThatFindsItLoaded)
     channel->m_Volume = 0.5f;
     channel->m_Pitch = 0.5f;
 
+    System()->waitForLoads();
     m_Sounds->Update();
     EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
     ASSERT_NE(channel->m_FMODChannel, nullptr);
@@ -226,6 +227,7 @@ TEST_F(SoundManagerTest, StoppedPendingChannelDisposesTheSound)
     SoundChannel channel = handle.CreateChannel(true);
     channel->Stop();
     EXPECT_TRUE(channel->m_Stopped);
+    System()->waitForLoads();
     m_Sounds->Update();
     // Disposed in this update, and freed with it: the instance is not read again.
     EXPECT_EQ(m_Sounds->m_NumDisposed, 1);
