@@ -173,6 +173,7 @@ struct Sound::StreamFile
 
 Sound::~Sound()
 {
+    delete m_Decoder;
     if (m_Stream != nullptr)
     {
         m_Stream->Close();
@@ -191,7 +192,7 @@ void Sound::PullStream()
     const bool complete = frames == m_Frames || m_Stream->raw.size() >= m_Stream->fileSize;
     std::unique_lock<std::mutex> lock(m_System->m_Lock);
     m_System->WaitForBlockEnd(lock);
-    const std::size_t from = m_Available;
+    const std::size_t from = m_Available.load(std::memory_order_relaxed);
     if (frames > from)
     {
         std::memcpy(m_Data.data() + from * frameBytes, m_Stream->raw.data() + m_Stream->dataOffset + from * frameBytes,
@@ -205,12 +206,45 @@ void Sound::PullStream()
     if (complete)
     {
         // What never came is cut off: the stream ends where its file ended.
-        m_Frames = m_Available;
+        m_Frames = m_Available.load(std::memory_order_relaxed);
         m_Available = static_cast<std::size_t>(-1);
         m_Stream->Close();
         delete m_Stream;
         m_Stream = nullptr;
     }
+}
+
+void Sound::DecodeAhead(std::size_t need)
+{
+    // Enough for a few blocks at a time; a far seek catches up over blocks
+    // and is silent meanwhile.
+    constexpr std::size_t kMostFramesPerBlock = 65536;
+    std::size_t have = m_Available.load(std::memory_order_relaxed);
+    if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr))
+        return;
+    const std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
+    if (target <= have)
+        return;
+    if (m_Decoder != nullptr)
+    {
+        const std::size_t made =
+            m_Decoder->Decode(m_Float.data() + have * static_cast<std::size_t>(m_Channels), target - have);
+        // A decoder that ends short of its stated length leaves silence.
+        have = made < target - have ? m_Frames : have + made;
+    }
+    else
+    {
+        const std::size_t frameBytes = BytesPerFrame();
+        for (std::size_t at = have * frameBytes; at < target * frameBytes;)
+        {
+            const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, target * frameBytes - at));
+            m_UserRead(this, m_Data.data() + at, part);
+            at += part;
+        }
+        RefreshFloat(have, target - have);
+        have = target;
+    }
+    m_Available.store(have, std::memory_order_release);
 }
 
 unsigned Sound::BytesPerFrame() const
@@ -293,8 +327,14 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
             made->m_Frequency = static_cast<float>(exinfo->defaultfrequency);
             made->m_Frames = exinfo->length / made->BytesPerFrame();
             made->m_Data.assign(made->m_Frames * made->BytesPerFrame(), 0);
-            // The user's samples are pulled now, in reads of at most 16384 bytes.
-            if (exinfo->pcmreadcallback != nullptr)
+            // A user stream is pulled on the mixer thread as it plays; a
+            // sample's samples are pulled now, in reads of at most 16384 bytes.
+            if ((mode & MODE_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
+            {
+                made->m_UserRead = exinfo->pcmreadcallback;
+                made->m_Available = 0;
+            }
+            else if (exinfo->pcmreadcallback != nullptr)
                 for (std::size_t at = 0; at < made->m_Data.size() && result == OK;)
                 {
                     const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, made->m_Data.size() - at));
@@ -394,13 +434,35 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
             DecodedAudio decoded;
             const int suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : SOUND_TYPE_UNKNOWN;
             const bool isWav = ReadWavHeader(bytes.data(), bytes.size(), &info);
-            if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
+            if (!isWav && (mode & MODE_CREATESTREAM) != 0)
+            {
+                // Compressed streams keep their bytes and decode as they play.
+                made->m_Encoded.swap(bytes);
+                for (int type : {SOUND_TYPE_OGGVORBIS, SOUND_TYPE_MPEG})
+                    if (made->m_Decoder == nullptr && (suggested == SOUND_TYPE_UNKNOWN || suggested == type))
+                    {
+                        made->m_Decoder = OpenStreamDecoder(type, made->m_Encoded.data(), made->m_Encoded.size());
+                        made->m_Type = made->m_Decoder != nullptr ? type : made->m_Type;
+                    }
+                if (made->m_Decoder == nullptr)
+                    return ERR_FORMAT;
+                made->m_Format = SOUND_FORMAT_PCMFLOAT;
+                made->m_Channels = made->m_Decoder->channels;
+                made->m_Frequency = static_cast<float>(made->m_Decoder->rate);
+                made->m_Frames = made->m_Decoder->frames;
+                made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+                made->m_Available = 0;
+            }
+            else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
                 DecodeVorbis(bytes.data(), bytes.size(), &decoded))
                 made->m_Type = SOUND_TYPE_OGGVORBIS;
             else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_MPEG) &&
                      !LooksLikeOgg(bytes.data(), bytes.size()) && DecodeMpeg(bytes.data(), bytes.size(), &decoded))
                 made->m_Type = SOUND_TYPE_MPEG;
-            if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
+            if (made->m_Decoder != nullptr)
+            {
+            }
+            else if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
             {
                 made->m_Format = SOUND_FORMAT_PCMFLOAT;
                 made->m_Channels = decoded.channels;
@@ -432,8 +494,11 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
         return result;
     if (made->m_Stream == nullptr)
     {
-        made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
-        made->RefreshFloat(0, made->m_Frames);
+        if (made->m_Decoder == nullptr)
+        {
+            made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+            made->RefreshFloat(0, made->m_Frames);
+        }
         made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
     }
     made->m_LoopStart = 0;
@@ -555,7 +620,7 @@ RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
         *length = static_cast<unsigned>(frames * 1000.0 / m_Frequency);
         return OK;
     case TIMEUNIT_PCMBYTES:
-        *length = static_cast<unsigned>(m_Data.size());
+        *length = static_cast<unsigned>(std::min<std::size_t>(m_Frames * BytesPerFrame(), std::numeric_limits<unsigned>::max()));
         return OK;
     default:
         return ERR_INVALID_PARAM;

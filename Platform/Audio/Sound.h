@@ -33,6 +33,7 @@ namespace AudioKit
 {
 class Sound;
 class Channel;
+class StreamDecoder;
 
 using MODE = unsigned;
 enum : unsigned
@@ -188,6 +189,9 @@ private:
     struct StreamFile;
     // Reads what arrived of a stream's file; main thread.
     void PullStream();
+    // Mixer thread: decodes a decoded-as-it-plays stream (compressed or
+    // user) up to frame need, a bounded amount per block.
+    void DecodeAhead(std::size_t need);
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
     unsigned BytesPerFrame() const;
@@ -210,7 +214,14 @@ private:
     // A stream whose file is still arriving: frames past m_Available are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
-    std::size_t m_Available = static_cast<std::size_t>(-1);
+    // Frames present; the mixer thread raises it for decoded streams, the
+    // main thread (between blocks) for arriving files.
+    std::atomic<std::size_t> m_Available{static_cast<std::size_t>(-1)};
+    // Streams decoded as they play: the encoded bytes and their decoder, or
+    // the user's PCM read callback. m_Float holds silence past m_Available.
+    std::vector<std::uint8_t> m_Encoded;
+    StreamDecoder* m_Decoder = nullptr;
+    SOUND_PCMREADCALLBACK m_UserRead = nullptr;
     // Non-blocking opens: the fields above belong to the loader until the
     // state leaves loading (release store, acquire loads).
     std::atomic<int> m_OpenState{OPENSTATE_READY};

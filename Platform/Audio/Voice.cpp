@@ -401,7 +401,13 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     }
     const float groupPitch = p.group != nullptr ? p.group->m_Pitch.load(std::memory_order_relaxed) : 1.0f;
     const double step = static_cast<double>(p.frequency) * groupPitch * p.doppler / outputRate;
-    const Sound* sound = p.sound;
+    Sound* sound = p.sound;
+    if (from < to && p.paused == false)
+    {
+        // Streams decode here, just ahead of what this block reads.
+        const double reach = voice.position + step * static_cast<double>(to - from) + 2.0;
+        sound->DecodeAhead(static_cast<std::size_t>(std::min(reach, 1e15)));
+    }
     const int channels = sound->m_Channels;
     const std::size_t length = sound->m_Frames;
     const float* data = sound->m_Float.data();
@@ -413,7 +419,7 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     const double limit = loop ? loopEnd : static_cast<double>(length);
     const std::size_t stride = static_cast<std::size_t>(channels);
     // A stream whose file is still arriving starves at its last present frame.
-    const std::size_t available = std::min(sound->m_Available, length);
+    const std::size_t available = std::min(sound->m_Available.load(std::memory_order_acquire), length);
     const bool canStarve = available < length;
     const double edge = canStarve ? std::min(limit, static_cast<double>(available)) : limit;
     std::uint64_t f = from;
@@ -824,6 +830,9 @@ RESULT Channel::setPosition(unsigned position, unsigned postype)
             return ERR_INVALID_PARAM;
         if (frames >= static_cast<double>(sound->m_Frames))
             return ERR_INVALID_PARAM;
+        // A file still arriving cannot seek past what came.
+        if (sound->m_Stream != nullptr && frames >= static_cast<double>(sound->m_Available.load()))
+            return ERR_NOTREADY;
         v.positionSet = true;
         v.newPosition = std::floor(frames);
         v.reportedPosition = v.newPosition;

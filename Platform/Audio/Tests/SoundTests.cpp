@@ -465,6 +465,24 @@ namespace AudioKitTest
 namespace
 {
 // The tone's frequency from its rising zero crossings.
+// Rising zero crossings of every stride-th sample, 2000 samples in from
+// both ends.
+double CrossingFrequency(const float* samples, std::size_t count, std::size_t stride, double rate)
+{
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    int crossings = 0;
+    for (std::size_t i = 2000; i + 2000 < count; ++i)
+        if (samples[(i - 1) * stride] < 0.0f && samples[i * stride] >= 0.0f)
+        {
+            if (crossings == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / static_cast<double>(lastCrossing - firstCrossing);
+}
+
 double MeasureFrequency(Sound* sound)
 {
     void* first = nullptr;
@@ -472,21 +490,9 @@ double MeasureFrequency(Sound* sound)
     unsigned length1 = 0;
     unsigned length2 = 0;
     EXPECT_EQ(sound->lock(0, 0xFFFFFFFF, &first, &second, &length1, &length2), OK);
-    const float* samples = static_cast<const float*>(first);
-    const std::size_t count = length1 / sizeof(float);
-    std::size_t firstCrossing = 0;
-    std::size_t lastCrossing = 0;
-    int crossings = 0;
-    for (std::size_t i = 2000; i + 2000 < count; ++i)
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            if (crossings == 0)
-                firstCrossing = i;
-            lastCrossing = i;
-            ++crossings;
-        }
+    const double frequency = CrossingFrequency(static_cast<const float*>(first), length1 / sizeof(float), 1, 44100.0);
     sound->unlock(first, second, length1, length2);
-    return crossings < 2 ? 0.0 : (crossings - 1) * 44100.0 / static_cast<double>(lastCrossing - firstCrossing);
+    return frequency;
 }
 
 TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
@@ -519,7 +525,63 @@ TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
         EXPECT_NEAR(static_cast<double>(frames), 44100.0, c.lengthSlack);
         EXPECT_NEAR(MeasureFrequency(sound), 440.0, 2.0);
         sound->release();
+
+        // As a stream: the same length, decoded as it plays on the mixer thread.
+        Sound* stream = FromMemory(c.bytes, MODE_CREATESTREAM);
+        ASSERT_NE(stream, nullptr);
+        unsigned streamFrames = 0;
+        ASSERT_EQ(stream->getLength(&streamFrames, TIMEUNIT_PCM), OK);
+        EXPECT_EQ(streamFrames, frames);
+        ASSERT_EQ(stream->getFormat(&type, nullptr, nullptr, nullptr), OK);
+        EXPECT_EQ(type, c.type);
+        m_System->getOutputHandle()->clearCaptured();
+        Play(stream);
+        const std::vector<float>& out = Advance(50000);
+        EXPECT_NEAR(CrossingFrequency(out.data(), 47000, 2, 48000.0), 440.0, 2.0);
+        EXPECT_NE(out[47900 * 2], 0.0f);
+        EXPECT_EQ(out[48100 * 2], 0.0f);  // ended with its length
+        stream->release();
     }
+}
+
+TEST_F(SoundFixture, UserStreamIsPulledOnTheMixerThreadAsItPlays)
+{
+    Init();
+    static std::vector<unsigned> reads;
+    static std::vector<std::thread::id> threads;
+    reads.clear();
+    threads.clear();
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = SOUND_FORMAT_PCMFLOAT;
+    info.length = 48000 * 4;
+    info.pcmreadcallback = [](Sound*, void* data, unsigned length) -> RESULT {
+        reads.push_back(length);
+        threads.push_back(std::this_thread::get_id());
+        for (unsigned i = 0; i < length / 4; ++i)
+            static_cast<float*>(data)[i] = 0.25f;
+        return OK;
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM, &info, &sound), OK);
+    EXPECT_TRUE(reads.empty());
+    Play(sound);
+    const std::vector<float>& out = Advance(1024);
+    EXPECT_EQ(out[0], 0.25f);
+    EXPECT_EQ(out[1023 * 2], 0.25f);
+    ASSERT_FALSE(reads.empty());
+    // Just ahead of need: the first block's frames, not the whole sound.
+    unsigned pulled = 0;
+    for (unsigned length : reads)
+    {
+        EXPECT_LE(length, 16384u);
+        pulled += length;
+    }
+    EXPECT_LT(pulled, 48000u * 4);
+    for (std::thread::id thread : threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 } // namespace
 } // namespace AudioKitTest
@@ -581,6 +643,8 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
     ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
     EXPECT_TRUE(starving);
     Channel* channel = Play(sound);
+    // It cannot seek past what arrived yet.
+    EXPECT_EQ(channel->setPosition(1500, TIMEUNIT_PCM), ERR_NOTREADY);
     const std::vector<float>& first = Advance(256);
     EXPECT_EQ(first[98 * 2], 0.5f);
     EXPECT_EQ(first[200 * 2], 0.0f);  // starved: silence, not the end
@@ -591,6 +655,10 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
 
     ArrivingFile::arrived = ArrivingFile::bytes.size();
     ASSERT_EQ(m_System->update(), OK);
+    unsigned position = 0;
+    ASSERT_EQ(channel->getPosition(&position, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(channel->setPosition(1500, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(channel->setPosition(position, TIMEUNIT_PCM), OK);
     const std::vector<float>& second = Advance(256);
     EXPECT_EQ(second[256 * 2], 0.5f);
     ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
