@@ -187,6 +187,40 @@ void BM_OpenMp3Sound(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMp3Sound)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same file as a stream played to its end: opened (frame scan), then
+// decoded on the mixer thread block by block as the capture output renders
+// it; at the file's own rate nothing is resampled.
+void BM_StreamMp3(benchmark::State& state)
+{
+    AudioKit::PlatformOutputSettings settings;
+    settings.outputType = AudioKit::OUTPUTTYPE_CAPTURE;
+    AudioKit::SetPlatformOutput(settings);
+    AudioKit::System* system = nullptr;
+    AudioKit::System_Create(&system);
+    system->setSoftwareFormat(44100, AudioKit::SOUND_FORMAT_PCMFLOAT, 0, 0, AudioKit::DSP_RESAMPLER_LINEAR);
+    system->init(4, 0, nullptr);
+    const std::vector<std::uint8_t>& bytes = Mp3();
+    for (auto _ : state)
+    {
+        AudioKit::CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned>(bytes.size());
+        AudioKit::Sound* sound = nullptr;
+        system->createStream(reinterpret_cast<const char*>(bytes.data()), AudioKit::MODE_OPENMEMORY, &info, &sound);
+        unsigned frames = 0;
+        sound->getLength(&frames, AudioKit::TIMEUNIT_PCM);
+        AudioKit::Channel* channel = nullptr;
+        system->playSound(AudioKit::CHANNEL_FREE, sound, false, &channel);
+        system->getOutputHandle()->advance(frames);
+        system->getOutputHandle()->clearCaptured();
+        sound->release();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetItemsProcessed(state.iterations());
+    system->release();
+}
+BENCHMARK(BM_StreamMp3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_Mpg123FeedLoop(benchmark::State& state)
 {
     mpg123_init();
@@ -235,6 +269,7 @@ int main(int argc, char** argv)
     std::printf("\nThroughput relative to the peer (higher is faster):\n");
     PrintRate(reporter, "32 voices, volume and pan", "BM_MixVoices/real_time", "BM_PlainSumLoop/real_time");
     PrintRate(reporter, "MP3 opened as a sound", "BM_OpenMp3Sound/real_time", "BM_Mpg123FeedLoop/real_time");
+    PrintRate(reporter, "MP3 streamed and played", "BM_StreamMp3/real_time", "BM_Mpg123FeedLoop/real_time");
     benchmark::Shutdown();
     return 0;
 }

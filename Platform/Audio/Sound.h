@@ -4,8 +4,18 @@
 // A sound holds its samples in the format it was made with (PCM8/16/24/32
 // or float, interleaved) plus a float copy the voices read. Sources: a WAV
 // file (by path, through the user file callbacks, or from memory), raw PCM
-// (OPENRAW with the record's format), or a user sound whose samples are
-// zeroed and then pulled from the record's PCM read callback.
+// (OPENRAW with the record's format), MPEG or Vorbis, or a user sound whose
+// samples are zeroed and then pulled from the record's PCM read callback.
+//
+// Streams (CREATESTREAM) of MPEG, Vorbis or a user's callback decode on the
+// mixer thread, block by block just ahead of what their voices read. A WAV
+// stream whose file is still arriving plays what came: past it the voice
+// starves (silence, no end) and a seek there answers 54 until it arrives.
+//
+// 3D channels (the sound's or the channel's MODE_3D) blend each side's gain
+// as lerp(1, rolloff x panning, pan level); the rolloff callback (or the
+// inverse rolloff of the min and max distances) and the doppler factor are
+// worked out in System::update on the main thread.
 //
 // A channel is a handle: a slot in the system's voice table and the slot's
 // generation. A handle whose voice has ended answers 36 (invalid handle).

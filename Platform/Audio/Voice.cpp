@@ -440,7 +440,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         // hold inside them, so the loop below has no boundary checks.
         std::uint64_t safe = 0;
         if (step > 0.0 && position < edge - 1.0)
+        {
             safe = std::min<std::uint64_t>(to - f, static_cast<std::uint64_t>(std::ceil((edge - 1.0 - position) / step)));
+            // Rounding may put the last of them on the edge itself.
+            while (safe > 0 && position + step * static_cast<double>(safe - 1) >= edge - 1.0)
+                --safe;
+        }
         if (safe == 0)
         {
             // One frame at the edge: the next sample wraps to the loop start or holds.

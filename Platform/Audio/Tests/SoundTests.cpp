@@ -182,6 +182,24 @@ TEST_F(SoundFixture, LowerRateIsLinearlyInterpolated)
     }
 }
 
+// Frame counts whose last resampling step lands on the last sample once
+// rounded: the interpolation must not read the sample after it (an address
+// checker sees the read; found by fuzz_wav).
+TEST_F(SoundFixture, ResamplingNeverReadsPastTheLastSample)
+{
+    Init();
+    for (unsigned frames = 150; frames < 260; ++frames)
+    {
+        Sound* sound = FromMemory(MakeWav({1, 1, 22050, 8}, std::vector<std::uint8_t>(frames, 0x90)));
+        ASSERT_NE(sound, nullptr);
+        Play(sound);
+        const std::vector<float>& out = Advance(1024);
+        const std::size_t last = out.size() / 2 - 1024 + frames * 48000 / 22050 - 2;
+        EXPECT_FLOAT_EQ(out[last * 2], 0.125f) << frames;
+        sound->release();
+    }
+}
+
 TEST_F(SoundFixture, PanAndVolumeScaleTheSides)
 {
     Init();
