@@ -88,7 +88,7 @@ Voice* VoiceTable::FindLocked(const Channel* channel, int* slot)
     return &voice;
 }
 
-RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Channel** channel)
+Voice* VoiceTable::ClaimLocked(bool paused, ChannelGroup* group, Channel** channel)
 {
     for (std::size_t i = 0; i < m_Voices.size(); ++i)
     {
@@ -101,20 +101,28 @@ RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Ch
         voice.generation = generation;
         voice.serial = serial + 1;
         voice.active = true;
-        voice.control.sound = sound;
         voice.control.group = group;
-        voice.control.volume = sound->m_Volume;
-        voice.control.pan = sound->m_Pan;
-        voice.control.frequency = sound->m_Frequency;
         voice.control.paused = paused;
-        voice.control.loop = (sound->m_Mode & MODE_LOOP_NORMAL) != 0;
-        voice.priority = sound->m_Priority;
-        voice.mode = sound->m_Mode;
         voice.order = m_NextOrder++;
         *channel = HandleOf(static_cast<int>(i));
-        return OK;
+        return &voice;
     }
-    return ERR_CHANNEL_ALLOC;
+    return nullptr;
+}
+
+RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Channel** channel)
+{
+    Voice* voice = ClaimLocked(paused, group, channel);
+    if (voice == nullptr)
+        return ERR_CHANNEL_ALLOC;
+    voice->control.sound = sound;
+    voice->control.volume = sound->m_Volume;
+    voice->control.pan = sound->m_Pan;
+    voice->control.frequency = sound->m_Frequency;
+    voice->control.loop = (sound->m_Mode & MODE_LOOP_NORMAL) != 0;
+    voice->priority = sound->m_Priority;
+    voice->mode = sound->m_Mode;
+    return OK;
 }
 
 void VoiceTable::FreeLocked(int slot)
@@ -129,26 +137,12 @@ void VoiceTable::FreeLocked(int slot)
 
 RESULT VoiceTable::PlayGeneratorLocked(DSP* generator, bool paused, ChannelGroup* group, Channel** channel)
 {
-    for (std::size_t i = 0; i < m_Voices.size(); ++i)
-    {
-        Voice& voice = m_Voices[i];
-        if (voice.active)
-            continue;
-        const unsigned generation = voice.generation;
-        const unsigned serial = voice.serial;
-        voice = Voice();
-        voice.generation = generation;
-        voice.serial = serial + 1;
-        voice.active = true;
-        voice.control.generator = generator;
-        voice.control.group = group;
-        voice.control.frequency = static_cast<float>(m_System->m_SampleRate);
-        voice.control.paused = paused;
-        voice.order = m_NextOrder++;
-        *channel = HandleOf(static_cast<int>(i));
-        return OK;
-    }
-    return ERR_CHANNEL_ALLOC;
+    Voice* voice = ClaimLocked(paused, group, channel);
+    if (voice == nullptr)
+        return ERR_CHANNEL_ALLOC;
+    voice->control.generator = generator;
+    voice->control.frequency = static_cast<float>(m_System->m_SampleRate);
+    return OK;
 }
 
 void VoiceTable::ForgetGeneratorLocked(const DSP* generator)

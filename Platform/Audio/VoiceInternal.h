@@ -120,6 +120,8 @@ public:
     void MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate);
 
 private:
+    // A free slot made ready for a play; null when none is free.
+    Voice* ClaimLocked(bool paused, ChannelGroup* group, Channel** channel);
     void RenderVoice(Voice& voice, float* block, unsigned frames, std::uint64_t clock, int outputRate, bool audible);
     void RenderGenerator(Voice& voice, float* block, unsigned frames, std::uint64_t from, std::uint64_t to,
                          float left, float right, bool audible);

@@ -130,6 +130,15 @@ protected:
         return channel;
     }
 
+    // The listener at the origin, still, facing +z with +y up (+x is right).
+    void ListenAtTheOrigin()
+    {
+        const VECTOR origin = {0, 0, 0};
+        const VECTOR forward = {0, 0, 1};
+        const VECTOR up = {0, 1, 0};
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    }
+
     const std::vector<float>& Advance(unsigned frames)
     {
         EXPECT_EQ(m_System->getOutputHandle()->advance(frames), OK);
@@ -702,10 +711,7 @@ struct RolloffLog
 TEST_F(SoundFixture, SpatialChannelsBlendRolloffAndPanningByPanLevel)
 {
     Init();
-    const VECTOR origin = {0, 0, 0};
-    const VECTOR forward = {0, 0, 1};
-    const VECTOR up = {0, 1, 0};
-    ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    ListenAtTheOrigin();
     ASSERT_EQ(m_System->set3DRolloffCallback(&RolloffLog::Gain), OK);
     RolloffLog::distances.clear();
     RolloffLog::threads.clear();
@@ -764,10 +770,7 @@ TEST_F(SoundFixture, SpatialChannelsBlendRolloffAndPanningByPanLevel)
 TEST_F(SoundFixture, DopplerScalesTheResamplingRatio)
 {
     Init();
-    const VECTOR origin = {0, 0, 0};
-    const VECTOR forward = {0, 0, 1};
-    const VECTOR up = {0, 1, 0};
-    ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    ListenAtTheOrigin();
     std::vector<float> ramp(4000);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(i) * 1e-4f;

@@ -395,6 +395,25 @@ struct HeldFile
         *read = size;
         return AudioKit::OK;
     }
+    static void Let()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    // Resets the file and answers a record that opens it.
+    static AudioKit::CREATESOUNDEXINFO Info()
+    {
+        entered = false;
+        released = false;
+        reads = 0;
+        AudioKit::CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &Open;
+        info.userclose = &Close;
+        info.userread = &Read;
+        return info;
+    }
 };
 
 TEST_F(SoundManagerTest, DisposingCancelsAnOpenSoFlushDoesNotWait)
@@ -402,14 +421,7 @@ TEST_F(SoundManagerTest, DisposingCancelsAnOpenSoFlushDoesNotWait)
     static int waits = 0;
     waits = 0;
     m_Sounds->SetWaitFunction([] { ++waits; });
-    HeldFile::entered = false;
-    HeldFile::released = false;
-    HeldFile::reads = 0;
-    AudioKit::CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.useropen = &HeldFile::Open;
-    info.userclose = &HeldFile::Close;
-    info.userread = &HeldFile::Read;
+    AudioKit::CREATESOUNDEXINFO info = HeldFile::Info();
     AudioKit::Sound* sound = nullptr;
     ASSERT_EQ(System()->createSound("held", AudioKit::MODE_CREATESAMPLE | AudioKit::MODE_NONBLOCKING, &info, &sound),
               AudioKit::OK);
@@ -431,11 +443,7 @@ TEST_F(SoundManagerTest, DisposingCancelsAnOpenSoFlushDoesNotWait)
     EXPECT_TRUE(m_Sounds->m_DisposedSounds.empty());
     EXPECT_EQ(m_Sounds->m_NumDisposedLoading, 1);
     EXPECT_TRUE(pending.IsNull());
-    {
-        std::lock_guard<std::mutex> guard(HeldFile::lock);
-        HeldFile::released = true;
-        HeldFile::changed.notify_all();
-    }
+    HeldFile::Let();
     System()->waitForLoads();
     EXPECT_EQ(HeldFile::reads, 1);
 }
@@ -443,14 +451,7 @@ TEST_F(SoundManagerTest, DisposingCancelsAnOpenSoFlushDoesNotWait)
 TEST_F(SoundManagerTest, FrameUpdateStartsAPlayDeferredOnALoadedSound)
 {
     ScopedLogCapture log;
-    HeldFile::entered = false;
-    HeldFile::released = false;
-    HeldFile::reads = 0;
-    AudioKit::CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.useropen = &HeldFile::Open;
-    info.userclose = &HeldFile::Close;
-    info.userread = &HeldFile::Read;
+    AudioKit::CREATESOUNDEXINFO info = HeldFile::Info();
     info.length = 4800 * 2;
     // Filed as loaded at once while the library is still opening it: the
     // play answers 54 and is deferred.
@@ -465,11 +466,7 @@ TEST_F(SoundManagerTest, FrameUpdateStartsAPlayDeferredOnALoadedSound)
     EXPECT_TRUE(log.Contains("Streaming system overload -- deferring playback."));
     RunAudioFrameUpdate(*m_Manager);
     EXPECT_EQ(channel->m_FMODChannel, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(HeldFile::lock);
-        HeldFile::released = true;
-        HeldFile::changed.notify_all();
-    }
+    HeldFile::Let();
     System()->waitForLoads();
     RunAudioFrameUpdate(*m_Manager);
     ASSERT_FALSE(channel.IsNull());
