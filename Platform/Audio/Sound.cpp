@@ -190,9 +190,9 @@ void Sound::PullStream()
     const std::size_t present = m_Stream->raw.size() > m_Stream->dataOffset ? m_Stream->raw.size() - m_Stream->dataOffset : 0;
     const std::size_t frames = std::min(present / frameBytes, m_Frames);
     const bool complete = frames == m_Frames || m_Stream->raw.size() >= m_Stream->fileSize;
-    std::unique_lock<std::mutex> lock(m_System->m_Lock);
-    m_System->WaitForBlockEnd(lock);
-    const std::size_t from = m_Available.load(std::memory_order_relaxed);
+    // The bytes past what arrived are the main thread's; the mixer converts
+    // those before it (DecodeAhead), so the copy needs no lock.
+    const std::size_t from = m_Arrived.load(std::memory_order_relaxed);
     if (frames > from)
     {
         std::memcpy(m_Data.data() + from * frameBytes, m_Stream->raw.data() + m_Stream->dataOffset + from * frameBytes,
@@ -200,13 +200,17 @@ void Sound::PullStream()
         if (m_Format == SOUND_FORMAT_PCM8)
             for (std::size_t i = from * frameBytes; i < frames * frameBytes; ++i)
                 m_Data[i] = static_cast<std::uint8_t>(m_Data[i] ^ 0x80);
-        RefreshFloat(from, frames - from);
-        m_Available = frames;
+        m_Arrived.store(frames, std::memory_order_release);
     }
     if (complete)
     {
         // What never came is cut off: the stream ends where its file ended.
-        m_Frames = m_Available.load(std::memory_order_relaxed);
+        std::unique_lock<std::mutex> lock(m_System->m_Lock);
+        m_System->WaitForBlockEnd(lock);
+        const std::size_t converted = m_Available.load(std::memory_order_relaxed);
+        if (frames > converted)
+            RefreshFloat(converted, frames - converted);
+        m_Frames = frames;
         m_Available = static_cast<std::size_t>(-1);
         m_Stream->Close();
         delete m_Stream;
@@ -214,18 +218,28 @@ void Sound::PullStream()
     }
 }
 
+
 void Sound::DecodeAhead(std::size_t need)
 {
     // Enough for a few blocks at a time; a far seek catches up over blocks
     // and is silent meanwhile.
     constexpr std::size_t kMostFramesPerBlock = 65536;
     std::size_t have = m_Available.load(std::memory_order_relaxed);
-    if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr))
+    // The arriving file's pointer changes only between blocks.
+    const bool arriving = m_Stream != nullptr;
+    if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr && !arriving))
         return;
-    const std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
+    std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
+    if (arriving)
+        target = std::min(target, m_Arrived.load(std::memory_order_acquire));
     if (target <= have)
         return;
-    if (m_Decoder != nullptr)
+    if (arriving)
+    {
+        RefreshFloat(have, target - have);
+        have = target;
+    }
+    else if (m_Decoder != nullptr)
     {
         const std::size_t made =
             m_Decoder->Decode(m_Float.data() + have * static_cast<std::size_t>(m_Channels), target - have);
@@ -388,6 +402,7 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
                     made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(info.channels), 0.0f);
                     made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
                     made->m_Available = 0;
+                    made->m_Arrived = 0;
                     stream->dataOffset = info.dataOffset;
                     made->m_Stream = stream;
                     stream = nullptr;

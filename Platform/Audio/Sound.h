@@ -199,8 +199,8 @@ private:
     struct StreamFile;
     // Reads what arrived of a stream's file; main thread.
     void PullStream();
-    // Mixer thread: decodes a decoded-as-it-plays stream (compressed or
-    // user) up to frame need, a bounded amount per block.
+    // Mixer thread: decodes a stream (compressed, user, or the arrived part
+    // of a file) up to frame need, a bounded amount per block.
     void DecodeAhead(std::size_t need);
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
@@ -224,9 +224,11 @@ private:
     // A stream whose file is still arriving: frames past m_Available are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
-    // Frames present; the mixer thread raises it for decoded streams, the
-    // main thread (between blocks) for arriving files.
+    // Frames converted for the voices; the mixer thread raises it.
     std::atomic<std::size_t> m_Available{static_cast<std::size_t>(-1)};
+    // Frames of an arriving file copied in by the main thread (release
+    // store); the mixer converts up to here.
+    std::atomic<std::size_t> m_Arrived{0};
     // Streams decoded as they play: the encoded bytes and their decoder, or
     // the user's PCM read callback. m_Float holds silence past m_Available.
     std::vector<std::uint8_t> m_Encoded;

@@ -830,7 +830,7 @@ RESULT Channel::setPosition(unsigned position, unsigned postype)
         if (frames >= static_cast<double>(sound->m_Frames))
             return ERR_INVALID_PARAM;
         // A file still arriving cannot seek past what came.
-        if (sound->m_Stream != nullptr && frames >= static_cast<double>(sound->m_Available.load()))
+        if (sound->m_Stream != nullptr && frames >= static_cast<double>(sound->m_Arrived.load()))
             return ERR_NOTREADY;
         v.positionSet = true;
         v.newPosition = std::floor(frames);
