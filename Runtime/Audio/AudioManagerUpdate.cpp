@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
@@ -81,6 +82,13 @@ void AudioManager::Update()
         ReloadFMOD();
     }
     InvokeOnAudioConfigurationChanged();
+}
+
+void RunAudioFrameUpdate(AudioManager& manager)
+{
+    manager.Update();
+    if (SoundManager* sounds = manager.GetSoundManager())
+        sounds->Update();
 }
 
 void AudioManager::FixedUpdate()
