@@ -11,6 +11,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/Core/Utilities/Version.h"
+#include "Runtime/Files/ArchiveFileSystem.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -63,6 +65,23 @@ void InstallBuiltinResourceRemaps(const char* applicationFolder)
     manager.SetPathRedirect(kDefaultResourcesPath, PathJoin(applicationFolder, kDefaultResourcesFile).c_str());
     manager.SetPathRedirect(ToLower(kBuiltinExtraFile).c_str(), kBuiltinExtraFile);
 }
+
+// Serialized files find and size their files through the front end, so the
+// player data archive serves them like the disk does.
+LabelledString FrontEndResolvePath(const char* path)
+{
+    return LabelledString(ResolvePath(path).c_str(), kMemFile);
+}
+
+bool FrontEndGetFileSize(const char* path, std::uint64_t* size)
+{
+    if (!IsFileCreated(path))
+        return false;
+    *size = GetFileLength(path);
+    return true;
+}
+
+constexpr FileCacherServices kFrontEndFileCacherServices = {&FrontEndResolvePath, &FrontEndGetFileSize};
 
 std::string DataPath(const char* name)
 {
@@ -152,6 +171,7 @@ void PreInitializePlayer()
     s_EngineCoreInitialized = true;
     StartMainThreadMemory();
     CreateFileSystem();
+    SetFileCacherServices(&kFrontEndFileCacherServices);
     RunInitCallbacks();
 }
 
@@ -172,6 +192,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         ConsolePrint("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    // Named here so that the archive handler is part of every player: its
+    // start-up registration alone would not keep it in a static link.
+    RegisterArchivePlayerDataFactory();
     GetFileSystem().MountPlayerDataArchive(dataFolder, DataPath(kArchiveName).c_str());
 
     const std::string managers = DataPath(kManagersFile);
@@ -331,8 +354,9 @@ void PostCleanupPlayer()
         return;
     s_EngineCoreInitialized = false;
     RunCleanupCallbacks();
+    SetFileCacherServices(nullptr);
     DestroyFileSystem();
-    SetCurrentDirectory("");
+    ResetCurrentDirectory();
     GetMemoryManager()->FrameMaintenance(true);
 }
 
