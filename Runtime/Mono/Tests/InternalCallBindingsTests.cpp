@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Rectf.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -281,4 +283,22 @@ TEST_F(InternalCallBindingsTest, ObjectsScriptsMakeAreBoundToTheirWrappers)
     ScriptingArrayPtr array = NewScriptingByteArray(bytes, sizeof(bytes));
     ASSERT_EQ(GetScriptingArrayLength(array), 3);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(array, 0, 1), bytes, sizeof(bytes)), 0);
+}
+
+TEST_F(InternalCallBindingsTest, BuiltinResourcesNeedANameAndTheirOwnClass)
+{
+    CreateBuiltinResourceManager();
+    ScriptingObjectPtr gameObjectType = ScriptingClassGetSystemType(MonoTests::FindTestClass("OrvanEngine", "GameObject"));
+    EXPECT_EQ(Raised([&] { GetBuiltinResourceForScript(gameObjectType, NewScriptingString("")); }),
+              "ArgumentException: Invalid path");
+    EXPECT_EQ(Raised([&] { GetBuiltinResourceForScript(gameObjectType, nullptr); }), "ArgumentException: Invalid path");
+
+    // The soft texture may be asked for before initialisation, but only as
+    // the class it is entered with.
+    ScopedLogCapture log;
+    EXPECT_EQ(GetBuiltinResourceForScript(gameObjectType, NewScriptingString("Soft.psd")), nullptr);
+    EXPECT_EQ(GetBuiltinResourceForScript(gameObjectType, NewScriptingString("Cube.fbx")), nullptr);
+    EXPECT_EQ(log.GetMessages(),
+              std::vector<std::string>{"The resource Soft.psd could not be loaded from the resource file!"});
+    DestroyBuiltinResourceManager();
 }
