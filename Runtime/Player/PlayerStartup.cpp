@@ -31,12 +31,12 @@
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
-#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 
 #include <string>
@@ -264,6 +264,7 @@ bool InitializeEngineGraphics()
     if (GetJobQueue() == nullptr)
         CreateJobQueue();
     GetBackgroundJobQueue().Start();
+    InitializeBuiltinResources();
     // The formats that engine code declared at start-up get their layouts
     // now that vertex formats can be made.
     StaticObjectRegistry::CreateVertexFormats();
@@ -301,12 +302,7 @@ PreloadManagerOperation* LoadFirstScene(bool async)
                                      LoadSceneMode::FirstScene, false, &scene);
     }
     Scene* scene = nullptr;
-    if (scenes.LoadScene(path.c_str(), level.c_str(), shared.c_str(), GUID(), 0, LoadSceneMode::FirstScene, &scene))
-    {
-        // The quality level's settings reach the loaded scene's objects.
-        if (QualitySettings* quality = GetQualitySettingsPointer())
-            quality->ApplySettings(-1, false);
-    }
+    scenes.LoadScene(path.c_str(), level.c_str(), shared.c_str(), GUID(), 0, LoadSceneMode::FirstScene, &scene);
     return nullptr;
 }
 
@@ -345,6 +341,8 @@ void CleanupEngineGraphics()
 {
     if (!s_EngineGraphicsInitialized)
         return;
+    if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
+        resources->ReleaseAll();
     s_EngineGraphicsInitialized = false;
 }
 
