@@ -22,12 +22,14 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 #include "Runtime/Platform/iOS/SendMessage.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Substance/SubstanceSystem.h"
 
 #include <cmath>
 
@@ -81,18 +83,6 @@ void Present()
     s_State.frameRendered = false;
     if (s_State.presentObserver != nullptr)
         s_State.presentObserver(false);
-}
-
-// The per-display check of the device layer: only the main display is drawn.
-bool IsDisplayRendered(int displayIndex)
-{
-    return displayIndex == 0;
-}
-
-// One display here: the device layer has no second screen.
-int GetDisplayCount()
-{
-    return 1;
 }
 
 void UpdateCursorInsideWindow()
@@ -250,6 +240,7 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     RunDelayedCalls(kRunStartupFrame);
     if (time != nullptr && std::fabs(time->GetTimeScale()) <= kTimeStoppedScale)
         CallHook(hooks.PhysicsTimeStopped);
+    ProcessDeferredPlayerEvents();
     if (MessageLoopQueue* queue = GetMessageLoopQueue())
         queue->ExecuteAll();
 
@@ -305,6 +296,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     if (IsDeviceValidForRender(device))
         CallHook(hooks.PhysicsBeforeRender);
     CallHook(hooks.BeforeSubstanceReserved);
+    if (SubstanceSystem* substance = GetSubstanceSystem())
+        substance->Update(false);
     CallHook(hooks.GIUpdate);
     if (observer != nullptr)
         observer->OnFrameStage();
@@ -373,7 +366,7 @@ void RenderFrame(bool presentNow)
     ScreenManager* screen = GetScreenManager();
     for (int display = 0; display < GetDisplayCount(); ++display)
     {
-        if (!IsDisplayRendered(display))
+        if (!IsDeviceLostIgnorable(display))
             continue;
         if (screen != nullptr)
             screen->SetRenderingDisplay(display);

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -108,15 +109,17 @@ void DestroyGameObjectsWhere(Selects selects)
     }
 }
 
-// Deletes at once, without messages, every object the test selects.
+// Deletes at once, without messages, every object the test selects. Each is
+// looked up again when its turn comes: a deletion may take others with it.
 template <class Selects>
 void DeleteObjectsWhere(Selects selects)
 {
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    FindObjectsOfClassID(Object::kClassID, objects, ObjectOrder::ByInstanceID);
-    for (Object* object : objects)
+    dynamic_array<int> ids(kMemTempAlloc);
+    FindInstanceIDsOfClassID(Object::kClassID, ids, ObjectOrder::ByInstanceID);
+    for (int id : ids)
     {
-        if (selects(*object))
+        Object* object = FindObjectInIDMap(id);
+        if (object != nullptr && selects(*object))
             DeleteRegisteredObject(object);
     }
 }
@@ -157,8 +160,9 @@ void DestroyAllObjects()
     GlobalCallbacks::Get().afterSceneObjectsDestroyed.Invoke();
     DeleteObjectsWhere([](Object& object) { return !object.IsDerivedFrom(GameManager::kClassID); });
     RemoveGlobalManagers();
-    // Whatever the managers still held.
-    DeleteObjectsWhere([](Object& object) { return !object.IsDerivedFrom(GameManager::kClassID); });
+    // Whatever is left but the player settings.
+    const GameManager* playerSettings = GetGlobalManager(ManagerContext::kPlayerSettings);
+    DeleteObjectsWhere([playerSettings](Object& object) { return &object != playerSettings; });
     UnlockObjectMutex();
 }
 } // namespace
@@ -172,6 +176,8 @@ void PreInitializePlayer()
     StartMainThreadMemory();
     CreateFileSystem();
     SetFileCacherServices(&kFrontEndFileCacherServices);
+    // Whoever starts the script runtime later finds every internal call.
+    InstallEngineInternalCallRegistration();
     RunInitCallbacks();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/Player/PlayerStartup.h"
 
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -181,6 +182,8 @@ protected:
     {
         static const char* const kArguments[] = {"orvan-player", "-batchmode"};
         SetupArgv(2, const_cast<const char**>(kArguments));
+        // Clean-up flushes the preferences: into the test's own home.
+        FoundationSetHomeDirectory((m_Root / "Home").string());
         SetConsoleHook(&CaptureConsole);
         PreInitializePlayer();
         const bool started = PlayerInitEngineNoGraphics(m_Data.c_str(), m_Root.c_str());
