@@ -214,7 +214,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     CallHook(hooks.CloudServicesUpdate);
     CallHook(hooks.FrameStartE);
     CallHook(hooks.WebRequestUpdate);
-    GetBackgroundJobQueue().ExecuteMainThreadCallbacks();
+    if (BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated())
+        background->ExecuteMainThreadCallbacks();
 
     // 6-7. Window and device checks.
     if (!batchMode)
