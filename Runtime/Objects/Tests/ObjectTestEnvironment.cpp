@@ -17,7 +17,8 @@ std::function<void(Object&)>& GetFinishLoadHook()
     return s_Hook;
 }
 
-void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses)
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      TextureClasses textureClasses)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -34,7 +35,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     }
     StandInCamera::Register();
     StandInMaterial::Register();
-    StandInTexture2D::Register();
+    if (textureClasses == TextureClasses::StandIn)
+        StandInTexture2D::Register();
     StandInMesh::Register();
     StandInShader::Register();
     StandInRigidbody2D::Register();

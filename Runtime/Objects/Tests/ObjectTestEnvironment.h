@@ -95,11 +95,19 @@ enum class CoreClasses
     StandIns, // recording stand-ins, for tests of the queues that wake them
 };
 
+// Which class takes the id of Texture2D (28).
+enum class TextureClasses
+{
+    StandIn,  // the recording stand-in
+    Engine,   // the real texture, for tests of textures
+};
+
 // The engine's start-up of the object model, with the stand-ins registered
 // first; registerHandlers runs where the classes' start-up callbacks would
 // register their message handlers.
 void StartObjectModel(const std::function<void()>& registerHandlers = nullptr,
-                      CoreClasses coreClasses = CoreClasses::Engine);
+                      CoreClasses coreClasses = CoreClasses::Engine,
+                      TextureClasses textureClasses = TextureClasses::StandIn);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 
