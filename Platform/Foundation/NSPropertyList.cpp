@@ -193,7 +193,7 @@ private:
                 std::optional<NSPropertyListValue> item = ParseValue(depth + 1);
                 if (!item)
                     return std::nullopt;
-                value.entries.emplace_back(std::move(*key), std::move(*item));
+                value.entries.push_back(NSPropertyListEntry{std::move(*key), std::move(*item)});
             }
         }
         return std::nullopt;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct NSPropertyListEntry;
+
 struct NSPropertyListValue
 {
     enum class Kind
@@ -28,12 +30,20 @@ struct NSPropertyListValue
     std::string text;  // String, Integer, Real, Date, Data: the element's text
     bool boolean = false;
     std::vector<NSPropertyListValue> items;                             // Array
-    std::vector<std::pair<std::string, NSPropertyListValue>> entries;  // Dictionary
+    std::vector<NSPropertyListEntry> entries;                          // Dictionary
 
     // objectForKey: on a dictionary; null for another kind or a missing key.
     const NSPropertyListValue* objectForKey(std::string_view key) const;
     // boolValue for a Boolean; false otherwise.
     bool boolValue() const { return kind == Kind::Boolean && boolean; }
+};
+
+// A named struct rather than a pair: a pair of the still incomplete value
+// type inside its own definition does not compile with every standard library.
+struct NSPropertyListEntry
+{
+    std::string first;
+    NSPropertyListValue second;
 };
 
 // propertyListWithData: on an XML property-list text.

@@ -60,16 +60,16 @@ namespace
         return false;
     }
 
-    // Bindings are registered in table order, each name of the table once.
-    constexpr int TableIndex(const char* className, const char* methodName)
+    // Bindings are registered in table order, each name of the table once. The
+    // search resumes after the previous binding's entry, so the whole check is
+    // one pass over the table (a search from the top for every binding exceeds
+    // some compilers' constant-evaluation budget).
+    constexpr int NextTableIndex(int previous, const char* className, const char* methodName)
     {
-        int index = 0;
-        for (const TableName& entry : kTableNames)
-        {
-            if (SameText(entry.className, className) && SameText(entry.methodName, methodName))
+        constexpr int count = int(sizeof(kTableNames) / sizeof(kTableNames[0]));
+        for (int index = previous + 1; index < count; ++index)
+            if (SameText(kTableNames[index].className, className) && SameText(kTableNames[index].methodName, methodName))
                 return index;
-            ++index;
-        }
         return -1;
     }
 
@@ -82,9 +82,9 @@ namespace
     {
         int previous = -1;
 #define ORVAN_ICALL_BIND(className, methodName, signature, function)                                                  \
-    if (TableIndex(className, methodName) <= previous)                                                                 \
-        return false;                                                                                                  \
-    previous = TableIndex(className, methodName);
+    previous = NextTableIndex(previous, className, methodName);                                                        \
+    if (previous < 0)                                                                                                  \
+        return false;
 #include "Runtime/Mono/InternalCallBindings.def"
 #undef ORVAN_ICALL_BIND
         return true;

@@ -106,6 +106,22 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
 {
+    // Every object read from a file is repaired before any of them finishes
+    // loading: damaged data (a component listed by two game objects, a
+    // transform its game object does not list) would otherwise leave links
+    // that point at freed objects once one side is destroyed.
+    std::size_t counts[kBucketCount];
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        counts[bucket] = m_Buckets[bucket].size();
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+    {
+        for (std::size_t i = 0; i < counts[bucket]; ++i)
+        {
+            // A repair may destroy another queued object (a merged transform).
+            if (Object* object = DereferenceInstanceID(m_Buckets[bucket][i].instanceID))
+                object->CheckConsistency();
+        }
+    }
     CallFinishLoad(AwakeFromLoadMode::LoadedFromFile, BucketOrder::ByInstanceID);
 }
 

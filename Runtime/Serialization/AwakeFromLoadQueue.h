@@ -54,7 +54,8 @@ public:
     // Under the object mutex, for every item in bucket order: writes the
     // class id bits and enters the object into the id map.
     void RegisterObjectInstanceIDs();
-    // Each bucket sorted by instance id, then FinishLoad with
+    // CheckConsistency on every item in bucket order, then each bucket
+    // sorted by instance id and FinishLoad with
     // AwakeFromLoadMode::LoadedFromFile.
     void PersistentManagerAwakeFromLoad();
     // Script behaviours sorted by script execution order, ties by instance

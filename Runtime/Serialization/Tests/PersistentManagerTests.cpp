@@ -502,3 +502,58 @@ TEST_F(PersistentManagerTest, LoadedGameObjectKnowsItsTransformWhateverTheStored
     for (int id : ids)
         EXPECT_EQ(FindObjectInIDMap(id), nullptr) << id;
 }
+
+TEST_F(PersistentManagerTest, ComponentListedByTwoGameObjectsStaysWithItsOwner)
+{
+    // Two roots, each with its transform; the second root's list is damaged
+    // to name the first root's transform. Destroying the first root must not
+    // leave the second holding the freed transform.
+    GameObject& first = CreateGameObject("First", {"Transform"});
+    GameObject& second = CreateGameObject("Second", {"Transform"});
+    SerializedWriterOptions options;
+    options.typeTrees = false;
+    options.version = 8;
+    options.bigEndian = true;
+    SerializedFileWriter writer(options);
+    const std::vector<Object*> objects = {&first, &second, first.QueryTransform(), second.QueryTransform()};
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        writer.DeclareObject(*objects[i], LocalIdentifierInFileType(i + 1));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        ASSERT_TRUE(writer.AddObject(*objects[i], LocalIdentifierInFileType(i + 1)));
+    std::vector<std::uint8_t> bytes = writer.Build();
+    DestroyGameObject(first);
+    DestroyGameObject(second);
+    // The second root's list: one entry {class 4, {file 0, local id 4}}.
+    const std::uint8_t entry[] = {0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(entry), std::end(entry));
+    ASSERT_NE(at, bytes.end());
+    at[19] = 3;
+    const std::string path = Path("shared.assets");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    Manager().SetPathRedirect("shared.assets", path.c_str());
+
+    int ids[4] = {};
+    ScopedLogCapture log;
+    {
+        Mutex::AutoLock lock(Manager().GetMutex());
+        LoadProgress progress;
+        (void)Manager().LoadFileCompletelyThreaded("shared.assets", nullptr, ids, -1, true, progress);
+        Manager().IntegrateAllThreadedObjects();
+    }
+    GameObject* loadedFirst = dynamic_cast<GameObject*>(FindObjectInIDMap(ids[0]));
+    GameObject* loadedSecond = dynamic_cast<GameObject*>(FindObjectInIDMap(ids[1]));
+    ASSERT_NE(loadedFirst, nullptr);
+    ASSERT_NE(loadedSecond, nullptr);
+    Transform* firstTransform = loadedFirst->QueryTransform();
+    ASSERT_EQ(firstTransform, FindObjectInIDMap(ids[2]));
+    for (std::size_t i = 0; i < loadedSecond->GetComponentCount(); ++i)
+        EXPECT_NE(loadedSecond->GetComponentPtrAtIndex(i), firstTransform);
+    ASSERT_NE(loadedSecond->QueryTransform(), nullptr);
+    EXPECT_EQ(loadedSecond->QueryTransform()->GetGameObjectPtr(), loadedSecond);
+    EXPECT_FALSE(log.GetEntries().empty());
+
+    DestroyObject(loadedFirst, true);
+    DestroyObject(loadedSecond, true);
+    for (int id : ids)
+        EXPECT_EQ(FindObjectInIDMap(id), nullptr) << id;
+}
