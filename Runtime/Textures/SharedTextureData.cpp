@@ -58,6 +58,15 @@ const std::uint8_t* SharedTextureData::GetImageData(int imageIndex) const
     return m_Data.empty() ? nullptr : m_Data.data() + m_CompleteImageSize * imageIndex;
 }
 
+int SharedTextureData::GetLevelsHeld() const
+{
+    int levels = 0;
+    while (levels < m_MipCount && levels < 32 &&
+           CalculateMipMapSize(m_Width, m_Height, m_Format, levels + 1) <= m_CompleteImageSize)
+        ++levels;
+    return levels;
+}
+
 std::int64_t SharedTextureData::GetMipOffset(int mipLevel) const
 {
     return CalculateMipMapSize(m_Width, m_Height, m_Format, mipLevel);
@@ -78,7 +87,8 @@ bool GetImageReferenceFromBuffer(ImageReference* image, std::uint8_t* buffer, st
 
 bool SharedTextureData::GetImageReference(ImageReference* image, int imageIndex, int mipLevel)
 {
-    if (m_Data.empty())
+    // A view never reaches past the image's bytes.
+    if (m_Data.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= GetLevelsHeld())
         return false;
     return GetImageReferenceFromBuffer(image, GetImageData(imageIndex), m_CompleteImageSize, m_Width, m_Height,
                                        m_Format, mipLevel);
@@ -93,12 +103,12 @@ int SharedTextureData::GetFittingMip(int destinationWidth, int destinationHeight
         const int byHeight = Log2OfNextPowerOfTwo(m_Height) - Log2OfNextPowerOfTwo(destinationHeight);
         mip = std::max(0, std::max(byWidth, byHeight));
     }
-    return std::clamp(mip, 0, std::max(0, m_MipCount - 1));
+    return std::clamp(mip, 0, std::max(0, GetLevelsHeld() - 1));
 }
 
 bool SharedTextureData::ExtractImage(ImageReference* destination, int blitMode, bool fitMip, int imageIndex) const
 {
-    if (m_Data.empty() || imageIndex < 0 || imageIndex >= m_ImageCount)
+    if (m_Data.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || GetLevelsHeld() == 0)
         return false;
     const int mip = GetFittingMip(destination->GetWidth(), destination->GetHeight(), fitMip);
     const int mipWidth = std::max(1, m_Width >> mip);

@@ -40,6 +40,9 @@ public:
     // Bytes of image index; null without data.
     std::uint8_t* GetImageData(int imageIndex);
     const std::uint8_t* GetImageData(int imageIndex) const;
+    // Levels of the chain that one image's bytes really hold: a record made
+    // with an explicit mip count but without the chain flag holds one.
+    int GetLevelsHeld() const;
     // Byte offset of the mip inside an image.
     std::int64_t GetMipOffset(int mipLevel) const;
 

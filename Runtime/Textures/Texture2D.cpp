@@ -40,20 +40,9 @@ bool CompressedNeedsPowerOfTwo(TextureFormat format)
     return IsCompressedTextureFormat(format) && caps.npot <= 1 && caps.compressedTexturesNeedPowerOfTwo;
 }
 
-// Levels of a chain that the bytes of one image really hold: a record made
-// with an explicit mip count but without the chain flag holds one level.
-int CountLevelsHeld(int width, int height, TextureFormat format, std::int64_t imageSize, int mipCount)
-{
-    int levels = 0;
-    while (levels < mipCount && levels < 32 && CalculateMipMapSize(width, height, format, levels + 1) <= imageSize)
-        ++levels;
-    return levels;
-}
-
 int LevelsHeld(const SharedTextureData& record)
 {
-    return CountLevelsHeld(record.GetWidth(), record.GetHeight(), record.GetFormat(), record.GetImageSize(),
-                           record.GetMipCount());
+    return record.GetLevelsHeld();
 }
 
 // Swaps the pixel words of formats stored as 16- or 32-bit words when a file
@@ -403,7 +392,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& scaled, SharedTextureData*
 
     // Every level of the copies is filled (from the source level that fits
     // it best), so no level reaches the device unwritten.
-    const int sourceLevels = std::max(1, LevelsHeld(*own));
+    const int sourceLevels = LevelsHeld(*own);
     for (int image = 0; image < own->GetImageCount(); ++image)
     {
         for (int mip = 0; mip < mipCount; ++mip)
@@ -448,7 +437,8 @@ void Texture2D::UploadTexture(bool full)
         LogTextureError("No texture data available to upload", this);
         return;
     }
-    if (m_SharedPixelData->GetWidth() == 0 || m_SharedPixelData->GetHeight() == 0 || !m_SharedPixelData->HasData())
+    if (m_SharedPixelData->GetWidth() == 0 || m_SharedPixelData->GetHeight() == 0 || !m_SharedPixelData->HasData() ||
+        m_SharedPixelData->GetLevelsHeld() == 0)
         return;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
@@ -593,7 +583,8 @@ void Texture2D::FinishReading(TransferFunction& transfer, std::int32_t imageSize
         refusal = "Texture has out of range width / height";
     else if (!IsValidTextureFormat(format))
         refusal = "TextureFormat is invalid!";
-    else if (imageSize < 0 || imageCount < 0 || mipCount < 1 || mipCount > CalculateFullMipCount(m_Width, m_Height))
+    else if (imageSize < 0 || imageCount < 0 || mipCount < 1 || mipCount > CalculateFullMipCount(m_Width, m_Height) ||
+             needed > std::numeric_limits<std::int32_t>::max() || imageSize < CalculateImageSize(m_Width, m_Height, format))
         refusal = "Texture has an invalid mip count or image size";
     else if (imageDataSize != 0 && std::int64_t(imageDataSize) < needed)
         refusal = "Texture image data is shorter than its images";
