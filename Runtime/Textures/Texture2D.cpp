@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -566,8 +567,95 @@ void Texture2D::FinishLoad(AwakeFromLoadMode mode)
     // Mode bit 5: the caller uploads itself (or not at all).
     if ((static_cast<int>(mode) & 32) != 0)
         return;
+    if (m_AsyncRequest != nullptr)
+    {
+        RegisterTextureID(m_TextureID, this);
+        if (m_PaddedUploaded)
+            RegisterTextureID(m_SecondaryTextureID, this);
+        if (GfxDevice* device = GetGfxDevice())
+            device->WaitForAsyncUpload(m_TextureID, m_AsyncRequest, m_AsyncStatus, GetAsyncUploadBufferSizeSetting());
+        // The manager owns the request; it is done with once the upload is.
+        m_AsyncRequest = nullptr;
+        ReleasePixelData();
+        return;
+    }
     if (m_SharedPixelData != nullptr)
         UploadTexture(false);
+}
+
+void Texture2D::FinishLoadThreaded()
+{
+    Super::FinishLoadThreaded();
+    if (m_StreamData.path.empty())
+        return;
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.AcquireRequest();
+    if (request == nullptr)
+        return;
+    const SharedTextureData* record = m_SharedPixelData;
+    request->dataWidth = m_Width;
+    request->dataHeight = m_Height;
+    request->imageSize = record != nullptr ? record->GetImageSize() : 0;
+    request->imageCount = record != nullptr ? record->GetImageCount() : 1;
+    request->path = m_StreamData.path.c_str();
+    request->name = GetName();
+    request->offset = m_StreamData.offset;
+    request->size = m_StreamData.size;
+    request->textureID = m_TextureID;
+    request->uploadFlags = kUploadTextureCreate | (m_IsReadable ? kUploadTextureReadable : 0);
+    if (GetClassID() == kClassID && (m_CreationFlags & kTextureCreateDeviceFlag) != 0)
+        request->uploadFlags |= kUploadTextureDeviceFlag;
+    request->mipBias = m_TextureSettings.m_MipBias;
+    request->owner = this;
+    const std::uint32_t colorSpace = static_cast<std::uint32_t>(GetActiveTextureColorSpace());
+    request->packed = (static_cast<std::uint32_t>(m_MipCount) & 0xFFu) |
+                      ((static_cast<std::uint32_t>(m_TextureSettings.m_Aniso) & 0x3Fu) << 8) |
+                      ((static_cast<std::uint32_t>(m_TextureDimension) & 0xFu) << 14) |
+                      ((static_cast<std::uint32_t>(m_LightmapFormat) & 0xFu) << 18) |
+                      ((static_cast<std::uint32_t>(m_TextureSettings.m_FilterMode) & 0x7u) << 22) |
+                      ((static_cast<std::uint32_t>(m_TextureSettings.m_WrapMode) & 0x3u) << 25) |
+                      ((colorSpace & 0x3u) << 27) |
+                      (record != nullptr && record->GetMipCount() > 1 ? AsyncUploadRequest::kSourceMipsBit : 0);
+    PrepareAsyncUploadRequest(*request);
+    m_Uploaded = true;
+    const AsyncUploadTicket ticket = manager.QueueRequest(request);
+    m_AsyncRequest = request;
+    m_AsyncStatus = static_cast<std::uint32_t>(ticket.handle1);
+}
+
+void Texture2D::PrepareAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    if (m_TextureDimension == 1)
+        m_TextureDimension = 2;
+    const TextureFormat format = GetEffectiveFormat();
+    const int block = std::max(1, GetTextureFormatBlockSize(format));
+    const bool dataIsPowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    const int mipCount = HasMipMap() ? CalculateFullMipCount(m_GPUWidth, m_GPUHeight) : 1;
+    if (m_Width % block == 0 && m_Height % block == 0 && (dataIsPowerOfTwo || CanUseNonPowerOfTwoSize()))
+    {
+        m_TexelSizeX = 1.0f / static_cast<float>(std::max(m_Width, 1));
+        m_TexelSizeY = 1.0f / static_cast<float>(std::max(m_Height, 1));
+    }
+    else
+    {
+        request.packed |= AsyncUploadRequest::kConversionBit;
+        const TextureFormat scaledFormat = IsCompressedTextureFormat(format) ? TextureFormat::RGBA32 : format;
+        request.scaledWidth = request.paddedWidth = m_GPUWidth;
+        request.scaledHeight = request.paddedHeight = m_GPUHeight;
+        request.scaledFormat = ToInt(scaledFormat);
+        request.paddedFormat = ToInt(format);
+        request.scaledImageSize = CalculateMipMapSize(m_GPUWidth, m_GPUHeight, scaledFormat, mipCount);
+        request.paddedImageSize = CalculateMipMapSize(m_GPUWidth, m_GPUHeight, format, mipCount);
+    }
+    request.packed = (request.packed & ~0xFFu) | (static_cast<std::uint32_t>(mipCount) & 0xFFu);
+    if ((m_Width != m_GPUWidth || m_Height != m_GPUHeight) && m_LightmapFormat != kUsageModePaddedNoResample)
+    {
+        request.packed |= AsyncUploadRequest::kPaddedUploadBit;
+        m_PaddedUploaded = true;
+        request.secondaryTextureID = m_SecondaryTextureID;
+        m_TexelSizeX = 1.0f / static_cast<float>(std::max(m_GPUWidth, 1));
+        m_TexelSizeY = 1.0f / static_cast<float>(std::max(m_GPUHeight, 1));
+    }
 }
 
 // Serialized form ------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class GfxDevice;
+struct AsyncUploadRequest;
 
 // Creation flags of InitTexture.
 constexpr int kTextureCreateMipChain = 1;
@@ -73,7 +74,12 @@ class Texture2D : public Texture
 public:
     void CleanupBeforeDestroy() override;
     void Reset() override;
+    // Uploads the pixels, or for a streamed texture waits for its queued
+    // upload and drops the record.
     void FinishLoad(AwakeFromLoadMode mode) override;
+    // Loading thread: a texture whose pixels lie in a stream file queues its
+    // upload with the asynchronous upload manager.
+    void FinishLoadThreaded() override;
     std::size_t GetMemoryFootprint() const override { return 192; }
 
     void ApplySettings() override;
@@ -94,6 +100,9 @@ public:
 
     // The operations this class adds, in their order.
     virtual void UploadTexture(bool full);
+    // The decision of PrepareUploadData for the streamed path, without copies.
+    virtual void PrepareAsyncUploadRequest(AsyncUploadRequest& request);
+    virtual AsyncUploadRequest* GetAsyncUploadRequest() const { return m_AsyncRequest; }
     virtual TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     virtual bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
                              void* nativeTexture);
@@ -159,6 +168,8 @@ private:
     bool m_PixelsDiscarded = false;
     TextureID m_SecondaryTextureID = 0;
     StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    std::uint32_t m_AsyncStatus = 0;
 };
 
 void RegisterTexture2DClass();

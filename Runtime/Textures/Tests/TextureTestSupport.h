@@ -49,6 +49,12 @@ public:
         settings.emplace_back(texture, params);
     }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture); }
+    bool WaitForAsyncUpload(std::uint32_t texture, AsyncUploadRequest* request, std::uint32_t status,
+                            int bufferSizeMB) override
+    {
+        waits.push_back(AsyncWait{texture, request, status, bufferSizeMB});
+        return true;
+    }
     void ReleaseSharedTextureData(const ThreadSharedObject* textureData) override
     {
         if (holdRecords)
@@ -66,6 +72,14 @@ public:
     std::vector<TextureUploadCall> uploads;
     std::vector<std::pair<TextureID, GfxTextureParams>> settings;
     std::vector<TextureID> deleted;
+    struct AsyncWait
+    {
+        std::uint32_t texture;
+        AsyncUploadRequest* request;
+        std::uint32_t status;
+        int bufferSizeMB;
+    };
+    std::vector<AsyncWait> waits;
     std::vector<const ThreadSharedObject*> held;
     bool holdRecords = false;
 };

@@ -1,4 +1,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
@@ -82,7 +85,6 @@ TEST_F(TextureUploadTest, WithoutNonPowerOfTwoSupportBothIdsAreFilled)
     ASSERT_EQ(m_Device.uploads.size(), 2u);
     const TextureUploadCall& scaled = m_Device.uploads[0];
     const TextureUploadCall& padded = m_Device.uploads[1];
-    EXPECT_EQ(scaled.id, texture->GetSecondaryTextureID() == padded.id ? scaled.id : 0u);
     EXPECT_NE(scaled.id, padded.id);
     EXPECT_EQ(padded.id, texture->GetSecondaryTextureID());
     for (const TextureUploadCall* call : {&scaled, &padded})
@@ -199,5 +201,95 @@ TEST_F(TextureUploadTest, AnisotropyModeChangesReapplyEveryTexture)
     EXPECT_EQ(m_Device.settings[0].first, texture->GetTextureID());
     EXPECT_EQ(m_Device.settings[0].second.anisoLevel, 9);
     SetAnisotropicFilteringMode(mode, true);
+}
+// Streamed textures ---------------------------------------------------------
+
+class OneRequestManager : public AsyncUploadManager
+{
+public:
+    AsyncUploadRequest* AcquireRequest() override { return &request; }
+    AsyncUploadTicket QueueRequest(AsyncUploadRequest* queued) override
+    {
+        ++queuedCount;
+        EXPECT_EQ(queued, &request);
+        return AsyncUploadTicket{1, 77, true};
+    }
+    AsyncUploadRequest request;
+    int queuedCount = 0;
+};
+
+// The stored form of a texture whose pixels lie in a stream file: not
+// readable, no image bytes, the stream data at the end.
+Bytes StreamedForm(Texture2D& texture, const char* path)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    MemoryCacheWriter cache(buffer);
+    StreamWriteTransfer transfer;
+    transfer.GetCachedWriter().BeginWrite(&cache);
+    texture.TransferStreamedWrite(transfer);
+    (void)transfer.GetCachedWriter().FinishWrite();
+    Bytes bytes(buffer.begin(), buffer.end());
+    // Unnamed: m_IsReadable at 24, the image byte count at 60, the bytes at 64.
+    std::int32_t count = 0;
+    std::memcpy(&count, bytes.data() + 60, 4);
+    bytes[24] = 0;
+    bytes.erase(bytes.begin() + 60, bytes.end());
+    auto put = [&](std::uint32_t value) { bytes.insert(bytes.end(), reinterpret_cast<std::uint8_t*>(&value), reinterpret_cast<std::uint8_t*>(&value) + 4); };
+    put(0);            // no image bytes
+    put(4096);         // offset
+    put(std::uint32_t(count));
+    put(std::uint32_t(std::strlen(path)));
+    bytes.insert(bytes.end(), path, path + std::strlen(path));
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    return bytes;
+}
+
+TEST_F(TextureUploadTest, AStreamedTextureQueuesItsUploadAndWaitsForIt)
+{
+    GetGraphicsCaps().npot = 0;
+    OneRequestManager manager;
+    SetAsyncUploadManager(&manager);
+    Texture2D* source = MakeTexture(100, 100, TextureFormat::DXT5, 0);
+    const Bytes bytes = StreamedForm(*source, "level0.resS");
+
+    Texture2D* loaded = ProduceObject<Texture2D>();
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    StreamReadTransfer transfer;
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    loaded->TransferStreamedRead(transfer);
+    EXPECT_EQ(transfer.GetCachedReader().EndRead(), bytes.size());
+    EXPECT_EQ(loaded->GetStreamData().offset, 4096u);
+    loaded->FinishLoadThreaded();
+    SetAsyncUploadManager(nullptr);
+
+    ASSERT_EQ(manager.queuedCount, 1);
+    const AsyncUploadRequest& request = manager.request;
+    EXPECT_EQ(request.path, "level0.resS");
+    EXPECT_EQ(request.size, std::uint32_t(CalculateImageSize(100, 100, TextureFormat::DXT5)));
+    EXPECT_NE(request.textureID, 0u);
+    EXPECT_NE(request.textureID, request.secondaryTextureID);
+    EXPECT_EQ(request.secondaryTextureID, loaded->GetSecondaryTextureID());
+    EXPECT_EQ(request.packed & 0xFFu, 1u);
+    EXPECT_NE(request.packed & AsyncUploadRequest::kConversionBit, 0u);
+    EXPECT_NE(request.packed & AsyncUploadRequest::kPaddedUploadBit, 0u);
+    EXPECT_EQ(request.scaledWidth, 128);
+    EXPECT_EQ(request.scaledFormat, ToInt(TextureFormat::RGBA32));
+    EXPECT_EQ(request.paddedFormat, ToInt(TextureFormat::DXT5));
+    EXPECT_EQ(request.paddedImageSize, CalculateImageSize(128, 128, TextureFormat::DXT5));
+    EXPECT_TRUE(loaded->IsUploaded());
+    EXPECT_TRUE(loaded->HasSecondaryTextureID());
+
+    loaded->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    EXPECT_TRUE(m_Device.uploads.empty());
+    ASSERT_EQ(m_Device.waits.size(), 1u);
+    EXPECT_EQ(m_Device.waits[0].request, &manager.request);
+    EXPECT_EQ(m_Device.waits[0].status, 77u);
+    EXPECT_EQ(m_Device.waits[0].bufferSizeMB, 4);
+    EXPECT_EQ(loaded->GetPixelData(), nullptr);
+    EXPECT_EQ(Texture::FindTextureByID(request.textureID), loaded);
+    EXPECT_EQ(Texture::FindTextureByID(request.secondaryTextureID), loaded);
 }
 } // namespace
