@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -783,8 +784,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(Texture2D)
 
-Texture2D* Texture2D::CreateFromScript(int width, int height, TextureFormat format, bool mipmap, bool linear,
-                                       void* nativeTexture)
+Texture2D* Texture2D::CreateFromScript(ScriptingObjectPtr wrapper, int width, int height, TextureFormat format,
+                                       bool mipmap, bool linear, void* nativeTexture)
 {
     Texture2D* texture = static_cast<Texture2D*>(Produce(kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     if (texture == nullptr)
@@ -795,7 +796,7 @@ Texture2D* Texture2D::CreateFromScript(int width, int height, TextureFormat form
         RaiseOrvanException("Failed to create texture because of invalid parameters.");
     }
     texture->SetStoredColorSpaceNoApply(linear ? 0 : 1);
-    texture->GetCachedScriptingObject();
+    ConnectScriptingWrapperToObject(wrapper, texture);
     texture->FinishLoad(AwakeFromLoadMode::Created);
     return texture;
 }

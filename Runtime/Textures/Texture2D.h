@@ -130,10 +130,11 @@ public:
     int GetCreationFlags() const { return m_CreationFlags; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
 
-    // The native side of creating a texture from a script; raises the
-    // managed exception when the parameters are refused.
-    static Texture2D* CreateFromScript(int width, int height, TextureFormat format, bool mipmap, bool linear,
-                                       void* nativeTexture);
+    // The native side of creating a texture from a script, bound to the
+    // script's wrapper; raises the managed exception when the parameters
+    // are refused.
+    static Texture2D* CreateFromScript(ScriptingObjectPtr wrapper, int width, int height, TextureFormat format,
+                                       bool mipmap, bool linear, void* nativeTexture);
 
 protected:
     explicit Texture2D(MemoryLabel label);

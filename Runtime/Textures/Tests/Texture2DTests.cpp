@@ -164,6 +164,17 @@ TEST_F(Texture2DTest, SettersApplyOnlyChanges)
     EXPECT_EQ(texture->GetFilterMode(), 2);
 }
 
+TEST_F(Texture2DTest, AScriptMadeTextureIsCreatedAndUploaded)
+{
+    Texture2D* texture = Texture2D::CreateFromScript(nullptr, 16, 8, TextureFormat::RGBA32, true, false, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetMipmapCount(), 5);
+    EXPECT_EQ(texture->GetStoredColorSpace(), 1) << "not linear: sRGB";
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    EXPECT_EQ(m_Device.uploads[0].mipCount, 5);
+    EXPECT_EQ(m_Device.uploads[0].flags & 3u, kUploadTextureCreate);
+}
+
 // Serialized form ------------------------------------------------------------
 
 Bytes WriteObject(Object& object)
