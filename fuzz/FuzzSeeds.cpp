@@ -21,6 +21,8 @@
 // own constants so that they follow the formats.
 // Run at build time; the build fails when a seed cannot be made.
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/Version.h"
@@ -136,6 +138,29 @@ void SerializedFileSeeds()
                 sceneWriter.AddObject(*objects[i], LocalIdentifierInFileType(i + 1));
             Save("serializedfile", "scene-" + suffix, 1, sceneWriter.Build());
             DestroyGameObject(root);
+
+            // An audio source on a game object, playing a clip of a resource.
+            GameObject& player = CreateGameObject("Player", {"Transform", "AudioSource"});
+            AudioClip* clip = Make<AudioClip>();
+            clip->SetName("clip");
+            StreamedResource resource;
+            resource.m_Source = "clip.resource";
+            resource.m_Offset = 16;
+            resource.m_Size = 1000;
+            clip->SetResource(resource);
+            clip->SetFormat(22050, 1, 16, 1.0f);
+            AudioSource* source = player.QueryComponent<AudioSource>();
+            source->SetClip(clip);
+            source->GetRolloffCurve().AddKey(Keyframe(0.5f, 0.5f));
+            const std::vector<Object*> audioObjects = {&player, player.QueryTransform(), source, clip};
+            SerializedFileWriter audioWriter(options);
+            for (std::size_t i = 0; i < audioObjects.size(); ++i)
+                audioWriter.DeclareObject(*audioObjects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < audioObjects.size(); ++i)
+                audioWriter.AddObject(*audioObjects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "audio-" + suffix, 1, audioWriter.Build());
+            DestroyGameObject(player);
+            DestroyObjectHighLevel(clip);
         }
     }
 }

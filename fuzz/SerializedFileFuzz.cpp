@@ -115,6 +115,12 @@ void LoadThroughPersistentManager()
     }
     manager.UnloadStream(path, true);
     manager.ForgetFileMappings(path);
+
+    // Every input must leave the engine as it found it: an object that
+    // outlives its input could hold links into freed memory that a later
+    // input trips over, and such a crash would not reproduce from one input.
+    if (LiveInstanceIDs() != *s_StartObjects || manager.GetActivationQueueSize() != 0)
+        __builtin_trap();
 }
 } // namespace
 

@@ -26,6 +26,8 @@ packages=(
   libmpg123-dev
   libvorbis-dev
   libmp3lame-dev
+  # The data builder reads its JSON descriptions.
+  rapidjson-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

@@ -238,6 +238,9 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
     if (made == nullptr)
         return ERR_MEMORY;
     made->m_Mode = mode;
+    // A user sound's read callback finds its owner through the user data.
+    if (exinfo != nullptr)
+        made->m_UserData = exinfo->userdata;
     RESULT result = OK;
     if ((mode & MODE_OPENUSER) != 0)
     {

@@ -3,9 +3,12 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFileCallbacksInternal.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -15,6 +18,7 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -80,6 +84,17 @@ AudioEffectDefinition MakeMasterDefinition()
     std::strcpy(definition.name, "MasterDSP");
     definition.process = &MasterProcess;
     return definition;
+}
+
+// Live objects are collected first: a visit may destroy library objects
+// but no engine objects.
+template <class T, class Function>
+void ForEachObjectOfClass(Function function)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClassID(T::kClassID, objects, ObjectOrder::ByInstanceID);
+    for (Object* object : objects)
+        function(*static_cast<T*>(object));
 }
 
 void ReleaseGroup(AudioKit::ChannelGroup*& group)
@@ -223,6 +238,12 @@ bool AudioManager::CheckFMODResult(AudioKit::RESULT result, const char* message)
     return false;
 }
 
+void AudioManager::SetLastError(AudioKit::RESULT result)
+{
+    m_LastErrorString = AudioKit::ErrorString(result);
+    m_LastErrorCode = result;
+}
+
 bool AudioManager::InitFMOD()
 {
     if (m_DisableAudio)
@@ -248,9 +269,8 @@ bool AudioManager::InitFMOD()
     if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback),
                          "FMOD failed to setup system callbacks ... "))
         return false;
-    // FIXME: the rolloff callback of the audio source layer goes here once
-    // sources exist; until then the library's own distance gain stands.
-    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                         "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
                          "FMOD failed to setup channel groups ... "))
@@ -438,9 +458,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // FIXME: the script filters, sources, listeners, reverb zones, mixers
-    // and clips release their library objects here (in that order) once
-    // those classes exist.
+    // FIXME: script filters release their units here, and reverb zones and
+    // mixers their library objects, once those classes exist.
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
+    ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
     ReleaseGroup(m_ChannelGroup_FX_IgnoreVol);
     ReleaseGroup(m_ChannelGroup_NoFX_IgnoreVol);
     ReleaseGroup(m_ChannelGroup_FX_UseVol);
@@ -449,6 +470,7 @@ void AudioManager::CloseFMOD()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.ReleaseSound(); });
     // Disposes every remaining sound.
     delete m_SoundManager;
     m_SoundManager = nullptr;
@@ -462,8 +484,13 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
-    // FIXME: clips reload, sources, listeners and script filters rebuild
-    // their library objects here once those classes exist.
+    ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.Reload(); });
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.FinishLoad(AwakeFromLoadMode::Default); });
+    for (IntrusiveListNode<AudioListenerLink>* node = m_Listeners.next; node != &m_Listeners; node = node->next)
+        if (AudioListener* listener = dynamic_cast<AudioListener*>(node->owner))
+            listener->ApplyFilters();
+    // FIXME: script filters restore their bypass state and reverb zones
+    // their reverbs here once those classes exist.
     ApplyVirtualizeEffectsToSources();
     m_ConfigurationChanged = true;
     InvokeOnAudioConfigurationChanged();
@@ -640,4 +667,7 @@ void RegisterAudioManagerClass()
 {
     RegisterEngineClassCallbacks(AudioManager::kClassID, &ObjectClass<AudioManager>::RegisterRTTI, nullptr, nullptr,
                                  nullptr);
+    RegisterAudioClipClasses();
+    RegisterAudioSourceClasses();
+    RegisterAudioListenerClass();
 }

@@ -103,6 +103,9 @@ public:
     void ReloadFMOD();
     void RerouteSFXReverb();
     bool CheckFMODResult(AudioKit::RESULT result, const char* message);
+    // Keeps the library's error text and code in the last-error fields,
+    // without a log entry.
+    void SetLastError(AudioKit::RESULT result);
 
     AudioKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
     AudioKit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVol; }
@@ -175,6 +178,7 @@ public:
     }
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
     void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
     void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }

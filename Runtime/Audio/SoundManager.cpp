@@ -1,6 +1,7 @@
 #include "Runtime/Audio/SoundManager.h"
 
 #include "Platform/Audio/AudioSystem.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -50,23 +50,6 @@ struct SoundWeakData
     void* m_Target = nullptr;
 };
 
-// A clip's part that this layer reads: the clip code owns the rest.
-class SampleClip
-{
-public:
-    virtual ~SampleClip() = default;
-    virtual int GetInstanceID() const = 0;
-    virtual const char* GetName() const = 0;
-    virtual const StreamedResource& GetResource() const = 0;
-    virtual SoundHandle& GetSoundHandle() = 0;
-    virtual int GetCompressionFormat() const { return 0; }
-    virtual float GetLengthSeconds() const { return 0.0f; }
-    virtual int GetFrequency() const { return 0; }
-    virtual bool GetPreloadAudioData() const { return false; }
-    virtual void Reload() {}
-    virtual void UnloadAudioData() {}
-};
-
 class SoundHandle
 {
 public:

@@ -58,6 +58,13 @@ void RectTransform_INTERNAL_set_anchoredPosition(ScriptingObjectPtr self, Vector
 void RectTransform_INTERNAL_set_pivot(ScriptingObjectPtr self, Vector2f* value);
 void RectTransform_INTERNAL_set_sizeDelta(ScriptingObjectPtr self, Vector2f* value);
 
+// Resources: the built-in asset of the type (or derived from it) named
+// name; raises System.ArgumentException "Invalid path" for an empty name.
+ScriptingObjectPtr GetBuiltinResourceForScript(ScriptingObjectPtr systemType, ScriptingStringPtr name);
+// The asset the resource manager lists under path, of the type (see
+// LoadResourceForScript).
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
 void AnimationCurve_Cleanup(ScriptingObjectPtr self);

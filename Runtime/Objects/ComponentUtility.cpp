@@ -701,22 +701,26 @@ GameObject* GetChildGameObject(const Transform& transform, std::size_t index)
 // list a child under two parents or link a hierarchy into a cycle.
 struct DestructionWalk
 {
+    // In walk order, parents before children: what is done to them in this
+    // order is the same for every run of the same data.
     dynamic_array<GameObject*> reached = dynamic_array<GameObject*>(kMemTempAlloc);
-    // Parallel to reached once it is sorted.
+    // reached sorted by address, and its queued flags, for lookups.
+    dynamic_array<GameObject*> sorted = dynamic_array<GameObject*>(kMemTempAlloc);
     dynamic_array<std::uint8_t> queued = dynamic_array<std::uint8_t>(kMemTempAlloc);
 
     void Sort()
     {
-        std::sort(reached.begin(), reached.end());
-        queued.resize_initialized(reached.size(), 0);
+        sorted = reached;
+        std::sort(sorted.begin(), sorted.end());
+        queued.resize_initialized(sorted.size(), 0);
     }
     // True the first time a reached game object is asked for.
     bool TakeForQueue(GameObject& gameObject)
     {
-        GameObject** it = std::lower_bound(reached.begin(), reached.end(), &gameObject);
-        if (it == reached.end() || *it != &gameObject || queued[std::size_t(it - reached.begin())] != 0)
+        GameObject** it = std::lower_bound(sorted.begin(), sorted.end(), &gameObject);
+        if (it == sorted.end() || *it != &gameObject || queued[std::size_t(it - sorted.begin())] != 0)
             return false;
-        queued[std::size_t(it - reached.begin())] = 1;
+        queued[std::size_t(it - sorted.begin())] = 1;
         return true;
     }
 };
@@ -809,7 +813,10 @@ void DetachSurvivingChildren(const DestructionWalk& walk)
         }
         doomed.push_back(gameObject);
     }
-    std::sort(doomed.begin(), doomed.end());
+    // Fathers are visited in walk order (the same for every run of the same
+    // data); the sorted copy only answers whether a child is doomed.
+    dynamic_array<Object*> sorted(doomed, kMemTempAlloc);
+    std::sort(sorted.begin(), sorted.end());
     for (Object* object : doomed)
     {
         if (!object->IsDerivedFrom(Transform::kClassID))
@@ -818,7 +825,7 @@ void DetachSurvivingChildren(const DestructionWalk& walk)
         const dynamic_array<Transform*> children(father.GetChildrenInternal(), kMemTempAlloc);
         for (Transform* child : children)
         {
-            if (child == nullptr || std::binary_search(doomed.begin(), doomed.end(), static_cast<Object*>(child)))
+            if (child == nullptr || std::binary_search(sorted.begin(), sorted.end(), static_cast<Object*>(child)))
                 continue;
             if (child->GetParent() == &father && child->GetGameObjectPtr() != nullptr &&
                 child->SetParent(nullptr, TransformParentMode::WorldPositionStays))

@@ -80,6 +80,11 @@ void SetIPhysics2D(IPhysics2D* physics2D)
     s_Physics2D = physics2D;
 }
 
+bool IPhysics::GetRigidbodyVelocity(const Orvan::Component&, Vector3f&) const
+{
+    return false;
+}
+
 IPhysics* GetIPhysics()
 {
     return s_Physics;

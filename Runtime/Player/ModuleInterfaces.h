@@ -11,6 +11,10 @@
 
 class AudioClip;
 class AudioCustomFilter;
+namespace Orvan
+{
+class Component;
+}
 class MonoBehaviour;
 class WWW;
 namespace AudioKit
@@ -105,6 +109,10 @@ class IPhysics : public NonCopyable
 {
 public:
     virtual ~IPhysics() = default;
+    // The linear velocity of a rigid body; false (velocity untouched) when
+    // the module cannot tell.
+    // FIXME: the physics module brings its other operations with it.
+    virtual bool GetRigidbodyVelocity(const Orvan::Component& body, Vector3f& velocity) const;
 };
 
 namespace TextRendering

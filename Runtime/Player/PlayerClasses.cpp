@@ -2,6 +2,7 @@
 
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
 void RegisterPlayerClasses()
@@ -9,4 +10,5 @@ void RegisterPlayerClasses()
     RegisterPlayerSettingsClass();
     RegisterBuildSettingsClass();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterResourceManagerClass();
 }

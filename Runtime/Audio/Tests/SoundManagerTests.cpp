@@ -1,11 +1,13 @@
 #include "AudioTestSupport.h"
 
 #include "Platform/Audio/Sound.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,46 +22,11 @@ namespace
 std::string WriteWav(const std::string& name, const std::vector<std::int16_t>& samples, unsigned rate = 48000)
 {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::vector<std::uint8_t> out;
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto put16 = [&](unsigned v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    tag("RIFF");
-    put32(36 + static_cast<std::uint32_t>(samples.size() * 2));
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    tag("data");
-    put32(static_cast<std::uint32_t>(samples.size() * 2));
-    for (std::int16_t s : samples)
-        put16(static_cast<std::uint16_t>(s));
+    const std::vector<std::uint8_t> out = MakeWavBytes(samples, rate);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
                                                 static_cast<std::streamsize>(out.size()));
     return path;
 }
-
-class TestClip final : public SampleClip
-{
-public:
-    int GetInstanceID() const override { return 4242; }
-    const char* GetName() const override { return "clip"; }
-    const StreamedResource& GetResource() const override { return resource; }
-    SoundHandle& GetSoundHandle() override { return handle; }
-    StreamedResource resource;
-    SoundHandle handle;
-};
 
 class SoundManagerTest : public AudioManagerTest
 {
@@ -238,26 +205,26 @@ TEST_F(SoundManagerTest, StoppedPendingChannelDisposesTheSound)
 
 TEST_F(SoundManagerTest, InstancePerPlayOpensAFurtherInstance)
 {
-    TestClip clip;
+    AudioClip* clip = ProduceObject<AudioClip>();
     const std::string path = WriteWav("orvan_sound_e.wav", std::vector<std::int16_t>(4800, 100));
-    clip.resource = Resource(path, 4800);
-    clip.handle = m_Sounds->GetHandle(clip.resource, -1, AudioKit::MODE_CREATESTREAM, kSoundFlagInstancePerPlay, &clip,
-                                      false);
-    SoundHandle::Instance* first = clip.handle.GetInstance();
-    SoundChannel one = clip.handle.CreateChannel(false);
+    clip->SetResource(Resource(path, 4800));
+    clip->GetSoundHandle() = m_Sounds->GetHandle(clip->GetResource(), -1, AudioKit::MODE_CREATESTREAM,
+                                                 kSoundFlagInstancePerPlay, clip, false);
+    SoundHandle::Instance* first = clip->GetSoundHandle().GetInstance();
+    SoundChannel one = clip->GetSoundHandle().CreateChannel(false);
     ASSERT_FALSE(one.IsNull());
-    EXPECT_EQ(clip.handle.GetInstance(), first);
-    SoundChannel two = clip.handle.CreateChannel(false);
+    EXPECT_EQ(clip->GetSoundHandle().GetInstance(), first);
+    SoundChannel two = clip->GetSoundHandle().CreateChannel(false);
     ASSERT_FALSE(two.IsNull());
-    SoundHandle::Instance* second = clip.handle.GetInstance();
+    SoundHandle::Instance* second = clip->GetSoundHandle().GetInstance();
     EXPECT_NE(second, first);
     EXPECT_EQ(second->m_CloneNext, first);
     EXPECT_EQ(first->m_ClonePrevious, second);
     // A streamed channel's end releases the clip's handle to its instance.
-    EXPECT_TRUE(clip.handle.IsStreamedFromResource());
+    EXPECT_TRUE(clip->GetSoundHandle().IsStreamedFromResource());
     two->Stop();
     EXPECT_TRUE(two.IsNull());
-    EXPECT_EQ(clip.handle.GetInstance(), nullptr);
+    EXPECT_EQ(clip->GetSoundHandle().GetInstance(), nullptr);
     EXPECT_TRUE(second->m_Disposed);
     one->Stop();
     m_Sounds->Update();

@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Rectf.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -16,6 +17,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <cmath>
 #include <cstring>
@@ -281,4 +286,49 @@ TEST_F(InternalCallBindingsTest, ObjectsScriptsMakeAreBoundToTheirWrappers)
     ScriptingArrayPtr array = NewScriptingByteArray(bytes, sizeof(bytes));
     ASSERT_EQ(GetScriptingArrayLength(array), 3);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(array, 0, 1), bytes, sizeof(bytes)), 0);
+}
+
+TEST_F(InternalCallBindingsTest, BuiltinResourcesNeedANameAndTheirOwnClass)
+{
+    CreateBuiltinResourceManager();
+    ScriptingObjectPtr gameObjectType = ScriptingClassGetSystemType(MonoTests::FindTestClass("OrvanEngine", "GameObject"));
+    EXPECT_EQ(Raised([&] { GetBuiltinResourceForScript(gameObjectType, NewScriptingString("")); }),
+              "ArgumentException: Invalid path");
+    EXPECT_EQ(Raised([&] { GetBuiltinResourceForScript(gameObjectType, nullptr); }), "ArgumentException: Invalid path");
+
+    // The soft texture may be asked for before initialisation, but only as
+    // the class it is entered with.
+    ScopedLogCapture log;
+    EXPECT_EQ(GetBuiltinResourceForScript(gameObjectType, NewScriptingString("Soft.psd")), nullptr);
+    EXPECT_EQ(GetBuiltinResourceForScript(gameObjectType, NewScriptingString("Cube.fbx")), nullptr);
+    EXPECT_EQ(log.GetMessages(),
+              std::vector<std::string>{"The resource Soft.psd could not be loaded from the resource file!"});
+    DestroyBuiltinResourceManager();
+}
+
+TEST_F(InternalCallBindingsTest, ResourcesLoadTriesThePathsEntriesInStoredOrder)
+{
+    ResourceManager* manager = ProduceObject<ResourceManager>();
+    SetGlobalManager(ManagerContext::kResourceManager, manager);
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    GameObject& plain = CreateGameObject("plain", {"Transform"});
+    Orvan::Component* camera = holder.QueryComponentByClassID(20);
+    manager->m_Container = {{"icons/play", PPtr<Object>(camera)},
+                            {"icons/play", PPtr<Object>(&plain)},
+                            {"rig", PPtr<Object>(&holder)}};
+    auto load = [](const char* path, const char* typeName) {
+        ScriptingClassPtr type = MonoTests::FindTestClass("OrvanEngine", typeName);
+        return Resources_Load(NewScriptingString(path), ScriptingClassGetSystemType(type));
+    };
+
+    // The camera is no game object and has none of its own: the next entry.
+    EXPECT_EQ(load("Icons/Play", "GameObject"), plain.GetCachedScriptingObject());
+    EXPECT_EQ(load("icons/play", "Behaviour"), camera->GetCachedScriptingObject());
+    // A game object answers with its first component of the type.
+    EXPECT_EQ(load("rig", "Behaviour"), camera->GetCachedScriptingObject());
+    EXPECT_EQ(load("rig", "MonoBehaviour"), nullptr);
+    EXPECT_EQ(load("icons", "GameObject"), nullptr);
+
+    SetGlobalManager(ManagerContext::kResourceManager, nullptr);
+    EXPECT_EQ(load("rig", "GameObject"), nullptr) << "no manager loaded";
 }

@@ -1,0 +1,169 @@
+#include "Runtime/Player/ResourceManager.h"
+
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+
+#include <algorithm>
+
+namespace
+{
+std::string ToLowerASCII(std::string text)
+{
+    for (char& c : text)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool ComesBefore(const ResourceManager::Dependency& dependency, int instanceID)
+{
+    return dependency.m_Object.GetInstanceID() < instanceID;
+}
+
+// The class of a loaded object, else the one its file records.
+int ClassOfInstance(int instanceID)
+{
+    if (Object* object = FindObjectInIDMap(instanceID))
+        return object->GetClassID();
+    return GetPersistentManager().GetClassIDFromInstanceID(instanceID);
+}
+} // namespace
+
+template <class TransferFunction>
+void ResourceManager::Dependency::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Object, "m_Object");
+    transfer.Transfer(m_Dependencies, "m_Dependencies");
+}
+
+ResourceManager::ResourceManager(MemoryLabel label) : GlobalGameManager(label) {}
+
+template <class TransferFunction>
+void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Held as an array of pairs, stored as a map.
+    transfer.TransferWithTypeString(m_Container, "m_Container", "map");
+    transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // Paths are looked up by halving; equal paths keep their order.
+        std::stable_sort(m_Container.begin(), m_Container.end(),
+                         [](const ContainerEntry& a, const ContainerEntry& b) { return a.first < b.first; });
+        std::sort(m_DependentAssets.begin(), m_DependentAssets.end(), [](const Dependency& a, const Dependency& b) {
+            return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
+        });
+    }
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(ResourceManager)
+
+ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
+{
+    const std::string key = ToLowerASCII(path);
+    return std::equal_range(m_Container.begin(), m_Container.end(), ContainerEntry(key, PPtr<Object>()),
+                            [](const ContainerEntry& a, const ContainerEntry& b) { return a.first < b.first; });
+}
+
+void ResourceManager::PreloadDependencies(int instanceID)
+{
+    std::vector<int> visited;
+    PreloadPass(instanceID, true, visited);
+    visited.clear();
+    PreloadPass(instanceID, false, visited);
+}
+
+void ResourceManager::PreloadPass(int instanceID, bool scriptsOnly, std::vector<int>& visited)
+{
+    const auto at = std::lower_bound(visited.begin(), visited.end(), instanceID);
+    if (at != visited.end() && *at == instanceID)
+        return;
+    const auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID, &ComesBefore);
+    if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != instanceID)
+        return;
+    visited.insert(at, instanceID);
+    // Copied: loading may run code that changes this manager's lists.
+    const std::vector<PPtr<Object>> dependencies = found->m_Dependencies;
+    for (const PPtr<Object>& dependency : dependencies)
+    {
+        const int id = dependency.GetInstanceID();
+        if (!scriptsOnly || ClassOfInstance(id) == kMonoScriptClassID)
+            (void)DereferenceInstanceID(id);
+        PreloadPass(id, scriptsOnly, visited);
+    }
+}
+
+ResourceManager* GetResourceManagerPointer()
+{
+    // Checked: the slot may hold another class of the same id (a test's stand-in).
+    return dynamic_cast<ResourceManager*>(GetGlobalManager(ManagerContext::kResourceManager));
+}
+
+ResourceManager& GetResourceManager()
+{
+    ResourceManager* manager = GetResourceManagerPointer();
+    ASSERT(manager != nullptr, "ResourceManager: the global managers are not loaded");
+    return *manager;
+}
+
+namespace
+{
+bool WrapperIsOf(Object& object, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr wrapper = object.GetCachedScriptingObject();
+    return wrapper != nullptr && ScriptingClassHasParent(GetScriptingObjectClass(wrapper), klass);
+}
+} // namespace
+
+ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClassPtr klass)
+{
+    ResourceManager* manager = GetResourceManagerPointer();
+    if (manager == nullptr || klass == nullptr)
+        return nullptr;
+    // Ids first: loading runs code that may change the container.
+    std::vector<int> candidates;
+    const ResourceManager::Range range = manager->GetPathRange(path);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        candidates.push_back(entry->second.GetInstanceID());
+    for (int instanceID : candidates)
+    {
+        Object* object = DereferenceInstanceID(instanceID);
+        if (object == nullptr)
+            continue;
+        manager->PreloadDependencies(instanceID);
+        if (WrapperIsOf(*object, klass))
+            return object->GetCachedScriptingObject();
+        if (GameObject* gameObject = ObjectCast<GameObject>(object))
+        {
+            for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                Orvan::Component& component = gameObject->GetComponentAtIndex(i);
+                if (WrapperIsOf(component, klass))
+                    return component.GetCachedScriptingObject();
+            }
+        }
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    const std::string text = path != nullptr ? ScriptingStringToUTF8(path) : std::string();
+    return LoadResourceForScript(text, systemType != nullptr ? ScriptingClassFromTypeOf(systemType) : nullptr);
+}
+
+void RegisterResourceManagerClass()
+{
+    RegisterEngineClassCallbacks(ResourceManager::kClassID, &ObjectClass<ResourceManager>::RegisterRTTI, nullptr,
+                                 nullptr, nullptr);
+}

@@ -1,0 +1,505 @@
+#include "Tools/DataBuilder/DataBuilder.h"
+
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Tools/DataBuilder/FieldValues.h"
+#include "Tools/SerializedWriter/SerializedFileWriter.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ClassTypeIndex.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamWriteTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+
+#include <rapidjson/error/en.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Json = rapidjson::Value;
+
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr const char* kGlobalManagerAssetsFile = "globalgamemanagers.assets";
+constexpr const char* kDefaultResourcesFile = "orvan default resources";
+constexpr const char* kExtraResourcesFile = "Resources/orvan_builtin_extra";
+constexpr const char* kArchiveFile = "data.orvan3d";
+// The local id of the PreloadData in the files that have one.
+constexpr LocalIdentifierInFileType kPreloadLocalID = 1;
+
+enum class FileKind
+{
+    Managers,     // global managers at their slot + 1
+    WithPreload,  // a PreloadData at local id 1 lists the rest
+    Plain,
+    Builtin,      // built-in resources: never packed
+};
+
+struct PlannedObject
+{
+    std::string key;
+    std::string file;
+    int classID = -1;
+    LocalIdentifierInFileType localID = 0;
+    const Json* fields = nullptr;
+    std::string path; // "objects[i]"
+};
+
+struct PlannedFile
+{
+    FileKind kind = FileKind::Plain;
+    std::vector<std::size_t> objects;
+    std::set<LocalIdentifierInFileType> usedIDs;
+    std::unique_ptr<SerializedFileWriter> writer;
+    std::map<std::string, int> externals;
+};
+
+// Writes no references of its own: default references of a fresh object
+// are stored as null, whatever resolver the process has installed.
+class NullReferenceResolver final : public IFileReferenceResolver
+{
+public:
+    int FileRefToInstanceID(const FileReference&) override { return 0; }
+    FileReference InstanceIDToFileRef(int) override { return FileReference(); }
+};
+
+bool Fail(std::string* error, const std::string& text)
+{
+    *error = text;
+    return false;
+}
+
+bool IsNumberedName(const std::string& name, const char* prefix, const char* suffix)
+{
+    const std::string head(prefix);
+    const std::string tail(suffix);
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (std::size_t i = head.size(); i < name.size() - tail.size(); ++i)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+bool FileKindOfName(const std::string& name, FileKind* kind)
+{
+    if (name == kGlobalManagersFile)
+        *kind = FileKind::Managers;
+    else if (name == kGlobalManagerAssetsFile || IsNumberedName(name, "sharedassets", ".assets"))
+        *kind = FileKind::WithPreload;
+    else if (IsNumberedName(name, "level", ""))
+        *kind = FileKind::Plain;
+    else if (name == kDefaultResourcesFile || name == kExtraResourcesFile)
+        *kind = FileKind::Builtin;
+    else
+        return false;
+    return true;
+}
+
+// The name other files store for a reference into the file: the player's
+// internal names for the built-in resources, the file name otherwise.
+std::string ExternalPathName(const std::string& file)
+{
+    if (file == kDefaultResourcesFile)
+        return "library/orvan default resources";
+    if (file == kExtraResourcesFile)
+        return "resources/orvan_builtin_extra";
+    return file;
+}
+
+int ManagerSlotOfClass(const std::string& className)
+{
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        if (className == GetManagerSlotClassName(slot))
+            return slot;
+    }
+    return -1;
+}
+
+class DataBuild
+{
+public:
+    explicit DataBuild(std::string* error) : m_Error(error) {}
+
+    bool Plan(const Json& description);
+    bool WriteFolder(const std::string& folder);
+    bool UsesArchive() const { return m_Archive; }
+
+private:
+    bool PlanObject(const Json& entry, std::size_t index);
+    bool AssignLocalIDs();
+    bool StoreObject(PlannedFile& file, const std::string& fileName, const PlannedObject& planned);
+    bool StorePreloadData(PlannedFile& file, const std::string& fileName);
+    bool StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
+                         LocalIdentifierInFileType localID, const Json& fields, const std::string& path);
+    bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
+                FileReference* reference, std::string* reason);
+    bool PackArchiveInto(const std::string& folder);
+
+    std::string* m_Error;
+    bool m_Archive = false;
+    std::vector<PlannedObject> m_Objects;
+    std::map<std::string, std::size_t> m_ByKey;
+    std::map<std::string, PlannedFile> m_Files;
+};
+
+bool DataBuild::Plan(const Json& description)
+{
+    if (!description.IsObject())
+        return Fail(m_Error, "description: expected an object");
+    for (const char* file : {kGlobalManagersFile, kGlobalManagerAssetsFile, "level0", "sharedassets0.assets",
+                             kDefaultResourcesFile, kExtraResourcesFile})
+        (void)FileKindOfName(file, &m_Files[file].kind);
+
+    for (auto member = description.MemberBegin(); member != description.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name == "archive")
+        {
+            if (!member->value.IsBool())
+                return Fail(m_Error, "archive: expected true or false");
+            m_Archive = member->value.GetBool();
+        }
+        else if (name != "objects")
+        {
+            return Fail(m_Error, name + ": not a part of a description");
+        }
+    }
+    if (!description.HasMember("objects") || !description["objects"].IsArray())
+        return Fail(m_Error, "objects: expected a list");
+    const Json& objects = description["objects"];
+    for (rapidjson::SizeType i = 0; i < objects.Size(); ++i)
+    {
+        if (!PlanObject(objects[i], i))
+            return false;
+    }
+    return AssignLocalIDs();
+}
+
+bool DataBuild::PlanObject(const Json& entry, std::size_t index)
+{
+    PlannedObject planned;
+    planned.path = "objects[" + std::to_string(index) + "]";
+    if (!entry.IsObject())
+        return Fail(m_Error, planned.path + ": expected an object");
+    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields")
+            return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
+    }
+    for (const char* required : {"key", "class", "file"})
+    {
+        if (!entry.HasMember(required) || !entry[required].IsString() || entry[required].GetStringLength() == 0)
+            return Fail(m_Error, planned.path + "." + required + ": expected a text");
+    }
+    planned.key = entry["key"].GetString();
+    planned.file = entry["file"].GetString();
+    const std::string className = entry["class"].GetString();
+    if (!m_ByKey.emplace(planned.key, m_Objects.size()).second)
+        return Fail(m_Error, planned.path + ".key: \"" + planned.key + "\" names another object already");
+
+    FileKind kind;
+    if (!FileKindOfName(planned.file, &kind))
+        return Fail(m_Error, planned.path + ".file: \"" + planned.file + "\" is not a file of a player data folder");
+    planned.classID = ClassNameToID(className.c_str());
+    if (planned.classID == -1)
+        return Fail(m_Error, planned.path + ".class: no class is named \"" + className + "\"");
+    if (kind == FileKind::Managers)
+    {
+        const int slot = ManagerSlotOfClass(className);
+        if (slot < 0)
+            return Fail(m_Error, planned.path + ".class: " + className + " is not a global manager");
+        planned.localID = slot + 1;
+    }
+
+    if (entry.HasMember("localID"))
+    {
+        const Json& localID = entry["localID"];
+        if (!localID.IsInt64() || localID.GetInt64() <= 0)
+            return Fail(m_Error, planned.path + ".localID: expected a whole number above 0");
+        if (kind == FileKind::Managers && localID.GetInt64() != planned.localID)
+            return Fail(m_Error, planned.path + ".localID: a global manager is stored at its slot + 1 (" +
+                                     std::to_string(planned.localID) + ")");
+        if (kind == FileKind::WithPreload && localID.GetInt64() == kPreloadLocalID)
+            return Fail(m_Error, planned.path + ".localID: 1 is the PreloadData's");
+        planned.localID = localID.GetInt64();
+    }
+    if (entry.HasMember("fields"))
+    {
+        if (!entry["fields"].IsObject())
+            return Fail(m_Error, planned.path + ".fields: expected an object of field values");
+        planned.fields = &entry["fields"];
+    }
+
+    PlannedFile& file = m_Files[planned.file];
+    file.kind = kind;
+    file.objects.push_back(m_Objects.size());
+    m_Objects.push_back(std::move(planned));
+    return true;
+}
+
+bool DataBuild::AssignLocalIDs()
+{
+    // Given ids first, so that the free ones are known.
+    for (PlannedObject& planned : m_Objects)
+    {
+        if (planned.localID == 0)
+            continue;
+        if (!m_Files[planned.file].usedIDs.insert(planned.localID).second)
+            return Fail(m_Error, planned.path + ".localID: " + planned.file + " holds another object at " +
+                                     std::to_string(planned.localID));
+    }
+    for (auto& [name, file] : m_Files)
+    {
+        LocalIdentifierInFileType next = file.kind == FileKind::WithPreload ? kPreloadLocalID + 1 : 1;
+        for (std::size_t index : file.objects)
+        {
+            PlannedObject& planned = m_Objects[index];
+            if (planned.localID != 0)
+                continue;
+            while (file.usedIDs.count(next) != 0)
+                ++next;
+            planned.localID = next;
+            file.usedIDs.insert(next);
+        }
+    }
+    return true;
+}
+
+bool DataBuild::LookUp(PlannedFile& file, const std::string& fileName, const std::string& key,
+                       const char* pointerType, FileReference* reference, std::string* reason)
+{
+    auto found = m_ByKey.find(key);
+    if (found == m_ByKey.end())
+    {
+        *reason = "no object has the key \"" + key + "\"";
+        return false;
+    }
+    const PlannedObject& target = m_Objects[found->second];
+    // "PPtr<Texture2D>": the class the field accepts.
+    std::string accepted(pointerType);
+    accepted = accepted.substr(5, accepted.size() - 6);
+    const int acceptedID = ClassNameToID(accepted.c_str());
+    if (acceptedID != -1 && !IsClassDerivedFrom(target.classID, acceptedID))
+    {
+        *reason = "\"" + key + "\" is a " + ClassIDToName(target.classID) + ", not a " + accepted;
+        return false;
+    }
+    reference->localID = target.localID;
+    if (target.file == fileName)
+    {
+        reference->fileIndex = 0;
+        return true;
+    }
+    const std::string external = ExternalPathName(target.file);
+    auto known = file.externals.find(external);
+    if (known == file.externals.end())
+        known = file.externals.emplace(external, file.writer->AddExternal(external)).first;
+    reference->fileIndex = known->second;
+    return true;
+}
+
+bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
+                                LocalIdentifierInFileType localID, const Json& fields, const std::string& path)
+{
+    Object* object = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    if (object == nullptr)
+        return Fail(m_Error, path + ".class: " + ClassIDToName(classID) +
+                                 " cannot be made (abstract, or known to the engine by name only)");
+    object->Reset();
+
+    TypeTree tree(kMemTempAlloc);
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    {
+        NullReferenceResolver nullResolver;
+        IFileReferenceResolver* previous = GetFileReferenceResolver();
+        SetFileReferenceResolver(&nullResolver);
+        TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+        object->TransferTypeTree(build);
+        MemoryCacheWriter cache(buffer);
+        StreamWriteTransfer write(kReadWriteFromSerializedFile);
+        write.GetCachedWriter().BeginWrite(&cache);
+        object->TransferStreamedWrite(write);
+        (void)write.GetCachedWriter().FinishWrite();
+        SetFileReferenceResolver(previous);
+    }
+    DestroyObjectHighLevel(object);
+
+    FieldValue root;
+    if (!DecodeFieldValues(tree, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), &root))
+        return Fail(m_Error, path + ".class: the data of a fresh " + std::string(ClassIDToName(classID)) +
+                                 " does not follow its own type tree");
+    const ReferenceLookup lookup = [&](const std::string& key, const char* pointerType, FileReference* reference,
+                                       std::string* reason) {
+        return LookUp(file, fileName, key, pointerType, reference, reason);
+    };
+    if (!AssignFieldValues(root, fields, path + ".fields", lookup, m_Error))
+        return false;
+    file.writer->AddRawObject(localID, classID, EncodeFieldValues(root), &tree);
+    return true;
+}
+
+bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, const PlannedObject& planned)
+{
+    static const Json kNoFields(rapidjson::kObjectType);
+    return StoreFromFields(file, fileName, planned.classID, planned.localID,
+                           planned.fields != nullptr ? *planned.fields : kNoFields, planned.path);
+}
+
+bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)
+{
+    rapidjson::Document fields;
+    fields.SetObject();
+    Json assets(rapidjson::kArrayType);
+    for (std::size_t index : file.objects)
+        assets.PushBack(Json(m_Objects[index].key.c_str(), fields.GetAllocator()), fields.GetAllocator());
+    fields.AddMember("m_Assets", assets, fields.GetAllocator());
+    return StoreFromFields(file, fileName, ClassNameToID("PreloadData"), kPreloadLocalID, fields,
+                           fileName + " PreloadData");
+}
+
+bool DataBuild::WriteFolder(const std::string& folder)
+{
+    std::error_code failure;
+    fs::create_directories(fs::path(folder) / "Resources", failure);
+    if (failure)
+        return Fail(m_Error, "cannot make " + folder + ": " + failure.message());
+
+    for (auto& [name, file] : m_Files)
+    {
+        file.writer = std::make_unique<SerializedFileWriter>();
+        if (file.kind == FileKind::WithPreload && !StorePreloadData(file, name))
+            return false;
+    }
+    // In description order, so that the first faulty object is reported.
+    for (const PlannedObject& planned : m_Objects)
+    {
+        if (!StoreObject(m_Files[planned.file], planned.file, planned))
+            return false;
+    }
+    for (auto& [name, file] : m_Files)
+    {
+        const std::string path = folder + "/" + name;
+        if (!file.writer->WriteToFile(path))
+            return Fail(m_Error, "cannot write " + name);
+    }
+    return !m_Archive || PackArchiveInto(folder);
+}
+
+bool DataBuild::PackArchiveInto(const std::string& folder)
+{
+    ArchivePackOptions options;
+    options.outputPath = folder + "/" + kArchiveFile;
+    for (const auto& [name, file] : m_Files)
+    {
+        if (file.kind != FileKind::Builtin)
+            options.inputs.push_back(ArchivePackInput{name, folder + "/" + name});
+    }
+    std::string reason;
+    if (!PackArchive(options, &reason))
+        return Fail(m_Error, std::string("archive: ") + reason);
+    for (const ArchivePackInput& input : options.inputs)
+        fs::remove(input.diskPath);
+    return true;
+}
+
+// A sibling of the output that does not exist yet: ".<name>.<what>-XXXXXX".
+std::string MakeSiblingFolder(const fs::path& output, const char* what)
+{
+    std::string pattern = (output.parent_path() / ("." + output.filename().string() + "." + what + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+bool MoveIntoPlace(const std::string& temporary, const fs::path& output, std::string* error)
+{
+    std::error_code failure;
+    std::string aside;
+    if (fs::exists(output, failure))
+    {
+        aside = MakeSiblingFolder(output, "old");
+        if (aside.empty())
+            return Fail(error, "cannot move the old " + output.string() + " aside");
+        fs::rename(output, fs::path(aside) / "old", failure);
+        if (failure)
+        {
+            fs::remove_all(aside);
+            return Fail(error, "cannot move the old " + output.string() + " aside: " + failure.message());
+        }
+    }
+    // mkdtemp made it private; a data folder is not.
+    fs::permissions(temporary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec,
+                    failure);
+    fs::rename(temporary, output, failure);
+    if (failure)
+    {
+        if (!aside.empty())
+            fs::rename(fs::path(aside) / "old", output);
+        fs::remove_all(aside, failure);
+        return Fail(error, "cannot rename the new folder to " + output.string() + ": " + failure.message());
+    }
+    if (!aside.empty())
+        fs::remove_all(aside, failure);
+    return true;
+}
+} // namespace
+
+bool BuildDataFolder(const std::string& description, const std::string& outputFolder, std::string* error)
+{
+    rapidjson::Document document;
+    document.Parse(description.c_str(), description.size());
+    if (document.HasParseError())
+    {
+        return Fail(error, std::string("description: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                               " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
+    }
+
+    fs::path output(outputFolder);
+    while (output.has_filename() == false && output.has_parent_path() && output != output.root_path())
+        output = output.parent_path();
+    if (output.empty() || !output.has_filename())
+        return Fail(error, "no output folder");
+    if (output.is_relative())
+        output = fs::absolute(output);
+
+    DataBuild build(error);
+    if (!build.Plan(document))
+        return false;
+    const std::string temporary = MakeSiblingFolder(output, "building");
+    if (temporary.empty())
+        return Fail(error, "cannot make a folder beside " + output.string());
+    const bool built = build.WriteFolder(temporary) && MoveIntoPlace(temporary, output, error);
+    if (!built)
+    {
+        std::error_code ignored;
+        fs::remove_all(temporary, ignored);
+    }
+    return built;
+}
+
+bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder, std::string* error)
+{
+    std::ifstream in(descriptionPath, std::ios::binary);
+    if (!in)
+        return Fail(error, "cannot read " + descriptionPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return BuildDataFolder(text.str(), outputFolder, error);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The data builder: turns a JSON description into a player data folder. A
+// tool; the player never links it.
+//
+// The description is an object:
+//   "archive": optional bool; true packs the serialized files (all but the
+//              built-in resources) into "data.orvan3d" in place of the loose
+//              files.
+//   "objects": list of {"key": text naming the object for references,
+//              "class": registered class name, "file": the data file,
+//              optional "localID", optional "fields": {serialized name:
+//              value}}.
+// Files: "globalgamemanagers" (global managers only, each at its manager
+// slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
+// PreloadData at local id 1 lists the file's other objects), "level<N>",
+// and the built-in resource files "orvan default resources" and
+// "Resources/orvan_builtin_extra". "globalgamemanagers",
+// "globalgamemanagers.assets", "level0", "sharedassets0.assets" and the
+// built-in resource files are always written.
+//
+// Each object is made by its class, reset, stored, and its fields are then
+// set by name where its type tree has them: numbers, true/false, texts,
+// lists, objects for records (or a list of the record's fields in order),
+// and for references the key of the object meant (null for none). A
+// reference to another file is stored through the file's external list by
+// the other file's name.
+//
+// The folder is written beside the output under a temporary name and renamed
+// into place when complete; a folder already at the output is replaced.
+// Errors name the place in the description ("objects[3].fields.m_Name:
+// expected a text"); nothing is left behind then.
+//
+// Needs the object model with the engine's classes and, for the archive,
+// the file system. One thread.
+
+#include <string>
+
+[[nodiscard]] bool BuildDataFolder(const std::string& description, const std::string& outputFolder,
+                                   std::string* error);
+[[nodiscard]] bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder,
+                                           std::string* error);

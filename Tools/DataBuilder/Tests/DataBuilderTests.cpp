@@ -1,0 +1,290 @@
+#include "Tools/DataBuilder/DataBuilder.h"
+
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The engine's classes, the persistent manager and the file system, over a
+// fresh temporary folder.
+class DataBuilderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        CreateObjectRegistry();
+        CreateEventManager();
+        StartObjectModelClasses();
+        FinishObjectModelClasses();
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        char pattern[] = "/tmp/orvan-databuild-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Temp = pattern;
+    }
+
+    void TearDown() override
+    {
+        CleanupPersistentManager();
+        StopObjectModel();
+        DestroyFileSystem();
+        fs::remove_all(m_Temp);
+    }
+
+    // The folder's files under the names the player's files refer to each
+    // other by.
+    void RedirectFilesOf(const fs::path& folder)
+    {
+        for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+            GetPersistentManager().SetPathRedirect(name, (folder / name).c_str());
+    }
+
+    template <class T>
+    static T* Load(const char* file, LocalIdentifierInFileType localID)
+    {
+        return ObjectCast<T>(
+            DereferenceInstanceID(GetPersistentManager().InstanceIDFromPathAndLocalID(file, localID)));
+    }
+
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Temp))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_Temp;
+};
+
+// A scene of two game objects, a text asset the scene's own preload list
+// points at in the shared assets, and two managers.
+const char* const kDescription = R"({
+  "objects": [
+    {"key": "player", "file": "globalgamemanagers", "class": "PlayerSettings",
+     "fields": {"productName": "Round Trip", "defaultScreenWidth": 640}},
+    {"key": "build", "file": "globalgamemanagers", "class": "BuildSettings",
+     "fields": {"scenes": ["Assets/One.scene", "Assets/Two.scene"]}},
+    {"key": "root", "file": "level0", "class": "GameObject",
+     "fields": {"m_Name": "Root", "m_Component": [{"first": 4, "second": "rootTransform"}]}},
+    {"key": "rootTransform", "file": "level0", "class": "Transform",
+     "fields": {"m_GameObject": "root", "m_LocalPosition": {"x": 1, "y": 2, "z": 3},
+                "m_Children": ["childTransform"]}},
+    {"key": "child", "file": "level0", "class": "GameObject",
+     "fields": {"m_Name": "Child", "m_Component": [{"first": 4, "second": "childTransform"}]}},
+    {"key": "childTransform", "file": "level0", "class": "Transform",
+     "fields": {"m_GameObject": "child", "m_Father": "rootTransform", "m_LocalScale": [2, 2, 2]}},
+    {"key": "scenePreload", "file": "level0", "class": "PreloadData", "localID": 40,
+     "fields": {"m_Assets": ["words", null]}},
+    {"key": "words", "file": "sharedassets0.assets", "class": "TextAsset",
+     "fields": {"m_Name": "words", "m_Script": "hello from the builder"}}
+  ]
+})";
+
+TEST_F(DataBuilderTest, BuiltFolderLoadsWithItsFieldsAndReferences)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(kDescription, data.string(), &error)) << error;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Data"}) << "no temporary folder is left beside it";
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
+                             "orvan default resources", "Resources/orvan_builtin_extra"})
+        EXPECT_TRUE(fs::is_regular_file(data / name)) << name;
+    EXPECT_FALSE(fs::exists(data / "data.orvan3d"));
+    RedirectFilesOf(data);
+
+    // Managers at their slot + 1.
+    auto* player = Load<PlayerSettings>("globalgamemanagers", ManagerContext::kPlayerSettings + 1);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->productName, "Round Trip");
+    EXPECT_EQ(player->defaultScreenWidth, 640);
+    auto* build = Load<BuildSettings>("globalgamemanagers", ManagerContext::kBuildSettings + 1);
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->GetScenes(), (std::vector<std::string>{"Assets/One.scene", "Assets/Two.scene"}));
+
+    // The scene, in description order, its references resolved.
+    auto* root = Load<GameObject>("level0", 1);
+    auto* rootTransform = Load<Transform>("level0", 2);
+    auto* child = Load<GameObject>("level0", 3);
+    auto* childTransform = Load<Transform>("level0", 4);
+    ASSERT_TRUE(root && rootTransform && child && childTransform);
+    EXPECT_STREQ(root->GetName(), "Root");
+    EXPECT_EQ(root->QueryTransform(), rootTransform);
+    EXPECT_EQ(childTransform->GetParent(), rootTransform);
+    ASSERT_EQ(rootTransform->GetChildrenCount(), 1u);
+    EXPECT_EQ(rootTransform->GetChild(0), childTransform);
+    EXPECT_EQ(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(childTransform->GetLocalScale(), Vector3f(2, 2, 2));
+
+    // A reference into another file goes through the file's externals.
+    auto* scenePreload = Load<PreloadData>("level0", 40);
+    ASSERT_NE(scenePreload, nullptr);
+    ASSERT_EQ(scenePreload->m_Assets.size(), 2u);
+    auto* words = ObjectCast<TextAsset>(scenePreload->m_Assets[0].Dereference());
+    ASSERT_NE(words, nullptr);
+    EXPECT_STREQ(words->GetScript().c_str(), "hello from the builder");
+    EXPECT_EQ(scenePreload->m_Assets[1].GetInstanceID(), 0);
+
+    // The shared assets' own PreloadData at 1 lists the file's objects.
+    auto* sharedPreload = Load<PreloadData>("sharedassets0.assets", 1);
+    ASSERT_NE(sharedPreload, nullptr);
+    ASSERT_EQ(sharedPreload->m_Assets.size(), 1u);
+    EXPECT_EQ(sharedPreload->m_Assets[0].GetInstanceID(), words->GetInstanceID());
+    EXPECT_NE(Load<PreloadData>("globalgamemanagers.assets", 1), nullptr);
+}
+
+TEST_F(DataBuilderTest, TheDemoDescriptionBuildsAndItsManagersLoad)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolderFromFile(ORVAN_DEMO_DESCRIPTION, data.string(), &error)) << error;
+    const std::string managers = (data / "globalgamemanagers").string();
+    EXPECT_EQ(LoadEssentialGlobalManagers(managers.c_str()), "");
+    EXPECT_EQ(LoadGlobalManagers(managers.c_str(), (data / "globalgamemanagers.assets").c_str(), -1), "");
+    EXPECT_GE(GetBuildSettings().GetSceneCount(), 1u);
+    auto* first = Load<GameObject>((data / "level0").c_str(), 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->QueryTransform(), nullptr);
+}
+
+TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
+{
+    const std::string loose = (m_Temp / "Loose").string();
+    const fs::path packed = m_Temp / "Packed";
+    std::string withArchive = kDescription;
+    withArchive.insert(1, R"("archive": true,)");
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(kDescription, loose, &error)) << error;
+    ASSERT_TRUE(BuildDataFolder(withArchive, packed.string(), &error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(packed / "data.orvan3d"));
+    EXPECT_FALSE(fs::exists(packed / "globalgamemanagers"));
+    EXPECT_TRUE(fs::is_regular_file(packed / "orvan default resources")) << "built-in resources stay loose";
+
+    RegisterArchivePlayerDataFactory();
+    GetFileSystem().MountPlayerDataArchive(packed.c_str(), (packed / "data.orvan3d").c_str());
+    ASSERT_NE(GetFileSystem().GetPlayerDataArchive(), nullptr);
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.Open((packed / name).c_str(), kFileModeRead, 0)) << name;
+        std::string bytes(file.Size(), '\0');
+        std::uint64_t got = 0;
+        ASSERT_TRUE(file.Read(bytes.size(), bytes.data(), &got));
+        EXPECT_EQ(bytes, ReadText(fs::path(loose) / name)) << name;
+    }
+}
+
+TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
+{
+    struct Case
+    {
+        const char* objects;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {R"({"key": "a", "file": "level0", "class": "Nothing"})", "objects[0].class: no class is named \"Nothing\""},
+        {R"({"key": "a", "file": "level9.txt", "class": "GameObject"})",
+         "objects[0].file: \"level9.txt\" is not a file of a player data folder"},
+        {R"({"key": "a", "file": "globalgamemanagers", "class": "GameObject"})",
+         "objects[0].class: GameObject is not a global manager"},
+        {R"({"key": "a", "file": "level0", "class": "Renderer"})",
+         "objects[0].class: Renderer cannot be made (abstract, or known to the engine by name only)"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject"}, {"key": "a", "file": "level0", "class": "GameObject"})",
+         "objects[1].key: \"a\" names another object already"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "localID": 3},
+            {"key": "b", "file": "level0", "class": "GameObject", "localID": 3})",
+         "objects[1].localID: level0 holds another object at 3"},
+        {R"({"key": "a", "file": "sharedassets0.assets", "class": "TextAsset", "localID": 1})",
+         "objects[0].localID: 1 is the PreloadData's"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "fields": {"m_Nope": 1}})",
+         "objects[0].fields.m_Nope: GameObject has no such field"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "fields": {"m_Name": 3}})",
+         "objects[0].fields.m_Name: expected a text"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "fields": {"m_Tag": 70000}})",
+         "objects[0].fields.m_Tag: the number does not fit a UInt16"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "fields": {"m_IsActive": 1}})",
+         "objects[0].fields.m_IsActive: expected true or false"},
+        {R"({"key": "t", "file": "level0", "class": "Transform", "fields": {"m_LocalPosition": {"q": 1}}})",
+         "objects[0].fields.m_LocalPosition.q: Vector3f has no such field"},
+        {R"({"key": "t", "file": "level0", "class": "Transform", "fields": {"m_LocalPosition": [1, 2]}})",
+         "objects[0].fields.m_LocalPosition: expected 3 values for a Vector3f, not 2"},
+        {R"({"key": "t", "file": "level0", "class": "Transform", "fields": {"m_GameObject": "ghost"}})",
+         "objects[0].fields.m_GameObject: no object has the key \"ghost\""},
+        {R"({"key": "t", "file": "level0", "class": "Transform", "fields": {"m_Children": ["t", 4]}})",
+         "objects[0].fields.m_Children[1]: expected the key of an object or null"},
+        {R"({"key": "t", "file": "level0", "class": "Transform", "fields": {"m_GameObject": "t"}})",
+         "objects[0].fields.m_GameObject: \"t\" is a Transform, not a GameObject"},
+        {R"({"key": "a", "file": "level0", "class": "GameObject", "colour": "red"})",
+         "objects[0].colour: not a part of an object"},
+    };
+    const fs::path data = m_Temp / "Data";
+    for (const Case& c : kCases)
+    {
+        std::string error;
+        EXPECT_FALSE(BuildDataFolder(std::string(R"({"objects": [)") + c.objects + "]}", data.string(), &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(FolderEntries().empty()) << c.error << ": nothing is left behind";
+    }
+
+    std::string error;
+    EXPECT_FALSE(BuildDataFolder(R"({"objects": [)", data.string(), &error));
+    EXPECT_EQ(error.rfind("description: ", 0), 0u) << error;
+    EXPECT_FALSE(BuildDataFolder(R"({"objects": {}})", data.string(), &error));
+    EXPECT_EQ(error, "objects: expected a list");
+    EXPECT_FALSE(BuildDataFolderFromFile((m_Temp / "missing.json").string(), data.string(), &error));
+    EXPECT_EQ(error, "cannot read " + (m_Temp / "missing.json").string());
+}
+
+TEST_F(DataBuilderTest, AFailedBuildKeepsTheOldFolderAndASuccessfulOneReplacesIt)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(kDescription, data.string(), &error)) << error;
+    std::ofstream(data / "stale") << "from before";
+
+    EXPECT_FALSE(BuildDataFolder(R"({"objects": [{"key": "a", "file": "level0", "class": "Nothing"}]})",
+                                 data.string(), &error));
+    EXPECT_TRUE(fs::exists(data / "stale"));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Data"});
+
+    ASSERT_TRUE(BuildDataFolder(R"({"objects": []})", data.string(), &error)) << error;
+    EXPECT_FALSE(fs::exists(data / "stale"));
+    EXPECT_TRUE(fs::is_regular_file(data / "level0"));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Data"});
+}
+} // namespace
