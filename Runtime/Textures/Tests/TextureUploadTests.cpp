@@ -190,6 +190,33 @@ TEST_F(TextureUploadTest, IdsAreDistinctAndTheFirstRegistrationStays)
     EXPECT_NE(std::find(m_Device.deleted.begin(), m_Device.deleted.end(), id), m_Device.deleted.end());
 }
 
+TEST_F(TextureUploadTest, ATextureNeverUploadedStillFreesItsIds)
+{
+    struct FreeCounter : TextureRecordingDevice
+    {
+        void FreeTextureID(TextureID texture) override { freed.push_back(texture); }
+        std::vector<TextureID> freed;
+    };
+    FreeCounter device;
+    SetGfxDevice(&device);
+    Texture2D* texture = MakeTexture(4, 4, TextureFormat::RGBA32, 0);
+    const TextureID main = texture->GetTextureID();
+    const TextureID second = texture->GetSecondaryTextureID();
+    DestroyObjectHighLevel(texture);
+    SetGfxDevice(&m_Device);
+    EXPECT_EQ(device.freed, (std::vector<TextureID>{second, main}));
+    EXPECT_TRUE(device.deleted.empty()) << "nothing was on the device";
+}
+
+TEST_F(TextureUploadTest, HalfTexturesOnDevicesWithoutHalfFilteringArePointFiltered)
+{
+    GetGraphicsCaps().hasHalfFloatFilter = false;
+    Texture2D* texture = MakeTexture(4, 4, TextureFormat::RHalf, 0);
+    texture->ApplySettings();
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    EXPECT_EQ(m_Device.settings.back().second.filterMode, 0);
+}
+
 TEST_F(TextureUploadTest, AnisotropyModeChangesReapplyEveryTexture)
 {
     Texture2D* texture = MakeTexture(4, 4, TextureFormat::RGBA32, 0);
