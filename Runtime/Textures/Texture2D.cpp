@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -240,17 +241,17 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         imageSize * imageCount + extra > std::numeric_limits<std::int32_t>::max())
         return false;
 
-    GfxDevice* device = GetGfxDevice();
-    if (nativeTexture != nullptr)
-    {
-        if (device != nullptr)
-            device->RegisterNativeTexture(m_TextureID, nativeTexture, 2);
-        flags |= kTextureCreateNative;
-    }
-
+    // The old device objects go first: deleting them unregisters an earlier
+    // native texture, which must not take the new registration with it.
     ReleasePixelData();
     if ((flags & kTextureCreateKeepDeviceTexture) == 0)
         DeleteDeviceTextures();
+    if (nativeTexture != nullptr)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->RegisterNativeTexture(m_TextureID, nativeTexture, 2);
+        flags |= kTextureCreateNative;
+    }
 
     m_CreationFlags = flags;
     m_TextureDimension = 2;
@@ -608,7 +609,9 @@ void Texture2D::FinishLoadThreaded()
         request->uploadFlags |= kUploadTextureDeviceFlag;
     request->mipBias = m_TextureSettings.m_MipBias;
     request->owner = this;
-    const std::uint32_t colorSpace = static_cast<std::uint32_t>(GetActiveTextureColorSpace());
+    // The loading thread reads the colour space the main thread cached.
+    const std::uint32_t colorSpace =
+        GetCachedActiveColorSpace() == kLinearColorSpace ? static_cast<std::uint32_t>(m_ColorSpace) : 0u;
     request->packed = (static_cast<std::uint32_t>(m_MipCount) & 0xFFu) |
                       ((static_cast<std::uint32_t>(m_TextureSettings.m_Aniso) & 0x3Fu) << 8) |
                       ((static_cast<std::uint32_t>(m_TextureDimension) & 0xFu) << 14) |

@@ -175,6 +175,20 @@ TEST_F(Texture2DTest, AScriptMadeTextureIsCreatedAndUploaded)
     EXPECT_EQ(m_Device.uploads[0].flags & 3u, kUploadTextureCreate);
 }
 
+TEST_F(Texture2DTest, ReCreatingANativeTextureKeepsTheNewRegistration)
+{
+    Texture2D* texture = ProduceObject<Texture2D>();
+    int first = 0, second = 0;
+    ASSERT_TRUE(texture->InitTexture(4, 4, TextureFormat::RGBA32, 0, 1, -1, &first));
+    EXPECT_EQ(texture->GetPixelData(), nullptr) << "a native texture has no pixels of its own";
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(texture->GetTextureID()), &first);
+    ASSERT_TRUE(texture->InitTexture(4, 4, TextureFormat::RGBA32, 0, 1, -1, &second));
+    const TextureID id = texture->GetTextureID();
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), &second);
+    DestroyObjectHighLevel(texture);
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), nullptr);
+}
+
 // Serialized form ------------------------------------------------------------
 
 Bytes WriteObject(Object& object)
