@@ -13,6 +13,8 @@
 //   gpuprogramdata  GPU program records, from minimal to every section
 //   extractsection  program texts with stage sections, nested, unclosed and
 //                   look-alike blocks
+//   textureobjects  stored 2D textures of plain, block-compressed and
+//                   non-power-of-two sizes, with and without mip chains
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -39,6 +41,7 @@
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
@@ -429,6 +432,47 @@ void AudioSeeds()
     SaveDictionary("vorbis", {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis"});
 }
 
+// Stored textures: byte 0 the device options (see the target), then the
+// object as the texture writes it.
+void TextureObjectSeeds()
+{
+    struct Seed
+    {
+        const char* name;
+        int width, height;
+        TextureFormat format;
+        int flags;
+        std::uint8_t options;
+    };
+    const Seed seeds[] = {
+        {"rgba-chain", 16, 16, TextureFormat::RGBA32, kTextureCreateMipChain, 0x20},
+        {"rgb565-npot", 20, 12, TextureFormat::RGB565, 0, 0x00},
+        {"alpha-npot-chain", 12, 5, TextureFormat::Alpha8, kTextureCreateMipChain, 0x02},
+        {"dxt1-odd", 6, 10, TextureFormat::DXT1, kTextureCreateMipChain, 0x00},
+        {"etc-large", 128, 128, TextureFormat::ETC1_RGB8, kTextureCreateMipChain, 0x08},
+        {"float-single", 8, 8, TextureFormat::ARGBFloat, 0, 0x04},
+    };
+    for (const Seed& seed : seeds)
+    {
+        Texture2D* texture = Make<Texture2D>();
+        if (!texture->InitTexture(seed.width, seed.height, seed.format, seed.flags, 1, -1, nullptr))
+        {
+            Fail(std::string("cannot make texture seed ") + seed.name);
+            continue;
+        }
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            texture->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        Save("textureobjects", seed.name, seed.options, Bytes(data.begin(), data.end()));
+        DestroyObjectHighLevel(texture);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -452,6 +496,7 @@ int main(int argc, char** argv)
     TypeTreeSeeds();
     GpuProgramSeeds();
     ExtractSectionSeeds();
+    TextureObjectSeeds();
     AudioSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;

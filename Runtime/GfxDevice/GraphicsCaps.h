@@ -184,6 +184,8 @@ struct GraphicsCaps
     bool has2DArrayTexture = false;
 
     int npot = 0;  // non-power-of-two support: 0 none, 1 restricted, 2 full
+    // Compressed textures need power-of-two sides where npot is below 2.
+    bool compressedTexturesNeedPowerOfTwo = true;
     int npotRT = 0;
 
     bool featureFlagE = false;
