@@ -115,8 +115,27 @@ void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
         builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSerializable).HasReferences(false);
         builder.Register();
     }
-    s_EnumeratorInterface = RegisterMarker(image, "System.Collections", "IEnumerator",
-                                           kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract, false);
+    {
+        // The interface's own methods, which implementations override by
+        // signature (ScriptingObjectGetVirtualMethod).
+        ScriptingClassDefinition definition;
+        definition.m_Namespace = "System.Collections";
+        definition.m_Name = "IEnumerator";
+        definition.m_Flags = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        definition.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+        const std::uint32_t abstractFlags = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+        ScriptingMethodRecord moveNext;
+        moveNext.m_Name = "MoveNext";
+        moveNext.m_Flags = abstractFlags;
+        moveNext.m_ReturnClass = [] { return GetScriptingCorlibClasses().m_Boolean; };
+        ScriptingMethodRecord current;
+        current.m_Name = "get_Current";
+        current.m_Flags = abstractFlags;
+        current.m_ReturnClass = [] { return GetScriptingCorlibClasses().m_Object; };
+        definition.m_Members.m_Methods.push_back(std::move(moveNext));
+        definition.m_Members.m_Methods.push_back(std::move(current));
+        s_EnumeratorInterface = RegisterScriptingClass(image, definition);
+    }
     s_ListDefinition = RegisterMarker(image, "System.Collections.Generic", "List`1",
                                       kTypeAttributePublic | kTypeAttributeSerializable, true);
     {

@@ -62,6 +62,12 @@ void CancelAndReleaseJob(void* userData)
 }
 } // namespace
 
+WWWPollFunction GetWWWPollFunction()
+{
+    return RunDelayedCall;
+}
+
+
 void SetWWWBundleStreamInterface(const WWWBundleStreamInterface* streamInterface)
 {
     s_StreamInterface = streamInterface;

@@ -72,6 +72,10 @@ void SetWWWPlatformConstructor(WWWPlatformConstructor constructor);
 // user data given to CallDelayedUntilDone.
 using WWWResumeFunction = void (*)(Object* waitingObject, void* userData);
 using WWWCleanupFunction = void (*)(void* userData);
+// The delayed-call callback that polls the download for
+// CallDelayedUntilDone, for callers that cancel an object's waits.
+using WWWPollFunction = int (*)(Object* object, void* userData);
+WWWPollFunction GetWWWPollFunction();
 
 class WWW
 {

@@ -125,6 +125,8 @@ bool MonoBehaviour::HasActiveGameObject() const
 
 void MonoBehaviour::CleanupBeforeDestroy()
 {
+    // The records point back to this behaviour: none may outlive it linked.
+    StopAllCoroutines();
     LeaveLists();
     if (IAudio* audio = GetIAudio(); audio != nullptr && m_AudioCustomFilter != nullptr)
         audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
@@ -636,7 +638,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethod(ScriptingMethod method, ScriptingOb
     return invocation.Invoke(exceptionOut);
 }
 
-void* MonoBehaviour::CallMethodOrStartCoroutine(ScriptingMethod method, ScriptingObjectPtr argument)
+Coroutine* MonoBehaviour::CallMethodOrStartCoroutine(ScriptingMethod method, ScriptingObjectPtr argument)
 {
     if (method.IsEmpty())
         return nullptr;
@@ -648,13 +650,6 @@ void* MonoBehaviour::CallMethodOrStartCoroutine(ScriptingMethod method, Scriptin
         return nullptr;
     }
     return result != nullptr ? StartCoroutineIfEnumerator(method, result) : nullptr;
-}
-
-void* MonoBehaviour::StartCoroutineIfEnumerator(ScriptingMethod method, ScriptingObjectPtr result)
-{
-    (void)method;
-    (void)result;
-    return nullptr;
 }
 
 bool MonoBehaviour::CallDisableBeforeUnload()

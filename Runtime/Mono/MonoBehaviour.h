@@ -22,6 +22,7 @@
 
 class ScriptingMethodCache;
 class MonoScript;
+struct Coroutine;
 class AudioCustomFilter;
 struct ControlIdList;
 struct MessageData;
@@ -98,11 +99,28 @@ public:
     ScriptingObjectPtr CallMethod(ScriptingMethod method, ScriptingObjectPtr argument,
                                   ScriptingExceptionPtr* exceptionOut);
     // Logs an exception; returns the started coroutine or null.
-    void* CallMethodOrStartCoroutine(ScriptingMethod method, ScriptingObjectPtr argument);
-    // Hands a returned enumerator to the coroutine machinery; null until
-    // coroutines are hosted here.
-    void* StartCoroutineIfEnumerator(ScriptingMethod method, ScriptingObjectPtr result);
-    void StopAllCoroutines() {}
+    Coroutine* CallMethodOrStartCoroutine(ScriptingMethod method, ScriptingObjectPtr argument);
+
+    // Coroutines. The record comes back only while it still waits after
+    // its first step; one that ended, failed or was stopped there is gone.
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethod method);
+    // For results of methods declared to return an enumerator.
+    Coroutine* StartCoroutineIfEnumerator(ScriptingMethod method, ScriptingObjectPtr result);
+    // The managed Coroutine for the record (null for null); the record then
+    // stays until the managed object is finalized.
+    static ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine);
+    // Script-facing starts: refused (logged) on an inactive game object.
+    ScriptingObjectPtr StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator);
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr value);
+    ScriptingObjectPtr StartCoroutineManaged(const char* name, ScriptingObjectPtr value);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    // The managed Coroutine object; nothing for null or a record-less one.
+    void StopCoroutine(ScriptingObjectPtr coroutine);
+    void StopAllCoroutines();
+    Coroutine* GetFirstCoroutine() const { return m_FirstCoroutine; }
+    void LinkCoroutine(Coroutine& coroutine);
+    void UnlinkCoroutine(Coroutine& coroutine);
     bool CallDisableBeforeUnload();
     void CallAwake();
 
@@ -175,6 +193,8 @@ private:
     BehaviourListNode m_RenderObjectNode;
     std::string m_Name;
     ControlIdList* m_GUIState = nullptr;
+    Coroutine* m_FirstCoroutine = nullptr;
+    Coroutine* m_LastCoroutine = nullptr;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
     std::int32_t m_GUITargetDisplay = 1;
 };

@@ -182,14 +182,18 @@ namespace MonoTests
             return Scripting::RegisterClass<T>(image, nameSpace, name, parent);
         }
 
-        // Scripts declare coroutines as returning the enumerator interface.
         void ReturnsEnumerator(ScriptingClassPtr klass, const char* methodName)
         {
-            for (ScriptingMethodPtr method : klass->m_Methods)
-            {
-                if (method->m_Name == methodName)
-                    method->m_ReturnClass = &GetScriptingEnumeratorInterface;
-            }
+            MarkReturnsEnumerator(klass, methodName);
+        }
+    }
+
+    void MarkReturnsEnumerator(ScriptingClassPtr klass, const char* methodName)
+    {
+        for (ScriptingMethodPtr method : klass->m_Methods)
+        {
+            if (method->m_Name == methodName)
+                method->m_ReturnClass = &GetScriptingEnumeratorInterface;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBehaviourSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -111,6 +113,19 @@ namespace
             s_Log.push_back("InvokeMember");
             return nullptr;
         }
+        // The engine's step of a coroutine: MoveNext's answer lands in the
+        // byte at the given address.
+        static void InvokeMoveNext(Ref<System::Object> enumerator, Scripting::NativeInt resultAddress)
+        {
+            const ScriptingMethodPtr moveNext = ScriptingObjectGetVirtualMethod(
+                enumerator.Get(), GetScriptingManager().GetCommonScriptingClasses().iEnumeratorMoveNext);
+            ScriptingExceptionPtr exception = nullptr;
+            const ScriptingObjectPtr result = InvokeScriptingMethod(moveNext, enumerator.Get(), nullptr, &exception);
+            if (exception != nullptr)
+                ThrowScriptingException(exception);
+            *reinterpret_cast<std::uint8_t*>(resultAddress.m_Value) =
+                *static_cast<std::uint8_t*>(UnboxScriptingObject(result));
+        }
     };
 
     class MonoBehaviourTest : public MonoManagerTest
@@ -190,6 +205,7 @@ namespace MonoTests
             Scripting::ClassBuilder<SetupCoroutine> builder(FindScriptingImage("OrvanEngine.dll"), "OrvanEngine",
                                                             "SetupCoroutine", GetScriptingCorlibClasses().m_Object);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMember);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMoveNext);
             builder.Register();
         }
     }

@@ -224,6 +224,7 @@ namespace MonoTests
                 RegisterBehaviourTestClasses();
                 RegisterFieldTestClasses();
                 RegisterArrayFieldTestClasses();
+                RegisterCoroutineTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

@@ -63,6 +63,11 @@ namespace MonoTests
     void RegisterFieldTestClasses();
     // The array-like field test classes (ManagedArrayFieldsTests.cpp).
     void RegisterArrayFieldTestClasses();
+    // The engine's yield classes and the coroutine scripts
+    // (CoroutineTests.cpp).
+    void RegisterCoroutineTestClasses();
+    // Scripts declare coroutines as returning the enumerator interface.
+    void MarkReturnsEnumerator(ScriptingClassPtr klass, const char* methodName);
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
     // What the module-hook script "Scripts.Hooked" ran, in call order.
     std::vector<std::string>& GetHookCalls();

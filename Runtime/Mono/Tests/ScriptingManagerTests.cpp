@@ -286,7 +286,7 @@ TEST_F(ScriptingManagerTest, CoreTableIsRebuiltWithEachLoad)
         return found;
     };
     // Required entries are reported once per load, optional ones never.
-    EXPECT_EQ(count("Unable to find type [OrvanEngine.dll]OrvanEngine.Coroutine"), 1);
+    EXPECT_EQ(count("Unable to find type [OrvanEngine.dll]OrvanEngine.HostData"), 1);
     EXPECT_EQ(count("Unable to find method FireOnPreCull in [OrvanEngine.dll]OrvanEngine.Camera"), 1);
     EXPECT_EQ(count("OrvanEngine.Vector3"), 0);
     EXPECT_EQ(count("JNIHelper"), 0);

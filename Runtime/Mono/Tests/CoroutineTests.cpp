@@ -1,0 +1,359 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include "Platform/ManagedRuntime/ManagedCoroutine.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/FrameManagersTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using Scripting::Ref;
+
+    std::vector<std::string> s_Steps;
+    // A Coroutine object that scripts keep between calls.
+    Ref<System::Object> s_Kept = nullptr;
+
+    class WaitForSecondsClass : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForSecondsClass)
+    public:
+        float m_Seconds;
+    };
+
+    class WaitForEndOfFrameClass : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForEndOfFrameClass)
+    };
+
+    class CoroutineClass : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(CoroutineClass)
+    public:
+        void* m_Ptr;
+    };
+
+    Ref<System::Object> Seconds(float seconds)
+    {
+        auto* wait = static_cast<WaitForSecondsClass*>(NewScriptingObject(WaitForSecondsClass::s_ScriptingClass));
+        wait->m_Seconds = seconds;
+        return wait;
+    }
+
+    Scripting::Enumerator EndsAtOnceBody()
+    {
+        s_Steps.push_back("once");
+        co_return;
+    }
+
+    Scripting::Enumerator NullStepsBody()
+    {
+        s_Steps.push_back("n0");
+        co_yield nullptr;
+        s_Steps.push_back("n1");
+        co_yield nullptr;
+        s_Steps.push_back("n2");
+    }
+
+    Scripting::Enumerator WaitBody(float seconds)
+    {
+        s_Steps.push_back("w0");
+        co_yield Seconds(seconds);
+        s_Steps.push_back("w1");
+    }
+
+    Scripting::Enumerator EndOfFrameBody()
+    {
+        s_Steps.push_back("e0");
+        co_yield Ref<System::Object>(NewScriptingObject(WaitForEndOfFrameClass::s_ScriptingClass));
+        s_Steps.push_back("e1");
+    }
+
+    Scripting::Enumerator AwaitKeptBody(const char* name)
+    {
+        s_Steps.push_back(std::string(name) + "0");
+        co_yield s_Kept;
+        s_Steps.push_back(std::string(name) + "1");
+    }
+
+    class RoutineScript : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RoutineScript)
+    public:
+        void* m_CachedPtr;
+        void Update() { s_Steps.push_back("Update"); }
+        Ref<System::Object> NullSteps() { return NullStepsBody(); }
+        Ref<System::Object> EndsAtOnce() { return EndsAtOnceBody(); }
+    };
+
+    constexpr int kUpdatePass = kRunDynamicFrameRate;
+
+    class CoroutineTest : public MonoManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MonoManagerTest::SetUp();
+            s_Steps.clear();
+            s_Kept = nullptr;
+            m_Clock.Install();
+            m_Time = static_cast<TimeManager*>(
+                Produce(TimeManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+            m_Calls = static_cast<DelayedCallManager*>(
+                Produce(DelayedCallManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+            SetGlobalManager(ManagerContext::kTimeManager, m_Time);
+            SetGlobalManager(ManagerContext::kDelayedCallManager, m_Calls);
+            Frame(0.0);
+            m_GameObject = &CreateGameObject("Holder", {"Transform"});
+            m_Behaviour = static_cast<MonoBehaviour*>(AddComponent(
+                *m_GameObject, MonoBehaviour::kClassID, MonoTests::FindTestClass("Scripts", "Routines")));
+            ASSERT_NE(m_Behaviour, nullptr);
+            // The first frame's Start.
+            m_Calls->Update(kRunStartupFrame);
+            s_Steps.clear();
+        }
+
+        void TearDown() override
+        {
+            s_Kept = nullptr;
+            DestroyObject(m_GameObject);
+            DestroyObjectHighLevel(m_Calls);
+            MonoManagerTest::TearDown();
+            m_Clock.Uninstall();
+        }
+
+        // One frame: the clock, the update methods, the delayed calls
+        // after them, the end of the frame.
+        void Frame(double seconds)
+        {
+            s_Steps.push_back("|");
+            m_Clock.Advance(seconds);
+            m_Time->AdvanceFrame();
+            GetBehaviourManager().Update();
+            m_Calls->Update(kUpdatePass);
+            s_Steps.push_back("end");
+            m_Calls->Update(kEndOfFrame);
+        }
+
+        ScriptingObjectPtr Start(Scripting::Enumerator enumerator)
+        {
+            return m_Behaviour->StartCoroutineFromEnumerator(ScriptingObjectPtr(enumerator.Get().Get()));
+        }
+
+        static std::string Joined()
+        {
+            std::string text;
+            for (const std::string& step : s_Steps)
+                text += (text.empty() ? "" : " ") + step;
+            return text;
+        }
+
+        int CountListed() const
+        {
+            int count = 0;
+            for (Coroutine* c = m_Behaviour->GetFirstCoroutine(); c != nullptr; c = c->m_Next)
+                ++count;
+            return count;
+        }
+
+        SteppedClock m_Clock;
+        TimeManager* m_Time = nullptr;
+        DelayedCallManager* m_Calls = nullptr;
+        GameObject* m_GameObject = nullptr;
+        MonoBehaviour* m_Behaviour = nullptr;
+    };
+}
+
+namespace MonoTests
+{
+    void RegisterCoroutineTestClasses()
+    {
+        ScriptingImagePtr engine = FindScriptingImage("OrvanEngine.dll");
+        ScriptingClassPtr object = GetScriptingCorlibClasses().m_Object;
+        {
+            Scripting::ClassBuilder<WaitForSecondsClass> builder(engine, "OrvanEngine", "WaitForSeconds", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Seconds);
+            builder.Register();
+        }
+        Scripting::RegisterClass<WaitForEndOfFrameClass>(engine, "OrvanEngine", "WaitForEndOfFrame", object);
+        {
+            Scripting::ClassBuilder<CoroutineClass> builder(engine, "OrvanEngine", "Coroutine", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Register();
+        }
+        ScriptingImagePtr scripts = FindScriptingImage("Assembly-CSharp.dll");
+        Scripting::ClassBuilder<RoutineScript> builder(scripts, "Scripts", "Routines",
+                                                       FindTestClass("OrvanEngine", "MonoBehaviour"));
+        ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
+        ORVAN_SCRIPTING_METHOD(builder, Update);
+        ORVAN_SCRIPTING_METHOD(builder, NullSteps);
+        ORVAN_SCRIPTING_METHOD(builder, EndsAtOnce);
+        ScriptingClassPtr routines = builder.Register();
+        MarkReturnsEnumerator(routines, "NullSteps");
+        MarkReturnsEnumerator(routines, "EndsAtOnce");
+    }
+}
+
+namespace
+{
+    TEST_F(CoroutineTest, StepsResumeAtTheirPassAndFrame)
+    {
+        struct Case
+        {
+            const char* name;
+            Scripting::Enumerator (*body)();
+            const char* steps;
+        };
+        const Case cases[] = {
+            {"ending in the first step lists nothing", &EndsAtOnceBody, "once | Update end | Update end"},
+            {"null yields step once per frame after the updates", &NullStepsBody,
+             "n0 | Update n1 end | Update n2 end"},
+            {"zero seconds still waits for the next frame", [] { return WaitBody(0.0f); },
+             "w0 | Update w1 end | Update end"},
+            {"end of frame resumes in the same frame", &EndOfFrameBody, "e0 | Update end e1 | Update end"},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            s_Steps.clear();
+            const ScriptingObjectPtr started = Start(test.body());
+            EXPECT_EQ(started == nullptr, CountListed() == 0);
+            Frame(0.1);
+            Frame(0.1);
+            EXPECT_EQ(Joined(), test.steps);
+            EXPECT_EQ(CountListed(), 0);
+        }
+    }
+
+    TEST_F(CoroutineTest, EndingInTheFirstStepReturnsNull)
+    {
+        EXPECT_EQ(Start(EndsAtOnceBody()), nullptr);
+        EXPECT_EQ(CountListed(), 0);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+        // Started by name, through the method's own result.
+        EXPECT_EQ(m_Behaviour->StartCoroutineByName("EndsAtOnce", nullptr), nullptr);
+        EXPECT_NE(m_Behaviour->StartCoroutineByName("NullSteps", nullptr), nullptr);
+        EXPECT_EQ(CountListed(), 1);
+    }
+
+    TEST_F(CoroutineTest, WaitForSecondsResumesInTheFrameThatReachesTheTime)
+    {
+        const double start = m_Time->GetFrameTime();
+        Start(WaitBody(0.25f));
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            s_Steps.clear();
+            Frame(0.1);
+            const bool due = m_Time->GetFrameTime() - start >= 0.25;
+            EXPECT_EQ(Joined(), due ? "| Update w1 end" : "| Update end");
+            if (due)
+                break;
+        }
+        EXPECT_EQ(CountListed(), 0);
+    }
+
+    TEST_F(CoroutineTest, YieldingAnotherCoroutine)
+    {
+        // A finished coroutine yielded continues at once, in the same step.
+        s_Kept = m_Behaviour->StartCoroutineFromEnumerator(ScriptingObjectPtr(NullStepsBody().Get().Get()));
+        ASSERT_NE(s_Kept, nullptr);
+        Frame(0.1);
+        Frame(0.1);
+        auto* record = static_cast<Coroutine*>(static_cast<CoroutineClass*>(s_Kept.Get())->m_Ptr);
+        EXPECT_EQ(record->m_DoneRunning, 1);
+        s_Steps.clear();
+        Start(AwaitKeptBody("a"));
+        EXPECT_EQ(Joined(), "a0 a1");
+
+        // A second waiter on a running coroutine logs and never resumes.
+        s_Kept = m_Behaviour->StartCoroutineFromEnumerator(ScriptingObjectPtr(NullStepsBody().Get().Get()));
+        s_Steps.clear();
+        ScopedLogCapture capture;
+        Start(AwaitKeptBody("a"));
+        Start(AwaitKeptBody("b"));
+        EXPECT_TRUE(capture.Contains("Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                     "coroutine can wait for another coroutine!"));
+        Frame(0.1);
+        Frame(0.1);
+        Frame(0.1);
+        EXPECT_EQ(Joined(), "a0 b0 | Update n1 end | Update n2 a1 end | Update end");
+    }
+
+    TEST_F(CoroutineTest, DeactivationStopsAllAndDisablingStopsNone)
+    {
+        Start(NullStepsBody());
+        m_Behaviour->SetEnabled(false);
+        Frame(0.1);
+        EXPECT_EQ(Joined(), "n0 | n1 end");
+        m_Behaviour->SetEnabled(true);
+        m_GameObject->SetActive(false);
+        EXPECT_EQ(CountListed(), 0);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+        m_GameObject->SetActive(true);
+        s_Steps.clear();
+        Frame(0.1);
+        EXPECT_EQ(Joined(), "| Update end");
+        // An inactive object starts none.
+        m_GameObject->SetActive(false);
+        ScopedLogCapture capture;
+        EXPECT_EQ(Start(NullStepsBody()), nullptr);
+        EXPECT_TRUE(capture.Contains("Coroutine couldn't be started because the the game object"));
+    }
+
+    TEST_F(CoroutineTest, StoppingByNameEnumeratorAndObject)
+    {
+        ASSERT_NE(m_Behaviour->StartCoroutineByName("NullSteps", nullptr), nullptr);
+        m_Behaviour->StopCoroutineByName("NullSteps");
+        const Ref<System::Object> enumerator = Ref<System::Object>(NullStepsBody().Get().Get());
+        m_Behaviour->StartCoroutineFromEnumerator(enumerator.Get());
+        m_Behaviour->StopCoroutineByEnumerator(enumerator.Get());
+        const ScriptingObjectPtr kept = Start(WaitBody(1.0f));
+        m_Behaviour->StopCoroutine(kept);
+        EXPECT_EQ(CountListed(), 0);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+        s_Steps.clear();
+        for (int frame = 0; frame < 6; ++frame)
+            Frame(0.3);
+        EXPECT_EQ(s_Steps.size(), 18u);
+    }
+
+    TEST_F(CoroutineTest, FinalizedCoroutineIsReleasedOnTheMainThread)
+    {
+        s_Kept = Start(WaitBody(1.0f));
+        auto* record = static_cast<Coroutine*>(static_cast<CoroutineClass*>(s_Kept.Get())->m_Ptr);
+        ASSERT_NE(record, nullptr);
+        // Finalized while still waiting: the last release frees it.
+        std::thread finalizer([record] { Coroutine::ReleaseFromManaged(record); });
+        finalizer.join();
+        EXPECT_EQ(record->m_IsReferencedByMono, 1);
+        Coroutine::ProcessReleasesFromManaged();
+        EXPECT_EQ(record->m_IsReferencedByMono, 0);
+        for (int frame = 0; frame < 6; ++frame)
+            Frame(0.3);
+        EXPECT_EQ(CountListed(), 0);
+
+        // Finished first: the record stays, done, until finalized.
+        s_Kept = Start(NullStepsBody());
+        record = static_cast<Coroutine*>(static_cast<CoroutineClass*>(s_Kept.Get())->m_Ptr);
+        Frame(0.1);
+        Frame(0.1);
+        EXPECT_EQ(record->m_DoneRunning, 1);
+        EXPECT_EQ(record->m_RefCount, 0);
+        std::thread later([record] { Coroutine::ReleaseFromManaged(record); });
+        later.join();
+        EXPECT_EQ(record->m_DoneRunning, 1);
+        Coroutine::ProcessReleasesFromManaged();
+    }
+}
