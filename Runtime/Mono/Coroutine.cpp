@@ -121,7 +121,7 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value)
     }
     if (klass == core.m_Coroutine)
     {
-        Coroutine* awaited = FirstField<Coroutine*>(value);
+        Coroutine* awaited = Coroutine::FromManaged(value);
         if (awaited == nullptr || awaited->m_DoneRunning != 0)
         {
             Coroutine::ContinueCoroutine(coroutine.m_Behaviour, &coroutine);
@@ -371,6 +371,11 @@ void Coroutine::ProcessReleasesFromManaged()
     }
 }
 
+Coroutine* Coroutine::FromManaged(ScriptingObjectPtr managed)
+{
+    return managed != nullptr ? FirstField<Coroutine*>(managed) : nullptr;
+}
+
 // ---- The behaviour's side ----
 
 void MonoBehaviour::LinkCoroutine(Coroutine& coroutine)
@@ -531,7 +536,7 @@ void MonoBehaviour::StopCoroutine(ScriptingObjectPtr managed)
 {
     if (managed == nullptr)
         return;
-    Coroutine* record = FirstField<Coroutine*>(managed);
+    Coroutine* record = Coroutine::FromManaged(managed);
     if (record == nullptr)
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManager())

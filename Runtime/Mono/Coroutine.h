@@ -55,4 +55,6 @@ struct Coroutine
     // ProcessReleasesFromManaged.
     static void ReleaseFromManaged(Coroutine* coroutine);
     static void ProcessReleasesFromManaged();
+    // The record a managed Coroutine holds; null for null.
+    static Coroutine* FromManaged(ScriptingObjectPtr managed);
 };

@@ -73,7 +73,19 @@ void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name
 void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self);
 void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float time);
 void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float time, float repeatRate);
+void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self);
+void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name);
+// Null enumerators and coroutines raise System.NullReferenceException
+// "(null)" before the receiver is checked to be a behaviour.
+void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, ScriptingObjectPtr enumerator);
+void MonoBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr coroutine);
 void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, std::int32_t value);
+ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                ScriptingObjectPtr value);
+ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr enumerator);
+
+// Coroutine: the managed object's finalizer hands its record back.
+void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self);
 
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);

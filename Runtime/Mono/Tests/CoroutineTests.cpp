@@ -5,7 +5,9 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -354,6 +356,44 @@ namespace
         std::thread later([record] { Coroutine::ReleaseFromManaged(record); });
         later.join();
         EXPECT_EQ(record->m_DoneRunning, 1);
+        Coroutine::ProcessReleasesFromManaged();
+    }
+}
+
+namespace
+{
+    using MonoTests::Raised;
+
+    TEST_F(CoroutineTest, ScriptEntryPointsCheckTheirArgumentsFirst)
+    {
+        const ScriptingObjectPtr self = m_Behaviour->GetInstance();
+        const ScriptingObjectPtr transform = InstanceIDToScriptingObject(m_GameObject->GetComponentAtIndex(0).GetInstanceID());
+        const ScriptingObjectPtr enumerator = ScriptingObjectPtr(NullStepsBody().Get().Get());
+        // The null check comes before the behaviour check.
+        EXPECT_EQ(Raised([&] { MonoBehaviour_StartCoroutine_Auto(transform, nullptr); }),
+                  "NullReferenceException: (null)");
+        EXPECT_EQ(Raised([&] { MonoBehaviour_StartCoroutine(transform, nullptr, nullptr); }),
+                  "NullReferenceException: (null)");
+        EXPECT_EQ(Raised([&] { MonoBehaviour_StartCoroutine_Auto(transform, enumerator); }),
+                  "ArgumentException: Coroutines can only be started from a MonoBehaviour");
+        EXPECT_EQ(Raised([&] { MonoBehaviour_StopCoroutineViaEnumerator_Auto(transform, enumerator); }),
+                  "ArgumentException: Coroutines can only be stopped on a MonoBehaviour");
+        EXPECT_EQ(Raised([&] { MonoBehaviour_StopCoroutine_Auto(self, nullptr); }),
+                  "NullReferenceException: (null)");
+
+        const ScriptingObjectPtr started = MonoBehaviour_StartCoroutine(self, NewScriptingString("NullSteps"), nullptr);
+        ASSERT_NE(started, nullptr);
+        MonoBehaviour_StopCoroutine_Auto(self, started);
+        EXPECT_EQ(CountListed(), 0);
+        {
+            ScopedLogCapture capture;
+            EXPECT_EQ(MonoBehaviour_StartCoroutine(self, NewScriptingString("Missing"), nullptr), nullptr);
+            EXPECT_TRUE(capture.Contains("Coroutine 'Missing' couldn't be started!"));
+        }
+        ASSERT_NE(MonoBehaviour_StartCoroutine_Auto(self, enumerator), nullptr);
+        MonoBehaviour_StopAllCoroutines(self);
+        EXPECT_EQ(CountListed(), 0);
+        Coroutine_ReleaseCoroutine(started);
         Coroutine::ProcessReleasesFromManaged();
     }
 }

@@ -30,22 +30,7 @@
 
 namespace
 {
-    std::string Raised(const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const ThrownScriptingException& thrown)
-        {
-            ScriptingExceptionPtr exception = thrown.GetException();
-            ScriptingClassPtr klass = GetScriptingObjectClass(exception);
-            const std::string message =
-                exception->m_Message.Get() != nullptr ? ScriptingStringToUTF8(exception->m_Message.Get()) : "";
-            return std::string(ScriptingClassGetName(klass)) + ": " + message;
-        }
-        return "<nothing raised>";
-    }
+    using MonoTests::Raised;
 
     class InternalCallBindingsTest : public MonoManagerTest
     {

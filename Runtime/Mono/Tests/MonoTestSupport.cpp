@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
+#include <functional>
 #include <string>
 
 namespace MonoTests
@@ -230,6 +231,23 @@ namespace MonoTests
         };
 
         testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new MonoEnvironment);
+    }
+
+    std::string Raised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            ScriptingExceptionPtr exception = thrown.GetException();
+            ScriptingClassPtr klass = GetScriptingObjectClass(exception);
+            const std::string message =
+                exception->m_Message.Get() != nullptr ? ScriptingStringToUTF8(exception->m_Message.Get()) : "";
+            return std::string(ScriptingClassGetName(klass)) + ": " + message;
+        }
+        return "<nothing raised>";
     }
 
     SupportState& GetSupportState()

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ namespace MonoTests
     // Scripts declare coroutines as returning the enumerator interface.
     void MarkReturnsEnumerator(ScriptingClassPtr klass, const char* methodName);
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
+    // "Class: message" of the managed exception the call raised, or
+    // "<nothing raised>".
+    std::string Raised(const std::function<void()>& call);
     // What the module-hook script "Scripts.Hooked" ran, in call order.
     std::vector<std::string>& GetHookCalls();
     // The arguments the managed RectTransform.SendReapplyDrivenProperties
