@@ -8,6 +8,8 @@
 #include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Mono/ScriptingSendMessage.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -25,6 +27,8 @@ namespace
     using Scripting::Ref;
 
     std::vector<std::string> s_Steps;
+    // What the script method Cull destroys.
+    GameObject* s_Victim = nullptr;
     // A Coroutine object that scripts keep between calls.
     Ref<System::Object> s_Kept = nullptr;
 
@@ -98,6 +102,20 @@ namespace
         void Update() { s_Steps.push_back("Update"); }
         Ref<System::Object> NullSteps() { return NullStepsBody(); }
         Ref<System::Object> EndsAtOnce() { return EndsAtOnceBody(); }
+        void Ping() { s_Steps.push_back("Ping"); }
+        void Vanish()
+        {
+            s_Steps.push_back("Vanish");
+            DestroyObject(static_cast<MonoBehaviour*>(m_CachedPtr)->GetGameObjectPtr());
+        }
+        void Cull()
+        {
+            s_Steps.push_back("Cull");
+            GameObject* victim = s_Victim;
+            s_Victim = nullptr;
+            if (victim != nullptr)
+                DestroyObject(victim);
+        }
     };
 
     constexpr int kUpdatePass = kRunDynamicFrameRate;
@@ -147,6 +165,13 @@ namespace
             m_Calls->Update(kUpdatePass);
             s_Steps.push_back("end");
             m_Calls->Update(kEndOfFrame);
+        }
+
+        static GameObject& Scripted(const char* name)
+        {
+            GameObject& gameObject = CreateGameObject(name, {"Transform"});
+            AddComponent(gameObject, MonoBehaviour::kClassID, MonoTests::FindTestClass("Scripts", "Routines"));
+            return gameObject;
         }
 
         ScriptingObjectPtr Start(Scripting::Enumerator enumerator)
@@ -202,6 +227,9 @@ namespace MonoTests
         ORVAN_SCRIPTING_METHOD(builder, Update);
         ORVAN_SCRIPTING_METHOD(builder, NullSteps);
         ORVAN_SCRIPTING_METHOD(builder, EndsAtOnce);
+        ORVAN_SCRIPTING_METHOD(builder, Ping);
+        ORVAN_SCRIPTING_METHOD(builder, Vanish);
+        ORVAN_SCRIPTING_METHOD(builder, Cull);
         ScriptingClassPtr routines = builder.Register();
         MarkReturnsEnumerator(routines, "NullSteps");
         MarkReturnsEnumerator(routines, "EndsAtOnce");
@@ -395,5 +423,38 @@ namespace
         EXPECT_EQ(CountListed(), 0);
         Coroutine_ReleaseCoroutine(started);
         Coroutine::ProcessReleasesFromManaged();
+    }
+}
+
+namespace
+{
+    TEST_F(CoroutineTest, MessagesStopAtDestroyedReceivers)
+    {
+        // A receiver destroying its own game object ends the sending, which
+        // still counts as received.
+        GameObject& twice = Scripted("Twice");
+        AddComponent(twice, MonoBehaviour::kClassID, MonoTests::FindTestClass("Scripts", "Routines"));
+        const int twiceID = twice.GetInstanceID();
+        EXPECT_TRUE(SendScriptMessage(twice, "Vanish", nullptr));
+        EXPECT_EQ(Joined(), "Vanish");
+        EXPECT_EQ(FindObjectInIDMap(twiceID), nullptr);
+
+        // A broadcast skips the children destroyed by earlier receivers.
+        GameObject& parent = CreateGameObject("Parent", {"Transform"});
+        GameObject& first = Scripted("First");
+        GameObject& second = Scripted("Second");
+        first.QueryTransform()->SetParent(parent.QueryTransform(), TransformParentMode::LocalPositionStays);
+        second.QueryTransform()->SetParent(parent.QueryTransform(), TransformParentMode::LocalPositionStays);
+        s_Victim = &second;
+        s_Steps.clear();
+        EXPECT_TRUE(BroadcastScriptMessage(parent, "Cull", nullptr));
+        EXPECT_EQ(Joined(), "Cull");
+        s_Steps.clear();
+        EXPECT_TRUE(SendScriptMessageUpwards(first, "Ping", nullptr));
+        EXPECT_FALSE(SendScriptMessage(parent, "Ping", nullptr));
+        EXPECT_EQ(Joined(), "Ping");
+        parent.SetActive(false);
+        EXPECT_FALSE(BroadcastScriptMessage(parent, "Ping", nullptr));
+        DestroyObject(&parent);
     }
 }
