@@ -1,5 +1,8 @@
 #include "Runtime/Mono/Coroutine.h"
 
+#include "Platform/ManagedRuntime/ManagedList.h"
+#include "Runtime/Mono/ComponentSearch.h"
+
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -221,8 +224,17 @@ namespace MonoTests
             builder.Register();
         }
         ScriptingImagePtr scripts = FindScriptingImage("Assembly-CSharp.dll");
+        ScriptingClassDefinition marked;
+        marked.m_Namespace = "Scripts";
+        marked.m_Name = "IMarked";
+        marked.m_Flags = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        marked.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+        const ScriptingClassPtr markedInterface = RegisterScriptingClass(scripts, marked);
+        // An engine component's managed class carries the marker too.
+        FindTestClass("OrvanEngine", "RectTransform")->m_Interfaces.push_back(markedInterface);
         Scripting::ClassBuilder<RoutineScript> builder(scripts, "Scripts", "Routines",
                                                        FindTestClass("OrvanEngine", "MonoBehaviour"));
+        builder.Interface(markedInterface);
         ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
         ORVAN_SCRIPTING_METHOD(builder, Update);
         ORVAN_SCRIPTING_METHOD(builder, NullSteps);
@@ -456,5 +468,66 @@ namespace
         parent.SetActive(false);
         EXPECT_FALSE(BroadcastScriptMessage(parent, "Ping", nullptr));
         DestroyObject(&parent);
+    }
+}
+
+namespace
+{
+    ScriptingObjectPtr TypeOf(const char* nameSpace, const char* name)
+    {
+        return ScriptingClassGetSystemType(MonoTests::FindTestClass(nameSpace, name));
+    }
+
+    TEST_F(CoroutineTest, ComponentSearchByManagedType)
+    {
+        // An interface finds engine components and scripts alike, in order.
+        GameObject& rect = CreateGameObject("Rect", {"RectTransform"});
+        auto* script = static_cast<MonoBehaviour*>(
+            AddComponent(rect, MonoBehaviour::kClassID, MonoTests::FindTestClass("Scripts", "Routines")));
+        ComponentSearchRequest all;
+        all.gameObject = &rect;
+        all.searchType = TypeOf("Scripts", "IMarked");
+        all.includeInactive = true;
+        auto* found = reinterpret_cast<ScriptingArrayPtr>(FindComponentsOfManagedType(all));
+        ASSERT_EQ(GetScriptingArrayLength(found), 2);
+        EXPECT_NE(ScriptingArrayGetReference(found, 0), nullptr);
+        EXPECT_EQ(ScriptingArrayGetReference(found, 1), script->GetInstance());
+        all.gameObject = m_GameObject;
+
+        // In children: the inactive start is searched, an inactive child is
+        // not unless asked.
+        GameObject& child = Scripted("Child");
+        GameObject& parent = CreateGameObject("Parent", {"Transform"});
+        child.QueryTransform()->SetParent(parent.QueryTransform(), TransformParentMode::LocalPositionStays);
+        child.SetActive(false);
+        ComponentSearchRequest inChildren;
+        inChildren.gameObject = &parent;
+        inChildren.searchType = TypeOf("Scripts", "Routines");
+        inChildren.recursive = true;
+        inChildren.singleResult = true;
+        EXPECT_EQ(FindComponentsOfManagedType(inChildren), nullptr);
+        inChildren.includeInactive = true;
+        EXPECT_NE(FindComponentsOfManagedType(inChildren), nullptr);
+        inChildren.includeInactive = false;
+        inChildren.gameObject = &child;
+        EXPECT_NE(FindComponentsOfManagedType(inChildren), nullptr);
+
+        // Into a longer list: the surplus is nulled, the count is the matches.
+        auto list = Scripting::NewList<Ref<System::Object>>();
+        for (int i = 0; i < 3; ++i)
+            list->Add(Ref<System::Object>(m_Behaviour->GetInstance()));
+        ComponentSearchRequest intoList = all;
+        intoList.searchType = TypeOf("Scripts", "Routines");
+        intoList.resultList = list.Get();
+        EXPECT_EQ(FindComponentsOfManagedType(intoList), nullptr);
+        EXPECT_EQ(list->Count(), 1);
+        EXPECT_EQ((*list)[0].Get(), m_Behaviour->GetInstance());
+        EXPECT_EQ(list->m_Items.Data()[2].Get(), nullptr);
+
+        ComponentSearchRequest noType;
+        EXPECT_EQ(MonoTests::Raised([&] { FindComponentsOfManagedType(noType); }),
+                  "ArgumentException: Type cannot be null.");
+        DestroyObject(&parent);
+        DestroyObject(&rect);
     }
 }
