@@ -84,6 +84,45 @@ ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, Scripti
                                                 ScriptingObjectPtr value);
 ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr enumerator);
 
+// Behaviour, Component, GameObject and Object. Component queries fill a
+// ComponentSearchRequest; the fast paths store their result one pointer
+// before the given address. Message options are accepted and not used.
+std::int32_t Behaviour_get_enabled(ScriptingObjectPtr);
+std::int32_t Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr);
+void Behaviour_set_enabled(ScriptingObjectPtr, std::int32_t);
+std::int32_t Component_CompareTag(ScriptingObjectPtr, ScriptingStringPtr);
+void Component_BroadcastMessage(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr, std::int32_t);
+void Component_GetComponentFastPath(ScriptingObjectPtr, ScriptingObjectPtr, std::intptr_t);
+void Component_GetComponentsForListInternal(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr);
+void Component_SendMessage(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr, std::int32_t);
+void Component_SendMessageUpwards(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr, std::int32_t);
+ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr, ScriptingStringPtr);
+ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr);
+ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr);
+ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr, ScriptingObjectPtr, std::int32_t, std::int32_t, std::int32_t, std::int32_t, ScriptingObjectPtr);
+std::int32_t GameObject_get_activeInHierarchy(ScriptingObjectPtr);
+std::int32_t GameObject_get_activeSelf(ScriptingObjectPtr);
+std::int32_t GameObject_get_layer(ScriptingObjectPtr);
+ScriptingStringPtr GameObject_get_tag(ScriptingObjectPtr);
+void GameObject_GetComponentFastPath(ScriptingObjectPtr, ScriptingObjectPtr, std::intptr_t);
+void GameObject_Internal_CreateGameObject(ScriptingObjectPtr, ScriptingStringPtr);
+void GameObject_SendMessage(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr, std::int32_t);
+void GameObject_SetActive(ScriptingObjectPtr, std::int32_t);
+void GameObject_set_layer(ScriptingObjectPtr, std::int32_t);
+void GameObject_set_tag(ScriptingObjectPtr, ScriptingStringPtr);
+ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr, ScriptingObjectPtr);
+ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr, ScriptingObjectPtr, std::int32_t);
+ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr, ScriptingObjectPtr);
+ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr);
+ScriptingStringPtr Object_ToString(ScriptingObjectPtr);
+ScriptingStringPtr Object_get_name(ScriptingObjectPtr);
+void Object_set_name(ScriptingObjectPtr, ScriptingStringPtr);
+
+// DebugLogHandler: script log entries, with the context's instance id on
+// the main thread only.
+void DebugLogHandler_Internal_Log(std::int32_t logType, ScriptingStringPtr message, ScriptingObjectPtr context);
+void DebugLogHandler_Internal_LogException(ScriptingObjectPtr exception, ScriptingObjectPtr context);
+
 // Coroutine: the managed object's finalizer hands its record back.
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self);
 

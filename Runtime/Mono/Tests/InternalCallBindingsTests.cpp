@@ -317,3 +317,38 @@ TEST_F(InternalCallBindingsTest, ResourcesLoadTriesThePathsEntriesInStoredOrder)
     SetGlobalManager(ManagerContext::kResourceManager, nullptr);
     EXPECT_EQ(load("rig", "GameObject"), nullptr) << "no manager loaded";
 }
+
+TEST_F(InternalCallBindingsTest, GameObjectAndComponentBindings)
+{
+    // A null name makes the engine's default name.
+    const ScriptingObjectPtr made = NewScriptingObject(MonoTests::FindTestClass("OrvanEngine", "GameObject"));
+    GameObject_Internal_CreateGameObject(made, nullptr);
+    auto* gameObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(made));
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "New Game Object");
+    EXPECT_EQ(GameObject_get_transform(made), Wrapper(*gameObject));
+    EXPECT_EQ(Component_get_gameObject(Wrapper(*gameObject)), made);
+    EXPECT_EQ(ScriptingStringToUTF8(Object_ToString(made)), "New Game Object (OrvanEngine.GameObject)");
+
+    EXPECT_EQ(Raised([&] { GameObject_set_tag(made, NewScriptingString("Nowhere")); }),
+              "OrvanException: Tag: Nowhere is not defined.");
+    EXPECT_EQ(Raised([&] { GameObject_set_tag(made, nullptr); }), "NullReferenceException: Tag: tag name is null.");
+
+    GameObject_SetActive(made, 0);
+    EXPECT_EQ(GameObject_get_activeSelf(made), 0);
+
+    // A component without a game object has no transform to give.
+    Object* loose = ProduceObjectOfClass(ClassNameToID("Transform"));
+    ASSERT_NE(loose, nullptr);
+    const ScriptingObjectPtr looseWrapper = loose->GetCachedScriptingObject();
+    EXPECT_EQ(Raised([&] { Component_get_transform(looseWrapper); }),
+              "OrvanException: The component is not attached to any game object!");
+    DestroyObject(loose);
+
+    DestroyObject(gameObject);
+    EXPECT_EQ(ScriptingStringToUTF8(Object_ToString(made)), "null");
+
+    ScopedLogCapture capture;
+    DebugLogHandler_Internal_Log(3, NewScriptingString("said by a script"), made);
+    EXPECT_TRUE(capture.Contains("said by a script"));
+}
