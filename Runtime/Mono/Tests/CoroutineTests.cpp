@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/ScriptingSendMessage.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/AsyncOperation.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -46,6 +47,31 @@ namespace
     {
         ORVAN_SCRIPTING_CLASS(WaitForEndOfFrameClass)
     };
+
+    class AsyncOperationClass : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(AsyncOperationClass)
+    public:
+        void* m_Ptr;
+    };
+
+    // Work that finishes when the test says so.
+    class ManualOperation : public AsyncOperation
+    {
+    public:
+        bool IsDone() const override { return m_Done; }
+        float GetProgress() const override { return m_Done ? 1.0f : 0.0f; }
+        bool m_Done = false;
+    };
+
+    Ref<System::Object> s_Operation = nullptr;
+
+    Scripting::Enumerator AwaitOperationBody(const char* name)
+    {
+        s_Steps.push_back(std::string(name) + "0");
+        co_yield s_Operation;
+        s_Steps.push_back(std::string(name) + "1");
+    }
 
     class CoroutineClass : public System::Object
     {
@@ -218,6 +244,11 @@ namespace MonoTests
             builder.Register();
         }
         Scripting::RegisterClass<WaitForEndOfFrameClass>(engine, "OrvanEngine", "WaitForEndOfFrame", object);
+        {
+            Scripting::ClassBuilder<AsyncOperationClass> builder(engine, "OrvanEngine", "AsyncOperation", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<CoroutineClass> builder(engine, "OrvanEngine", "Coroutine", object);
             ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
@@ -529,5 +560,31 @@ namespace
                   "ArgumentException: Type cannot be null.");
         DestroyObject(&parent);
         DestroyObject(&rect);
+    }
+}
+
+namespace
+{
+    TEST_F(CoroutineTest, AnOperationIsYieldedOnce)
+    {
+        ManualOperation* operation = CreateAsyncOperation<ManualOperation>(kMemDefault);
+        ASSERT_NE(operation, nullptr);
+        auto* handle = static_cast<AsyncOperationClass*>(NewScriptingObject(AsyncOperationClass::s_ScriptingClass));
+        handle->m_Ptr = operation;
+        s_Operation = handle;
+        ScopedLogCapture capture;
+        Start(AwaitOperationBody("a"));
+        // The second waiter is told and continues next frame.
+        Start(AwaitOperationBody("b"));
+        EXPECT_TRUE(capture.Contains("This asynchronous operation is already being yielded from another coroutine. "
+                                     "An asynchronous operation can only be yielded once."));
+        Frame(0.1);
+        EXPECT_EQ(Joined(), "a0 b0 | Update b1 end");
+        operation->m_Done = true;
+        operation->InvokeCoroutine();
+        EXPECT_EQ(Joined(), "a0 b0 | Update b1 end a1");
+        EXPECT_EQ(CountListed(), 0);
+        s_Operation = nullptr;
+        operation->Release();
     }
 }
