@@ -1,14 +1,24 @@
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -37,9 +47,18 @@ class Physics2DTest : public testing::Test
 protected:
     void SetUp() override
     {
-        GetPhysics2DSettings().Reset();
+        CreateObjectRegistry();
+        CreateEventManager();
+        RegisterPhysics2DSettingsClass();
         CreatePhysics2DModule();
-        InitializePhysics2D();
+        // The class's start-up makes the world state.
+        StartObjectModelClasses();
+        FinishObjectModelClasses();
+        auto* settings = static_cast<Physics2DSettings*>(Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        ASSERT_NE(settings, nullptr);
+        settings->Reset();
+        SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
+        ASSERT_TRUE(IsPhysics2DInitialized());
         SetPhysics2DMessageSink([this](const Physics2DMessage& message) {
             std::string line = message.name;
             line += message.rigidbodyReceiver != nullptr ? " body " : " collider ";
@@ -66,7 +85,9 @@ protected:
         colliders.clear();
         bodies.clear();
         SetPhysics2DMessageSink(nullptr);
-        CleanupPhysics2D();
+        // The class clean-up destroys the world state.
+        StopObjectModel();
+        EXPECT_FALSE(IsPhysics2DInitialized());
         DestroyPhysics2DModule();
     }
 
@@ -121,13 +142,14 @@ using Strings = std::vector<std::string>;
 
 TEST_F(Physics2DTest, ConsistencyClampsStoredValuesAndPadsShortMatrix)
 {
-    Physics2DSettings settings;
+    Physics2DSettings& settings = GetPhysics2DSettings();
     settings.m_VelocityIterations = 0;
     settings.m_PositionIterations = -4;
     settings.m_MinPenetrationForPenalty = 5.0f;
     settings.m_MaxTranslationSpeed = 0.0f;
     settings.m_TimeToSleep = 2e6f;
-    settings.m_LayerCollisionMatrix.assign(3, 0u);
+    settings.m_LayerCollisionMatrix.resize_uninitialized(3);
+    std::fill(settings.m_LayerCollisionMatrix.begin(), settings.m_LayerCollisionMatrix.end(), 0u);
     settings.CheckConsistency();
     EXPECT_EQ(settings.m_VelocityIterations, 1);
     EXPECT_EQ(settings.m_PositionIterations, 1);
@@ -141,7 +163,7 @@ TEST_F(Physics2DTest, ConsistencyClampsStoredValuesAndPadsShortMatrix)
 
 TEST_F(Physics2DTest, LayerTestReadsOnlyTheFirstLayersRowAndRefusesOutOfRange)
 {
-    Physics2DSettings settings;
+    Physics2DSettings& settings = GetPhysics2DSettings();
     settings.SetLayerCollisionRow(3, ~(1u << 3));
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(3, 0));
     EXPECT_TRUE(settings.GetIgnoreLayerCollision(3, 3));
@@ -171,6 +193,92 @@ TEST_F(Physics2DTest, NonZeroGravityWakesSleepingDynamicBodiesWithGravityScale)
         EXPECT_EQ(pulled.GetBody()->IsAwake(), gravity.y != 0.0f);
         EXPECT_FALSE(floating.GetBody()->IsAwake());
     }
+}
+
+TEST_F(Physics2DTest, LoadedBounceThresholdReachesFixturesAndLiveContacts)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    Box(1, 0, 0, &body);
+    Box(2, 0.5f, 0);
+    Step();
+    ASSERT_NE(GetPhysics2DWorld()->GetContactList(), nullptr);
+    GetPhysics2DSettings().m_VelocityThreshold = 3.5f;
+    GetPhysics2DSettings().ApplyToWorld(*GetPhysics2DWorld());
+    EXPECT_EQ(colliders[0]->GetFixtures()[0]->GetRestitutionThreshold(), 3.5f);
+    EXPECT_EQ(GetPhysics2DWorld()->GetContactList()->GetRestitutionThreshold(), 3.5f);
+}
+
+// The settings as older data stored them.
+struct OldPhysics2DSettings
+{
+    static const char* GetTypeString() { return "Physics2DSettings"; }
+    int version = 1;
+    bool hitTriggers = false;
+    bool startInColliders = false;
+    bool deleteStopsCallbacks = true;
+    int velocityIterations = 5;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(velocityIterations, "m_VelocityIterations");
+        transfer.Transfer(hitTriggers, "m_RaycastsHitTriggers");
+        transfer.Transfer(startInColliders, "m_RaycastsStartInColliders");
+        transfer.Transfer(deleteStopsCallbacks, "m_DeleteStopsCallbacks");
+        transfer.Align();
+    }
+};
+
+TEST_F(Physics2DTest, OlderDataFillsTheRenamedSwitches)
+{
+    for (int version : {1, 2})
+    {
+        Physics2DSettings& settings = GetPhysics2DSettings();
+        settings.Reset();
+        OldPhysics2DSettings old;
+        old.version = version;
+        const ReadResult result = SafeRead(old, settings);
+        EXPECT_FALSE(result.outOfBounds);
+        EXPECT_EQ(settings.m_VelocityIterations, 5);
+        EXPECT_TRUE(settings.m_ChangeStopsCallbacks) << "the old name of the field is registered";
+        // Only version 1 stored the query switches under the ray-cast names.
+        EXPECT_EQ(settings.m_QueriesHitTriggers, version != 1);
+        EXPECT_EQ(settings.m_QueriesStartInColliders, version != 1);
+        EXPECT_FLOAT_EQ(settings.m_Gravity.y, -9.81f) << "absent fields keep their values";
+    }
+}
+
+TEST_F(Physics2DTest, StoredFormHoldsTheFieldsInOrder)
+{
+    Physics2DSettings& settings = GetPhysics2DSettings();
+    settings.m_Gravity = Vector2f{1.0f, -2.0f};
+    settings.m_ChangeStopsCallbacks = true;
+    settings.SetLayerCollisionRow(4, 0x1234u);
+    const Bytes bytes = WriteToBytes(settings);
+    // gravity 8, reference 12, two ints 8, eleven floats 44, three bools
+    // padded to 4, count 4, 32 rows.
+    ASSERT_EQ(bytes.size(), 8u + 12u + 8u + 44u + 4u + 4u + 128u);
+    EXPECT_EQ(bytes[8 + 12 + 8 + 44 + 2], 1u);
+    TypeTree tree;
+    BuildTree(settings, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+
+    settings.Reset();
+    ASSERT_FALSE(ReadFromBytes<StreamReadTransfer>(bytes, settings).outOfBounds);
+    EXPECT_FLOAT_EQ(settings.m_Gravity.x, 1.0f);
+    EXPECT_TRUE(settings.m_ChangeStopsCallbacks);
+    EXPECT_EQ(settings.m_LayerCollisionMatrix[4], 0x1234u);
+}
+
+TEST_F(Physics2DTest, FinishLoadGivesTheWorldTheLoadedGravity)
+{
+    GetPhysics2DSettings().m_Gravity = Vector2f{0.0f, -20.0f};
+    GetPhysics2DSettings().FinishLoad(AwakeFromLoadMode::Default);
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, -20.0f);
+    GetPhysics2DSettings().Reset();
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, -20.0f) << "reset leaves the world alone";
+    EXPECT_FALSE(GetPhysics2DSettings().GetIgnoreLayerCollision(7, 9));
 }
 
 // ---- world ----
@@ -334,6 +442,25 @@ TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
         else
             EXPECT_GT(std::fabs(body.GetBody()->GetAngle()), 0.1f);
     }
+}
+
+TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.SetIsKinematic(true);
+    body.GetBody()->SetLinearVelocity(b2Vec2(0.5f, 0.0f));
+    // Within the library's limit of 2 units per step.
+    body.MovePosition(Vector2f{0.5f, 1.0f});
+    body.MoveRotation(0.5f);
+    EXPECT_NEAR(body.GetVelocity().x, 0.5f, 1e-6f) << "the saved velocity while the move is pending";
+    Step();
+    EXPECT_NEAR(body.facts.position.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body.facts.position.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetAngle(), 0.5f, 1e-4f);
+    EXPECT_FALSE(body.interpolation.positionMovePending);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.5f, 1e-6f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetAngularVelocity(), 0.0f);
 }
 
 TEST_F(Physics2DTest, SleepModeTwoStartsAsleepAndZeroWakes)
