@@ -3,6 +3,11 @@
 // test, and our fixed step (pose write-back, contact report) beside the
 // library's bare world step.
 
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -26,9 +31,6 @@ struct Scene
 {
     Scene(bool withBodies)
     {
-        GetPhysics2DSettings().Reset();
-        CreatePhysics2DModule();
-        InitializePhysics2D();
         for (int i = 0; i < kCount; ++i)
         {
             const float x = static_cast<float>(i % 25) * 0.8f;
@@ -54,8 +56,6 @@ struct Scene
     {
         colliders.clear();
         bodies.clear();
-        CleanupPhysics2D();
-        DestroyPhysics2DModule();
     }
     std::vector<std::unique_ptr<Collider2D>> colliders;
     std::vector<std::unique_ptr<Rigidbody2D>> bodies;
@@ -129,15 +129,42 @@ void BM_BareWorldStep500Bodies(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareWorldStep500Bodies);
+
+// The object model with the settings class, which makes the world.
+void StartPhysics2D()
+{
+    CreateObjectRegistry();
+    CreateEventManager();
+    RegisterPhysics2DSettingsClass();
+    CreatePhysics2DModule();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
+    Object* settings = Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default);
+    settings->Reset();
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, static_cast<GameManager*>(settings));
+}
+
+void StopPhysics2D()
+{
+    DestroyObjectHighLevel(&GetPhysics2DSettings());
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, nullptr);
+    CallClassCleanups();
+    DestroyMessageHandlerTable();
+    DestroyEventManager();
+    DestroyObjectRegistry();
+    DestroyPhysics2DModule();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    StartPhysics2D();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_OverlapPointAll2D", "BM_BareQueryAABBWithTestPoint", "aim 1.5x");
     reporter.PrintRatio("BM_Simulate500Bodies", "BM_BareWorldStep500Bodies", "aim 1.3x");
+    StopPhysics2D();
     benchmark::Shutdown();
     return 0;
 }

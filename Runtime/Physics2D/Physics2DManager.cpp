@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
@@ -199,31 +200,31 @@ void CollisionListener2D::InvalidateColliderContacts(const Collider2D& collider,
     {
         ContactRecord2D& record = entry.second;
         if ((record.colliderA == &collider || record.colliderB == &collider) && record.state != kContactNone)
-        {
             record.state = state;
-        }
     }
     for (ContactRecord2D& record : m_Messages)
         if (record.colliderA == &collider || record.colliderB == &collider)
             record.state = kContactNone;
 }
 
-void CollisionListener2D::RemoveColliderContacts(const Collider2D& collider)
+template <class Involves>
+void CollisionListener2D::EraseContacts(Involves involves)
 {
     for (auto it = m_Table.begin(); it != m_Table.end();)
-        it = it->second.colliderA == &collider || it->second.colliderB == &collider ? m_Table.erase(it) : ++it;
+        it = involves(it->second) ? m_Table.erase(it) : ++it;
     for (ContactRecord2D& record : m_Messages)
-        if (record.colliderA == &collider || record.colliderB == &collider)
+        if (involves(record))
             record.state = kContactNone;
+}
+
+void CollisionListener2D::RemoveColliderContacts(const Collider2D& collider)
+{
+    EraseContacts([&](const ContactRecord2D& r) { return r.colliderA == &collider || r.colliderB == &collider; });
 }
 
 void CollisionListener2D::RemoveRigidbodyContacts(const Rigidbody2D& rigidbody)
 {
-    for (auto it = m_Table.begin(); it != m_Table.end();)
-        it = it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody ? m_Table.erase(it) : ++it;
-    for (ContactRecord2D& record : m_Messages)
-        if (record.rigidbodyA == &rigidbody || record.rigidbodyB == &rigidbody)
-            record.state = kContactNone;
+    EraseContacts([&](const ContactRecord2D& r) { return r.rigidbodyA == &rigidbody || r.rigidbodyB == &rigidbody; });
 }
 
 void CollisionListener2D::Clear()
@@ -394,7 +395,11 @@ void Physics2DManager::Simulate()
         }
     }
     m_BodiesDirty = false;
+    // Scripts answering the messages may only destroy objects deferred.
+    const bool disallowed = IsDestroyImmediateDisallowed();
+    SetDestroyImmediateDisallowed(true);
     s_WorldState->listener.ReportContacts();
+    SetDestroyImmediateDisallowed(disallowed);
 }
 
 void Physics2DManager::WriteBackPose(Rigidbody2D& rigidbody)

@@ -82,6 +82,11 @@ public:
     void Clear();
 
 private:
+    // Erases the table records the predicate names; their queued messages
+    // are dropped.
+    template <class Involves>
+    void EraseContacts(Involves involves);
+
     std::unordered_map<ContactKey2D, ContactRecord2D, ContactKey2DHash> m_Table;
     std::vector<ContactRecord2D> m_Messages;
     std::unordered_set<b2Contact*> m_DisabledUntilEnd;

@@ -152,7 +152,7 @@ void RayQuery(const Vector2f& origin, Vector2f end, int layerMask, const Collide
         // fraction 0 stays.
         Raycast2DQuery query(layerMask, depths, ignored, b2Vec2(origin.x, origin.y), results);
         GetPhysics2DWorld()->RayCast(&query, b2Vec2(origin.x, origin.y), b2Vec2(end.x, end.y));
-        std::stable_sort(results.begin(), results.end(),
+        std::sort(results.begin(), results.end(),
                          [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
     }
 }
@@ -195,7 +195,7 @@ int OverlapPointAll2D(const Vector2f& point, int layerMask, const Collider2D* ig
     box.lowerBound.Set(point.x, point.y);
     box.upperBound = box.lowerBound;
     GetPhysics2DWorld()->QueryAABB(&query, box);
-    std::stable_sort(results.begin(), results.end(), [](const Collider2D* a, const Collider2D* b) {
+    std::sort(results.begin(), results.end(), [](const Collider2D* a, const Collider2D* b) {
         return a->facts.position.z < b->facts.position.z;
     });
     return static_cast<int>(results.size());
@@ -229,7 +229,7 @@ int GetRayIntersectionAll2D(const Vector3f& origin, const Vector3f& direction, i
     std::vector<RaycastHit2D> candidates;
     RayQuery(start, end, layerMask, ignored, true, NormaliseDepths(z0, z1), candidates);
     const bool ascending = z1 > z0;
-    std::stable_sort(candidates.begin(), candidates.end(), [ascending](const RaycastHit2D& a, const RaycastHit2D& b) {
+    std::sort(candidates.begin(), candidates.end(), [ascending](const RaycastHit2D& a, const RaycastHit2D& b) {
         return ascending ? ColliderZ(a) < ColliderZ(b) : ColliderZ(a) > ColliderZ(b);
     });
     const float normalZ = z0 < z1 ? 1.0f : -1.0f;

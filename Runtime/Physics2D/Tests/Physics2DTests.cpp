@@ -384,11 +384,13 @@ TEST_F(Physics2DTest, ChangeStopsCallbacksStopsTheOtherSide)
         Box(1, 0, 0, &body).SetIsTrigger(true);
         Collider2D& other = Box(2, 0.5f, 0);
         onMessage = [&](const Physics2DMessage& message) {
+            EXPECT_TRUE(IsDestroyImmediateDisallowed());
             if (message.rigidbodyReceiver != nullptr)
                 other.SetEnabled(false);
         };
         Step();
         onMessage = nullptr;
+        EXPECT_FALSE(IsDestroyImmediateDisallowed());
         EXPECT_EQ(TakeMessages().size(), stops ? 1u : 2u);
     }
 }
