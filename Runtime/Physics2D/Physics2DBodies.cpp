@@ -158,6 +158,12 @@ void Collider2D::SetEnabled(bool enabled)
         Create(m_Rigidbody);
 }
 
+void Collider2D::RefilterFixtures()
+{
+    for (b2Fixture* fixture : m_Fixtures)
+        fixture->Refilter();
+}
+
 void Collider2D::SetIsTrigger(bool trigger)
 {
     if (trigger == m_IsTrigger)
@@ -524,6 +530,82 @@ void Rigidbody2D::ResetBodyPose()
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (!HasFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
+}
+
+void Rigidbody2D::UpdateAttachedColliders()
+{
+    if (m_Body == nullptr)
+        return;
+    std::vector<Collider2D*> colliders;
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        if (collider->IsEnabled() && !collider->m_UsedByEffector && !collider->GetFixtures().empty())
+            collider->RefilterFixtures();
+    m_Body->SetAwake(true);
+}
+
+void Rigidbody2D::LayersChanged()
+{
+    if (m_Body != nullptr)
+        m_Body->SetAwake(true);
+}
+
+void Rigidbody2D::TransformChanged(int mask)
+{
+    if (m_Body == nullptr)
+        return;
+    Physics2DManager* manager = Manager();
+    const bool messagesOn = manager == nullptr || manager->AreTransformMessagesEnabled();
+    if (!messagesOn &&
+        (interpolation.writingTransform || (m_Body->GetType() == b2_dynamicBody && m_Body->IsAwake())))
+        return;
+    if ((mask & kParentChanged) != 0 && manager != nullptr)
+        manager->AddRigidbody(*this);
+    const bool animated = (mask & kAnimatedPhysics) != 0 && m_Body->GetType() != b2_staticBody;
+    const bool positionBit = (mask & kPositionChanged) != 0;
+    const bool rotationBit = (mask & kRotationChanged) != 0;
+    bool moved = positionBit;
+    if (positionBit && interpolation.previousValid && m_Interpolate == 1)
+    {
+        // The interpolation's own writes are not moves.
+        moved = std::fabs(facts.position.x - interpolation.writtenPosition.x) > 0.0001f ||
+                std::fabs(facts.position.y - interpolation.writtenPosition.y) > 0.0001f;
+    }
+    if (!positionBit && !rotationBit)
+        return;
+    interpolation.writtenPosition = facts.position;
+    interpolation.writtenRotation = facts.rotation;
+    const b2Vec2 bodyPosition = m_Body->GetPosition();
+    const Vector2f target = positionBit ? Vector2f{facts.position.x, facts.position.y}
+                                        : Vector2f{bodyPosition.x, bodyPosition.y};
+    const float angle = rotationBit ? RotationAboutZ(facts.rotation) : m_Body->GetAngle();
+    if (rotationBit || moved)
+    {
+        if (animated)
+        {
+            MovePosition(target);
+            if (m_Body != nullptr)
+                MoveRotation(angle);
+            return;
+        }
+        m_Body->SetTransform(b2Vec2(target.x, target.y), angle);
+        UpdateAttachedColliders();
+        RebuildConstraintJoints(false);
+    }
+    if (messagesOn && !animated)
+    {
+        if (moved)
+        {
+            interpolation.previousValid = false;
+            interpolation.currentPosition = interpolation.previousPosition = interpolation.writtenPosition;
+            interpolation.currentRotation = interpolation.previousRotation = interpolation.writtenRotation;
+        }
+        // Only a pending move has a velocity to give back.
+        if (positionBit && interpolation.positionMovePending)
+            RestoreLinearVelocity();
+        if (rotationBit && interpolation.rotationMovePending)
+            RestoreAngularVelocity();
+    }
 }
 
 float Rigidbody2D::GetAngularVelocity() const

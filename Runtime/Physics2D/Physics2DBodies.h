@@ -63,6 +63,8 @@ public:
     void Recreate();
     // Disabling removes the contacts (no exit is reported).
     void SetEnabled(bool enabled);
+    // Asks the library to filter the fixtures' contacts again.
+    void RefilterFixtures();
     void SetIsTrigger(bool trigger);
     void SetOffset(const Vector2f& offset);
 
@@ -166,6 +168,25 @@ public:
     void RestoreAngularVelocity();
     // Origin, angle 0, no velocity (angular kept when rotation is frozen).
     void ResetBodyPose();
+
+    // Transform-change bits: position, rotation, scale, moved by an
+    // animation that animates physics, parent.
+    enum TransformChange : int
+    {
+        kPositionChanged = 0x1,
+        kRotationChanged = 0x2,
+        kScaleChanged = 0x8,
+        kAnimatedPhysics = 0x20,
+        kParentChanged = 0x40,
+    };
+    // The transform (facts) changed: an animated change drives the body by
+    // velocity for one step, any other teleports it. Changes the step made
+    // itself are recognised and ignored.
+    void TransformChanged(int mask);
+    // Re-filters the enabled colliders' fixtures and wakes the body.
+    void UpdateAttachedColliders();
+    // The game object's layer changed.
+    void LayersChanged();
 
     // Degrees per second; the saved one while a rotation move is pending.
     float GetAngularVelocity() const;

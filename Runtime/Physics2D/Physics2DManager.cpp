@@ -374,6 +374,7 @@ void Physics2DManager::Simulate()
     const Physics2DSettings& settings = GetPhysics2DSettings();
     s_WorldState->world->Step(fixedDeltaTime, settings.m_VelocityIterations, settings.m_PositionIterations);
 
+    SetTransformMessagesEnabled(false);
     if (m_BodiesDirty)
         m_Interpolated.clear();
     for (std::vector<Rigidbody2D*>& bucket : m_Buckets)
@@ -395,6 +396,7 @@ void Physics2DManager::Simulate()
         }
     }
     m_BodiesDirty = false;
+    SetTransformMessagesEnabled(true);
     // Scripts answering the messages may only destroy objects deferred.
     const bool disallowed = IsDestroyImmediateDisallowed();
     SetDestroyImmediateDisallowed(true);
@@ -428,6 +430,7 @@ void Physics2DManager::Interpolate()
 {
     if (m_Interpolated.empty())
         return;
+    SetTransformMessagesEnabled(false);
     const float elapsed = frameTime - lastFixedStepTime;
     const float t = elapsed / fixedDeltaTime;
     for (Rigidbody2D* rigidbody : m_Interpolated)
@@ -466,6 +469,7 @@ void Physics2DManager::Interpolate()
         record.writtenRotation = rotation;
         record.writingTransform = false;
     }
+    SetTransformMessagesEnabled(true);
 }
 
 ScriptingObjectPtr Physics2DManager::CreateCollision2D(const void*)

@@ -123,6 +123,10 @@ public:
     void AddRigidbody(Rigidbody2D& rigidbody);
     void RemoveRigidbody(Rigidbody2D& rigidbody);
     bool IsCollisionIgnored(const Collider2D* a, const Collider2D* b) const;
+    // Off while the step and the interpolation write poses back, so the
+    // components do not take those writes for moves.
+    void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }
+    bool AreTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
     void RemoveColliderIgnoredPairs(const Collider2D& collider);
 
     // The fixed step and the frame time the step and interpolation use;
@@ -139,6 +143,7 @@ private:
     std::vector<Rigidbody2D*> m_Buckets[kDepthBuckets];
     std::vector<Rigidbody2D*> m_Interpolated;
     bool m_BodiesDirty = true;
+    bool m_TransformMessagesEnabled = true;
 };
 
 // Module start-up and clean-up: the manager as the current IPhysics2D.

@@ -465,6 +465,25 @@ TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
     EXPECT_FLOAT_EQ(body.GetBody()->GetAngularVelocity(), 0.0f);
 }
 
+TEST_F(Physics2DTest, AnimatedTransformMovesKinematicBodyByVelocityOtherChangesTeleport)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.SetIsKinematic(true);
+    body.GetBody()->SetLinearVelocity(b2Vec2(0.25f, 0.0f));
+    body.facts.position = Vector3f{0.5f, 0.0f, 0.0f};
+    body.TransformChanged(Rigidbody2D::kPositionChanged | Rigidbody2D::kAnimatedPhysics);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 0.0f) << "not teleported";
+    Step();
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f);
+
+    body.facts.position = Vector3f{-3.0f, 1.0f, 0.0f};
+    body.TransformChanged(Rigidbody2D::kPositionChanged);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, -3.0f);
+    EXPECT_FLOAT_EQ(body.interpolation.currentPosition.x, -3.0f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f) << "a teleport keeps the velocity";
+}
+
 TEST_F(Physics2DTest, SleepModeTwoStartsAsleepAndZeroWakes)
 {
     auto body = std::make_unique<Rigidbody2D>();
