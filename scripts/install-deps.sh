@@ -26,6 +26,8 @@ packages=(
   libmpg123-dev
   libvorbis-dev
   libmp3lame-dev
+  # The 2D physics library.
+  libbox2d-dev
   # The data builder reads its JSON descriptions.
   rapidjson-dev
 )

@@ -117,10 +117,26 @@ public:
     virtual int GetOnGUITargetDisplayMask(ScriptingClassPtr scriptClass) = 0;               // 6
 };
 
-class IPhysics2D
+struct Ray;
+struct RaycastHit2D;
+class GameObject;
+
+// The 2D physics module, in this slot order; the 2D physics folder's
+// Physics2DManager implements it. Main thread.
+class IPhysics2D : public NonCopyable
 {
 public:
     virtual ~IPhysics2D() = default;
+    // One fixed step of the 2D world, after the 3D step.
+    virtual void Simulate() = 0;
+    // Once per frame after the fixed-step loop, after 3D interpolation.
+    virtual void Interpolate() = 0;
+    // The managed argument of a 2D collision message, from its record.
+    virtual ScriptingObjectPtr CreateCollision2D(const void* contactRecord) = 0;
+    // Nearest hit of a 3D ray against the 2D world.
+    virtual bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) = 0;
+    // The game object a ray hit is reported for; null without a collider.
+    virtual GameObject* GetRigidbodyOrColliderGameObject(const RaycastHit2D& hit) = 0;
 };
 
 class Mesh;
