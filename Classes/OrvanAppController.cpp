@@ -88,6 +88,16 @@ void OrvanAppController::showGameUI()
     flags.skipPresent = false;
 }
 
+bool OrvanAppController::paused() const
+{
+    return GetShellEngine().isPlayerPaused();
+}
+
+void OrvanAppController::setPaused(bool paused)
+{
+    GetShellEngine().setPlayerPause(paused);
+}
+
 void OrvanAppController::applicationDidEnterBackground(UIApplication&)
 {
     LogShellLine("-> applicationDidEnterBackground()");

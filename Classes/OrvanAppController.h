@@ -140,25 +140,29 @@ public:
     // The frame interval for a target rate: 60 / rate, truncated, at least 1.
     static int FrameIntervalFor(int targetFrameRate);
 
-    CADisplayLink* displayLink() const { return m_DisplayLink.get(); }
+    // OrvanInterface: the player's pause as scripts and plug-ins see it.
+    bool paused() const;
+    void setPaused(bool paused);
+
+    CADisplayLink* displayLink() const { return _displayLink.get(); }
     bool acceptInputEachFrame() const { return m_AcceptInputEachFrame; }
     int presentCount() const { return m_PresentCount; }
     bool snapshotShown() const { return m_SnapshotShown; }
-    std::int64_t interfaceOrientation() const { return m_CurOrientation; }
+    std::int64_t interfaceOrientation() const { return _curOrientation; }
 
-    const std::shared_ptr<RenderPluginDelegate>& renderDelegate() const { return m_RenderDelegate; }
-    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
-    const std::function<void()>& quitHandler() const { return m_QuitHandler; }
-    void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::shared_ptr<RenderPluginDelegate>& renderDelegate() const { return _renderDelegate; }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { _renderDelegate = std::move(delegate); }
+    const std::function<void()>& quitHandler() const { return _quitHandler; }
+    void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
 
 private:
     void removeSnapshotView();
     void applyHeadsetRule();
 
-    std::unique_ptr<CADisplayLink> m_DisplayLink;
-    std::int64_t m_CurOrientation = 0;
-    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
-    std::function<void()> m_QuitHandler;
+    std::unique_ptr<CADisplayLink> _displayLink;
+    std::int64_t _curOrientation = 0;
+    std::shared_ptr<RenderPluginDelegate> _renderDelegate;
+    std::function<void()> _quitHandler;
     bool m_SnapshotShown = false;
     bool m_AcceptInputEachFrame = false;
     int m_PresentCount = 0;
@@ -168,6 +172,10 @@ private:
 void RegisterOrvanAppController();
 // The application's delegate as the controller; null when it is another.
 OrvanAppController* GetAppController();
+
+// The context retained from the API choice; null in batch mode or for Metal.
+class EAGLContext;
+EAGLContext* GetProbedGLESContext();
 
 // One engine frame on the main display.
 void RepaintFrame();

@@ -99,9 +99,9 @@ int OrvanAppController::renderingAPI() const
 
 void OrvanAppController::createDisplayLink()
 {
-    m_DisplayLink = std::make_unique<CADisplayLink>([this] { repaintDisplayLink(); });
+    _displayLink = std::make_unique<CADisplayLink>([this] { repaintDisplayLink(); });
     callbackFramerateChange(GetShellEngine().getTargetFrameRateForDisplayLink());
-    m_DisplayLink->addToRunLoop(MainRunLoop::main());
+    _displayLink->addToRunLoop(MainRunLoop::main());
 }
 
 void OrvanAppController::callbackFramerateChange(int targetFrameRate)
@@ -109,16 +109,16 @@ void OrvanAppController::callbackFramerateChange(int targetFrameRate)
     const int interval = FrameIntervalFor(targetFrameRate);
     static const int processors = GetProcessorCount();
     m_AcceptInputEachFrame = interval == 1 && processors >= 2 && !GetShellFlags().isOS10OrLater;
-    if (m_DisplayLink != nullptr)
-        m_DisplayLink->setFrameInterval(interval);
+    if (_displayLink != nullptr)
+        _displayLink->setFrameInterval(interval);
 }
 
 void OrvanAppController::repaintDisplayLink()
 {
-    m_DisplayLink->setPaused(true);
+    _displayLink->setPaused(true);
     if (!GetShellFlags().didResignActive)
         repaint();
-    m_DisplayLink->setPaused(false);
+    _displayLink->setPaused(false);
 }
 
 void OrvanAppController::repaint()
@@ -140,8 +140,8 @@ void OrvanAppController::callbackGfxInited()
         flags.supportsMSAA = true;
     flags.renderingInited = true;
     shouldAttachRenderDelegate();
-    if (m_RenderDelegate != nullptr)
-        m_RenderDelegate->mainDisplayInited(nullptr);
+    if (_renderDelegate != nullptr)
+        _renderDelegate->mainDisplayInited(nullptr);
 }
 
 void OrvanAppController::callbackPresent(const OrvanFrameStats*)
@@ -162,6 +162,11 @@ void RepaintFrame()
     if (controller != nullptr && controller->acceptInputEachFrame() &&
         !UIApplication::sharedApplication().isIgnoringInteractionEvents())
         MainRunLoop::main().acceptPendingInput();
+}
+
+EAGLContext* GetProbedGLESContext()
+{
+    return s_ProbedContext.get();
 }
 
 int OrvanSelectedRenderingAPI()

@@ -3,6 +3,7 @@
 #include "Platform/Device/DeviceFacts.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -101,13 +102,23 @@ void LogShellLine(const char* text)
     std::fflush(stdout);
 }
 
-void InitApplicationShell()
+void InstallUncaughtExceptionHandler()
 {
     s_PreviousTerminate = std::set_terminate(UncaughtExceptionHandler);
+}
+
+void ImmediateCrash()
+{
+    __builtin_trap();
+}
+
+void InitApplicationShell()
+{
+    InstallUncaughtExceptionHandler();
     SetVersionFlags(DeviceCurrentFacts().systemVersion);
     std::fputs("\n", stdout);
     if (std::ftell(stdout) < 0)
-        SetConsoleHook(LogToSystemLog);
+        SetConsoleLogHook(LogToSystemLog);
 }
 
 void SetShellAssertionHandler(ShellAssertionHandler handler)

@@ -29,6 +29,13 @@ int CompareNumericVersions(const std::string& a, const std::string& b);
 // The six version flags from a system version text.
 void SetVersionFlags(const std::string& systemVersion);
 
+// Logs an exception nobody caught, then chains to the handler installed
+// before it.
+void InstallUncaughtExceptionHandler();
+// Stops the process at once (the script side's unhandled exception on the
+// main thread).
+[[noreturn]] void ImmediateCrash();
+
 // The uncaught-exception handler (chaining the one installed before), the
 // version flags from the device's system version, and the system-log hook
 // when standard output cannot seek (no console).

@@ -13,16 +13,6 @@
 
 namespace
 {
-class FakeClock final : public HostClock
-{
-public:
-    double now() override { return m_Now; }
-    void waitUntil(double seconds) override { m_Now = seconds > m_Now ? seconds : m_Now; }
-
-private:
-    double m_Now = 0.0;
-};
-
 // The engine as the shell sees it: frames, the pause state with the queued
 // pause message, and what scripts were told.
 struct RecordingEngine
@@ -121,7 +111,17 @@ protected:
         ASSERT_TRUE(GetShellFlags().appReady);
     }
 
-    FakeClock m_Clock;
+    // A fresh application whose engine is set up before the start.
+    template <typename Configure>
+    void Restart(Configure configure)
+    {
+        TearDown();
+        SetUp();
+        configure();
+        StartApp();
+    }
+
+    ManualHostClock m_Clock;
     HeadlessHost m_Host{m_Clock};
 };
 } // namespace
@@ -157,10 +157,7 @@ TEST_F(AppControllerTest, BackgroundBehaviourDecidesWhetherResignPauses)
     for (int behaviour : {0, 1})
     {
         SCOPED_TRACE(behaviour);
-        TearDown();
-        SetUp();
-        s_Engine.backgroundBehavior = behaviour;
-        StartApp();
+        Restart([&] { s_Engine.backgroundBehavior = behaviour; });
         const int frames = s_Engine.frames;
         m_Host.resignActive();
         EXPECT_EQ(s_Engine.frames, frames + 1) << "one more frame carries the pause message";
@@ -181,10 +178,7 @@ TEST_F(AppControllerTest, BackgroundBehaviourDecidesWhetherResignPauses)
     for (int behaviour : {-1, 2})
     {
         SCOPED_TRACE(behaviour);
-        TearDown();
-        SetUp();
-        s_Engine.backgroundBehavior = behaviour;
-        StartApp();
+        Restart([&] { s_Engine.backgroundBehavior = behaviour; });
         const int frames = s_Engine.frames;
         m_Host.resignActive();
         m_Host.tick();
@@ -198,13 +192,14 @@ TEST_F(AppControllerTest, BackgroundBehaviourDecidesWhetherResignPauses)
 TEST_F(AppControllerTest, PlayerPausedByScriptsStaysPausedOnReactivation)
 {
     StartApp();
-    s_Engine.paused = true;
+    Controller().setPaused(true);
+    EXPECT_TRUE(Controller().paused());
     m_Host.resignActive();
     EXPECT_TRUE(GetShellFlags().wasPausedExternally);
     m_Host.becomeActive();
     m_Host.tick();
-    EXPECT_TRUE(s_Engine.paused);
-    EXPECT_TRUE(s_Engine.pauseMessages.empty());
+    EXPECT_TRUE(Controller().paused());
+    EXPECT_EQ(s_Engine.pauseMessages, (std::vector<bool>{true})) << "only the scripts' own pause";
 }
 
 TEST_F(AppControllerTest, FrameIntervalFollowsTheTargetRate)
@@ -219,10 +214,7 @@ TEST_F(AppControllerTest, FrameIntervalFollowsTheTargetRate)
 
     for (auto [target, interval] : {std::pair{-1, 2}, std::pair{120, 1}})
     {
-        TearDown();
-        SetUp();
-        s_Engine.targetFrameRate = target;
-        StartApp();
+        Restart([&] { s_Engine.targetFrameRate = target; });
         EXPECT_EQ(Controller().displayLink()->frameInterval(), interval) << target;
     }
     // Target 120 (interval 1) on OS 10: no input pump.

@@ -10,20 +10,6 @@
 
 namespace
 {
-class FakeClock final : public HostClock
-{
-public:
-    double now() override { return m_Now; }
-    void waitUntil(double seconds) override
-    {
-        if (seconds > m_Now)
-            m_Now = seconds;
-    }
-
-private:
-    double m_Now = 0.0;
-};
-
 std::vector<std::string> s_Events;
 
 class RecordingDelegate : public UIApplicationDelegate
@@ -80,7 +66,7 @@ TEST(HostTest, RunLaunchesActivatesTicksOnTheClockAndTerminates)
 {
     s_Events.clear();
     RegisterApplicationDelegateClass("RecordingDelegate", [] { return std::make_unique<RecordingDelegate>(); });
-    FakeClock clock;
+    ManualHostClock clock;
     HeadlessHost host(clock, 60);
     EXPECT_FALSE(host.run("NoSuchDelegate", 3));
 

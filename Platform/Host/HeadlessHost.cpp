@@ -37,6 +37,16 @@ void Post(const char* name)
 {
     NSNotificationCenter::defaultCenter().postNotification(name, &UIApplication::sharedApplication());
 }
+
+// One life-cycle event: the delegate, when there is one, then the
+// notification, when the event has one.
+void Tell(void (UIApplicationDelegate::*event)(UIApplication&), const char* notification)
+{
+    if (UIApplicationDelegate* delegate = Delegate())
+        (delegate->*event)(UIApplication::sharedApplication());
+    if (notification != nullptr)
+        Post(notification);
+}
 } // namespace
 
 HostClock& GetSystemHostClock()
@@ -73,43 +83,32 @@ bool HeadlessHost::launch(const std::string& delegateClassName)
 
 void HeadlessHost::becomeActive()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationDidBecomeActive(UIApplication::sharedApplication());
-    Post("UIApplicationDidBecomeActiveNotification");
+    Tell(&UIApplicationDelegate::applicationDidBecomeActive, "UIApplicationDidBecomeActiveNotification");
 }
 
 void HeadlessHost::resignActive()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationWillResignActive(UIApplication::sharedApplication());
-    Post("UIApplicationWillResignActiveNotification");
+    Tell(&UIApplicationDelegate::applicationWillResignActive, "UIApplicationWillResignActiveNotification");
 }
 
 void HeadlessHost::enterBackground()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationDidEnterBackground(UIApplication::sharedApplication());
-    Post("UIApplicationDidEnterBackgroundNotification");
+    Tell(&UIApplicationDelegate::applicationDidEnterBackground, "UIApplicationDidEnterBackgroundNotification");
 }
 
 void HeadlessHost::enterForeground()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationWillEnterForeground(UIApplication::sharedApplication());
-    Post("UIApplicationWillEnterForegroundNotification");
+    Tell(&UIApplicationDelegate::applicationWillEnterForeground, "UIApplicationWillEnterForegroundNotification");
 }
 
 void HeadlessHost::memoryWarning()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationDidReceiveMemoryWarning(UIApplication::sharedApplication());
+    Tell(&UIApplicationDelegate::applicationDidReceiveMemoryWarning, nullptr);
 }
 
 void HeadlessHost::terminate()
 {
-    if (UIApplicationDelegate* delegate = Delegate())
-        delegate->applicationWillTerminate(UIApplication::sharedApplication());
-    Post("UIApplicationWillTerminateNotification");
+    Tell(&UIApplicationDelegate::applicationWillTerminate, "UIApplicationWillTerminateNotification");
     UIApplication::sharedApplication().resetDelegate();
     MainRunLoop::main().reset();
     m_Launched = false;

@@ -22,6 +22,18 @@ public:
 // The process's steady clock; waiting sleeps.
 HostClock& GetSystemHostClock();
 
+// A clock that moves only when waited on: refreshes follow each other at
+// once (tests, runs as fast as the frames go).
+class ManualHostClock final : public HostClock
+{
+public:
+    double now() override { return m_Now; }
+    void waitUntil(double seconds) override { m_Now = seconds > m_Now ? seconds : m_Now; }
+
+private:
+    double m_Now = 0.0;
+};
+
 class HeadlessHost
 {
 public:

@@ -3,7 +3,9 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -200,8 +202,8 @@ bool IsPauseMessageQueued()
 
 void UpdatePlayerInput()
 {
-    if (GetPlayerPauseState() != kPlayerRunning)
-        return;
+    // Only while the player runs: the motion sensors and the per-frame touch
+    // update are read here once the host delivers them.
 }
 
 void SetKeyboardShowPending()
@@ -251,6 +253,16 @@ int SelectRenderingAPIs(int capacity, int* out)
         return SelectRenderingAPIsFrom(nullptr, 0, capacity, out);
     const auto& codes = GetBuildSettings().m_GraphicsAPIs;
     return SelectRenderingAPIsFrom(codes.data(), int(codes.size()), capacity, out);
+}
+
+void SetConsoleLogHook(bool (*hook)(int level, const char* format, va_list args))
+{
+    SetConsoleHook(hook);
+}
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
 }
 
 bool IsDisplayHandlingSupported()

@@ -6,6 +6,7 @@
 // shell never calls the engine's start-up, frame and shutdown routines
 // directly. Main thread only.
 
+#include <cstdarg>
 #include <cstdint>
 
 // What the engine calls back into the shell. Null members are skipped.
@@ -58,6 +59,11 @@ void ProcessPendingKeyboardShow();
 // list walked; an empty answer becomes the single entry 2.
 int SelectRenderingAPIs(int capacity, int* out);
 int SelectRenderingAPIsFrom(const std::int32_t* codes, int codeCount, int capacity, int* out);
+
+// Each console line also goes to the hook (see SetConsoleHook).
+void SetConsoleLogHook(bool (*hook)(int level, const char* format, va_list args));
+// True when the active colour space is linear.
+bool IsLinearColorSpace();
 
 // The player-settings readers the shell uses are in PlayerSettings.h.
 bool IsDisplayHandlingSupported();
