@@ -9,6 +9,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Tests/Support/ImageComparer.h"
@@ -698,5 +703,78 @@ TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
     }
     device->SetProgramBuiltins(nullptr);
     api.DeleteProgram(program);
+}
+
+// 2D textures uploaded through the engine's texture classes onto this device.
+class TextureOnMesa : public GfxDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceOnMesa::SetUp();
+        if (IsSkipped() || device == nullptr)
+            return;
+        StartObjectModel(nullptr, CoreClasses::Engine, TextureClasses::Engine);
+        SetGfxDevice(device.get());
+        TextureIdMap::Initialize();
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            StopObjectModel();
+            TextureIdMap::Uninitialize();
+            SetGfxDevice(nullptr);
+            SetMasterTextureLimit(0, false);
+        }
+        GfxDeviceOnMesa::TearDown();
+    }
+
+    // An RGBA32 texture whose every level is filled by fill(level, x, y).
+    template <class Fill>
+    Texture2D* MakeTexture(int side, int flags, Fill fill)
+    {
+        Texture2D* texture = ProduceObject<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(side, side, TextureFormat::RGBA32, flags, 1, -1, nullptr));
+        for (int level = 0; level < texture->GetMipmapCount(); ++level)
+        {
+            ImageReference image;
+            EXPECT_TRUE(texture->GetWriteImageReference(&image, 0, level));
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                {
+                    const ::Color c = fill(level, x, y);
+                    std::copy(c.begin(), c.end(), image.GetRowPtr(y) + x * 4);
+                }
+        }
+        return texture;
+    }
+};
+
+TEST_F(TextureOnMesa, TheUploadedLevelZeroReadsBackAsTheTexelsMade)
+{
+    auto texel = [](int, int x, int y) {
+        return ::Color{std::uint8_t(x * 16), std::uint8_t(y * 16), std::uint8_t((x ^ y) * 8), std::uint8_t(255 - x)};
+    };
+    Texture2D* texture = MakeTexture(16, 0, texel);
+    texture->Apply(false, false);
+    // Row 0 of the texture is the bottom row GL reads first.
+    FrameImage expected = Filled(16, 16, kNone);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            Paint(expected, x, y, 1, 1, texel(0, x, y));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 16, 16), expected, "texture2d-upload"));
+}
+
+TEST_F(TextureOnMesa, WithTextureLimitTwoLevelZeroHoldsMipTwo)
+{
+    const ::Color colours[] = {kRed, kGreen, kBlue, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255},
+                             {128, 128, 128, 255}, {64, 0, 0, 255}, {0, 64, 0, 255}};
+    Texture2D* texture = MakeTexture(256, kTextureCreateMipChain, [&](int level, int, int) { return colours[level]; });
+    ASSERT_EQ(texture->GetMipmapCount(), 9);
+    SetMasterTextureLimit(2, false);
+    texture->Apply(false, false);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 64, 64), Filled(64, 64, colours[2]),
+                                  "texture2d-limit2"));
 }
 }  // namespace
