@@ -247,6 +247,7 @@ public:
     void AddIntermediateUser(MeshIntermediateUserNode& node) { node.InsertBefore(m_IntermediateUsers); }
 
 protected:
+    friend class CompressedMesh;
     explicit Mesh(MemoryLabel label);
     ~Mesh() override;
 
@@ -261,6 +262,11 @@ private:
     void SetFloatChannel(int channel, const float* values, int dimension, std::uint32_t count);
     void SetColorChannel(const void* colors, VertexFormatAndDimension format, std::uint32_t count);
     void GetColorChannel(void* out, VertexFormatAndDimension format) const;
+    template <class TransferFunction>
+    void TransferVertexBlock(TransferFunction& transfer, bool raw);
+    void TakeBakedCollisionMeshes(dynamic_array<std::uint8_t>& convex, dynamic_array<std::uint8_t>& triangles);
+    // Loaded data that would make readers leave their arrays is emptied.
+    void RepairLoadedData();
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
