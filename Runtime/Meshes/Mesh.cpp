@@ -752,6 +752,12 @@ void Mesh::SetBoneInfluences(const BoneInfluence* influences, std::uint32_t coun
     ClearSkinCache();
 }
 
+void Mesh::SetBindPoses(const Matrix4x4f* poses, std::uint32_t count)
+{
+    UnshareMeshData();
+    m_SharedData->m_BindPose.assign(poses, poses + count);
+}
+
 void Mesh::ClearSkinCache()
 {
     FreeArray(m_DerivedCache);

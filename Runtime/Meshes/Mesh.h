@@ -184,6 +184,9 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    // 0 stores the raw geometry, 1 to 3 the quantised form of that level.
+    void SetMeshCompression(std::uint8_t level) { m_MeshCompression = level; }
+    std::uint8_t GetMeshCompression() const { return m_MeshCompression; }
     std::uint8_t GetStateFlags() const { return m_StateFlags; }
     // The text layout marks the meshes it makes as streamed.
     void SetStreamedHint() { m_StateFlags |= kStreamed; }
@@ -218,6 +221,7 @@ public:
 
     // Influences. The two caches are filled on first request.
     void SetBoneInfluences(const BoneInfluence* influences, std::uint32_t count);
+    void SetBindPoses(const Matrix4x4f* poses, std::uint32_t count);
     const void* GetSkinData(int influencesPerVertex);
     GfxBuffer* GetSkinBuffer(int influencesPerVertex);
     bool VerifyBoneIndices(int boneCount);
