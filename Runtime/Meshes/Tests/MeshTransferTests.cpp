@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
@@ -410,6 +411,10 @@ TEST_F(MeshTransferTest, EmptyMeshAndBindPoseLayout)
     EXPECT_EQ(bytes[40], 0);  // no compression
     EXPECT_EQ(bytes[41], 1);  // readable
     EXPECT_EQ(U32(bytes, 44), 0u);
+    // Levels past the table are written as its last.
+    mesh->SetMeshCompression(7);
+    EXPECT_EQ(WriteMesh(*mesh)[40], 3);
+    mesh->SetMeshCompression(0);
 
     Matrix4x4f pose;
     for (int i = 0; i < 16; ++i)
@@ -564,6 +569,55 @@ TEST_F(MeshTransferTest, OlderDataIsConverted)
     const auto* positions = reinterpret_cast<const float*>(
         mesh->GetVertexData().GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &stride));
     EXPECT_EQ(positions[2 * stride / 4 + 2], 9.0f);
+}
+
+// Records the cooked bytes it is handed.
+class CookedDataPhysics final : public IPhysics
+{
+public:
+    void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount) override
+    {
+        const auto* begin = static_cast<const std::uint8_t*>(bytes);
+        calls.push_back({convex, Bytes(begin, begin + byteCount)});
+        return reinterpret_cast<void*>(std::uintptr_t(convex ? 0x100 : 0x200));
+    }
+    struct Call
+    {
+        bool convex;
+        Bytes bytes;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleConvexFirst)
+{
+    Mesh* mesh = NewMesh();
+    Bytes bytes = WriteMesh(*mesh);
+    // A written mesh ends with two empty baked arrays.
+    ASSERT_EQ(U32(bytes, bytes.size() - 8), 0u);
+    ASSERT_EQ(U32(bytes, bytes.size() - 4), 0u);
+    bytes.resize(bytes.size() - 8);
+    ByteBuilder baked;
+    baked.U32(3).U8(1).U8(2).U8(3).U8(0).U32(2).U8(9).U8(8).U8(0).U8(0);
+    bytes.insert(bytes.end(), baked.Get().begin(), baked.Get().end());
+
+    {
+        Mesh* loaded = NewMesh();
+        ScopedLogCapture capture;
+        EXPECT_EQ(ReadMesh<StreamReadTransfer>(bytes, *loaded).position, bytes.size());
+        EXPECT_EQ(capture.GetMessages().size(), 1u);  // no physics module: skipped
+        EXPECT_EQ(loaded->GetCollisionData().convexMesh, nullptr);
+    }
+    CookedDataPhysics physics;
+    SetIPhysics(&physics);
+    Mesh* loaded = NewMesh();
+    ReadMesh<StreamReadTransfer>(bytes, *loaded);
+    SetIPhysics(nullptr);
+    EXPECT_EQ(physics.calls, (std::vector<CookedDataPhysics::Call>{{true, {1, 2, 3}}, {false, {9, 8}}}));
+    EXPECT_EQ(loaded->GetCollisionData().convexMesh, reinterpret_cast<void*>(0x100));
+    EXPECT_EQ(loaded->GetCollisionData().triangleMesh, reinterpret_cast<void*>(0x200));
+    EXPECT_EQ(WriteMesh(*loaded), WriteMesh(*mesh));  // never written back
 }
 
 TEST_F(MeshTransferTest, FinishLoadEmptiesWhatPointsPastTheData)
