@@ -75,6 +75,16 @@ void ResetData(PackedBitVector& vector)
 constexpr std::uint32_t kMaxCompressedVertices = 65536;
 constexpr std::uint32_t kMaxCompressedIndices = 1u << 24;
 
+// The first values of an integer vector, at most limit of them.
+void UnpackLeadingInts(const PackedBitVector& vector, std::uint64_t limit, dynamic_array<std::uint32_t>& out)
+{
+    const int bits = std::min<int>(vector.m_BitSize, 32);
+    out.resize_initialized(std::size_t(std::min<std::uint64_t>(vector.m_NumItems, limit)), 0);
+    BitReader reader(vector.m_Data);
+    for (std::uint32_t& value : out)
+        value = reader.Read(bits);
+}
+
 // A channel as tightly packed floats of the given dimension.
 bool ExtractFloats(const VertexData& vertices, int channel, int dimension, dynamic_array<float>& out)
 {
@@ -518,12 +528,12 @@ void CompressedMesh::Decompress(Mesh& mesh) const
 
     if (m_Weights.IsEmpty())
         return;
+    // A vertex takes at most three weights and four bones; counts beyond
+    // that (free to claim with bit size 0) are never read.
     dynamic_array<std::uint32_t> weights(kMemTempAlloc);
     dynamic_array<std::uint32_t> bones(kMemTempAlloc);
-    weights.resize_initialized(m_Weights.m_NumItems, 0);
-    bones.resize_initialized(m_BoneIndices.m_NumItems, 0);
-    m_Weights.UnpackInts(weights.data());
-    m_BoneIndices.UnpackInts(bones.data());
+    UnpackLeadingInts(m_Weights, std::uint64_t(count) * 3, weights);
+    UnpackLeadingInts(m_BoneIndices, std::uint64_t(count) * 4, bones);
     data.m_Skin.clear();
     data.m_Skin.resize_initialized(count, BoneInfluence());
     std::size_t nextBone = 0;

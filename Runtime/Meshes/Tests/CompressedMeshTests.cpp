@@ -157,6 +157,14 @@ TEST_F(CompressedMeshTest, InfluencesStoreWeightsSummingTo31)
             EXPECT_FLOAT_EQ(skin[v].weight[k], expected[v][k]) << v << " " << k;
             EXPECT_EQ(skin[v].boneIndex[k], bones[v][k]) << v << " " << k;
         }
+
+    // A weight count past what three vertices can take (free to claim at bit
+    // size 0) is not read: every vertex gets three zero weights and the rest.
+    compressed.m_Weights.m_NumItems = 0xFFFFFFF0u;
+    compressed.m_Weights.m_BitSize = 0;
+    compressed.m_Weights.m_Data.clear();
+    compressed.Decompress(*target);
+    EXPECT_EQ(target->GetSharedMeshData().m_Skin[2].weight[3], 1.0f);
 }
 
 TEST_F(CompressedMeshTest, DecompressRebuildsNormalsAndOldTexCoordSets)
