@@ -27,8 +27,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The demo data folder is built from Data/demo.json by orvan-databuild as part
+# of the build; the player runs on it headless for RUN_FRAMES frames, then
+# quits through its quit path.
+RUN_FRAMES ?= 120
+
 run: build
-	./$(BUILD)/Classes/orvan-player
+	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

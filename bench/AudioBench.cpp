@@ -163,29 +163,67 @@ const std::vector<std::uint8_t>& Mp3()
     return bytes;
 }
 
-void BM_OpenMp3Sound(benchmark::State& state)
+// A system on the capture output at the given rate (0: the default).
+AudioKit::System* CaptureSystem(int rate)
 {
     AudioKit::PlatformOutputSettings settings;
     settings.outputType = AudioKit::OUTPUTTYPE_CAPTURE;
     AudioKit::SetPlatformOutput(settings);
     AudioKit::System* system = nullptr;
     AudioKit::System_Create(&system);
+    if (rate != 0)
+        system->setSoftwareFormat(rate, AudioKit::SOUND_FORMAT_PCMFLOAT, 0, 0, AudioKit::DSP_RESAMPLER_LINEAR);
     system->init(4, 0, nullptr);
+    return system;
+}
+
+// The benchmark file opened from memory, as a sample or as a stream.
+AudioKit::Sound* OpenMp3(AudioKit::System* system, unsigned mode)
+{
+    const std::vector<std::uint8_t>& bytes = Mp3();
+    AudioKit::CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = static_cast<unsigned>(bytes.size());
+    AudioKit::Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(bytes.data()), AudioKit::MODE_OPENMEMORY | mode, &info, &sound);
+    return sound;
+}
+
+void BM_OpenMp3Sound(benchmark::State& state)
+{
+    AudioKit::System* system = CaptureSystem(0);
+    const std::vector<std::uint8_t>& bytes = Mp3();
+    for (auto _ : state)
+        OpenMp3(system, AudioKit::MODE_CREATESAMPLE)->release();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetItemsProcessed(state.iterations());
+    system->release();
+}
+BENCHMARK(BM_OpenMp3Sound)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same file as a stream played to its end: opened (frame scan), then
+// decoded on the mixer thread block by block as the capture output renders
+// it; at the file's own rate nothing is resampled.
+void BM_StreamMp3(benchmark::State& state)
+{
+    AudioKit::System* system = CaptureSystem(44100);
     const std::vector<std::uint8_t>& bytes = Mp3();
     for (auto _ : state)
     {
-        AudioKit::CREATESOUNDEXINFO info = {};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned>(bytes.size());
-        AudioKit::Sound* sound = nullptr;
-        system->createSound(reinterpret_cast<const char*>(bytes.data()), AudioKit::MODE_OPENMEMORY, &info, &sound);
+        AudioKit::Sound* sound = OpenMp3(system, AudioKit::MODE_CREATESTREAM);
+        unsigned frames = 0;
+        sound->getLength(&frames, AudioKit::TIMEUNIT_PCM);
+        AudioKit::Channel* channel = nullptr;
+        system->playSound(AudioKit::CHANNEL_FREE, sound, false, &channel);
+        system->getOutputHandle()->advance(frames);
+        system->getOutputHandle()->clearCaptured();
         sound->release();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.SetItemsProcessed(state.iterations());
     system->release();
 }
-BENCHMARK(BM_OpenMp3Sound)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamMp3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Mpg123FeedLoop(benchmark::State& state)
 {
@@ -235,6 +273,7 @@ int main(int argc, char** argv)
     std::printf("\nThroughput relative to the peer (higher is faster):\n");
     PrintRate(reporter, "32 voices, volume and pan", "BM_MixVoices/real_time", "BM_PlainSumLoop/real_time");
     PrintRate(reporter, "MP3 opened as a sound", "BM_OpenMp3Sound/real_time", "BM_Mpg123FeedLoop/real_time");
+    PrintRate(reporter, "MP3 streamed and played", "BM_StreamMp3/real_time", "BM_Mpg123FeedLoop/real_time");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,39 +3,16 @@
 // moved back to the main list before its call).
 
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "bench/CountingBehaviour.h"
 
 #include <benchmark/benchmark.h>
 
-#include <new>
 #include <vector>
 
 namespace
 {
 constexpr int kBehaviourCount = 10000;
-
-// A behaviour outside the registry: the pass needs nothing but the object
-// and its node.
-class CountingBehaviour final : public Behaviour
-{
-public:
-    static CountingBehaviour* Make()
-    {
-        void* memory = LabelledNew(sizeof(CountingBehaviour), kMemBaseObject, 16, "", 0);
-        return new (memory) CountingBehaviour(kMemBaseObject);
-    }
-
-    void Update() override { ++calls; }
-    void AddToManager() override {}
-    void RemoveFromManager() override { node.Unlink(); }
-
-    BehaviourListNode node{this};
-    int calls = 0;
-
-private:
-    explicit CountingBehaviour(MemoryLabel label) : Behaviour(label) {}
-};
 
 std::vector<CountingBehaviour*> MakeBehaviours()
 {

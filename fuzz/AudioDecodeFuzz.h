@@ -73,6 +73,14 @@ AudioKit::System* System()
     return system;
 }
 
+// Renders a block; the capture output keeps what it rendered, so it is
+// emptied each time.
+void Render(AudioKit::System* system)
+{
+    system->getOutputHandle()->advance(256);
+    system->getOutputHandle()->clearCaptured();
+}
+
 void OpenBothWays(const std::uint8_t* data, std::size_t size, int suggestedType)
 {
     if (size < 1)
@@ -89,7 +97,7 @@ void OpenBothWays(const std::uint8_t* data, std::size_t size, int suggestedType)
     {
         AudioKit::Channel* channel = nullptr;
         if (system->playSound(AudioKit::CHANNEL_FREE, sound, false, &channel) == AudioKit::OK)
-            system->getOutputHandle()->advance(256);
+            Render(system);
         sound->release();
     }
     s_File = {data + 1, size - 1, 0, data[0]};
@@ -101,7 +109,17 @@ void OpenBothWays(const std::uint8_t* data, std::size_t size, int suggestedType)
     info.userread = &FuzzRead;
     info.userseek = &FuzzSeek;
     if (system->createStream("fuzz", AudioKit::MODE_CREATESTREAM, &info, &sound) == AudioKit::OK)
+    {
+        // Streams decode on the mixer thread as they play.
+        AudioKit::Channel* channel = nullptr;
+        if (system->playSound(AudioKit::CHANNEL_FREE, sound, false, &channel) == AudioKit::OK)
+        {
+            Render(system);
+            system->update();
+            Render(system);
+        }
         sound->release();
+    }
     system->update();
 }
 } // namespace

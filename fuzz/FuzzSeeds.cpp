@@ -13,6 +13,8 @@
 //   gpuprogramdata  GPU program records, from minimal to every section
 //   extractsection  program texts with stage sections, nested, unclosed and
 //                   look-alike blocks
+//   textureobjects  stored 2D textures of plain, block-compressed and
+//                   non-power-of-two sizes, with and without mip chains
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
 // Each input is laid out as its target expects (see the targets' headers).
@@ -42,6 +44,7 @@
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
@@ -432,6 +435,47 @@ void AudioSeeds()
     SaveDictionary("vorbis", {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis"});
 }
 
+// Stored textures: byte 0 the device options (see the target), then the
+// object as the texture writes it.
+void TextureObjectSeeds()
+{
+    struct Seed
+    {
+        const char* name;
+        int width, height;
+        TextureFormat format;
+        int flags;
+        std::uint8_t options;
+    };
+    const Seed seeds[] = {
+        {"rgba-chain", 16, 16, TextureFormat::RGBA32, kTextureCreateMipChain, 0x20},
+        {"rgb565-npot", 20, 12, TextureFormat::RGB565, 0, 0x00},
+        {"alpha-npot-chain", 12, 5, TextureFormat::Alpha8, kTextureCreateMipChain, 0x02},
+        {"dxt1-odd", 6, 10, TextureFormat::DXT1, kTextureCreateMipChain, 0x00},
+        {"etc-large", 128, 128, TextureFormat::ETC1_RGB8, kTextureCreateMipChain, 0x08},
+        {"float-single", 8, 8, TextureFormat::ARGBFloat, 0, 0x04},
+    };
+    for (const Seed& seed : seeds)
+    {
+        Texture2D* texture = Make<Texture2D>();
+        if (!texture->InitTexture(seed.width, seed.height, seed.format, seed.flags, 1, -1, nullptr))
+        {
+            Fail(std::string("cannot make texture seed ") + seed.name);
+            continue;
+        }
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            texture->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        Save("textureobjects", seed.name, seed.options, Bytes(data.begin(), data.end()));
+        DestroyObjectHighLevel(texture);
+    }
+}
+
 // Meshes of every channel with two submeshes and influences, raw and
 // compressed, in both byte orders. Byte 0 picks the reader: 0 stream,
 // 1 swapped stream, 2 type tree, 3 swapped type tree.
@@ -516,8 +560,9 @@ int main(int argc, char** argv)
     TypeTreeSeeds();
     GpuProgramSeeds();
     ExtractSectionSeeds();
-    AudioSeeds();
+    TextureObjectSeeds();
     MeshSeeds();
+    AudioSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

@@ -125,6 +125,15 @@ struct VECTOR
     float x, y, z;
 };
 
+// A channel's send into the reverb; values only, kept per channel.
+struct REVERB_CHANNELPROPERTIES
+{
+    int Direct = 0;
+    int Room = 0;
+    unsigned Flags = 0;
+    void* ConnectionPoint = nullptr;
+};
+
 // Values only: the stand-in keeps reverb properties but renders no reverb.
 struct REVERB_PROPERTIES
 {

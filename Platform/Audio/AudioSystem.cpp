@@ -5,6 +5,7 @@
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Platform/Audio/SoundLoader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -403,6 +404,7 @@ RESULT System::close()
 {
     if (!m_Initialized)
         return OK;
+    StopLoader();
     StopOutput();
     m_Output->Close();
     std::vector<DSP*> deferred;

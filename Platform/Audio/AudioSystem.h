@@ -27,6 +27,7 @@ namespace AudioKit
 {
 class Output;
 class Mixer;
+class SoundLoader;
 
 class Reverb
 {
@@ -118,6 +119,11 @@ public:
     RESULT createStream(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
     // Channels start in the master group; CHANNEL_FREE takes a free voice.
     RESULT playSound(int channelid, Sound* sound, bool paused, Channel** channel);
+    // A custom unit as a generator: its read callback fills each block (in
+    // stereo at the output rate, input silent) while the channel sounds;
+    // volume, pan, 3D, delays and pause apply as to sounds. Releasing the
+    // unit ends its channels.
+    RESULT playDSP(int channelid, DSP* dsp, bool paused, Channel** channel);
     RESULT getChannelsPlaying(int* channels);
 
     RESULT setUserData(void* userdata);
@@ -126,6 +132,9 @@ public:
     // This library's own: the running output (null before init), for the
     // stepped outputs' advance and captured samples.
     Output* getOutputHandle() const { return m_Output.get(); }
+    // This library's own: returns once no non-blocking open is queued or
+    // running (tests wait for the loader with it instead of sleeping).
+    void waitForLoads();
     // Tests: the next count calls at that point answer result.
     void injectFault(FaultPoint point, RESULT result, int count = 1);
 
@@ -137,6 +146,7 @@ private:
     friend class Sound;
     friend class Channel;
     friend class VoiceTable;
+    friend class SoundLoader;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     friend RESULT System_Create(System** system);
 
@@ -168,8 +178,18 @@ private:
     RESULT StopChannel(const Channel* channel);
     // Ends the voice in the slot; the end callback runs first, without the lock.
     void StopSlot(int slot, bool callback);
+    // Fills a new sound from its source; any thread (the loader's for
+    // non-blocking opens), the sound not yet playable.
+    RESULT OpenSound(Sound* made, const char* name_or_data, unsigned mode, const CREATESOUNDEXINFO* exinfo,
+                     const std::atomic<bool>* cancel);
+    void StartLoader();
+    void StopLoader();
+    // Frees a sound whose open was cancelled.
+    void DiscardSound(Sound* sound);
     // Real and virtual voices, then the end and became-virtual callbacks.
     void UpdateVoices();
+    // 3D gains and doppler; the rolloff callback runs here, on the main thread.
+    void Update3D();
     void MarkGraphChanged() { m_GraphVersion.fetch_add(1, std::memory_order_release); }
 
     std::mutex m_Lock;
@@ -234,5 +254,7 @@ private:
     unsigned m_SystemId = 0;
     std::unique_ptr<VoiceTable> m_Voices;
     std::vector<Sound*> m_Sounds;
+    // Main thread only.
+    std::unique_ptr<SoundLoader> m_Loader;
 };
 } // namespace AudioKit

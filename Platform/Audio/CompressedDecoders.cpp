@@ -1,5 +1,7 @@
 #include "Platform/Audio/CompressedDecoders.h"
 
+#include "Platform/Audio/Sound.h"
+
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
@@ -61,6 +63,164 @@ long TellMemory(void* source)
     return static_cast<long>(static_cast<MemoryReader*>(source)->at);
 }
 } // namespace
+
+namespace
+{
+// libmpg123 over memory: reads and seeks through our own reader.
+mpg123_ssize_t ReadMpegMemory(void* source, void* buffer, std::size_t size)
+{
+    MemoryReader* reader = static_cast<MemoryReader*>(source);
+    const std::size_t count = std::min(size, reader->size - reader->at);
+    std::memcpy(buffer, reader->data + reader->at, count);
+    reader->at += count;
+    return static_cast<mpg123_ssize_t>(count);
+}
+
+off_t SeekMpegMemory(void* source, off_t offset, int whence)
+{
+    MemoryReader* reader = static_cast<MemoryReader*>(source);
+    return SeekMemory(source, offset, whence) == 0 ? static_cast<off_t>(reader->at) : -1;
+}
+
+class MpegStream final : public StreamDecoder
+{
+public:
+    MpegStream(const std::uint8_t* data, std::size_t size) : m_Reader{data, size, 0} {}
+    ~MpegStream() override
+    {
+        if (m_Handle != nullptr)
+            mpg123_delete(m_Handle);
+    }
+
+    bool Open()
+    {
+        int error = 0;
+        if (!InitMpegLibrary() || (m_Handle = mpg123_new(nullptr, &error)) == nullptr)
+            return false;
+        mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+        if (mpg123_replace_reader_handle(m_Handle, &ReadMpegMemory, &SeekMpegMemory, nullptr) != MPG123_OK ||
+            mpg123_open_handle(m_Handle, &m_Reader) != MPG123_OK || mpg123_scan(m_Handle) != MPG123_OK)
+            return false;
+        long sampleRate = 0;
+        int encoding = 0;
+        if (mpg123_getformat(m_Handle, &sampleRate, &channels, &encoding) != MPG123_OK || channels <= 0 ||
+            sampleRate <= 0)
+            return false;
+        // The format stays what the first frame said.
+        mpg123_format_none(m_Handle);
+        mpg123_format(m_Handle, sampleRate, channels, MPG123_ENC_FLOAT_32);
+        rate = static_cast<int>(sampleRate);
+        const off_t length = mpg123_length(m_Handle);
+        if (length <= 0 || static_cast<std::size_t>(length) * static_cast<std::size_t>(channels) > kMaxSamples)
+            return false;
+        frames = static_cast<std::size_t>(length);
+        return true;
+    }
+
+    std::size_t Decode(float* out, std::size_t count) override
+    {
+        std::size_t made = 0;
+        const std::size_t frameBytes = static_cast<std::size_t>(channels) * sizeof(float);
+        while (made < count && !m_Ended)
+        {
+            std::size_t done = 0;
+            const int result = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(out + made * channels),
+                                           (count - made) * frameBytes, &done);
+            made += done / frameBytes;
+            if (result == MPG123_DONE || (result != MPG123_OK && result != MPG123_NEW_FORMAT) ||
+                (done == 0 && result != MPG123_NEW_FORMAT))
+                m_Ended = true;
+        }
+        return made;
+    }
+
+private:
+    MemoryReader m_Reader;
+    mpg123_handle* m_Handle = nullptr;
+    bool m_Ended = false;
+};
+
+class VorbisStream final : public StreamDecoder
+{
+public:
+    VorbisStream(const std::uint8_t* data, std::size_t size) : m_Reader{data, size, 0} {}
+    ~VorbisStream() override
+    {
+        if (m_Open)
+            ov_clear(&m_File);
+    }
+
+    bool Open()
+    {
+        const ov_callbacks callbacks = {&ReadMemory, &SeekMemory, nullptr, &TellMemory};
+        if (ov_open_callbacks(&m_Reader, &m_File, nullptr, 0, callbacks) != 0)
+            return false;
+        m_Open = true;
+        const vorbis_info* info = ov_info(&m_File, -1);
+        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
+        if (info == nullptr || info->channels <= 0 || info->channels > 32 || info->rate <= 0 || total <= 0 ||
+            static_cast<std::size_t>(total) * static_cast<std::size_t>(info->channels) > kMaxSamples)
+            return false;
+        channels = info->channels;
+        rate = static_cast<int>(info->rate);
+        frames = static_cast<std::size_t>(total);
+        return true;
+    }
+
+    std::size_t Decode(float* out, std::size_t count) override
+    {
+        std::size_t made = 0;
+        while (made < count && !m_Ended)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&m_File, &pcm, static_cast<int>(std::min<std::size_t>(count - made, 4096)),
+                                           &section);
+            if (got == OV_HOLE)
+                continue;
+            const vorbis_info* now = ov_info(&m_File, -1);
+            // Damage or a chained stream of another shape ends it.
+            if (got <= 0 || now == nullptr || now->channels != channels)
+            {
+                m_Ended = true;
+                break;
+            }
+            for (long f = 0; f < got; ++f)
+                for (int c = 0; c < channels; ++c)
+                    out[(made + static_cast<std::size_t>(f)) * channels + c] = pcm[c][f];
+            made += static_cast<std::size_t>(got);
+        }
+        return made;
+    }
+
+private:
+    MemoryReader m_Reader;
+    OggVorbis_File m_File = {};
+    bool m_Open = false;
+    bool m_Ended = false;
+};
+} // namespace
+
+StreamDecoder* OpenStreamDecoder(int type, const std::uint8_t* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return nullptr;
+    if (type == SOUND_TYPE_OGGVORBIS && LooksLikeOgg(data, size))
+    {
+        VorbisStream* decoder = new VorbisStream(data, size);
+        if (decoder->Open())
+            return decoder;
+        delete decoder;
+    }
+    else if (type == SOUND_TYPE_MPEG && !LooksLikeOgg(data, size))
+    {
+        MpegStream* decoder = new MpegStream(data, size);
+        if (decoder->Open())
+            return decoder;
+        delete decoder;
+    }
+    return nullptr;
+}
 
 bool LooksLikeOgg(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,11 @@
 #pragma once
-// Whole-file decoders for MPEG audio (libmpg123's feed API, which skips tags
-// and searches for the first frame) and Ogg Vorbis (libvorbisfile over a
-// memory reader). Both answer interleaved float samples.
+// Decoders for MPEG audio and Ogg Vorbis, answering interleaved floats.
+// Whole-file decoding (samples) uses libmpg123's feed API, which skips tags
+// and searches for the first frame, and libvorbisfile over a memory reader.
+// Streams decode piece by piece (OpenStreamDecoder) on the mixer thread: the
+// open reads the headers and the exact length (libmpg123 scans the frames
+// over a seekable memory reader; Vorbis asks its page index), and Decode
+// allocates nothing of ours.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,23 @@ struct DecodedAudio
     int rate = 0;
     std::vector<float> samples;  // interleaved
 };
+
+class StreamDecoder
+{
+public:
+    virtual ~StreamDecoder() = default;
+    // Up to frames frames into out; fewer only at the end (0 after it).
+    virtual std::size_t Decode(float* out, std::size_t frames) = 0;
+
+    int channels = 0;
+    int rate = 0;
+    std::size_t frames = 0;  // the stated length
+};
+
+// A decoder over data (kept by the caller while the decoder lives) for the
+// given sound type (SOUND_TYPE_MPEG or SOUND_TYPE_OGGVORBIS); null when the
+// data is not of that type.
+StreamDecoder* OpenStreamDecoder(int type, const std::uint8_t* data, std::size_t size);
 
 bool LooksLikeOgg(const std::uint8_t* data, std::size_t size);
 bool DecodeMpeg(const std::uint8_t* data, std::size_t size, DecodedAudio* out);

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
+#include "Platform/Audio/VoiceInternal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +80,9 @@ RESULT DSP::release()
         RemoveLocked();
         system->m_Units.erase(std::remove(system->m_Units.begin(), system->m_Units.end(), this),
                               system->m_Units.end());
+        // Channels playing the unit end (and are told in update).
+        if (system->m_Voices != nullptr)
+            system->m_Voices->ForgetGeneratorLocked(this);
         if (IsInMixerBlock())
         {
             // Called from a callback: the block in progress may still name

@@ -79,6 +79,7 @@ private:
     friend class System;
     friend class ChannelGroup;
     friend class Mixer;
+    friend class VoiceTable;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
 
     enum class Kind

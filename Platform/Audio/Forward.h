@@ -20,6 +20,7 @@ struct DSP_PARAMETERDESC;
 struct GUID;
 struct VECTOR;
 struct REVERB_PROPERTIES;
+struct REVERB_CHANNELPROPERTIES;
 
 // The library allocates its objects through its memory hooks
 // (AudioKitInternal.h); classes with private construction let it.

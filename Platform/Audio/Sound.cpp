@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/CompressedDecoders.h"
+#include "Platform/Audio/SoundLoader.h"
 #include "Platform/Audio/VoiceInternal.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -69,8 +70,10 @@ float SampleToFloat(const std::uint8_t* p, int format)
 
 // The whole source: the user's file callbacks, the system's, or the C file API.
 RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALLBACK open, FILE_CLOSECALLBACK close,
-                  FILE_READCALLBACK read, FILE_SEEKCALLBACK seek, std::vector<std::uint8_t>& bytes)
+                  FILE_READCALLBACK read, FILE_SEEKCALLBACK seek, const std::atomic<bool>* cancel,
+                  std::vector<std::uint8_t>& bytes)
 {
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     const unsigned offset = info != nullptr ? info->fileoffset : 0;
     const unsigned window = info != nullptr ? info->length : 0;
     if (open != nullptr && read != nullptr)
@@ -101,7 +104,7 @@ RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALL
             bytes.insert(bytes.end(), chunk, chunk + got);
             if (readResult == ERR_FILE_EOF || got == 0)
                 break;
-            result = readResult;
+            result = cancelled() ? ERR_FILE_BAD : readResult;
         }
         if (close != nullptr)
             close(handle, userData);
@@ -126,6 +129,8 @@ RESULT ReadSource(const char* name, const CREATESOUNDEXINFO* info, FILE_OPENCALL
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got < asked)
             break;
+        if (cancelled())
+            result = ERR_FILE_BAD;
     }
     std::fclose(file);
     return result;
@@ -168,6 +173,7 @@ struct Sound::StreamFile
 
 Sound::~Sound()
 {
+    delete m_Decoder;
     if (m_Stream != nullptr)
     {
         m_Stream->Close();
@@ -184,9 +190,9 @@ void Sound::PullStream()
     const std::size_t present = m_Stream->raw.size() > m_Stream->dataOffset ? m_Stream->raw.size() - m_Stream->dataOffset : 0;
     const std::size_t frames = std::min(present / frameBytes, m_Frames);
     const bool complete = frames == m_Frames || m_Stream->raw.size() >= m_Stream->fileSize;
-    std::unique_lock<std::mutex> lock(m_System->m_Lock);
-    m_System->WaitForBlockEnd(lock);
-    const std::size_t from = m_Available;
+    // The bytes past what arrived are the main thread's; the mixer converts
+    // those before it (DecodeAhead), so the copy needs no lock.
+    const std::size_t from = m_Arrived.load(std::memory_order_relaxed);
     if (frames > from)
     {
         std::memcpy(m_Data.data() + from * frameBytes, m_Stream->raw.data() + m_Stream->dataOffset + from * frameBytes,
@@ -194,18 +200,65 @@ void Sound::PullStream()
         if (m_Format == SOUND_FORMAT_PCM8)
             for (std::size_t i = from * frameBytes; i < frames * frameBytes; ++i)
                 m_Data[i] = static_cast<std::uint8_t>(m_Data[i] ^ 0x80);
-        RefreshFloat(from, frames - from);
-        m_Available = frames;
+        m_Arrived.store(frames, std::memory_order_release);
     }
     if (complete)
     {
         // What never came is cut off: the stream ends where its file ended.
-        m_Frames = m_Available;
+        std::unique_lock<std::mutex> lock(m_System->m_Lock);
+        m_System->WaitForBlockEnd(lock);
+        const std::size_t converted = m_Available.load(std::memory_order_relaxed);
+        if (frames > converted)
+            RefreshFloat(converted, frames - converted);
+        m_Frames = frames;
         m_Available = static_cast<std::size_t>(-1);
         m_Stream->Close();
         delete m_Stream;
         m_Stream = nullptr;
     }
+}
+
+
+void Sound::DecodeAhead(std::size_t need)
+{
+    // Enough for a few blocks at a time; a far seek catches up over blocks
+    // and is silent meanwhile.
+    constexpr std::size_t kMostFramesPerBlock = 65536;
+    std::size_t have = m_Available.load(std::memory_order_relaxed);
+    // The arriving file's pointer changes only between blocks.
+    const bool arriving = m_Stream != nullptr;
+    if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr && !arriving))
+        return;
+    std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
+    if (arriving)
+        target = std::min(target, m_Arrived.load(std::memory_order_acquire));
+    if (target <= have)
+        return;
+    if (arriving)
+    {
+        RefreshFloat(have, target - have);
+        have = target;
+    }
+    else if (m_Decoder != nullptr)
+    {
+        const std::size_t made =
+            m_Decoder->Decode(m_Float.data() + have * static_cast<std::size_t>(m_Channels), target - have);
+        // A decoder that ends short of its stated length leaves silence.
+        have = made < target - have ? m_Frames : have + made;
+    }
+    else
+    {
+        const std::size_t frameBytes = BytesPerFrame();
+        for (std::size_t at = have * frameBytes; at < target * frameBytes;)
+        {
+            const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, target * frameBytes - at));
+            m_UserRead(this, m_Data.data() + at, part);
+            at += part;
+        }
+        RefreshFloat(have, target - have);
+        have = target;
+    }
+    m_Available.store(have, std::memory_order_release);
 }
 
 unsigned Sound::BytesPerFrame() const
@@ -241,6 +294,42 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
     // A user sound's read callback finds its owner through the user data.
     if (exinfo != nullptr)
         made->m_UserData = exinfo->userdata;
+    if ((mode & MODE_NONBLOCKING) != 0)
+    {
+        // The loader opens it; until then the sound answers 54.
+        if ((mode & MODE_OPENMEMORY) != 0 && (name_or_data == nullptr || exinfo == nullptr || exinfo->length == 0))
+        {
+            LibraryDelete(made, MEMORY_NORMAL);
+            return ERR_INVALID_PARAM;
+        }
+        made->m_OpenState.store(OPENSTATE_LOADING, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Sounds.push_back(made);
+        }
+        StartLoader();
+        m_Loader->Push(made, name_or_data, mode, exinfo);
+        *sound = made;
+        return OK;
+    }
+    const RESULT result = OpenSound(made, name_or_data, mode, exinfo, nullptr);
+    if (result != OK)
+    {
+        LibraryDelete(made, MEMORY_NORMAL);
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Sounds.push_back(made);
+    }
+    made->PullStream();
+    *sound = made;
+    return OK;
+}
+
+RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const CREATESOUNDEXINFO* exinfo,
+                         const std::atomic<bool>* cancel)
+{
     RESULT result = OK;
     if ((mode & MODE_OPENUSER) != 0)
     {
@@ -255,8 +344,14 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
             made->m_Frequency = static_cast<float>(exinfo->defaultfrequency);
             made->m_Frames = exinfo->length / made->BytesPerFrame();
             made->m_Data.assign(made->m_Frames * made->BytesPerFrame(), 0);
-            // The user's samples are pulled now, in reads of at most 16384 bytes.
-            if (exinfo->pcmreadcallback != nullptr)
+            // A user stream is pulled on the mixer thread as it plays; a
+            // sample's samples are pulled now, in reads of at most 16384 bytes.
+            if ((mode & MODE_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
+            {
+                made->m_UserRead = exinfo->pcmreadcallback;
+                made->m_Available = 0;
+            }
+            else if (exinfo->pcmreadcallback != nullptr)
                 for (std::size_t at = 0; at < made->m_Data.size() && result == OK;)
                 {
                     const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, made->m_Data.size() - at));
@@ -310,6 +405,7 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
                     made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(info.channels), 0.0f);
                     made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
                     made->m_Available = 0;
+                    made->m_Arrived = 0;
                     stream->dataOffset = info.dataOffset;
                     made->m_Stream = stream;
                     stream = nullptr;
@@ -324,9 +420,9 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         }
         else if (exinfo != nullptr && exinfo->useropen != nullptr)
             result = ReadSource(name_or_data, exinfo, exinfo->useropen, exinfo->userclose, exinfo->userread,
-                                exinfo->userseek, bytes);
+                                exinfo->userseek, cancel, bytes);
         else
-            result = ReadSource(name_or_data, exinfo, m_FileOpen, m_FileClose, m_FileRead, m_FileSeek, bytes);
+            result = ReadSource(name_or_data, exinfo, m_FileOpen, m_FileClose, m_FileRead, m_FileSeek, cancel, bytes);
 
         if (result == OK && made->m_Stream != nullptr)
         {
@@ -356,13 +452,35 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
             DecodedAudio decoded;
             const int suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : SOUND_TYPE_UNKNOWN;
             const bool isWav = ReadWavHeader(bytes.data(), bytes.size(), &info);
-            if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
+            if (!isWav && (mode & MODE_CREATESTREAM) != 0)
+            {
+                // Compressed streams keep their bytes and decode as they play.
+                made->m_Encoded.swap(bytes);
+                for (int type : {SOUND_TYPE_OGGVORBIS, SOUND_TYPE_MPEG})
+                    if (made->m_Decoder == nullptr && (suggested == SOUND_TYPE_UNKNOWN || suggested == type))
+                    {
+                        made->m_Decoder = OpenStreamDecoder(type, made->m_Encoded.data(), made->m_Encoded.size());
+                        made->m_Type = made->m_Decoder != nullptr ? type : made->m_Type;
+                    }
+                if (made->m_Decoder == nullptr)
+                    return ERR_FORMAT;
+                made->m_Format = SOUND_FORMAT_PCMFLOAT;
+                made->m_Channels = made->m_Decoder->channels;
+                made->m_Frequency = static_cast<float>(made->m_Decoder->rate);
+                made->m_Frames = made->m_Decoder->frames;
+                made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+                made->m_Available = 0;
+            }
+            else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
                 DecodeVorbis(bytes.data(), bytes.size(), &decoded))
                 made->m_Type = SOUND_TYPE_OGGVORBIS;
             else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_MPEG) &&
                      !LooksLikeOgg(bytes.data(), bytes.size()) && DecodeMpeg(bytes.data(), bytes.size(), &decoded))
                 made->m_Type = SOUND_TYPE_MPEG;
-            if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
+            if (made->m_Decoder != nullptr)
+            {
+            }
+            else if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
             {
                 made->m_Format = SOUND_FORMAT_PCMFLOAT;
                 made->m_Channels = decoded.channels;
@@ -391,26 +509,65 @@ RESULT System::createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINF
         }
     }
     if (result != OK)
-    {
-        LibraryDelete(made, MEMORY_NORMAL);
         return result;
-    }
     if (made->m_Stream == nullptr)
     {
-        made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
-        made->RefreshFloat(0, made->m_Frames);
+        if (made->m_Decoder == nullptr)
+        {
+            made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+            made->RefreshFloat(0, made->m_Frames);
+        }
         made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
     }
     made->m_LoopStart = 0;
     if (exinfo != nullptr)
         made->m_UserData = exinfo->userdata;
+    return OK;
+}
+
+void System::StartLoader()
+{
+    if (m_Loader == nullptr)
+        m_Loader = std::make_unique<SoundLoader>(this);
+}
+
+void System::StopLoader()
+{
+    m_Loader.reset();
+}
+
+void System::waitForLoads()
+{
+    if (m_Loader != nullptr)
+        m_Loader->WaitIdle();
+}
+
+void System::DiscardSound(Sound* sound)
+{
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        m_Sounds.push_back(made);
+        m_Sounds.erase(std::remove(m_Sounds.begin(), m_Sounds.end(), sound), m_Sounds.end());
     }
-    made->PullStream();
-    *sound = made;
-    return OK;
+    LibraryDelete(sound, MEMORY_NORMAL);
+}
+
+void Sound::FinishOpen(RESULT result)
+{
+    m_OpenResult = result;
+    m_OpenState.store(result == OK ? OPENSTATE_READY : OPENSTATE_ERROR, std::memory_order_release);
+}
+
+RESULT Sound::Ready() const
+{
+    switch (m_OpenState.load(std::memory_order_acquire))
+    {
+    case OPENSTATE_READY:
+        return OK;
+    case OPENSTATE_LOADING:
+        return ERR_NOTREADY;
+    default:
+        return m_OpenResult;
+    }
 }
 
 RESULT System::createStream(const char* name_or_data, MODE mode, CREATESOUNDEXINFO* exinfo, Sound** sound)
@@ -421,6 +578,10 @@ RESULT System::createStream(const char* name_or_data, MODE mode, CREATESOUNDEXIN
 RESULT Sound::release()
 {
     System* system = m_System;
+    // Releasing a sound still opening cancels the open.
+    if (m_OpenState.load(std::memory_order_acquire) == OPENSTATE_LOADING && system->m_Loader != nullptr &&
+        system->m_Loader->Cancel(this))
+        return OK;
     std::vector<int> slots;
     {
         std::lock_guard<std::mutex> guard(system->m_Lock);
@@ -449,12 +610,13 @@ RESULT Sound::getSystemObject(System** system)
 
 RESULT Sound::getOpenState(int* openstate, unsigned* percentbuffered, bool* starving, bool* diskbusy)
 {
+    const int state = m_OpenState.load(std::memory_order_acquire);
     if (openstate != nullptr)
-        *openstate = OPENSTATE_READY;
+        *openstate = state;
     if (percentbuffered != nullptr)
-        *percentbuffered = 100;
+        *percentbuffered = state == OPENSTATE_LOADING ? 0 : 100;
     if (starving != nullptr)
-        *starving = m_Stream != nullptr;
+        *starving = state == OPENSTATE_READY && m_Stream != nullptr;
     if (diskbusy != nullptr)
         *diskbusy = false;
     return OK;
@@ -462,6 +624,8 @@ RESULT Sound::getOpenState(int* openstate, unsigned* percentbuffered, bool* star
 
 RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (length == nullptr)
         return ERR_INVALID_PARAM;
     const double frames = static_cast<double>(m_Frames);
@@ -474,7 +638,7 @@ RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
         *length = static_cast<unsigned>(frames * 1000.0 / m_Frequency);
         return OK;
     case TIMEUNIT_PCMBYTES:
-        *length = static_cast<unsigned>(m_Data.size());
+        *length = static_cast<unsigned>(std::min<std::size_t>(m_Frames * BytesPerFrame(), std::numeric_limits<unsigned>::max()));
         return OK;
     default:
         return ERR_INVALID_PARAM;
@@ -483,6 +647,8 @@ RESULT Sound::getLength(unsigned* length, unsigned lengthtype)
 
 RESULT Sound::getFormat(int* type, int* format, int* channels, int* bits)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (type != nullptr)
         *type = m_Type;
     if (format != nullptr)
@@ -496,6 +662,8 @@ RESULT Sound::getFormat(int* type, int* format, int* channels, int* bits)
 
 RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (frequency != nullptr)
         *frequency = m_Frequency;
     if (volume != nullptr)
@@ -509,6 +677,8 @@ RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* prio
 
 RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (frequency <= 0.0f || priority < 0 || priority > 256)
         return ERR_INVALID_PARAM;
     m_Frequency = frequency;
@@ -520,6 +690,8 @@ RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority
 
 RESULT Sound::setLoopPoints(unsigned loopstart, unsigned loopstarttype, unsigned loopend, unsigned loopendtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (loopstarttype != TIMEUNIT_PCM || loopendtype != TIMEUNIT_PCM || loopstart > loopend || loopend >= m_Frames)
         return ERR_INVALID_PARAM;
     std::lock_guard<std::mutex> guard(m_System->m_Lock);
@@ -530,6 +702,8 @@ RESULT Sound::setLoopPoints(unsigned loopstart, unsigned loopstarttype, unsigned
 
 RESULT Sound::getLoopPoints(unsigned* loopstart, unsigned loopstarttype, unsigned* loopend, unsigned loopendtype)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (loopstarttype != TIMEUNIT_PCM || loopendtype != TIMEUNIT_PCM)
         return ERR_INVALID_PARAM;
     if (loopstart != nullptr)
@@ -572,6 +746,8 @@ RESULT Sound::getSubSound(int index, Sound** subsound)
 
 RESULT Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
         return ERR_INVALID_PARAM;
     const std::size_t size = m_Data.size();
@@ -588,6 +764,8 @@ RESULT Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, u
 
 RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2)
 {
+    if (const RESULT ready = Ready(); ready != OK)
+        return ready;
     const std::size_t frameBytes = BytesPerFrame();
     const std::uint8_t* base = m_Data.data();
     auto refresh = [&](void* ptr, unsigned len) {

@@ -4,8 +4,18 @@
 // A sound holds its samples in the format it was made with (PCM8/16/24/32
 // or float, interleaved) plus a float copy the voices read. Sources: a WAV
 // file (by path, through the user file callbacks, or from memory), raw PCM
-// (OPENRAW with the record's format), or a user sound whose samples are
-// zeroed and then pulled from the record's PCM read callback.
+// (OPENRAW with the record's format), MPEG or Vorbis, or a user sound whose
+// samples are zeroed and then pulled from the record's PCM read callback.
+//
+// Streams (CREATESTREAM) of MPEG, Vorbis or a user's callback decode on the
+// mixer thread, block by block just ahead of what their voices read. A WAV
+// stream whose file is still arriving plays what came: past it the voice
+// starves (silence, no end) and a seek there answers 54 until it arrives.
+//
+// 3D channels (the sound's or the channel's MODE_3D) blend each side's gain
+// as lerp(1, rolloff x panning, pan level); the rolloff callback (or the
+// inverse rolloff of the min and max distances) and the doppler factor are
+// worked out in System::update on the main thread.
 //
 // A channel is a handle: a slot in the system's voice table and the slot's
 // generation. A handle whose voice has ended answers 36 (invalid handle).
@@ -14,11 +24,18 @@
 // The end callback (type 0) runs in System::update, or synchronously inside
 // Channel::stop; the became-virtual callback (type 1) in System::update.
 //
+// A non-blocking open (MODE_NONBLOCKING) returns the sound at once and runs
+// on the system's loader thread; getOpenState answers loading, then ready or
+// error. Until ready, the sound answers 54 to queries and plays; releasing
+// it cancels the open. The record's non-blocking callback runs on the loader
+// thread when the open ends.
+//
 // Thread contract: as the system (AudioSystem.h); callbacks run on the main
 // thread, never with the model lock held.
 
 #include "Platform/Audio/AudioKitTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +43,7 @@ namespace AudioKit
 {
 class Sound;
 class Channel;
+class StreamDecoder;
 
 using MODE = unsigned;
 enum : unsigned
@@ -170,12 +188,20 @@ private:
     friend class System;
     friend class VoiceTable;
     friend class Channel;
+    friend class SoundLoader;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     explicit Sound(System* system) : m_System(system) {}
+    // Publishes the end of a non-blocking open.
+    void FinishOpen(RESULT result);
+    // OK when the sound is open; 54 while it loads, its failure after.
+    RESULT Ready() const;
     ~Sound();
     struct StreamFile;
     // Reads what arrived of a stream's file; main thread.
     void PullStream();
+    // Mixer thread: decodes a stream (compressed, user, or the arrived part
+    // of a file) up to frame need, a bounded amount per block.
+    void DecodeAhead(std::size_t need);
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
     unsigned BytesPerFrame() const;
@@ -198,7 +224,21 @@ private:
     // A stream whose file is still arriving: frames past m_Available are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
-    std::size_t m_Available = static_cast<std::size_t>(-1);
+    // Frames converted for the voices; the mixer thread raises it.
+    std::atomic<std::size_t> m_Available{static_cast<std::size_t>(-1)};
+    // Frames of an arriving file copied in by the main thread (release
+    // store); the mixer converts up to here.
+    std::atomic<std::size_t> m_Arrived{0};
+    // Streams decoded as they play: the encoded bytes and their decoder, or
+    // the user's PCM read callback. m_Float holds silence past m_Available.
+    std::vector<std::uint8_t> m_Encoded;
+    StreamDecoder* m_Decoder = nullptr;
+    SOUND_PCMREADCALLBACK m_UserRead = nullptr;
+    // Non-blocking opens: the fields above belong to the loader until the
+    // state leaves loading (release store, acquire loads).
+    std::atomic<int> m_OpenState{OPENSTATE_READY};
+    RESULT m_OpenResult = OK;
+    std::atomic<bool> m_CancelOpen{false};
 };
 
 // A channel handle. The pointer value encodes the system, the voice slot and
@@ -234,12 +274,13 @@ public:
     RESULT isVirtual(bool* isvirtual);
     RESULT getCurrentSound(Sound** sound);
     RESULT set3DAttributes(const VECTOR* pos, const VECTOR* vel);
+    RESULT get3DAttributes(VECTOR* pos, VECTOR* vel);
     RESULT set3DDopplerLevel(float level);
     RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
     RESULT set3DPanLevel(float level);
     RESULT set3DSpread(float angle);
-    RESULT setReverbProperties(const void* properties);
-    RESULT getReverbProperties(void* properties);
+    RESULT setReverbProperties(const REVERB_CHANNELPROPERTIES* properties);
+    RESULT getReverbProperties(REVERB_CHANNELPROPERTIES* properties);
     RESULT getSystemObject(System** system);
 
 private:

@@ -2,9 +2,11 @@
 
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
+#include "Platform/Audio/DSP.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace AudioKit
@@ -86,7 +88,7 @@ Voice* VoiceTable::FindLocked(const Channel* channel, int* slot)
     return &voice;
 }
 
-RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Channel** channel)
+Voice* VoiceTable::ClaimLocked(bool paused, ChannelGroup* group, Channel** channel)
 {
     for (std::size_t i = 0; i < m_Voices.size(); ++i)
     {
@@ -99,20 +101,28 @@ RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Ch
         voice.generation = generation;
         voice.serial = serial + 1;
         voice.active = true;
-        voice.control.sound = sound;
         voice.control.group = group;
-        voice.control.volume = sound->m_Volume;
-        voice.control.pan = sound->m_Pan;
-        voice.control.frequency = sound->m_Frequency;
         voice.control.paused = paused;
-        voice.control.loop = (sound->m_Mode & MODE_LOOP_NORMAL) != 0;
-        voice.priority = sound->m_Priority;
-        voice.mode = sound->m_Mode;
         voice.order = m_NextOrder++;
         *channel = HandleOf(static_cast<int>(i));
-        return OK;
+        return &voice;
     }
-    return ERR_CHANNEL_ALLOC;
+    return nullptr;
+}
+
+RESULT VoiceTable::PlayLocked(Sound* sound, bool paused, ChannelGroup* group, Channel** channel)
+{
+    Voice* voice = ClaimLocked(paused, group, channel);
+    if (voice == nullptr)
+        return ERR_CHANNEL_ALLOC;
+    voice->control.sound = sound;
+    voice->control.volume = sound->m_Volume;
+    voice->control.pan = sound->m_Pan;
+    voice->control.frequency = sound->m_Frequency;
+    voice->control.loop = (sound->m_Mode & MODE_LOOP_NORMAL) != 0;
+    voice->priority = sound->m_Priority;
+    voice->mode = sound->m_Mode;
+    return OK;
 }
 
 void VoiceTable::FreeLocked(int slot)
@@ -123,6 +133,115 @@ void VoiceTable::FreeLocked(int slot)
     ++voice.serial;
     if ((++voice.generation & 0xFFFFFFu) == 0)
         voice.generation = 1;
+}
+
+RESULT VoiceTable::PlayGeneratorLocked(DSP* generator, bool paused, ChannelGroup* group, Channel** channel)
+{
+    Voice* voice = ClaimLocked(paused, group, channel);
+    if (voice == nullptr)
+        return ERR_CHANNEL_ALLOC;
+    voice->control.generator = generator;
+    voice->control.frequency = static_cast<float>(m_System->m_SampleRate);
+    return OK;
+}
+
+void VoiceTable::ForgetGeneratorLocked(const DSP* generator)
+{
+    for (Voice& voice : m_Voices)
+        if (voice.active && voice.control.generator == generator)
+            voice.control.generator = nullptr;
+}
+
+namespace
+{
+float Dot(const VECTOR& a, const VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+VECTOR Minus(const VECTOR& a, const VECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// The engine's space is left-handed: right = up x forward.
+VECTOR Cross(const VECTOR& a, const VECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+constexpr float kSpeedOfSound = 340.0f;  // metres a second, one distance unit a metre
+} // namespace
+
+void VoiceTable::Collect3DLocked(std::vector<int>& slots, std::vector<float>& distances) const
+{
+    const VECTOR& listener = m_System->m_Listener[0];
+    for (std::size_t i = 0; i < m_Voices.size(); ++i)
+    {
+        const Voice& voice = m_Voices[i];
+        if (!voice.active || voice.reportedEnded || (voice.mode & MODE_3D) == 0)
+            continue;
+        const VECTOR d = Minus(voice.spatial.position, listener);
+        slots.push_back(static_cast<int>(i));
+        distances.push_back(std::sqrt(Dot(d, d)));
+    }
+}
+
+float VoiceTable::InverseRolloff(const Voice3D& spatial, float distance, float rolloffScale)
+{
+    const float minimum = std::max(spatial.minDistance, 0.0f);
+    const float maximum = std::max(spatial.maxDistance, minimum);
+    const float clamped = std::clamp(distance, minimum, maximum);
+    const float denominator = minimum + rolloffScale * (clamped - minimum);
+    return denominator > 0.0f ? std::min(minimum / denominator, 1.0f) : 1.0f;
+}
+
+void VoiceTable::Apply3DLocked(const std::vector<int>& slots, const std::vector<float>& rolloff)
+{
+    for (Voice& voice : m_Voices)
+        if (voice.active && (voice.mode & MODE_3D) == 0)
+        {
+            voice.control.left3D = 1.0f;
+            voice.control.right3D = 1.0f;
+            voice.control.doppler = 1.0f;
+        }
+    const VECTOR& listener = m_System->m_Listener[0];
+    const VECTOR& listenerVelocity = m_System->m_Listener[1];
+    VECTOR right = Cross(m_System->m_Listener[3], m_System->m_Listener[2]);
+    const float rightLength = std::sqrt(Dot(right, right));
+    const float speed = kSpeedOfSound * std::max(m_System->m_DistanceFactor, 1e-6f);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+    {
+        Voice& voice = m_Voices[static_cast<std::size_t>(slots[i])];
+        if (!voice.active || (voice.mode & MODE_3D) == 0)
+            continue;  // ended or turned 2D while the callback ran
+        const Voice3D& spatial = voice.spatial;
+        const VECTOR d = Minus(spatial.position, listener);
+        const float length = std::sqrt(Dot(d, d));
+        float pan = 0.0f;
+        if (length > 0.0f && rightLength > 0.0f)
+            pan = std::clamp(Dot(d, right) / (length * rightLength), -1.0f, 1.0f) *
+                  (1.0f - std::clamp(spatial.spread, 0.0f, 360.0f) / 180.0f);
+        const float gain = std::isfinite(rolloff[i]) ? std::max(rolloff[i], 0.0f) : 0.0f;
+        const float sideLeft = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+        const float sideRight = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+        const float level = std::clamp(spatial.panLevel, 0.0f, 1.0f);
+        voice.control.left3D = 1.0f + (sideLeft - 1.0f) * level;
+        voice.control.right3D = 1.0f + (sideRight - 1.0f) * level;
+        float doppler = 1.0f;
+        if (length > 0.0f)
+        {
+            // Approach raises the pitch: the listener's speed towards the
+            // source adds, the source's speed away from the listener takes.
+            const float k = spatial.dopplerLevel * m_System->m_DopplerScale;
+            const float towards = Dot(listenerVelocity, d) / length;
+            const float away = Dot(spatial.velocity, d) / length;
+            const float numerator = std::max(speed + k * towards, speed * 0.01f);
+            const float denominator = std::max(speed + k * away, speed * 0.01f);
+            doppler = std::clamp(numerator / denominator, 0.01f, 100.0f);
+        }
+        voice.control.doppler = doppler;
+    }
 }
 
 void VoiceTable::PublishLocked()
@@ -150,6 +269,8 @@ void VoiceTable::PublishLocked()
         voice.mix = voice.control;
         if (voice.pausedByDelay)
             voice.mix.paused = true;
+        if (voice.control.sound == nullptr && voice.control.generator == nullptr)
+            voice.ended = true;
     }
 }
 
@@ -225,7 +346,7 @@ void VoiceTable::CollectForSoundLocked(const Sound* sound, std::vector<int>& slo
 void VoiceTable::MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate)
 {
     for (Voice& voice : m_Voices)
-        if (voice.mix.sound != nullptr && voice.mix.group == group && !voice.ended)
+        if ((voice.mix.sound != nullptr || voice.mix.generator != nullptr) && voice.mix.group == group && !voice.ended)
             RenderVoice(voice, block, frames, clock, outputRate, voice.mix.isReal);
 }
 
@@ -233,7 +354,6 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
                              bool audible)
 {
     VoiceParams& p = voice.mix;
-    const Sound* sound = p.sound;
     // The frames of this block the voice plays: after its start, before its
     // end and its pause.
     std::uint64_t from = 0;
@@ -261,23 +381,39 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     if (p.paused)
         to = from;
 
+    const float volume = p.mute ? 0.0f : p.volume;
+    const float left = volume * (p.pan > 0.0f ? 1.0f - p.pan : 1.0f) * p.left3D;
+    const float right = volume * (p.pan < 0.0f ? 1.0f + p.pan : 1.0f) * p.right3D;
+    if (p.generator != nullptr)
+    {
+        RenderGenerator(voice, block, frames, from, to, left, right, audible);
+        if (endsHere)
+            voice.ended = true;
+        if (pausesHere)
+            voice.pausedByDelay = true;
+        return;
+    }
     const float groupPitch = p.group != nullptr ? p.group->m_Pitch.load(std::memory_order_relaxed) : 1.0f;
-    const double step = static_cast<double>(p.frequency) * groupPitch / outputRate;
+    const double step = static_cast<double>(p.frequency) * groupPitch * p.doppler / outputRate;
+    Sound* sound = p.sound;
+    if (from < to && p.paused == false)
+    {
+        // Streams decode here, just ahead of what this block reads.
+        const double reach = voice.position + step * static_cast<double>(to - from) + 2.0;
+        sound->DecodeAhead(static_cast<std::size_t>(std::min(reach, 1e15)));
+    }
     const int channels = sound->m_Channels;
     const std::size_t length = sound->m_Frames;
     const float* data = sound->m_Float.data();
     const bool loop = p.loop && sound->m_LoopEnd >= sound->m_LoopStart && length > 0;
     const double loopStart = sound->m_LoopStart;
     const double loopEnd = static_cast<double>(sound->m_LoopEnd) + 1.0;
-    const float volume = p.mute ? 0.0f : p.volume;
-    const float left = volume * (p.pan > 0.0f ? 1.0f - p.pan : 1.0f);
-    const float right = volume * (p.pan < 0.0f ? 1.0f + p.pan : 1.0f);
 
     double position = voice.position;
     const double limit = loop ? loopEnd : static_cast<double>(length);
     const std::size_t stride = static_cast<std::size_t>(channels);
     // A stream whose file is still arriving starves at its last present frame.
-    const std::size_t available = std::min(sound->m_Available, length);
+    const std::size_t available = std::min(sound->m_Available.load(std::memory_order_acquire), length);
     const bool canStarve = available < length;
     const double edge = canStarve ? std::min(limit, static_cast<double>(available)) : limit;
     std::uint64_t f = from;
@@ -298,7 +434,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         // hold inside them, so the loop below has no boundary checks.
         std::uint64_t safe = 0;
         if (step > 0.0 && position < edge - 1.0)
+        {
             safe = std::min<std::uint64_t>(to - f, static_cast<std::uint64_t>(std::ceil((edge - 1.0 - position) / step)));
+            // Rounding may put the last of them on the edge itself.
+            while (safe > 0 && position + step * static_cast<double>(safe - 1) >= edge - 1.0)
+                --safe;
+        }
         if (safe == 0)
         {
             // One frame at the edge: the next sample wraps to the loop start or holds.
@@ -380,6 +521,27 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         voice.pausedByDelay = true;
 }
 
+void VoiceTable::RenderGenerator(Voice& voice, float* block, unsigned frames, std::uint64_t from, std::uint64_t to,
+                                 float left, float right, bool audible)
+{
+    DSP* unit = voice.mix.generator;
+    // A generator plays in real time: it is read only while it sounds.
+    if (!audible || from >= to || unit->m_InBuffer == nullptr || unit->m_BufferSamples < std::size_t{frames} * 2 ||
+        unit->m_Released.load(std::memory_order_acquire) || !unit->m_Active.load(std::memory_order_acquire) ||
+        unit->m_Description.read == nullptr)
+        return;
+    std::memset(unit->m_InBuffer, 0, std::size_t{frames} * 2 * sizeof(float));
+    std::memset(unit->m_OutBuffer, 0, std::size_t{frames} * 2 * sizeof(float));
+    if (unit->m_Description.read(&unit->m_State, unit->m_InBuffer, unit->m_OutBuffer, frames, 2, 2) != OK)
+        unit->m_ReadErrors.fetch_add(1, std::memory_order_relaxed);
+    const float* out = unit->m_OutBuffer;
+    for (std::uint64_t f = from; f < to; ++f)
+    {
+        block[f * 2] += out[(f - from) * 2] * left;
+        block[f * 2 + 1] += out[(f - from) * 2 + 1] * right;
+    }
+}
+
 template <class Fn>
 RESULT System::WithVoice(const Channel* channel, Fn& fn)
 {
@@ -395,10 +557,28 @@ RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel** cha
     if (sound == nullptr || channel == nullptr || channelid != CHANNEL_FREE)
         return ERR_INVALID_PARAM;
     *channel = nullptr;
+    if (const RESULT ready = sound->Ready(); ready != OK)
+        return ready;
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_Initialized || m_Voices == nullptr)
         return ERR_UNINITIALIZED;
     const RESULT result = m_Voices->PlayLocked(sound, paused, m_Master, channel);
+    if (result == OK)
+        m_Voices->ChooseRealLocked(m_SoftwareChannels, &VoiceTable::Audibility);
+    return result;
+}
+
+RESULT System::playDSP(int channelid, DSP* dsp, bool paused, Channel** channel)
+{
+    if (dsp == nullptr || channel == nullptr || channelid != CHANNEL_FREE || dsp->m_System != this)
+        return ERR_INVALID_PARAM;
+    *channel = nullptr;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_Initialized || m_Voices == nullptr)
+        return ERR_UNINITIALIZED;
+    if (dsp->m_Kind != DSP::Kind::Custom || dsp->m_Released.load(std::memory_order_relaxed))
+        return ERR_INVALID_HANDLE;
+    const RESULT result = m_Voices->PlayGeneratorLocked(dsp, paused, m_Master, channel);
     if (result == OK)
         m_Voices->ChooseRealLocked(m_SoftwareChannels, &VoiceTable::Audibility);
     return result;
@@ -467,11 +647,13 @@ void System::UpdateVoices()
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         for (Sound* sound : m_Sounds)
-            if (sound->m_Stream != nullptr)
+            if (sound->m_OpenState.load(std::memory_order_acquire) == OPENSTATE_READY && sound->m_Stream != nullptr)
                 streams.push_back(sound);
     }
     for (Sound* sound : streams)
         sound->PullStream();
+
+    Update3D();
 
     std::vector<int> ended;
     std::vector<int> becameVirtual;
@@ -498,6 +680,46 @@ void System::UpdateVoices()
     }
     for (int slot : ended)
         StopSlot(slot, true);
+}
+
+void System::Update3D()
+{
+    std::vector<int> slots;
+    std::vector<float> gains;
+    std::vector<Channel*> handles;
+    CB_3D_ROLLOFFCALLBACK rolloff = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_Voices == nullptr)
+            return;
+        m_Voices->Collect3DLocked(slots, gains);
+        rolloff = m_RolloffCallback;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+        {
+            handles.push_back(m_Voices->HandleOf(slots[i]));
+            if (rolloff == nullptr)
+                gains[i] = VoiceTable::InverseRolloff(m_Voices->At(slots[i]).spatial, gains[i], m_RolloffScale);
+        }
+    }
+    // The callback may call back in: no lock held.
+    if (rolloff != nullptr)
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            gains[i] = rolloff(handles[i], gains[i]);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Voices == nullptr)
+        return;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (m_Voices->FindLocked(handles[i], nullptr) == nullptr)
+            slots[i] = -1;
+    std::vector<int> live;
+    std::vector<float> liveGains;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] >= 0)
+        {
+            live.push_back(slots[i]);
+            liveGains.push_back(gains[i]);
+        }
+    m_Voices->Apply3DLocked(live, liveGains);
 }
 
 // The channel calls: find the system, then the live slot.
@@ -607,6 +829,9 @@ RESULT Channel::setPosition(unsigned position, unsigned postype)
             return ERR_INVALID_PARAM;
         if (frames >= static_cast<double>(sound->m_Frames))
             return ERR_INVALID_PARAM;
+        // A file still arriving cannot seek past what came.
+        if (sound->m_Stream != nullptr && frames >= static_cast<double>(sound->m_Arrived.load()))
+            return ERR_NOTREADY;
         v.positionSet = true;
         v.newPosition = std::floor(frames);
         v.reportedPosition = v.newPosition;
@@ -642,6 +867,10 @@ RESULT Channel::setMode(MODE mode)
             v.control.loop = false;
         v.mode = (v.mode & ~(MODE_LOOP_OFF | MODE_LOOP_NORMAL | MODE_LOOP_BIDI)) |
                  (mode & (MODE_LOOP_OFF | MODE_LOOP_NORMAL | MODE_LOOP_BIDI));
+        if ((mode & MODE_3D) != 0)
+            v.mode = (v.mode & ~MODE_2D) | MODE_3D;
+        else if ((mode & MODE_2D) != 0)
+            v.mode = (v.mode & ~MODE_3D) | MODE_2D;
         return OK;
     });
 }
@@ -735,40 +964,75 @@ RESULT Channel::getCurrentSound(Sound** sound)
     return With(this, [&](Voice& v) { *sound = v.control.sound; return OK; });
 }
 
-// 3D values are accepted for every channel; the stand-in mixes 2D.
-RESULT Channel::set3DAttributes(const VECTOR*, const VECTOR*)
+// 3D values are kept for every channel and heard while its mode is 3D;
+// System::update turns them into gains and the doppler factor.
+RESULT Channel::set3DAttributes(const VECTOR* pos, const VECTOR* vel)
 {
-    return With(this, [](Voice&) { return OK; });
+    return With(this, [&](Voice& v) {
+        if (pos != nullptr)
+            v.spatial.position = *pos;
+        if (vel != nullptr)
+            v.spatial.velocity = *vel;
+        return OK;
+    });
 }
 
-RESULT Channel::set3DDopplerLevel(float)
+RESULT Channel::get3DAttributes(VECTOR* pos, VECTOR* vel)
 {
-    return With(this, [](Voice&) { return OK; });
+    return With(this, [&](Voice& v) {
+        if (pos != nullptr)
+            *pos = v.spatial.position;
+        if (vel != nullptr)
+            *vel = v.spatial.velocity;
+        return OK;
+    });
 }
 
-RESULT Channel::set3DMinMaxDistance(float, float)
+RESULT Channel::set3DDopplerLevel(float level)
 {
-    return With(this, [](Voice&) { return OK; });
+    if (std::isnan(level))
+        return ERR_INVALID_PARAM;
+    return With(this, [&](Voice& v) { v.spatial.dopplerLevel = std::clamp(level, 0.0f, 5.0f); return OK; });
 }
 
-RESULT Channel::set3DPanLevel(float)
+RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
-    return With(this, [](Voice&) { return OK; });
+    if (std::isnan(mindistance) || std::isnan(maxdistance))
+        return ERR_INVALID_PARAM;
+    // Out-of-order values are held in order rather than refused.
+    return With(this, [&](Voice& v) {
+        v.spatial.minDistance = std::max(mindistance, 0.0f);
+        v.spatial.maxDistance = std::max(maxdistance, v.spatial.minDistance);
+        return OK;
+    });
 }
 
-RESULT Channel::set3DSpread(float)
+RESULT Channel::set3DPanLevel(float level)
 {
-    return With(this, [](Voice&) { return OK; });
+    if (std::isnan(level))
+        return ERR_INVALID_PARAM;
+    return With(this, [&](Voice& v) { v.spatial.panLevel = std::clamp(level, 0.0f, 1.0f); return OK; });
 }
 
-RESULT Channel::setReverbProperties(const void*)
+RESULT Channel::set3DSpread(float angle)
 {
-    return With(this, [](Voice&) { return OK; });
+    if (std::isnan(angle))
+        return ERR_INVALID_PARAM;
+    return With(this, [&](Voice& v) { v.spatial.spread = std::clamp(angle, 0.0f, 360.0f); return OK; });
 }
 
-RESULT Channel::getReverbProperties(void*)
+RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* properties)
 {
-    return With(this, [](Voice&) { return OK; });
+    if (properties == nullptr)
+        return ERR_INVALID_PARAM;
+    return With(this, [&](Voice& v) { v.reverb = *properties; return OK; });
+}
+
+RESULT Channel::getReverbProperties(REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return ERR_INVALID_PARAM;
+    return With(this, [&](Voice& v) { *properties = v.reverb; return OK; });
 }
 
 RESULT Channel::getSystemObject(System** system)

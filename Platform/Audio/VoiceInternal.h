@@ -27,6 +27,26 @@ struct VoiceParams
     bool isReal = true;
     std::uint64_t delay[DELAYTYPE_MAX] = {};
     bool hasDelay[DELAYTYPE_MAX] = {};
+    // Worked out by System::update on the main thread for 3D voices: the
+    // side gains lerp(1, rolloff x panning, pan level) and the doppler
+    // factor of the resampler's ratio. 2D voices keep 1.
+    float left3D = 1.0f;
+    float right3D = 1.0f;
+    float doppler = 1.0f;
+    // The generator unit a playDSP voice reads instead of a sound.
+    DSP* generator = nullptr;
+};
+
+// The 3D state of a channel; main thread, under the lock.
+struct Voice3D
+{
+    VECTOR position = {0, 0, 0};
+    VECTOR velocity = {0, 0, 0};
+    float dopplerLevel = 1.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
 };
 
 struct Voice
@@ -45,6 +65,8 @@ struct Voice
     bool positionSet = false;
     double newPosition = 0.0;
     std::uint64_t order = 0;
+    Voice3D spatial;
+    REVERB_CHANNELPROPERTIES reverb;
 
     // Mixer thread.
     unsigned mixSerial = 0;
@@ -73,6 +95,15 @@ public:
     void OnGroupDestroyedLocked(ChannelGroup* group, ChannelGroup* master);
     // Picks the real voices; the rest go virtual.
     void ChooseRealLocked(int realCount, float (*audibility)(const Voice&));
+    RESULT PlayGeneratorLocked(DSP* generator, bool paused, ChannelGroup* group, Channel** channel);
+    // Voices playing the unit lose it and end at the next block.
+    void ForgetGeneratorLocked(const DSP* generator);
+    // Works out the 3D gains and doppler of every 3D voice. The distance
+    // gain comes from rolloff (per voice, the channel handle and its
+    // distance) when given, else the inverse rolloff of the min and max
+    // distances. Runs without the lock around the callback.
+    void Collect3DLocked(std::vector<int>& slots, std::vector<float>& distances) const;
+    void Apply3DLocked(const std::vector<int>& slots, const std::vector<float>& rolloff);
     // Frees the slot; the handle turns stale.
     void FreeLocked(int slot);
     // The voices that ended or play the sound; model lock held.
@@ -80,6 +111,8 @@ public:
     void CollectForSoundLocked(const Sound* sound, std::vector<int>& slots);
     Channel* HandleOf(int slot) const;
     static float Audibility(const Voice& voice);
+    // min / (min + scale x (distance - min)), the distance held to [min, max].
+    static float InverseRolloff(const Voice3D& spatial, float distance, float rolloffScale);
     Voice& At(int slot) { return m_Voices[static_cast<std::size_t>(slot)]; }
     int Count() const { return static_cast<int>(m_Voices.size()); }
 
@@ -87,7 +120,11 @@ public:
     void MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate);
 
 private:
+    // A free slot made ready for a play; null when none is free.
+    Voice* ClaimLocked(bool paused, ChannelGroup* group, Channel** channel);
     void RenderVoice(Voice& voice, float* block, unsigned frames, std::uint64_t clock, int outputRate, bool audible);
+    void RenderGenerator(Voice& voice, float* block, unsigned frames, std::uint64_t from, std::uint64_t to,
+                         float left, float right, bool audible);
 
     System* m_System;
     std::vector<Voice> m_Voices;

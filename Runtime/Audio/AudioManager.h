@@ -258,6 +258,11 @@ private:
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
 
+// The audio stage of a frame, what the audio module's per-frame update runs:
+// the manager's update, then its sound manager's (which starts the plays
+// that waited for a load or were deferred) when one exists. Main thread.
+void RunAudioFrameUpdate(AudioManager& manager);
+
 // Seconds on the DSP clock to an unsigned tick count: NaN and negative give
 // 0, values beyond the range give the largest count.
 std::uint64_t SecondsToDSPTicks(double seconds, int sampleRate);

@@ -6,11 +6,13 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +71,10 @@ void AudioManager::Update()
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     shared.sampleRate.store(static_cast<std::uint32_t>(rate), std::memory_order_relaxed);
-    // FIXME: bit 1 follows the player's pause state once the player loop
-    // offers it; the player pause this manager was told about stands in.
+    // Bit 1: the player is paused (in either pause state).
     const std::uint32_t flags = shared.flags.load(std::memory_order_relaxed);
-    shared.flags.store((flags & ~3u) | 1u | (m_IsPausedByPlayer ? 2u : 0u), std::memory_order_relaxed);
+    const bool playerPaused = GetPlayerPauseState() != kPlayerRunning;
+    shared.flags.store((flags & ~3u) | 1u | (playerPaused ? 2u : 0u), std::memory_order_relaxed);
 
     m_FMODSystem->update();
     if (m_ResetRequested)
@@ -81,6 +83,13 @@ void AudioManager::Update()
         ReloadFMOD();
     }
     InvokeOnAudioConfigurationChanged();
+}
+
+void RunAudioFrameUpdate(AudioManager& manager)
+{
+    manager.Update();
+    if (SoundManager* sounds = manager.GetSoundManager())
+        sounds->Update();
 }
 
 void AudioManager::FixedUpdate()

@@ -25,13 +25,7 @@ struct SoundChannelSourceHooks
 };
 void SetSoundChannelSourceHooks(const SoundChannelSourceHooks& hooks);
 
-struct SoundChannelReverbProperties
-{
-    int Direct = 0;
-    int Room = 0;
-    unsigned Flags = 0;
-    void* ConnectionPoint = nullptr;
-};
+using SoundChannelReverbProperties = AudioKit::REVERB_CHANNELPROPERTIES;
 
 class SoundChannelSharedDefs
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/Hash.h"
 
@@ -28,9 +29,13 @@ void Log(const std::string& message, SampleClip* clip, std::uint32_t mode)
     ReportLogEntry(message.c_str(), 0, kSourceFile, 0, mode, clip != nullptr ? clip->GetInstanceID() : 0);
 }
 
-void SleepTenMilliseconds()
+// Ten milliseconds of the engine's clock, which tests and headless hosts
+// may step themselves.
+void WaitTenMilliseconds()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double start = GetTimeSinceStartup();
+    while (GetTimeSinceStartup() - start < 0.010)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Subsound lookup on a container; null when it has none or the index fails.
@@ -604,17 +609,16 @@ bool SoundHandle::Instance::GetData(float* destination, unsigned frames, unsigne
 
 // ---- SoundManager
 
-SoundManager::SoundManager(AudioKit::System* system) : m_System(system), m_Wait(&SleepTenMilliseconds)
+SoundManager::SoundManager(AudioKit::System* system) : m_System(system), m_Wait(&WaitTenMilliseconds)
 {
 }
 
 SoundManager::~SoundManager()
 {
+    // Opens still running are cancelled rather than waited for: a read that
+    // never ends must not hold up the library's shutdown.
     while (!m_LoadingSounds.empty())
-    {
-        Update();
-        m_System->update();
-    }
+        m_LoadingSounds.front()->Dispose();
     while (!m_LoadedSounds.empty())
         m_LoadedSounds.front()->Dispose();
     FlushDisposedSounds();
@@ -849,13 +853,13 @@ void SoundManager::Update()
     {
         SoundHandle::Instance* instance = *it++;
         ++visitedDisposed;
-        if (LoadFinal(instance->m_LoadState))
-            DestroyInstance(instance);
-        else
-        {
-            ++disposedLoading;
+        if (!LoadFinal(instance->m_LoadState))
             instance->UpdateLoadState();
-        }
+        if (!LoadFinal(instance->m_LoadState))
+            ++disposedLoading;
+        // An open still running is cancelled by releasing its sound, so a
+        // flush never waits on a load.
+        DestroyInstance(instance);
     }
     m_NumLoading = visitedLoading;
     m_NumLoaded = static_cast<int>(m_LoadedSounds.size());
@@ -898,8 +902,8 @@ void SoundManager::DestroyInstance(SoundHandle::Instance* instance)
 void SoundManager::FlushDisposedSounds()
 {
     AudioMainThreadGuard("void SoundManager::FlushDisposedSounds()");
-    // Opens here are synchronous, so each disposed instance is final by the
-    // first update; the wait is the injectable one.
+    // Disposed opens are cancelled by the first update, so this returns
+    // after one pass; the wait goes by the engine's clock.
     while (!m_DisposedSounds.empty())
     {
         Update();

@@ -143,7 +143,8 @@ enum : std::uint32_t
 class SoundManager
 {
 public:
-    // Waits of FlushDisposedSounds: the default sleeps 10 ms; tests count.
+    // Waits of FlushDisposedSounds: the default waits 10 ms of the engine's
+    // clock (GetTimeSinceStartup); tests count.
     using WaitFunction = void (*)();
 
     explicit SoundManager(AudioKit::System* system);

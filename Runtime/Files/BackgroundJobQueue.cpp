@@ -96,3 +96,8 @@ BackgroundJobQueue& GetBackgroundJobQueue()
     (void)s_SetUp;
     return *s_BackgroundJobQueue.GetOrBuild();
 }
+
+BackgroundJobQueue* GetBackgroundJobQueueIfCreated()
+{
+    return s_BackgroundJobQueue.Get();
+}

@@ -58,3 +58,5 @@ private:
 // The process's queue, made (and started) on first use under the
 // JobScheduler label; the init/cleanup table destroys it at shutdown.
 BackgroundJobQueue& GetBackgroundJobQueue();
+// The queue when it was made, else null (asking makes nothing).
+BackgroundJobQueue* GetBackgroundJobQueueIfCreated();

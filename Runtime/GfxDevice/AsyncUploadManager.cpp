@@ -15,6 +15,17 @@ bool AsyncUploadManager::IsUploadComplete(std::uint64_t handle0, std::uint64_t h
     return true;
 }
 
+AsyncUploadRequest* AsyncUploadManager::AcquireRequest()
+{
+    return nullptr;
+}
+
+AsyncUploadTicket AsyncUploadManager::QueueRequest(AsyncUploadRequest* request)
+{
+    (void)request;
+    return AsyncUploadTicket{};
+}
+
 namespace
 {
 AsyncUploadManager& BuiltInManager()

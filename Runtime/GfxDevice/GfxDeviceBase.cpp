@@ -225,6 +225,27 @@ bool GfxDevice::HandleInvalidState()
     return true;
 }
 
+// Every device of this player draws each frame it begins to the end.
+bool GfxDevice::IsValidFrame() const
+{
+    return true;
+}
+
+// No device here defers its pending jobs past the render step.
+bool GfxDevice::WaitsForJobsAfterRender() const
+{
+    return false;
+}
+
+void GfxDevice::FlushPendingBufferWrites()
+{
+}
+
+// One display: the back buffer is the only target there is.
+void GfxDevice::SetActiveDisplay(int)
+{
+}
+
 void GfxDevice::SpareDeviceHook()
 {
 }

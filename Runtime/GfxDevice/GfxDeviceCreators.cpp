@@ -2,10 +2,14 @@
 // adds its rows here; ids without a row create nothing.
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
 {
 const GfxDeviceCreator kCreators[] = {
+    {kGfxRendererOpenGLES20, &CreateGfxDeviceGLES},
+    {kGfxRendererOpenGLES3x, &CreateGfxDeviceGLES},
+    {kGfxRendererOpenGLCore, &CreateGfxDeviceGLES},
     {0, nullptr},  // end of the table
 };
 }

@@ -173,7 +173,7 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     if (!IsKnownRenderer(renderer))
         return nullptr;
     // A player without graphics still runs every subsystem that draws.
-    if (IsBatchmode())
+    if (IsBatchMode())
         return CreateGfxDeviceNull();
     for (const GfxDeviceCreator* row = GetGfxDeviceCreators(); row->create != nullptr; ++row)
         if (row->renderer == renderer)

@@ -111,6 +111,9 @@ struct GraphicsCapsGLES
     // Drivers that must not use immutable storage for these compressed families.
     bool forbidStorageS3TC = false;
     bool forbidStorageETC = false;
+    // Drivers on which invalidating is not enough: a don't-care load is
+    // cleared when the target is applied.
+    bool clearOnDontCareLoad = false;
 };
 
 struct GraphicsCaps
@@ -181,6 +184,8 @@ struct GraphicsCaps
     bool has2DArrayTexture = false;
 
     int npot = 0;  // non-power-of-two support: 0 none, 1 restricted, 2 full
+    // Compressed textures need power-of-two sides where npot is below 2.
+    bool compressedTexturesNeedPowerOfTwo = true;
     int npotRT = 0;
 
     bool featureFlagE = false;

@@ -12,6 +12,10 @@ struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
 
+// Texture2D
+void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
+                               std::int32_t mipmap, std::int32_t linear, std::intptr_t nativeTexture);
+
 // Transform
 std::int32_t Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr other);
 std::int32_t Transform_get_hasChanged(ScriptingObjectPtr self);

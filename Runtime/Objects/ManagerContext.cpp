@@ -91,9 +91,19 @@ bool HasGlobalManager(int slot)
     return GetGlobalManager(slot) != nullptr;
 }
 
+namespace
+{
+bool s_IsPlaying = true;
+}
+
 bool IsPlaying()
 {
-    return true;
+    return s_IsPlaying;
+}
+
+void SetIsPlaying(bool playing)
+{
+    s_IsPlaying = playing;
 }
 
 DefaultCursor& GetDefaultCursor()

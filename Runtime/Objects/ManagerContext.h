@@ -61,9 +61,10 @@ void* GetGlobalManagerInterface(int slot);
 void SetGlobalManager(int slot, GameManager* manager);
 bool HasGlobalManager(int slot);
 
-// The play-mode flag: true from process start; nothing in this system
-// clears it.
+// The play-mode flag: true from process start; the player never clears it
+// (hosts that hold the world still, and tests, do).
 bool IsPlaying();
+void SetIsPlaying(bool playing);
 
 // Where the player settings keep their default cursor; nothing in this
 // system reads it.

@@ -4,13 +4,17 @@
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 
 #include <string>
 
@@ -64,8 +68,14 @@ void UnloadPreviousScene()
 void FinishLevelLoad()
 {
     GlobalCallbacks::Get().sceneLoadCompleted.Invoke();
-    // FIXME: the managers that update after a level load (none is built yet)
-    // join here.
+    // The device forgets the state it cached for the old scene's objects.
+    if (IsGfxDevice())
+        GetGfxDevice()->InvalidateState();
     if (GameManager* manager = GetGlobalManager(ManagerContext::kPhysicsManager))
         manager->FinishLoad(AwakeFromLoadMode::Default);
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->Update(kAfterLoadingCompleted);
+    // The new scene's objects take the current quality level's settings.
+    if (QualitySettings* quality = GetQualitySettingsPointer())
+        quality->ApplySettings(-1, false);
 }

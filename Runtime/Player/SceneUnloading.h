@@ -18,7 +18,8 @@ constexpr int kSurviveSceneUnloadHideFlag = 4;
 // "UnloadTime: %f ms\n".
 void UnloadPreviousScene();
 
-// After a level was integrated: the scene-load-completed callbacks, then
-// FinishLoad with the default mode on the global manager of table slot 9
-// when there is one.
+// After a level was integrated: the scene-load-completed callbacks, the
+// device's cached state dropped, FinishLoad with the default mode on the
+// global manager of table slot 9 when there is one, the delayed calls that
+// wait for a level load, and the current quality level applied again.
 void FinishLevelLoad();

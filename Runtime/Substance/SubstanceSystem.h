@@ -24,6 +24,14 @@ public:
     // materials to generate, a pending load has nothing left to wait for,
     // so the pending loads are finished here.
     virtual void Update(bool flag);
+    // After the textures reloaded (master texture limit, device reset): the
+    // generated textures unload and regenerate with the same two flags. No
+    // materials, nothing to do.
+    virtual void ReloadAllTextures(bool unload, bool reload)
+    {
+        (void)unload;
+        (void)reload;
+    }
 
     void IncrementPendingLoads() { m_PendingLoads.fetch_add(1); }
     int GetPendingLoads() const { return m_PendingLoads.load(); }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 
@@ -16,8 +17,6 @@ int s_AnisotropicFilteringMode = 1;
 constexpr int kForcedAnisoMinimum = 9;
 constexpr int kForcedAnisoMaximum = 16;
 int s_MasterTextureLimit = 0;
-TextureSettingsHook s_ReapplyHook = nullptr;
-TextureSettingsHook s_ReloadHook = nullptr;
 
 void LogError(const char* message)
 {
@@ -132,8 +131,7 @@ void SetAnisotropicFilteringMode(int mode, bool force)
         SetUserAnisoLimits(1, 1);
     else
         SetUserAnisoLimits(1, kForcedAnisoMaximum);
-    if (s_ReapplyHook != nullptr)
-        s_ReapplyHook();
+    ApplySettingsToAllTextures();
 }
 
 int GetAnisotropicFilteringMode()
@@ -151,16 +149,6 @@ void SetMasterTextureLimit(int limit, bool reloadTextures)
     if (limit == s_MasterTextureLimit)
         return;
     s_MasterTextureLimit = limit;
-    if (reloadTextures && s_ReloadHook != nullptr)
-        s_ReloadHook();
-}
-
-void SetTextureSettingsReapplyHook(TextureSettingsHook hook)
-{
-    s_ReapplyHook = hook;
-}
-
-void SetTextureReloadHook(TextureSettingsHook hook)
-{
-    s_ReloadHook = hook;
+    if (reloadTextures)
+        ReloadTexturesForMasterTextureLimit();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A texture's sampling settings and the process-wide texture settings
 // (anisotropy limits and mode, master texture limit). The globals are
-// written on the main thread only.
+// written on the main thread only; a change of mode re-applies every live
+// texture's settings.
 
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -17,6 +18,16 @@ struct GLTextureSettings
     std::int32_t m_WrapMode;    // 0 repeat, 1 clamp
 
     GLTextureSettings() { Reset(); }
+
+    static const char* GetTypeString() { return "GLTextureSettings"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FilterMode, "m_FilterMode");
+        transfer.Transfer(m_Aniso, "m_Aniso");
+        transfer.Transfer(m_MipBias, "m_MipBias");
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+    }
 
     void Reset();
     // Clamps the filter into 0..2 and the wrap into 0..1.
@@ -54,10 +65,5 @@ void SetAnisotropicFilteringMode(int mode, bool force = false);
 int GetAnisotropicFilteringMode();
 
 int GetMasterTextureLimit();
+// A changed limit with reloadTextures re-uploads every live texture at it.
 void SetMasterTextureLimit(int limit, bool reloadTextures = true);
-
-// The texture classes register what runs when every loaded texture must
-// re-apply its settings (anisotropy changes) or reload (master texture limit).
-using TextureSettingsHook = void (*)();
-void SetTextureSettingsReapplyHook(TextureSettingsHook hook);
-void SetTextureReloadHook(TextureSettingsHook hook);

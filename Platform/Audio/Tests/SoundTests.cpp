@@ -3,8 +3,11 @@
 #include "Platform/Audio/Sound.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioKitTest
@@ -127,6 +130,15 @@ protected:
         return channel;
     }
 
+    // The listener at the origin, still, facing +z with +y up (+x is right).
+    void ListenAtTheOrigin()
+    {
+        const VECTOR origin = {0, 0, 0};
+        const VECTOR forward = {0, 0, 1};
+        const VECTOR up = {0, 1, 0};
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), OK);
+    }
+
     const std::vector<float>& Advance(unsigned frames)
     {
         EXPECT_EQ(m_System->getOutputHandle()->advance(frames), OK);
@@ -176,6 +188,24 @@ TEST_F(SoundFixture, LowerRateIsLinearlyInterpolated)
         const double frac = position - static_cast<double>(i);
         const double expected = samples[i] + (samples[i + 1] - samples[i]) * frac;
         ASSERT_NEAR(out[f * 2], expected, 1e-6) << f;
+    }
+}
+
+// Frame counts whose last resampling step lands on the last sample once
+// rounded: the interpolation must not read the sample after it (an address
+// checker sees the read; found by fuzz_wav).
+TEST_F(SoundFixture, ResamplingNeverReadsPastTheLastSample)
+{
+    Init();
+    for (unsigned frames = 150; frames < 260; ++frames)
+    {
+        Sound* sound = FromMemory(MakeWav({1, 1, 22050, 8}, std::vector<std::uint8_t>(frames, 0x90)));
+        ASSERT_NE(sound, nullptr);
+        Play(sound);
+        const std::vector<float>& out = Advance(1024);
+        const std::size_t last = out.size() / 2 - 1024 + frames * 48000 / 22050 - 2;
+        EXPECT_FLOAT_EQ(out[last * 2], 0.125f) << frames;
+        sound->release();
     }
 }
 
@@ -462,6 +492,24 @@ namespace AudioKitTest
 namespace
 {
 // The tone's frequency from its rising zero crossings.
+// Rising zero crossings of every stride-th sample, 2000 samples in from
+// both ends.
+double CrossingFrequency(const float* samples, std::size_t count, std::size_t stride, double rate)
+{
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    int crossings = 0;
+    for (std::size_t i = 2000; i + 2000 < count; ++i)
+        if (samples[(i - 1) * stride] < 0.0f && samples[i * stride] >= 0.0f)
+        {
+            if (crossings == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / static_cast<double>(lastCrossing - firstCrossing);
+}
+
 double MeasureFrequency(Sound* sound)
 {
     void* first = nullptr;
@@ -469,21 +517,9 @@ double MeasureFrequency(Sound* sound)
     unsigned length1 = 0;
     unsigned length2 = 0;
     EXPECT_EQ(sound->lock(0, 0xFFFFFFFF, &first, &second, &length1, &length2), OK);
-    const float* samples = static_cast<const float*>(first);
-    const std::size_t count = length1 / sizeof(float);
-    std::size_t firstCrossing = 0;
-    std::size_t lastCrossing = 0;
-    int crossings = 0;
-    for (std::size_t i = 2000; i + 2000 < count; ++i)
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            if (crossings == 0)
-                firstCrossing = i;
-            lastCrossing = i;
-            ++crossings;
-        }
+    const double frequency = CrossingFrequency(static_cast<const float*>(first), length1 / sizeof(float), 1, 44100.0);
     sound->unlock(first, second, length1, length2);
-    return crossings < 2 ? 0.0 : (crossings - 1) * 44100.0 / static_cast<double>(lastCrossing - firstCrossing);
+    return frequency;
 }
 
 TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
@@ -516,7 +552,63 @@ TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
         EXPECT_NEAR(static_cast<double>(frames), 44100.0, c.lengthSlack);
         EXPECT_NEAR(MeasureFrequency(sound), 440.0, 2.0);
         sound->release();
+
+        // As a stream: the same length, decoded as it plays on the mixer thread.
+        Sound* stream = FromMemory(c.bytes, MODE_CREATESTREAM);
+        ASSERT_NE(stream, nullptr);
+        unsigned streamFrames = 0;
+        ASSERT_EQ(stream->getLength(&streamFrames, TIMEUNIT_PCM), OK);
+        EXPECT_EQ(streamFrames, frames);
+        ASSERT_EQ(stream->getFormat(&type, nullptr, nullptr, nullptr), OK);
+        EXPECT_EQ(type, c.type);
+        m_System->getOutputHandle()->clearCaptured();
+        Play(stream);
+        const std::vector<float>& out = Advance(50000);
+        EXPECT_NEAR(CrossingFrequency(out.data(), 47000, 2, 48000.0), 440.0, 2.0);
+        EXPECT_NE(out[47900 * 2], 0.0f);
+        EXPECT_EQ(out[48100 * 2], 0.0f);  // ended with its length
+        stream->release();
     }
+}
+
+TEST_F(SoundFixture, UserStreamIsPulledOnTheMixerThreadAsItPlays)
+{
+    Init();
+    static std::vector<unsigned> reads;
+    static std::vector<std::thread::id> threads;
+    reads.clear();
+    threads.clear();
+    CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = SOUND_FORMAT_PCMFLOAT;
+    info.length = 48000 * 4;
+    info.pcmreadcallback = [](Sound*, void* data, unsigned length) -> RESULT {
+        reads.push_back(length);
+        threads.push_back(std::this_thread::get_id());
+        for (unsigned i = 0; i < length / 4; ++i)
+            static_cast<float*>(data)[i] = 0.25f;
+        return OK;
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM, &info, &sound), OK);
+    EXPECT_TRUE(reads.empty());
+    Play(sound);
+    const std::vector<float>& out = Advance(1024);
+    EXPECT_EQ(out[0], 0.25f);
+    EXPECT_EQ(out[1023 * 2], 0.25f);
+    ASSERT_FALSE(reads.empty());
+    // Just ahead of need: the first block's frames, not the whole sound.
+    unsigned pulled = 0;
+    for (unsigned length : reads)
+    {
+        EXPECT_LE(length, 16384u);
+        pulled += length;
+    }
+    EXPECT_LT(pulled, 48000u * 4);
+    for (std::thread::id thread : threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 } // namespace
 } // namespace AudioKitTest
@@ -578,6 +670,8 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
     ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
     EXPECT_TRUE(starving);
     Channel* channel = Play(sound);
+    // It cannot seek past what arrived yet.
+    EXPECT_EQ(channel->setPosition(1500, TIMEUNIT_PCM), ERR_NOTREADY);
     const std::vector<float>& first = Advance(256);
     EXPECT_EQ(first[98 * 2], 0.5f);
     EXPECT_EQ(first[200 * 2], 0.0f);  // starved: silence, not the end
@@ -588,6 +682,10 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
 
     ArrivingFile::arrived = ArrivingFile::bytes.size();
     ASSERT_EQ(m_System->update(), OK);
+    unsigned position = 0;
+    ASSERT_EQ(channel->getPosition(&position, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(channel->setPosition(1500, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(channel->setPosition(position, TIMEUNIT_PCM), OK);
     const std::vector<float>& second = Advance(256);
     EXPECT_EQ(second[256 * 2], 0.5f);
     ASSERT_EQ(sound->getOpenState(nullptr, nullptr, &starving, nullptr), OK);
@@ -595,6 +693,271 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
     Advance(2048);
     ASSERT_EQ(m_System->update(), OK);
     EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);  // it ended and was told
+}
+
+struct RolloffLog
+{
+    static inline std::vector<float> distances;
+    static inline std::vector<std::thread::id> threads;
+    static inline float answer = 1.0f;
+    static float Gain(void*, float distance)
+    {
+        distances.push_back(distance);
+        threads.push_back(std::this_thread::get_id());
+        return answer;
+    }
+};
+
+TEST_F(SoundFixture, SpatialChannelsBlendRolloffAndPanningByPanLevel)
+{
+    Init();
+    ListenAtTheOrigin();
+    ASSERT_EQ(m_System->set3DRolloffCallback(&RolloffLog::Gain), OK);
+    RolloffLog::distances.clear();
+    RolloffLog::threads.clear();
+    RolloffLog::answer = 0.5f;
+    Sound* sound = FromMemory(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(4000, 1.0f))),
+                              MODE_CREATESAMPLE | MODE_3D);
+    Channel* channel = Play(sound, true);
+    const VECTOR right = {10, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), OK);
+    ASSERT_EQ(channel->set3DPanLevel(0.5f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(RolloffLog::distances.size(), 1u);
+    EXPECT_FLOAT_EQ(RolloffLog::distances[0], 10.0f);
+    EXPECT_EQ(RolloffLog::threads[0], std::this_thread::get_id());
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(256);
+    // Fully right: left lerp(1, 0.5 x 0, 0.5), right lerp(1, 0.5 x 1, 0.5).
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.75f);
+
+    // Pan level 0 is 2D whatever the rolloff; a 2D mode ignores the 3D values.
+    ASSERT_EQ(channel->set3DPanLevel(0.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    EXPECT_FLOAT_EQ(Advance(256)[0], 1.0f);
+    ASSERT_EQ(channel->set3DPanLevel(1.0f), OK);
+    ASSERT_EQ(channel->setMode(MODE_2D), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    EXPECT_FLOAT_EQ(Advance(256)[0], 1.0f);
+
+    // Without a callback: the inverse rolloff of the min and max distances.
+    ASSERT_EQ(m_System->set3DRolloffCallback(nullptr), OK);
+    ASSERT_EQ(channel->setMode(MODE_3D), OK);
+    const VECTOR ahead = {0, 0, 4};
+    ASSERT_EQ(channel->set3DAttributes(&ahead, nullptr), OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(2.0f, 100.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    m_System->getOutputHandle()->clearCaptured();
+    const std::vector<float>& inverse = Advance(256);
+    EXPECT_FLOAT_EQ(inverse[0], 0.5f);
+    EXPECT_FLOAT_EQ(inverse[1], 0.5f);
+
+    REVERB_CHANNELPROPERTIES reverb;
+    ASSERT_EQ(channel->getReverbProperties(&reverb), OK);
+    EXPECT_EQ(reverb.Room, 0);
+    reverb.Direct = -100;
+    reverb.Room = -2000;
+    ASSERT_EQ(channel->setReverbProperties(&reverb), OK);
+    REVERB_CHANNELPROPERTIES back;
+    ASSERT_EQ(channel->getReverbProperties(&back), OK);
+    EXPECT_EQ(back.Direct, -100);
+    EXPECT_EQ(back.Room, -2000);
+}
+
+TEST_F(SoundFixture, DopplerScalesTheResamplingRatio)
+{
+    Init();
+    ListenAtTheOrigin();
+    std::vector<float> ramp(4000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) * 1e-4f;
+    Sound* sound = FromMemory(MakeWav({3, 1, 48000, 32}, FloatBytes(ramp)), MODE_CREATESAMPLE | MODE_3D);
+    Channel* channel = Play(sound, true);
+    // Approaching at a tenth of the speed of sound: 340 / 306.
+    const VECTOR position = {0, 0, 10};
+    const VECTOR velocity = {0, 0, -34};
+    ASSERT_EQ(channel->set3DAttributes(&position, &velocity), OK);
+    ASSERT_EQ(channel->set3DPanLevel(0.0f), OK);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    const std::vector<float>& out = Advance(256);
+    const double ratio = 340.0 / 306.0;
+    for (std::size_t f : {10u, 100u, 200u})
+        EXPECT_NEAR(out[f * 2], static_cast<double>(f) * ratio * 1e-4, 1e-5) << f;
+}
+
+TEST_F(SoundFixture, PlayedUnitGeneratesUntilReleased)
+{
+    Init();
+    AffineUnit unit;
+    unit.scale = 0.0f;
+    unit.offset = 0.25f;
+    DSP* dsp = unit.Create(m_System);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(CHANNEL_FREE, dsp, true, &channel), OK);
+    ASSERT_EQ(channel->setVolume(0.5f), OK);
+    ASSERT_EQ(channel->setDelay(DELAYTYPE_DSPCLOCK_START, 0, 100), OK);
+    ASSERT_EQ(channel->setPaused(false), OK);
+    ASSERT_EQ(channel->setCallback(&CallbackLog::Record), OK);
+    CallbackLog::calls.clear();
+    const std::vector<float>& out = Advance(256);
+    EXPECT_EQ(out[99 * 2], 0.0f);
+    EXPECT_FLOAT_EQ(out[100 * 2], 0.125f);
+    EXPECT_FLOAT_EQ(out[255 * 2 + 1], 0.125f);
+    ASSERT_EQ(dsp->release(), OK);
+    const int calls = unit.calls.load();
+    Advance(256);
+    EXPECT_EQ(unit.calls.load(), calls);
+    ASSERT_EQ(m_System->update(), OK);
+    ASSERT_EQ(CallbackLog::calls.size(), 1u);
+    EXPECT_EQ(CallbackLog::calls[0].second, CHANNEL_CALLBACKTYPE_END);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);
+}
+
+// A file whose reads wait until the test opens the gate.
+struct GatedFile
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool open = false;
+    static inline bool entered = false;
+    static inline int reads = 0;
+    static inline int closes = 0;
+    static inline std::vector<std::uint8_t> bytes;
+    static inline std::size_t at = 0;
+    static inline std::vector<RESULT> finished;
+
+    static void Reset(std::vector<std::uint8_t> file)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = false;
+        entered = false;
+        reads = 0;
+        closes = 0;
+        bytes = std::move(file);
+        finished.clear();
+    }
+    static void OpenGate()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    static void WaitEntered()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [] { return entered; });
+    }
+    static RESULT Open(const char*, int, unsigned* size, void** handle, void**)
+    {
+        at = 0;
+        *size = static_cast<unsigned>(bytes.size());
+        *handle = &bytes;
+        return OK;
+    }
+    static RESULT Close(void*, void*)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++closes;
+        return OK;
+    }
+    static RESULT Read(void*, void* buffer, unsigned size, unsigned* read, void*)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        ++reads;
+        changed.notify_all();
+        changed.wait(guard, [] { return open; });
+        const std::size_t got = std::min<std::size_t>(std::min<std::size_t>(size, 1000), bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, got);
+        at += got;
+        *read = static_cast<unsigned>(got);
+        return got == 0 ? ERR_FILE_EOF : OK;
+    }
+    static RESULT Seek(void*, unsigned position, void*)
+    {
+        at = position;
+        return OK;
+    }
+    static RESULT Finished(Sound*, RESULT result)
+    {
+        finished.push_back(result);
+        return OK;
+    }
+    static CREATESOUNDEXINFO Info()
+    {
+        CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &Open;
+        info.userclose = &Close;
+        info.userread = &Read;
+        info.userseek = &Seek;
+        info.nonblockcallback = &Finished;
+        return info;
+    }
+};
+
+TEST_F(SoundFixture, NonBlockingOpenRunsOnTheLoaderAndAnswersNotReadyMeanwhile)
+{
+    Init();
+    GatedFile::Reset(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(3000, 0.5f))));
+    CREATESOUNDEXINFO info = GatedFile::Info();
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &sound), OK);
+    ASSERT_NE(sound, nullptr);
+    GatedFile::WaitEntered();
+    int state = -1;
+    ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_LOADING);
+    Channel* channel = nullptr;
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, false, &channel), ERR_NOTREADY);
+    unsigned length = 0;
+    EXPECT_EQ(sound->getLength(&length, TIMEUNIT_PCM), ERR_NOTREADY);
+
+    GatedFile::OpenGate();
+    m_System->waitForLoads();
+    ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_READY);
+    ASSERT_EQ(GatedFile::finished.size(), 1u);
+    EXPECT_EQ(GatedFile::finished[0], OK);
+    ASSERT_EQ(sound->getLength(&length, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(length, 3000u);
+    Play(sound);
+    EXPECT_EQ(Advance(256)[0], 0.5f);
+
+    // A file that is not there: the open ends in error and plays answer it.
+    Sound* missing = nullptr;
+    ASSERT_EQ(m_System->createSound("/nonexistent/orvan.wav", MODE_CREATESAMPLE | MODE_NONBLOCKING, nullptr, &missing),
+              OK);
+    m_System->waitForLoads();
+    ASSERT_EQ(missing->getOpenState(&state, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(state, OPENSTATE_ERROR);
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, missing, false, &channel), ERR_FILE_NOTFOUND);
+    EXPECT_EQ(missing->release(), OK);
+}
+
+TEST_F(SoundFixture, ReleasingASoundThatIsOpeningCancelsTheOpen)
+{
+    Init();
+    GatedFile::Reset(MakeWav({3, 1, 48000, 32}, FloatBytes(std::vector<float>(3000, 0.5f))));
+    CREATESOUNDEXINFO info = GatedFile::Info();
+    Sound* running = nullptr;
+    Sound* queued = nullptr;
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &running), OK);
+    ASSERT_EQ(m_System->createSound("gated", MODE_CREATESAMPLE | MODE_NONBLOCKING, &info, &queued), OK);
+    GatedFile::WaitEntered();
+    // The queued open never starts; the running one stops at its next piece.
+    EXPECT_EQ(queued->release(), OK);
+    EXPECT_EQ(running->release(), OK);
+    GatedFile::OpenGate();
+    m_System->waitForLoads();
+    EXPECT_EQ(GatedFile::reads, 1);
+    EXPECT_EQ(GatedFile::closes, 1);
+    EXPECT_TRUE(GatedFile::finished.empty());
 }
 } // namespace
 } // namespace AudioKitTest

@@ -9,10 +9,12 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,7 @@ TEST_F(SoundManagerTest, PlayOnALoadingSoundStartsInTheUpdateThatFindsItLoaded)
     channel->m_Volume = 0.5f;
     channel->m_Pitch = 0.5f;
 
+    System()->waitForLoads();
     m_Sounds->Update();
     EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
     ASSERT_NE(channel->m_FMODChannel, nullptr);
@@ -193,6 +196,7 @@ TEST_F(SoundManagerTest, StoppedPendingChannelDisposesTheSound)
     SoundChannel channel = handle.CreateChannel(true);
     channel->Stop();
     EXPECT_TRUE(channel->m_Stopped);
+    System()->waitForLoads();
     m_Sounds->Update();
     // Disposed in this update, and freed with it: the instance is not read again.
     EXPECT_EQ(m_Sounds->m_NumDisposed, 1);
@@ -329,5 +333,111 @@ TEST_F(SoundManagerTest, FlushOnAnEmptyListDoesNotUpdate)
     m_Sounds->FlushDisposedSounds();
     EXPECT_TRUE(m_Sounds->m_DisposedSounds.empty());
     EXPECT_EQ(waits, 0);
+}
+
+// A file whose first read waits until the test lets it go.
+struct HeldFile
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool entered = false;
+    static inline bool released = false;
+    static inline int reads = 0;
+
+    static AudioKit::RESULT Open(const char*, int, unsigned* size, void** handle, void**)
+    {
+        *size = 1 << 20;
+        *handle = &reads;
+        return AudioKit::OK;
+    }
+    static AudioKit::RESULT Close(void*, void*) { return AudioKit::OK; }
+    static AudioKit::RESULT Read(void*, void* buffer, unsigned size, unsigned* read, void*)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++reads;
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [] { return released; });
+        std::memset(buffer, 0, size);
+        *read = size;
+        return AudioKit::OK;
+    }
+    static void Let()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    // Resets the file and answers a record that opens it.
+    static AudioKit::CREATESOUNDEXINFO Info()
+    {
+        entered = false;
+        released = false;
+        reads = 0;
+        AudioKit::CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &Open;
+        info.userclose = &Close;
+        info.userread = &Read;
+        return info;
+    }
+};
+
+TEST_F(SoundManagerTest, DisposingCancelsAnOpenSoFlushDoesNotWait)
+{
+    static int waits = 0;
+    waits = 0;
+    m_Sounds->SetWaitFunction([] { ++waits; });
+    AudioKit::CREATESOUNDEXINFO info = HeldFile::Info();
+    AudioKit::Sound* sound = nullptr;
+    ASSERT_EQ(System()->createSound("held", AudioKit::MODE_CREATESAMPLE | AudioKit::MODE_NONBLOCKING, &info, &sound),
+              AudioKit::OK);
+    SoundHandle::Instance* instance = new SoundHandle::Instance(AudioKit::MODE_NONBLOCKING, nullptr);
+    instance->m_FSB = sound;
+    SoundHandle handle = m_Sounds->GetHandleFromFMODSound(instance, 0, nullptr);
+    {
+        std::unique_lock<std::mutex> guard(HeldFile::lock);
+        HeldFile::changed.wait(guard, [] { return HeldFile::entered; });
+    }
+    m_Sounds->Update();
+    EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoadingContainer);
+    SoundChannel pending = handle.CreateChannel(false);
+    ASSERT_FALSE(pending.IsNull());
+
+    instance->Dispose();
+    m_Sounds->FlushDisposedSounds();
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(m_Sounds->m_DisposedSounds.empty());
+    EXPECT_EQ(m_Sounds->m_NumDisposedLoading, 1);
+    EXPECT_TRUE(pending.IsNull());
+    HeldFile::Let();
+    System()->waitForLoads();
+    EXPECT_EQ(HeldFile::reads, 1);
+}
+
+TEST_F(SoundManagerTest, FrameUpdateStartsAPlayDeferredOnALoadedSound)
+{
+    ScopedLogCapture log;
+    AudioKit::CREATESOUNDEXINFO info = HeldFile::Info();
+    info.length = 4800 * 2;
+    // Filed as loaded at once while the library is still opening it: the
+    // play answers 54 and is deferred.
+    SoundHandle handle;
+    ASSERT_EQ(m_Sounds->CreateSoundInternal("held", AudioKit::MODE_OPENRAW | AudioKit::MODE_NONBLOCKING, &info, handle,
+                                            0, nullptr),
+              AudioKit::OK);
+    ASSERT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    SoundChannel channel = handle.CreateChannel(false);
+    ASSERT_FALSE(channel.IsNull());
+    EXPECT_EQ(channel->m_FMODChannel, nullptr);
+    EXPECT_TRUE(log.Contains("Streaming system overload -- deferring playback."));
+    RunAudioFrameUpdate(*m_Manager);
+    EXPECT_EQ(channel->m_FMODChannel, nullptr);
+    HeldFile::Let();
+    System()->waitForLoads();
+    RunAudioFrameUpdate(*m_Manager);
+    ASSERT_FALSE(channel.IsNull());
+    EXPECT_NE(channel->m_FMODChannel, nullptr);
+    EXPECT_TRUE(handle.GetInstance()->m_PendingChannels.empty());
 }
 } // namespace

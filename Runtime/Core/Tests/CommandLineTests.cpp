@@ -47,7 +47,7 @@ TEST(CommandLine, SwitchesNeedOneDashAndMatchCaseInsensitively)
     {
         ScopedArgv argv({"/bin/player", c.argument});
         EXPECT_EQ(HasCommandLineArgument("batchmode"), c.batchmode) << c.name;
-        EXPECT_EQ(IsBatchmode(), c.batchmode) << c.name;
+        EXPECT_EQ(IsBatchMode(), c.batchmode) << c.name;
         EXPECT_EQ(IsInteractivePlayer(), !c.batchmode) << c.name;
     }
 }
@@ -56,7 +56,7 @@ TEST(CommandLine, FlagsAreComputedOnce)
 {
     {
         ScopedArgv argv({"-player", "-AUTOMATED", "-runnativetests"});
-        EXPECT_FALSE(IsBatchmode());
+        EXPECT_FALSE(IsBatchMode());
         EXPECT_FALSE(IsInteractivePlayer());
         EXPECT_TRUE(ShouldRunNativeTests());
         // The program path is an argument like any other.

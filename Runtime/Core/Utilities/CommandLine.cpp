@@ -103,7 +103,7 @@ std::string GetFirstValueForArgument(const char* name)
     return argument;
 }
 
-bool IsBatchmode()
+bool IsBatchMode()
 {
     return s_Batchmode;
 }

@@ -20,7 +20,7 @@ std::vector<std::string> GetValuesForArgument(const char* name);
 std::string GetFirstValueForArgument(const char* name);
 
 // The three flags computed by SetupArgv.
-bool IsBatchmode();
+bool IsBatchMode();
 bool IsAutomated();
 bool IsInteractivePlayer();  // neither batch mode nor automated
 bool ShouldRunNativeTests();

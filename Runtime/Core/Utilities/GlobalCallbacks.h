@@ -45,13 +45,13 @@ struct GlobalCallbacks
     CallbackArray<UnusedAssetCollector&> unusedAssetCollection;  // 7
     CallbackArray<> sceneLoadCompleted;                          // 8
     CallbackArray<> reserved9;                                   // 9
-    CallbackArray<> startupNoGraphicsDone;                       // 10
+    CallbackArray<> managersLoadedNoGraphics;                    // 10
     CallbackArray<> gfxDeviceCreating;                           // 11
-    CallbackArray<> startupGraphicsDone;                         // 12
-    CallbackArray<> globalManagersLoaded;                        // 13
+    CallbackArray<> graphicsInitialized;                         // 12
+    CallbackArray<> managersLoadedGraphics;                      // 13
     CallbackArray<> graphicsCapsReady;                           // 14
-    CallbackArray<> shutdownBegin;                               // 15
-    CallbackArray<> shutdownGameObjectsDestroyed;                // 16
+    CallbackArray<> playerCleanup;                               // 15
+    CallbackArray<> afterSceneObjectsDestroyed;                  // 16
     CallbackArray<> reserved17;                                  // 17
     CallbackArray<> reserved18;                                  // 18
     CallbackArray<> reserved19;                                  // 19
@@ -59,14 +59,14 @@ struct GlobalCallbacks
     CallbackArray<> audioConfigurationChanged;                   // 21
     // (new state, session id, elapsed session milliseconds)
     CallbackArray<int, unsigned long long, unsigned long long> sessionStateChanged;  // 22
-    CallbackArray<bool /*pausedInBackground*/> pauseStateChanged;                    // 23
+    CallbackArray<bool /*pausedInBackground*/> playerPauseChanged;                   // 23
     CallbackArray<> reserved24;                                                      // 24
-    CallbackArray<> playerQuitting;                                                  // 25
+    CallbackArray<> beforeCleanupObjects;                                            // 25
     CallbackArray<> reserved26;                                                      // 26
     CallbackArray<> reserved27;                                                      // 27
     CallbackArray<> reserved28;                                                      // 28
-    CallbackArray<> playModeExit;                                                    // 29
-    CallbackArray<> firstSceneLoading;                                               // 30
+    CallbackArray<> exitPlayMode;                                                    // 29
+    CallbackArray<> beforeFirstSceneLoad;                                            // 30
     CallbackArray<Camera&> cameraRenderStarting;                                     // 31
     CallbackArray<Camera&> beforeStandaloneCameraRender;                             // 32
     CallbackArray<CullingOutput* /*visible*/, SceneCullingParameters*> cullingFinished;  // 33

@@ -595,6 +595,52 @@ int DispatchTableGLES::CreateTexture(GLuint name, int dimension, std::uint32_t f
     return kept;
 }
 
+void DispatchTableGLES::UploadTextureSubImage(GLuint name, int dimension, int face, int level, int width, int height,
+                                              int depth, std::uint32_t formatRow, const void* data, std::size_t bytes)
+{
+    const GLFormatRow& row = m_Tables->FormatRow(formatRow);
+    const GLenum target = m_Tables->TextureTarget(dimension);
+    const int unit = m_ActiveUnit;
+    const GLuint savedName = unit >= 0 ? m_UnitTextures[unit] : 0;
+    const int savedDimension = unit >= 0 ? m_UnitDimensions[unit] : 2;
+    BindTexture(name, dimension);
+    const bool compressed = (row.flags & kGLFormatCompressed) != 0;
+    if (dimension == 3 || dimension == 5)
+    {
+        // Arrays take one slice at a time; volumes the whole depth.
+        const int z = dimension == 5 ? face : 0;
+        if (compressed)
+            api.glCompressedTexSubImage3D(target, level, 0, 0, z, width, height, depth, row.internalFormat,
+                                          GLsizei(bytes), data);
+        else
+            api.glTexSubImage3D(target, level, 0, 0, z, width, height, depth, row.format, row.type, data);
+    }
+    else
+    {
+        const GLenum imageTarget = dimension == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+        if (compressed)
+            api.glCompressedTexSubImage2D(imageTarget, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes),
+                                          data);
+        else
+            api.glTexSubImage2D(imageTarget, level, 0, 0, width, height, row.format, row.type, data);
+    }
+    BindTexture(savedName, savedDimension);
+}
+
+void DispatchTableGLES::SetTextureSwizzle(GLuint name, int dimension, std::uint32_t formatRow)
+{
+    const GLenum target = m_Tables->TextureTarget(dimension);
+    const int unit = m_ActiveUnit;
+    const GLuint savedName = unit >= 0 ? m_UnitTextures[unit] : 0;
+    const int savedDimension = unit >= 0 ? m_UnitDimensions[unit] : 2;
+    BindTexture(name, dimension);
+    const std::uint32_t* swizzle = GLTables::Swizzle(int(m_Tables->FormatRow(formatRow).swizzle));
+    const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+    for (int i = 0; i < 4; ++i)
+        api.glTexParameteri(target, names[i], GLint(swizzle[i]));
+    BindTexture(savedName, savedDimension);
+}
+
 void DispatchTableGLES::DeleteTextureObject(GLuint& name)
 {
     if (name == 0 || name == kGLInvalidName)

@@ -151,6 +151,12 @@ public:
     int CreateTexture(GLuint name, int dimension, std::uint32_t formatRow, int mipCount, int width, int height,
                       int depth);
     void DeleteTextureObject(GLuint& name);
+    // One image of a level: a cube face, an array slice (face is the slice)
+    // or the whole depth of a volume. The active unit's binding is kept.
+    void UploadTextureSubImage(GLuint name, int dimension, int face, int level, int width, int height, int depth,
+                               std::uint32_t formatRow, const void* data, std::size_t bytes);
+    // The four swizzle sources of the format row's swizzle set.
+    void SetTextureSwizzle(GLuint name, int dimension, std::uint32_t formatRow);
     void DeleteBufferObject(GLuint& name);
 
     void ClearFramebuffer(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth);

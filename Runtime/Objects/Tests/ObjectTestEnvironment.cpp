@@ -18,7 +18,7 @@ std::function<void(Object&)>& GetFinishLoadHook()
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
-                      ScriptBehaviours scriptBehaviours)
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -35,7 +35,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     }
     StandInCamera::Register();
     StandInMaterial::Register();
-    StandInTexture2D::Register();
+    if (textureClasses == TextureClasses::StandIn)
+        StandInTexture2D::Register();
     StandInMesh::Register();
     StandInShader::Register();
     StandInRigidbody2D::Register();
@@ -53,6 +54,12 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     if (registerHandlers)
         registerHandlers();
     FinishObjectModelClasses();
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      TextureClasses textureClasses)
+{
+    StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, textureClasses);
 }
 
 void StopObjectModel()

@@ -103,12 +103,22 @@ enum class ScriptBehaviours
     Engine,  // the scripting bridge's own class
 };
 
+// Which class takes the id of Texture2D (28).
+enum class TextureClasses
+{
+    StandIn,  // the recording stand-in
+    Engine,   // the real texture, for tests of textures
+};
+
 // The engine's start-up of the object model, with the stand-ins registered
 // first; registerHandlers runs where the classes' start-up callbacks would
 // register their message handlers.
 void StartObjectModel(const std::function<void()>& registerHandlers = nullptr,
                       CoreClasses coreClasses = CoreClasses::Engine,
-                      ScriptBehaviours scriptBehaviours = ScriptBehaviours::StandIn);
+                      ScriptBehaviours scriptBehaviours = ScriptBehaviours::StandIn,
+                      TextureClasses textureClasses = TextureClasses::StandIn);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      TextureClasses textureClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

@@ -83,7 +83,7 @@ class PlayerManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        StartObjectModel();
+        StartObjectModel(nullptr, CoreClasses::Engine, m_TextureClasses);
         CreateAsyncReadManager();
         CreatePersistentManager();
     }
@@ -97,4 +97,7 @@ protected:
         CleanupPersistentManager();
         StopObjectModel();
     }
+
+    // Tests of what textures do set Engine before SetUp.
+    TextureClasses m_TextureClasses = TextureClasses::StandIn;
 };

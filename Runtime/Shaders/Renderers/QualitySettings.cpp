@@ -325,6 +325,12 @@ void ApplyAsyncUploadQualitySettings()
     device->SetAsyncUploadSettings(level.asyncUploadTimeSlice, level.asyncUploadBufferSize);
 }
 
+int GetAsyncUploadBufferSizeSetting()
+{
+    QualitySettings* settings = GetQualitySettingsPointer();
+    return settings != nullptr ? settings->GetCurrent().asyncUploadBufferSize : 4;
+}
+
 void RegisterShadersClasses()
 {
     RegisterEngineClassCallbacks(QualitySettings::kClassID, &ObjectClass<QualitySettings>::RegisterRTTI, nullptr,

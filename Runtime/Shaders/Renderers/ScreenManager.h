@@ -136,6 +136,14 @@ public:
     int GetAllowedOrientations() const { return m_AllowedOrientations; }
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
 
+    // Whether the pointer is over the player's window; the frame loop
+    // samples it each frame outside batch mode.
+    void SetCursorInsideWindow(bool inside) { m_CursorInsideWindow = inside; }
+    bool GetCursorInsideWindow() const { return m_CursorInsideWindow; }
+    // The display the frame is drawing, -1 between frames.
+    void SetRenderingDisplay(int displayIndex) { m_RenderingDisplay = displayIndex; }
+    int GetRenderingDisplay() const { return m_RenderingDisplay; }
+
 protected:
     // The pending request completed from the current state.
     void CompleteRequest(int& width, int& height, bool& fullscreen, int& refreshRate) const;
@@ -155,6 +163,8 @@ protected:
     std::int32_t m_RequestedOrientation = 0;
     LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
     std::uint64_t m_ReservedB = 0;
+    bool m_CursorInsideWindow = false;
+    std::int32_t m_RenderingDisplay = -1;
 };
 
 // The platform's screen manager, made with new; installed by the shell.

@@ -5,16 +5,20 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Shaders/Tests/ScreenTestSupport.h"
 #include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -401,4 +405,70 @@ TEST_F(GlobalManagersOnTheNullDevice, EssentialManagersLoadTheRealSettings)
     ApplyAsyncUploadQualitySettings();
     EXPECT_NE(m_Device.GetLogText().find("SetAsyncUploadSettings(2, 4)"), std::string::npos)
         << m_Device.GetLogText();
+}
+
+namespace
+{
+// Every live texture goes back to the device at a new texture limit; the
+// lower-resolution blit texture has no pixels and sends nothing.
+class UploadCounter : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID texture, int, const std::uint8_t*, std::uint32_t,
+                         const GfxTextureUploadDesc& desc) override
+    {
+        uploads.emplace_back(texture, desc.width);
+    }
+    std::vector<std::pair<TextureID, int>> uploads;
+};
+
+class QualityTextureLimitTest : public QualitySettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        m_TextureClasses = TextureClasses::Engine;
+        QualitySettingsTest::SetUp();
+        SetGfxDevice(&m_Device);
+        TextureIdMap::Initialize();
+        m_Caps = GetGraphicsCaps();
+        GetGraphicsCaps().npot = 2;
+        GetGraphicsCaps().maxTextureSize = 4096;
+    }
+    void TearDown() override
+    {
+        QualitySettingsTest::TearDown();
+        TextureIdMap::Uninitialize();
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps() = m_Caps;
+        SetMasterTextureLimit(0, false);
+    }
+
+    UploadCounter m_Device;
+    GraphicsCaps m_Caps;
+};
+} // namespace
+
+TEST_F(QualityTextureLimitTest, ALimitChangeReuploadsEveryLiveTexture)
+{
+    QualitySettings* settings = MakeDefaultSettings();
+    settings->SetCurrentIndex(5, true);
+    ASSERT_EQ(GetMasterTextureLimit(), 0);
+    TestScreen screen;
+    ASSERT_NE(screen.GetLowerResBlitTexture(), nullptr);
+    std::vector<Texture2D*> textures;
+    for (int side : {64, 128})
+    {
+        Texture2D* texture = ProduceObject<Texture2D>();
+        ASSERT_TRUE(texture->InitTexture(side, side, TextureFormat::RGBA32, kTextureCreateMipChain, 1, -1, nullptr));
+        texture->Apply(false, false);
+        textures.push_back(texture);
+    }
+    m_Device.uploads.clear();
+
+    settings->SetMasterTextureLimit(2);
+    std::sort(m_Device.uploads.begin(), m_Device.uploads.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::vector<std::pair<TextureID, int>> expected = {{textures[0]->GetTextureID(), 16},
+                                                             {textures[1]->GetTextureID(), 32}};
+    EXPECT_EQ(m_Device.uploads, expected) << "the blit texture sends nothing";
 }

@@ -21,8 +21,6 @@ protected:
     void TearDown() override
     {
         GetGraphicsCaps() = m_Caps;
-        SetTextureSettingsReapplyHook(nullptr);
-        SetTextureReloadHook(nullptr);
         SetAnisotropicFilteringMode(m_Mode, true);
         gUserMinAniso = m_Min;
         gUserMaxAniso = m_Max;
@@ -73,14 +71,9 @@ TEST_F(GLTextureSettingsTest, AnisotropyUnderEachMode)
     }
 }
 
-TEST_F(GLTextureSettingsTest, ModeChangesReapplyTexturesOnlyWhenTheyChange)
+TEST_F(GLTextureSettingsTest, ForcedModeRaisesTheLimits)
 {
-    static int s_Calls;
-    s_Calls = 0;
-    SetTextureSettingsReapplyHook([] { ++s_Calls; });
     SetAnisotropicFilteringMode(2, true);
-    SetAnisotropicFilteringMode(2, false);
-    EXPECT_EQ(s_Calls, 1);
     int minAniso = 0, maxAniso = 0;
     GetUserAnisoLimits(minAniso, maxAniso);
     EXPECT_EQ(minAniso, 9);
@@ -157,15 +150,10 @@ TEST_F(GLTextureSettingsTest, ApplySendsTheEffectiveState)
     EXPECT_EQ(settings.m_WrapMode, 0) << "the stored wrap mode stays";
 }
 
-TEST_F(GLTextureSettingsTest, MasterTextureLimitReloadsOnChange)
+TEST_F(GLTextureSettingsTest, MasterTextureLimitIsKept)
 {
-    static int s_Reloads;
-    s_Reloads = 0;
-    SetTextureReloadHook([] { ++s_Reloads; });
-    SetMasterTextureLimit(2, true);
-    SetMasterTextureLimit(2, true);
+    SetMasterTextureLimit(2, false);
     SetMasterTextureLimit(1, false);
     EXPECT_EQ(GetMasterTextureLimit(), 1);
-    EXPECT_EQ(s_Reloads, 1);
 }
 } // namespace

@@ -1,0 +1,780 @@
+// The OpenGL ES device on the real driver: render targets, clears, resolves,
+// grabs, readbacks and uploads read back and compared with images worked
+// out here; framebuffer caching and state loss counted at the GL entry points.
+
+#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/TextureDecompression.h"
+#include "Tests/Support/ImageComparer.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Color = std::array<std::uint8_t, 4>;
+
+constexpr Color kRed = {255, 0, 0, 255};
+constexpr Color kGreen = {0, 255, 0, 255};
+constexpr Color kBlue = {0, 0, 255, 255};
+constexpr Color kNone = {0, 0, 0, 0};
+
+const float kRedF[4] = {1, 0, 0, 1};
+const float kGreenF[4] = {0, 1, 0, 1};
+const float kBlueF[4] = {0, 0, 1, 1};
+
+FrameImage Filled(int width, int height, Color color)
+{
+    FrameImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        std::copy(color.begin(), color.end(), image.rgba.begin() + std::ptrdiff_t(i));
+    return image;
+}
+
+// Paints a rectangle given in GL coordinates (rows from the bottom) into a
+// top-down image.
+void Paint(FrameImage& image, int x, int y, int width, int height, Color color)
+{
+    for (int gy = y; gy < y + height; ++gy)
+        for (int gx = x; gx < x + width; ++gx)
+        {
+            const int row = image.height - 1 - gy;
+            std::copy(color.begin(), color.end(), image.rgba.begin() + (std::ptrdiff_t(row) * image.width + gx) * 4);
+        }
+}
+
+// Compares after a trip through a PNG file, as a frame written by the sink.
+testing::AssertionResult MatchesThroughPNG(const FrameImage& actual, const FrameImage& expected, const std::string& name)
+{
+    const std::string path = testing::TempDir() + "/" + name + ".png";
+    FrameImage read;
+    if (!WritePNG(path, actual) || !ReadPNG(path, read))
+        return testing::AssertionFailure() << "cannot write or read " << path;
+    return ImagesEqual(read, expected, name);
+}
+
+// Counts calls of one GL entry point while it lives, forwarding to the driver.
+template <int Id, class Slot>
+struct Counter
+{
+    static inline Slot original = nullptr;
+    static inline int count = 0;
+    Slot& slot;
+    template <class... Args>
+    static auto Forward(Args... args)
+    {
+        ++count;
+        return original(args...);
+    }
+    explicit Counter(Slot& s) : slot(s)
+    {
+        original = s;
+        count = 0;
+        slot = &Forward;
+    }
+    ~Counter() { slot = original; }
+};
+
+// Compiles and links a vertex and fragment program; 0 when it fails.
+GLuint BuildProgram(DispatchTableGLES& api, const char* vertex, const char* fragment)
+{
+    GLuint v = api.CreateShader(0, vertex), f = api.CreateShader(4, fragment);
+    GLuint program = api.CreateProgram(v, 0, 0, 0, f);
+    api.LinkProgram(program);
+    api.DeleteShader(v);
+    api.DeleteShader(f);
+    return api.CheckProgram(program) ? program : 0;
+}
+
+constexpr const char* kWhiteFragment =
+    "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+
+class GfxDeviceOnMesa : public GLESOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        GLESOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        ConsoleHook previous = GetConsoleHook();
+        gConsole.clear();
+        SetConsoleHook(&Collect);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        SetConsoleHook(previous);
+        ASSERT_NE(nullptr, device);
+    }
+    void TearDown() override
+    {
+        if (device)
+        {
+            EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
+        }
+        device.reset();
+    }
+
+    GLESEntryPoints& gl() { return device->Api().api; }
+
+    RenderSurfaceBase* Color(int size, int samples = 1, bool withTexture = true, int dimension = 2)
+    {
+        const TextureID id = withTexture ? device->CreateTextureID() : 0;
+        return device->CreateRenderColorSurface(id, size, size, samples, 1, dimension, 0, 0);
+    }
+    RenderSurfaceBase* Depth(int size, bool withTexture = true)
+    {
+        const TextureID id = withTexture ? device->CreateTextureID() : 0;
+        return device->CreateRenderDepthSurface(id, size, size, 1, 2, 2, 0);
+    }
+    void Destroy(RenderSurfaceBase* surface)
+    {
+        RenderSurfaceHandle handle{surface};
+        device->DestroyRenderSurface(handle);
+    }
+    void Target(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        device->SetRenderTargets(MakeRenderTargetSetup(color, depth));
+    }
+
+    // Clears the current target, then a rectangle of it in another colour.
+    void ClearWithInset(const float outer[4], const RectInt& inset, const float inner[4])
+    {
+        device->Clear(kGfxClearColor, outer, 1.0f, 0);
+        device->SetScissorRect(inset);
+        device->Clear(kGfxClearColor, inner, 1.0f, 0);
+        device->DisableScissor();
+    }
+
+    // The level-0 pixels of a 2D texture, top row first.
+    FrameImage ReadTexture(TextureID texture, int width, int height)
+    {
+        const GLuint name = GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(texture)));
+        DispatchTableGLES& api = device->Api();
+        const GLuint previous = api.GetBoundFramebuffer(1);
+        GLuint framebuffer = api.GenFramebuffer();
+        api.BindFramebuffer(1, framebuffer);
+        gl().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        FrameImage image = Filled(width, height, kNone);
+        std::vector<std::uint8_t> rows(image.rgba.size());
+        gl().glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(rows.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
+                        image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
+        GLuint back = previous == kGLInvalidName ? 0 : previous;
+        api.BindFramebuffer(1, back);
+        api.DeleteFramebuffer(framebuffer, back);
+        return image;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(GLESOnMesa, TheRealDeviceCreatorsMakeTheOpenGLESDevice)
+{
+    for (int renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x})
+    {
+        ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&Collect);
+        std::unique_ptr<GfxDevice> created(CreateRealGfxDevice(renderer));
+        SetConsoleHook(previous);
+        auto* device = dynamic_cast<GfxDeviceGLES*>(created.get());
+        ASSERT_NE(nullptr, device) << renderer;
+        EXPECT_EQ(renderer, device->GetRenderer());
+        EXPECT_EQ(renderer == kGfxRendererOpenGLES20 ? 1 : 2, device->GetDeviceLevel());
+    }
+}
+
+TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
+{
+    // The shell asks for OpenGL ES 3 unless told otherwise.
+    EXPECT_EQ(2, device->GetDeviceLevel());
+    EXPECT_EQ(kGfxRendererOpenGLES3x, device->GetRenderer());
+    EXPECT_NE(std::string::npos, gConsole.find("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n"));
+    EXPECT_NE(std::string::npos, gConsole.find("OPENGL LOG: Creating OpenGL ES 3."));
+    EXPECT_NE(std::string::npos, gConsole.find("; Context level  <OpenGL ES 3.0> ; Context handle "));
+    EXPECT_EQ(1u, device->ContextCount());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+}
+
+TEST_F(GfxDeviceOnMesa, ColorAndDepthClearsOfARenderTextureThenTheBackBuffer)
+{
+    RenderSurfaceBase* color = Color(32);
+    RenderSurfaceBase* depth = Depth(32);
+    Target(color, depth);
+    device->Clear(kGfxClearColor | kGfxClearDepth, kRedF, 0.25f, 0);
+
+    // A quad at depth 0.5 passes a less test only where the clear left more.
+    const char* vs = "#version 300 es\nuniform float z;\nvoid main() {\n"
+                     "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+                     "  gl_Position = vec4(p, z, 1.0);\n}\n";
+    const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api, vs, fs);
+    ASSERT_NE(0u, program);
+    GfxDepthState less;
+    less.depthWrite = 0;
+    less.depthFunc = 2;  // less
+    device->SetDepthState(device->CreateDepthState(less));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->State().BindProgram(program, false, 0);
+    const float z = 0.0f;  // depth 0.5
+    gl().glUniform1fv(gl().glGetUniformLocation(program, "z"), 1, &z);
+    device->SetScissorRect(RectInt{0, 0, 16, 32});
+    device->BeforeDrawCall();
+    api.DrawArrays(kPrimitiveTriangleStrip, 0, 4, 1);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 32, 32), Filled(32, 32, kRed), "rt-depth-kept"));
+
+    device->DisableScissor();
+    device->Clear(kGfxClearDepth, kRedF, 1.0f, 0);
+    device->SetScissorRect(RectInt{0, 0, 16, 32});
+    device->BeforeDrawCall();
+    api.DrawArrays(kPrimitiveTriangleStrip, 0, 4, 1);
+    device->DisableScissor();
+    FrameImage expected = Filled(32, 32, kRed);
+    Paint(expected, 0, 0, 16, 32, kGreen);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 32, 32), expected, "rt-depth-cleared"));
+    api.DeleteProgram(program);
+
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(screen, Filled(screen.width, screen.height, kBlue), "backbuffer-clear"));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+    Destroy(depth);
+}
+
+TEST_F(GfxDeviceOnMesa, AFourSampleTargetClearedAndResolvedIntoATexture)
+{
+    RenderSurfaceBase* msaa = Color(24, 4, false);
+    ASSERT_EQ(4, msaa->samples);
+    ASSERT_NE(0u, AsGLES(msaa)->renderbuffer);
+    RenderSurfaceBase* resolved = Color(24);
+    Target(msaa, nullptr);
+    ClearWithInset(kGreenF, RectInt{4, 4, 8, 8}, kBlueF);
+    device->ResolveColorSurface(msaa, resolved);
+    FrameImage expected = Filled(24, 24, kGreen);
+    Paint(expected, 4, 4, 8, 8, kBlue);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(resolved->textureID, 24, 24), expected, "msaa-resolve"));
+
+    // Grabs from the multisampled target: the whole of it resolves straight
+    // into the destination, a part of it goes through a temporary surface.
+    RenderSurfaceBase* whole = Color(24);
+    RenderSurfaceBase* part = Color(8);
+    Target(msaa, nullptr);
+    RenderSurfaceHandle wholeHandle{whole}, partHandle{part}, none;
+    Counter<30, PFNGLGENTEXTURESPROC> genTextures(gl().glGenTextures);
+    device->GrabIntoRenderTexture(wholeHandle, none, 0, 0, 24, 24);
+    EXPECT_EQ(0, genTextures.count);
+    device->GrabIntoRenderTexture(partHandle, none, 8, 8, 8, 8);
+    EXPECT_EQ(1, genTextures.count);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(whole->textureID, 24, 24), expected, "msaa-grab-whole"));
+    FrameImage partExpected = Filled(8, 8, kGreen);
+    Paint(partExpected, 0, 0, 4, 4, kBlue);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(part->textureID, 8, 8), partExpected, "msaa-grab-part"));
+    Destroy(whole);
+    Destroy(part);
+
+    ScopedLogCapture log;
+    device->ResolveColorSurface(resolved, msaa);
+    EXPECT_TRUE(log.Contains("RenderTexture: Resolving NULL buffers."));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(msaa);
+    Destroy(resolved);
+}
+
+TEST_F(GfxDeviceOnMesa, GrabsCopyASubRectangleFromTheBackBufferOrARenderTexture)
+{
+    // The back buffer (a renderbuffer) is copied; a render texture is drawn
+    // with the screen blitter.
+    RenderSurfaceBase* texture = Color(16);
+    for (RenderSurfaceBase* source : {device->GetBackBufferColorSurface(), texture})
+    {
+        Target(source, nullptr);
+        ClearWithInset(kRedF, RectInt{10, 6, 4, 8}, kGreenF);
+        RenderSurfaceBase* grab = Color(8);
+        RenderSurfaceHandle color{grab}, none;
+        device->GrabIntoRenderTexture(color, none, 6, 2, 8, 8);
+        FrameImage expected = Filled(8, 8, kRed);
+        Paint(expected, 4, 4, 4, 4, kGreen);
+        EXPECT_TRUE(MatchesThroughPNG(ReadTexture(grab->textureID, 8, 8), expected,
+                                      source == texture ? "grab-texture" : "grab-backbuffer"));
+        EXPECT_EQ(source, device->GetActiveRenderColorSurface(0));
+        Destroy(grab);
+    }
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(texture);
+}
+
+TEST_F(GfxDeviceOnMesa, BeginFrameInvalidatesTheBackBufferBeforeTheFirstDraw)
+{
+    Counter<20, PFNGLINVALIDATEFRAMEBUFFERPROC> invalidate(gl().glInvalidateFramebuffer);
+    device->BeginFrame();
+    EXPECT_EQ(0, invalidate.count);
+    device->BeforeDrawCall();
+    EXPECT_EQ(1, invalidate.count);
+    EXPECT_EQ(GetShellBackBufferFramebuffer(), device->GetCurrentFramebuffer().BoundFramebuffer());
+    device->BeforeDrawCall();
+    EXPECT_EQ(1, invalidate.count);
+    device->EndFrame();
+    EXPECT_EQ(2, invalidate.count);
+}
+
+TEST_F(GfxDeviceOnMesa, ReadbackWritesBottomUpRowsAtTheOffsetAndClipsToTargetAndImage)
+{
+    RenderSurfaceBase* color = Color(16);
+    Target(color, nullptr);
+    ClearWithInset(kRedF, RectInt{0, 0, 16, 4}, kGreenF);
+
+    Image image(20, 20, TextureFormat::RGBA32);
+    std::fill_n(image.GetImageData(), 20 * 20 * 4, std::uint8_t(0));
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 16, 16, 2, 3));
+    // Clipped: 16 x 16 from (8, 8) is 8 x 8 in the target, and the image
+    // holds 4 x 6 of it from (16, 14).
+    EXPECT_TRUE(device->ReadbackImage(image, 8, 8, 16, 16, 16, 14));
+    FrameImage actual = Filled(20, 20, kNone), expected = Filled(20, 20, kNone);
+    for (int y = 0; y < 20; ++y)  // image row y is GL row y
+        std::copy_n(image.GetRowPtr(y), 20 * 4, actual.rgba.begin() + std::ptrdiff_t(19 - y) * 20 * 4);
+    Paint(expected, 2, 3, 16, 16, kRed);
+    Paint(expected, 2, 3, 16, 4, kGreen);
+    Paint(expected, 16, 14, 4, 6, kRed);
+    EXPECT_TRUE(MatchesThroughPNG(actual, expected, "readback"));
+
+    EXPECT_FALSE(device->ReadbackImage(image, 0, 0, 4, 4, 20, 0));  // nothing left in the image
+    EXPECT_FALSE(device->ReadbackImage(image, 16, 0, 4, 4, 0, 0));  // nothing left in the target
+    // Other handled formats convert from what was read.
+    Image rgb565(4, 4, TextureFormat::RGB565);
+    ASSERT_TRUE(device->ReadbackImage(rgb565, 0, 8, 4, 4, 0, 0));
+    std::uint16_t red = 0;
+    std::memcpy(&red, rgb565.GetRowPtr(3) + 6, 2);
+    EXPECT_EQ(0xF800, red);
+    Image halfFloat(2, 2, TextureFormat::RGBAHalf);
+    ASSERT_TRUE(device->ReadbackImage(halfFloat, 0, 0, 2, 2, 0, 0));
+    std::uint16_t green[4];
+    std::memcpy(green, halfFloat.GetRowPtr(1) + 8, 8);
+    EXPECT_EQ((std::vector<std::uint16_t>{0, 0x3C00, 0, 0x3C00}), std::vector<std::uint16_t>(green, green + 4));
+    // A half-float target reads as floats: values outside 0..1 survive.
+    RenderSurfaceBase* hdr = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, 2, 2, 0);
+    Target(hdr, nullptr);
+    const float bright[4] = {0.5f, 0.25f, 2.0f, 1.0f};
+    device->Clear(kGfxClearColor, bright, 1.0f, 0);
+    Image floats(2, 2, TextureFormat::RGBAFloat);
+    ASSERT_TRUE(device->ReadbackImage(floats, 1, 1, 2, 2, 0, 0));
+    float texel[4];
+    std::memcpy(texel, floats.GetRowPtr(1) + 16, 16);
+    EXPECT_EQ((std::vector<float>{0.5f, 0.25f, 2.0f, 1.0f}), std::vector<float>(texel, texel + 4));
+    Target(color, nullptr);
+    Destroy(hdr);
+    Image compressed(8, 8, TextureFormat::DXT1);
+    EXPECT_FALSE(device->ReadbackImage(compressed, 0, 0, 4, 4, 0, 0));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, AnARGB32UploadIsConvertedToRGBA32)
+{
+    const TextureID texture = device->CreateTextureID();
+    std::vector<std::uint8_t> argb;
+    for (int i = 0; i < 16; ++i)
+        argb.insert(argb.end(), {std::uint8_t(255), std::uint8_t(i * 16), std::uint8_t(100), std::uint8_t(200 - i)});
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 4;
+    desc.format = int(TextureFormat::ARGB32);
+    device->UploadTexture2D(texture, 2, argb.data(), std::uint32_t(argb.size()), desc);
+    EXPECT_EQ(3u, device->Textures().Find(texture)->formatRow);
+    FrameImage expected = Filled(4, 4, kNone);
+    for (int i = 0; i < 16; ++i)
+        Paint(expected, i % 4, i / 4, 1, 1, {std::uint8_t(i * 16), 100, std::uint8_t(200 - i), 255});
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture, 4, 4), expected, "argb-upload"));
+
+    TextureGLES& record = device->Textures().GetOrCreate(device->CreateTextureID(), 2);
+    EXPECT_EQ(64u, device->UploadTextureWithConversion(record, 5, argb.data(), argb.size(), 0, 4, 4, 1, 1, false));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceOnMesa, AnUnsupportedPVRTCUploadWarnsAndUploadsTheDecodedRGBA32)
+{
+    ASSERT_TRUE(IsCompressedFormatUnsupported(TextureFormat::PVRTC_RGBA_4BPP));
+    std::vector<std::uint8_t> blocks(32);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = std::uint8_t(i * 37 + 11);
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 8;
+    desc.format = int(TextureFormat::PVRTC_RGBA_4BPP);
+    ConsoleHook previous = GetConsoleHook();
+    gConsole.clear();
+    SetConsoleHook(&Collect);
+    device->UploadTexture2D(texture, 2, blocks.data(), std::uint32_t(blocks.size()), desc);
+    SetConsoleHook(previous);
+    EXPECT_NE(std::string::npos, gConsole.find("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
+    EXPECT_EQ(3u, device->Textures().Find(texture)->formatRow);
+
+    std::vector<std::uint8_t> decoded(8 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(TextureFormat::PVRTC_RGBA_4BPP, 8, 8, blocks.data(), blocks.size(), 8, 8,
+                                              decoded.data()));
+    FrameImage expected = Filled(8, 8, kNone);
+    for (int y = 0; y < 8; ++y)
+        std::copy_n(decoded.begin() + y * 32, 32, expected.rgba.begin() + (7 - y) * 32);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture, 8, 8), expected, "pvrtc-upload"));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceOnMesa, OneSetupTwiceMakesOneFramebufferAndOneBindUnlessForced)
+{
+    RenderSurfaceBase* color = Color(8);
+    Counter<0, PFNGLGENFRAMEBUFFERSPROC> gen(gl().glGenFramebuffers);
+    Counter<1, PFNGLBINDFRAMEBUFFERPROC> bind(gl().glBindFramebuffer);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    EXPECT_EQ(1, gen.count);
+    // One bind while making the framebuffer, one back, one to apply it.
+    EXPECT_EQ(3, bind.count);
+    const std::uint32_t switches = device->GetFrameStats().counters.renderTargetChanges;
+    RenderTargetSetup forced = MakeRenderTargetSetup(color, nullptr);
+    forced.flags = kRenderTargetForceSwitch;
+    device->SetRenderTargets(forced);
+    EXPECT_EQ(switches + 1, device->GetFrameStats().counters.renderTargetChanges);
+    EXPECT_FALSE(device->GetCurrentFramebuffer().IsPending());
+    EXPECT_EQ(1, gen.count);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, WithoutPackedDepthStencilADepthStencilSurfaceGetsAStencilRenderbuffer)
+{
+    GraphicsCaps& caps = device->Api().Caps();
+    ASSERT_TRUE(caps.hasRenderSurfaceStencil);
+    RenderSurfaceBase* packed = Depth(8, false);
+    EXPECT_EQ(0u, AsGLES(packed)->stencilRenderbuffer);
+    caps.gles.hasPackedDepthStencil = false;
+    RenderSurfaceBase* separate = Depth(8, false);
+    caps.gles.hasPackedDepthStencil = true;
+    EXPECT_NE(0u, AsGLES(separate)->renderbuffer);
+    EXPECT_NE(0u, AsGLES(separate)->stencilRenderbuffer);
+    Destroy(separate);
+    Destroy(packed);
+}
+
+TEST_F(GfxDeviceOnMesa, APlaceholderColourWithADepthTextureGivesADepthOnlyFramebuffer)
+{
+    RenderSurfaceBase* placeholder = device->CreatePlaceholderSurface(true, 16, 16, false);
+    RenderSurfaceBase* depth = Depth(16);
+    Target(placeholder, depth);
+    device->Clear(kGfxClearAll, kRedF, 1.0f, 0);
+    const GLenum target = GL_DRAW_FRAMEBUFFER;
+    GLint type = -1;
+    gl().glGetFramebufferAttachmentParameteriv(target, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(GL_NONE, type);
+    gl().glGetFramebufferAttachmentParameteriv(target, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(GL_TEXTURE, type);
+    EXPECT_EQ(GL_NONE, device->Api().GetInteger(GL_DRAW_BUFFER0));
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl().glCheckFramebufferStatus(target));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(depth);
+    device->DestroyRenderSurfacePlatform(placeholder);
+    device->DeallocRenderSurface(placeholder);
+}
+
+TEST_F(GfxDeviceOnMesa, CubeFaceSevenAttachesFaceFive)
+{
+    RenderSurfaceBase* cube = Color(8, 1, true, 4);
+    RenderTargetSetup setup = MakeRenderTargetSetup(cube, nullptr);
+    setup.cubemapFace = 7;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    GLint face = 0;
+    gl().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                               GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
+    EXPECT_EQ(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, face);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(cube);
+}
+
+TEST_F(GfxDeviceOnMesa, DestroyingTheBoundRenderTextureSwitchesToTheBackBuffer)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    const GLuint framebuffer = device->GetCurrentFramebuffer().BoundFramebuffer();
+    const std::size_t cached = device->GetCurrentFramebuffer().FramebufferCount();
+    ScopedLogCapture log;
+    Destroy(color);
+    EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(cached - 1, device->GetCurrentFramebuffer().FramebufferCount());
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+    EXPECT_NE(framebuffer, device->GetCurrentFramebuffer().BoundFramebuffer());
+    EXPECT_EQ(GetShellBackBufferFramebuffer(), device->GetCurrentFramebuffer().BoundFramebuffer());
+}
+
+TEST_F(GfxDeviceOnMesa, DestroyingOneOfTwoAliasesKeepsTheTexture)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    const TextureID aliasId = device->CreateTextureID();
+    RenderSurfaceBase* alias = device->AliasRenderSurface(color, aliasId);
+    ASSERT_NE(nullptr, alias);
+    const void* name = device->GetNativeTexturePointer(color->textureID);
+    EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
+    Destroy(color);
+    EXPECT_EQ(name, device->GetNativeTexturePointer(aliasId));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(aliasId, 8, 8), Filled(8, 8, kGreen), "alias-kept"));
+    Destroy(alias);
+    EXPECT_EQ(nullptr, device->GetNativeTexturePointer(aliasId));
+}
+
+TEST_F(GfxDeviceOnMesa, ASurfaceDestroyedUnderAnotherContextLeavesWhenItsContextReturns)
+{
+    EAGLContext* master = GetCurrentNativeContext();
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    const std::size_t cached = device->GetCurrentFramebuffer().FramebufferCount();
+
+    std::unique_ptr<EAGLContext> other = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3, master->Sharegroup());
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    device->SetCurrentContext(other.get());
+    EXPECT_EQ(2u, device->ContextCount());
+    // The other context draws into the same texture through a framebuffer of its own.
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    device->FinishRendering();
+    Destroy(color);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(master));
+    const void* masterKey = reinterpret_cast<const void*>(std::uintptr_t(1));
+    device->SetCurrentContext(const_cast<void*>(masterKey));
+    EXPECT_EQ(2u, device->ContextCount());
+    EXPECT_EQ(cached - 1, device->GetCurrentFramebuffer().FramebufferCount());
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+}
+
+TEST_F(GfxDeviceOnMesa, ReloadingForgetsTheFramebuffersAndTargetsWorkAgain)
+{
+    RenderSurfaceBase* color = Color(8);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_LT(1u, device->GetCurrentFramebuffer().FramebufferCount());
+    device->ReloadResources();
+    EXPECT_EQ(1u, device->GetCurrentFramebuffer().FramebufferCount());  // the screen's
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kGreenF, 1.0f, 0);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 8, 8), Filled(8, 8, kGreen), "reloaded"));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
+TEST_F(GfxDeviceOnMesa, AfterAPluginEventTheWindingAndEveryBindingReachGLAgain)
+{
+    RenderSurfaceBase* color = Color(8);
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = desc.height = 2;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::uint8_t pixels[16] = {};
+    device->UploadTexture2D(texture, 2, pixels, sizeof(pixels), desc);
+    GLuint buffer = 0;
+    gl().glGenBuffers(1, &buffer);
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api, "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n", kWhiteFragment);
+    ASSERT_NE(0u, program);
+    GfxTextureBinding binding;
+    binding.texture = texture;
+    auto bindEverything = [&] {
+        device->State().BindProgram(program, false, 0);
+        api.BindBuffer(buffer, kGLBufferArray);
+        device->SetTextures(0, 1, &binding);
+        Target(color, nullptr);
+        device->SetViewport(RectInt{1, 1, 4, 4});
+        device->SetScissorRect(RectInt{2, 2, 3, 3});
+        device->BeforeDrawCall();
+    };
+    bindEverything();
+
+    Counter<10, PFNGLUSEPROGRAMPROC> useProgram(gl().glUseProgram);
+    Counter<11, PFNGLBINDBUFFERPROC> bindBuffer(gl().glBindBuffer);
+    Counter<12, PFNGLBINDTEXTUREPROC> bindTexture(gl().glBindTexture);
+    Counter<13, PFNGLBINDFRAMEBUFFERPROC> bindFramebuffer(gl().glBindFramebuffer);
+    Counter<14, PFNGLVIEWPORTPROC> viewport(gl().glViewport);
+    Counter<15, PFNGLSCISSORPROC> scissor(gl().glScissor);
+    Counter<16, PFNGLFRONTFACEPROC> frontFace(gl().glFrontFace);
+    bindEverything();
+    for (int count : {useProgram.count, bindBuffer.count, bindTexture.count, bindFramebuffer.count, viewport.count,
+                      scissor.count})
+        EXPECT_EQ(0, count);
+
+    device->IssuePluginEvent(nullptr, 0);
+    EXPECT_LE(1, frontFace.count);
+    for (int* count : {&useProgram.count, &bindBuffer.count, &bindTexture.count, &bindFramebuffer.count,
+                       &viewport.count, &scissor.count})
+        *count = 0;
+    bindEverything();
+    for (int count : {useProgram.count, bindBuffer.count, bindTexture.count, bindFramebuffer.count, viewport.count,
+                      scissor.count})
+        EXPECT_LE(1, count);
+
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+    device->DeleteTexture(texture);
+    gl().glDeleteBuffers(1, &buffer);
+    api.DeleteProgram(program);
+}
+
+TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
+{
+    DispatchTableGLES& api = device->Api();
+    GLuint program = BuildProgram(api,
+                                  "#version 300 es\nuniform mat4 mvp;\nuniform mat4 mv;\nuniform mat4 world;\n"
+                                  "void main() { gl_Position = mvp * mv * world * vec4(1.0); }\n",
+                                  kWhiteFragment);
+    ASSERT_NE(0u, program);
+    ProgramBuiltinsGLES builtins;
+    builtins.matrices[0].location = gl().glGetUniformLocation(program, "mvp");
+    builtins.matrices[1].location = gl().glGetUniformLocation(program, "mv");
+    builtins.matrices[2].location = gl().glGetUniformLocation(program, "world");
+    device->State().BindProgram(program, false, 0);
+    device->SetProgramBuiltins(&builtins);
+
+    Matrix4x4f world, view, projection;
+    world.SetIdentity();
+    world[12] = 3.0f;
+    view.SetIdentity();
+    view[13] = -2.0f;
+    projection.SetIdentity();
+    projection[0] = 0.5f;
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+    device->BeforeDrawCall();
+
+    auto read = [&](int slot) {
+        Matrix4x4f m;
+        gl().glGetUniformfv(program, builtins.matrices[slot].location, m.GetPtr());
+        return m;
+    };
+    EXPECT_EQ(3.0f, read(2)[12]);
+    const float zero[16] = {};
+    for (int slot = 0; slot < 3; ++slot)
+        gl().glUniformMatrix4fv(builtins.matrices[slot].location, 1, GL_FALSE, zero);
+
+    Matrix4x4f view2;
+    view2.SetIdentity();
+    view2[14] = -5.0f;
+    device->SetViewMatrix(view2);  // also resets the world matrix to identity
+    device->BeforeDrawCall();
+    Matrix4x4f expectedMVP = device->GetDeviceProjectionMatrix();
+    expectedMVP.Multiply(view2);
+    const Matrix4x4f mvp = read(0), mv = read(1), w = read(2);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(expectedMVP[i], mvp[i]) << i;
+        EXPECT_FLOAT_EQ(view2[i], mv[i]) << i;
+        EXPECT_EQ(0.0f, w[i]) << i;
+    }
+    device->SetProgramBuiltins(nullptr);
+    api.DeleteProgram(program);
+}
+
+// 2D textures uploaded through the engine's texture classes onto this device.
+class TextureOnMesa : public GfxDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceOnMesa::SetUp();
+        if (IsSkipped() || device == nullptr)
+            return;
+        StartObjectModel(nullptr, CoreClasses::Engine, TextureClasses::Engine);
+        SetGfxDevice(device.get());
+        TextureIdMap::Initialize();
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            StopObjectModel();
+            TextureIdMap::Uninitialize();
+            SetGfxDevice(nullptr);
+            SetMasterTextureLimit(0, false);
+        }
+        GfxDeviceOnMesa::TearDown();
+    }
+
+    // An RGBA32 texture whose every level is filled by fill(level, x, y).
+    template <class Fill>
+    Texture2D* MakeTexture(int side, int flags, Fill fill)
+    {
+        Texture2D* texture = ProduceObject<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(side, side, TextureFormat::RGBA32, flags, 1, -1, nullptr));
+        for (int level = 0; level < texture->GetMipmapCount(); ++level)
+        {
+            ImageReference image;
+            EXPECT_TRUE(texture->GetWriteImageReference(&image, 0, level));
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                {
+                    const ::Color c = fill(level, x, y);
+                    std::copy(c.begin(), c.end(), image.GetRowPtr(y) + x * 4);
+                }
+        }
+        return texture;
+    }
+};
+
+TEST_F(TextureOnMesa, TheUploadedLevelZeroReadsBackAsTheTexelsMade)
+{
+    auto texel = [](int, int x, int y) {
+        return ::Color{std::uint8_t(x * 16), std::uint8_t(y * 16), std::uint8_t((x ^ y) * 8), std::uint8_t(255 - x)};
+    };
+    Texture2D* texture = MakeTexture(16, 0, texel);
+    texture->Apply(false, false);
+    // Row 0 of the texture is the bottom row GL reads first.
+    FrameImage expected = Filled(16, 16, kNone);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            Paint(expected, x, y, 1, 1, texel(0, x, y));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 16, 16), expected, "texture2d-upload"));
+}
+
+TEST_F(TextureOnMesa, WithTextureLimitTwoLevelZeroHoldsMipTwo)
+{
+    const ::Color colours[] = {kRed, kGreen, kBlue, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255},
+                             {128, 128, 128, 255}, {64, 0, 0, 255}, {0, 64, 0, 255}};
+    Texture2D* texture = MakeTexture(256, kTextureCreateMipChain, [&](int level, int, int) { return colours[level]; });
+    ASSERT_EQ(texture->GetMipmapCount(), 9);
+    SetMasterTextureLimit(2, false);
+    texture->Apply(false, false);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 64, 64), Filled(64, 64, colours[2]),
+                                  "texture2d-limit2"));
+}
+}  // namespace

@@ -1,0 +1,833 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Platform/GLES/ShellGL.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GfxShellQueries.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginGraphicsInterface.h"
+#include "Runtime/Meshes/GenericDynamicVBO.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace
+{
+bool IsDesktop(int level)
+{
+    return level >= 6 && level <= 13;
+}
+
+const void* const kMasterContextKey = reinterpret_cast<const void*>(std::uintptr_t(1));
+
+void WarningStringGLES(const char* message)
+{
+    ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeWarning, 0);
+}
+
+template <class Buffer>
+Buffer* AsDrawBuffer(GfxBuffer* buffer)
+{
+    return static_cast<Buffer*>(buffer);
+}
+}  // namespace
+
+ContextLevelGLES RequestedContextLevel(int renderer, int esApi)
+{
+    if (renderer == kGfxRendererOpenGLES3x)
+        return (esApi >= 2 && esApi <= 5) ? esApi - 1 : 4;
+    if (renderer == kGfxRendererOpenGLCore)
+        return 13;
+    if (renderer == kGfxRendererOpenGLES20)
+        return 1;
+    return 0;
+}
+
+std::string ContextLevelName(ContextLevelGLES level, bool clamped)
+{
+    static const char* const kNames[14] = {"OpenGL",         "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1",
+                                           "OpenGL ES 3.1 AEP", "OpenGL 2.1 (deprecated)", "OpenGL 3.2",
+                                           "OpenGL 3.3",     "OpenGL 4.0",    "OpenGL 4.1",    "OpenGL 4.2",
+                                           "OpenGL 4.3",     "OpenGL 4.4",    "OpenGL 4.5"};
+    if (level < 0 || level > 13)
+        level = 0;
+    std::string name = std::string(" <") + kNames[level];
+    if (clamped && level != 0 && level != 5)
+        name += " (no extensions)";
+    return name + ">";
+}
+
+GfxDevice* CreateGfxDeviceGLES(int renderer)
+{
+    GfxDeviceGLES* device = new GfxDeviceGLES();
+    if (!device->Init(RequestedContextLevel(renderer, GetGfxShellRequestedApi())))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+GfxDeviceGLES::GfxDeviceGLES() = default;
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (!m_Api)
+        return;
+    MakeMasterContextCurrent();
+    GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventShutdown);
+    DestroyBaseResources();
+    ReleaseDynamicVBO();
+    for (int kind = 0; kind < 2; ++kind)
+        while (GfxBuffer* buffer = m_State->liveBuffers[kind])
+            DeleteBuffer(buffer);
+    m_ConstantBuffers.reset();
+    m_Buffers.reset();
+    m_Textures.reset();
+    m_DeviceState.reset();
+    // Framebuffers and vertex arrays belong to one context: only the master's,
+    // current now, are deleted; the others go with their contexts.
+    if (m_Master != nullptr)
+    {
+        m_Master->framebuffer.DropAllFramebuffers(true);
+        if (m_Master->vertexArray != 0)
+            m_Api->api.glDeleteVertexArrays(1, &m_Master->vertexArray);
+    }
+    m_Contexts.clear();
+    if (GetDispatchTableGLES() == m_Api.get())
+        SetDispatchTableGLES(nullptr);
+    m_Api.reset();
+    ReleaseShellGLResources();
+}
+
+bool GfxDeviceGLES::Init(ContextLevelGLES level)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.level = level;
+    // The context stand-in makes desktop levels as a core context of its own.
+    const int api = level == 1 ? 2 : (IsDesktop(level) ? 45 : 3);
+    if (!CreateMasterGraphicsContext(api))
+        return false;
+    if (level >= 1 && level <= 4)
+        SetRenderer(level == 1 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x);
+    else if (IsDesktop(level))
+        SetRenderer(kGfxRendererOpenGLCore);
+
+    m_Api = std::make_unique<DispatchTableGLES>(caps);
+    const void* native = GetCurrentNativeContext();
+    m_Level = m_Api->Initialize(level, native);
+    m_DeviceState = std::make_unique<DeviceStateGLES>(*m_Api);
+    m_Textures = std::make_unique<TexturesGLES>(*m_Api, *m_DeviceState);
+    m_Buffers = std::make_unique<BufferManagerGLES>(*m_Api);
+    m_ConstantBuffers = std::make_unique<ConstantBufferSetGLES>(*m_Buffers);
+
+    SetCurrentContext(const_cast<void*>(kMasterContextKey));
+    ConsolePrint("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const bool es = m_Level >= 1 && m_Level <= 4;
+    ConsolePrint("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                 es ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
+                 ContextLevelName(m_Level, HasCommandLineArgument("force-clamped")).c_str(),
+                 int(reinterpret_cast<std::intptr_t>(native)));
+
+    // The shell's screen: its own framebuffer, RGBA8 with packed depth and stencil.
+    RenderSurface color{};
+    color.width = GetShellScreenWidth();
+    color.height = GetShellScreenHeight();
+    color.volumeDepth = 1;
+    color.samples = 1;
+    color.dim = 2;
+    color.colorSurface = 1;
+    color.formatRow = 3;
+    RenderSurface depth = color;
+    depth.colorSurface = 0;
+    depth.formatRow = 31;
+    GfxDevice::SetBackBufferColorDepthSurface(&color, &depth);
+    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    framebuffer.SetBackBufferFramebuffer(m_State->backBufferColor, m_State->backBufferDepth,
+                                         GetShellBackBufferFramebuffer());
+    framebuffer.SetBackBufferAsTarget(0);
+
+    ProbeRenderTextureFormats();
+    InvalidateState();
+    GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventInitialize);
+    return true;
+}
+
+GLContextOwnerGLES GfxDeviceGLES::Owner() const
+{
+    GLContextOwnerGLES owner;
+    owner.nativeContext = GetCurrentNativeContext();
+    if (m_Current != nullptr)
+    {
+        owner.defaultFramebuffer = m_Current->framebuffer.BackBufferFramebuffer();
+        owner.defaultVertexArray = m_Current->vertexArray;
+    }
+    return owner;
+}
+
+ContextGLES& GfxDeviceGLES::ContextFor(const void* nativeContext)
+{
+    if (nativeContext == kMasterContextKey && m_Master != nullptr)
+        return *m_Master;
+    std::unique_ptr<ContextGLES>& slot = m_Contexts[nativeContext];
+    if (!slot)
+    {
+        slot = std::make_unique<ContextGLES>(*this);
+        if ((IsDesktop(m_Level) || m_Level == 3 || m_Level == 4) && m_Api->api.glGenVertexArrays)
+            m_Api->api.glGenVertexArrays(1, &slot->vertexArray);
+        if (m_Master == nullptr)
+            m_Master = slot.get();
+    }
+    return *slot;
+}
+
+void GfxDeviceGLES::SetCurrentContext(void* nativeContext)
+{
+    const bool known = m_Contexts.count(nativeContext) != 0 || (nativeContext == kMasterContextKey && m_Master);
+    ContextGLES& context = ContextFor(nativeContext);
+    m_Current = &context;
+    m_CurrentNative = nativeContext;
+    if (m_State->backBufferColor != nullptr)
+    {
+        // Framebuffers are not shared between contexts: only the master
+        // context has the shell's screen; others have framebuffer 0.
+        const GLuint screen = &context == m_Master ? GetShellBackBufferFramebuffer() : 0;
+        context.framebuffer.SetBackBufferFramebuffer(m_State->backBufferColor, m_State->backBufferDepth, screen);
+        if (!known)
+            context.framebuffer.SetBackBufferAsTarget(0);
+    }
+    m_Api->ResetState(Owner());
+    m_DeviceState->Invalidate();
+    context.framebuffer.MarkUnknown();
+    GenerateQueuedMipMaps();
+    context.framebuffer.ProcessDeferredDeletions();
+}
+
+// Frames.
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_State->insideFrame = true;
+    GetCurrentFramebuffer().SetBackBufferAsTarget(2);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    GetCurrentFramebuffer().InvalidateBackBufferDepth();
+    m_Buffers->AdvanceFrame();
+    m_State->insideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    PresentFrameToScreen();
+}
+
+bool GfxDeviceGLES::IsReadyToRender() const
+{
+    return true;
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return true;
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool recreated = false;
+    if (!CheckContextState(recreated))
+        return false;
+    if (recreated)
+        ReloadResources();
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    m_Buffers->DropAll();
+    ReleaseDynamicVBO();
+    for (auto& entry : m_Contexts)
+        entry.second->framebuffer.DropAllFramebuffers(false);
+    m_CurrentNative = nullptr;
+    InvalidateState();
+}
+
+void GfxDeviceGLES::Flush()
+{
+    m_Api->api.glFlush();
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api->api.glFinish();
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    MakeMasterContextCurrent();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api->api.glFlush();
+    EAGLContext::SetCurrentContext(nullptr);
+}
+
+// State.
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_State->transformChanges |= kWorldChanged | kViewChanged | kProjectionChanged;
+    m_Api->ResetState(Owner());
+    m_DeviceState->Invalidate();
+    m_DeviceState->matrixDirty = 7;
+    ApplyFrontFace();
+    if (m_Current != nullptr)
+        m_Current->framebuffer.MarkUnknown();
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    m_Api->api.glFrontFace(m_FrontFaceFlip == m_State->userFrontFaceFlip ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::BeforePluginRender()
+{
+    GetCurrentFramebuffer().ApplyPending();
+    CheckErrorsGLES(*m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginRender()
+{
+    CheckErrorsGLES(*m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    InvalidateState();
+}
+
+void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    GetCurrentFramebuffer().Clear(clearFlags, color, depth, stencil);
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    m_DeviceState->BlendBarrier();
+}
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return const_cast<BlendStateGLES*>(m_DeviceState->CreateBlendState(state));
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return const_cast<DepthStateGLES*>(m_DeviceState->CreateDepthState(state));
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return const_cast<StencilStateGLES*>(m_DeviceState->CreateStencilState(state));
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return const_cast<RasterStateGLES*>(m_DeviceState->CreateRasterState(state));
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    const RenderTargetSetup& applied = GetCurrentFramebuffer().Requested();
+    m_DeviceState->SetBlendState(static_cast<const BlendStateGLES*>(state),
+                                 applied.colorCount > 0 && IsPlaceholder(applied.color[0]));
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    m_DeviceState->SetRasterState(static_cast<const RasterStateGLES*>(state));
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    const RenderTargetSetup& applied = GetCurrentFramebuffer().Requested();
+    m_DeviceState->SetDepthState(static_cast<const DepthStateGLES*>(state), IsPlaceholder(applied.depth));
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_DeviceState->SetStencilState(static_cast<const StencilStateGLES*>(state), stencilRef);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_DeviceState->SetSRGBWrite(enable);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return m_DeviceState->GetSRGBWrite();
+}
+
+void GfxDeviceGLES::SetUserFrontFaceFlip(bool enable)
+{
+    m_State->userFrontFaceFlip = enable;
+    m_DeviceState->SetUserFrontFaceFlip(enable);
+}
+
+void GfxDeviceGLES::SetFrontFaceFlip(bool flip)
+{
+    m_FrontFaceFlip = flip;
+    m_DeviceState->SetFrontFaceFlip(flip);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int cullMode)
+{
+    m_State->forceCullMode = cullMode;
+    m_DeviceState->SetForceCullMode(cullMode);
+}
+
+void GfxDeviceGLES::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
+{
+    GfxDevice::SetGlobalDepthBias(depthBias, slopeDepthBias);
+    m_DeviceState->SetGlobalDepthBias(depthBias, slopeDepthBias);
+}
+
+void GfxDeviceGLES::SetWireframe(bool)
+{
+}
+
+bool GfxDeviceGLES::GetWireframe() const
+{
+    return false;
+}
+
+void GfxDeviceGLES::SetSurfaceFlags(RenderSurfaceBase*, std::uint32_t, std::uint32_t)
+{
+}
+
+void GfxDeviceGLES::SetLineSmooth(bool enable)
+{
+    if (IsDesktop(m_Level))
+        m_DeviceState->SetLineSmooth(enable);
+}
+
+int GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return GetGraphicsCaps().gles.defaultRenderTextureFormat;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.supportsRenderTextureFormat[2] ? 2 : caps.gles.defaultRenderTextureFormat;
+}
+
+// Matrices and built-in uniforms.
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_DeviceState->matrixDirty |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    // The world matrix the program holds is left as it is: a view change
+    // alone rewrites the products only.
+    m_DeviceState->matrixDirty |= 2;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    m_DeviceState->matrixDirty |= 4;
+}
+
+void GfxDeviceGLES::UploadMatrix(const BuiltinMatrixSlotGLES& slot, const Matrix4x4f& matrix)
+{
+    if (slot.constantBuffer >= 0)
+    {
+        const int entry =
+            m_ConstantBuffers->FindAndBind(ConstantBufferSetGLES::Key(slot.constantBuffer, slot.constantBufferSize), -1);
+        if (entry >= 0)
+            m_ConstantBuffers->Update(entry, slot.offset, matrix.GetPtr(), 64);
+        return;
+    }
+    if (slot.location < 0)
+        return;
+    if (slot.vectorArray)
+        m_Api->api.glUniform4fv(slot.location, 4, matrix.GetPtr());
+    else
+        m_Api->api.glUniformMatrix4fv(slot.location, 1, GL_FALSE, matrix.GetPtr());
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetCurrentFramebuffer().ApplyPending();
+    const Matrix4x4f& modelView = GetWorldViewMatrix();
+    const std::uint32_t dirty = m_DeviceState->matrixDirty;
+    if (m_ProgramBuiltins != nullptr && dirty != 0)
+    {
+        const BuiltinMatrixSlotGLES* slots = m_ProgramBuiltins->matrices;
+        Matrix4x4f mvp = GetDeviceProjectionMatrix();
+        mvp.Multiply(modelView);
+        UploadMatrix(slots[0], mvp);
+        if (dirty & 3)
+        {
+            UploadMatrix(slots[1], modelView);
+            if (slots[4].location >= 0 || slots[4].constantBuffer >= 0)
+            {
+                Matrix4x4f transposed = modelView;
+                UploadMatrix(slots[4], transposed.Transpose());
+            }
+            if (slots[5].location >= 0 || slots[5].constantBuffer >= 0)
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::Invert(modelView, inverse);
+                UploadMatrix(slots[5], inverse.Transpose());
+            }
+        }
+        if (dirty & 1)
+        {
+            UploadMatrix(slots[2], m_State->worldMatrix);
+            if (slots[3].location >= 0 || slots[3].constantBuffer >= 0)
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::InvertAffine(m_State->worldMatrix, inverse);
+                UploadMatrix(slots[3], inverse);
+            }
+        }
+    }
+    m_DeviceState->matrixDirty = 0;
+    m_ConstantBuffers->UploadDirty();
+}
+
+// Viewport, scissor, textures, programs.
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_DeviceState->SetViewport(rect);
+    GetCurrentFramebuffer().SetViewport(rect);
+}
+
+RectInt GfxDeviceGLES::GetViewport() const
+{
+    return m_DeviceState->GetViewport();
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    m_DeviceState->SetScissorRect(rect);
+    GetCurrentFramebuffer().SetScissor(rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_DeviceState->DisableScissor();
+}
+
+bool GfxDeviceGLES::IsScissorEnabled() const
+{
+    return m_DeviceState->IsScissorEnabled();
+}
+
+RectInt GfxDeviceGLES::GetScissorRect() const
+{
+    return m_DeviceState->GetScissorRect();
+}
+
+void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureBinding* bindings)
+{
+    m_Textures->SetTextures(count, bindings);
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    m_Textures->SetTextureParams(texture, params);
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&)
+{
+    // Parameter blocks come with the GLSL programs; none is bound before.
+}
+
+void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet&, const GpuProgramParameterRecords*, const void*)
+{
+    // Only GLSL programs bind on this device; until they exist every set
+    // clears the current program.
+    m_ProgramBuiltins = nullptr;
+    m_DeviceState->BindProgram(0, false, 0);
+}
+
+void GfxDeviceGLES::SetShadersMainThread(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters)
+{
+    GfxThreadableDevice::SetShadersMainThread(programs, parameters);
+}
+
+bool GfxDeviceGLES::IsShaderStageActive(int) const
+{
+    return false;
+}
+
+void GfxDeviceGLES::DestroySubProgram(SubProgram*)
+{
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(*this, 1, 0, 0);
+}
+
+// Buffers.
+
+GfxBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    auto* buffer = new IndexBufferGLES(*m_Buffers, GfxBufferKind::Index);
+    DeviceBufferList::Link(*this, buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    auto* buffer = new VertexBufferGLES(*m_Buffers, GfxBufferKind::Vertex);
+    DeviceBufferList::Link(*this, buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int usage, int mode, std::uint32_t size, const void* data,
+                                 std::uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    if (buffer->kind == GfxBufferKind::Index)
+        AsDrawBuffer<IndexBufferGLES>(buffer)->Update(usage, mode, int(size), data);
+    else
+        AsDrawBuffer<VertexBufferGLES>(buffer)->Update(usage, mode, int(size), data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, std::uint32_t offset, std::uint32_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    if (buffer->kind == GfxBufferKind::Index)
+        return AsDrawBuffer<IndexBufferGLES>(buffer)->BeginWrite(int(offset), int(size));
+    return AsDrawBuffer<VertexBufferGLES>(buffer)->BeginWrite(int(offset), int(size));
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWritten)
+{
+    if (buffer == nullptr)
+        return;
+    if (buffer->kind == GfxBufferKind::Index)
+        AsDrawBuffer<IndexBufferGLES>(buffer)->EndWrite(int(bytesWritten));
+    else
+        AsDrawBuffer<VertexBufferGLES>(buffer)->EndWrite(int(bytesWritten));
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    DeviceBufferList::Unlink(*this, buffer);
+    if (buffer->kind == GfxBufferKind::Index)
+        delete AsDrawBuffer<IndexBufferGLES>(buffer);
+    else
+        delete AsDrawBuffer<VertexBufferGLES>(buffer);
+}
+
+// Render targets.
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    framebuffer.SetRenderTargets(setup);
+    m_DeviceState->SetViewport(framebuffer.RequestedViewport());
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
+{
+    const RenderTargetSetup& setup = m_Current->framebuffer.Requested();
+    return index >= 0 && index < setup.colorCount ? setup.color[index] : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return m_Current->framebuffer.Requested().depth;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return m_Current->framebuffer.Requested().colorCount;
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    GetCurrentFramebuffer().SetBackBufferColorDepthSurface(m_State->backBufferColor, m_State->backBufferDepth);
+}
+
+std::size_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool) const
+{
+    return sizeof(RenderSurface);
+}
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    const bool sRGB = (surface->flags & kSurfaceFlagSRGB) != 0;
+    CreateColorSurfaceStorage(AsGLES(surface), m_Api->Tables().RowOfRenderTextureFormat(format, sRGB));
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int depthFormat)
+{
+    CreateDepthSurfaceStorage(AsGLES(surface), m_Api->Tables().RowOfDepthFormat(depthFormat));
+    return true;
+}
+
+void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID texture)
+{
+    AliasSurfaceStorage(AsGLES(surface), texture);
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    for (auto& entry : m_Contexts)
+        if (entry.second.get() != m_Current)
+            entry.second->framebuffer.DestroySurface(surface, false);
+    std::erase(m_MipQueue, AsGLES(surface));
+    GetCurrentFramebuffer().DestroySurface(surface, true);
+    DestroyRenderSurfaceStorage(AsGLES(surface));
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& handle)
+{
+    GetCurrentFramebuffer().DiscardContents(handle.object);
+}
+
+void GfxDeviceGLES::QueueMipGeneration(RenderSurface* surface)
+{
+    if (std::find(m_MipQueue.begin(), m_MipQueue.end(), surface) == m_MipQueue.end())
+        m_MipQueue.push_back(surface);
+}
+
+void GfxDeviceGLES::GenerateQueuedMipMaps()
+{
+    for (RenderSurface* surface : m_MipQueue)
+        if (TextureGLES* texture = m_Textures->Find(surface->textureID); texture != nullptr && texture->name != 0)
+        {
+            m_DeviceState->BindTexture(0, texture->name, texture->dimension, kBuiltinSamplerNone);
+            m_Api->api.glGenerateMipmap(m_Api->Tables().TextureTarget(texture->dimension));
+        }
+    m_MipQueue.clear();
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
+    {
+        WarningStringGLES("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    const TextureGLES* texture = m_Textures->Find(destination->textureID);
+    if (texture == nullptr || texture->name == 0 || AsGLES(source)->renderbuffer == 0)
+    {
+        WarningStringGLES("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    GetCurrentFramebuffer().ApplyPending();
+    ResolveColorSurfaceInto(AsGLES(destination), AsGLES(source));
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    if (!m_Api->Caps().gles.hasBlitFramebuffer || destination == nullptr)
+        return;
+    framebuffer.ApplyPending();
+    const GLuint target = framebuffer.GetDepthSurfaceFramebuffer(destination);
+    m_Api->Blit(framebuffer.BoundFramebuffer(), 1, target, destination->width, destination->height, 1);
+    framebuffer.MarkUnknown();
+}
+
+void GfxDeviceGLES::SetStereoTarget(bool rightEye)
+{
+    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    if (!m_Api->api.glDrawBuffers)
+        return;
+    const GLuint previous = m_Api->GetBoundFramebuffer(0);
+    m_Api->BindFramebuffer(0, framebuffer.BackBufferFramebuffer());
+    // GL_BACK_RIGHT and GL_BACK_LEFT: desktop names the ES headers lack.
+    const GLenum buffer = rightEye ? 0x0403 : 0x0402;
+    m_Api->api.glDrawBuffers(1, &buffer);
+    m_Api->BindFramebuffer(0, previous == kGLInvalidName ? 0 : previous);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, std::uint8_t* rgba32)
+{
+    FramebufferGLES& framebuffer = GetCurrentFramebuffer();
+    framebuffer.ApplyPending();
+    m_Api->BindFramebuffer(1, framebuffer.BoundFramebuffer());
+    m_Api->api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                  int destY)
+{
+    GetCurrentFramebuffer().ApplyPending();
+    return Readback(image, left, bottom, width, height, destX, destY);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle& color, RenderSurfaceHandle&, int x, int y, int width,
+                                          int height)
+{
+    if (color.object == nullptr || color.object->backBuffer)
+        return;
+    GetCurrentFramebuffer().ApplyPending();
+    GrabInto(AsGLES(color.object), x, y, width, height);
+}
+
+// Textures.
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    m_Textures->DeleteTexture(texture);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension)
+{
+    m_Textures->RegisterNativeTexture(texture, GLuint(reinterpret_cast<std::uintptr_t>(nativeTexture)), dimension);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    m_Textures->UnregisterNativeTexture(texture);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    return reinterpret_cast<void*>(std::uintptr_t(m_Textures->GetNativeTexturePointer(texture)));
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    m_Textures->CopyTexture(source, destination);
+}
+
+void GfxDeviceGLES::CopyTextureSlice(TextureID source, int sourceSlice, int sourceMip, TextureID destination,
+                                     int destinationSlice, int destinationMip)
+{
+    m_Textures->CopyTextureSlice(source, sourceSlice, sourceMip, destination, destinationSlice, destinationMip);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceSlice, int sourceMip, const RectInt& sourceRect,
+                                      TextureID destination, int destinationSlice, int destinationMip,
+                                      int destinationX, int destinationY)
+{
+    m_Textures->CopyTextureRegion(source, sourceSlice, sourceMip, sourceRect, destination, destinationSlice,
+                                  destinationMip, destinationX, destinationY);
+}

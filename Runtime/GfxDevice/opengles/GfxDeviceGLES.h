@@ -1,0 +1,183 @@
+#pragma once
+// The OpenGL ES (and desktop OpenGL core) graphics device. It owns the GL
+// entry points, the state cache, the texture records, the buffer pool and one
+// framebuffer state per GL context it has been made current on.
+//
+// Driven by one thread at a time: the thread owning the context (the main
+// thread, or the render worker behind the threaded client).
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
+
+// Context levels: 0 none, 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with the
+// extension pack, 5 OpenGL 2.1, 6 to 13 OpenGL core 3.2 to 4.5.
+using ContextLevelGLES = int;
+
+// The level a renderer id asks for; esApi is the shell's requested ES API.
+ContextLevelGLES RequestedContextLevel(int renderer, int esApi);
+// " <OpenGL ES 3.0>", with " (no extensions)" inside when clamped.
+std::string ContextLevelName(ContextLevelGLES level, bool clamped);
+
+// Where a program takes one of its built-in matrices: a uniform location, or
+// an offset in one of its constant buffers; negative when it does not use it.
+struct BuiltinMatrixSlotGLES
+{
+    int location = -1;
+    bool vectorArray = false;  // declared as four vectors
+    int constantBuffer = -1;   // id, with its size
+    int constantBufferSize = 0;
+    int offset = 0;
+};
+
+// The six built-in matrices: model-view-projection, model-view, world,
+// inverse world, transposed model-view, transposed inverse model-view.
+constexpr int kBuiltinMatrixSlotCount = 6;
+struct ProgramBuiltinsGLES
+{
+    BuiltinMatrixSlotGLES matrices[kBuiltinMatrixSlotCount];
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    bool Init(ContextLevelGLES level);
+
+#define GFX_PURE(result, name, parameters, arguments) result name parameters override;
+#define GFX_BASE(result, name, parameters, arguments)
+#include "Runtime/GfxDevice/GfxDeviceOperations.inl"
+#undef GFX_PURE
+#undef GFX_BASE
+
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    int GetDeviceLevel() const override { return m_Level; }
+    void SetInvertProjectionMatrix(bool) override {}
+    void BlendBarrier() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
+                              const void* preparedValues) override;
+    void SetGlobalDepthBias(float depthBias, float slopeDepthBias) override;
+
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetStereoTarget(bool rightEye) override;
+
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint32_t sliceSize,
+                              const GfxTextureUploadDesc& desc) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureSlice(TextureID source, int sourceSlice, int sourceMip, TextureID destination,
+                          int destinationSlice, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceSlice, int sourceMip, const RectInt& sourceRect,
+                           TextureID destination, int destinationSlice, int destinationMip, int destinationX,
+                           int destinationY) override;
+
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, std::uint32_t size, const void* data,
+                      std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::uint32_t offset, std::uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void SetCurrentContext(void* nativeContext) override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    int QueryHookC() override { return 0; }
+    bool QueryHookD(std::uint32_t) override { return false; }
+    int GetCurrentFramebufferName() const { return 0; }
+    void SetLineSmooth(bool enable);
+
+    // The parts, for the framebuffer state, the copies and tests.
+    DispatchTableGLES& Api() { return *m_Api; }
+    DeviceStateGLES& State() { return *m_DeviceState; }
+    TexturesGLES& Textures() { return *m_Textures; }
+    FramebufferGLES& GetCurrentFramebuffer() { return m_Current->framebuffer; }
+    std::size_t ContextCount() const { return m_Contexts.size(); }
+    void QueueMipGeneration(RenderSurface* surface);
+    void GenerateQueuedMipMaps();
+
+    // The built-in matrix table of the bound program (null: none). Not owned.
+    void SetProgramBuiltins(const ProgramBuiltinsGLES* builtins) { m_ProgramBuiltins = builtins; }
+
+    // Storage and copies of render surfaces and textures.
+    void ProbeRenderTextureFormats();
+    int GetUploadFormat(int format) const;
+    std::size_t UploadTextureWithConversion(TextureGLES& record, int format, const std::uint8_t* data,
+                                            std::size_t dataSize, std::size_t faceStride, int width, int height,
+                                            int depth, int mipCount, bool sRGB);
+    void UploadTextureSubImageWithConversion(GLuint name, int format, const std::uint8_t* data, int mipLevel, int x,
+                                             int y, int width, int height);
+    void CreateColorSurfaceStorage(RenderSurface* surface, std::uint32_t formatRow);
+    void CreateDepthSurfaceStorage(RenderSurface* surface, std::uint32_t formatRow);
+    void AliasSurfaceStorage(RenderSurface* surface, TextureID texture);
+    void DestroyRenderSurfaceStorage(RenderSurface* surface);
+    RenderSurface* CreatePlaceholderSurface(bool colorSurface, int width, int height, bool backBuffer);
+    TextureID RegisterExternalTexture(RenderSurface* surface, GLuint name);
+    // A surface over GL storage the shell made (surface null: a new one).
+    struct ExternalSurfaceDesc
+    {
+        int width = 1, height = 1, samples = 1;
+        bool backBuffer = false;
+    };
+    RenderSurface* CreateExternalRenderSurface(RenderSurface* surface, bool colorSurface, int dimension,
+                                               TextureID texture, GLuint renderbuffer, int renderTextureFormat,
+                                               std::uint32_t flags, const ExternalSurfaceDesc& desc);
+    bool NeedsResolve(const RenderSurface* source, const RenderSurface* destination);
+    void ResolveColorSurfaceInto(RenderSurface* destination, RenderSurface* source);
+    RenderSurface* CreateResolveSurface(RenderSurface* source, const RenderSurface* destination);
+    void ReleaseResolveSurface(RenderSurface* surface);
+
+private:
+    struct SavedFramebuffers;
+    ContextGLES& ContextFor(const void* nativeContext);
+    void PrepareRenderSurface(RenderSurface* surface);
+    void CreateSurfaceStorage(RenderSurface* surface);
+    GLuint CreateRenderbuffer(int samples, std::uint32_t row, int width, int height);
+    void GrabInto(RenderSurface* destination, int x, int y, int width, int height);
+    bool Readback(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    void UploadMatrix(const BuiltinMatrixSlotGLES& slot, const Matrix4x4f& matrix);
+    void ApplyFrontFace();
+    GLContextOwnerGLES Owner() const;
+
+    ContextLevelGLES m_Level = 0;
+    std::unique_ptr<DispatchTableGLES> m_Api;
+    std::unique_ptr<DeviceStateGLES> m_DeviceState;
+    std::unique_ptr<TexturesGLES> m_Textures;
+    std::unique_ptr<BufferManagerGLES> m_Buffers;
+    std::unique_ptr<ConstantBufferSetGLES> m_ConstantBuffers;
+    std::map<const void*, std::unique_ptr<ContextGLES>> m_Contexts;
+    ContextGLES* m_Current = nullptr;
+    ContextGLES* m_Master = nullptr;
+    const void* m_CurrentNative = nullptr;
+    std::vector<RenderSurface*> m_MipQueue;
+    const ProgramBuiltinsGLES* m_ProgramBuiltins = nullptr;
+    std::uint32_t m_MatrixDirty = 7;  // world 1, view 2, projection 4
+    bool m_FrontFaceFlip = false;
+};
+
+GfxDevice* CreateGfxDeviceGLES(int renderer);
+
+// Which render-texture formats can be rendered to, by trial where it matters.
+void ProbeRenderTextureFormatsGLES(DispatchTableGLES& api, GraphicsCaps& caps);
