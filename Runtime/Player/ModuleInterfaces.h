@@ -10,6 +10,8 @@
 #include "Runtime/Math/Forward.h"
 #include "Platform/ManagedRuntime/Forward.h"
 
+#include <cstdint>
+
 class AudioClip;
 class AudioCustomFilter;
 namespace Orvan
@@ -161,6 +163,15 @@ public:
     }
     virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
     virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
+    // A physics mesh from bytes the physics library cooked earlier (convex
+    // or triangle); the bytes are not kept. Null when none was made.
+    virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount)
+    {
+        (void)convex;
+        (void)bytes;
+        (void)byteCount;
+        return nullptr;
+    }
 };
 
 namespace TextRendering
