@@ -28,6 +28,8 @@ packages=(
   libmp3lame-dev
   # The data builder reads its JSON descriptions.
   rapidjson-dev
+  # The rigid-body physics kit stand-in stands on this (float build).
+  libbullet-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.
