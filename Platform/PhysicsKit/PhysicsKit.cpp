@@ -426,6 +426,20 @@ bool RigidDynamic::getKinematicTarget(Pose& target) const
     return true;
 }
 
+void RigidDynamic::addForce(const Vec3& value, ForceMode mode, bool wake)
+{
+    const float inverseMass = m_Mass > 0.0f ? 1.0f / m_Mass : 0.0f;
+    switch (mode)
+    {
+    case kImpulse: m_LinearVelocity = Add(m_LinearVelocity, Scale(value, inverseMass)); break;
+    case kVelocityChange: m_LinearVelocity = Add(m_LinearVelocity, value); break;
+    case kAcceleration: m_PendingForce = Add(m_PendingForce, Scale(value, m_Mass)); break;
+    default: m_PendingForce = Add(m_PendingForce, value); break;
+    }
+    if (wake)
+        wakeUp();
+}
+
 void RigidDynamic::setSolverIterationCounts(std::uint32_t position, std::uint32_t velocity)
 {
     m_PositionIterations = std::clamp<std::uint32_t>(position, 1, 255);

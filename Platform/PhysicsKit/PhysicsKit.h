@@ -156,6 +156,19 @@ enum ActorType : int
     kActorRigidDynamic = 2,
 };
 
+enum ActorFlag : std::uint32_t
+{
+    kActorDisableGravity = 2,
+};
+
+enum ForceMode : int
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
 enum RigidBodyFlag : std::uint32_t
 {
     kRigidBodyKinematic = 1,
@@ -177,6 +190,11 @@ public:
     std::size_t getNbShapes() const { return m_Shapes.size(); }
     // Removes the actor from its scene and destroys it with its shapes.
     void release();
+    std::uint32_t getActorFlags() const { return m_ActorFlags; }
+    void setActorFlag(ActorFlag flag, bool value)
+    {
+        m_ActorFlags = value ? (m_ActorFlags | flag) : (m_ActorFlags & ~static_cast<std::uint32_t>(flag));
+    }
 
     void* userData = nullptr;
 
@@ -191,6 +209,7 @@ private:
     ActorType m_Type;
     Pose m_Pose;
     Scene* m_Scene = nullptr;
+    std::uint32_t m_ActorFlags = 0;
     std::vector<std::unique_ptr<Shape>> m_Shapes;
 };
 
@@ -230,6 +249,10 @@ public:
     void putToSleep();
     float getSleepThreshold() const { return m_SleepThreshold; }
     void setSleepThreshold(float threshold) { m_SleepThreshold = threshold; }
+    // Impulses and velocity changes act at once; forces and accelerations
+    // wait for the next step (getPendingForce).
+    void addForce(const Vec3& value, ForceMode mode, bool wake = true);
+    Vec3 getPendingForce() const { return m_PendingForce; }
     void setSolverIterationCounts(std::uint32_t position, std::uint32_t velocity);
     std::uint32_t getPositionIterations() const { return m_PositionIterations; }
     std::uint32_t getVelocityIterations() const { return m_VelocityIterations; }
@@ -239,7 +262,7 @@ private:
     RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose) {}
     void wakeUpIfDynamic() override;
 
-    Vec3 m_LinearVelocity, m_AngularVelocity;
+    Vec3 m_LinearVelocity, m_AngularVelocity, m_PendingForce;
     float m_LinearDamping = 0.0f, m_AngularDamping = 0.05f;
     float m_Mass = 1.0f;
     Vec3 m_Inertia{1.0f, 1.0f, 1.0f};

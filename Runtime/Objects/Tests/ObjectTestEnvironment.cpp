@@ -18,7 +18,7 @@ std::function<void(Object&)>& GetFinishLoadHook()
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
-                      ScriptBehaviours scriptBehaviours)
+                      ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -39,9 +39,11 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     StandInMesh::Register();
     StandInShader::Register();
     StandInRigidbody2D::Register();
-    StandInRigidbody::Register();
+    if (physicsClasses == PhysicsClasses::StandIn)
+        StandInRigidbody::Register();
     StandInBoxCollider2D::Register();
-    StandInBoxCollider::Register();
+    if (physicsClasses == PhysicsClasses::StandIn)
+        StandInBoxCollider::Register();
     StandInTagManager::Register();
     StandInAnimator::Register();
     StandInRenderSettings::Register();
