@@ -151,6 +151,9 @@ void InitializePhysics()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     CreatePhysXRaycast();
+    // The kit comes up once per process: a second start-up keeps what runs.
+    if (s_State.foundation != nullptr)
+        return;
     PhysicsKit::Backend& backend = PhysicsKit::GetBackend();
     s_State.foundation = backend.CreateFoundation(PhysicsKit::kVersion, s_State.allocator, s_State.errors);
     if (s_State.foundation == nullptr)
