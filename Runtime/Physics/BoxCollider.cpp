@@ -29,6 +29,23 @@ bool Differs(const Vector3f& a, const Vector3f& b)
 }
 } // namespace
 
+Matrix4x4f CenteredWorldMatrix(const Transform& transform, const Vector3f& center)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslationRotation(transform.TransformPoint(center), transform.GetRotation());
+    return matrix;
+}
+
+void SetCenteredActorPose(Collider& collider, const Vector3f& center)
+{
+    const GameObject* gameObject = collider.GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (collider.GetShape() == nullptr || transform == nullptr)
+        return;
+    collider.GetShape()->getActor()->setGlobalPose(
+        ToKitPose(transform->TransformPoint(center), transform->GetRotation()), true);
+}
+
 void TransformChangedForCenteredCollider(Collider& collider, int mask)
 {
     PhysicsKit::Shape* shape = collider.GetShape();
@@ -119,10 +136,7 @@ void BoxCollider::SetSize(const Vector3f& size)
         m_Size = size;
     if (m_Shape == nullptr)
         return;
-    PhysicsKit::Geometry geometry = m_Shape->getGeometry();
-    const Vector3f half = ComputeHalfExtents();
-    geometry.halfExtents = {half.x, half.y, half.z};
-    m_Shape->setGeometry(geometry);
+    ScaleChanged();
     UpdateRigidbodyMass();
 }
 
@@ -165,9 +179,7 @@ void BoxCollider::Cleanup()
 
 Matrix4x4f BoxCollider::GetWorldMatrix(const Transform& transform) const
 {
-    Matrix4x4f matrix;
-    matrix.SetTranslationRotation(transform.TransformPoint(m_Center), transform.GetRotation());
-    return matrix;
+    return CenteredWorldMatrix(transform, m_Center);
 }
 
 void BoxCollider::TransformChanged(int mask)
@@ -178,10 +190,7 @@ void BoxCollider::TransformChanged(int mask)
 
 void BoxCollider::SetActorPoseFromTransform()
 {
-    const Transform* transform = GetTransformPtr();
-    if (m_Shape == nullptr || transform == nullptr)
-        return;
-    m_Shape->getActor()->setGlobalPose(ToKitPose(transform->TransformPoint(m_Center), transform->GetRotation()), true);
+    SetCenteredActorPose(*this, m_Center);
 }
 
 template <class TransferFunction>

@@ -50,5 +50,8 @@ private:
     DeferredPhysicsMessage m_StaticBatchWarning;
 };
 
-// The box and sphere share how a shape follows its transform.
+// The box and sphere share how a shape follows its transform: the pose at
+// the transformed centre with the world rotation.
+Matrix4x4f CenteredWorldMatrix(const Transform& transform, const Vector3f& center);
+void SetCenteredActorPose(Collider& collider, const Vector3f& center);
 void TransformChangedForCenteredCollider(Collider& collider, int mask);

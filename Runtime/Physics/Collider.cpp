@@ -106,6 +106,18 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* excluded) const
     return nullptr;
 }
 
+PhysicsKit::Material* Collider::ResolveKitMaterial() const
+{
+    // Without a material of its own a shape takes the kit's first, the
+    // default the physics manager keeps.
+    const PhysicMaterial* material = m_Material;
+    PhysicsKit::Material* kitMaterial = material != nullptr ? material->GetKitMaterial() : nullptr;
+    PhysicsKit::Physics* physics = GetPxPhysics();
+    if (kitMaterial == nullptr && physics != nullptr && physics->getNbMaterials() > 0)
+        kitMaterial = physics->getMaterial(0);
+    return kitMaterial;
+}
+
 std::uint8_t Collider::ComputeShapeFlags(std::uint8_t flags) const
 {
     if (m_IsTrigger)
@@ -128,12 +140,7 @@ std::uint8_t Collider::ComputeShapeFlags(std::uint8_t flags) const
 void Collider::SetupShape(const PhysicsKit::Geometry& geometry, PhysicsKit::RigidActor& actor, int detectionMode,
                           bool collisionsOff)
 {
-    const PhysicMaterial* material = m_Material;
-    PhysicsKit::Material* kitMaterial = material != nullptr ? material->GetKitMaterial() : nullptr;
-    PhysicsKit::Physics* physics = GetPxPhysics();
-    if (kitMaterial == nullptr && physics != nullptr && physics->getNbMaterials() > 0)
-        kitMaterial = physics->getMaterial(0);
-    m_Shape = actor.createShape(geometry, kitMaterial, 11);
+    m_Shape = actor.createShape(geometry, ResolveKitMaterial(), 11);
     m_Shape->userData = this;
     const std::uint8_t flags = ComputeShapeFlags(m_Shape->getFlags());
 
@@ -341,12 +348,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
     m_Material = material;
     if (m_Shape == nullptr)
         return;
-    const PhysicMaterial* resolved = m_Material;
-    PhysicsKit::Material* kitMaterial = resolved != nullptr ? resolved->GetKitMaterial() : nullptr;
-    PhysicsKit::Physics* physics = GetPxPhysics();
-    if (kitMaterial == nullptr && physics != nullptr && physics->getNbMaterials() > 0)
-        kitMaterial = physics->getMaterial(0);
-    m_Shape->setMaterial(kitMaterial);
+    m_Shape->setMaterial(ResolveKitMaterial());
 }
 
 bool Collider::IsIgnoring(const Collider& other) const

@@ -100,6 +100,7 @@ private:
     void SetupShape(const PhysicsKit::Geometry& geometry, PhysicsKit::RigidActor& actor, int detectionMode,
                     bool collisionsOff);
     std::uint8_t ComputeShapeFlags(std::uint8_t current) const;
+    PhysicsKit::Material* ResolveKitMaterial() const;
 };
 
 // Kit pose from a position and rotation.

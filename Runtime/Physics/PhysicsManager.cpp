@@ -328,34 +328,41 @@ void PhysicsManager::RecreateSceneIfEmpty()
     s_State.scene->fetchResults(true);
     if (s_State.scene->getNbActors(PhysicsKit::kActorRigidStatic | PhysicsKit::kActorRigidDynamic) != 0)
         return;
-    PhysicsManager* manager = GetPhysicsManagerPtr();
+    // Slot 9 may hold another manager while a test or a broken data set
+    // puts one there: only a physics manager is re-applied.
+    auto* manager = dynamic_cast<PhysicsManager*>(GetGlobalManager(ManagerContext::kPhysicsManager));
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->m_EnableAdaptiveForce);
     if (manager != nullptr)
         manager->FinishLoad(AwakeFromLoadMode{});
 }
 
+namespace
+{
+// Logs the error for layers outside 0..31.
+bool CheckLayers(int layerA, int layerB)
+{
+    constexpr int kLayers = PhysicsManager::kLayerCount;
+    if (layerA >= 0 && layerA < kLayers && layerB >= 0 && layerB < kLayers)
+        return true;
+    char text[64];
+    std::snprintf(text, sizeof(text), "layer numbers must be between 0 and %d", kLayers - 1);
+    LogError(text);
+    return false;
+}
+} // namespace
+
 bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
-    {
-        char text[64];
-        std::snprintf(text, sizeof(text), "layer numbers must be between 0 and %d", kLayerCount - 1);
-        LogError(text);
+    if (!CheckLayers(layerA, layerB))
         return false;
-    }
     return (m_LayerCollisionMatrix[static_cast<std::size_t>(layerA)] & (1u << layerB)) == 0;
 }
 
 void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
-    {
-        char text[64];
-        std::snprintf(text, sizeof(text), "layer numbers must be between 0 and %d", kLayerCount - 1);
-        LogError(text);
+    if (!CheckLayers(layerA, layerB))
         return;
-    }
     for (auto [a, b] : {std::pair{layerA, layerB}, std::pair{layerB, layerA}})
     {
         std::uint32_t& row = m_LayerCollisionMatrix[static_cast<std::size_t>(a)];

@@ -57,9 +57,7 @@ void SphereCollider::SetRadius(float radius)
         m_Radius = radius;
     if (m_Shape == nullptr)
         return;
-    PhysicsKit::Geometry geometry = m_Shape->getGeometry();
-    geometry.radius = GetScaledRadius();
-    m_Shape->setGeometry(geometry);
+    ScaleChanged();
     UpdateRigidbodyMass();
 }
 
@@ -92,9 +90,7 @@ void SphereCollider::ScaleChanged()
 
 Matrix4x4f SphereCollider::GetWorldMatrix(const Transform& transform) const
 {
-    Matrix4x4f matrix;
-    matrix.SetTranslationRotation(transform.TransformPoint(m_Center), transform.GetRotation());
-    return matrix;
+    return CenteredWorldMatrix(transform, m_Center);
 }
 
 void SphereCollider::TransformChanged(int mask)
@@ -105,10 +101,7 @@ void SphereCollider::TransformChanged(int mask)
 
 void SphereCollider::SetActorPoseFromTransform()
 {
-    const Transform* transform = GetTransformPtr();
-    if (m_Shape == nullptr || transform == nullptr)
-        return;
-    m_Shape->getActor()->setGlobalPose(ToKitPose(transform->TransformPoint(m_Center), transform->GetRotation()), true);
+    SetCenteredActorPose(*this, m_Center);
 }
 
 template <class TransferFunction>
