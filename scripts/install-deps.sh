@@ -30,6 +30,8 @@ packages=(
   libbox2d-dev
   # The data builder reads its JSON descriptions.
   rapidjson-dev
+  # The rigid-body physics kit stand-in stands on this (float build).
+  libbullet-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

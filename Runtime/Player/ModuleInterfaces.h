@@ -183,10 +183,25 @@ public:
 };
 } // namespace TextRendering
 
+struct Ray;
+struct RaycastHit;
+class GameObject;
+template <typename T>
+class dynamic_array;
+
+// The 3D ray casts other modules use (the physics module implements it).
 class IRaycast : public NonCopyable
 {
 public:
     virtual ~IRaycast() = default;
+    virtual bool Raycast(const Ray& ray, int layerMask, int queryTriggerInteraction, RaycastHit& hit,
+                         float maxDistance) = 0;
+    // Appends every hit along the ray to out, in the physics module's order.
+    virtual void RaycastAll(const Ray& ray, int layerMask, int queryTriggerInteraction, dynamic_array<RaycastHit>& out,
+                            float maxDistance) = 0;
+    // The game object of the hit collider's rigid body, or of the collider;
+    // null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) const = 0;
 };
 
 // Interfaces of modules this system never builds: no module stores them,
