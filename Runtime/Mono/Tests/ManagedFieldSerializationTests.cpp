@@ -13,6 +13,8 @@
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
@@ -134,11 +136,47 @@ namespace
         Matrix4x4Value m_Matrix;
     };
 
+    // Any engine object: its class is the engine's object class.
+    class AnyEngineObject : public EngineObjectLayout
+    {
+    public:
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+    };
+
     class Referring : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(Referring)
     public:
         Ref<TargetStub> m_Target;
+        Ref<AnyEngineObject> m_Any;
+    };
+
+    // The serialization callbacks' interface and a class that implements
+    // them in its base.
+    class CallbackReceiver : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackReceiver)
+    public:
+        void OnBeforeSerialize() {}
+        void OnAfterDeserialize() {}
+    };
+
+    std::vector<std::string> s_CallbackCalls;
+
+    class CallbackBase : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackBase)
+    public:
+        void OnBeforeSerialize() { s_CallbackCalls.push_back("before " + std::to_string(m_Value)); }
+        void OnAfterDeserialize() { s_CallbackCalls.push_back("after " + std::to_string(m_Value)); }
+        std::int32_t m_Value;
+    };
+
+    class CallbackScript : public CallbackBase
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackScript)
+    public:
+        std::int32_t m_Extra;
     };
 
     class Base : public System::Object
@@ -277,7 +315,7 @@ namespace
             {"abc", WriteText(u"abc"), {3, 0, 0, 0, 'a', 'b', 'c', 0}},
             {"U+1F600", WriteText(u"\U0001F600"), {4, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80}},
             {"lone high surrogate", WriteText(std::u16string(1, char16_t(0xD800))), {3, 0, 0, 0, 0xED, 0xA0, 0x80, 0}},
-            {"destroyed reference", WriteFields(referring), Bytes(12, 0)},
+            {"destroyed reference", WriteFields(referring), Bytes(24, 0)},
         };
         for (const auto& test : cases)
             EXPECT_EQ(test.written, test.expected) << test.name;
@@ -465,6 +503,39 @@ namespace
         EXPECT_FALSE(capture.GetMessages().empty());
     }
 
+    TEST_F(ManagedFieldSerializationTest, ReferencesResolveOnlyToObjectsOfTheFieldsClass)
+    {
+        GameObject* gameObject = ProduceObject<GameObject>();
+        const Bytes reference = Concat({Int32Bytes(gameObject->GetInstanceID()), Bytes(8, 0)});
+        auto* referring = New<Referring>();
+        ScopedLogCapture capture;
+        ReadFields(Concat({reference, reference}), referring);
+        // A game object is no TargetStub: a typed reference must not hold it.
+        EXPECT_EQ(referring->m_Target, nullptr);
+        ASSERT_NE(referring->m_Any, nullptr);
+        EXPECT_EQ(GetCachedPtrFromScriptingObject(referring->m_Any.Get()), gameObject);
+        const std::vector<ScopedLogCapture::Entry> entries = capture.GetEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].mode, std::uint32_t(kLogModeWarning));
+        EXPECT_NE(entries[0].message.find("m_Target"), std::string::npos);
+
+        // Written back, the bound wrapper gives its instance id.
+        EXPECT_EQ(WriteFields(referring), Concat({Bytes(12, 0), reference}));
+    }
+
+    TEST_F(ManagedFieldSerializationTest, CallbacksFrameTheFieldsOfWritesAndReads)
+    {
+        s_CallbackCalls.clear();
+        auto* script = New<CallbackScript>();
+        script->m_Value = 4;
+        script->m_Extra = 5;
+        const Bytes bytes = WriteFields(script);
+        EXPECT_EQ(bytes, Concat({Int32Bytes(4), Int32Bytes(5)}));
+        auto* copy = New<CallbackScript>();
+        ReadFields(bytes, copy);
+        EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{"before 4", "after 4"}));
+    }
+
     TEST_F(ManagedFieldSerializationTest, CacheBuildsOnceAndRacingBuildersPublishOne)
     {
         ScriptingMethodCache* cache = GetScriptingMethodCache(Everything::s_ScriptingClass, nullptr);
@@ -594,8 +665,35 @@ namespace MonoTests
         {
             Scripting::ClassBuilder<Referring> builder(scripts, "Serialized", "Referring", object);
             ORVAN_SCRIPTING_FIELD(builder, m_Target);
+            ORVAN_SCRIPTING_FIELD(builder, m_Any);
             builder.Register();
         }
+        ScriptingClassPtr receiver;
+        {
+            Scripting::ClassBuilder<CallbackReceiver> builder(engine, "OrvanEngine", "ISerializationCallbackReceiver",
+                                                              nullptr);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract);
+            constexpr std::uint32_t kAbstract = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+            builder.Method<&CallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize", kAbstract);
+            builder.Method<&CallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize", kAbstract);
+            receiver = builder.Register();
+        }
+        ScriptingClassPtr callbackBase;
+        {
+            Scripting::ClassBuilder<CallbackBase> builder(scripts, "Serialized", "CallbackBase", object);
+            builder.Interface(receiver);
+            constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<&CallbackBase::OnBeforeSerialize>("OnBeforeSerialize", kVirtual);
+            builder.Method<&CallbackBase::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
+            ORVAN_SCRIPTING_FIELD(builder, m_Value);
+            callbackBase = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<CallbackScript> builder(scripts, "Serialized", "CallbackScript", callbackBase);
+            ORVAN_SCRIPTING_FIELD(builder, m_Extra);
+            builder.Register();
+        }
+        AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();
         ScriptingClassPtr base;
         {
             Scripting::ClassBuilder<Base> builder(scripts, "Serialized", "Base", object);
