@@ -162,7 +162,8 @@ void ReadClassArrayElements(const void* payload, ManagedFieldRunContext& context
     {
         ManagedFieldRunContext element =
             GetManagedClassArrayElementTarget(*context.arrayInfo, command.array.info.valueClass, i, context);
-        RunManagedFieldCommandRange(first, end, element);
+        if (element.instance != nullptr)
+            RunManagedFieldCommandRange(first, end, element);
     }
 }
 

@@ -169,7 +169,8 @@ void WriteClassArrayElements(const void* payload, ManagedFieldRunContext& contex
     {
         ManagedFieldRunContext element =
             GetManagedClassArrayElementTarget(info, command.array.info.valueClass, i, context);
-        RunManagedFieldCommandRange(first, end, element);
+        if (element.instance != nullptr)
+            RunManagedFieldCommandRange(first, end, element);
     }
 }
 

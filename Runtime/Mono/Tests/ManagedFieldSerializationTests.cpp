@@ -186,6 +186,22 @@ namespace
         std::int32_t m_BaseValue;
     };
 
+    // Two serializable classes that hold each other by value.
+    class RingB;
+    class RingA : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RingA)
+    public:
+        std::int32_t m_Value;
+        Ref<RingB> m_B;
+    };
+    class RingB : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RingB)
+    public:
+        Ref<RingA> m_A;
+    };
+
     // Every kind of field the stream families carry.
     class Everything : public Base
     {
@@ -536,6 +552,24 @@ namespace
         EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{"before 4", "after 4"}));
     }
 
+    TEST_F(ManagedFieldSerializationTest, ClassesHoldingEachOtherNestUntilTheLimitWithOneWarning)
+    {
+        ScopedLogCapture capture;
+        auto* ring = New<RingA>();
+        ring->m_Value = 6;
+        const Bytes bytes = WriteFields(ring);
+        // A's number at depths 0, 2, 4, 6 and 8 (numbers are never stopped);
+        // A's B at depth 8 is dropped.
+        EXPECT_EQ(bytes, Concat({Int32Bytes(6), Int32Bytes(0), Int32Bytes(0), Int32Bytes(0), Int32Bytes(0)}));
+        const std::vector<ScopedLogCapture::Entry> entries = capture.GetEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].mode, 512u);
+        const std::string& message = entries[0].message;
+        EXPECT_NE(message.find("exceeded at 'Serialized::RingA.m_B'"), std::string::npos) << message;
+        EXPECT_NE(message.find("8: Serialized::RingA.m_B\n7: Serialized::RingB.m_A\n"), std::string::npos) << message;
+        EXPECT_NE(message.find("\n0: Serialized::RingA.m_B\n"), std::string::npos) << message;
+    }
+
     TEST_F(ManagedFieldSerializationTest, CacheBuildsOnceAndRacingBuildersPublishOne)
     {
         ScriptingMethodCache* cache = GetScriptingMethodCache(Everything::s_ScriptingClass, nullptr);
@@ -694,6 +728,19 @@ namespace MonoTests
             builder.Register();
         }
         AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();
+        {
+            Scripting::ClassBuilder<RingA> builder(scripts, "Serialized", "RingA", object);
+            builder.Flags(kSerializable);
+            ORVAN_SCRIPTING_FIELD(builder, m_Value);
+            ORVAN_SCRIPTING_FIELD(builder, m_B);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<RingB> builder(scripts, "Serialized", "RingB", object);
+            builder.Flags(kSerializable);
+            ORVAN_SCRIPTING_FIELD(builder, m_A);
+            builder.Register();
+        }
         ScriptingClassPtr base;
         {
             Scripting::ClassBuilder<Base> builder(scripts, "Serialized", "Base", object);
