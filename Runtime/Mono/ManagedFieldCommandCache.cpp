@@ -1,8 +1,11 @@
 #include "Runtime/Mono/ManagedFieldCommandCache.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
+
+#include <new>
 
 const ManagedFieldCommandList* ManagedFieldCommandCache::Find(ManagedTransferCode code) const
 {
@@ -21,7 +24,8 @@ ManagedFieldCommandCache* BuildManagedFieldCommandCache(ScriptingClassPtr klass,
     static constexpr ManagedTransferCode kCachedCodes[] = {kManagedTransferStreamRead, kManagedTransferStreamWrite,
                                                            kManagedTransferTypeTreeBuild,
                                                            kManagedTransferReferenceRemap, kManagedTransferTypeTreeRead};
-    auto* cache = new ManagedFieldCommandCache();
+    void* memory = LabelledNew(sizeof(ManagedFieldCommandCache), kMemMono, 16, "", 0);
+    auto* cache = new (memory) ManagedFieldCommandCache();
     for (ManagedTransferCode code : kCachedCodes)
     {
         const ManagedFieldFamily* family = FindManagedFieldFamily(code);
@@ -51,7 +55,10 @@ const ManagedFieldCommandList* FindManagedFieldCommands(const ManagedFieldComman
 
 void DestroyManagedFieldCommandCache(ManagedFieldCommandCache* cache)
 {
-    delete cache;
+    if (cache == nullptr)
+        return;
+    cache->~ManagedFieldCommandCache();
+    LabelledDelete(cache, kMemMono);
 }
 
 const ManagedFieldCommandList* GetManagedFieldCommands(ScriptingMethodCache* cache, ManagedTransferCode code,
