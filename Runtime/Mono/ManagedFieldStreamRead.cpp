@@ -151,7 +151,7 @@ void ReadReferenceElements(const void* payload, ManagedFieldRunContext& context)
 }
 
 // Every stored element takes at least a byte, so the count is bounded too.
-void ReadClassArrayElements(const void* payload, ManagedFieldRunContext& context)
+void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
     const ManagedFieldCommand* first = nullptr;
@@ -195,7 +195,7 @@ ManagedFieldFamily MakeStreamReadFamily()
     set(ManagedValueKind::Reference, ReadReferenceValue, ReadReferenceElements);
     family.arrayRoutine = RunManagedArrayCommand;
     family.nestedRoutine = RunManagedNestedCommand;
-    family.classArrayElementRoutine = ReadClassArrayElements;
+    family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead;
     family.callbackRoutine = ReadCallback;
     return family;
 }

@@ -156,7 +156,7 @@ void WriteArrayCommand(const void* payload, ManagedFieldRunContext& context)
     command.elementRoutine(payload, elementContext);
 }
 
-void WriteClassArrayElements(const void* payload, ManagedFieldRunContext& context)
+void RunManagedClassArrayElements(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
     const ManagedFieldCommand* first = nullptr;
@@ -202,7 +202,7 @@ ManagedFieldFamily MakeStreamWriteFamily()
     set(ManagedValueKind::Reference, WriteReferenceValue, WriteReferenceElements);
     family.arrayRoutine = WriteArrayCommand;
     family.nestedRoutine = RunManagedNestedCommand;
-    family.classArrayElementRoutine = WriteClassArrayElements;
+    family.classArrayElementRoutine = RunManagedClassArrayElements;
     family.callbackRoutine = WriteCallback;
     return family;
 }
