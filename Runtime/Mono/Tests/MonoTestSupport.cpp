@@ -224,6 +224,7 @@ namespace MonoTests
                 RegisterBehaviourTestClasses();
                 RegisterFieldTestClasses();
                 RegisterArrayFieldTestClasses();
+                RegisterSerializationTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

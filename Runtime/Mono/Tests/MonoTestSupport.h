@@ -63,6 +63,9 @@ namespace MonoTests
     void RegisterFieldTestClasses();
     // The array-like field test classes (ManagedArrayFieldsTests.cpp).
     void RegisterArrayFieldTestClasses();
+    // The engine's value types and the script classes of the field stream
+    // tests (ManagedFieldSerializationTests.cpp).
+    void RegisterSerializationTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
     // What the module-hook script "Scripts.Hooked" ran, in call order.
     std::vector<std::string>& GetHookCalls();
