@@ -4,16 +4,23 @@
 
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
+#include "Tests/Support/FakePropertySource.h"
 #include "Tests/Support/ImageComparer.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -700,3 +707,240 @@ TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
     api.DeleteProgram(program);
 }
 }  // namespace
+
+// Programs made by the device from one text, values prepared from a property
+// table, and meshes drawn through vertex declarations and DrawBuffers.
+namespace
+{
+const std::map<std::string, std::int32_t> kPropertyIDs = {{"_Tint", 1}, {"_Offset", 2}, {"_MainTex", 3}};
+
+std::int32_t ResolveTestName(const char* name)
+{
+    std::int32_t id = -1;
+    if (FindBuiltinShaderPropertyID(name, id))
+        return id;
+    const auto found = kPropertyIDs.find(name);
+    return found != kPropertyIDs.end() ? found->second : -1;
+}
+
+constexpr const char* kSceneProgram =
+    "#version 300 es\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 hlslcc_mtx4glstate_matrix_mvp[4];\n"
+    "uniform vec3 _Offset;\n"
+    "in vec4 in_POSITION0;\n"
+    "in vec4 in_COLOR0;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  mat4 m = mat4(hlslcc_mtx4glstate_matrix_mvp[0], hlslcc_mtx4glstate_matrix_mvp[1],\n"
+    "                hlslcc_mtx4glstate_matrix_mvp[2], hlslcc_mtx4glstate_matrix_mvp[3]);\n"
+    "  gl_Position = m * (in_POSITION0 + vec4(_Offset, 0.0));\n"
+    "  color = in_COLOR0;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 _Tint;\n"
+    "in vec4 color;\n"
+    "out vec4 c;\n"
+    "void main() { c = color * _Tint; }\n"
+    "#endif\n";
+
+struct SceneVertex
+{
+    float x, y, z;
+    std::uint8_t rgba[4];
+};
+
+// A program of the device with its record, values and bound set.
+struct DeviceProgram
+{
+    GfxDeviceGLES& device;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+
+    DeviceProgram(GfxDeviceGLES& d, const char* text) : device(d)
+    {
+        program = device.CreateGpuProgram(kGpuProgramTypeGLES3, text, std::uint32_t(std::strlen(text)), output);
+    }
+    ~DeviceProgram()
+    {
+        device.DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+    }
+    void Bind()
+    {
+        values.clear();
+        output.parameters->PrepareValues(properties, values, nullptr, nullptr);
+        GpuProgramSet set;
+        set.programs[1] = program;
+        GpuProgramParameterRecords records;
+        records.parameters[1] = output.parameters;
+        GpuProgramPreparedValues prepared;
+        prepared.values[1] = values.data();
+        device.SetShadersThreadable(set, &records, &prepared);
+    }
+};
+
+// Lets every channel of the actual image within one of the expected pass.
+FrameImage WithinOne(const FrameImage& actual, const FrameImage& expected)
+{
+    FrameImage result = actual;
+    for (std::size_t i = 0; i < result.rgba.size() && i < expected.rgba.size(); ++i)
+        if (std::abs(int(result.rgba[i]) - int(expected.rgba[i])) <= 1)
+            result.rgba[i] = expected.rgba[i];
+    return result;
+}
+}  // namespace
+
+class GpuProgramOnMesa : public GfxDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        InitBuiltinParamNames();
+        SetShaderPropertyNameResolver(&ResolveTestName);
+        GfxDeviceOnMesa::SetUp();
+        // Program creation asks the real device which kinds it runs.
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        SetRealGfxDevice(nullptr);
+        GfxDeviceOnMesa::TearDown();
+        SetShaderPropertyNameResolver(nullptr);
+    }
+};
+
+TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_NE(nullptr, scene.program);
+    ASSERT_TRUE(scene.program->IsSupported());
+    // The attribute rows bound position and colour.
+    EXPECT_EQ(0, scene.output.channels->GetSourceChannel(0));
+    EXPECT_EQ(2, scene.output.channels->GetSourceChannel(1));
+    // The matrix passed as four vectors is the built-in one.
+    EXPECT_GE(scene.output.parameters->GetBuiltinMatrixSlot(0).m_Location, 0);
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    scene.properties.vectors[2] = {{0.0f, 0.0f, 0.0f, 0.0f}};
+
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    device->SetViewport(RectInt{0, 0, width, height});
+    Matrix4x4f identity, ortho;
+    identity.SetIdentity();
+    ortho.SetIdentity();
+    // Pixels to clip space, depth kept as given.
+    ortho[0] = 2.0f / float(width);
+    ortho[5] = 2.0f / float(height);
+    ortho[12] = -1.0f;
+    ortho[13] = -1.0f;
+    device->SetProjectionMatrix(ortho);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+
+    struct Rect
+    {
+        int x, y, w, h;
+        float z;
+        ::Color color;
+        std::uint8_t alpha;
+    };
+    const Rect rects[] = {
+        {40, 4, 16, 16, 0.0f, kRed, 255},           // 0: stencil writer, no colour
+        {36, 0, 24, 24, -0.25f, {255, 255, 0, 255}, 255},  // 1: yellow where the stencil is 1
+        {4, 4, 16, 16, 0.0f, kRed, 255},            // 2: red at depth 0.5
+        {0, 0, 10, 10, 0.5f, {255, 255, 255, 255}, 255},  // 3: white behind the red
+        {12, 12, 16, 16, -0.5f, kGreen, 128},       // 4: half green in front
+        {30, 30, 8, 16, 0.0f, {255, 0, 255, 255}, 255},  // 5: magenta, scissored
+    };
+    std::vector<SceneVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    for (const Rect& r : rects)
+    {
+        const std::uint16_t base = std::uint16_t(vertices.size());
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            SceneVertex v{float(r.x + (corner & 1) * r.w), float(r.y + (corner >> 1) * r.h), r.z,
+                          {r.color[0], r.color[1], r.color[2], r.alpha}};
+            vertices.push_back(v);
+        }
+        for (int i : {0, 1, 2, 2, 1, 3})
+            indices.push_back(std::uint16_t(base + i));
+    }
+    GfxBuffer* vb = device->CreateVertexBuffer();
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateBuffer(vb, 0, 0, std::uint32_t(vertices.size() * sizeof(SceneVertex)), vertices.data(), 0);
+    device->UpdateBuffer(ib, 0, 0, std::uint32_t(indices.size() * 2), indices.data(), 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[2] = ChannelInfo{0, 12, kVertexFormatColor, 4};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    GfxVertexStream stream{vb, sizeof(SceneVertex)};
+
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    GfxDepthState less;
+    less.depthFunc = 2;
+    device->SetDepthState(device->CreateDepthState(less));
+    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    auto draw = [&](int rect) {
+        scene.Bind();
+        DrawBuffersRange range;
+        range.firstIndexByte = std::uint32_t(rect * 12);
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device->DrawBuffers(ib, &stream, 1, &range, 1, declaration, scene.output.channels);
+    };
+
+    GfxBlendState noColor;
+    noColor.renderTargetWriteMask = 0;
+    GfxStencilState writeOne;
+    writeOne.stencilEnable = 1;
+    writeOne.stencilPassOpFront = writeOne.stencilPassOpBack = 2;  // replace
+    device->SetBlendState(device->CreateBlendState(noColor));
+    device->SetStencilState(device->CreateStencilState(writeOne), 1);
+    draw(0);
+    GfxStencilState equalOne;
+    equalOne.stencilEnable = 1;
+    equalOne.stencilFuncFront = equalOne.stencilFuncBack = 3;  // equal
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}));
+    device->SetStencilState(device->CreateStencilState(equalOne), 1);
+    draw(1);
+    device->SetStencilState(device->CreateStencilState(GfxStencilState{}), 0);
+    draw(2);
+    draw(3);
+    GfxBlendState alpha;
+    alpha.srcBlend = alpha.srcBlendAlpha = 5;   // source alpha
+    alpha.dstBlend = alpha.dstBlendAlpha = 10;  // one minus source alpha
+    device->SetBlendState(device->CreateBlendState(alpha));
+    draw(4);
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}));
+    device->SetScissorRect(RectInt{32, 32, 4, 8});
+    draw(5);
+    device->DisableScissor();
+    device->FinishRendering();
+
+    FrameImage expected = Filled(width, height, kBlue);
+    Paint(expected, 40, 4, 16, 16, {255, 255, 0, 255});
+    Paint(expected, 0, 0, 10, 10, {255, 255, 255, 255});
+    Paint(expected, 4, 4, 16, 16, kRed);
+    const float a = 128.0f / 255.0f;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 12; x < 28; ++x)
+        {
+            std::uint8_t* p = &expected.rgba[(std::size_t(height - 1 - y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(std::lround(float(kGreen[c]) * a + float(p[c]) * (1.0f - a)));
+            p[3] = std::uint8_t(std::lround(255.0f * a * a + float(p[3]) * (1.0f - a)));
+        }
+    Paint(expected, 32, 32, 4, 8, {255, 0, 255, 255});
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(WithinOne(screen, expected), expected, "program-scene"));
+
+    device->DeleteBuffer(vb);
+    device->DeleteBuffer(ib);
+}
