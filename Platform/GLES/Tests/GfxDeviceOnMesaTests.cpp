@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
@@ -940,6 +942,149 @@ TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
     Paint(expected, 32, 32, 4, 8, {255, 0, 255, 255});
     const FrameImage screen = ReadShellBackBuffer();
     EXPECT_TRUE(MatchesThroughPNG(WithinOne(screen, expected), expected, "program-scene"));
+
+    device->DeleteBuffer(vb);
+    device->DeleteBuffer(ib);
+}
+
+TEST_F(GpuProgramOnMesa, AnUnchangedVectorIsSentOnceAndVertexTexturesNeedSupport)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    scene.properties.vectors[2] = {{1.0f, 2.0f, 3.0f, 0.0f}};
+    {
+        Counter<1, PFNGLUNIFORM3FVPROC> sent(gl().glUniform3fv);
+        scene.Bind();
+        scene.Bind();
+        EXPECT_EQ(1, sent.count);
+        scene.properties.vectors[2] = {{1.0f, 2.0f, 4.0f, 0.0f}};
+        scene.Bind();
+        EXPECT_EQ(2, sent.count);
+    }
+    float offset[3] = {};
+    gl().glGetUniformfv(static_cast<GlslGpuProgramGLES*>(scene.program)->GetGLProgram(),
+                        scene.output.parameters->GetValueParams()[0].m_Location, offset);
+    EXPECT_EQ(4.0f, offset[2]);
+
+    const char* sampling = "#version 300 es\n#ifdef VERTEX\nuniform sampler2D _MainTex;\n"
+                           "void main() { gl_Position = texture(_MainTex, vec2(0.0)); } // tex2D\n#endif\n"
+                           "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool had = caps.gles.hasVertexTextures;
+    caps.gles.hasVertexTextures = false;
+    {
+        ScopedLogCapture log;
+        DeviceProgram refused(*device, sampling);
+        ASSERT_NE(nullptr, refused.program);
+        EXPECT_FALSE(refused.program->IsSupported());
+        EXPECT_TRUE(log.Contains("GLES20: vprog textures are used, but not supported."));
+    }
+    caps.gles.hasVertexTextures = true;
+    DeviceProgram accepted(*device, sampling);
+    EXPECT_TRUE(accepted.program->IsSupported());
+    ASSERT_EQ(1u, accepted.output.parameters->GetTextureParams().size());
+    EXPECT_EQ(0, accepted.output.parameters->GetTextureParams()[0].m_Location);
+    EXPECT_EQ(2, accepted.output.parameters->GetTextureParams()[0].m_Dimension);
+    caps.gles.hasVertexTextures = had;
+}
+
+namespace
+{
+// The offsets glVertexAttribPointer is given for location 0, forwarding to
+// the driver.
+struct AttributeOffsets
+{
+    static inline PFNGLVERTEXATTRIBPOINTERPROC original = nullptr;
+    static inline std::vector<std::uintptr_t> offsets;
+    PFNGLVERTEXATTRIBPOINTERPROC& slot;
+    static void GL_APIENTRY Forward(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                    const void* pointer)
+    {
+        if (index == 0)
+            offsets.push_back(reinterpret_cast<std::uintptr_t>(pointer));
+        original(index, size, type, normalized, stride, pointer);
+    }
+    explicit AttributeOffsets(PFNGLVERTEXATTRIBPOINTERPROC& s) : slot(s)
+    {
+        original = s;
+        offsets.clear();
+        slot = &Forward;
+    }
+    ~AttributeOffsets() { slot = original; }
+};
+}  // namespace
+
+TEST_F(GpuProgramOnMesa, DrawRecordsCountAndFoldBaseVerticesAndAMissingColourReadsWhite)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    device->SetViewport(RectInt{0, 0, width, height});
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    GfxDepthState always;
+    always.depthFunc = 8;
+    device->SetDepthState(device->CreateDepthState(always));
+    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    scene.Bind();
+
+    // A full-screen quad twice, 100 vertices apart, with positions only; the
+    // default colour stream holds just the four vertices a record draws.
+    std::vector<float> positions(3 * 208, 0.0f);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int copy : {0, 100})
+        for (int c = 0; c < 4; ++c)
+        {
+            positions[std::size_t(copy + c) * 3] = corners[c][0];
+            positions[std::size_t(copy + c) * 3 + 1] = corners[c][1];
+        }
+    const std::uint16_t indices[10] = {0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
+    GfxBuffer* vb = device->CreateVertexBuffer();
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateBuffer(vb, 0, 0, std::uint32_t(positions.size() * 4), positions.data(), 0);
+    device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    // The colour comes from the stream after the last given: the default one.
+    layout.channels[2] = ChannelInfo{1, 0, kVertexFormatColor, 4};
+    GfxVertexStream stream{vb, 12};
+    DrawBuffersRange ranges[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ranges[i].topology = kPrimitiveTriangleStrip;
+        ranges[i].indexCount = 10;
+        ranges[i].vertexCount = 4;
+        ranges[i].baseVertex = std::uint32_t(i * 100);
+    }
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadBaseVertex = caps.gles.hasDrawBaseVertex;
+    caps.gles.hasDrawBaseVertex = false;
+    device->GetFrameStats().ResetFrameStats();
+    {
+        AttributeOffsets offsets(gl().glVertexAttribPointer);
+        device->DrawBuffers(ib, &stream, 1, ranges, 2, device->GetVertexDeclaration(layout),
+                            scene.output.channels);
+        EXPECT_EQ((std::vector<std::uintptr_t>{0, 100 * 12}), AttributeOffsets::offsets);
+    }
+    caps.gles.hasDrawBaseVertex = hadBaseVertex;
+    const GfxDeviceStats::Counters& counters = device->GetFrameStats().counters;
+    EXPECT_EQ(1u, counters.batches);
+    EXPECT_EQ(2u, counters.drawCalls);
+    EXPECT_EQ(16u, counters.primitives);  // ten strip indices make 8, instance count 0 is one
+    EXPECT_EQ(8u, counters.vertices);
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(screen, Filled(width, height, {255, 255, 255, 255}), "default-colour"));
 
     device->DeleteBuffer(vb);
     device->DeleteBuffer(ib);

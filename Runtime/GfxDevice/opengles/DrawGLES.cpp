@@ -57,6 +57,9 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
             continue;
         GfxBuffer* buffer = nullptr;
         int stride = 0;
+        // Every vertex of a default stream is the same, and it holds only as
+        // many as one record draws: a base vertex would read past its end.
+        int firstVertex = baseVertex;
         if (info.stream == streamCount)
         {
             if (maxVertexCount == 0)
@@ -65,6 +68,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
             // reads ones (opaque white).
             buffer = GetDefaultVertexStream(channel == 1 || channel == 7 ? 1 : 0, maxVertexCount);
             stride = int(kDefaultVertexStreamStride);
+            firstVertex = 0;
         }
         else
         {
@@ -88,7 +92,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
         }
         const int kind = info.format == kVertexFormatUInt32 ? 2 : (normalised ? 1 : 0);
         const int components = info.format == kVertexFormatColor ? 4 : info.dimension;
-        const std::uintptr_t offset = std::uintptr_t(info.offset) + std::uintptr_t(baseVertex) * std::uintptr_t(stride);
+        const std::uintptr_t offset = std::uintptr_t(info.offset) + std::uintptr_t(firstVertex) * std::uintptr_t(stride);
         m_Api->EnableVertexAttrib(location, data->GetName(), kind, components, info.format, stride, offset);
         set |= 1u << location;
     }
