@@ -989,6 +989,25 @@ TEST_F(GpuProgramOnMesa, AnUnchangedVectorIsSentOnceAndVertexTexturesNeedSupport
     caps.gles.hasVertexTextures = had;
 }
 
+TEST_F(GpuProgramOnMesa, MatrixVectorArraysWithoutANameAreSkipped)
+{
+    const char* text = "#version 300 es\n#ifdef VERTEX\nuniform vec4 hlslcc_mtx;\nuniform vec4 hlslcc_mtx4[4];\n"
+                       "uniform vec4 hlslcc_mtx4_Tint[4];\n"
+                       "void main() { gl_Position = hlslcc_mtx + hlslcc_mtx4[3] + hlslcc_mtx4_Tint[3]; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    ScopedLogCapture log;
+    DeviceProgram program(*device, text);
+    ASSERT_TRUE(program.program != nullptr && program.program->IsSupported());
+    EXPECT_TRUE(log.Contains("GLSL: unsupported array parameter 'hlslcc_mtx'"));
+    EXPECT_TRUE(log.Contains("GLSL: unsupported array parameter 'hlslcc_mtx4[0]'"));
+    // Only the named one is left, as one 4x4 matrix.
+    const auto& values = program.output.parameters->GetValueParams();
+    ASSERT_EQ(1u, values.size());
+    EXPECT_EQ(1, values[0].m_Name);
+    EXPECT_EQ(4, values[0].m_RowCount);
+    EXPECT_EQ(1, values[0].m_ArraySize);
+}
+
 namespace
 {
 // The offsets glVertexAttribPointer is given for location 0, forwarding to

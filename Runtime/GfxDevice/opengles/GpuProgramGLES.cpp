@@ -17,6 +17,12 @@ void LogErrorGLSL(const char* message)
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, 0);
 }
 
+void LogUnsupportedArray(const char* name)
+{
+    const std::string message = std::string("GLSL: unsupported array parameter '") + name + "'";
+    LogErrorGLSL(message.c_str());
+}
+
 std::string Trimmed(std::string_view text)
 {
     const char* kSpace = " \n\t";
@@ -316,10 +322,13 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
         bool vectorArrayMatrix = false;
         if (uniformName.starts_with("hlslcc_mtx"))
         {
-            // Prefix and row digit: a shorter name has nothing left to name.
-            if (uniformName.size() <= 11 || !(type == GL_FLOAT_VEC4 || type == GL_FLOAT_VEC3))
+            // The prefix and row digit are cut: a name no longer than them
+            // (array index aside) has nothing left to name.
+            const std::size_t nameLength =
+                uniformName.ends_with("[0]") ? uniformName.size() - 3 : uniformName.size();
+            if (nameLength <= 11 || !(type == GL_FLOAT_VEC4 || type == GL_FLOAT_VEC3))
             {
-                ConsolePrintError("GLSL: unsupported array parameter '%s'", name);
+                LogUnsupportedArray(name);
                 continue;
             }
             rows = columns = type == GL_FLOAT_VEC4 ? 4 : 3;
@@ -336,7 +345,7 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
             {
                 if (!endsWithZero)
                 {
-                    ConsolePrintError("GLSL: unsupported array parameter '%s'", name);
+                    LogUnsupportedArray(name);
                     continue;
                 }
                 uniformName.resize(uniformName.size() - 3);
