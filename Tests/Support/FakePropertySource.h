@@ -1,7 +1,10 @@
 #pragma once
 // The property sheets of program parameter preparation, as a plain table of
-// values by property id, for the device and parameter tests.
+// values by property id, for the device and parameter tests; and a program
+// bound with values prepared from such a table.
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramPropertySource.h"
 
 #include <map>
@@ -55,3 +58,20 @@ private:
                               found->second.location};
     }
 };
+
+// Prepares the program's values from the source into values and binds it as
+// the one program of the pass (in the vertex slot).
+inline void BindPreparedProgram(GfxThreadableDevice& device, GpuProgram* program,
+                                const GpuProgramParameters& parameters, const GpuProgramPropertySource& source,
+                                dynamic_array<std::uint8_t>& values)
+{
+    values.clear();
+    parameters.PrepareValues(source, values, nullptr, nullptr);
+    GpuProgramSet set;
+    set.programs[1] = program;
+    GpuProgramParameterRecords records;
+    records.parameters[1] = &parameters;
+    GpuProgramPreparedValues prepared;
+    prepared.values[1] = values.data();
+    device.SetShadersThreadable(set, &records, &prepared);
+}

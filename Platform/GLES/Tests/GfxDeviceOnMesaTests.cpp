@@ -771,18 +771,7 @@ struct DeviceProgram
         device.DestroyGpuProgram(program);
         DestroyGpuProgramOutput(output);
     }
-    void Bind()
-    {
-        values.clear();
-        output.parameters->PrepareValues(properties, values, nullptr, nullptr);
-        GpuProgramSet set;
-        set.programs[1] = program;
-        GpuProgramParameterRecords records;
-        records.parameters[1] = output.parameters;
-        GpuProgramPreparedValues prepared;
-        prepared.values[1] = values.data();
-        device.SetShadersThreadable(set, &records, &prepared);
-    }
+    void Bind() { BindPreparedProgram(device, program, *output.parameters, properties, values); }
 };
 
 // Lets every channel of the actual image within one of the expected pass.
@@ -813,6 +802,26 @@ protected:
         GfxDeviceOnMesa::TearDown();
         SetShaderPropertyNameResolver(nullptr);
     }
+
+    // The back buffer cleared blue, seen through the projection alone, both
+    // faces drawn, depth compared with the function given.
+    void StartBackBufferScene(const Matrix4x4f& projection, int depthFunc)
+    {
+        Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+        device->SetViewport(RectInt{0, 0, GetShellScreenWidth(), GetShellScreenHeight()});
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(projection);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        device->SetRasterState(device->CreateRasterState(noCull));
+        GfxDepthState depth;
+        depth.depthFunc = depthFunc;
+        device->SetDepthState(device->CreateDepthState(depth));
+        device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    }
 };
 
 TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
@@ -829,19 +838,13 @@ TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
     scene.properties.vectors[2] = {{0.0f, 0.0f, 0.0f, 0.0f}};
 
     const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
-    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
-    device->SetViewport(RectInt{0, 0, width, height});
-    Matrix4x4f identity, ortho;
-    identity.SetIdentity();
+    Matrix4x4f ortho;
     ortho.SetIdentity();
     // Pixels to clip space, depth kept as given.
     ortho[0] = 2.0f / float(width);
     ortho[5] = 2.0f / float(height);
     ortho[12] = -1.0f;
     ortho[13] = -1.0f;
-    device->SetProjectionMatrix(ortho);
-    device->SetViewMatrix(identity);
-    device->SetWorldMatrix(identity);
 
     struct Rect
     {
@@ -881,14 +884,7 @@ TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
     layout.channels[2] = ChannelInfo{0, 12, kVertexFormatColor, 4};
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
     GfxVertexStream stream{vb, sizeof(SceneVertex)};
-
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
-    GfxDepthState less;
-    less.depthFunc = 2;
-    device->SetDepthState(device->CreateDepthState(less));
-    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    StartBackBufferScene(ortho, 2);  // less
     auto draw = [&](int rect) {
         scene.Bind();
         DrawBuffersRange range;
@@ -1040,20 +1036,9 @@ TEST_F(GpuProgramOnMesa, DrawRecordsCountAndFoldBaseVerticesAndAMissingColourRea
     ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
     scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
     const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
-    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
-    device->SetViewport(RectInt{0, 0, width, height});
     Matrix4x4f identity;
     identity.SetIdentity();
-    device->SetProjectionMatrix(identity);
-    device->SetViewMatrix(identity);
-    device->SetWorldMatrix(identity);
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
-    GfxDepthState always;
-    always.depthFunc = 8;
-    device->SetDepthState(device->CreateDepthState(always));
-    device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    StartBackBufferScene(identity, 8);  // always
     scene.Bind();
 
     // A full-screen quad twice, 100 vertices apart, with positions only; the

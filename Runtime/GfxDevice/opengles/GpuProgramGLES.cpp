@@ -541,6 +541,30 @@ void ToMatrix3(const float* input, int count, float* output)
                 output[e * 9 + column * 3 + row] = input[e * 16 + column * 4 + row];
 }
 
+// Floats for a conversion: on the stack while they fit in 2000 bytes with
+// room for alignment, else on the heap.
+class ConversionBuffer
+{
+public:
+    explicit ConversionBuffer(std::size_t count) : m_Size(count)
+    {
+        if (count * sizeof(float) + 15 >= 2000)
+        {
+            m_Heap.resize(count);
+            m_Data = m_Heap.data();
+        }
+    }
+    float* data() { return m_Data; }
+    std::size_t size() const { return m_Size; }
+    float& operator[](std::size_t i) { return m_Data[i]; }
+
+private:
+    alignas(16) float m_Stack[496];
+    std::vector<float> m_Heap;
+    float* m_Data = m_Stack;
+    std::size_t m_Size;
+};
+
 struct ValueListApplier
 {
     DispatchTableGLES& api;
@@ -555,7 +579,7 @@ struct ValueListApplier
         const int columns = param.m_ColumnCount;
         const bool isInt = param.m_ValueType != kShaderParamFloat && param.m_ValueType != kShaderParamHalf;
         const std::size_t words = std::size_t(count) * std::size_t(columns);
-        std::vector<float> packed(words);
+        ConversionBuffer packed(words);
         for (int e = 0; e < count; ++e)
             for (int c = 0; c < columns; ++c)
             {
@@ -625,7 +649,7 @@ struct ValueListApplier
         }
         if (param.m_RowCount != 3 || param.m_ColumnCount != 3)
             return;
-        std::vector<float> matrices(std::size_t(count) * 9);
+        ConversionBuffer matrices(std::size_t(count) * 9);
         ToMatrix3(input, count, matrices.data());
         if (bufferEntry >= 0)
             buffers.Update(bufferEntry, param.m_Location, matrices.data(), 36 * count);
@@ -650,7 +674,7 @@ struct ValueListApplier
                                                                                         : 2;
             const std::size_t elementBytes = group == 0 ? 4 : group == 1 ? 16 : 64;
             // The values are copied out: the stream keeps no alignment.
-            std::vector<float> input(std::size_t(count) * elementBytes / 4);
+            ConversionBuffer input(std::size_t(count) * elementBytes / 4);
             std::memcpy(input.data(), at, input.size() * 4);
             at += input.size() * 4;
             if (position >= params.size())
