@@ -37,7 +37,6 @@ void SetGlobalTimeShaderParams(float time)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    InitBuiltinParamNames();
     TimeManager* timeManager = GetTimeManager();
     float t = time;
     float delta = 0.0f;
@@ -51,10 +50,14 @@ void SetGlobalTimeShaderParams(float time)
     }
     else if (time < 0.0f)
         t = 0.0f;
+    WriteTimeShaderParams(device->GetState().builtins, t, delta, smoothDelta, GetActiveColorSpace());
+}
+
+void WriteTimeShaderParams(BuiltinShaderParams& params, float t, float delta, float smoothDelta, int colorSpace)
+{
+    InitBuiltinParamNames();
     delta = ClampDelta(delta);
     smoothDelta = ClampDelta(smoothDelta);
-
-    BuiltinShaderParams& params = device->GetState().builtins;
     SetVector(params, "_Time", t * 0.05f, t, 2.0f * t, 3.0f * t);
     SetVector(params, "_SinTime", std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
     SetVector(params, "_CosTime", std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
@@ -62,7 +65,7 @@ void SetGlobalTimeShaderParams(float time)
               std::fmod(4.0f * t, kPi));
     SetVector(params, "orvan_DeltaTime", delta, 1.0f / delta, smoothDelta, 1.0f / smoothDelta);
 
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    if (colorSpace == kLinearColorSpace)
     {
         constexpr float kGrey = 0.21404114f;
         constexpr float kDouble = 4.594794f;

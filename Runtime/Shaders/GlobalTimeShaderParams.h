@@ -7,3 +7,8 @@
 // time < 0: the time since the current scene was loaded, from the time
 // manager.
 void SetGlobalTimeShaderParams(float time);
+
+struct BuiltinShaderParams;
+// What SetGlobalTimeShaderParams writes, from the time t, the frame delta and
+// the smoothed delta (each clamped to 0.005..0.2) and the colour space.
+void WriteTimeShaderParams(BuiltinShaderParams& params, float t, float delta, float smoothDelta, int colorSpace);
