@@ -13,10 +13,15 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -216,9 +221,32 @@ bool ShaderPropertySheet::ReadFlat(const void* block, std::size_t size)
 
 int ShaderPropertySheet::Find(int kind, std::int32_t id) const
 {
-    for (int i = m_Bounds[kind]; i < m_Bounds[kind + 1]; ++i)
+    // Every draw reads its values through here: compare four ids at a time.
+    const std::int32_t* names = m_Names.data();
+    int i = m_Bounds[kind];
+    const int end = m_Bounds[kind + 1];
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(id);
+    for (; i + 8 <= end; i += 8)
     {
-        if (m_Names[i] == id)
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i + 4));
+        const __m128i packed = _mm_packs_epi32(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
+        const int mask = _mm_movemask_epi8(packed);
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        if (names[i] == id)
             return i;
     }
     return -1;
