@@ -77,6 +77,8 @@ void ShaderKeywordMap::Cleanup()
 
 int ShaderKeywordMap::Create(std::string_view name)
 {
+    // After a clean-up the built-ins come back before any new name.
+    Initialize();
     return Global().Add(name);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// ShaderKeywordMap: the process-wide numbering of shader keyword names.
+// ShaderKeywordMap: the process-wide numbering of shader keyword names, and
+// the conversions between keyword sets and the space-separated strings
+// materials keep.
 //
 // A name keeps the index it got first (names compare case-sensitively); the
 // 29 built-in keywords hold indices 0..28 in a fixed order, so project

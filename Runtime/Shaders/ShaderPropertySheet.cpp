@@ -41,33 +41,9 @@ bool IsLinear()
     return GetActiveColorSpace() == kLinearColorSpace;
 }
 
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
-
-float LinearToGamma(float v)
-{
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return 12.92f * v;
-    if (v < 1.0f)
-        return 1.055f * std::pow(v, 0.4166667f) - 0.055f;
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 0.45454547f);
-}
-
 Vector4f ColorToLinear(const Vector4f& v)
 {
-    return {GammaToLinear(v.x), GammaToLinear(v.y), GammaToLinear(v.z), v.w};
+    return {GammaToLinearSpace(v.x), GammaToLinearSpace(v.y), GammaToLinearSpace(v.z), v.w};
 }
 
 bool IsBuiltinID(std::int32_t id)
@@ -286,7 +262,7 @@ int ShaderPropertySheet::SetFloat(std::int32_t id, std::uint32_t flags, float va
     if (position < 0)
         return -1;
     if ((m_Descriptors[position] & kShaderPropColorBit) && IsLinear())
-        value = GammaToLinear(value);
+        value = GammaToLinearSpace(value);
     std::memcpy(ValueOf(position), &value, 4);
     return position;
 }
@@ -316,7 +292,7 @@ void ShaderPropertySheet::SetVectorComponent(std::int32_t id, int component, con
     if (position < 0)
         return;
     if ((m_Descriptors[position] & kShaderPropColorBit) && IsLinear() && component < 3)
-        value = GammaToLinear(value);
+        value = GammaToLinearSpace(value);
     std::memcpy(ValueOf(position) + 4 * component, &value, 4);
 }
 
@@ -379,7 +355,7 @@ float ShaderPropertySheet::GetFloatValue(int index) const
     float value;
     std::memcpy(&value, GetEntryValue(position), 4);
     if ((m_Descriptors[position] & kShaderPropColorBit) && IsLinear())
-        value = LinearToGamma(value);
+        value = LinearToGammaSpace(value);
     return value;
 }
 
@@ -389,7 +365,7 @@ Vector4f ShaderPropertySheet::GetVectorValue(int index) const
     Vector4f value;
     std::memcpy(&value, GetEntryValue(position), 16);
     if ((m_Descriptors[position] & kShaderPropColorBit) && IsLinear())
-        value = {LinearToGamma(value.x), LinearToGamma(value.y), LinearToGamma(value.z), value.w};
+        value = {LinearToGammaSpace(value.x), LinearToGammaSpace(value.y), LinearToGammaSpace(value.z), value.w};
     return value;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -35,6 +36,27 @@ TEST_F(ShaderPropertyIDTest, QueuedNamesResolveAtStartUp)
     EXPECT_STREQ(ShaderPropertyID::GetName(s_QueuedID), "_QueuedByStaticInit");
     // Program parameters resolve user names through the registry now.
     EXPECT_EQ(ResolveShaderPropertyName("_QueuedByStaticInit"), s_QueuedID);
+}
+
+TEST_F(ShaderPropertyIDTest, MoreThanFiveHundredQueuedNamesAllResolve)
+{
+    CleanupShaderPropertyNames(nullptr);
+    EXPECT_EQ(ShaderPropertyID::Lookup("_Anything"), -1);
+    // The names queued at static initialisation come first again.
+    ShaderPropertyID::Init(s_QueuedID, "_QueuedByStaticInit");
+    ShaderPropertyID::Init(s_QueuedAgainID, "_QueuedByStaticInit");
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("_Queued" + std::to_string(i));
+    std::vector<std::int32_t> ids(names.size(), -1);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ShaderPropertyID::Init(ids[i], names[i].c_str());
+    EXPECT_EQ(ids[599], -1);
+    InitShaderPropertyNames(nullptr);
+    EXPECT_EQ(s_QueuedID, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ids[i], std::int32_t(i) + 1);
+    EXPECT_STREQ(ShaderPropertyID::GetName(600), "_Queued599");
 }
 
 TEST_F(ShaderPropertyIDTest, UserNamesGetIndicesInOrderOnce)
