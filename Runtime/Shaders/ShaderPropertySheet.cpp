@@ -611,7 +611,7 @@ namespace
 ShaderPassContext* s_GlobalContext = nullptr;
 
 // In one sheet, then the other: the position of id in kind, with its sheet.
-ShaderPropertyLookup LookupInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
+inline ShaderPropertyLookup LookupInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
                                     std::int32_t id)
 {
     const ShaderPropertySheet* sheets[2] = {local, global};
@@ -638,6 +638,14 @@ ShaderPropertyLookup LookupValues(const ShaderPropertySheet* local, const Shader
                                   std::int32_t id, const void* missing)
 {
     ShaderPropertyLookup result;
+    // User ids first: they are what sheets hold.
+    if (std::uint32_t(id) < kBuiltinVectorPropertyBit)
+    {
+        result = LookupInSheets(local, global, kind, id);
+        if (result.value == nullptr)
+            result.value = missing;
+        return result;
+    }
     result.value = missing;
     if (id == -1)
     {
