@@ -200,32 +200,32 @@ constexpr const char* kSeededTags[] = {
 };
 
 Mutex s_TagLock;
-std::map<std::string, std::int32_t, TagLess>* s_Tags = nullptr;
+std::map<std::string, ShaderTagID, TagLess>* s_Tags = nullptr;
 
-std::int32_t AddTagLocked(const char* tag)
+ShaderTagID AddTagLocked(const char* tag)
 {
     if (s_Tags == nullptr)
     {
-        s_Tags = new std::map<std::string, std::int32_t, TagLess>;
+        s_Tags = new std::map<std::string, ShaderTagID, TagLess>;
         for (const char* seeded : kSeededTags)
-            s_Tags->emplace(seeded, std::int32_t(s_Tags->size()));
+            s_Tags->emplace(seeded, ShaderTagID(s_Tags->size()));
     }
     auto found = s_Tags->find(tag);
     if (found != s_Tags->end())
         return found->second;
-    const std::int32_t id = std::int32_t(s_Tags->size());
+    const ShaderTagID id = ShaderTagID(s_Tags->size());
     s_Tags->emplace(tag, id);
     return id;
 }
 } // namespace
 
-std::int32_t GetShaderTagID(const char* tag)
+ShaderTagID GetShaderTagID(const char* tag)
 {
     Mutex::AutoLock lock(s_TagLock);
     return AddTagLocked(tag);
 }
 
-std::string GetShaderTagName(std::int32_t id)
+std::string GetShaderTagName(ShaderTagID id)
 {
     Mutex::AutoLock lock(s_TagLock);
     if (s_Tags != nullptr)

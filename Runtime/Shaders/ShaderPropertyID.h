@@ -42,8 +42,10 @@ std::uint32_t ShaderPropertyNameHash(const char* name);
 void InitShaderPropertyNames(void* userData);
 void CleanupShaderPropertyNames(void* userData);
 
-std::int32_t GetShaderTagID(const char* tag);
+using ShaderTagID = std::int32_t;
+
+ShaderTagID GetShaderTagID(const char* tag);
 // "<unknown tag>" when no tag has id.
-std::string GetShaderTagName(std::int32_t id);
+std::string GetShaderTagName(ShaderTagID id);
 void InitShaderTags();
 void CleanupShaderTags();
