@@ -3,11 +3,14 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/InputManager.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Classes/OrvanAppController.h"
+#include "Classes/ShellFlags.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSLog.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +46,8 @@ int GetFrameCount()
 }
 
 // "-datafolder PATH", else "Data" in the working directory; absolute, since
-// start-up makes it the current directory and reads relative to it.
+// start-up makes it the current directory and reads relative to it. The
+// folder holding it is the application bundle.
 std::string GetDataFolder()
 {
     const std::string value = GetFirstValueForArgument("datafolder");
@@ -51,11 +55,13 @@ std::string GetDataFolder()
     return std::filesystem::absolute(value.empty() ? std::string("Data") : value, ignored).lexically_normal().string();
 }
 
-int Fail(const char* text)
+// Both input features stay off in this program: gyroscope use by the sensor
+// layer and stylus data in touch processing, neither of which exists here.
+void RegisterFeatures()
 {
-    std::fprintf(stderr, "%s\n", text);
-    return 1;
 }
+
+HeadlessHost* s_Host = nullptr;
 } // namespace
 
 int main(int argc, const char** argv)
@@ -67,34 +73,34 @@ int main(int argc, const char** argv)
     LogLine("Orvan player starting");
     LogMemoryManagerStart();
 
-    PreInitializePlayer();
-    const std::string dataFolder = GetDataFolder();
-    const std::string applicationFolder = PathParent(dataFolder);
-    if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str()))
-        return Fail("engine intialization failed");
-    // The device: the null device in batch mode, else the real one.
-    if (InitializeGfxDevice(kGfxCreateDirect) == nullptr)
-        return Fail("gfx device intialization failed");
-    if (!PlayerInitEngineGraphics())
-        return Fail("gfx intialization failed");
-    StartPlayerFirstScene();
+    InitApplicationShell();
+    PreInitApplication(argc, argv);
+    static const char kReadOnlyMarker[] = "";
+    NSLog("-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyMarker));
+    RegisterFeatures();
+    std::signal(SIGPIPE, SIG_IGN);
 
-    const int frames = GetFrameCount();
-    int frame = 0;
-    for (; frame < frames; ++frame)
+    FoundationSetMainBundlePath(PathParent(GetDataFolder()));
+    // The host stands for the operating system: it launches the controller,
+    // activates it and drives the display link until the frames are run. A
+    // quit asked by scripts ends the run instead of the process, so that the
+    // shutdown below still happens.
+    HeadlessHost host(GetSystemHostClock());
+    s_Host = &host;
+    RegisterApplicationDelegateClass(AppControllerClassName, [] {
+        auto controller = std::make_unique<OrvanAppController>();
+        controller->setQuitHandler([] { s_Host->stop(); });
+        return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
+    });
+    if (!host.run(AppControllerClassName, GetFrameCount()))
     {
-        PlayerLoop(true);
-        if (GetInputManager() != nullptr && GetInputManager()->GetQuitRequested())
-            break;
+        std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
+        return 1;
     }
+    s_Host = nullptr;
     char summary[128];
-    std::snprintf(summary, sizeof(summary), "Ran %d frames", frame);
+    std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
     LogLine(summary);
-
-    // The quit path: the scripts are told, then everything is torn down.
-    CleanupPlayerEngine(true);
-    DestroyGfxDevice();
-    PostCleanupPlayer();
 
     // Shutdown: the last frame maintenance checks for leaked job memory, then
     // the main thread's end hands every label back to the bootstrap heap.

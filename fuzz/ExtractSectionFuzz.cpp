@@ -1,10 +1,11 @@
 // Arbitrary bytes as program source, cut into stage sections the way the
-// OpenGL ES programs cut theirs, plus one section whose name the input
+// OpenGL ES programs cut theirs (and by their own split), plus one section whose name the input
 // chooses. Nothing may read outside the text, and the sections and the
 // remainder together never hold more bytes than the source.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgramText.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -59,5 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         CheckSplit(stage, text, remainder);
         text.swap(remainder);
     }
+
+    // The program's own split: every stage is the common part and a section
+    // at most, so none can outgrow twice the source.
+    const GlslStagesGLES stages = SplitGlslStages(source);
+    for (const std::string* stage : {&stages.vertex, &stages.fragment, &stages.geometry, &stages.hull, &stages.domain})
+        if (stage->size() > 2 * source.size())
+            __builtin_trap();
     return 0;
 }

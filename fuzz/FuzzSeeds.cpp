@@ -15,6 +15,8 @@
 //                   look-alike blocks
 //   textureobjects  stored 2D textures of plain, block-compressed and
 //                   non-power-of-two sizes, with and without mip chains
+//   meshread        meshes of every channel, raw and compressed, for each
+//                   reader and byte order
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -28,6 +30,7 @@
 #include "Runtime/Core/Utilities/Version.h"
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/EventManager.h"
@@ -473,6 +476,67 @@ void TextureObjectSeeds()
     }
 }
 
+// Meshes of every channel with two submeshes and influences, raw and
+// compressed, in both byte orders. Byte 0 picks the reader: 0 stream,
+// 1 swapped stream, 2 type tree, 3 swapped type tree.
+void MeshSeeds()
+{
+    Mesh* mesh = Make<Mesh>();
+    mesh->Reset();
+    mesh->SetName("seed");
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}};
+    mesh->SetVertices(positions, 4);
+    const Vector3f normals[4] = {{0, 0, 1}, {0, 0.6f, 0.8f}, {0, 0, -1}, {0.6f, 0, -0.8f}};
+    mesh->SetNormals(normals, 4);
+    const Vector4f tangents[4] = {{1, 0, 0, 1}, {1, 0, 0, -1}, {0, 1, 0, 1}, {0, 0.8f, 0.6f, -1}};
+    mesh->SetTangents(tangents, 4);
+    const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {10, 20, 30, 40}};
+    mesh->SetColors32(colors, 4);
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    mesh->SetUv(0, uv, 2, 4);
+    mesh->SetUv(1, uv, 2, 4);
+    mesh->SetSubMeshCount(2, false);
+    const std::uint32_t first[] = {0, 1, 2};
+    const std::uint32_t second[] = {0, 2, 3};
+    mesh->SetTriangles(first, 3, 0, 0, true);
+    mesh->SetTriangles(second, 3, 1, 1, true);
+    const BoneInfluence influences[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}},
+                                         {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+                                         {{0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 2, 3}},
+                                         {{0.75f, 0.25f, 0, 0}, {3, 2, 0, 0}}};
+    mesh->SetBoneInfluences(influences, 4);
+    const Matrix4x4f poses[2];
+    mesh->SetBindPoses(poses, 2);
+
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+    mesh->TransferTypeTree(build);
+    for (int level : {0, 2})
+    {
+        mesh->SetMeshCompression(std::uint8_t(level));
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            mesh->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const std::string name = "level" + std::to_string(level);
+        const Bytes native(data.begin(), data.end());
+        Save("meshread", name + "-stream", 0, native);
+        Save("meshread", name + "-typetree", 2, native);
+        // The vertex and index bytes stay as written: the readers then swap
+        // them into another, equally valid mesh.
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the mesh seed");
+        Save("meshread", name + "-swapped", 1, big);
+        Save("meshread", name + "-typetree-swapped", 3, big);
+    }
+    DestroyObjectHighLevel(mesh);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -497,6 +561,7 @@ int main(int argc, char** argv)
     GpuProgramSeeds();
     ExtractSectionSeeds();
     TextureObjectSeeds();
+    MeshSeeds();
     AudioSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;

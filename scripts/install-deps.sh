@@ -26,8 +26,12 @@ packages=(
   libmpg123-dev
   libvorbis-dev
   libmp3lame-dev
+  # The 2D physics library.
+  libbox2d-dev
   # The data builder reads its JSON descriptions.
   rapidjson-dev
+  # The rigid-body physics kit stand-in stands on this (float build).
+  libbullet-dev
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

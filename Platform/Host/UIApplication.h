@@ -1,9 +1,46 @@
 #pragma once
-// Stand-in for the device's application object, as far as the engine asks:
-// the shared instance and the system idle timer (enabled unless disabled, as
-// on the device). Any thread.
+// Stand-in for the device's application object: the shared instance, its
+// delegate (made by class name from a table the shell registers into), the
+// life-cycle callbacks the host drives, URL opening and the system idle timer
+// (enabled unless disabled, as on the device).
+//
+// Main thread, except the idle timer switch (any thread).
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class UIApplication;
+
+// The delegate's operations the host calls. Each does nothing unless the
+// delegate overrides it, as an optional protocol member that is absent.
+class UIApplicationDelegate
+{
+public:
+    virtual ~UIApplicationDelegate() = default;
+
+    virtual bool willFinishLaunchingWithOptions(UIApplication&) { return true; }
+    virtual bool didFinishLaunchingWithOptions(UIApplication&) { return true; }
+    virtual void applicationDidBecomeActive(UIApplication&) {}
+    virtual void applicationWillResignActive(UIApplication&) {}
+    virtual void applicationDidEnterBackground(UIApplication&) {}
+    virtual void applicationWillEnterForeground(UIApplication&) {}
+    virtual void applicationDidReceiveMemoryWarning(UIApplication&) {}
+    virtual void applicationWillTerminate(UIApplication&) {}
+    // sourceApplication and annotation are empty when absent.
+    virtual bool openURL(UIApplication&, const std::string& url, const std::string& sourceApplication,
+                         const std::string& annotation)
+    {
+        (void)url;
+        (void)sourceApplication;
+        (void)annotation;
+        return false;
+    }
+};
+
+using UIApplicationDelegateFactory = std::function<std::unique_ptr<UIApplicationDelegate>()>;
 
 class UIApplication
 {
@@ -13,8 +50,26 @@ public:
     bool idleTimerDisabled() const { return m_IdleTimerDisabled.load(); }
     void setIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled.store(disabled); }
 
+    // Null before the host made one.
+    UIApplicationDelegate* delegate() const { return m_Delegate.get(); }
+    // Makes the delegate of the registered class name; false (and no
+    // delegate) when the name is unknown.
+    bool makeDelegate(const std::string& className);
+    // Drops the delegate (end of a host run, tests).
+    void resetDelegate();
+
+    // Stand-in control: the answer to isIgnoringInteractionEvents.
+    bool isIgnoringInteractionEvents() const { return m_IgnoringInteraction; }
+    void setIgnoringInteractionEvents(bool ignoring) { m_IgnoringInteraction = ignoring; }
+
 private:
     UIApplication() = default;
 
     std::atomic<bool> m_IdleTimerDisabled{false};
+    bool m_IgnoringInteraction = false;
+    std::unique_ptr<UIApplicationDelegate> m_Delegate;
 };
+
+// The table of delegate classes by name; the shell registers its controller
+// before the host starts.
+void RegisterApplicationDelegateClass(const std::string& className, UIApplicationDelegateFactory factory);

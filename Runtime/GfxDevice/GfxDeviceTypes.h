@@ -130,6 +130,26 @@ struct GfxVertexStream
     std::uint32_t stride = 0;
 };
 
+// The programs of a pass, their parameter records and prepared values, by
+// stage 1 to 5 (index 0 is never used). A program that holds every stage
+// (a GLSL program) sits at the first stage it serves.
+class GpuProgram;
+class GpuProgramParameters;
+constexpr int kGpuProgramStageSlots = 6;
+struct GpuProgramSet
+{
+    GpuProgram* programs[kGpuProgramStageSlots] = {};
+};
+struct GpuProgramParameterRecords
+{
+    const GpuProgramParameters* parameters[kGpuProgramStageSlots] = {};
+};
+// What SetShadersThreadable's prepared values point at.
+struct GpuProgramPreparedValues
+{
+    const std::uint8_t* values[kGpuProgramStageSlots] = {};
+};
+
 // One draw record of DrawBuffers (instance count 0 counts as 1).
 struct DrawBuffersRange
 {

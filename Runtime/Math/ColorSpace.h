@@ -27,3 +27,8 @@ int GetActiveColorSpace();
 
 // The last answer of GetActiveColorSpace that was not -1; -1 before that.
 int GetCachedActiveColorSpace();
+
+// One colour channel from gamma to linear space (the sRGB curve in 0..1, the
+// 2.2 power above 1) and back (0 below 0).
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

@@ -99,16 +99,6 @@ Mesh::~Mesh()
     m_IntermediateUsers.Unlink();
 }
 
-// FIXME: the fields of the serialized form come with the mesh file format;
-// until then a mesh transfers its name only.
-template <class TransferFunction>
-void Mesh::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-}
-
-ORVAN_IMPLEMENT_SERIALIZE(Mesh)
-
 // Shared records ---------------------------------------------------------------
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const
@@ -180,6 +170,7 @@ void Mesh::NotifyBoundsChanged()
 void Mesh::FinishLoad(AwakeFromLoadMode mode)
 {
     Super::FinishLoad(mode);
+    RepairLoadedData();
     ClearSkinCache();
     ConvertForDevice();
     if ((m_StateFlags & (kVerticesDirty | kIndicesDirty)) != 0)
@@ -194,6 +185,65 @@ void Mesh::FinishLoad(AwakeFromLoadMode mode)
     }
     if (m_SortingID == 0)
         m_SortingID = GetSortingIDPool().AllocateIndex();
+}
+
+void Mesh::RepairLoadedData()
+{
+    const SharedMeshData& data = *m_SharedData;
+    const std::uint32_t vertexCount = data.GetVertexCount();
+    bool badSubMesh = false;
+    for (const SubMesh& record : data.m_SubMeshes)
+        badSubMesh = badSubMesh || (record.firstByte & 1) != 0 ||
+                     std::uint64_t(record.firstByte) + std::uint64_t(record.indexCount) * 2 > data.m_IndexBuffer.size();
+    const bool badSkin = !data.m_Skin.empty() && data.m_Skin.size() != vertexCount;
+    bool badShapes = false;
+    for (const BlendShapeVertex& vertex : m_Shapes.vertices)
+        badShapes = badShapes || vertex.index >= vertexCount;
+    for (const MeshBlendShape& shape : m_Shapes.shapes)
+        badShapes = badShapes || std::uint64_t(shape.firstVertex) + shape.vertexCount > m_Shapes.vertices.size();
+    if (!badSubMesh && !badSkin && !badShapes)
+        return;
+    UnshareMeshData();
+    SharedMeshData& exclusive = *m_SharedData;
+    if (badSubMesh)
+    {
+        ReportLogEntry("Mesh submesh lies outside the index data and is emptied", 0, __FILE__, __LINE__, kLogModeError,
+                       GetInstanceID());
+        for (SubMesh& record : exclusive.m_SubMeshes)
+        {
+            if ((record.firstByte & 1) == 0 &&
+                std::uint64_t(record.firstByte) + std::uint64_t(record.indexCount) * 2 <= exclusive.m_IndexBuffer.size())
+                continue;
+            record.firstByte = 0;
+            record.indexCount = 0;
+            record.firstVertex = 0;
+            record.vertexCount = 0;
+        }
+    }
+    if (badSkin)
+    {
+        ReportLogEntry("Mesh bone weights do not match its vertices and are dropped", 0, __FILE__, __LINE__,
+                       kLogModeError, GetInstanceID());
+        FreeArray(exclusive.m_Skin);
+    }
+    if (badShapes)
+    {
+        ReportLogEntry("Mesh blend shape vertices beyond the mesh are dropped", 0, __FILE__, __LINE__, kLogModeError,
+                       GetInstanceID());
+        dynamic_array<BlendShapeVertex> kept(kMemDynamicArray);
+        for (MeshBlendShape& shape : m_Shapes.shapes)
+        {
+            const std::size_t end = std::min<std::size_t>(std::uint64_t(shape.firstVertex) + shape.vertexCount,
+                                                          m_Shapes.vertices.size());
+            const std::size_t first = std::min<std::size_t>(shape.firstVertex, end);
+            shape.firstVertex = std::uint32_t(kept.size());
+            for (std::size_t i = first; i < end; ++i)
+                if (m_Shapes.vertices[i].index < vertexCount)
+                    kept.push_back(m_Shapes.vertices[i]);
+            shape.vertexCount = std::uint32_t(kept.size()) - shape.firstVertex;
+        }
+        m_Shapes.vertices.swap(kept);
+    }
 }
 
 void Mesh::CleanupBeforeDestroy()
@@ -700,6 +750,12 @@ void Mesh::SetBoneInfluences(const BoneInfluence* influences, std::uint32_t coun
     UnshareMeshData();
     m_SharedData->m_Skin.assign(influences, influences + count);
     ClearSkinCache();
+}
+
+void Mesh::SetBindPoses(const Matrix4x4f* poses, std::uint32_t count)
+{
+    UnshareMeshData();
+    m_SharedData->m_BindPose.assign(poses, poses + count);
 }
 
 void Mesh::ClearSkinCache()

@@ -184,6 +184,9 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    // 0 stores the raw geometry, 1 to 3 the quantised form of that level.
+    void SetMeshCompression(std::uint8_t level) { m_MeshCompression = level; }
+    std::uint8_t GetMeshCompression() const { return m_MeshCompression; }
     std::uint8_t GetStateFlags() const { return m_StateFlags; }
     // The text layout marks the meshes it makes as streamed.
     void SetStreamedHint() { m_StateFlags |= kStreamed; }
@@ -218,6 +221,7 @@ public:
 
     // Influences. The two caches are filled on first request.
     void SetBoneInfluences(const BoneInfluence* influences, std::uint32_t count);
+    void SetBindPoses(const Matrix4x4f* poses, std::uint32_t count);
     const void* GetSkinData(int influencesPerVertex);
     GfxBuffer* GetSkinBuffer(int influencesPerVertex);
     bool VerifyBoneIndices(int boneCount);
@@ -247,6 +251,7 @@ public:
     void AddIntermediateUser(MeshIntermediateUserNode& node) { node.InsertBefore(m_IntermediateUsers); }
 
 protected:
+    friend class CompressedMesh;
     explicit Mesh(MemoryLabel label);
     ~Mesh() override;
 
@@ -261,6 +266,11 @@ private:
     void SetFloatChannel(int channel, const float* values, int dimension, std::uint32_t count);
     void SetColorChannel(const void* colors, VertexFormatAndDimension format, std::uint32_t count);
     void GetColorChannel(void* out, VertexFormatAndDimension format) const;
+    template <class TransferFunction>
+    void TransferVertexBlock(TransferFunction& transfer, bool raw);
+    void TakeBakedCollisionMeshes(dynamic_array<std::uint8_t>& convex, dynamic_array<std::uint8_t>& triangles);
+    // Loaded data that would make readers leave their arrays is emptied.
+    void RepairLoadedData();
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum ShaderChannel : int
@@ -90,7 +91,22 @@ public:
     std::uint32_t GetDataSize() const { return m_DataSize; }
     bool IsBatchableLayout() const { return m_BatchableLayout; }
 
+    // The serialized record: mask, count, eight channel records, the bytes.
+    // Readers rebuild the layout from the records (stored offsets are not
+    // trusted) and log what they cannot use; the swap of big-endian bytes is
+    // left to the caller (SwapVertexDataByteOrder).
+    static const char* GetTypeString() { return "VertexData"; }
+    static constexpr bool kAllowTypeConversion = true;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
+    // Readers: the channel table from 0, 6 or 8 stored records; false when a
+    // record points past the stream or format tables.
+    bool TakeStoredChannels(const ChannelInfo* records, std::size_t count, ChannelInfo table[kVertexChannelCount]);
+    void RebuildLayout(const ChannelInfo table[kVertexChannelCount]);
+    void ClearForRead();
+
     friend void InitChannelView(VertexData& view, void* bytes, std::uint32_t vertexCount, int channel,
                                 VertexFormatAndDimension format);
     void AllocateData();

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Mono/ManagedFieldCommandCache.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
@@ -198,6 +199,11 @@ ScriptingClassPtr FindEngineScriptingClassForClassID(int classID, ScriptingClass
 }
 
 // ---- ScriptingMethodCache ----
+
+ScriptingMethodCache::~ScriptingMethodCache()
+{
+    DestroyManagedFieldCommandCache(m_FieldCommandCache.load());
+}
 
 void ScriptingMethodCache::Retain()
 {

@@ -142,11 +142,19 @@ public:
     {
         return index >= 0 && std::size_t(index) < m_Methods.size() ? m_Methods[std::size_t(index)] : ScriptingMethod();
     }
-    ManagedFieldCommandCache* GetFieldCommandCache() const { return m_FieldCommandCache; }
-    void SetFieldCommandCache(ManagedFieldCommandCache* cache) { m_FieldCommandCache = cache; }
+    // The class's field command lists; null until the first transfer.
+    ManagedFieldCommandCache* GetFieldCommandCache() const { return m_FieldCommandCache.load(); }
+    // Stores cache when none is published yet (full barrier); false when
+    // another thread published first.
+    bool PublishFieldCommandCache(ManagedFieldCommandCache* cache)
+    {
+        ManagedFieldCommandCache* expected = nullptr;
+        return m_FieldCommandCache.compare_exchange_strong(expected, cache);
+    }
 
 private:
-    ~ScriptingMethodCache() = default;
+    // Frees the field command lists with the record.
+    ~ScriptingMethodCache();
 
     std::atomic<std::int32_t> m_ReferenceCount{1};
     ScriptingClassPtr m_Class;
@@ -155,7 +163,7 @@ private:
     ScriptingClassPtr m_KeyClass;
     std::uint8_t m_IsStateMachineBehaviour = 0;
     std::uint8_t m_SharedBetweenAnimators = 0;
-    ManagedFieldCommandCache* m_FieldCommandCache = nullptr;
+    std::atomic<ManagedFieldCommandCache*> m_FieldCommandCache{nullptr};
 };
 
 // The scripting manager's record of the class without taking a reference,

@@ -1,14 +1,17 @@
 #pragma once
 // The transfer of a script instance's own fields with one of the transfer
 // visitors, after the native fields of the object that hosts it. The
-// script's fields take no part in any transfer yet, so every visitor
-// transfers nothing here and the native fields alone make the stored form.
+// stream write and stream read run the class's command lists; the other
+// visitors transfer no script fields yet, so for them the native fields
+// alone make the stored form.
 //
 // Main thread, or the loading thread for the reading visitors.
 
 #include "Platform/ManagedRuntime/Forward.h"
 
 class ScriptingMethodCache;
+class StreamWriteTransfer;
+class StreamReadTransfer;
 
 // cache is the class's method record (may be null).
 template <class TransferFunction>
@@ -20,3 +23,10 @@ void TransferScriptingObject(TransferFunction& transfer, ScriptingObjectPtr inst
     (void)klass;
     (void)cache;
 }
+
+template <>
+void TransferScriptingObject(StreamWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(StreamReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);

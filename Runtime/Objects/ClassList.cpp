@@ -18,6 +18,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -214,6 +215,7 @@ void RegisterClassList()
     RegisterSerializationClasses();
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
+    RegisterPhysicsClasses();
     RegisterTexturesClasses();
     RegisterMeshesClasses();
     RegisterShadersClasses();

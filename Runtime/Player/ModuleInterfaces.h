@@ -10,6 +10,8 @@
 #include "Runtime/Math/Forward.h"
 #include "Platform/ManagedRuntime/Forward.h"
 
+#include <cstdint>
+
 class AudioClip;
 class AudioCustomFilter;
 namespace Orvan
@@ -117,10 +119,26 @@ public:
     virtual int GetOnGUITargetDisplayMask(ScriptingClassPtr scriptClass) = 0;               // 6
 };
 
-class IPhysics2D
+struct Ray;
+struct RaycastHit2D;
+class GameObject;
+
+// The 2D physics module, in this slot order; the 2D physics folder's
+// Physics2DManager implements it. Main thread.
+class IPhysics2D : public NonCopyable
 {
 public:
     virtual ~IPhysics2D() = default;
+    // One fixed step of the 2D world, after the 3D step.
+    virtual void Simulate() = 0;
+    // Once per frame after the fixed-step loop, after 3D interpolation.
+    virtual void Interpolate() = 0;
+    // The managed argument of a 2D collision message, from its record.
+    virtual ScriptingObjectPtr CreateCollision2D(const void* contactRecord) = 0;
+    // Nearest hit of a 3D ray against the 2D world.
+    virtual bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) = 0;
+    // The game object a ray hit is reported for; null without a collider.
+    virtual GameObject* GetRigidbodyOrColliderGameObject(const RaycastHit2D& hit) = 0;
 };
 
 class Mesh;
@@ -145,6 +163,15 @@ public:
     }
     virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
     virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
+    // A physics mesh from bytes the physics library cooked earlier (convex
+    // or triangle); the bytes are not kept. Null when none was made.
+    virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount)
+    {
+        (void)convex;
+        (void)bytes;
+        (void)byteCount;
+        return nullptr;
+    }
 };
 
 namespace TextRendering
@@ -156,10 +183,25 @@ public:
 };
 } // namespace TextRendering
 
+struct Ray;
+struct RaycastHit;
+class GameObject;
+template <typename T>
+class dynamic_array;
+
+// The 3D ray casts other modules use (the physics module implements it).
 class IRaycast : public NonCopyable
 {
 public:
     virtual ~IRaycast() = default;
+    virtual bool Raycast(const Ray& ray, int layerMask, int queryTriggerInteraction, RaycastHit& hit,
+                         float maxDistance) = 0;
+    // Appends every hit along the ray to out, in the physics module's order.
+    virtual void RaycastAll(const Ray& ray, int layerMask, int queryTriggerInteraction, dynamic_array<RaycastHit>& out,
+                            float maxDistance) = 0;
+    // The game object of the hit collider's rigid body, or of the collider;
+    // null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) const = 0;
 };
 
 // Interfaces of modules this system never builds: no module stores them,

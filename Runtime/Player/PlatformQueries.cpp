@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
 
 namespace
 {
@@ -60,7 +61,5 @@ std::int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name)
 {
     if (IsScriptingStringNull(name))
         return -1;
-    // FIXME: resolve ScriptingStringToUTF8(name) through the shader property
-    // id table, adding a new name, once that table exists.
-    return -1;
+    return ShaderPropertyID::Lookup(ScriptingStringToUTF8(name).c_str());
 }

@@ -36,7 +36,6 @@ FrameTimingRecord* GetFrameTimingRecord();
 // Suspends the calling thread for 0.01 seconds.
 void SleepBriefly();
 
-// The shader property id of a managed string: -1 for null.
-// FIXME: shader property ids (the table that gives every name its id, adding
-// new names) are not built yet; until they are, every name answers -1 too.
+// The shader property id of a managed string, adding a new name: -1 for null
+// and before the property-id registry exists.
 std::int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name);

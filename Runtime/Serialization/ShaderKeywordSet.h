@@ -12,8 +12,16 @@ struct ShaderKeywordSet
 {
     std::uint64_t m_Bits[2] = {0, 0};
 
-    void Enable(int index) { m_Bits[(index >> 6) & 1] |= std::uint64_t(1) << (index & 63); }
-    bool IsEnabled(int index) const { return (m_Bits[(index >> 6) & 1] >> (index & 63)) & 1; }
+    // An index outside 0..127 (a keyword the full map refused) sets nothing.
+    void Enable(int index)
+    {
+        if (index >= 0 && index < kMaxShaderKeywords)
+            m_Bits[index >> 6] |= std::uint64_t(1) << (index & 63);
+    }
+    bool IsEnabled(int index) const
+    {
+        return index >= 0 && index < kMaxShaderKeywords && ((m_Bits[index >> 6] >> (index & 63)) & 1) != 0;
+    }
     void Reset() { m_Bits[0] = m_Bits[1] = 0; }
     bool IsEmpty() const { return m_Bits[0] == 0 && m_Bits[1] == 0; }
     bool operator==(const ShaderKeywordSet& other) const = default;

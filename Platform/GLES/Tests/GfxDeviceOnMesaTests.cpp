@@ -4,16 +4,30 @@
 
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
+#include "Tests/Support/FakePropertySource.h"
 #include "Tests/Support/ImageComparer.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -699,4 +713,461 @@ TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
     device->SetProgramBuiltins(nullptr);
     api.DeleteProgram(program);
 }
+
+// 2D textures uploaded through the engine's texture classes onto this device.
+class TextureOnMesa : public GfxDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceOnMesa::SetUp();
+        if (IsSkipped() || device == nullptr)
+            return;
+        StartObjectModel(nullptr, CoreClasses::Engine, TextureClasses::Engine);
+        SetGfxDevice(device.get());
+        TextureIdMap::Initialize();
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            StopObjectModel();
+            TextureIdMap::Uninitialize();
+            SetGfxDevice(nullptr);
+            SetMasterTextureLimit(0, false);
+        }
+        GfxDeviceOnMesa::TearDown();
+    }
+
+    // An RGBA32 texture whose every level is filled by fill(level, x, y).
+    template <class Fill>
+    Texture2D* MakeTexture(int side, int flags, Fill fill)
+    {
+        Texture2D* texture = ProduceObject<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(side, side, TextureFormat::RGBA32, flags, 1, -1, nullptr));
+        for (int level = 0; level < texture->GetMipmapCount(); ++level)
+        {
+            ImageReference image;
+            EXPECT_TRUE(texture->GetWriteImageReference(&image, 0, level));
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                {
+                    const ::Color c = fill(level, x, y);
+                    std::copy(c.begin(), c.end(), image.GetRowPtr(y) + x * 4);
+                }
+        }
+        return texture;
+    }
+};
+
+TEST_F(TextureOnMesa, TheUploadedLevelZeroReadsBackAsTheTexelsMade)
+{
+    auto texel = [](int, int x, int y) {
+        return ::Color{std::uint8_t(x * 16), std::uint8_t(y * 16), std::uint8_t((x ^ y) * 8), std::uint8_t(255 - x)};
+    };
+    Texture2D* texture = MakeTexture(16, 0, texel);
+    texture->Apply(false, false);
+    // Row 0 of the texture is the bottom row GL reads first.
+    FrameImage expected = Filled(16, 16, kNone);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            Paint(expected, x, y, 1, 1, texel(0, x, y));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 16, 16), expected, "texture2d-upload"));
+}
+
+TEST_F(TextureOnMesa, WithTextureLimitTwoLevelZeroHoldsMipTwo)
+{
+    const ::Color colours[] = {kRed, kGreen, kBlue, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255},
+                             {128, 128, 128, 255}, {64, 0, 0, 255}, {0, 64, 0, 255}};
+    Texture2D* texture = MakeTexture(256, kTextureCreateMipChain, [&](int level, int, int) { return colours[level]; });
+    ASSERT_EQ(texture->GetMipmapCount(), 9);
+    SetMasterTextureLimit(2, false);
+    texture->Apply(false, false);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 64, 64), Filled(64, 64, colours[2]),
+                                  "texture2d-limit2"));
+}
 }  // namespace
+
+// Programs made by the device from one text, values prepared from a property
+// table, and meshes drawn through vertex declarations and DrawBuffers.
+namespace
+{
+const std::map<std::string, std::int32_t> kPropertyIDs = {{"_Tint", 1}, {"_Offset", 2}, {"_MainTex", 3}};
+
+std::int32_t ResolveTestName(const char* name)
+{
+    std::int32_t id = -1;
+    if (FindBuiltinShaderPropertyID(name, id))
+        return id;
+    const auto found = kPropertyIDs.find(name);
+    return found != kPropertyIDs.end() ? found->second : -1;
+}
+
+constexpr const char* kSceneProgram =
+    "#version 300 es\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 hlslcc_mtx4glstate_matrix_mvp[4];\n"
+    "uniform vec3 _Offset;\n"
+    "in vec4 in_POSITION0;\n"
+    "in vec4 in_COLOR0;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  mat4 m = mat4(hlslcc_mtx4glstate_matrix_mvp[0], hlslcc_mtx4glstate_matrix_mvp[1],\n"
+    "                hlslcc_mtx4glstate_matrix_mvp[2], hlslcc_mtx4glstate_matrix_mvp[3]);\n"
+    "  gl_Position = m * (in_POSITION0 + vec4(_Offset, 0.0));\n"
+    "  color = in_COLOR0;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 _Tint;\n"
+    "in vec4 color;\n"
+    "out vec4 c;\n"
+    "void main() { c = color * _Tint; }\n"
+    "#endif\n";
+
+struct SceneVertex
+{
+    float x, y, z;
+    std::uint8_t rgba[4];
+};
+
+// A program of the device with its record, values and bound set.
+struct DeviceProgram
+{
+    GfxDeviceGLES& device;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+
+    DeviceProgram(GfxDeviceGLES& d, const char* text) : device(d)
+    {
+        program = device.CreateGpuProgram(kGpuProgramTypeGLES3, text, std::uint32_t(std::strlen(text)), output);
+    }
+    ~DeviceProgram()
+    {
+        device.DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+    }
+    void Bind() { BindPreparedProgram(device, program, *output.parameters, properties, values); }
+};
+
+// Lets every channel of the actual image within one of the expected pass.
+FrameImage WithinOne(const FrameImage& actual, const FrameImage& expected)
+{
+    FrameImage result = actual;
+    for (std::size_t i = 0; i < result.rgba.size() && i < expected.rgba.size(); ++i)
+        if (std::abs(int(result.rgba[i]) - int(expected.rgba[i])) <= 1)
+            result.rgba[i] = expected.rgba[i];
+    return result;
+}
+}  // namespace
+
+class GpuProgramOnMesa : public GfxDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        InitBuiltinParamNames();
+        SetShaderPropertyNameResolver(&ResolveTestName);
+        GfxDeviceOnMesa::SetUp();
+        // Program creation asks the real device which kinds it runs.
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        SetRealGfxDevice(nullptr);
+        GfxDeviceOnMesa::TearDown();
+        SetShaderPropertyNameResolver(nullptr);
+    }
+
+    // The back buffer cleared blue, seen through the projection alone, both
+    // faces drawn, depth compared with the function given.
+    void StartBackBufferScene(const Matrix4x4f& projection, int depthFunc)
+    {
+        Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+        device->SetViewport(RectInt{0, 0, GetShellScreenWidth(), GetShellScreenHeight()});
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(projection);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        device->SetRasterState(device->CreateRasterState(noCull));
+        GfxDepthState depth;
+        depth.depthFunc = depthFunc;
+        device->SetDepthState(device->CreateDepthState(depth));
+        device->Clear(kGfxClearAll, kBlueF, 1.0f, 0);
+    }
+};
+
+TEST_F(GpuProgramOnMesa, ASceneOfRectanglesReadsBackAsComputed)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_NE(nullptr, scene.program);
+    ASSERT_TRUE(scene.program->IsSupported());
+    // The attribute rows bound position and colour.
+    EXPECT_EQ(0, scene.output.channels->GetSourceChannel(0));
+    EXPECT_EQ(2, scene.output.channels->GetSourceChannel(1));
+    // The matrix passed as four vectors is the built-in one.
+    EXPECT_GE(scene.output.parameters->GetBuiltinMatrixSlot(0).m_Location, 0);
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    scene.properties.vectors[2] = {{0.0f, 0.0f, 0.0f, 0.0f}};
+
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    Matrix4x4f ortho;
+    ortho.SetIdentity();
+    // Pixels to clip space, depth kept as given.
+    ortho[0] = 2.0f / float(width);
+    ortho[5] = 2.0f / float(height);
+    ortho[12] = -1.0f;
+    ortho[13] = -1.0f;
+
+    struct Rect
+    {
+        int x, y, w, h;
+        float z;
+        ::Color color;
+        std::uint8_t alpha;
+    };
+    const Rect rects[] = {
+        {40, 4, 16, 16, 0.0f, kRed, 255},           // 0: stencil writer, no colour
+        {36, 0, 24, 24, -0.25f, {255, 255, 0, 255}, 255},  // 1: yellow where the stencil is 1
+        {4, 4, 16, 16, 0.0f, kRed, 255},            // 2: red at depth 0.5
+        {0, 0, 10, 10, 0.5f, {255, 255, 255, 255}, 255},  // 3: white behind the red
+        {12, 12, 16, 16, -0.5f, kGreen, 128},       // 4: half green in front
+        {30, 30, 8, 16, 0.0f, {255, 0, 255, 255}, 255},  // 5: magenta, scissored
+    };
+    std::vector<SceneVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    for (const Rect& r : rects)
+    {
+        const std::uint16_t base = std::uint16_t(vertices.size());
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            SceneVertex v{float(r.x + (corner & 1) * r.w), float(r.y + (corner >> 1) * r.h), r.z,
+                          {r.color[0], r.color[1], r.color[2], r.alpha}};
+            vertices.push_back(v);
+        }
+        for (int i : {0, 1, 2, 2, 1, 3})
+            indices.push_back(std::uint16_t(base + i));
+    }
+    GfxBuffer* vb = device->CreateVertexBuffer();
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateBuffer(vb, 0, 0, std::uint32_t(vertices.size() * sizeof(SceneVertex)), vertices.data(), 0);
+    device->UpdateBuffer(ib, 0, 0, std::uint32_t(indices.size() * 2), indices.data(), 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    layout.channels[2] = ChannelInfo{0, 12, kVertexFormatColor, 4};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    GfxVertexStream stream{vb, sizeof(SceneVertex)};
+    StartBackBufferScene(ortho, 2);  // less
+    auto draw = [&](int rect) {
+        scene.Bind();
+        DrawBuffersRange range;
+        range.firstIndexByte = std::uint32_t(rect * 12);
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device->DrawBuffers(ib, &stream, 1, &range, 1, declaration, scene.output.channels);
+    };
+
+    GfxBlendState noColor;
+    noColor.renderTargetWriteMask = 0;
+    GfxStencilState writeOne;
+    writeOne.stencilEnable = 1;
+    writeOne.stencilPassOpFront = writeOne.stencilPassOpBack = 2;  // replace
+    device->SetBlendState(device->CreateBlendState(noColor));
+    device->SetStencilState(device->CreateStencilState(writeOne), 1);
+    draw(0);
+    GfxStencilState equalOne;
+    equalOne.stencilEnable = 1;
+    equalOne.stencilFuncFront = equalOne.stencilFuncBack = 3;  // equal
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}));
+    device->SetStencilState(device->CreateStencilState(equalOne), 1);
+    draw(1);
+    device->SetStencilState(device->CreateStencilState(GfxStencilState{}), 0);
+    draw(2);
+    draw(3);
+    GfxBlendState alpha;
+    alpha.srcBlend = alpha.srcBlendAlpha = 5;   // source alpha
+    alpha.dstBlend = alpha.dstBlendAlpha = 10;  // one minus source alpha
+    device->SetBlendState(device->CreateBlendState(alpha));
+    draw(4);
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}));
+    device->SetScissorRect(RectInt{32, 32, 4, 8});
+    draw(5);
+    device->DisableScissor();
+    device->FinishRendering();
+
+    FrameImage expected = Filled(width, height, kBlue);
+    Paint(expected, 40, 4, 16, 16, {255, 255, 0, 255});
+    Paint(expected, 0, 0, 10, 10, {255, 255, 255, 255});
+    Paint(expected, 4, 4, 16, 16, kRed);
+    const float a = 128.0f / 255.0f;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 12; x < 28; ++x)
+        {
+            std::uint8_t* p = &expected.rgba[(std::size_t(height - 1 - y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(std::lround(float(kGreen[c]) * a + float(p[c]) * (1.0f - a)));
+            p[3] = std::uint8_t(std::lround(255.0f * a * a + float(p[3]) * (1.0f - a)));
+        }
+    Paint(expected, 32, 32, 4, 8, {255, 0, 255, 255});
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(WithinOne(screen, expected), expected, "program-scene"));
+
+    device->DeleteBuffer(vb);
+    device->DeleteBuffer(ib);
+}
+
+TEST_F(GpuProgramOnMesa, AnUnchangedVectorIsSentOnceAndVertexTexturesNeedSupport)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    scene.properties.vectors[2] = {{1.0f, 2.0f, 3.0f, 0.0f}};
+    {
+        Counter<1, PFNGLUNIFORM3FVPROC> sent(gl().glUniform3fv);
+        scene.Bind();
+        scene.Bind();
+        EXPECT_EQ(1, sent.count);
+        scene.properties.vectors[2] = {{1.0f, 2.0f, 4.0f, 0.0f}};
+        scene.Bind();
+        EXPECT_EQ(2, sent.count);
+    }
+    float offset[3] = {};
+    gl().glGetUniformfv(static_cast<GlslGpuProgramGLES*>(scene.program)->GetGLProgram(),
+                        scene.output.parameters->GetValueParams()[0].m_Location, offset);
+    EXPECT_EQ(4.0f, offset[2]);
+
+    const char* sampling = "#version 300 es\n#ifdef VERTEX\nuniform sampler2D _MainTex;\n"
+                           "void main() { gl_Position = texture(_MainTex, vec2(0.0)); } // tex2D\n#endif\n"
+                           "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool had = caps.gles.hasVertexTextures;
+    caps.gles.hasVertexTextures = false;
+    {
+        ScopedLogCapture log;
+        DeviceProgram refused(*device, sampling);
+        ASSERT_NE(nullptr, refused.program);
+        EXPECT_FALSE(refused.program->IsSupported());
+        EXPECT_TRUE(log.Contains("GLES20: vprog textures are used, but not supported."));
+    }
+    caps.gles.hasVertexTextures = true;
+    DeviceProgram accepted(*device, sampling);
+    EXPECT_TRUE(accepted.program->IsSupported());
+    ASSERT_EQ(1u, accepted.output.parameters->GetTextureParams().size());
+    EXPECT_EQ(0, accepted.output.parameters->GetTextureParams()[0].m_Location);
+    EXPECT_EQ(2, accepted.output.parameters->GetTextureParams()[0].m_Dimension);
+    caps.gles.hasVertexTextures = had;
+}
+
+TEST_F(GpuProgramOnMesa, MatrixVectorArraysWithoutANameAreSkipped)
+{
+    const char* text = "#version 300 es\n#ifdef VERTEX\nuniform vec4 hlslcc_mtx;\nuniform vec4 hlslcc_mtx4[4];\n"
+                       "uniform vec4 hlslcc_mtx4_Tint[4];\n"
+                       "void main() { gl_Position = hlslcc_mtx + hlslcc_mtx4[3] + hlslcc_mtx4_Tint[3]; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    ScopedLogCapture log;
+    DeviceProgram program(*device, text);
+    ASSERT_TRUE(program.program != nullptr && program.program->IsSupported());
+    EXPECT_TRUE(log.Contains("GLSL: unsupported array parameter 'hlslcc_mtx'"));
+    EXPECT_TRUE(log.Contains("GLSL: unsupported array parameter 'hlslcc_mtx4[0]'"));
+    // Only the named one is left, as one 4x4 matrix.
+    const auto& values = program.output.parameters->GetValueParams();
+    ASSERT_EQ(1u, values.size());
+    EXPECT_EQ(1, values[0].m_Name);
+    EXPECT_EQ(4, values[0].m_RowCount);
+    EXPECT_EQ(1, values[0].m_ArraySize);
+}
+
+namespace
+{
+// The offsets glVertexAttribPointer is given for location 0, forwarding to
+// the driver.
+struct AttributeOffsets
+{
+    static inline PFNGLVERTEXATTRIBPOINTERPROC original = nullptr;
+    static inline std::vector<std::uintptr_t> offsets;
+    PFNGLVERTEXATTRIBPOINTERPROC& slot;
+    static void GL_APIENTRY Forward(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                    const void* pointer)
+    {
+        if (index == 0)
+            offsets.push_back(reinterpret_cast<std::uintptr_t>(pointer));
+        original(index, size, type, normalized, stride, pointer);
+    }
+    explicit AttributeOffsets(PFNGLVERTEXATTRIBPOINTERPROC& s) : slot(s)
+    {
+        original = s;
+        offsets.clear();
+        slot = &Forward;
+    }
+    ~AttributeOffsets() { slot = original; }
+};
+}  // namespace
+
+TEST_F(GpuProgramOnMesa, DrawRecordsCountAndFoldBaseVerticesAndAMissingColourReadsWhite)
+{
+    DeviceProgram scene(*device, kSceneProgram);
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
+    scene.properties.vectors[1] = {{1.0f, 1.0f, 1.0f, 1.0f}};
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    StartBackBufferScene(identity, 8);  // always
+    scene.Bind();
+
+    // A full-screen quad twice, 100 vertices apart, with positions only; the
+    // default colour stream holds just the four vertices a record draws.
+    std::vector<float> positions(3 * 208, 0.0f);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int copy : {0, 100})
+        for (int c = 0; c < 4; ++c)
+        {
+            positions[std::size_t(copy + c) * 3] = corners[c][0];
+            positions[std::size_t(copy + c) * 3 + 1] = corners[c][1];
+        }
+    const std::uint16_t indices[10] = {0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
+    GfxBuffer* vb = device->CreateVertexBuffer();
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    device->UpdateBuffer(vb, 0, 0, std::uint32_t(positions.size() * 4), positions.data(), 0);
+    device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    // The colour comes from the stream after the last given: the default one.
+    layout.channels[2] = ChannelInfo{1, 0, kVertexFormatColor, 4};
+    GfxVertexStream stream{vb, 12};
+    DrawBuffersRange ranges[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ranges[i].topology = kPrimitiveTriangleStrip;
+        ranges[i].indexCount = 10;
+        ranges[i].vertexCount = 4;
+        ranges[i].baseVertex = std::uint32_t(i * 100);
+    }
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadBaseVertex = caps.gles.hasDrawBaseVertex;
+    caps.gles.hasDrawBaseVertex = false;
+    device->GetFrameStats().ResetFrameStats();
+    {
+        AttributeOffsets offsets(gl().glVertexAttribPointer);
+        device->DrawBuffers(ib, &stream, 1, ranges, 2, device->GetVertexDeclaration(layout),
+                            scene.output.channels);
+        EXPECT_EQ((std::vector<std::uintptr_t>{0, 100 * 12}), AttributeOffsets::offsets);
+    }
+    caps.gles.hasDrawBaseVertex = hadBaseVertex;
+    const GfxDeviceStats::Counters& counters = device->GetFrameStats().counters;
+    EXPECT_EQ(1u, counters.batches);
+    EXPECT_EQ(2u, counters.drawCalls);
+    EXPECT_EQ(16u, counters.primitives);  // ten strip indices make 8, instance count 0 is one
+    EXPECT_EQ(8u, counters.vertices);
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    EXPECT_TRUE(MatchesThroughPNG(screen, Filled(width, height, {255, 255, 255, 255}), "default-colour"));
+
+    device->DeleteBuffer(vb);
+    device->DeleteBuffer(ib);
+}

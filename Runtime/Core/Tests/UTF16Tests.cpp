@@ -116,3 +116,64 @@ TEST(UTF16Test, UTF16StringOwnershipAndCopies)
     EXPECT_NE(ownedCopy.GetText(), managed);
     EXPECT_EQ(ownedCopy.View(), u"managed");
 }
+
+namespace
+{
+struct LenientDecode
+{
+    int result;
+    std::u16string units;
+};
+
+LenientDecode DecodeLenient(std::string_view utf8, bool strict = false)
+{
+    std::vector<char16_t> buffer(utf8.size() + 1);
+    const auto* source = reinterpret_cast<const unsigned char*>(utf8.data());
+    char16_t* out = buffer.data();
+    const int result = Utf8ToUtf16(source, source + utf8.size(), out, strict);
+    return {result, std::u16string(buffer.data(), out)};
+}
+
+std::string EncodeLenient(std::u16string_view units)
+{
+    std::vector<char> buffer(units.size() * 4 + 1);
+    const int length = ConvertUtf16ToUtf8(units.data(), int(units.size()), buffer.data());
+    return std::string(buffer.data(), std::size_t(length));
+}
+} // namespace
+
+TEST(UTF16Test, LenientConvertersOfManagedStrings)
+{
+    EXPECT_EQ(EncodeLenient(u"abc"), "abc");
+    EXPECT_EQ(EncodeLenient(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    // A lone high surrogate stands for itself.
+    EXPECT_EQ(EncodeLenient(std::u16string(1, char16_t(0xD800))), "\xED\xA0\x80");
+    EXPECT_EQ(EncodeLenient(u"\u00E9\u20AC"), "\xC3\xA9\xE2\x82\xAC");
+
+    const std::u16string lone(1, char16_t(0xDC00));
+    const char16_t* source = lone.data();
+    char buffer[8];
+    char* out = buffer;
+    EXPECT_EQ(Utf16ToUtf8(source, source + 1, out, buffer + 8, true), kUtf8SourceIllegal);
+    EXPECT_EQ(out, buffer);
+    const std::u16string euro = u"\u20AC";
+    source = euro.data();
+    EXPECT_EQ(Utf16ToUtf8(source, source + 1, out, buffer + 2, false), kUtf8TargetExhausted);
+    EXPECT_EQ(source, euro.data());
+
+    EXPECT_EQ(DecodeLenient("a\xC3\xA9").units, u"a\u00E9");
+    const LenientDecode astral = DecodeLenient("\xF0\x9F\x98\x80");
+    EXPECT_EQ(astral.result, kUtf8ConversionOK);
+    EXPECT_EQ(astral.units, std::u16string(1, char16_t(0xFFFD)));
+    EXPECT_EQ(DecodeLenient("\xC0\x80").result, kUtf8SourceIllegal);
+    const LenientDecode cut = DecodeLenient("ab\xE2\x82");
+    EXPECT_EQ(cut.result, kUtf8SourceExhausted);
+    EXPECT_EQ(cut.units, u"ab");
+    EXPECT_EQ(DecodeLenient("\x80").result, kUtf8SourceIllegal);
+
+    const unsigned char legal[] = {0xF4, 0x8F, 0xBF, 0xBF};
+    const unsigned char beyond[] = {0xF4, 0x90, 0x80, 0x80};
+    EXPECT_TRUE(IsLegalUtf8(legal, 4));
+    EXPECT_FALSE(IsLegalUtf8(beyond, 4));
+    EXPECT_FALSE(IsLegalUtf8(legal, 5));
+}

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Tests/Support/FakePropertySource.h"
 
 #include <gtest/gtest.h>
 
@@ -29,55 +30,6 @@ std::int32_t ResolveFakeName(const char* name)
     const auto found = kUserIDs.find(name);
     return found != kUserIDs.end() ? found->second : -1;
 }
-
-// A table of values by property id, as the sheets would answer.
-class FakePropertySource : public GpuProgramPropertySource
-{
-public:
-    struct Entry
-    {
-        std::vector<float> values;  // count x (1, 4 or 16) floats
-        PropertyLocation location = PropertyLocation::LocalSheet;
-    };
-    struct Texture
-    {
-        TextureID texture;
-        PropertyLocation location;
-    };
-
-    std::map<std::int32_t, Entry> floats, vectors, matrices;
-    std::map<std::int32_t, Texture> textures;
-    std::map<std::int32_t, PropertyBuffer> buffers;
-    TextureID defaultTexture = 5;
-
-    PropertyValues LookupFloats(std::int32_t name) const override { return Find(floats, name, 1); }
-    PropertyValues LookupVectors(std::int32_t name) const override { return Find(vectors, name, 4); }
-    PropertyValues LookupMatrices(std::int32_t name) const override { return Find(matrices, name, 16); }
-
-    PropertyTexture LookupTexture(std::int32_t name, int) const override
-    {
-        const auto found = textures.find(name);
-        if (found == textures.end())
-            return PropertyTexture{defaultTexture, PropertyLocation::Missing};
-        return PropertyTexture{found->second.texture, found->second.location};
-    }
-
-    PropertyBuffer LookupBuffer(std::int32_t name) const override
-    {
-        const auto found = buffers.find(name);
-        return found != buffers.end() ? found->second : PropertyBuffer{};
-    }
-
-private:
-    static PropertyValues Find(const std::map<std::int32_t, Entry>& table, std::int32_t name, int width)
-    {
-        const auto found = table.find(name);
-        if (found == table.end())
-            return PropertyValues{};
-        return PropertyValues{found->second.values.data(), int(found->second.values.size()) / width,
-                              found->second.location};
-    }
-};
 
 std::uint32_t F(float value)
 {

@@ -350,6 +350,9 @@ void DispatchTableGLES::EnableVertexAttrib(int index, GLuint buffer, int kind, i
 
 void DispatchTableGLES::DisableVertexAttrib(int index)
 {
+    // Draws disable every location they do not use: most are off already.
+    if (m_CacheValid && !(m_EnabledAttributes & (1u << index)))
+        return;
     api.glDisableVertexAttribArray(index);
     m_EnabledAttributes &= ~(1u << index);
 }

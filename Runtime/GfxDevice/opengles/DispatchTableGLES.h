@@ -128,6 +128,7 @@ public:
     // here and set nothing. An identical set-up of the attribute is skipped.
     void EnableVertexAttrib(int index, GLuint buffer, int kind, int componentCount, int componentType, int stride,
                             std::uintptr_t offset);
+    // Skipped when the cache knows the location is off.
     void DisableVertexAttrib(int index);
     // While a program with tessellation stages is in use, patches are drawn
     // whatever topology is asked.

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 
 #include "Platform/GLES/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -122,6 +124,8 @@ bool GfxDeviceGLES::Init(ContextLevelGLES level)
     m_Textures = std::make_unique<TexturesGLES>(*m_Api, *m_DeviceState);
     m_Buffers = std::make_unique<BufferManagerGLES>(*m_Api);
     m_ConstantBuffers = std::make_unique<ConstantBufferSetGLES>(*m_Buffers);
+    m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
+    SetGpuProgramCreator(GpuProgramFamily::GLSL, &CreateGlslGpuProgramGLES);
 
     SetCurrentContext(const_cast<void*>(kMasterContextKey));
     ConsolePrint("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
@@ -555,12 +559,41 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&)
     // Parameter blocks come with the GLSL programs; none is bound before.
 }
 
-void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet&, const GpuProgramParameterRecords*, const void*)
+void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
+                                         const void* preparedValues)
 {
-    // Only GLSL programs bind on this device; until they exist every set
-    // clears the current program.
-    m_ProgramBuiltins = nullptr;
-    m_DeviceState->BindProgram(0, false, 0);
+    // One GLSL program carries every stage; the first stage slot holding one
+    // gives the program of the pass.
+    int stage = 1;
+    while (stage < kGpuProgramStageSlots && programs.programs[stage] == nullptr)
+        ++stage;
+    GpuProgram* program = stage < kGpuProgramStageSlots ? programs.programs[stage] : nullptr;
+    if (program == nullptr || program->GetKind() != 6 || parameters == nullptr ||
+        parameters->parameters[stage] == nullptr)
+    {
+        m_CurrentProgram = nullptr;
+        m_ProgramBuiltins = nullptr;
+        m_DeviceState->BindProgram(0, false, 0);
+        return;
+    }
+    auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (m_CurrentProgram != glsl)
+        m_DeviceState->matrixDirty |= 7;
+    m_CurrentProgram = glsl;
+    m_ProgramBuiltins = &glsl->GetBuiltins();
+    const auto* values = static_cast<const GpuProgramPreparedValues*>(preparedValues);
+    ApplyGpuProgram(*glsl, *parameters->parameters[stage], values != nullptr ? values->values[stage] : nullptr);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_CurrentProgram)
+    {
+        m_CurrentProgram = nullptr;
+        m_ProgramBuiltins = nullptr;
+        m_DeviceState->BindProgram(0, false, 0);
+    }
+    GfxThreadableDevice::DestroyGpuProgram(program);
 }
 
 void GfxDeviceGLES::SetShadersMainThread(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters)
@@ -568,9 +601,20 @@ void GfxDeviceGLES::SetShadersMainThread(const GpuProgramSet& programs, const Gp
     GfxThreadableDevice::SetShadersMainThread(programs, parameters);
 }
 
-bool GfxDeviceGLES::IsShaderStageActive(int) const
+bool GfxDeviceGLES::IsShaderStageActive(int stage) const
 {
-    return false;
+    // Stages: 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain.
+    if (m_CurrentProgram == nullptr)
+        return false;
+    switch (stage)
+    {
+    case 1:
+    case 2: return true;
+    case 3: return m_CurrentProgram->HasGeometry();
+    case 4:
+    case 5: return m_CurrentProgram->HasTessellation();
+    default: return false;
+    }
 }
 
 void GfxDeviceGLES::DestroySubProgram(SubProgram*)

@@ -45,6 +45,10 @@ struct ProgramBuiltinsGLES
     BuiltinMatrixSlotGLES matrices[kBuiltinMatrixSlotCount];
 };
 
+class GlslGpuProgramGLES;
+class VertexDeclarationCacheGLES;
+class GpuProgramParameters;
+
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -120,6 +124,16 @@ public:
 
     // The built-in matrix table of the bound program (null: none). Not owned.
     void SetProgramBuiltins(const ProgramBuiltinsGLES* builtins) { m_ProgramBuiltins = builtins; }
+    // Makes the program current and sends the prepared values that changed.
+    void ApplyGpuProgram(GlslGpuProgramGLES& program, const GpuProgramParameters& parameters,
+                         const std::uint8_t* values);
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssignments* channels) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
 
     // Storage and copies of render surfaces and textures.
     void ProbeRenderTextureFormats();
@@ -157,6 +171,8 @@ private:
     GLuint CreateRenderbuffer(int samples, std::uint32_t row, int width, int height);
     void GrabInto(RenderSurface* destination, int x, int y, int width, int height);
     bool Readback(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    void SetupVertexAttributes(const ChannelAssignments& channels, const VertexDeclaration& declaration,
+                               const GfxVertexStream* streams, int streamCount, int baseVertex, int maxVertexCount);
     void UploadMatrix(const BuiltinMatrixSlotGLES& slot, const Matrix4x4f& matrix);
     void ApplyFrontFace();
     GLContextOwnerGLES Owner() const;
@@ -167,12 +183,14 @@ private:
     std::unique_ptr<TexturesGLES> m_Textures;
     std::unique_ptr<BufferManagerGLES> m_Buffers;
     std::unique_ptr<ConstantBufferSetGLES> m_ConstantBuffers;
+    std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
     std::map<const void*, std::unique_ptr<ContextGLES>> m_Contexts;
     ContextGLES* m_Current = nullptr;
     ContextGLES* m_Master = nullptr;
     const void* m_CurrentNative = nullptr;
     std::vector<RenderSurface*> m_MipQueue;
     const ProgramBuiltinsGLES* m_ProgramBuiltins = nullptr;
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     std::uint32_t m_MatrixDirty = 7;  // world 1, view 2, projection 4
     bool m_FrontFaceFlip = false;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -57,6 +58,16 @@ namespace
     {
         return static_cast<Object*>(self->m_CachedPtr);
     }
+
+    // A behaviour with serialized fields.
+    class TunedScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(TunedScript)
+    public:
+        float m_Wait;
+        std::int32_t m_Count;
+        Scripting::StringRef m_Title;
+    };
 
     class LifeScript : public EngineLayout
     {
@@ -191,6 +202,13 @@ namespace MonoTests
             ORVAN_SCRIPTING_METHOD(builder, TakeInt);
             ORVAN_SCRIPTING_METHOD(builder, Ping);
             ORVAN_SCRIPTING_METHOD(builder, RepeatPing);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TunedScript> builder(scripts, "Scripts", "Tuned", monoBehaviour);
+            ORVAN_SCRIPTING_FIELD(builder, m_Wait);
+            ORVAN_SCRIPTING_FIELD(builder, m_Count);
+            ORVAN_SCRIPTING_FIELD(builder, m_Title);
             builder.Register();
         }
         {
@@ -626,6 +644,38 @@ namespace
         support.SetupScript(*orphan, nullptr, nullptr);
         EXPECT_EQ(orphan->GetInstance(), nullptr);
         DestroyObject(orphan);
+        DestroyObject(loaded);
+        DestroyObject(source);
+    }
+
+    TEST_F(MonoBehaviourTest, ScriptFieldsFollowTheNativeFieldsOfTheStreamedBehaviour)
+    {
+        auto* script = static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Tuned")));
+        ASSERT_NE(script, nullptr);
+        MonoBehaviour* source = MakeDetached(nullptr);
+        source->SetScript(script->GetInstanceID(), nullptr);
+        auto* fields = static_cast<TunedScript*>(source->GetInstance());
+        ASSERT_NE(fields, nullptr);
+        fields->m_Wait = 2.5f;
+        fields->m_Count = 3;
+        fields->m_Title = Scripting::NewString("tuned");
+        const Bytes bytes = WriteToBytes(*source);
+        const Bytes tail = {0, 0, 0x20, 0x40, 3, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 'n', 'e', 'd', 0, 0, 0};
+        ASSERT_GT(bytes.size(), tail.size());
+        EXPECT_EQ(Bytes(bytes.end() - std::ptrdiff_t(tail.size()), bytes.end()), tail);
+
+        // What the persistent manager does for a produced behaviour.
+        auto* loaded = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        IScriptBehaviourSupport& support = GetScriptBehaviourSupport();
+        support.SetBehaviourScript(*loaded, script->GetInstanceID());
+        support.SetupScript(*loaded, support.GetScriptClass(*script), script);
+        const ReadResult result = ReadFromBytes<StreamReadTransfer>(bytes, *loaded);
+        EXPECT_EQ(result.position, bytes.size());
+        auto* read = static_cast<TunedScript*>(loaded->GetInstance());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_Wait, 2.5f);
+        EXPECT_EQ(read->m_Count, 3);
+        EXPECT_EQ(Scripting::ToUTF8(read->m_Title), "tuned");
         DestroyObject(loaded);
         DestroyObject(source);
     }

@@ -226,6 +226,7 @@ namespace MonoTests
                 RegisterFieldTestClasses();
                 RegisterArrayFieldTestClasses();
                 RegisterCoroutineTestClasses();
+                RegisterSerializationTestClasses();
             }
             void TearDown() override { CleanupScriptingRuntime(); }
         };

@@ -69,6 +69,9 @@ namespace MonoTests
     void RegisterCoroutineTestClasses();
     // Scripts declare coroutines as returning the enumerator interface.
     void MarkReturnsEnumerator(ScriptingClassPtr klass, const char* methodName);
+    // The engine's value types and the script classes of the field stream
+    // tests (ManagedFieldSerializationTests.cpp).
+    void RegisterSerializationTestClasses();
     ScriptingClassPtr FindTestClass(const char* nameSpace, const char* name);
     // "Class: message" of the managed exception the call raised, or
     // "<nothing raised>".

@@ -277,7 +277,7 @@ TEST_F(ScriptingManagerTest, CoreTableIsRebuiltWithEachLoad)
     const CoreScriptingClasses& table = GetCoreScriptingClasses();
     EXPECT_EQ(table.m_Object, MonoTests::GetEngineObjectClass());
     EXPECT_NE(table.m_StackTraceUtilityExtractStackTrace, nullptr);
-    EXPECT_EQ(table.m_Vector3, nullptr);
+    EXPECT_EQ(table.m_Quaternion, nullptr);
 
     auto count = [&](const char* text) {
         int found = 0;
@@ -288,7 +288,7 @@ TEST_F(ScriptingManagerTest, CoreTableIsRebuiltWithEachLoad)
     // Required entries are reported once per load, optional ones never.
     EXPECT_EQ(count("Unable to find type [OrvanEngine.dll]OrvanEngine.HostData"), 1);
     EXPECT_EQ(count("Unable to find method FireOnPreCull in [OrvanEngine.dll]OrvanEngine.Camera"), 1);
-    EXPECT_EQ(count("OrvanEngine.Vector3"), 0);
+    EXPECT_EQ(count("OrvanEngine.Quaternion"), 0);
     EXPECT_EQ(count("JNIHelper"), 0);
 }
 

@@ -18,7 +18,8 @@ std::function<void(Object&)>& GetFinishLoadHook()
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
-                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses)
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses,
+                      PhysicsClasses physicsClasses)
 {
     GetFinishLoadCalls().clear();
     GetFinishLoadHook() = nullptr;
@@ -40,9 +41,11 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     StandInMesh::Register();
     StandInShader::Register();
     StandInRigidbody2D::Register();
-    StandInRigidbody::Register();
+    if (physicsClasses == PhysicsClasses::StandIn)
+        StandInRigidbody::Register();
     StandInBoxCollider2D::Register();
-    StandInBoxCollider::Register();
+    if (physicsClasses == PhysicsClasses::StandIn)
+        StandInBoxCollider::Register();
     StandInTagManager::Register();
     StandInAnimator::Register();
     StandInRenderSettings::Register();
@@ -60,6 +63,12 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
                       TextureClasses textureClasses)
 {
     StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, textureClasses);
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses)
+{
+    StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, TextureClasses::StandIn, physicsClasses);
 }
 
 void StopObjectModel()

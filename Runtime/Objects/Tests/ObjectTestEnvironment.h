@@ -113,12 +113,21 @@ enum class TextureClasses
 // The engine's start-up of the object model, with the stand-ins registered
 // first; registerHandlers runs where the classes' start-up callbacks would
 // register their message handlers.
+enum class PhysicsClasses
+{
+    StandIn, // recording stand-ins of the rigid body and the box collider
+    Engine,  // the physics module's own classes
+};
+
 void StartObjectModel(const std::function<void()>& registerHandlers = nullptr,
                       CoreClasses coreClasses = CoreClasses::Engine,
                       ScriptBehaviours scriptBehaviours = ScriptBehaviours::StandIn,
-                      TextureClasses textureClasses = TextureClasses::StandIn);
+                      TextureClasses textureClasses = TextureClasses::StandIn,
+                      PhysicsClasses physicsClasses = PhysicsClasses::StandIn);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       TextureClasses textureClasses);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

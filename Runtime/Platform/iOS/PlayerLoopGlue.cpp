@@ -1,5 +1,26 @@
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+
+namespace
+{
+bool s_Deferred[kDeferredPlayerEventCount] = {};
+
+bool TakeDeferred(DeferredPlayerEvent event)
+{
+    const bool set = s_Deferred[event];
+    s_Deferred[event] = false;
+    return set;
+}
+
+void SendApplicationPause(bool paused)
+{
+    MessageData data = MessageData::FromBool(paused);
+    SendMessageToAllGameObjects(kOnApplicationPause, data);
+}
+} // namespace
+
 int GetDisplayCount()
 {
     return 1;
@@ -10,6 +31,48 @@ bool IsDeviceLostIgnorable(int displayIndex)
     return displayIndex == 0;
 }
 
+void SetDeferredPlayerEvent(DeferredPlayerEvent event)
+{
+    if (event >= 0 && event < kDeferredPlayerEventCount)
+        s_Deferred[event] = true;
+}
+
+bool IsDeferredPlayerEventSet(DeferredPlayerEvent event)
+{
+    return event >= 0 && event < kDeferredPlayerEventCount && s_Deferred[event];
+}
+
 void ProcessDeferredPlayerEvents()
 {
+    for (int event = kDeferredDisplaysUpdated; event <= kDeferredUnused; ++event)
+        TakeDeferred(DeferredPlayerEvent(event));
+    if (TakeDeferred(kDeferredResignActive))
+        SendApplicationPause(true);
+    if (TakeDeferred(kDeferredBecomeActive))
+        SendApplicationPause(false);
+}
+
+void NotifyBannerWasClicked()
+{
+    SetDeferredPlayerEvent(kDeferredBannerClicked);
+}
+
+void NotifyBannerWasLoaded()
+{
+    SetDeferredPlayerEvent(kDeferredBannerLoaded);
+}
+
+void NotifyBannerFailedToLoad()
+{
+    SetDeferredPlayerEvent(kDeferredBannerFailed);
+}
+
+void NotifyInterstitialWasLoaded()
+{
+    SetDeferredPlayerEvent(kDeferredInterstitialLoaded);
+}
+
+void NotifyInterstitialWasViewed()
+{
+    SetDeferredPlayerEvent(kDeferredInterstitialViewed);
 }

@@ -10,6 +10,34 @@ int GetDisplayCount();
 // Whether a lost device may be ignored for the display, which is what
 // decides that the display is drawn: only display 0 passes.
 bool IsDeviceLostIgnorable(int displayIndex);
-// Delivers the display, banner and focus events recorded since the last
-// frame. Nothing records them yet, so there is nothing to deliver.
+
+// The events the shell records between frames, in the order the frame
+// delivers them. kDeferredUnused is never set.
+enum DeferredPlayerEvent
+{
+    kDeferredDisplaysUpdated,
+    kDeferredBannerClicked,
+    kDeferredBannerLoaded,
+    kDeferredBannerFailed,
+    kDeferredInterstitialLoaded,
+    kDeferredInterstitialViewed,
+    kDeferredUnused,
+    kDeferredResignActive,
+    kDeferredBecomeActive,
+    kDeferredPlayerEventCount
+};
+void SetDeferredPlayerEvent(DeferredPlayerEvent event);
+bool IsDeferredPlayerEventSet(DeferredPlayerEvent event);
+
+// Delivers the events recorded since the last frame, each once, then clears
+// them. The pause pair reaches scripts as "OnApplicationPause"; the display
+// and ad events have no script classes to call until the display and ad
+// modules exist, so they are only consumed.
 void ProcessDeferredPlayerEvents();
+
+// The ad layer's notifications, each recorded for the next frame.
+void NotifyBannerWasClicked();
+void NotifyBannerWasLoaded();
+void NotifyBannerFailedToLoad();
+void NotifyInterstitialWasLoaded();
+void NotifyInterstitialWasViewed();

@@ -331,25 +331,65 @@ TEST(GpuProgramDataTests, AddOperationsFileUnderTheLastConstantBuffer)
     EXPECT_EQ(data.m_ConstantBuffers[1].m_VectorParams.size(), 1u);
 }
 
-TEST(GpuProgramDataTests, KeywordMapAnswersTheLastIndexWhenFull)
+TEST(GpuProgramDataTests, KeywordMapSeedsTheBuiltinsAndRefusesNamesPastTheLimit)
 {
     ShaderKeywordMap map;
-    EXPECT_EQ(map.Add("A"), 0);
-    EXPECT_EQ(map.Add("B"), 1);
-    EXPECT_EQ(map.Add("A"), 0);
-    for (int i = 2; i < kMaxShaderKeywords; ++i)
+    EXPECT_EQ(map.Add("SPOT"), 0);
+    EXPECT_EQ(map.Add("FOG_LINEAR"), 17);
+    EXPECT_EQ(map.Add("ETC1_EXTERNAL_ALPHA"), 28);
+    EXPECT_EQ(map.Add("A"), kBuiltinShaderKeywordCount);
+    EXPECT_EQ(map.Add("fog_linear"), kBuiltinShaderKeywordCount + 1);
+    EXPECT_EQ(map.Add("A"), kBuiltinShaderKeywordCount);
+    for (int i = map.GetCount(); i < kMaxShaderKeywords; ++i)
         EXPECT_EQ(map.Add("K" + std::to_string(i)), i);
+    EXPECT_STREQ(map.GetName(127), "K127");
+    EXPECT_STREQ(map.GetName(128), "");
+
     ScopedLogCapture capture;
-    EXPECT_EQ(map.Add("OneTooMany"), kMaxShaderKeywords - 1);
-    EXPECT_TRUE(capture.Contains("OneTooMany"));
-    EXPECT_TRUE(capture.Contains("128"));
+    EXPECT_EQ(map.Add("OneTooMany"), -1);
+    EXPECT_TRUE(capture.Contains("Maximum number (128) of shader keywords exceeded, keyword OneTooMany will be "
+                                 "ignored.\nYou will have to delete some shaders or make them use less keywords.\n"
+                                 "Keywords used in project now: A DIRECTIONAL"));
+    EXPECT_TRUE(capture.Contains(" _EMISSION fog_linear"));
     EXPECT_EQ(map.Find("OneTooMany"), -1);
     EXPECT_EQ(map.GetCount(), kMaxShaderKeywords);
 
+    // The refused keyword switches nothing on.
     ShaderKeywordSet set;
+    set.Enable(-1);
+    EXPECT_TRUE(set.IsEmpty());
     set.Enable(0);
+    set.Enable(64);
     set.Enable(127);
     EXPECT_EQ(set.m_Bits[0], 1u);
-    EXPECT_EQ(set.m_Bits[1], std::uint64_t(1) << 63);
+    EXPECT_EQ(set.m_Bits[1], (std::uint64_t(1) << 63) | 1u);
+    EXPECT_EQ(CountKeywords(set), 3);
+}
+
+TEST(GpuProgramDataTests, KeywordStringsSplitOnSpacesAndJoinInByteOrder)
+{
+    ShaderKeywordSet set;
+    SetKeywordsFromString("  FOG_EXP  _EMISSION ", set);
+    ShaderKeywordSet expected;
+    expected.Enable(18);
+    expected.Enable(20);
+    EXPECT_EQ(set, expected);
+    SetKeywordsFromString("", set);
+    EXPECT_TRUE(set.IsEmpty());
+
+    // Only the space separates: a tab belongs to the name.
+    SetKeywordsFromString("GPUTEST_TAB\tNAME", set);
+    EXPECT_EQ(CountKeywords(set), 1);
+    EXPECT_GE(ShaderKeywordMap::Global().Find("GPUTEST_TAB\tNAME"), kBuiltinShaderKeywordCount);
+
+    ShaderKeywordSet two;
+    two.Enable(20);
+    two.Enable(1);
+    LabelledStdString<kMemShader> text;
+    KeywordSetToString(two, text);
+    EXPECT_EQ(text, "DIRECTIONAL _EMISSION");
+    KeywordSetToString(ShaderKeywordSet(), text);
+    EXPECT_EQ(text, "");
+    EXPECT_STREQ(ShaderKeywordMap::GetKeywordName(28), "ETC1_EXTERNAL_ALPHA");
 }
 }  // namespace

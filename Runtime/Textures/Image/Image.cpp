@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/RenderLoops/Image/ImageBlitter.h"
 
@@ -463,16 +464,6 @@ namespace
 constexpr float kDoubleRangeLinear = 4.594794f;  // 2 to the power 2.2
 constexpr float kRGBMLinear = 34.493244f;        // 5 to the power 2.2
 
-float ToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 } // namespace
 
 Vector4f GetTextureDecodeValues(int lightmapFormat, int colorSpace)
@@ -498,13 +489,13 @@ Vector4f GetTextureDecodeValuesWithMultiplier(int lightmapFormat, int colorSpace
     switch (lightmapFormat)
     {
         case 0:
-            return Vector4f(linear ? ToLinear(multiplier) : multiplier, 0.01f, 0, 0);
+            return Vector4f(linear ? GammaToLinearSpace(multiplier) : multiplier, 0.01f, 0, 0);
         case 1:
         case 7:
-            return Vector4f(linear ? ToLinear(2 * multiplier) : 2 * multiplier, 0.01f, 0, 0);
+            return Vector4f(linear ? GammaToLinearSpace(2 * multiplier) : 2 * multiplier, 0.01f, 0, 0);
         case 2:
         case 5:
-            return linear ? Vector4f(ToLinear(multiplier) * kRGBMLinear, 2.2f, 0, 0) : Vector4f(5 * multiplier, 1, 0, 0);
+            return linear ? Vector4f(GammaToLinearSpace(multiplier) * kRGBMLinear, 2.2f, 0, 0) : Vector4f(5 * multiplier, 1, 0, 0);
         case 4:
             return Vector4f(2, 0.01f, -1, 0);
         default:

@@ -1,0 +1,265 @@
+// The controller's rendering: the API choice, the display link and its frame
+// interval, one frame, and the engine's graphics callbacks; and the
+// rendering plug-in delegates.
+#include "Classes/OrvanAppController.h"
+
+#include "Classes/ShellEngine.h"
+#include "Classes/ShellFlags.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/GLES/EAGLContext.h"
+#include "Platform/Host/RunLoop.h"
+#include "Runtime/Core/Threads/ThreadUtility.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxShellQueries.h"
+
+namespace
+{
+int s_SelectedAPI = apiNone;
+std::unique_ptr<EAGLContext> s_ProbedContext;
+RenderingAPIProbe s_Probe = nullptr;
+
+int SelectedAPIForDevice()
+{
+    return s_SelectedAPI;
+}
+
+// Whether the API can run here. In batch mode the null device draws, and a
+// null context answers for both OpenGL ES levels; there is no Metal layer.
+bool ProbeRenderingAPI(int api)
+{
+    if (api != apiOpenGLES2 && api != apiOpenGLES3)
+        return false;
+    if (IsBatchMode())
+        return true;
+    std::unique_ptr<EAGLContext> context = EAGLContext::Create(EAGLRenderingAPI(api));
+    if (context == nullptr)
+        return false;
+    s_ProbedContext = std::move(context);
+    return true;
+}
+
+void SubscribeIfPresent(RenderPluginDelegate* delegate, const RenderPluginDelegate::NotificationListener& listener,
+                        const char* name)
+{
+    if (listener)
+        NSNotificationCenter::defaultCenter().addObserver(delegate, name, listener);
+}
+} // namespace
+
+void ResetStartScheduled();
+
+void SetRenderingAPIProbe(RenderingAPIProbe probe)
+{
+    s_Probe = probe;
+}
+
+int OrvanAppController::FrameIntervalFor(int targetFrameRate)
+{
+    if (targetFrameRate <= 0)
+        return 1;
+    const int interval = int(60.0f / float(targetFrameRate));
+    return interval < 1 ? 1 : interval;
+}
+
+void OrvanAppController::selectRenderingAPI()
+{
+    if (s_SelectedAPI != apiNone)
+    {
+        ShellAssertionFailure("[OrvanAppController selectRenderingApi] called twice");
+        return;
+    }
+    int apis[3] = {};
+    const int count = GetShellEngine().selectRenderingAPIs(3, apis);
+    const ShellFlags& flags = GetShellFlags();
+    const RenderingAPIProbe probe = s_Probe != nullptr ? s_Probe : ProbeRenderingAPI;
+    for (int i = 0; i < count; ++i)
+    {
+        const int api = apis[i];
+        if ((api == apiOpenGLES3 && !flags.isOS7OrLater) || (api == apiMetal && !flags.isOS8OrLater))
+            continue;
+        if (api != apiOpenGLES2 && api != apiOpenGLES3 && api != apiMetal)
+            continue;
+        if (probe(api))
+        {
+            s_SelectedAPI = api;
+            break;
+        }
+    }
+    // The device is created for the API chosen here.
+    SetGfxShellQueries(SelectedAPIForDevice, nullptr);
+}
+
+int OrvanAppController::renderingAPI() const
+{
+    if (s_SelectedAPI == apiNone)
+        ShellAssertionFailure(
+            "[OrvanAppController renderingAPI] called before [OrvanAppController selectRenderingApi]");
+    return s_SelectedAPI;
+}
+
+void OrvanAppController::createDisplayLink()
+{
+    _displayLink = std::make_unique<CADisplayLink>([this] { repaintDisplayLink(); });
+    callbackFramerateChange(GetShellEngine().getTargetFrameRateForDisplayLink());
+    _displayLink->addToRunLoop(MainRunLoop::main());
+}
+
+void OrvanAppController::callbackFramerateChange(int targetFrameRate)
+{
+    const int interval = FrameIntervalFor(targetFrameRate);
+    static const int processors = GetProcessorCount();
+    m_AcceptInputEachFrame = interval == 1 && processors >= 2 && !GetShellFlags().isOS10OrLater;
+    if (_displayLink != nullptr)
+        _displayLink->setFrameInterval(interval);
+}
+
+void OrvanAppController::repaintDisplayLink()
+{
+    _displayLink->setPaused(true);
+    if (!GetShellFlags().didResignActive)
+        repaint();
+    _displayLink->setPaused(false);
+}
+
+void OrvanAppController::repaint()
+{
+    checkOrientationRequest();
+    recreateGLESSurfaceIfNeeded();
+    const ShellEngine& engine = GetShellEngine();
+    engine.processPendingKeyboardShow();
+    if (!engine.isPlayerPaused())
+        RepaintFrame();
+}
+
+void OrvanAppController::callbackGfxInited()
+{
+    ShellFlags& flags = GetShellFlags();
+    // OpenGL ES surfaces learn multisampling from the extensions once the
+    // surfaces are built; Metal always has it.
+    if (s_SelectedAPI == apiMetal)
+        flags.supportsMSAA = true;
+    flags.renderingInited = true;
+    shouldAttachRenderDelegate();
+    if (_renderDelegate != nullptr)
+        _renderDelegate->mainDisplayInited(nullptr);
+}
+
+void OrvanAppController::callbackPresent(const OrvanFrameStats*)
+{
+    const ShellFlags& flags = GetShellFlags();
+    if (flags.skipPresent || flags.didResignActive)
+        return;
+    ++m_PresentCount;
+}
+
+void RepaintFrame()
+{
+    const ShellEngine& engine = GetShellEngine();
+    if (engine.getPlayerPauseState() == 0)
+        engine.updatePlayerInput();
+    engine.playerLoopStep(false);
+    OrvanAppController* controller = GetAppController();
+    if (controller != nullptr && controller->acceptInputEachFrame() &&
+        !UIApplication::sharedApplication().isIgnoringInteractionEvents())
+        MainRunLoop::main().acceptPendingInput();
+}
+
+EAGLContext* GetProbedGLESContext()
+{
+    return s_ProbedContext.get();
+}
+
+int OrvanSelectedRenderingAPI()
+{
+    return s_SelectedAPI;
+}
+
+void NotifyGfxInited()
+{
+    if (OrvanAppController* controller = GetAppController())
+        controller->callbackGfxInited();
+}
+
+void NotifyPresent(const OrvanFrameStats* stats)
+{
+    if (OrvanAppController* controller = GetAppController())
+        controller->callbackPresent(stats);
+}
+
+void ResetAppControllerState()
+{
+    s_SelectedAPI = apiNone;
+    s_ProbedContext.reset();
+    s_Probe = nullptr;
+    ResetStartScheduled();
+    ResetShellFlags();
+    SetGfxShellQueries(nullptr, nullptr);
+}
+
+RenderPluginDelegate::~RenderPluginDelegate()
+{
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void RenderPluginDelegate::mainDisplayInited(void* surface)
+{
+    mainDisplaySurface = surface;
+    SubscribeIfPresent(this, didFinishLaunching, "UIApplicationDidFinishLaunchingNotification");
+    SubscribeIfPresent(this, didBecomeActive, "UIApplicationDidBecomeActiveNotification");
+    SubscribeIfPresent(this, willResignActive, "UIApplicationWillResignActiveNotification");
+    SubscribeIfPresent(this, didEnterBackground, "UIApplicationDidEnterBackgroundNotification");
+    SubscribeIfPresent(this, willEnterForeground, "UIApplicationWillEnterForegroundNotification");
+    SubscribeIfPresent(this, willTerminate, "UIApplicationWillTerminateNotification");
+    if (onMainDisplayInited)
+        onMainDisplayInited(surface);
+}
+
+void RenderPluginDelegate::onBeforeSurfaceRecreate(RenderingSurfaceParams* params)
+{
+    if (onBeforeMainDisplaySurfaceRecreate)
+        onBeforeMainDisplaySurfaceRecreate(params);
+}
+
+void RenderPluginDelegate::onAfterSurfaceRecreate()
+{
+    if (onAfterMainDisplaySurfaceRecreate)
+        onAfterMainDisplaySurfaceRecreate();
+}
+
+void RenderPluginDelegate::frameResolved()
+{
+    if (onFrameResolved)
+        onFrameResolved();
+}
+
+void RenderPluginArrayDelegate::mainDisplayInited(void* surface)
+{
+    RenderPluginDelegate::mainDisplayInited(surface);
+    for (const auto& member : delegateArray)
+        if (member != nullptr)
+            member->mainDisplayInited(surface);
+}
+
+void RenderPluginArrayDelegate::onBeforeSurfaceRecreate(RenderingSurfaceParams* params)
+{
+    RenderPluginDelegate::onBeforeSurfaceRecreate(params);
+    for (const auto& member : delegateArray)
+        if (member != nullptr)
+            member->onBeforeSurfaceRecreate(params);
+}
+
+void RenderPluginArrayDelegate::onAfterSurfaceRecreate()
+{
+    RenderPluginDelegate::onAfterSurfaceRecreate();
+    for (const auto& member : delegateArray)
+        if (member != nullptr)
+            member->onAfterSurfaceRecreate();
+}
+
+void RenderPluginArrayDelegate::frameResolved()
+{
+    RenderPluginDelegate::frameResolved();
+    for (const auto& member : delegateArray)
+        if (member != nullptr)
+            member->frameResolved();
+}

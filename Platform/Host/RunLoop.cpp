@@ -1,0 +1,88 @@
+#include "Platform/Host/RunLoop.h"
+
+#include <algorithm>
+
+MainRunLoop& MainRunLoop::main()
+{
+    static MainRunLoop loop;
+    return loop;
+}
+
+void MainRunLoop::dispatchAsync(std::function<void()> block)
+{
+    if (block)
+        m_Pending.push_back(std::move(block));
+}
+
+void MainRunLoop::runPendingBlocks()
+{
+    std::vector<std::function<void()>> turn;
+    turn.swap(m_Pending);
+    for (auto& block : turn)
+        block();
+}
+
+void MainRunLoop::addDisplayLink(CADisplayLink* link)
+{
+    if (std::find(m_Links.begin(), m_Links.end(), link) == m_Links.end())
+        m_Links.push_back(link);
+}
+
+void MainRunLoop::removeDisplayLink(CADisplayLink* link)
+{
+    m_Links.erase(std::remove(m_Links.begin(), m_Links.end(), link), m_Links.end());
+}
+
+int MainRunLoop::refresh()
+{
+    // A target may add or remove links: walk a copy.
+    const std::vector<CADisplayLink*> links = m_Links;
+    int fired = 0;
+    for (CADisplayLink* link : links)
+        if (std::find(m_Links.begin(), m_Links.end(), link) != m_Links.end() && link->screenRefreshed())
+            ++fired;
+    return fired;
+}
+
+void MainRunLoop::reset()
+{
+    m_Pending.clear();
+    m_Links.clear();
+}
+
+CADisplayLink::~CADisplayLink()
+{
+    invalidate();
+}
+
+void CADisplayLink::setFrameInterval(int interval)
+{
+    if (interval >= 1)
+        m_FrameInterval = interval;
+}
+
+void CADisplayLink::addToRunLoop(MainRunLoop& loop)
+{
+    invalidate();
+    m_Loop = &loop;
+    loop.addDisplayLink(this);
+}
+
+void CADisplayLink::invalidate()
+{
+    if (m_Loop != nullptr)
+        m_Loop->removeDisplayLink(this);
+    m_Loop = nullptr;
+}
+
+bool CADisplayLink::screenRefreshed()
+{
+    if (m_Paused)
+        return false;
+    if (++m_RefreshesSinceFire < m_FrameInterval)
+        return false;
+    m_RefreshesSinceFire = 0;
+    ++m_Fired;
+    m_Target();
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Stand-in for the main run loop and the main dispatch queue: blocks queued
+// with dispatch_async on the main queue or performSelector...afterDelay:0
+// run on the next turn of the loop, in the order they were queued; the
+// display links added to the loop are told of each screen refresh after the
+// queued blocks. Main thread only.
+
+#include <functional>
+#include <vector>
+
+class CADisplayLink;
+
+class MainRunLoop
+{
+public:
+    static MainRunLoop& main();
+
+    // dispatch_async(main queue) and performSelector...afterDelay:0: runs on
+    // the next turn, never inside the caller.
+    void dispatchAsync(std::function<void()> block);
+    // Runs the blocks queued before this call; blocks they queue wait for the
+    // next turn.
+    void runPendingBlocks();
+    bool hasPendingBlocks() const { return !m_Pending.empty(); }
+
+    void addDisplayLink(CADisplayLink* link);
+    void removeDisplayLink(CADisplayLink* link);
+    // One screen refresh: every display link added to the loop. Answers how
+    // many links ran their target.
+    int refresh();
+
+    // acceptInputForMode:beforeDate: with a date in the past: hands over the
+    // input already waiting. The headless host queues none, so nothing runs.
+    void acceptPendingInput() {}
+
+    // Forgets every queued block and link (the end of a host run, tests).
+    void reset();
+
+private:
+    std::vector<std::function<void()>> m_Pending;
+    std::vector<CADisplayLink*> m_Links;
+};
+
+// Stand-in for the display link: calls its target once every frameInterval
+// screen refreshes while it is not paused.
+class CADisplayLink
+{
+public:
+    explicit CADisplayLink(std::function<void()> target) : m_Target(std::move(target)) {}
+    ~CADisplayLink();
+    CADisplayLink(const CADisplayLink&) = delete;
+    CADisplayLink& operator=(const CADisplayLink&) = delete;
+
+    int frameInterval() const { return m_FrameInterval; }
+    // Values below 1 are ignored, as on the device.
+    void setFrameInterval(int interval);
+    bool paused() const { return m_Paused; }
+    void setPaused(bool paused) { m_Paused = paused; }
+    void addToRunLoop(MainRunLoop& loop);
+    void invalidate();
+
+    // Called by the run loop once per screen refresh; true when the target ran.
+    bool screenRefreshed();
+    // How many times the target ran.
+    int firedCount() const { return m_Fired; }
+
+private:
+    std::function<void()> m_Target;
+    MainRunLoop* m_Loop = nullptr;
+    int m_FrameInterval = 1;
+    int m_RefreshesSinceFire = 0;
+    int m_Fired = 0;
+    bool m_Paused = false;
+};

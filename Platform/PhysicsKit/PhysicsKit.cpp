@@ -1,0 +1,793 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace PhysicsKit
+{
+namespace
+{
+Vec3 Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Scale(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Quat Conjugate(const Quat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+Vec3 Rotate(const Quat& q, const Vec3& v)
+{
+    const Vec3 u{q.x, q.y, q.z};
+    const Vec3 t = Scale(Cross(u, v), 2.0f);
+    return Add(Add(v, Scale(t, q.w)), Cross(u, t));
+}
+Quat Multiply(const Quat& a, const Quat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+Pose Compose(const Pose& a, const Pose& b)
+{
+    return {Multiply(a.q, b.q), Add(a.p, Rotate(a.q, b.p))};
+}
+btTransform ToBullet(const Pose& pose)
+{
+    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), btVector3(pose.p.x, pose.p.y, pose.p.z));
+}
+
+// Every Bullet allocation goes through the allocator the foundation was
+// given, so the engine sees the kit's memory under its own label.
+AllocatorCallback* s_Allocator = nullptr;
+
+void* KitAlignedAlloc(std::size_t size, int alignment)
+{
+    (void)alignment; // the engine's kit allocator aligns to 16, which covers Bullet's needs
+    return s_Allocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+
+void KitAlignedFree(void* pointer)
+{
+    if (pointer != nullptr)
+        s_Allocator->deallocate(pointer);
+}
+
+Backend s_BulletBackend;
+Backend* s_Backend = &s_BulletBackend;
+
+// Local-space ray test against a geometry; the entry distance and normal,
+// or false. A ray starting inside reports distance 0.
+bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n)
+{
+    switch (g.type)
+    {
+    case kGeometryBox:
+    {
+        float tNear = 0.0f, tFar = maxDistance;
+        int axisNear = -1;
+        float signNear = 0.0f;
+        const float origin[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
+        const float half[3] = {g.halfExtents.x, g.halfExtents.y, g.halfExtents.z};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (std::fabs(dir[i]) < 1e-30f)
+            {
+                if (origin[i] < -half[i] || origin[i] > half[i])
+                    return false;
+                continue;
+            }
+            float t0 = (-half[i] - origin[i]) / dir[i], t1 = (half[i] - origin[i]) / dir[i];
+            float sign = -1.0f;
+            if (t0 > t1)
+            {
+                std::swap(t0, t1);
+                sign = 1.0f;
+            }
+            if (t0 > tNear)
+            {
+                tNear = t0;
+                axisNear = i;
+                signNear = sign;
+            }
+            tFar = std::min(tFar, t1);
+            if (tNear > tFar)
+                return false;
+        }
+        t = tNear;
+        n = {0.0f, 0.0f, 0.0f};
+        if (axisNear == 0) n.x = signNear;
+        if (axisNear == 1) n.y = signNear;
+        if (axisNear == 2) n.z = signNear;
+        if (axisNear < 0)
+            n = Scale(d, -1.0f);
+        return true;
+    }
+    case kGeometrySphere:
+    case kGeometryCapsule:
+    {
+        // A capsule is the sphere swept along x; test the segment's closest
+        // sphere by a small iteration over the axis split.
+        const float r = g.radius;
+        const float h = g.type == kGeometryCapsule ? g.halfHeight : 0.0f;
+        auto sphereHit = [&](const Vec3& c, float& hitT) {
+            const Vec3 m = Sub(o, c);
+            const float b = Dot(m, d), cc = Dot(m, m) - r * r;
+            if (cc <= 0.0f)
+            {
+                hitT = 0.0f;
+                return true;
+            }
+            if (b > 0.0f)
+                return false;
+            const float disc = b * b - cc;
+            if (disc < 0.0f)
+                return false;
+            hitT = -b - std::sqrt(disc);
+            return true;
+        };
+        float best = std::numeric_limits<float>::infinity();
+        Vec3 bestCentre;
+        float candidate;
+        for (float end : {-h, h})
+            if (sphereHit(Vec3{end, 0.0f, 0.0f}, candidate) && candidate < best)
+            {
+                best = candidate;
+                bestCentre = {end, 0.0f, 0.0f};
+            }
+        if (h > 0.0f)
+        {
+            // Infinite cylinder along x, clipped to the segment.
+            const float a = d.y * d.y + d.z * d.z;
+            const float b = o.y * d.y + o.z * d.z;
+            const float c = o.y * o.y + o.z * o.z - r * r;
+            if (c <= 0.0f && std::fabs(o.x) <= h)
+            {
+                best = 0.0f;
+                bestCentre = {o.x, 0.0f, 0.0f};
+            }
+            else if (a > 1e-30f && b * b - a * c >= 0.0f)
+            {
+                const float tc = (-b - std::sqrt(b * b - a * c)) / a;
+                const float x = o.x + d.x * tc;
+                if (tc >= 0.0f && std::fabs(x) <= h && tc < best)
+                {
+                    best = tc;
+                    bestCentre = {x, 0.0f, 0.0f};
+                }
+            }
+        }
+        if (!(best <= maxDistance))
+            return false;
+        t = best;
+        if (t == 0.0f)
+            n = Scale(d, -1.0f);
+        else
+        {
+            n = Sub(Add(o, Scale(d, t)), bestCentre);
+            const float len = std::sqrt(Dot(n, n));
+            n = len > 0.0f ? Scale(n, 1.0f / len) : Scale(d, -1.0f);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+struct ShapeInternal
+{
+    std::unique_ptr<btCollisionShape> shape;
+    btCollisionObject object;
+    bool inWorld = false;
+};
+
+struct SceneInternal
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    std::vector<RaycastHit> touches;
+};
+
+// ---- Material
+
+void Material::release()
+{
+    auto& list = m_Owner->m_Materials;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& m) { return m.get() == this; }), list.end());
+}
+
+float Material::Combine(float a, float b, CombineMode modeA, CombineMode modeB)
+{
+    switch (std::max(modeA, modeB))
+    {
+    case kCombineMin: return std::min(a, b);
+    case kCombineMultiply: return a * b;
+    case kCombineMax: return std::max(a, b);
+    default: return (a + b) * 0.5f;
+    }
+}
+
+// ---- Shape
+
+Shape::Shape(RigidActor& actor, const Geometry& geometry, Material* material, std::uint8_t flags)
+    : m_Actor(&actor), m_Geometry(geometry), m_Material(material), m_Flags(flags),
+      m_Internal(std::make_unique<ShapeInternal>())
+{
+    m_Internal->object.setUserPointer(this);
+    Rebuild();
+}
+
+Shape::~Shape()
+{
+    if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->m_Internal->world.removeCollisionObject(&m_Internal->object);
+}
+
+void Shape::Rebuild()
+{
+    std::unique_ptr<btCollisionShape> shape;
+    const Geometry& g = m_Geometry;
+    // Bullet's shapes only carry the broad-phase box here: ray tests are
+    // exact against the geometry, so margins are zero.
+    switch (g.type)
+    {
+    case kGeometrySphere: shape = std::make_unique<btSphereShape>(g.radius); break;
+    case kGeometryCapsule: shape = std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight); break;
+    default: shape = std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z)); break;
+    }
+    shape->setMargin(0.0f);
+    const bool wasInWorld = m_Internal->inWorld;
+    Scene* scene = m_Actor->m_Scene;
+    if (wasInWorld)
+        scene->m_Internal->world.removeCollisionObject(&m_Internal->object);
+    m_Internal->inWorld = false;
+    m_Internal->object.setCollisionShape(shape.get());
+    m_Internal->shape = std::move(shape);
+    SyncPose();
+    if (wasInWorld)
+    {
+        scene->m_Internal->world.addCollisionObject(&m_Internal->object);
+        m_Internal->inWorld = true;
+    }
+}
+
+void Shape::SyncPose()
+{
+    m_Internal->object.setWorldTransform(ToBullet(getGlobalPose()));
+    if (m_Internal->inWorld)
+        m_Actor->m_Scene->m_Internal->world.updateSingleAabb(&m_Internal->object);
+}
+
+void Shape::setGeometry(const Geometry& geometry)
+{
+    m_Geometry = geometry;
+    Rebuild();
+}
+
+void Shape::setFlags(std::uint8_t flags)
+{
+    m_Flags = flags;
+}
+
+void Shape::setLocalPose(const Pose& pose)
+{
+    m_LocalPose = pose;
+    SyncPose();
+}
+
+Pose Shape::getGlobalPose() const
+{
+    return Compose(m_Actor->getGlobalPose(), m_LocalPose);
+}
+
+Bounds Shape::ComputeWorldBounds(const Geometry& g, const Pose& pose, float inflation)
+{
+    Vec3 half;
+    if (g.type == kGeometrySphere)
+        half = {g.radius, g.radius, g.radius};
+    else if (g.type == kGeometryCapsule)
+        half = {g.halfHeight + g.radius, g.radius, g.radius};
+    else
+        half = g.halfExtents;
+    if (g.type != kGeometrySphere)
+    {
+        // The rotated box's extents: |R| times the half extents.
+        const Vec3 ax = Rotate(pose.q, {1, 0, 0}), ay = Rotate(pose.q, {0, 1, 0}), az = Rotate(pose.q, {0, 0, 1});
+        half = {std::fabs(ax.x) * half.x + std::fabs(ay.x) * half.y + std::fabs(az.x) * half.z,
+                std::fabs(ax.y) * half.x + std::fabs(ay.y) * half.y + std::fabs(az.y) * half.z,
+                std::fabs(ax.z) * half.x + std::fabs(ay.z) * half.y + std::fabs(az.z) * half.z};
+    }
+    half = Scale(half, inflation);
+    return {Sub(pose.p, half), Add(pose.p, half)};
+}
+
+bool Shape::containsPoint(const Vec3& point) const
+{
+    const Pose pose = getGlobalPose();
+    const Vec3 local = Rotate(Conjugate(pose.q), Sub(point, pose.p));
+    float t;
+    Vec3 n;
+    return RayGeometry(m_Geometry, local, {1.0f, 0.0f, 0.0f}, 0.0f, t, n) && t == 0.0f;
+}
+
+// ---- Actors
+
+RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose)
+    : m_Physics(&physics), m_Type(type), m_Pose(pose)
+{
+}
+
+RigidActor::~RigidActor()
+{
+    m_Shapes.clear();
+}
+
+void RigidActor::setGlobalPose(const Pose& pose, bool wake)
+{
+    m_Pose = pose;
+    for (auto& shape : m_Shapes)
+        shape->SyncPose();
+    if (wake)
+        wakeUpIfDynamic();
+}
+
+Shape* RigidActor::createShape(const Geometry& geometry, Material* material, std::uint8_t flags)
+{
+    m_Shapes.push_back(std::unique_ptr<Shape>(new Shape(*this, geometry, material, flags)));
+    Shape* shape = m_Shapes.back().get();
+    if (m_Scene != nullptr)
+    {
+        m_Scene->m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        shape->m_Internal->inWorld = true;
+    }
+    return shape;
+}
+
+void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
+{
+    m_Shapes.erase(std::remove_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return s.get() == &shape; }),
+                   m_Shapes.end());
+    if (wakeOnLostTouch)
+        wakeUpIfDynamic();
+}
+
+void RigidActor::release()
+{
+    if (m_Scene != nullptr)
+        m_Scene->removeActor(*this);
+    auto& list = m_Physics->m_Actors;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& a) { return a.get() == this; }), list.end());
+}
+
+void RigidDynamic::setLinearVelocity(const Vec3& v, bool wake)
+{
+    m_LinearVelocity = v;
+    if (wake)
+        wakeUp();
+}
+
+void RigidDynamic::setAngularVelocity(const Vec3& v, bool wake)
+{
+    m_AngularVelocity = v;
+    if (wake)
+        wakeUp();
+}
+
+void RigidDynamic::wakeUpIfDynamic()
+{
+    if ((m_Flags & kRigidBodyKinematic) == 0 && getScene() != nullptr)
+        wakeUp();
+}
+
+void RigidDynamic::wakeUp()
+{
+    m_Sleeping = false;
+}
+
+void RigidDynamic::putToSleep()
+{
+    m_Sleeping = true;
+    m_LinearVelocity = {};
+    m_AngularVelocity = {};
+}
+
+void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)
+{
+    m_Flags = value ? (m_Flags | flag) : (m_Flags & ~static_cast<std::uint32_t>(flag));
+    if (flag == kRigidBodyKinematic && !value)
+        m_HasKinematicTarget = false;
+}
+
+void RigidDynamic::setKinematicTarget(const Pose& target)
+{
+    if ((m_Flags & kRigidBodyKinematic) == 0)
+        return;
+    m_KinematicTarget = target;
+    m_HasKinematicTarget = true;
+}
+
+bool RigidDynamic::getKinematicTarget(Pose& target) const
+{
+    if (!m_HasKinematicTarget)
+        return false;
+    target = m_KinematicTarget;
+    return true;
+}
+
+void RigidDynamic::addForce(const Vec3& value, ForceMode mode, bool wake)
+{
+    const float inverseMass = m_Mass > 0.0f ? 1.0f / m_Mass : 0.0f;
+    switch (mode)
+    {
+    case kImpulse: m_LinearVelocity = Add(m_LinearVelocity, Scale(value, inverseMass)); break;
+    case kVelocityChange: m_LinearVelocity = Add(m_LinearVelocity, value); break;
+    case kAcceleration: m_PendingForce = Add(m_PendingForce, Scale(value, m_Mass)); break;
+    default: m_PendingForce = Add(m_PendingForce, value); break;
+    }
+    if (wake)
+        wakeUp();
+}
+
+void RigidDynamic::setSolverIterationCounts(std::uint32_t position, std::uint32_t velocity)
+{
+    m_PositionIterations = std::clamp<std::uint32_t>(position, 1, 255);
+    m_VelocityIterations = std::clamp<std::uint32_t>(velocity, 1, 255);
+}
+
+void RigidDynamic::updateMassAndInertia(float density)
+{
+    float total = 0.0f;
+    Vec3 weighted;
+    Vec3 inertia;
+    for (const auto& shape : getShapes())
+    {
+        if ((shape->getFlags() & kShapeSimulation) == 0)
+            continue;
+        const Geometry& g = shape->getGeometry();
+        float volume, ix, iy, iz;
+        if (g.type == kGeometrySphere || g.type == kGeometryCapsule)
+        {
+            const float r = g.radius, h = g.type == kGeometryCapsule ? g.halfHeight : 0.0f;
+            volume = 4.0f / 3.0f * 3.14159265f * r * r * r + 3.14159265f * r * r * 2.0f * h;
+            const float m = volume * density;
+            ix = 0.4f * m * r * r;
+            iy = iz = ix + m * h * h / 3.0f;
+        }
+        else
+        {
+            const Vec3 e = Scale(g.halfExtents, 2.0f);
+            volume = e.x * e.y * e.z;
+            const float m = volume * density;
+            ix = m / 12.0f * (e.y * e.y + e.z * e.z);
+            iy = m / 12.0f * (e.x * e.x + e.z * e.z);
+            iz = m / 12.0f * (e.x * e.x + e.y * e.y);
+        }
+        const float mass = volume * density;
+        total += mass;
+        weighted = Add(weighted, Scale(shape->getLocalPose().p, mass));
+        inertia = Add(inertia, {ix, iy, iz});
+    }
+    if (total <= 0.0f)
+    {
+        m_Mass = 1.0f;
+        m_CenterOfMass = Pose{};
+        m_Inertia = {1.0f, 1.0f, 1.0f};
+        return;
+    }
+    m_Mass = total;
+    m_CenterOfMass = Pose{Quat{}, Scale(weighted, 1.0f / total)};
+    m_Inertia = inertia;
+}
+
+// ---- Scene
+
+Scene::Scene(Physics& physics, const SceneDesc& desc)
+    : m_Physics(&physics), m_Gravity(desc.gravity), m_BounceThreshold(desc.bounceThreshold), m_Flags(desc.flags),
+      m_Internal(std::make_unique<SceneInternal>())
+{
+}
+
+Scene::~Scene()
+{
+    while (!m_Actors.empty())
+        removeActor(*m_Actors.back());
+}
+
+void Scene::release()
+{
+    auto& list = m_Physics->m_Scenes;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& s) { return s.get() == this; }), list.end());
+}
+
+void Scene::addActor(RigidActor& actor)
+{
+    if (actor.m_Scene != nullptr)
+        return;
+    actor.m_Scene = this;
+    m_Actors.push_back(&actor);
+    for (auto& shape : actor.m_Shapes)
+    {
+        shape->SyncPose();
+        m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        shape->m_Internal->inWorld = true;
+    }
+}
+
+void Scene::removeActor(RigidActor& actor)
+{
+    if (actor.m_Scene != this)
+        return;
+    for (auto& shape : actor.m_Shapes)
+        if (shape->m_Internal->inWorld)
+        {
+            m_Internal->world.removeCollisionObject(&shape->m_Internal->object);
+            shape->m_Internal->inWorld = false;
+        }
+    m_Actors.erase(std::remove(m_Actors.begin(), m_Actors.end(), &actor), m_Actors.end());
+    actor.m_Scene = nullptr;
+}
+
+std::size_t Scene::getNbActors(std::uint32_t typeFlags) const
+{
+    return static_cast<std::size_t>(std::count_if(m_Actors.begin(), m_Actors.end(), [&](const RigidActor* a) {
+        return (static_cast<std::uint32_t>(a->getType()) & typeFlags) != 0;
+    }));
+}
+
+namespace
+{
+// Bullet's broad phase walks the ray; each candidate is tested exactly here
+// and never handed to Bullet's narrow phase.
+struct KitRayCallback final : btCollisionWorld::RayResultCallback
+{
+    Vec3 origin, direction;
+    float length = 0.0f;
+    FilterData filterData;
+    std::uint32_t queryFlags = 0;
+    QueryFilterCallback* filter = nullptr;
+    RaycastBuffer* buffer = nullptr;
+    std::vector<RaycastHit>* touches = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* shape = static_cast<Shape*>(object->getUserPointer());
+        const RigidActor& actor = *shape->getActor();
+        if ((shape->getFlags() & kShapeSceneQuery) == 0)
+            return false;
+        const std::uint32_t typeBit = actor.getType() == kActorRigidStatic ? kQueryStatic : kQueryDynamic;
+        if ((queryFlags & typeBit) == 0)
+            return false;
+        QueryHitType type = kQueryBlock;
+        if ((queryFlags & kQueryPreFilter) != 0 && filter != nullptr)
+            type = filter->preFilter(filterData, *shape, actor);
+        if (type == kQueryNone)
+            return false;
+        const Pose pose = shape->getGlobalPose();
+        const Quat inverse = Conjugate(pose.q);
+        const Vec3 localOrigin = Rotate(inverse, Sub(origin, pose.p));
+        const Vec3 localDirection = Rotate(inverse, direction);
+        float t;
+        Vec3 n;
+        if (!RayGeometry(shape->getGeometry(), localOrigin, localDirection, length, t, n))
+            return false;
+        RaycastHit hit;
+        hit.shape = shape;
+        hit.actor = shape->getActor();
+        hit.distance = t;
+        hit.position = Add(origin, Scale(direction, t));
+        hit.normal = Rotate(pose.q, n);
+        if ((queryFlags & kQueryPostFilter) != 0 && filter != nullptr)
+            type = filter->postFilter(filterData, hit);
+        auto* self = const_cast<KitRayCallback*>(this);
+        if (type == kQueryBlock)
+        {
+            if (!buffer->hasBlock || t < buffer->block.distance)
+            {
+                buffer->block = hit;
+                buffer->hasBlock = true;
+            }
+        }
+        else if (type == kQueryTouch)
+            self->touches->push_back(hit);
+        return false;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1.0f; }
+};
+} // namespace
+
+bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastBuffer& buffer,
+                    const FilterData& filterData, std::uint32_t queryFlags, QueryFilterCallback* filter)
+{
+    buffer.hasBlock = false;
+    buffer.nbTouches = 0;
+    buffer.block = RaycastHit{};
+    if (!(distance > 0.0f) || m_Actors.empty())
+        return false;
+    // Bullet walks a finite segment: stop it where it leaves the scene's box.
+    btVector3 worldMin, worldMax;
+    m_Internal->broadphase.getBroadphaseAabb(worldMin, worldMax);
+    const btVector3 o(origin.x, origin.y, origin.z);
+    const float reach = (worldMax - worldMin).length() + (o - (worldMin + worldMax) * 0.5f).length() + 1.0f;
+    KitRayCallback callback;
+    callback.origin = origin;
+    callback.direction = unitDirection;
+    callback.length = std::min(distance, reach);
+    callback.filterData = filterData;
+    callback.queryFlags = queryFlags;
+    callback.filter = filter;
+    callback.buffer = &buffer;
+    callback.touches = &m_Internal->touches;
+    m_Internal->touches.clear();
+    const btVector3 to = o + btVector3(unitDirection.x, unitDirection.y, unitDirection.z) * callback.length;
+    m_Internal->world.rayTest(o, to, callback);
+
+    // Touches behind the blocking hit are not reported.
+    std::uint32_t count = 0;
+    for (const RaycastHit& hit : m_Internal->touches)
+    {
+        if (buffer.hasBlock && hit.distance > buffer.block.distance)
+            continue;
+        if (buffer.m_Capacity == 0)
+            break;
+        buffer.m_Touches[count++] = hit;
+        if (count == buffer.m_Capacity)
+        {
+            buffer.nbTouches = count;
+            if (!buffer.processTouches(buffer.m_Touches, count))
+                return buffer.hasBlock;
+            count = 0;
+        }
+    }
+    buffer.nbTouches = count;
+    if (count > 0)
+        buffer.processTouches(buffer.m_Touches, count);
+    return buffer.hasBlock;
+}
+
+// ---- Physics, foundation, backends
+
+Physics::Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
+
+Physics::~Physics()
+{
+    m_Scenes.clear();
+    m_Actors.clear();
+    m_Materials.clear();
+}
+
+void Physics::release()
+{
+    delete this;
+}
+
+Scene* Physics::createScene(const SceneDesc& desc)
+{
+    m_Scenes.push_back(std::unique_ptr<Scene>(new Scene(*this, desc)));
+    return m_Scenes.back().get();
+}
+
+RigidStatic* Physics::createRigidStatic(const Pose& pose)
+{
+    auto* actor = new RigidStatic(*this, pose);
+    m_Actors.emplace_back(actor);
+    return actor;
+}
+
+RigidDynamic* Physics::createRigidDynamic(const Pose& pose)
+{
+    auto* actor = new RigidDynamic(*this, pose);
+    m_Actors.emplace_back(actor);
+    return actor;
+}
+
+Material* Physics::createMaterial(float staticFriction, float dynamicFriction, float restitution)
+{
+    auto* material = new Material(*this);
+    material->staticFriction = staticFriction;
+    material->dynamicFriction = dynamicFriction;
+    material->restitution = restitution;
+    m_Materials.emplace_back(material);
+    return material;
+}
+
+void Foundation::release()
+{
+    if (s_Allocator == m_Allocator)
+    {
+        btAlignedAllocSetCustomAligned(nullptr, nullptr);
+        s_Allocator = nullptr;
+    }
+    delete this;
+}
+
+void Foundation::report(int code, const char* message, const char* file, int line)
+{
+    if ((static_cast<std::uint32_t>(code) & m_ErrorLevel) != 0)
+        m_Errors->reportError(code, message, file, line);
+}
+
+Foundation* Backend::CreateFoundation(std::uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors)
+{
+    if (version != kVersion || s_Allocator != nullptr)
+    {
+        errors.reportError(4, "Foundation version mismatch or foundation already exists", __FILE__, __LINE__);
+        return nullptr;
+    }
+    s_Allocator = &allocator;
+    btAlignedAllocSetCustomAligned(&KitAlignedAlloc, &KitAlignedFree);
+    return new Foundation(allocator, errors);
+}
+
+Physics* Backend::CreatePhysics(Foundation& foundation, const TolerancesScale& scale)
+{
+    return new Physics(foundation, scale);
+}
+
+bool Backend::InitExtensions(Physics& physics)
+{
+    (void)physics;
+    return true;
+}
+
+Foundation* FakeBackend::CreateFoundation(std::uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors)
+{
+    calls.emplace_back("CreateFoundation");
+    if (failFoundation > 0)
+    {
+        --failFoundation;
+        return nullptr;
+    }
+    return Backend::CreateFoundation(version, allocator, errors);
+}
+
+Physics* FakeBackend::CreatePhysics(Foundation& foundation, const TolerancesScale& scale)
+{
+    calls.emplace_back("CreatePhysics");
+    if (failPhysics > 0)
+    {
+        --failPhysics;
+        return nullptr;
+    }
+    return Backend::CreatePhysics(foundation, scale);
+}
+
+bool FakeBackend::InitExtensions(Physics& physics)
+{
+    calls.emplace_back("InitExtensions");
+    if (failExtensions > 0)
+    {
+        --failExtensions;
+        return false;
+    }
+    return Backend::InitExtensions(physics);
+}
+
+void FakeBackend::CloseExtensions()
+{
+    calls.emplace_back("CloseExtensions");
+}
+
+Backend& GetBackend()
+{
+    return *s_Backend;
+}
+
+void SetBackend(Backend* backend)
+{
+    s_Backend = backend != nullptr ? backend : &s_BulletBackend;
+}
+} // namespace PhysicsKit

@@ -1,0 +1,475 @@
+#pragma once
+// Stand-in for the rigid-body physics kit: the foundation, the physics
+// object, materials, scenes, static and dynamic actors, their shapes and the
+// scene queries, in the shape the physics layer calls them. Bullet does the
+// collision work (see README.md for how kit objects map onto it). Main
+// thread only, like the engine's physics layer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PhysicsKit
+{
+struct Vec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct Quat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+
+struct Pose
+{
+    Quat q;
+    Vec3 p;
+};
+
+struct Bounds
+{
+    Vec3 minimum, maximum;
+};
+
+struct FilterData
+{
+    std::uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+
+enum GeometryType : int
+{
+    kGeometrySphere = 0,
+    kGeometryPlane = 1,
+    kGeometryCapsule = 2,
+    kGeometryBox = 3,
+    kGeometryConvexMesh = 4,
+    kGeometryTriangleMesh = 5,
+    kGeometryHeightField = 6,
+};
+
+// Box: half extents; sphere: radius; capsule: radius and half height along x.
+struct Geometry
+{
+    GeometryType type = kGeometryBox;
+    Vec3 halfExtents{0.5f, 0.5f, 0.5f};
+    float radius = 0.5f;
+    float halfHeight = 0.0f;
+};
+
+enum ShapeFlag : std::uint8_t
+{
+    kShapeSimulation = 1,
+    kShapeSceneQuery = 2,
+    kShapeTrigger = 4,
+    kShapeVisualization = 8,
+};
+
+enum CombineMode : int
+{
+    kCombineAverage = 0,
+    kCombineMin = 1,
+    kCombineMultiply = 2,
+    kCombineMax = 3,
+};
+
+class Physics;
+class Scene;
+class RigidActor;
+class Shape;
+
+class Material
+{
+public:
+    void release();
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    CombineMode frictionCombine = kCombineAverage;
+    CombineMode restitutionCombine = kCombineAverage;
+    bool frictionDisabled = false;
+
+    // The value two materials in contact use under the combine mode of
+    // higher precedence (average < min < multiply < max).
+    static float Combine(float a, float b, CombineMode modeA, CombineMode modeB);
+
+private:
+    friend class Physics;
+    explicit Material(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
+};
+
+struct ShapeInternal;
+
+class Shape
+{
+public:
+    ~Shape();
+    RigidActor* getActor() const { return m_Actor; }
+    const Geometry& getGeometry() const { return m_Geometry; }
+    void setGeometry(const Geometry& geometry);
+    std::uint8_t getFlags() const { return m_Flags; }
+    void setFlags(std::uint8_t flags);
+    FilterData getSimulationFilterData() const { return m_SimulationFilter; }
+    void setSimulationFilterData(const FilterData& data) { m_SimulationFilter = data; }
+    FilterData getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
+    const Pose& getLocalPose() const { return m_LocalPose; }
+    void setLocalPose(const Pose& pose);
+    float getContactOffset() const { return m_ContactOffset; }
+    void setContactOffset(float offset) { m_ContactOffset = offset; }
+    float getRestOffset() const { return m_RestOffset; }
+    void setRestOffset(float offset) { m_RestOffset = offset; }
+    Material* getMaterial() const { return m_Material; }
+    void setMaterial(Material* material) { m_Material = material; }
+    Pose getGlobalPose() const;
+    // The world box of the geometry at the given pose, its half size
+    // multiplied by inflation.
+    static Bounds ComputeWorldBounds(const Geometry& geometry, const Pose& pose, float inflation);
+    // Whether a world point lies inside or on the shape.
+    bool containsPoint(const Vec3& point) const;
+
+    void* userData = nullptr;
+
+private:
+    friend class RigidActor;
+    friend class Scene;
+    Shape(RigidActor& actor, const Geometry& geometry, Material* material, std::uint8_t flags);
+    void Rebuild();
+    void SyncPose();
+
+    RigidActor* m_Actor;
+    Geometry m_Geometry;
+    Material* m_Material;
+    std::uint8_t m_Flags;
+    FilterData m_SimulationFilter, m_QueryFilter;
+    Pose m_LocalPose;
+    float m_ContactOffset = 0.02f;
+    float m_RestOffset = 0.0f;
+    std::unique_ptr<ShapeInternal> m_Internal;
+};
+
+enum ActorType : int
+{
+    kActorRigidStatic = 1,
+    kActorRigidDynamic = 2,
+};
+
+enum ActorFlag : std::uint32_t
+{
+    kActorDisableGravity = 2,
+};
+
+enum ForceMode : int
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
+enum RigidBodyFlag : std::uint32_t
+{
+    kRigidBodyKinematic = 1,
+    kRigidBodyContinuous = 4,
+};
+
+class RigidActor
+{
+public:
+    virtual ~RigidActor();
+    ActorType getType() const { return m_Type; }
+    Scene* getScene() const { return m_Scene; }
+    const Pose& getGlobalPose() const { return m_Pose; }
+    void setGlobalPose(const Pose& pose, bool wake = true);
+    Shape* createShape(const Geometry& geometry, Material* material, std::uint8_t flags);
+    // Removes and destroys the shape.
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    const std::vector<std::unique_ptr<Shape>>& getShapes() const { return m_Shapes; }
+    std::size_t getNbShapes() const { return m_Shapes.size(); }
+    // Removes the actor from its scene and destroys it with its shapes.
+    void release();
+    std::uint32_t getActorFlags() const { return m_ActorFlags; }
+    void setActorFlag(ActorFlag flag, bool value)
+    {
+        m_ActorFlags = value ? (m_ActorFlags | flag) : (m_ActorFlags & ~static_cast<std::uint32_t>(flag));
+    }
+
+    void* userData = nullptr;
+
+protected:
+    RigidActor(Physics& physics, ActorType type, const Pose& pose);
+    virtual void wakeUpIfDynamic() {}
+
+private:
+    friend class Scene;
+    friend class Shape;
+    Physics* m_Physics;
+    ActorType m_Type;
+    Pose m_Pose;
+    Scene* m_Scene = nullptr;
+    std::uint32_t m_ActorFlags = 0;
+    std::vector<std::unique_ptr<Shape>> m_Shapes;
+};
+
+class RigidStatic final : public RigidActor
+{
+private:
+    friend class Physics;
+    RigidStatic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidStatic, pose) {}
+};
+
+class RigidDynamic final : public RigidActor
+{
+public:
+    Vec3 getLinearVelocity() const { return m_LinearVelocity; }
+    void setLinearVelocity(const Vec3& v, bool wake = true);
+    Vec3 getAngularVelocity() const { return m_AngularVelocity; }
+    void setAngularVelocity(const Vec3& v, bool wake = true);
+    float getLinearDamping() const { return m_LinearDamping; }
+    void setLinearDamping(float d) { m_LinearDamping = d; }
+    float getAngularDamping() const { return m_AngularDamping; }
+    void setAngularDamping(float d) { m_AngularDamping = d; }
+    float getMass() const { return m_Mass; }
+    void setMass(float mass) { m_Mass = mass; }
+    Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
+    void setMassSpaceInertiaTensor(const Vec3& inertia) { m_Inertia = inertia; }
+    const Pose& getCMassLocalPose() const { return m_CenterOfMass; }
+    void setCMassLocalPose(const Pose& pose) { m_CenterOfMass = pose; }
+    // Mass, centre of mass and inertia from the simulation shapes at the
+    // given density (a body without such shapes keeps mass 1 at its origin).
+    void updateMassAndInertia(float density);
+    std::uint32_t getRigidBodyFlags() const { return m_Flags; }
+    void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    void setKinematicTarget(const Pose& target);
+    bool getKinematicTarget(Pose& target) const;
+    bool isSleeping() const { return m_Sleeping; }
+    void wakeUp();
+    void putToSleep();
+    float getSleepThreshold() const { return m_SleepThreshold; }
+    void setSleepThreshold(float threshold) { m_SleepThreshold = threshold; }
+    // Impulses and velocity changes act at once; forces and accelerations
+    // wait for the next step (getPendingForce).
+    void addForce(const Vec3& value, ForceMode mode, bool wake = true);
+    Vec3 getPendingForce() const { return m_PendingForce; }
+    void setSolverIterationCounts(std::uint32_t position, std::uint32_t velocity);
+    std::uint32_t getPositionIterations() const { return m_PositionIterations; }
+    std::uint32_t getVelocityIterations() const { return m_VelocityIterations; }
+
+private:
+    friend class Physics;
+    RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose) {}
+    void wakeUpIfDynamic() override;
+
+    Vec3 m_LinearVelocity, m_AngularVelocity, m_PendingForce;
+    float m_LinearDamping = 0.0f, m_AngularDamping = 0.05f;
+    float m_Mass = 1.0f;
+    Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
+    Pose m_CenterOfMass;
+    std::uint32_t m_Flags = 0;
+    Pose m_KinematicTarget;
+    bool m_HasKinematicTarget = false;
+    bool m_Sleeping = true;
+    float m_SleepThreshold = 0.005f;
+    std::uint32_t m_PositionIterations = 4, m_VelocityIterations = 1;
+};
+
+// Query hits.
+struct RaycastHit
+{
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+    Vec3 position, normal;
+    float distance = 3.4028235e38f;
+    int faceIndex = -1;
+    float u = 0.0f, v = 0.0f;
+};
+
+enum QueryHitType : int
+{
+    kQueryNone = 0,
+    kQueryTouch = 1,
+    kQueryBlock = 2,
+};
+
+enum QueryFlag : std::uint32_t
+{
+    kQueryStatic = 1,
+    kQueryDynamic = 2,
+    kQueryPreFilter = 4,
+    kQueryPostFilter = 8,
+};
+
+class QueryFilterCallback
+{
+public:
+    virtual ~QueryFilterCallback() = default;
+    virtual QueryHitType preFilter(const FilterData& queryData, const Shape& shape, const RigidActor& actor) = 0;
+    virtual QueryHitType postFilter(const FilterData& queryData, const RaycastHit& hit) = 0;
+};
+
+// Touching hits are written into the caller's buffer; processTouches runs
+// whenever it is full and once at the end, and answers whether to go on.
+class RaycastBuffer
+{
+public:
+    RaycastBuffer(RaycastHit* touches, std::uint32_t capacity) : m_Touches(touches), m_Capacity(capacity) {}
+    virtual ~RaycastBuffer() = default;
+    virtual bool processTouches(const RaycastHit* touches, std::uint32_t count)
+    {
+        (void)touches;
+        (void)count;
+        return true;
+    }
+    RaycastHit block;
+    bool hasBlock = false;
+    std::uint32_t nbTouches = 0;
+
+private:
+    friend class Scene;
+    RaycastHit* m_Touches;
+    std::uint32_t m_Capacity;
+};
+
+struct SceneDesc
+{
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    float bounceThreshold = 2.0f;
+    std::uint32_t flags = 4;
+};
+
+struct SceneInternal;
+
+class Scene
+{
+public:
+    ~Scene();
+    void release();
+    void addActor(RigidActor& actor);
+    void removeActor(RigidActor& actor);
+    // Counts the actors whose type bit (1 static, 2 dynamic) is in flags.
+    std::size_t getNbActors(std::uint32_t typeFlags) const;
+    Vec3 getGravity() const { return m_Gravity; }
+    void setGravity(const Vec3& gravity) { m_Gravity = gravity; }
+    float getBounceThreshold() const { return m_BounceThreshold; }
+    void setBounceThreshold(float t) { m_BounceThreshold = t; }
+    std::uint32_t getFlags() const { return m_Flags; }
+    void fetchResults(bool block) { (void)block; }
+
+    // Casts a ray of unit direction up to distance. Shapes the ray starts
+    // inside hit at distance 0. Returns whether a blocking hit was found.
+    bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastBuffer& buffer,
+                 const FilterData& filterData, std::uint32_t queryFlags, QueryFilterCallback* filter);
+private:
+    friend class Physics;
+    friend class Shape;
+    friend class RigidActor;
+    Scene(Physics& physics, const SceneDesc& desc);
+    Physics* m_Physics;
+    Vec3 m_Gravity;
+    float m_BounceThreshold;
+    std::uint32_t m_Flags;
+    std::vector<RigidActor*> m_Actors;
+    std::unique_ptr<SceneInternal> m_Internal;
+};
+
+struct TolerancesScale
+{
+    float length = 1.0f, mass = 1000.0f, speed = 10.0f;
+};
+
+class Foundation;
+
+class Physics
+{
+public:
+    ~Physics();
+    void release();
+    Scene* createScene(const SceneDesc& desc);
+    RigidStatic* createRigidStatic(const Pose& pose);
+    RigidDynamic* createRigidDynamic(const Pose& pose);
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    // Materials in creation order; the first serves as the default.
+    std::size_t getNbMaterials() const { return m_Materials.size(); }
+    Material* getMaterial(std::size_t index) const { return m_Materials[index].get(); }
+    const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+
+private:
+    friend class Backend;
+    friend class Material;
+    friend class RigidActor;
+    friend class Scene;
+    Physics(Foundation& foundation, const TolerancesScale& scale);
+    Foundation* m_Foundation;
+    TolerancesScale m_Scale;
+    std::vector<std::unique_ptr<Material>> m_Materials;
+    std::vector<std::unique_ptr<Scene>> m_Scenes;
+    std::vector<std::unique_ptr<RigidActor>> m_Actors;
+};
+
+// What the engine gives the kit for its memory and its error reports.
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() = default;
+    virtual void* allocate(std::size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* pointer) = 0;
+};
+
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() = default;
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+};
+
+class Foundation
+{
+public:
+    void release();
+    std::uint32_t getErrorLevel() const { return m_ErrorLevel; }
+    void setErrorLevel(std::uint32_t mask) { m_ErrorLevel = mask; }
+    // Forwards to the error callback when the code passes the level mask.
+    void report(int code, const char* message, const char* file, int line);
+    AllocatorCallback& getAllocator() const { return *m_Allocator; }
+
+private:
+    friend class Backend;
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(&allocator), m_Errors(&errors) {}
+    AllocatorCallback* m_Allocator;
+    ErrorCallback* m_Errors;
+    std::uint32_t m_ErrorLevel = 0xFFFFFFFFu;
+};
+
+// Creates the kit's top objects. The Bullet backend makes them; the fake
+// backend fails where failures were queued and records every call.
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    virtual Foundation* CreateFoundation(std::uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+    virtual Physics* CreatePhysics(Foundation& foundation, const TolerancesScale& scale);
+    virtual bool InitExtensions(Physics& physics);
+    virtual void CloseExtensions() {}
+};
+
+class FakeBackend final : public Backend
+{
+public:
+    Foundation* CreateFoundation(std::uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors) override;
+    Physics* CreatePhysics(Foundation& foundation, const TolerancesScale& scale) override;
+    bool InitExtensions(Physics& physics) override;
+    void CloseExtensions() override;
+
+    // Queued failures, consumed in order by the next call of that kind.
+    int failFoundation = 0, failPhysics = 0, failExtensions = 0;
+    std::vector<std::string> calls;
+};
+
+// The backend start-up uses (the Bullet one unless replaced).
+Backend& GetBackend();
+void SetBackend(Backend* backend);
+
+constexpr std::uint32_t kVersion = 0x03030100;
+} // namespace PhysicsKit

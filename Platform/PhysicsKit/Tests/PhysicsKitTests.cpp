@@ -1,0 +1,204 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/Tests/KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace PhysicsKit;
+
+namespace
+{
+class KitFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = GetBackend().CreateFoundation(kVersion, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = GetBackend().CreatePhysics(*foundation, TolerancesScale{});
+        scene = physics->createScene(SceneDesc{});
+        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+    }
+    void TearDown() override
+    {
+        physics->release();
+        EXPECT_EQ(allocator.live, 0) << "Bullet memory left behind";
+        foundation->release();
+    }
+
+    Shape* AddStatic(const Vec3& position, const Geometry& geometry, std::uint8_t flags = 11)
+    {
+        RigidStatic* actor = physics->createRigidStatic(Pose{Quat{}, position});
+        Shape* shape = actor->createShape(geometry, material, flags);
+        scene->addActor(*actor);
+        return shape;
+    }
+
+    static Geometry Box(float half) { return Geometry{kGeometryBox, {half, half, half}}; }
+
+    KitTest::CountingAllocator allocator;
+    KitTest::RecordingErrors errors;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    Scene* scene = nullptr;
+    Material* material = nullptr;
+};
+
+// Accepts everything as touching, so a test sees every shape on the ray.
+class TouchAll final : public QueryFilterCallback
+{
+public:
+    QueryHitType preFilter(const FilterData&, const Shape&, const RigidActor&) override { return kQueryTouch; }
+    QueryHitType postFilter(const FilterData&, const RaycastHit& hit) override
+    {
+        return hit.distance > 0.0f ? kQueryTouch : kQueryNone;
+    }
+};
+
+class Collect final : public RaycastBuffer
+{
+public:
+    Collect() : RaycastBuffer(storage, 2) {}
+    bool processTouches(const RaycastHit* touches, std::uint32_t count) override
+    {
+        ++batches;
+        all.insert(all.end(), touches, touches + count);
+        return true;
+    }
+    RaycastHit storage[2];
+    std::vector<RaycastHit> all;
+    int batches = 0;
+};
+
+constexpr std::uint32_t kAllQueries = kQueryStatic | kQueryDynamic | kQueryPreFilter | kQueryPostFilter;
+} // namespace
+
+TEST_F(KitFixture, BlockingRayFindsNearestAcrossGeometries)
+{
+    struct Case
+    {
+        Geometry geometry;
+        Vec3 origin, direction;
+        float distance, expected;
+        Vec3 normal;
+    };
+    Geometry capsule{kGeometryCapsule, {}, 0.5f, 1.0f};
+    const Case cases[] = {
+        {Box(1.0f), {0, 0, -5}, {0, 0, 1}, 100.0f, 4.0f, {0, 0, -1}},
+        {Geometry{kGeometrySphere, {}, 2.0f}, {0, 5, 0}, {0, -1, 0}, 100.0f, 3.0f, {0, 1, 0}},
+        {capsule, {-5, 0, 0}, {1, 0, 0}, 100.0f, 3.5f, {-1, 0, 0}},
+        {capsule, {0.5f, 4, 0}, {0, -1, 0}, 100.0f, 3.5f, {0, 1, 0}},
+        {Box(1.0f), {0, 0, -5}, {0, 0, 1}, 3.0f, -1.0f, {}},
+        {Box(1.0f), {0, 0, -5}, {0, 0, 1}, std::numeric_limits<float>::max(), 4.0f, {0, 0, -1}},
+        {Box(1.0f), {0, 0, -5}, {0, 0, 1}, 0.0f, -1.0f, {}},
+        {Box(1.0f), {0, 0, -5}, {0, 1, 0}, 100.0f, -1.0f, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Shape* shape = AddStatic({0, 0, 0}, c.geometry);
+        RaycastBuffer buffer(nullptr, 0);
+        const bool hit = scene->raycast(c.origin, c.direction, c.distance, buffer, {}, kAllQueries & 3, nullptr);
+        EXPECT_EQ(hit, c.expected >= 0.0f);
+        if (hit)
+        {
+            EXPECT_EQ(buffer.block.shape, shape);
+            EXPECT_NEAR(buffer.block.distance, c.expected, 1e-5f);
+            EXPECT_NEAR(buffer.block.normal.x, c.normal.x, 1e-5f);
+            EXPECT_NEAR(buffer.block.normal.y, c.normal.y, 1e-5f);
+            EXPECT_NEAR(buffer.block.normal.z, c.normal.z, 1e-5f);
+        }
+        shape->getActor()->release();
+    }
+}
+
+TEST_F(KitFixture, TouchesArriveInBatchesAndStartInsideHitsAtZero)
+{
+    for (float z : {0.0f, 3.0f, 6.0f})
+        AddStatic({0, 0, z}, Box(0.5f));
+    TouchAll filter;
+    Collect from_outside;
+    scene->raycast({0, 0, -5}, {0, 0, 1}, 100.0f, from_outside, {}, kAllQueries, &filter);
+    EXPECT_EQ(from_outside.all.size(), 3u);
+    EXPECT_EQ(from_outside.batches, 2); // a full buffer of two, then the rest
+
+    Collect from_inside;
+    scene->raycast({0, 0, 0}, {0, 0, 1}, 100.0f, from_inside, {}, kAllQueries, &filter);
+    ASSERT_EQ(from_inside.all.size(), 2u);
+    for (const RaycastHit& hit : from_inside.all)
+        EXPECT_GT(hit.distance, 2.0f);
+}
+
+TEST_F(KitFixture, ShapesOutsideQueryFlagsAreSkipped)
+{
+    AddStatic({0, 0, 0}, Box(0.5f), kShapeSimulation);
+    RigidDynamic* body = physics->createRigidDynamic(Pose{Quat{}, {0, 0, 3}});
+    body->createShape(Box(0.5f), material, 11);
+    scene->addActor(*body);
+    RaycastBuffer buffer(nullptr, 0);
+    EXPECT_FALSE(scene->raycast({0, 0, -5}, {0, 0, 1}, 100.0f, buffer, {}, kQueryStatic, nullptr));
+    EXPECT_TRUE(scene->raycast({0, 0, -5}, {0, 0, 1}, 100.0f, buffer, {}, kQueryDynamic, nullptr));
+    EXPECT_NEAR(buffer.block.distance, 7.5f, 1e-5f);
+
+    // Moving the actor and the shape's local pose move the hit.
+    body->setGlobalPose(Pose{Quat{}, {0, 0, 10}});
+    body->getShapes()[0]->setLocalPose(Pose{Quat{}, {0, 0, 1}});
+    scene->raycast({0, 0, -5}, {0, 0, 1}, 100.0f, buffer, {}, kQueryDynamic, nullptr);
+    EXPECT_NEAR(buffer.block.distance, 15.5f, 1e-5f);
+    EXPECT_EQ(scene->getNbActors(kActorRigidStatic), 1u);
+    EXPECT_EQ(scene->getNbActors(kActorRigidStatic | kActorRigidDynamic), 2u);
+}
+
+TEST_F(KitFixture, GeometryChangesRebuildTheQueryShapeAndBounds)
+{
+    Shape* shape = AddStatic({0, 0, 0}, Box(0.5f));
+    shape->setGeometry(Box(2.0f));
+    RaycastBuffer buffer(nullptr, 0);
+    ASSERT_TRUE(scene->raycast({0, 0, -5}, {0, 0, 1}, 100.0f, buffer, {}, 3, nullptr));
+    EXPECT_NEAR(buffer.block.distance, 3.0f, 1e-5f);
+    const Bounds bounds = Shape::ComputeWorldBounds(shape->getGeometry(), shape->getGlobalPose(), 1.0f);
+    EXPECT_FLOAT_EQ(bounds.maximum.x, 2.0f);
+    EXPECT_FLOAT_EQ(bounds.minimum.z, -2.0f);
+}
+
+TEST_F(KitFixture, DynamicBodyState)
+{
+    RigidDynamic* body = physics->createRigidDynamic(Pose{});
+    body->createShape(Box(0.5f), material, 11);
+    body->createShape(Geometry{kGeometryBox, {0.5f, 0.5f, 0.5f}}, material, kShapeTrigger | kShapeSceneQuery);
+    body->updateMassAndInertia(2.0f);
+    EXPECT_FLOAT_EQ(body->getMass(), 2.0f); // the trigger adds no mass
+    body->setSolverIterationCounts(0, 300);
+    EXPECT_EQ(body->getPositionIterations(), 1u);
+    EXPECT_EQ(body->getVelocityIterations(), 255u);
+    Pose target;
+    body->setKinematicTarget(Pose{});
+    EXPECT_FALSE(body->getKinematicTarget(target)) << "only kinematic bodies take targets";
+    body->setRigidBodyFlag(kRigidBodyKinematic, true);
+    body->setKinematicTarget(Pose{Quat{}, {1, 2, 3}});
+    ASSERT_TRUE(body->getKinematicTarget(target));
+    EXPECT_EQ(target.p.z, 3.0f);
+    body->setLinearVelocity({0, 1, 0});
+    body->putToSleep();
+    EXPECT_TRUE(body->isSleeping());
+    EXPECT_EQ(body->getLinearVelocity().y, 0.0f);
+    EXPECT_FLOAT_EQ(Material::Combine(0.2f, 0.6f, kCombineAverage, kCombineMax), 0.6f);
+    EXPECT_FLOAT_EQ(Material::Combine(0.2f, 0.6f, kCombineAverage, kCombineAverage), 0.4f);
+}
+
+TEST(PhysicsKitBackend, FakeFailsAsQueuedAndRecordsCalls)
+{
+    KitTest::CountingAllocator allocator;
+    KitTest::RecordingErrors errors;
+    FakeBackend fake;
+    fake.failFoundation = 1;
+    EXPECT_EQ(fake.CreateFoundation(kVersion, allocator, errors), nullptr);
+    Foundation* foundation = fake.CreateFoundation(kVersion, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
+    foundation->setErrorLevel(0xFFFFFF7Du);
+    foundation->report(2, "dropped", "", 0);
+    foundation->report(4, "kept", "", 0);
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"kept"});
+    foundation->release();
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"CreateFoundation", "CreateFoundation"}));
+}

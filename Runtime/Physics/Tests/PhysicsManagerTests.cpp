@@ -1,0 +1,116 @@
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/Geometry/Intersection.h"
+
+namespace
+{
+using PhysicsManagerTest = PhysicsTest;
+}
+
+TEST_F(PhysicsManagerTest, StartUpLeavesTheDefaults)
+{
+    ASSERT_NE(GetPxPhysics(), nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    const PhysicsKit::Material* fallback = GetPxPhysics()->getMaterial(0);
+    EXPECT_EQ(fallback->dynamicFriction, 0.6f);
+    EXPECT_EQ(fallback->staticFriction, 0.6f);
+    EXPECT_EQ(fallback->restitution, 0.0f);
+    EXPECT_EQ(m_Manager->GetLayerCollisionMatrix().size(), 32u);
+    EXPECT_EQ(m_Manager->GetColliderClassIDs().size(), 2u) << "box and sphere";
+    EXPECT_NE(GetIRaycast(), nullptr);
+    EXPECT_EQ(GetPhysicsLoopHooks().simulationStep, nullptr);
+}
+
+TEST_F(PhysicsManagerTest, LayersAndContactOffset)
+{
+    m_Manager->IgnoreLayerCollision(3, 5, true);
+    EXPECT_TRUE(m_Manager->GetIgnoreLayerCollision(5, 3));
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(3, 4));
+    ScopedLogCapture log;
+    EXPECT_FALSE(m_Manager->GetIgnoreLayerCollision(32, 0));
+    EXPECT_TRUE(log.Contains("layer numbers must be between 0 and 31"));
+    m_Manager->SetDefaultContactOffset(0.0f);
+    EXPECT_TRUE(log.Contains("The default contact offset must be greater than zero"));
+    EXPECT_EQ(m_Manager->GetDefaultContactOffset(), 0.01f);
+}
+
+TEST_F(PhysicsManagerTest, FilterShader)
+{
+    struct Case
+    {
+        std::uint32_t attributesA, word0A, word2A, word0B, word2B;
+        std::uint32_t filter, pairFlags;
+    };
+    m_Manager->IgnoreLayerCollision(1, 2, true);
+    const Case cases[] = {
+        {0, 0, 1, 0, 2, 0, 0x401},
+        {0x20, 0, 1, 0, 2, 0, 0x14},
+        {0, 0x21C00, 1, 0, 2, 0, 0x21C | 0x401},
+        {0, 0, 2 | 4, 0, 2 | 12, 0, 0x401 | 0x801},
+        {0, 0, 2 | 4, 0, 2 | 4, 0, 0x401},
+        {0, 0, 0x10, 0, 2, 2, 0},
+        {0, 1, 1, 2, 2, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PhysicsKit::FilterData a, b;
+        a.word0 = c.word0A;
+        a.word2 = c.word2A;
+        b.word0 = c.word0B;
+        b.word2 = c.word2B;
+        std::uint32_t pairFlags = 0;
+        EXPECT_EQ(PhysicsFilterShader(c.attributesA, a, 0, b, pairFlags), c.filter);
+        EXPECT_EQ(pairFlags, c.pairFlags);
+    }
+}
+
+TEST_F(PhysicsManagerTest, EmptySceneIsRecreatedAfterUnload)
+{
+    BoxCollider& box = MakeBox(Vector3f(0, 0, 0));
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    PhysicsManager::RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene(), scene) << "a scene with actors stays";
+    box.SetEnabled(false);
+    PhysicsManager::RecreateSceneIfEmpty();
+    EXPECT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getGravity().y, -9.81f);
+}
+
+class FailingKitTest : public PhysicsTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Fake.failFoundation = 1;
+        PhysicsKit::SetBackend(&m_Fake);
+        m_Log = std::make_unique<ScopedLogCapture>();
+        PhysicsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PhysicsTest::TearDown();
+        PhysicsKit::SetBackend(nullptr);
+    }
+    PhysicsKit::FakeBackend m_Fake;
+    std::unique_ptr<ScopedLogCapture> m_Log;
+};
+
+TEST_F(FailingKitTest, AFailedFoundationLeavesEverythingNeutral)
+{
+    EXPECT_TRUE(m_Log->Contains("Couldn't load physics"));
+    EXPECT_EQ(GetPxPhysics(), nullptr);
+    EXPECT_EQ(GetPhysicsScene(), nullptr);
+    BoxCollider& box = MakeBox(Vector3f(0, 0, 0));
+    EXPECT_EQ(box.GetShape(), nullptr);
+    RaycastHit hit;
+    EXPECT_FALSE(m_Manager->Raycast(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, hit, -1, 0, 100.0f));
+    EXPECT_TRUE(m_Manager->RaycastAll(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, -1, 0, 100.0f).empty());
+    m_Manager->SetDefaultContactOffset(0.5f);
+    EXPECT_EQ(m_Manager->GetDefaultContactOffset(), 0.01f);
+    EXPECT_EQ(m_Fake.calls, std::vector<std::string>{"CreateFoundation"});
+}

@@ -1,0 +1,643 @@
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/RenderLoops/Geometry/Intersection.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+std::vector<std::string>* s_Console = nullptr;
+
+bool CaptureConsole(int, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    if (s_Console != nullptr)
+        s_Console->push_back(text);
+    return false;
+}
+
+class Physics2DTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateObjectRegistry();
+        CreateEventManager();
+        RegisterPhysics2DSettingsClass();
+        CreatePhysics2DModule();
+        // The class's start-up makes the world state.
+        StartObjectModelClasses();
+        FinishObjectModelClasses();
+        auto* settings = static_cast<Physics2DSettings*>(Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        ASSERT_NE(settings, nullptr);
+        settings->Reset();
+        SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
+        ASSERT_TRUE(IsPhysics2DInitialized());
+        SetPhysics2DMessageSink([this](const Physics2DMessage& message) {
+            std::string line = message.name;
+            line += message.rigidbodyReceiver != nullptr ? " body " : " collider ";
+            line += std::to_string(message.rigidbodyReceiver != nullptr ? message.rigidbodyReceiver->facts.gameObjectID
+                                                                       : message.colliderReceiver->facts.gameObjectID);
+            messages.push_back(line);
+            if (message.record != nullptr)
+            {
+                const ContactRecord2D& r = *message.record;
+                const float sign = r.deliverToA ? -1.0f : 1.0f;
+                normals.push_back(Vector2f{sign * r.normal.x, sign * r.normal.y});
+            }
+            if (onMessage)
+                onMessage(message);
+        });
+        s_Console = &console;
+        SetConsoleHook(&CaptureConsole);
+    }
+
+    void TearDown() override
+    {
+        SetConsoleHook(nullptr);
+        s_Console = nullptr;
+        colliders.clear();
+        bodies.clear();
+        SetPhysics2DMessageSink(nullptr);
+        // The class clean-up destroys the world state.
+        StopObjectModel();
+        EXPECT_FALSE(IsPhysics2DInitialized());
+        DestroyPhysics2DModule();
+    }
+
+    Physics2DManager& Manager() { return *static_cast<Physics2DManager*>(GetPhysics2DManager()); }
+
+    BoxCollider2D& Box(int objectID, float x, float y, Rigidbody2D* body = nullptr, float z = 0.0f)
+    {
+        auto collider = std::make_unique<BoxCollider2D>();
+        collider->facts.gameObjectID = objectID;
+        collider->facts.position = Vector3f{x, y, z};
+        collider->Create(body);
+        colliders.push_back(std::move(collider));
+        return static_cast<BoxCollider2D&>(*colliders.back());
+    }
+
+    Rigidbody2D& Body(int objectID, float x, float y, float gravityScale = 0.0f)
+    {
+        auto body = std::make_unique<Rigidbody2D>();
+        body->facts.gameObjectID = objectID;
+        body->facts.position = Vector3f{x, y, 0.0f};
+        body->m_GravityScale = gravityScale;
+        body->CreateBody();
+        bodies.push_back(std::move(body));
+        return *bodies.back();
+    }
+
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            Physics2DFixedUpdate();
+    }
+
+    std::vector<std::string> TakeMessages()
+    {
+        std::vector<std::string> taken;
+        taken.swap(messages);
+        return taken;
+    }
+
+    // Colliders go first: their fixtures live on the bodies.
+    std::vector<std::unique_ptr<Collider2D>> colliders;
+    std::vector<std::unique_ptr<Rigidbody2D>> bodies;
+    std::vector<std::string> messages;
+    std::vector<Vector2f> normals;
+    std::vector<std::string> console;
+    std::function<void(const Physics2DMessage&)> onMessage;
+};
+
+using Strings = std::vector<std::string>;
+
+// ---- settings ----
+
+TEST_F(Physics2DTest, ConsistencyClampsStoredValuesAndPadsShortMatrix)
+{
+    Physics2DSettings& settings = GetPhysics2DSettings();
+    settings.m_VelocityIterations = 0;
+    settings.m_PositionIterations = -4;
+    settings.m_MinPenetrationForPenalty = 5.0f;
+    settings.m_MaxTranslationSpeed = 0.0f;
+    settings.m_TimeToSleep = 2e6f;
+    settings.m_LayerCollisionMatrix.resize_uninitialized(3);
+    std::fill(settings.m_LayerCollisionMatrix.begin(), settings.m_LayerCollisionMatrix.end(), 0u);
+    settings.CheckConsistency();
+    EXPECT_EQ(settings.m_VelocityIterations, 1);
+    EXPECT_EQ(settings.m_PositionIterations, 1);
+    EXPECT_FLOAT_EQ(settings.m_MinPenetrationForPenalty, 1.0f);
+    EXPECT_FLOAT_EQ(settings.m_MaxTranslationSpeed, 0.0001f);
+    EXPECT_FLOAT_EQ(settings.m_TimeToSleep, 1000000.0f);
+    ASSERT_EQ(settings.m_LayerCollisionMatrix.size(), 32u);
+    EXPECT_TRUE(settings.GetIgnoreLayerCollision(2, 5));
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(31, 5));
+}
+
+TEST_F(Physics2DTest, LayerTestReadsOnlyTheFirstLayersRowAndRefusesOutOfRange)
+{
+    Physics2DSettings& settings = GetPhysics2DSettings();
+    settings.SetLayerCollisionRow(3, ~(1u << 3));
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(3, 0));
+    EXPECT_TRUE(settings.GetIgnoreLayerCollision(3, 3));
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(0, 3));
+    for (auto layers : {std::pair{32, 0}, std::pair{-1, 3}})
+    {
+        console.clear();
+        EXPECT_FALSE(settings.GetIgnoreLayerCollision(layers.first, layers.second));
+        ASSERT_FALSE(console.empty());
+        EXPECT_NE(console.front().find("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Physics2DTest, NonZeroGravityWakesSleepingDynamicBodiesWithGravityScale)
+{
+    Rigidbody2D& pulled = Body(1, 0, 0, 1.0f);
+    Rigidbody2D& floating = Body(2, 5, 0, 0.0f);
+    for (auto gravity : {Vector2f{0.0f, 0.0f}, Vector2f{0.0f, -20.0f}})
+    {
+        pulled.GetBody()->SetAwake(false);
+        floating.GetBody()->SetAwake(false);
+        Physics2DSettings& settings = GetPhysics2DSettings();
+        settings.m_Gravity = gravity;
+        settings.ApplyToWorld(*GetPhysics2DWorld());
+        EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, gravity.y);
+        EXPECT_EQ(pulled.GetBody()->IsAwake(), gravity.y != 0.0f);
+        EXPECT_FALSE(floating.GetBody()->IsAwake());
+    }
+}
+
+TEST_F(Physics2DTest, LoadedBounceThresholdReachesFixturesAndLiveContacts)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    Box(1, 0, 0, &body);
+    Box(2, 0.5f, 0);
+    Step();
+    ASSERT_NE(GetPhysics2DWorld()->GetContactList(), nullptr);
+    GetPhysics2DSettings().m_VelocityThreshold = 3.5f;
+    GetPhysics2DSettings().ApplyToWorld(*GetPhysics2DWorld());
+    EXPECT_EQ(colliders[0]->GetFixtures()[0]->GetRestitutionThreshold(), 3.5f);
+    EXPECT_EQ(GetPhysics2DWorld()->GetContactList()->GetRestitutionThreshold(), 3.5f);
+}
+
+// The settings as older data stored them.
+struct OldPhysics2DSettings
+{
+    static const char* GetTypeString() { return "Physics2DSettings"; }
+    int version = 1;
+    bool hitTriggers = false;
+    bool startInColliders = false;
+    bool deleteStopsCallbacks = true;
+    int velocityIterations = 5;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(velocityIterations, "m_VelocityIterations");
+        transfer.Transfer(hitTriggers, "m_RaycastsHitTriggers");
+        transfer.Transfer(startInColliders, "m_RaycastsStartInColliders");
+        transfer.Transfer(deleteStopsCallbacks, "m_DeleteStopsCallbacks");
+        transfer.Align();
+    }
+};
+
+TEST_F(Physics2DTest, OlderDataFillsTheRenamedSwitches)
+{
+    for (int version : {1, 2})
+    {
+        Physics2DSettings& settings = GetPhysics2DSettings();
+        settings.Reset();
+        OldPhysics2DSettings old;
+        old.version = version;
+        const ReadResult result = SafeRead(old, settings);
+        EXPECT_FALSE(result.outOfBounds);
+        EXPECT_EQ(settings.m_VelocityIterations, 5);
+        EXPECT_TRUE(settings.m_ChangeStopsCallbacks) << "the old name of the field is registered";
+        // Only version 1 stored the query switches under the ray-cast names.
+        EXPECT_EQ(settings.m_QueriesHitTriggers, version != 1);
+        EXPECT_EQ(settings.m_QueriesStartInColliders, version != 1);
+        EXPECT_FLOAT_EQ(settings.m_Gravity.y, -9.81f) << "absent fields keep their values";
+    }
+}
+
+TEST_F(Physics2DTest, StoredFormHoldsTheFieldsInOrder)
+{
+    Physics2DSettings& settings = GetPhysics2DSettings();
+    settings.m_Gravity = Vector2f{1.0f, -2.0f};
+    settings.m_ChangeStopsCallbacks = true;
+    settings.SetLayerCollisionRow(4, 0x1234u);
+    const Bytes bytes = WriteToBytes(settings);
+    // gravity 8, reference 12, two ints 8, eleven floats 44, three bools
+    // padded to 4, count 4, 32 rows.
+    ASSERT_EQ(bytes.size(), 8u + 12u + 8u + 44u + 4u + 4u + 128u);
+    EXPECT_EQ(bytes[8 + 12 + 8 + 44 + 2], 1u);
+    TypeTree tree;
+    BuildTree(settings, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+
+    settings.Reset();
+    ASSERT_FALSE(ReadFromBytes<StreamReadTransfer>(bytes, settings).outOfBounds);
+    EXPECT_FLOAT_EQ(settings.m_Gravity.x, 1.0f);
+    EXPECT_TRUE(settings.m_ChangeStopsCallbacks);
+    EXPECT_EQ(settings.m_LayerCollisionMatrix[4], 0x1234u);
+}
+
+TEST_F(Physics2DTest, FinishLoadGivesTheWorldTheLoadedGravity)
+{
+    GetPhysics2DSettings().m_Gravity = Vector2f{0.0f, -20.0f};
+    GetPhysics2DSettings().FinishLoad(AwakeFromLoadMode::Default);
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, -20.0f);
+    GetPhysics2DSettings().Reset();
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, -20.0f) << "reset leaves the world alone";
+    EXPECT_FALSE(GetPhysics2DSettings().GetIgnoreLayerCollision(7, 9));
+}
+
+// ---- world ----
+
+TEST_F(Physics2DTest, EmptyWorldIsMadeAnewWithTheSettingsGravity)
+{
+    GetPhysics2DSettings().m_Gravity = Vector2f{1.0f, 2.0f};
+    Box(1, 0, 0);
+    RecreatePhysics2DWorldIfEmpty();
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().x, 0.0f) << "a world with a ground fixture is kept";
+    colliders.clear();
+    RecreatePhysics2DWorldIfEmpty();
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().x, 1.0f);
+    EXPECT_EQ(GetPhysics2DWorld()->GetBodyCount(), 1);
+}
+
+// ---- contacts ----
+
+TEST_F(Physics2DTest, BeginAndEndBetweenReportsGiveEnterThenExit)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    Box(1, 0, 0, &body).SetIsTrigger(true);
+    Box(2, 0.5f, 0);
+    const Physics2DSettings& settings = GetPhysics2DSettings();
+    GetPhysics2DWorld()->Step(0.02f, settings.m_VelocityIterations, settings.m_PositionIterations);
+    body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
+    GetPhysics2DWorld()->Step(0.02f, settings.m_VelocityIterations, settings.m_PositionIterations);
+    GetCollisionListener2D().ReportContacts();
+    EXPECT_EQ(TakeMessages(), (Strings{"OnTriggerEnter2D body 1", "OnTriggerEnter2D collider 2", "OnTriggerExit2D body 1",
+                                       "OnTriggerExit2D collider 2"}));
+    EXPECT_EQ(GetCollisionListener2D().GetRecordCount(), 0u);
+}
+
+TEST_F(Physics2DTest, CollisionOnOneObjectGivesOneMessagePerSideAndNormalsFaceTheReceiver)
+{
+    Rigidbody2D& body = Body(1, 0, 0.9f);
+    Box(1, 0, 0.9f, &body);
+    Box(2, 0, 0);
+    Step();
+    const Strings got = TakeMessages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].rfind("OnCollisionEnter2D", 0), 0u);
+    ASSERT_EQ(normals.size(), 2u);
+    // The falling box sits above the ground box: its side sees a normal up.
+    const bool firstIsBody = got[0] == "OnCollisionEnter2D body 1";
+    const Vector2f toBody = firstIsBody ? normals[0] : normals[1];
+    const Vector2f toGround = firstIsBody ? normals[1] : normals[0];
+    EXPECT_GT(toBody.y, 0.5f);
+    EXPECT_LT(toGround.y, -0.5f);
+    Step();
+    EXPECT_EQ(TakeMessages().size(), 2u) << "stay while awake";
+}
+
+TEST_F(Physics2DTest, ResizeWhileOverlappingGivesNothingAndExitOnceApart)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    BoxCollider2D& moving = Box(1, 0, 0, &body);
+    moving.SetIsTrigger(true);
+    Box(2, 0.8f, 0);
+    Step();
+    TakeMessages();
+    moving.SetSize(Vector2f{1.2f, 1.2f});
+    Step();
+    for (const std::string& message : TakeMessages())
+        EXPECT_EQ(message.rfind("OnTriggerStay2D", 0), 0u) << message;
+    moving.SetSize(Vector2f{0.1f, 0.1f});
+    Step();
+    EXPECT_EQ(TakeMessages(), (Strings{"OnTriggerExit2D body 1", "OnTriggerExit2D collider 2"}));
+}
+
+TEST_F(Physics2DTest, DisablingWhileTouchingReportsNoExit)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    Box(1, 0, 0, &body).SetIsTrigger(true);
+    Collider2D& other = Box(2, 0.5f, 0);
+    Step();
+    TakeMessages();
+    other.SetEnabled(false);
+    Step(2);
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(Physics2DTest, SleepingPairGivesNoStay)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    Box(1, 0, 0, &body).SetIsTrigger(true);
+    Box(2, 0.5f, 0);
+    Step();
+    TakeMessages();
+    body.GetBody()->SetAwake(false);
+    Step();
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(Physics2DTest, ChangeStopsCallbacksStopsTheOtherSide)
+{
+    for (bool stops : {false, true})
+    {
+        GetPhysics2DSettings().m_ChangeStopsCallbacks = stops;
+        colliders.clear();
+        bodies.clear();
+        Rigidbody2D& body = Body(1, 0, 0);
+        Box(1, 0, 0, &body).SetIsTrigger(true);
+        Collider2D& other = Box(2, 0.5f, 0);
+        onMessage = [&](const Physics2DMessage& message) {
+            EXPECT_TRUE(IsDestroyImmediateDisallowed());
+            if (message.rigidbodyReceiver != nullptr)
+                other.SetEnabled(false);
+        };
+        Step();
+        onMessage = nullptr;
+        EXPECT_FALSE(IsDestroyImmediateDisallowed());
+        EXPECT_EQ(TakeMessages().size(), stops ? 1u : 2u);
+    }
+}
+
+// ---- bodies ----
+
+TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.SetUseAutoMass(true);
+    BoxCollider2D& light = Box(1, 0, 0, &body);
+    auto heavy = std::make_unique<BoxCollider2D>();
+    heavy->facts.gameObjectID = 1;
+    heavy->facts.position = Vector3f{2.0f, 0.0f, 0.0f};
+    heavy->m_Density = 3.0f;
+    heavy->Create(&body);
+    // Boxes of one square unit, rounded by the skin radius.
+    EXPECT_NEAR(body.m_Mass, 4.0f, 0.1f);
+    EXPECT_NEAR(body.GetBody()->GetMass(), body.m_Mass, 1e-4f);
+    heavy->SetIsTrigger(true);
+    EXPECT_NEAR(body.m_Mass, 1.0f, 0.05f);
+    light.SetIsTrigger(true);
+    EXPECT_FLOAT_EQ(body.m_Mass, 1.0f) << "all triggers: mass 1";
+    console.clear();
+    body.SetMass(7.0f);
+    EXPECT_FLOAT_EQ(body.m_Mass, 1.0f);
+    ASSERT_FALSE(console.empty());
+    EXPECT_NE(console.front().find("Mass cannot be set on the rigid-body when it is using auto-mass."),
+              std::string::npos);
+    colliders.push_back(std::move(heavy));
+}
+
+TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
+{
+    // The stored form of constraints 3 (both positions) and 7 (and rotation).
+    for (int stored : {kFreezePositionX | kFreezePositionY, kFreezePositionX | kFreezePositionY | kFreezeRotation})
+    {
+        colliders.clear();
+        bodies.clear();
+        Rigidbody2D& body = Body(1, 0, 0, 1.0f);
+        Box(1, 0, 0, &body);
+        body.SetConstraints(stored);
+        EXPECT_EQ(body.GetConstraintJointCount(), 2);
+        body.GetBody()->ApplyLinearImpulseToCenter(b2Vec2(3.0f, 4.0f), true);
+        body.GetBody()->ApplyAngularImpulse(2.0f, true);
+        Step(5);
+        EXPECT_NEAR(body.facts.position.x, 0.0f, 0.02f);
+        EXPECT_NEAR(body.facts.position.y, 0.0f, 0.02f);
+        if (stored & kFreezeRotation)
+            EXPECT_FLOAT_EQ(body.GetBody()->GetAngle(), 0.0f);
+        else
+            EXPECT_GT(std::fabs(body.GetBody()->GetAngle()), 0.1f);
+    }
+}
+
+TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.SetIsKinematic(true);
+    body.GetBody()->SetLinearVelocity(b2Vec2(0.5f, 0.0f));
+    // Within the library's limit of 2 units per step.
+    body.MovePosition(Vector2f{0.5f, 1.0f});
+    body.MoveRotation(0.5f);
+    EXPECT_NEAR(body.GetVelocity().x, 0.5f, 1e-6f) << "the saved velocity while the move is pending";
+    Step();
+    EXPECT_NEAR(body.facts.position.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body.facts.position.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetAngle(), 0.5f, 1e-4f);
+    EXPECT_FALSE(body.interpolation.positionMovePending);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.5f, 1e-6f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetAngularVelocity(), 0.0f);
+}
+
+TEST_F(Physics2DTest, AnimatedTransformMovesKinematicBodyByVelocityOtherChangesTeleport)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.SetIsKinematic(true);
+    body.GetBody()->SetLinearVelocity(b2Vec2(0.25f, 0.0f));
+    body.facts.position = Vector3f{0.5f, 0.0f, 0.0f};
+    body.TransformChanged(Rigidbody2D::kPositionChanged | Rigidbody2D::kAnimatedPhysics);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 0.0f) << "not teleported";
+    Step();
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f);
+
+    body.facts.position = Vector3f{-3.0f, 1.0f, 0.0f};
+    body.TransformChanged(Rigidbody2D::kPositionChanged);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, -3.0f);
+    EXPECT_FLOAT_EQ(body.interpolation.currentPosition.x, -3.0f);
+    EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f) << "a teleport keeps the velocity";
+}
+
+TEST_F(Physics2DTest, SleepModeTwoStartsAsleepAndZeroWakes)
+{
+    auto body = std::make_unique<Rigidbody2D>();
+    body->m_SleepingMode = 2;
+    body->CreateBody();
+    EXPECT_FALSE(body->GetBody()->IsAwake());
+    body->SetSleepingMode(0);
+    EXPECT_TRUE(body->GetBody()->IsAwake());
+    EXPECT_FALSE(body->GetBody()->IsSleepingAllowed());
+    bodies.push_back(std::move(body));
+}
+
+TEST_F(Physics2DTest, StepKeepsTiltAndZAndResetsNonFinitePose)
+{
+    Rigidbody2D& body = Body(1, 1, 2);
+    body.facts.position.z = 5.0f;
+    const float tilt = 0.3f;
+    body.facts.rotation = Quaternionf{std::sin(tilt / 2), 0.0f, 0.0f, std::cos(tilt / 2)};
+    body.GetBody()->SetAngularVelocity(1.0f);
+    Step();
+    const Quaternionf q = body.facts.rotation;
+    // The tilt about x stays; the twist about z is the body's angle.
+    EXPECT_NEAR(RotationAboutZ(q), body.GetBody()->GetAngle(), 1e-4f);
+    EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y), std::sin(tilt / 2), 1e-4f);
+    EXPECT_FLOAT_EQ(body.facts.position.z, 5.0f);
+
+    body.GetBody()->SetTransform(b2Vec2(std::numeric_limits<float>::quiet_NaN(), 1.0f), 0.0f);
+    Step();
+    EXPECT_FLOAT_EQ(body.facts.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(body.facts.position.y, 0.0f);
+    EXPECT_FLOAT_EQ(body.facts.position.z, 5.0f);
+}
+
+TEST_F(Physics2DTest, InterpolationClampsBothWays)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    body.m_Interpolate = 1;
+    Manager().AddRigidbody(body);
+    body.GetBody()->SetLinearVelocity(b2Vec2(50.0f, 0.0f));
+    Step(2);
+    const float previous = body.interpolation.previousPosition.x;
+    const float current = body.interpolation.currentPosition.x;
+    ASSERT_GT(current, previous);
+    struct Case
+    {
+        float frameTime;
+        float expected;
+    };
+    for (const Case& c : {Case{-1.0f, previous}, Case{5.0f, current}, Case{0.01f, (previous + current) / 2}})
+    {
+        Manager().lastFixedStepTime = 0.0f;
+        Manager().frameTime = c.frameTime;
+        Physics2DInterpolate();
+        EXPECT_NEAR(body.facts.position.x, c.expected, 1e-4f) << c.frameTime;
+    }
+}
+
+TEST_F(Physics2DTest, ZeroScaleLeavesNoFixtureUntilRestored)
+{
+    BoxCollider2D& box = Box(1, 0, 0);
+    box.facts.scale = Vector2f{0.0f, 1.0f};
+    box.Recreate();
+    EXPECT_TRUE(box.GetFixtures().empty());
+    box.facts.scale = Vector2f{1.0f, 1.0f};
+    box.Recreate();
+    EXPECT_EQ(box.GetFixtures().size(), 1u);
+}
+
+// ---- queries ----
+
+TEST_F(Physics2DTest, RayStartingInsideFollowsTheStartInCollidersSwitch)
+{
+    Box(1, 0, 0);
+    for (bool startIn : {true, false})
+    {
+        GetPhysics2DSettings().m_QueriesStartInColliders = startIn;
+        RaycastHit2D hit;
+        const int count = Raycast2D(Vector2f{0, 0}, Vector2f{1, 0}, -1, nullptr, false, &hit, 1, 10.0f, -kInfinity,
+                                    kInfinity);
+        ASSERT_EQ(count, startIn ? 1 : 0) << "the library's ray leaves a box it starts in unreported";
+        if (startIn)
+        {
+            EXPECT_EQ(hit.fraction, 0.0f);
+            EXPECT_EQ(hit.distance, 0.0f);
+            EXPECT_FLOAT_EQ(hit.normal.x, -1.0f);
+        }
+    }
+}
+
+TEST_F(Physics2DTest, InfiniteRayGivesFractionsInWorldUnitsAndNoHitNothing)
+{
+    GetPhysics2DSettings().m_QueriesStartInColliders = false;
+    Box(1, 10, 0);
+    RaycastHit2D hit;
+    ASSERT_EQ(Raycast2D(Vector2f{0, 0}, Vector2f{2, 0}, -1, nullptr, false, &hit, 1, kInfinity, -kInfinity, kInfinity),
+              1);
+    EXPECT_NEAR(hit.fraction, 9.5f, 0.02f);
+    EXPECT_NEAR(hit.distance, 9.5f, 0.02f);
+    EXPECT_EQ(Raycast2D(Vector2f{0, 0}, Vector2f{0, 1}, -1, nullptr, false, &hit, 1, kInfinity, -kInfinity, kInfinity),
+              0);
+    std::vector<RaycastHit2D> hits;
+    EXPECT_EQ(GetRayIntersectionAll2D(Vector3f{50, 50, -10}, Vector3f{0, 0, 1}, -1, nullptr, hits, kInfinity), 0);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(Physics2DTest, OverlapPointOrdersByDepthAndHonoursLimitsAndTriggers)
+{
+    Collider2D& middle = Box(1, 0, 0, nullptr, 2.0f);
+    Collider2D& back = Box(2, 0, 0, nullptr, 5.0f);
+    Collider2D& front = Box(3, 0, 0, nullptr, -1.0f);
+    std::vector<Collider2D*> found;
+    EXPECT_EQ(OverlapPointAll2D(Vector2f{0.1f, 0.1f}, -1, nullptr, found, -kInfinity, kInfinity), 3);
+    EXPECT_EQ(found, (std::vector<Collider2D*>{&front, &middle, &back}));
+    EXPECT_EQ(OverlapPoint2D(Vector2f{0, 0}, -1, nullptr, 0.0f, 2.0f), &middle) << "depth bounds included";
+    EXPECT_EQ(OverlapPoint2D(Vector2f{0, 0}, -1, nullptr, 10.0f, 3.0f), &back) << "bounds swapped";
+    EXPECT_EQ(OverlapPoint2D(Vector2f{0, 0}, -1, nullptr, 6.0f, 9.0f), nullptr);
+
+    front.SetIsTrigger(true);
+    GetPhysics2DSettings().m_QueriesHitTriggers = false;
+    EXPECT_EQ(OverlapPoint2D(Vector2f{0, 0}, -1, nullptr, -kInfinity, kInfinity), &middle);
+    GetPhysics2DSettings().m_QueriesHitTriggers = true;
+    EXPECT_EQ(OverlapPoint2D(Vector2f{0, 0}, -1, nullptr, -kInfinity, kInfinity), &front);
+}
+
+TEST_F(Physics2DTest, CameraRaysMeetCollidersInTheirOwnPlanes)
+{
+    Collider2D& near = Box(1, 0, 0, nullptr, 1.0f);
+    Collider2D& far = Box(2, 0, 0, nullptr, 4.0f);
+    Collider2D& offset = Box(3, 3, 0, nullptr, 2.0f);
+    struct Case
+    {
+        Vector3f origin;
+        Vector3f direction;
+        std::vector<Collider2D*> expected;
+    };
+    const Case cases[] = {
+        {{0.1f, 0.1f, -10.0f}, {0, 0, 1}, {&near, &far}},
+        {{0.1f, 0.1f, 10.0f}, {0, 0, -1}, {&far, &near}},
+        {{0.1f, 0.1f, 0.0f}, {1, 0, 0}, {}},
+        // Slanted: crosses x = 3 at z = 2 but passes beside the others' planes.
+        {{0.0f, 0.0f, -1.0f}, {1, 0, 1}, {&offset}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<RaycastHit2D> hits;
+        GetRayIntersectionAll2D(c.origin, c.direction, -1, nullptr, hits, kInfinity);
+        std::vector<Collider2D*> got;
+        for (const RaycastHit2D& hit : hits)
+            got.push_back(hit.collider);
+        EXPECT_EQ(got, c.expected) << c.origin.z;
+    }
+    RaycastHit2D first;
+    ASSERT_TRUE(Manager().GetRayIntersection(Ray{Vector3f{0.1f, 0.1f, -10.0f}, Vector3f{0, 0, 1}}, -1, first, 100.0f));
+    EXPECT_EQ(first.collider, &near);
+    EXPECT_NEAR(first.distance, 0.11f, 1e-4f) << "fraction of the given distance";
+}
+} // namespace
