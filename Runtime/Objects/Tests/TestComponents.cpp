@@ -22,7 +22,6 @@ void InstallTestComponentFactories()
     TestMeshFilter::InstallFactory();
     TestMeshRenderer::InstallFactory();
     TestSpriteRenderer::InstallFactory();
-    TestAudioSource::InstallFactory();
     TestCanvas::InstallFactory();
     TestRecorder::InstallFactory();
 

@@ -118,7 +118,6 @@ using TestFlareLayer = TestComponent<124, TestBehaviourBase>;
 using TestMeshFilter = TestComponent<33, Orvan::Component>;
 using TestMeshRenderer = TestComponent<23, Orvan::Component>;
 using TestSpriteRenderer = TestComponent<212, Orvan::Component>;
-using TestAudioSource = TestComponent<82, TestBehaviourBase>;
 using TestCanvas = TestComponent<223, TestBehaviourBase>;
 // A plain recording behaviour; Light (108) needs only a Transform.
 using TestRecorder = TestComponent<108, TestBehaviourBase>;
