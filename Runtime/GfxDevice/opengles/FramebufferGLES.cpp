@@ -641,6 +641,11 @@ void FramebufferGLES::ProcessDeferredDeletions()
     m_DeferredRenderbuffers.clear();
 }
 
+void FramebufferGLES::ForgetBackBufferSurfaces()
+{
+    m_BackSetup = MakeRenderTargetSetup(nullptr, nullptr);
+}
+
 void FramebufferGLES::DropAllFramebuffers(bool deleteNames)
 {
     if (m_Blitter && !deleteNames)

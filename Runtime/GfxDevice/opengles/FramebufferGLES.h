@@ -106,6 +106,9 @@ public:
     void ProcessDeferredDeletions();
     // Empties the framebuffer map; deleteNames only while this context is
     // current (framebuffer names belong to one context).
+    // Forgets the back buffer's surfaces: the device calls it when they are
+    // destroyed before the framebuffers are dropped, so nothing reads them.
+    void ForgetBackBufferSurfaces();
     void DropAllFramebuffers(bool deleteNames);
 
     const RenderTargetSetup& Requested() const { return m_Requested; }

@@ -93,6 +93,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // current now, are deleted; the others go with their contexts.
     if (m_Master != nullptr)
     {
+        // The back buffer's surfaces went with the base resources.
+        m_Master->framebuffer.ForgetBackBufferSurfaces();
         m_Master->framebuffer.DropAllFramebuffers(true);
         if (m_Master->vertexArray != 0)
             m_Api->api.glDeleteVertexArrays(1, &m_Master->vertexArray);
