@@ -7,6 +7,7 @@
 #include "Classes/ShellFlags.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 
@@ -102,8 +103,11 @@ int main(int argc, const char** argv)
     std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
     LogLine(summary);
 
-    // Shutdown: the last frame maintenance checks for leaked job memory, then
-    // the main thread's end hands every label back to the bootstrap heap.
+    // Shutdown: the standard defaults are written and released while the
+    // heap they came from still runs; the last frame maintenance checks for
+    // leaked job memory, then the main thread's end hands every label back to
+    // the bootstrap heap.
+    NSUserDefaults::resetStandardUserDefaults();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     LogLine(GetMemoryManager()->IsActive() ? "Memory manager still active after shutdown"

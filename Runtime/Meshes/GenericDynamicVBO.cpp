@@ -59,8 +59,13 @@ GenericDynamicVBO::~GenericDynamicVBO()
         m_Device.DeleteBuffer(buffer);
     for (GfxBuffer* buffer : m_IndexBuffers)
         m_Device.DeleteBuffer(buffer);
+    // The records outlive the buffer but mean nothing without it: their
+    // memory goes back while the heap it came from still runs.
     for (int i = 0; i < 3; ++i)
+    {
         ChunkRecords(i).clear();
+        ChunkRecords(i).shrink_to_fit();
+    }
 }
 
 DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
