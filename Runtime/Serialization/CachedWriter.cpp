@@ -21,7 +21,9 @@ void CachedWriter::Write(const void* source, std::uint64_t size)
 {
     if (size < std::uint64_t(m_BlockEnd - m_Cursor))
     {
-        std::memcpy(m_Cursor, source, size);
+        // An empty array hands over no bytes and may hand over no pointer.
+        if (size != 0)
+            std::memcpy(m_Cursor, source, size);
         m_Cursor += size;
         return;
     }
