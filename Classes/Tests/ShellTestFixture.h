@@ -14,6 +14,7 @@
 #include "Classes/Orvan/DisplayManager.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/Host/UIViewController.h"
+#include "Runtime/Platform/iOS/Notifications.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ struct RecordingEngine
     int orientationFinishes = 0;
     std::vector<std::pair<int, int>> installedBuffers;
     int disconnectedDisplays = 0;
+    // Each frame presents, as the device does.
+    bool presentEachFrame = false;
 };
 RecordingEngine s_Engine;
 
@@ -66,6 +69,8 @@ const ShellEngine kRecordingEngine = {
         if (s_Engine.deferredBecome)
             SendPause(false);
         s_Engine.deferredResign = s_Engine.deferredBecome = false;
+        if (s_Engine.presentEachFrame)
+            NotifyPresent(nullptr);
     },
     [] { ++s_Engine.cleanups; },
     [](bool paused) {

@@ -145,6 +145,27 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
         const std::shared_ptr<UIView>& view = m_RootViewController->view();
         if (view->superview() != this)
             addSubview(view);
+        // The interface turns to an orientation the controller supports, and
+        // its view takes the window's bounds in that orientation.
+        UIApplication& application = UIApplication::sharedApplication();
+        long orientation = application.statusBarOrientation();
+        const unsigned long supported = m_RootViewController->supportedInterfaceOrientations();
+        if (supported != 0 && (supported & (1ul << orientation)) == 0)
+        {
+            for (long candidate = 1; candidate <= 4; ++candidate)
+                if ((supported & (1ul << candidate)) != 0)
+                {
+                    orientation = candidate;
+                    break;
+                }
+            application.setStatusBarOrientation(orientation);
+        }
+        const CGSize size = bounds().size;
+        const bool landscape = orientation == 3 || orientation == 4;
+        const double longSide = std::max(size.width, size.height);
+        const double shortSide = std::min(size.width, size.height);
+        view->setBounds(landscape ? CGRectMake(0.0, 0.0, longSide, shortSide)
+                                  : CGRectMake(0.0, 0.0, shortSide, longSide));
         view->setNeedsLayout();
     }
     if (old != nullptr)
