@@ -4,6 +4,7 @@
 #include "Classes/UI/OrvanViewControllerBase.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <cmath>
 #include <filesystem>
@@ -302,4 +303,19 @@ TEST_F(DisplayAndViewTest, NotificationsArePostedThenKeptForScripts)
     EXPECT_EQ(GetReceivedRemoteNotifications().size(), 1u);
     EXPECT_EQ(GetDeviceToken(), "token");
     EXPECT_EQ(GetRegistrationError(), "unknown error");
+}
+
+TEST_F(DisplayAndViewTest, TouchesOfTheMainViewReachTheTouchInput)
+{
+    StartApp();
+    ResetProcessedTouchCount();
+    const UITouch first{CGPoint{10, 20}};
+    const UITouch second{CGPoint{30, 40}};
+    const UIEvent event{{&first, &second}};
+    OrvanView& view = *Controller().orvanView();
+    view.touchesBegan({&first, &second}, event);
+    view.touchesEnded({&second}, event);
+    EXPECT_EQ(GetProcessedTouchCount(), 3);
+    EXPECT_TRUE(view.multipleTouchEnabled && view.exclusiveTouch);
+    EXPECT_STREQ(OrvanRenderingView::layerClass(), "CAEAGLLayer");
 }

@@ -7,6 +7,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/UIScreen.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 namespace
 {
@@ -160,4 +161,24 @@ void OrvanView::recreateGLESSurface()
         }
     }
     _recreateView = false;
+}
+
+void OrvanView::touchesBegan(const std::vector<const UITouch*>& touches, const UIEvent& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+
+void OrvanView::touchesMoved(const std::vector<const UITouch*>& touches, const UIEvent& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+
+void OrvanView::touchesEnded(const std::vector<const UITouch*>& touches, const UIEvent& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+
+void OrvanView::touchesCancelled(const std::vector<const UITouch*>& touches, const UIEvent& event)
+{
+    ProcessTouches(touches, event.allTouches);
 }

@@ -46,6 +46,12 @@ public:
     void recreateGLESSurfaceIfNeeded();
     void recreateGLESSurface();
 
+    // Handed to the touch input with the event's full set.
+    void touchesBegan(const std::vector<const UITouch*>& touches, const UIEvent& event) override;
+    void touchesMoved(const std::vector<const UITouch*>& touches, const UIEvent& event) override;
+    void touchesEnded(const std::vector<const UITouch*>& touches, const UIEvent& event) override;
+    void touchesCancelled(const std::vector<const UITouch*>& touches, const UIEvent& event) override;
+
     int contentOrientation() const { return _curOrientation; }
     bool needsRecreation() const { return _recreateView; }
 

@@ -22,6 +22,30 @@ enum UIViewAutoresizing
     UIViewAutoresizingFlexibleHeight = 16,
 };
 
+// A finger on the screen, as the host injects it.
+enum UITouchPhase
+{
+    UITouchPhaseBegan,
+    UITouchPhaseMoved,
+    UITouchPhaseStationary,
+    UITouchPhaseEnded,
+    UITouchPhaseCancelled,
+};
+
+struct UITouch
+{
+    CGPoint location; // in the view's points
+    int phase = UITouchPhaseBegan;
+    int tapCount = 1;
+    double timestamp = 0.0;
+};
+
+// The event a touch notification comes with: every touch it holds.
+struct UIEvent
+{
+    std::vector<const UITouch*> allTouches;
+};
+
 class UIView : public std::enable_shared_from_this<UIView>
 {
 public:
@@ -62,6 +86,11 @@ public:
     void bringSubviewToFront(const UIView* view);
 
     virtual void layoutSubviews() {}
+    // The touches of one notification and their event.
+    virtual void touchesBegan(const std::vector<const UITouch*>&, const UIEvent&) {}
+    virtual void touchesMoved(const std::vector<const UITouch*>&, const UIEvent&) {}
+    virtual void touchesEnded(const std::vector<const UITouch*>&, const UIEvent&) {}
+    virtual void touchesCancelled(const std::vector<const UITouch*>&, const UIEvent&) {}
     void setNeedsLayout() { m_NeedsLayout = true; }
     bool needsLayout() const { return m_NeedsLayout; }
     // layoutSubviews when marked, then the same for each subview.
