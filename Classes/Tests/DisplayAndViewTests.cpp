@@ -319,3 +319,32 @@ TEST_F(DisplayAndViewTest, TouchesOfTheMainViewReachTheTouchInput)
     EXPECT_TRUE(view.multipleTouchEnabled && view.exclusiveTouch);
     EXPECT_STREQ(OrvanRenderingView::layerClass(), "CAEAGLLayer");
 }
+
+TEST_F(DisplayAndViewTest, ScreenScalePrefersTheNativeScale)
+{
+    UIScreen zoomed(CGSize{375, 667}, 3.0, 2.608);
+    EXPECT_FLOAT_EQ(ScreenScale(zoomed), 2.608f);
+    UIScreen unknown(CGSize{375, 667}, 2.0, std::nan(""));
+    EXPECT_EQ(ScreenScale(unknown), 1.0f);
+    unknown.setAnswersNativeScale(false);
+    EXPECT_EQ(ScreenScale(unknown), 2.0f);
+}
+
+TEST_F(DisplayAndViewTest, WrongSurfaceAccessorsAndAResolutionChangeKeepTheSettings)
+{
+    StartApp();
+    OrvanDisplaySurfaceBase& surface = *Main().surface();
+    surface.srgb = 1;
+    surface.disableDepthAndStencil = 1;
+    EXPECT_EQ(Main().surfaceGLES(), Main().surface());
+    EXPECT_TRUE(s_Assertions.empty());
+    Main().surfaceMTL();
+    EXPECT_EQ(s_Assertions, (std::vector<std::string>{"_surface->api == apiMetal"}));
+
+    Main().requestRenderingResolution(CGSize{320, 240});
+    NotifyPresent(nullptr);
+    EXPECT_EQ(Main().surface()->srgb, 1);
+    EXPECT_EQ(Main().surface()->disableDepthAndStencil, 1);
+    EXPECT_EQ(Main().requestedRenderingSize(), (CGSize{320, 240}));
+    EXPECT_FALSE(Main().needRecreateSurface());
+}
