@@ -12,6 +12,7 @@
 #include "Platform/Services/AVAudioSession.h"
 #include "Pods/AdMediation/RBWrapper.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/Notifications.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,7 @@ bool OrvanAppController::willFinishLaunchingWithOptions(UIApplication&)
     return true;
 }
 
-bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication&)
+bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& application)
 {
     RBWrapper::start();
 
@@ -73,6 +74,12 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication&)
                                                       [this](const NSNotification&) { audioRouteChangeListenerCallback(); });
 
     LogShellLine("-> applicationDidFinishLaunching()");
+    // A notification the app was launched for reaches the engine, unposted.
+    const UIApplication::LaunchOptions& options = application.launchOptions();
+    if (options.localNotification != nullptr)
+        AddReceivedLocalNotification(*options.localNotification);
+    if (options.remoteNotification != nullptr)
+        AddReceivedRemoteNotification(*options.remoteNotification);
     UIDevice& device = UIDevice::currentDevice();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();

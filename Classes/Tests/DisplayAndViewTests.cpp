@@ -1,4 +1,5 @@
 #include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvanView.h"
 #include "Classes/UI/OrvanViewControllerBase.h"
@@ -285,9 +286,19 @@ TEST_F(DisplayAndViewTest, StatusBarAnswersComeFromTheInformationDictionary)
 
 TEST_F(DisplayAndViewTest, NotificationsArePostedThenKeptForScripts)
 {
-    ASSERT_TRUE(m_Host.launch(AppControllerClassName));
     ClearReceivedNotifications();
     int posted = 0;
+    NSNotificationCenter::defaultCenter().addObserver(&posted, kOrvanDidReceiveLocalNotification,
+                                                      [&](const NSNotification&) { ++posted; });
+    UIApplication::LaunchOptions options;
+    options.localNotification = std::make_shared<NSMutableDictionary>();
+    UIApplication::sharedApplication().setLaunchOptions(options);
+    ASSERT_TRUE(m_Host.launch(AppControllerClassName));
+    UIApplication::sharedApplication().setLaunchOptions({});
+    EXPECT_EQ(GetReceivedLocalNotifications().size(), 1u);
+    EXPECT_EQ(posted, 0) << "a launch option is not posted";
+    NSNotificationCenter::defaultCenter().removeObserver(&posted);
+    ClearReceivedNotifications();
     NSNotificationCenter::defaultCenter().addObserver(&posted, kOrvanDidReceiveRemoteNotification,
                                                       [&](const NSNotification&) { ++posted; });
     UIApplication& application = UIApplication::sharedApplication();
@@ -347,4 +358,38 @@ TEST_F(DisplayAndViewTest, WrongSurfaceAccessorsAndAResolutionChangeKeepTheSetti
     EXPECT_EQ(Main().surface()->disableDepthAndStencil, 1);
     EXPECT_EQ(Main().requestedRenderingSize(), (CGSize{320, 240}));
     EXPECT_FALSE(Main().needRecreateSurface());
+}
+
+TEST_F(DisplayAndViewTest, RotationHandlersFollowTheSystemVersion)
+{
+    StartApp();
+    KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
+    ASSERT_NE(keyboard, nullptr);
+    OrvanLandscapeRightOnlyViewController landscape;
+    ASSERT_TRUE(landscape.usesSizeTransition());
+    UIViewControllerTransitionCoordinator coordinator(RotationDegrees(90));
+    landscape.viewWillTransitionToSize(CGSize{667, 375}, &coordinator);
+    EXPECT_EQ(Controller().interfaceOrientation(), 3);
+    EXPECT_TRUE(keyboard->isReorienting());
+    coordinator.complete();
+    EXPECT_FALSE(keyboard->isReorienting());
+    EXPECT_TRUE(UIView::areAnimationsEnabled());
+
+    // Before OS 8 the older pair runs and posts both orientation notifications.
+    SetVersionFlags("7.1");
+    OrvanPortraitOnlyViewController older;
+    ASSERT_FALSE(older.usesSizeTransition());
+    std::vector<std::string> posted;
+    ViewControllerListener listener;
+    listener.interfaceWillChangeOrientation = [&](const NSNotification& n) { posted.push_back(n.name); };
+    listener.interfaceDidChangeOrientation = [&](const NSNotification& n) { posted.push_back(n.name); };
+    RegisterViewControllerListener(&listener);
+    older.willRotateToInterfaceOrientation(1, 0.3);
+    EXPECT_EQ(Controller().interfaceOrientation(), 1);
+    older.didRotateFromInterfaceOrientation(3);
+    older.viewWillTransitionToSize(CGSize{375, 667}, nullptr);
+    UnregisterViewControllerListener(&listener);
+    EXPECT_EQ(posted, (std::vector<std::string>{kOrvanInterfaceWillChangeOrientation,
+                                                kOrvanInterfaceDidChangeOrientation}));
+    EXPECT_EQ(older.baseRotationCalls(), 3);
 }

@@ -74,6 +74,17 @@ public:
     bool isIgnoringInteractionEvents() const { return m_IgnoringInteraction; }
     void setIgnoringInteractionEvents(bool ignoring) { m_IgnoringInteraction = ignoring; }
 
+    // The launch options' notifications: a local notification or a remote
+    // payload the application was launched for; empty when absent.
+    struct LaunchOptions
+    {
+        std::shared_ptr<NSMutableDictionary> localNotification;
+        std::shared_ptr<NSMutableDictionary> remoteNotification;
+    };
+    const LaunchOptions& launchOptions() const { return m_LaunchOptions; }
+    // Host control, before launch.
+    void setLaunchOptions(LaunchOptions options) { m_LaunchOptions = std::move(options); }
+
     // The interface orientation (1 portrait, 2 upside down, 3 landscape
     // right, 4 landscape left); portrait at start.
     long statusBarOrientation() const { return m_StatusBarOrientation; }
@@ -85,6 +96,7 @@ private:
     std::atomic<bool> m_IdleTimerDisabled{false};
     bool m_IgnoringInteraction = false;
     long m_StatusBarOrientation = 1;
+    LaunchOptions m_LaunchOptions;
     std::unique_ptr<UIApplicationDelegate> m_Delegate;
 };
 
