@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Player/NativePlugins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -159,11 +160,13 @@ RESULT ReadCallback(DSP_STATE* dspState, float* inBuffer, float* outBuffer, unsi
         return result;
     RefreshState(*state);
     bool clearSideChain = false;
+    const std::size_t sideChainSamples = std::min<std::size_t>(
+        std::size_t{length} * static_cast<std::size_t>(std::max(inChannels, 0)), state->sideChainLength);
     if (state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateFlagSideChainTarget) != 0)
     {
         // The producer did not run for this block: its old samples go.
         if (state->currentDSPTick - state->previousDSPTick != length)
-            std::memset(state->sideChainBuffer, 0, sizeof(float) * length * static_cast<unsigned>(inChannels));
+            std::memset(state->sideChainBuffer, 0, sizeof(float) * sideChainSamples);
         else
             clearSideChain = true;
     }
@@ -173,7 +176,7 @@ RESULT ReadCallback(DSP_STATE* dspState, float* inBuffer, float* outBuffer, unsi
                            : 0;
     state->previousDSPTick = state->currentDSPTick;
     if (clearSideChain)
-        std::memset(state->sideChainBuffer, 0, sizeof(float) * length * static_cast<unsigned>(inChannels));
+        std::memset(state->sideChainBuffer, 0, sizeof(float) * sideChainSamples);
     return Answer(result);
 }
 
@@ -290,7 +293,8 @@ const AudioKit::DSP_DESCRIPTION& AudioPluginDefinition::GetDSPDescription() cons
 }
 
 AudioKit::DSP* CreateDSPInstance(const AudioPluginDefinition& entry, AudioKit::System* system, void* effectData,
-                                 float* sideChainBuffer, SpatializerData** spatializerData)
+                                 float* sideChainBuffer, SpatializerData** spatializerData,
+                                 std::uint32_t sideChainLength)
 {
     AudioPluginDescription* description = entry.GetDescription();
     if (system == nullptr || description == nullptr)
@@ -303,6 +307,7 @@ AudioKit::DSP* CreateDSPInstance(const AudioPluginDefinition& entry, AudioKit::S
     state->structSize = 80;
     state->effectData = effectData;
     state->sideChainBuffer = sideChainBuffer;
+    state->sideChainLength = sideChainBuffer != nullptr ? sideChainLength : 0;
     state->description = description;
     Retain(description);
     state->sharedState = &GetAudioSharedDSPState();
