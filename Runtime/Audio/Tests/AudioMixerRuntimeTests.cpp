@@ -515,3 +515,73 @@ TEST_F(MixerTest, SilentMixerSuspendsAndASourceWakesIt)
     EXPECT_EQ(mixer.GetRuntime()->meterStates[0].suspendCountdown.load(), -1);
 }
 } // namespace
+
+namespace
+{
+// Damaged copies of a full record go through the check and, when it passes,
+// through creation, an update, a block of audio and release; nothing may
+// crash or reach outside the record (run under the address checker).
+TEST_F(MixerTest, DamagedRecordsAreRefusedOrRunSafely)
+{
+    TestMixerLayout layout = Groups({-1, 0, 1, 0}, 8);
+    layout.groups[2].solo = true;
+    layout.snapshots[0].overrideTypes = {4};
+    layout.snapshots[0].overrideParameters = {0};
+    layout.snapshots.push_back(layout.snapshots[0]);
+    TestMixerEffect duck;
+    duck.kind = kMixerEffectDuckVolume;
+    duck.group = 1;
+    duck.parameters = {8, 9, 10, 11, 12, 13, 14};
+    TestMixerEffect send;
+    send.kind = kMixerEffectSend;
+    send.group = 2;
+    send.sendTarget = 0;
+    send.wetLevelParameter = 15;
+    TestMixerEffect receive;
+    receive.kind = kMixerEffectReceive;
+    receive.group = 3;
+    TestMixerEffect fader;
+    fader.kind = kMixerEffectEmbeddedFader;
+    fader.group = 2;
+    TestMixerEffect native;
+    native.kind = 1000;
+    native.group = 3;
+    layout.effects = {duck, send, receive, fader, native};
+    layout.effectNames = {"Echo"};
+    layout.sideChainBuffers = 2;
+    layout.exposedParameters = {6};
+    const std::vector<std::uint64_t> original = layout.Build();
+
+    std::uint32_t random = 12345;
+    auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+    int accepted = 0;
+    ScopedLogCapture log;
+    for (int round = 0; round < 400; ++round)
+    {
+        TestMixer& mixer = AddMixer(layout);
+        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(mixer.m_Record.data());
+        const std::size_t size = original.size() * 8;
+        for (std::uint32_t n = 1 + next() % 4; n > 0; --n)
+            bytes[next() % size] = static_cast<std::uint8_t>(next());
+        if (next() % 4 == 0)
+            mixer.m_RecordSize = next() % size;
+        mixer.m_StartSnapshot = static_cast<int>(next() % 5) - 1;
+        mixer.m_EnableSuspend = (next() & 1) != 0;
+        if (CheckMixerLayout(mixer.m_Record.data(), mixer.m_RecordSize))
+            ++accepted;
+        if (mixer.EnsureRuntime())
+        {
+            mixer.UpdateMixer(0.02f);
+            mixer.WakeMixerChain();
+            Advance(256);
+            mixer.ReleaseRuntime();
+        }
+        EXPECT_EQ(mixer.m_Outstanding, 0);
+        m_Manager->RemoveAudioMixer(&mixer);
+    }
+    EXPECT_GT(accepted, 0);
+}
+} // namespace
