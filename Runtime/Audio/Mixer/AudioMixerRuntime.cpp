@@ -79,10 +79,10 @@ bool IsEngineSideChainTarget(std::int32_t kind)
     return kind == kMixerEffectDuckVolume || kind == kMixerEffectReceive;
 }
 
-bool IsBuiltInKind(std::int32_t kind)
+bool IsEngineEffect(std::int32_t kind)
 {
-    return kind < kMixerEffectFirstNative && kind != kMixerEffectDuckVolume && kind != kMixerEffectReceive &&
-           kind != kMixerEffectSend && kind != kMixerEffectEmbeddedFader;
+    return kind == kMixerEffectDuckVolume || kind == kMixerEffectReceive || kind == kMixerEffectSend ||
+           kind == kMixerEffectEmbeddedFader;
 }
 
 // The registered native definition the effect names, or null.
@@ -675,7 +675,7 @@ void IAudioMixer::UpdateMuteSolo()
         {
             const MixerEffectRecord& effect = layout.Effect(e);
             AudioKit::DSP* dsp = m_Runtime->effects[e].dsp;
-            if (effect.group != g || dsp == nullptr || !IsBuiltInKind(effect.kind))
+            if (effect.group != g || dsp == nullptr || IsEngineEffect(effect.kind))
                 continue;
             void* userData = nullptr;
             if (dsp->getUserData(&userData) != AudioKit::OK || userData == nullptr)

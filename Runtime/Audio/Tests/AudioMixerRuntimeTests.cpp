@@ -2,11 +2,13 @@
 
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixerLayout.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/NativePlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,11 @@ class MixerTest : public AudioSceneTest
 {
 protected:
     int BlockFrames() const override { return 256; }
+    void TearDown() override
+    {
+        ClearNativePlugins();
+        AudioSceneTest::TearDown();
+    }
 
     TestMixer& AddMixer(const TestMixerLayout& layout, const char* name = "Mixer")
     {
@@ -583,5 +590,103 @@ TEST_F(MixerTest, DamagedRecordsAreRefusedOrRunSafely)
         m_Manager->RemoveAudioMixer(&mixer);
     }
     EXPECT_GT(accepted, 0);
+}
+} // namespace
+
+namespace
+{
+// A native effect that silences its input and keeps its parameter 0.
+float s_SilencerParameter = 0.0f;
+
+int Silence(AudioEffectState*, float*, float* out, unsigned length, int channels, int)
+{
+    std::fill(out, out + length * static_cast<unsigned>(channels), 0.0f);
+    return 0;
+}
+
+int KeepParameter(AudioEffectState*, int index, float value)
+{
+    if (index == 0)
+        s_SilencerParameter = value;
+    return 0;
+}
+
+int OfferSilencer(AudioEffectDefinition*** definitions)
+{
+    static AudioEffectParameterDefinition s_Parameter = {"Amount", "", "", 0.0f, 10.0f, 0.0f, 1.0f, 1.0f, 0};
+    static AudioEffectDefinition s_Definition = [] {
+        AudioEffectDefinition definition = {};
+        definition.structSize = sizeof(AudioEffectDefinition);
+        definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+        std::strncpy(definition.name, "Silencer", sizeof(definition.name) - 1);
+        definition.numParameters = 1;
+        definition.parameterDefinitions = &s_Parameter;
+        definition.process = &Silence;
+        definition.setFloatParameter = &KeepParameter;
+        return definition;
+    }();
+    static AudioEffectDefinition* s_List[] = {&s_Definition};
+    *definitions = s_List;
+    return 1;
+}
+
+// Group 1 holds an embedded fader and then the native effect, whose wet
+// level is parameter 4 and own parameter parameter 5.
+TestMixerLayout SilencerLayout(float wetLevel)
+{
+    TestMixerLayout layout = Groups({-1, 0}, 2);
+    TestMixerEffect fader;
+    fader.kind = kMixerEffectEmbeddedFader;
+    fader.group = 1;
+    TestMixerEffect silencer;
+    silencer.kind = 1000;
+    silencer.group = 1;
+    silencer.wetLevelParameter = 4;
+    silencer.parameters = {5};
+    layout.effects = {fader, silencer};
+    layout.effectNames = {"Silencer"};
+    layout.snapshots[0].values[4] = wetLevel;
+    layout.snapshots[0].values[5] = 7.0f;
+    layout.exposedParameters = {4};
+    return layout;
+}
+
+TEST_F(MixerTest, NativeEffectSitsBetweenItsWetAndDryPaths)
+{
+    RegisterNativePlugin(&OfferSilencer);
+    s_SilencerParameter = 0.0f;
+    TestMixer& mixer = AddMixer(SilencerLayout(kHalfGainDb));
+    PlayConstant(0.5f, Link(mixer, 1));
+    const float level = MixerDbToLinear(kHalfGainDb);
+    EXPECT_NEAR(Settle(), 0.5f * (1.0f - level), 1e-6f);
+    EXPECT_EQ(s_SilencerParameter, 7.0f);
+    const MixerEffectEntry& entry = mixer.GetRuntime()->effects[1];
+    ASSERT_NE(entry.wetConnection, nullptr);
+    ASSERT_NE(entry.dryConnection, nullptr);
+
+    // The exposed wet level at -80 dB bypasses the effect: the dry path alone
+    // is heard.
+    mixer.GetRuntime()->exposedOverrides[0] = -80.0f;
+    EXPECT_NEAR(Settle(), 0.5f, 1e-6f);
+    bool bypass = false;
+    entry.dsp->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+}
+
+TEST_F(MixerTest, MutedGroupsMarkTheStateOfTheirNativeEffects)
+{
+    RegisterNativePlugin(&OfferSilencer);
+    TestMixerLayout layout = SilencerLayout(0.0f);
+    layout.groups[1].mute = true;
+    TestMixer& mixer = AddMixer(layout);
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    void* userData = nullptr;
+    ASSERT_EQ(mixer.GetRuntime()->effects[1].dsp->getUserData(&userData), AudioKit::OK);
+    EXPECT_EQ(static_cast<AudioEffectState*>(userData)->flags & 4u, 4u);
+    // A muted group answers the parked "MuteGroup".
+    const AudioMixerGroupLink link = GroupLink(&mixer, 1);
+    EXPECT_EQ(mixer.GetGroupChannelGroup(link.identifier), mixer.GetRuntime()->muteGroup);
+    const AudioMixerGroupLink master = GroupLink(&mixer, 0);
+    EXPECT_EQ(mixer.GetGroupChannelGroup(master.identifier), mixer.GetRuntime()->groupChannelGroups[0]);
 }
 } // namespace
