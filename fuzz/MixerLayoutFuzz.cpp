@@ -50,7 +50,7 @@ public:
     const char* GetMixerName() const override { return "Fuzz"; }
     int GetStartSnapshot() const override { return (m_Options >> 1) & 7; }
     bool GetEnableSuspend() const override { return (m_Options & 1) != 0; }
-    float GetSuspendThreshold() const override { return -60.0f; }
+    float GetSuspendThresholdDb() const override { return -60.0f; }
 
 private:
     const void* m_Record;

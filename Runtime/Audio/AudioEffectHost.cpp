@@ -72,8 +72,13 @@ void Release(AudioPluginDescription* description)
 void RefreshState(AudioEffectState& state)
 {
     AudioSharedDSPState& shared = *state.sharedState;
-    const std::uint32_t flags = shared.flags.load(std::memory_order_relaxed);
-    state.flags = (state.flags & ~3u) | (flags & 3u);
+    const std::uint32_t flags = shared.flags.load(std::memory_order_relaxed) & 3u;
+    // The main thread sets other bits of the same word (the mixer's muted
+    // bit): both sides change only their own bits, atomically (relaxed: each
+    // bit stands alone).
+    std::atomic_ref<std::uint32_t> stateFlags(state.flags);
+    stateFlags.fetch_and(~3u | flags, std::memory_order_relaxed);
+    stateFlags.fetch_or(flags, std::memory_order_relaxed);
     state.currentDSPTick = shared.dspTick.load(std::memory_order_relaxed);
     state.sampleRate = shared.sampleRate.load(std::memory_order_relaxed);
     state.dspBufferSize = shared.dspBufferSize.load(std::memory_order_relaxed);

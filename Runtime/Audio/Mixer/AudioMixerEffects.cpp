@@ -346,17 +346,23 @@ AudioEffectDefinition DuckDefinition()
     definition.parameterDefinitions = DuckParameters();
     return definition;
 }
+
+AudioPluginDefinition* MakeDefinition(const AudioEffectDefinition& definition)
+{
+    void* memory = LabelledNew(sizeof(AudioPluginDefinition), kMemAudio, 16, __FILE__, __LINE__);
+    return new (memory) AudioPluginDefinition(definition);
+}
 } // namespace
 
 const AudioPluginDefinition& GetMixerEffectDefinition(MixerEngineEffect effect)
 {
     // Made once, on the main thread, and kept for the process.
     static const AudioPluginDefinition* s_Definitions[] = {
-        new AudioPluginDefinition(DuckDefinition()),
-        new AudioPluginDefinition(EngineDefinition("Receive", kAudioEffectFlagSideChainTarget, &ReceiveProcess)),
-        new AudioPluginDefinition(EngineDefinition("Send", 0, &SendProcess)),
-        new AudioPluginDefinition(EngineDefinition("EmbeddedFader", 0, &FaderProcess)),
-        new AudioPluginDefinition(EngineDefinition("VUFader", 0, &FaderProcess)),
+        MakeDefinition(DuckDefinition()),
+        MakeDefinition(EngineDefinition("Receive", kAudioEffectFlagSideChainTarget, &ReceiveProcess)),
+        MakeDefinition(EngineDefinition("Send", 0, &SendProcess)),
+        MakeDefinition(EngineDefinition("EmbeddedFader", 0, &FaderProcess)),
+        MakeDefinition(EngineDefinition("VUFader", 0, &FaderProcess)),
     };
     return *s_Definitions[static_cast<int>(effect)];
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,8 @@ constexpr float kNotOverridden = -std::numeric_limits<float>::infinity();
 // Mixers routed into one another form a chain; a chain that comes back to
 // itself is cut here.
 constexpr int kMaxMixerChain = 64;
+// The bit of an effect's state flags that tells it its group is muted.
+constexpr std::uint32_t kEffectStateMuted = 4;
 
 using AudioKit::RESULT;
 
@@ -680,11 +683,12 @@ void IAudioMixer::UpdateMuteSolo()
             void* userData = nullptr;
             if (dsp->getUserData(&userData) != AudioKit::OK || userData == nullptr)
                 continue;
-            AudioEffectState* state = static_cast<AudioEffectState*>(userData);
+            // The mixer thread refreshes other bits of the word (see the host).
+            std::atomic_ref<std::uint32_t> flags(static_cast<AudioEffectState*>(userData)->flags);
             if (groupMuted)
-                state->flags |= 4u;
+                flags.fetch_or(kEffectStateMuted, std::memory_order_relaxed);
             else
-                state->flags &= ~4u;
+                flags.fetch_and(~kEffectStateMuted, std::memory_order_relaxed);
         }
     }
     RouteOutputs();
@@ -782,7 +786,7 @@ void IAudioMixer::UpdateMixer(float deltaTime)
         LogError("Mixer is not initialized");
         return;
     }
-    const float threshold = GetEnableSuspend() ? MixerDbToPower(GetSuspendThreshold()) : 0.0f;
+    const float threshold = GetEnableSuspend() ? MixerDbToPower(GetSuspendThresholdDb()) : 0.0f;
     UpdateMixerRuntime(*m_Runtime, deltaTime, threshold);
 }
 

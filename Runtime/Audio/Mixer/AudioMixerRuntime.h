@@ -127,7 +127,7 @@ public:
     virtual const char* GetMixerName() const = 0;
     virtual int GetStartSnapshot() const = 0;
     virtual bool GetEnableSuspend() const = 0;
-    virtual float GetSuspendThreshold() const = 0;  // dB
+    virtual float GetSuspendThresholdDb() const = 0;  // dB
     // The mixer's own settings for a new runtime (exposed values, transitions).
     virtual void ApplyRuntimeSettings(MixerRuntime&) {}
 

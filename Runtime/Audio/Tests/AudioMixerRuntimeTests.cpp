@@ -1,5 +1,6 @@
 #include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 
+#include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
 #include "Runtime/Audio/AudioEffectHost.h"
@@ -7,12 +8,15 @@
 #include "Runtime/Audio/Mixer/AudioMixerLayout.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Player/NativePlugins.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -502,7 +506,7 @@ TEST_F(MixerTest, SilentMixerSuspendsAndASourceWakesIt)
 {
     TestMixer& mixer = AddMixer(Groups({-1}));
     mixer.m_EnableSuspend = true;
-    mixer.m_SuspendThreshold = -60.0f;
+    mixer.m_SuspendThresholdDb = -60.0f;
     ASSERT_TRUE(mixer.EnsureRuntime());
     AudioKit::DSP* head = nullptr;
     mixer.GetRuntime()->groupChannelGroups[0]->getDSPHead(&head);
@@ -688,5 +692,39 @@ TEST_F(MixerTest, MutedGroupsMarkTheStateOfTheirNativeEffects)
     EXPECT_EQ(mixer.GetGroupChannelGroup(link.identifier), mixer.GetRuntime()->muteGroup);
     const AudioMixerGroupLink master = GroupLink(&mixer, 0);
     EXPECT_EQ(mixer.GetGroupChannelGroup(master.identifier), mixer.GetRuntime()->groupChannelGroups[0]);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> s_ConsoleLines;
+
+bool KeepConsoleLine(int, const char* format, va_list args)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, args);
+    s_ConsoleLines.emplace_back(line);
+    return false;
+}
+
+// A library call that fails during creation is printed on the console and
+// the creation goes on.
+TEST_F(MixerTest, LibraryFailuresArePrintedAndPassedOver)
+{
+    TestMixer& mixer = AddMixer(Groups({-1, 0}));
+    s_ConsoleLines.clear();
+    const ConsoleHook previous = GetConsoleHook();
+    SetConsoleHook(&KeepConsoleLine);
+    System()->injectFault(AudioKit::FaultPoint::AddGroup, AudioKit::ERR_INTERNAL);
+    const bool made = mixer.EnsureRuntime();
+    SetConsoleHook(previous);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(s_ConsoleLines.size(), 1u);
+    const std::string& line = s_ConsoleLines[0];
+    EXPECT_EQ(line.rfind("FMOD error in Runtime/Audio/Mixer/AudioMixerRuntime line ", 0), 0u) << line;
+    EXPECT_NE(line.find(std::string(": code=") + AudioKit::ErrorString(AudioKit::ERR_INTERNAL) + " (33)\n"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(mixer.GetRuntime()->meterUnits[1], nullptr);
 }
 } // namespace

@@ -68,7 +68,7 @@ public:
     const char* GetMixerName() const override { return m_Name.c_str(); }
     int GetStartSnapshot() const override { return m_StartSnapshot; }
     bool GetEnableSuspend() const override { return m_EnableSuspend; }
-    float GetSuspendThreshold() const override { return m_SuspendThreshold; }
+    float GetSuspendThresholdDb() const override { return m_SuspendThresholdDb; }
 
     void SetOutput(const AudioMixerGroupLink& output)
     {
@@ -81,7 +81,7 @@ public:
     bool m_HasLayout = true;
     int m_StartSnapshot = 0;
     bool m_EnableSuspend = false;
-    float m_SuspendThreshold = -80.0f;
+    float m_SuspendThresholdDb = -80.0f;
     int m_Outstanding = 0;
 
 private:
