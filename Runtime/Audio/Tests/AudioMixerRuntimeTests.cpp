@@ -5,6 +5,7 @@
 #include "Platform/Audio/DSP.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixerEffects.h"
 #include "Runtime/Audio/Mixer/AudioMixerLayout.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
@@ -726,5 +727,57 @@ TEST_F(MixerTest, LibraryFailuresArePrintedAndPassedOver)
               std::string::npos)
         << line;
     EXPECT_NE(mixer.GetRuntime()->meterUnits[1], nullptr);
+}
+} // namespace
+
+namespace
+{
+// The Send ramps its level across the block from where the last block
+// ended, and neither it nor the Receive reaches past a side-chain buffer
+// shorter than the block.
+TEST_F(MixerTest, SendRampsItsLevelAndSideChainsStayInTheirBuffers)
+{
+    const AudioPluginDefinition& sendDefinition = GetMixerEffectDefinition(MixerEngineEffect::Send);
+    const AudioPluginDefinition& receiveDefinition = GetMixerEffectDefinition(MixerEngineEffect::Receive);
+    MixerEffectEntry entry = {};
+    entry.level.store(1.0f);
+    std::vector<float> sideChain(12, 0.0f);
+    AudioKit::DSP* send = CreateDSPInstance(sendDefinition, System(), &entry, sideChain.data(), nullptr, 8);
+    AudioKit::DSP* receive = CreateDSPInstance(receiveDefinition, System(), nullptr, sideChain.data(), nullptr, 8);
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(receive, nullptr);
+    std::vector<float> in(8, 1.0f), out(8, 0.0f);
+    AudioKit::DSP_STATE sendState = {send, nullptr, 0};
+    // Four frames of two channels: the level moves from 0 to 1 by 1/8 a sample.
+    ASSERT_EQ(sendDefinition.GetDSPDescription().read(&sendState, in.data(), out.data(), 4, 2, 2), AudioKit::OK);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(sideChain[i], static_cast<float>(i) / 8.0f) << i;
+    EXPECT_EQ(out, in);
+    EXPECT_FLOAT_EQ(entry.previousSendLevel, 1.0f);
+
+    // Six frames: the buffer holds eight samples, the rest stay untouched.
+    sideChain.assign(12, 0.0f);
+    sideChain[8] = sideChain[11] = 5.0f;
+    std::vector<float> longIn(12, 1.0f), longOut(12, 0.0f);
+    ASSERT_EQ(sendDefinition.GetDSPDescription().read(&sendState, longIn.data(), longOut.data(), 6, 2, 2),
+              AudioKit::OK);
+    EXPECT_EQ(sideChain[7], 1.0f);
+    EXPECT_EQ(sideChain[8], 5.0f);
+    EXPECT_EQ(sideChain[11], 5.0f);
+    // The Receive's own processing reads no further than the buffer...
+    AudioEffectState state = {};
+    state.sideChainBuffer = sideChain.data();
+    state.sideChainLength = 8;
+    ASSERT_EQ(receiveDefinition.GetDefinition().process(&state, longIn.data(), longOut.data(), 6, 2, 2), 0);
+    EXPECT_EQ(longOut[7], 2.0f);
+    EXPECT_EQ(longOut[8], 1.0f);
+    // ...and the host clears no further for it.
+    AudioKit::DSP_STATE receiveState = {receive, nullptr, 0};
+    ASSERT_EQ(receiveDefinition.GetDSPDescription().read(&receiveState, longIn.data(), longOut.data(), 6, 2, 2),
+              AudioKit::OK);
+    EXPECT_EQ(sideChain[7], 0.0f);
+    EXPECT_EQ(sideChain[8], 5.0f);
+    EXPECT_EQ(send->release(), AudioKit::OK);
+    EXPECT_EQ(receive->release(), AudioKit::OK);
 }
 } // namespace
