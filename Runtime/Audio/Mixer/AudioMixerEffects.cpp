@@ -13,6 +13,9 @@
 
 constexpr int kDuckParameterCount = 7;
 
+// The "Duck Volume" state: level envelope and current gain (mixer thread),
+// then the seven parameters, stored by the main thread and read by the
+// mixer thread block by block (relaxed: each value stands alone).
 struct DuckVolumeState
 {
     float level;

@@ -10,7 +10,6 @@
 // runs on the mixer thread, allocates nothing and never reaches past a
 // side-chain buffer's own length.
 
-#include <cstdint>
 
 class AudioPluginDefinition;
 struct FaderState;
@@ -28,8 +27,3 @@ const AudioPluginDefinition& GetMixerEffectDefinition(MixerEngineEffect effect);
 
 // The meter's smoothing, release and hold settings for a sample rate.
 void ComputeFaderCoefficients(FaderState& state, float sampleRate);
-
-// The "Duck Volume" state: level envelope, current gain and the seven
-// parameters (threshold, ratio, attack, release, make-up gain, knee,
-// side-chain mix), the parameters stored by the main thread.
-struct DuckVolumeState;
