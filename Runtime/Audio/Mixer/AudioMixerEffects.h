@@ -10,7 +10,6 @@
 // runs on the mixer thread, allocates nothing and never reaches past a
 // side-chain buffer's own length.
 
-
 class AudioPluginDefinition;
 struct FaderState;
 
