@@ -25,6 +25,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/Version.h"
@@ -435,6 +436,60 @@ void AudioSeeds()
     SaveDictionary("vorbis", {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis"});
 }
 
+// Mixer layout records: byte 0 the options (see the target), then the record.
+void MixerLayoutSeeds()
+{
+    TestMixerLayout layout;
+    TestMixerSnapshot snapshot;
+    for (std::int32_t g = 0; g < 4; ++g)
+    {
+        TestMixerGroup group;
+        group.parent = g == 0 ? -1 : (g - 1) / 2;
+        group.volumeParameter = static_cast<std::uint32_t>(2 * g);
+        group.pitchParameter = static_cast<std::uint32_t>(2 * g + 1);
+        group.solo = g == 2;
+        group.name = "Group" + std::to_string(g);
+        layout.groups.push_back(group);
+        snapshot.values.insert(snapshot.values.end(), {-3.0f, 1.0f});
+    }
+    snapshot.values.insert(snapshot.values.end(), {-10.0f, 2.0f, 0.1f, 0.3f, 0.0f, 10.0f, 1.0f});
+    snapshot.transitionType = 1;
+    snapshot.overrideTypes = {4};
+    snapshot.overrideParameters = {0};
+    layout.snapshots = {snapshot, snapshot};
+    layout.snapshots[1].values[0] = -80.0f;
+    auto effect = [](std::int32_t kind, std::uint32_t group) {
+        TestMixerEffect made;
+        made.kind = kind;
+        made.group = group;
+        return made;
+    };
+    TestMixerEffect duck = effect(kMixerEffectDuckVolume, 1);
+    duck.parameters = {8, 9, 10, 11, 12, 13, 14};
+    TestMixerEffect send = effect(kMixerEffectSend, 2);
+    send.sendTarget = 0;
+    send.wetLevelParameter = 2;
+    TestMixerEffect native = effect(1000, 3);
+    native.wetLevelParameter = 4;
+    native.linkedEffect = 0;
+    layout.effects = {duck, send, effect(kMixerEffectReceive, 3), effect(kMixerEffectEmbeddedFader, 2), effect(-1, 0),
+                      native};
+    layout.effectNames = {"Echo"};
+    layout.sideChainBuffers = 2;
+    layout.exposedParameters = {6};
+    auto save = [](const char* name, std::uint8_t options, const TestMixerLayout& made) {
+        const std::vector<std::uint64_t> words = made.Build();
+        const std::uint8_t* begin = reinterpret_cast<const std::uint8_t*>(words.data());
+        Save("mixerlayout", name, options, Bytes(begin, begin + words.size() * 8));
+    };
+    save("full", 0, layout);
+    save("suspending", 3, layout);
+    TestMixerLayout single;
+    single.groups = {layout.groups[0]};
+    single.snapshots = {TestMixerSnapshot{{0.0f, 1.0f}}};
+    save("single", 1, single);
+}
+
 // Stored textures: byte 0 the device options (see the target), then the
 // object as the texture writes it.
 void TextureObjectSeeds()
@@ -563,6 +618,7 @@ int main(int argc, char** argv)
     TextureObjectSeeds();
     MeshSeeds();
     AudioSeeds();
+    MixerLayoutSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

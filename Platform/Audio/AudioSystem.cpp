@@ -760,6 +760,14 @@ void System::FinishRelease(DSP* dsp)
     FreeUnit(dsp);
 }
 
+RESULT System::createDSPByType(int, DSP** dsp)
+{
+    if (dsp == nullptr)
+        return ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    return ERR_UNSUPPORTED;
+}
+
 RESULT System::createDSP(const DSP_DESCRIPTION* description, DSP** dsp)
 {
     if (description == nullptr || dsp == nullptr || description->numparameters < 0 ||

@@ -112,6 +112,8 @@ public:
     RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
     RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
     RESULT createDSP(const DSP_DESCRIPTION* description, DSP** dsp);
+    // The library's built-in effects are not offered here: every type answers 80.
+    RESULT createDSPByType(int type, DSP** dsp);
     RESULT createReverb(Reverb** reverb);
 
     // Sounds and channels (Sound.h).

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/DSP.h"
+#include "Platform/Audio/VoiceInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,35 @@ RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
     std::lock_guard<std::mutex> guard(m_System->m_Lock);
     *group = m_Parent;
     return OK;
+}
+
+RESULT ChannelGroup::getNumChannels(int* numchannels)
+{
+    if (numchannels == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(m_System->m_Lock);
+    *numchannels = 0;
+    if (VoiceTable* voices = m_System->m_Voices.get())
+        for (int slot = 0; slot < voices->Count(); ++slot)
+            if (voices->At(slot).active && voices->At(slot).control.group == this)
+                ++*numchannels;
+    return OK;
+}
+
+RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    if (channel == nullptr)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(m_System->m_Lock);
+    *channel = nullptr;
+    if (VoiceTable* voices = m_System->m_Voices.get())
+        for (int slot = 0; slot < voices->Count(); ++slot)
+            if (voices->At(slot).active && voices->At(slot).control.group == this && index-- == 0)
+            {
+                *channel = voices->HandleOf(slot);
+                return OK;
+            }
+    return ERR_INVALID_PARAM;
 }
 
 RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)

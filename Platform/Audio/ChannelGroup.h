@@ -25,6 +25,9 @@ public:
     RESULT getNumGroups(int* numgroups);
     RESULT getGroup(int index, ChannelGroup** group);
     RESULT getParentGroup(ChannelGroup** group);
+    // The live channels whose group this is, in voice-slot order.
+    RESULT getNumChannels(int* numchannels);
+    RESULT getChannel(int index, Channel** channel);
 
     // Puts the unit directly below the head, after the units added before.
     RESULT addDSP(DSP* dsp, DSPConnection** connection);

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Player/NativePlugins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -71,8 +72,13 @@ void Release(AudioPluginDescription* description)
 void RefreshState(AudioEffectState& state)
 {
     AudioSharedDSPState& shared = *state.sharedState;
-    const std::uint32_t flags = shared.flags.load(std::memory_order_relaxed);
-    state.flags = (state.flags & ~3u) | (flags & 3u);
+    const std::uint32_t flags = shared.flags.load(std::memory_order_relaxed) & 3u;
+    // The main thread sets other bits of the same word (the mixer's muted
+    // bit): both sides change only their own bits, atomically (relaxed: each
+    // bit stands alone).
+    std::atomic_ref<std::uint32_t> stateFlags(state.flags);
+    stateFlags.fetch_and(~3u | flags, std::memory_order_relaxed);
+    stateFlags.fetch_or(flags, std::memory_order_relaxed);
     state.currentDSPTick = shared.dspTick.load(std::memory_order_relaxed);
     state.sampleRate = shared.sampleRate.load(std::memory_order_relaxed);
     state.dspBufferSize = shared.dspBufferSize.load(std::memory_order_relaxed);
@@ -159,11 +165,13 @@ RESULT ReadCallback(DSP_STATE* dspState, float* inBuffer, float* outBuffer, unsi
         return result;
     RefreshState(*state);
     bool clearSideChain = false;
+    const std::size_t sideChainSamples = std::min<std::size_t>(
+        std::size_t{length} * static_cast<std::size_t>(std::max(inChannels, 0)), state->sideChainLength);
     if (state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateFlagSideChainTarget) != 0)
     {
         // The producer did not run for this block: its old samples go.
         if (state->currentDSPTick - state->previousDSPTick != length)
-            std::memset(state->sideChainBuffer, 0, sizeof(float) * length * static_cast<unsigned>(inChannels));
+            std::memset(state->sideChainBuffer, 0, sizeof(float) * sideChainSamples);
         else
             clearSideChain = true;
     }
@@ -173,7 +181,7 @@ RESULT ReadCallback(DSP_STATE* dspState, float* inBuffer, float* outBuffer, unsi
                            : 0;
     state->previousDSPTick = state->currentDSPTick;
     if (clearSideChain)
-        std::memset(state->sideChainBuffer, 0, sizeof(float) * length * static_cast<unsigned>(inChannels));
+        std::memset(state->sideChainBuffer, 0, sizeof(float) * sideChainSamples);
     return Answer(result);
 }
 
@@ -290,7 +298,8 @@ const AudioKit::DSP_DESCRIPTION& AudioPluginDefinition::GetDSPDescription() cons
 }
 
 AudioKit::DSP* CreateDSPInstance(const AudioPluginDefinition& entry, AudioKit::System* system, void* effectData,
-                                 float* sideChainBuffer, SpatializerData** spatializerData)
+                                 float* sideChainBuffer, SpatializerData** spatializerData,
+                                 std::uint32_t sideChainLength)
 {
     AudioPluginDescription* description = entry.GetDescription();
     if (system == nullptr || description == nullptr)
@@ -303,6 +312,7 @@ AudioKit::DSP* CreateDSPInstance(const AudioPluginDefinition& entry, AudioKit::S
     state->structSize = 80;
     state->effectData = effectData;
     state->sideChainBuffer = sideChainBuffer;
+    state->sideChainLength = sideChainBuffer != nullptr ? sideChainLength : 0;
     state->description = description;
     Retain(description);
     state->sharedState = &GetAudioSharedDSPState();

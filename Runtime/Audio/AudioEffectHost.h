@@ -126,7 +126,10 @@ struct AudioEffectState
     // The host's own.
     AudioPluginDescription* description;
     AudioKit::DSP* dsp;
-    std::uint8_t reserved2[32];
+    // Floats in sideChainBuffer: a block may hold more samples than the
+    // buffer was made for, and nothing writes past it.
+    std::uint32_t sideChainLength;
+    std::uint8_t reserved2[28];
 };
 
 // One entry of the manager's list of definitions: a reference to a shared
@@ -153,9 +156,11 @@ private:
 };
 
 // A new unit of the definition on system, or null when the library refuses
-// it. spatializerData (optional) receives the instance's SpatializerData.
+// it. spatializerData (optional) receives the instance's SpatializerData;
+// sideChainLength is the number of floats in sideChainBuffer.
 AudioKit::DSP* CreateDSPInstance(const AudioPluginDefinition& entry, AudioKit::System* system, void* effectData,
-                                 float* sideChainBuffer, SpatializerData** spatializerData);
+                                 float* sideChainBuffer, SpatializerData** spatializerData,
+                                 std::uint32_t sideChainLength = 0);
 
 // Refreshes the audio manager's list from the registered native plug-ins;
 // count receives the number of entries; null when none (or audio disabled).

@@ -454,12 +454,29 @@ void AudioManager::RerouteSFXReverb()
     }
 }
 
+void AudioManager::ReleaseMixerRuntimes()
+{
+    for (IntrusiveListNode<AudioMixerLink>* node = m_Mixers.next; node != &m_Mixers; node = node->next)
+        node->owner->MixerReleaseRuntime();
+}
+
+void AudioManager::UpdateSourcesOfMixer(const IAudioMixer* mixer)
+{
+    if (m_DisableAudio)
+        return;
+    ForEachObjectOfClass<AudioSource>([mixer](AudioSource& source) {
+        if (mixer == nullptr || source.GetOutputMixer() == mixer)
+            source.SetupGroups();
+    });
+}
+
 void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // FIXME: script filters release their units here, and reverb zones and
-    // mixers their library objects, once those classes exist.
+    // FIXME: script filters release their units here, and reverb zones
+    // their library objects, once those classes exist.
+    ReleaseMixerRuntimes();
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
     ReleaseGroup(m_ChannelGroup_FX_IgnoreVol);
@@ -565,6 +582,7 @@ void AudioManager::CleanupBeforeDestroy()
             head->next->Unlink();
     while (!m_Listeners.IsEmptyHead())
         m_Listeners.next->Unlink();
+    ReleaseMixerRuntimes();
     while (!m_Mixers.IsEmptyHead())
         m_Mixers.next->Unlink();
     CloseFMOD();

@@ -75,6 +75,8 @@ public:
     AudioMixerLink() : m_MixerNode(this) {}
     virtual ~AudioMixerLink() = default;
     virtual void MixerUpdate(float deltaTime) = 0;
+    // Releases the mixer's library objects (before the library closes).
+    virtual void MixerReleaseRuntime() = 0;
 
     IntrusiveListNode<AudioMixerLink> m_MixerNode;
     bool m_UpdateWithUnscaledTime = false;
@@ -121,6 +123,9 @@ public:
     void RemoveAudioListener(AudioListenerLink* listener);
     void AddAudioMixer(AudioMixerLink* mixer);
     void RemoveAudioMixer(AudioMixerLink* mixer);
+    // Re-applies the output routing of every source whose output group
+    // belongs to the mixer, or of every source for null.
+    void UpdateSourcesOfMixer(const IAudioMixer* mixer);
     // The most recently added listener; null when none.
     AudioListenerLink* GetAudioListener() const;
 
@@ -196,6 +201,7 @@ protected:
 
 private:
     void ApplyVolume();
+    void ReleaseMixerRuntimes();
     void CopySettingsToActive();
     void ApplyVirtualizeEffectsToSources();
     static void ReinitializeScriptSampleBuffers();

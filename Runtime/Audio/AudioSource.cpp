@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFilterUnits.h"
+#include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -295,14 +296,27 @@ void AudioSource::CreateGroups()
     UpdateChannels();
 }
 
+void AudioSource::SetOutputMixerGroup(const AudioMixerGroupLink* group)
+{
+    m_OutputMixerGroup = group;
+    SetupGroups();
+}
+
+IAudioMixer* AudioSource::GetOutputMixer() const
+{
+    return m_OutputMixerGroup != nullptr ? m_OutputMixerGroup->mixer : nullptr;
+}
+
 void AudioSource::SetupGroups()
 {
     AudioManager* manager = RunningManager();
     if (m_dryGroup == nullptr || m_wetGroup == nullptr || manager == nullptr)
         return;
-    // FIXME: an output mixer group routes here once the mixer runtime exists.
-    AudioKit::ChannelGroup* output =
-        BypassListenerEffects
+    AudioKit::ChannelGroup* output = nullptr;
+    if (IAudioMixer* mixer = GetOutputMixer())
+        output = mixer->GetGroupChannelGroup(m_OutputMixerGroup->identifier);
+    if (output == nullptr)
+        output = BypassListenerEffects
             ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                       : manager->GetChannelGroup_NoFX_UseVolume())
             : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
@@ -389,6 +403,8 @@ void AudioSource::Play(double delay)
         return;
     }
     CreateGroups();
+    if (IAudioMixer* mixer = GetOutputMixer())
+        mixer->WakeMixerChain();
     AudioClip* clip = GetClip();
     if (clip != nullptr && clip->GetSoundHandle().IsNull())
         clip->LoadAudioData();
@@ -459,6 +475,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         return;
     }
     CreateGroups();
+    if (IAudioMixer* mixer = GetOutputMixer())
+        mixer->WakeMixerChain();
     if (clip.GetSoundHandle().IsNull())
         clip.LoadAudioData();
 

@@ -109,6 +109,11 @@ public:
     AnimationCurve& GetSpreadCurve() { return spreadCustomCurve; }
     AnimationCurve& GetReverbZoneMixCurve() { return reverbZoneMixCustomCurve; }
 
+    // The output mixer group (not owned; must outlive the source's use of
+    // it) and its mixer; null routes to the audio manager's groups.
+    void SetOutputMixerGroup(const AudioMixerGroupLink* group);
+    IAudioMixer* GetOutputMixer() const;
+
     // Channels and groups.
     void CreateGroups();
     void SetupGroups();
@@ -187,6 +192,9 @@ private:
     IntrusiveListNode<OneShot> m_OneShots;
     PPtr<AudioClip> m_audioClip;
     PPtr<AudioMixerGroup> OutputAudioMixerGroup;
+    // What the output group resolves to: no mixer-group asset class exists,
+    // so a mixer's owner hands the source its group here.
+    const AudioMixerGroupLink* m_OutputMixerGroup = nullptr;
 
     // Run-time state.
     SoundChannel m_Channel;

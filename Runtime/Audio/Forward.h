@@ -5,6 +5,8 @@ class AudioManager;
 class AudioSourceLink;
 class AudioListenerLink;
 class AudioMixerLink;
+class IAudioMixer;
+struct AudioMixerGroupLink;
 class ScriptSampleBuffers;
 class SoundManager;
 class SoundHandle;

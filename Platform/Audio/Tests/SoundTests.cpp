@@ -289,6 +289,40 @@ TEST_F(SoundFixture, EndCallbacksAndStaleHandles)
     EXPECT_EQ(again->setPan(0.0f), OK);
 }
 
+TEST_F(SoundFixture, GroupsListTheirLiveChannels)
+{
+    Init();
+    Sound* sound = FloatSound(std::vector<float>(300, 0.5f), 48000);
+    Channel* first = Play(sound);
+    Channel* second = Play(sound);
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("group", &group), OK);
+    ASSERT_EQ(second->setChannelGroup(group), OK);
+
+    int count = -1;
+    Channel* found = nullptr;
+    ASSERT_EQ(group->getNumChannels(&count), OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(group->getChannel(0, &found), OK);
+    EXPECT_EQ(found, second);
+    EXPECT_EQ(group->getChannel(1, &found), ERR_INVALID_PARAM);
+    EXPECT_EQ(found, nullptr);
+    ASSERT_EQ(m_Master->getNumChannels(&count), OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(m_Master->getChannel(0, &found), OK);
+    EXPECT_EQ(found, first);
+
+    ASSERT_EQ(second->stop(), OK);
+    ASSERT_EQ(group->getNumChannels(&count), OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(group->getNumChannels(nullptr), ERR_INVALID_PARAM);
+
+    // The library's built-in effects are not offered.
+    DSP* dsp = reinterpret_cast<DSP*>(&count);
+    EXPECT_EQ(m_System->createDSPByType(1, &dsp), ERR_UNSUPPORTED);
+    EXPECT_EQ(dsp, nullptr);
+}
+
 TEST_F(SoundFixture, VoicesBeyondTheSoftwareChannelsGoVirtualAndAreTold)
 {
     ASSERT_EQ(m_System->setSoftwareChannels(2), OK);

@@ -114,6 +114,25 @@ TEST_F(EffectHostTest, DefinitionWithoutCallbacksPassesTheSoundThrough)
     EXPECT_EQ(dsp->release(), AudioKit::OK);
 }
 
+// A side-chain target's buffer is cleared for each block, never past its
+// own length, however long the block.
+TEST_F(EffectHostTest, SideChainClearsStopAtTheBufferLength)
+{
+    AudioEffectDefinition definition = Definition("Target");
+    definition.flags = kAudioEffectFlagSideChainTarget;
+    AudioPluginDefinition entry(definition);
+    std::vector<float> sideChain(16, 7.0f);
+    AudioKit::DSP* dsp = CreateDSPInstance(entry, System(), nullptr, sideChain.data(), nullptr, 8);
+    ASSERT_NE(dsp, nullptr);
+    std::vector<float> in(512, 1.0f), out(512, 0.0f);
+    const AudioKit::DSP_DESCRIPTION& description = entry.GetDSPDescription();
+    AudioKit::DSP_STATE state = {dsp, nullptr, 0};
+    EXPECT_EQ(description.read(&state, in.data(), out.data(), 256, 2, 2), AudioKit::OK);
+    for (std::size_t i = 0; i < sideChain.size(); ++i)
+        EXPECT_EQ(sideChain[i], i < 8 ? 0.0f : 7.0f) << i;
+    EXPECT_EQ(dsp->release(), AudioKit::OK);
+}
+
 int Failing(AudioEffectState*, float*, float*, unsigned, int, int)
 {
     return 1;
