@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -213,6 +214,7 @@ void RegisterClassList()
     RegisterTagManagerClass();
     RegisterMonoClasses();
     RegisterSerializationClasses();
+    RegisterAssetBundleClasses();
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
     RegisterPhysicsClasses();
