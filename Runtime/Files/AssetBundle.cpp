@@ -38,7 +38,8 @@ AssetBundle::AssetBundle(MemoryLabel label) : NamedObject(label), m_AssetTable(s
 
 AssetBundle::~AssetBundle()
 {
-    GetAssetBundleManager().ForgetAssetBundle(this);
+    if (AssetBundleManager* manager = GetAssetBundleManagerPtr())
+        manager->ForgetAssetBundle(this);
     // A bundle destroyed without its files being unloaded still gives its
     // reader back, so the archive is not served from a dead bundle.
     if (ArchiveStorageReader* reader = TakeArchiveStorage())

@@ -14,11 +14,9 @@
 #include <cstring>
 #include <map>
 
-namespace
+struct AssetBundleClassCompatibility::Table
 {
-struct ClassCompatibilityTable
-{
-    ClassCompatibilityTable()
+    Table()
     {
         map.set_empty_key(-1);
         map.set_deleted_key(-2);
@@ -26,14 +24,48 @@ struct ClassCompatibilityTable
     google::dense_hash_map<std::int32_t, std::uint32_t> map;
 };
 
-StaticObjectHolder<ClassCompatibilityTable> s_Table(kMemPermanent);
+AssetBundleClassCompatibility::AssetBundleClassCompatibility() : m_Table(new Table) {}
+
+AssetBundleClassCompatibility::~AssetBundleClassCompatibility()
+{
+    delete m_Table;
+}
+
+void AssetBundleClassCompatibility::Register(std::int32_t classID, std::uint32_t packed)
+{
+    m_Table->map[classID] = packed;
+}
+
+bool AssetBundleClassCompatibility::Find(std::int32_t classID, std::uint32_t& packed) const
+{
+    const auto found = m_Table->map.find(classID);
+    if (found == m_Table->map.end())
+        return false;
+    packed = found->second;
+    return true;
+}
+
+void AssetBundleClassCompatibility::Clear()
+{
+    m_Table->map.clear();
+}
+
+template <class Visit>
+std::int32_t AssetBundleClassCompatibility::FindFailing(Visit visit) const
+{
+    for (const auto& [classID, packed] : m_Table->map)
+    {
+        if (!visit(classID, packed))
+            return classID;
+    }
+    return -1;
+}
+
+namespace
+{
+StaticObjectHolder<AssetBundleClassCompatibility> s_Table(kMemPermanent);
 [[maybe_unused]] const int s_TableSetUp =
     s_Table.SetUp("AssetBundle", "AssetBundleClassCompatibility", StaticObjectMode::BuildNow, 0);
-
-ClassCompatibilityTable& GetTable()
-{
-    return *s_Table.GetOrBuild();
-}
 
 constexpr const char kIncompatibleClassesText[] =
     "The AssetBundle '%s' could not be loaded because it contains run-time classes of incompatible version. "
@@ -52,24 +84,14 @@ bool SameHash(const Hash128& a, const Hash128& b)
 }
 } // namespace
 
+AssetBundleClassCompatibility& GetAssetBundleClassCompatibility()
+{
+    return *s_Table.GetOrBuild();
+}
+
 void RegisterAssetBundleClassCompatibility(std::int32_t classID, std::uint32_t low, std::uint32_t high)
 {
-    GetTable().map[classID] = (high << 16) | (low & 0xFFFFu);
-}
-
-bool FindAssetBundleClassCompatibility(std::int32_t classID, std::uint32_t& packed)
-{
-    const auto& map = GetTable().map;
-    const auto found = map.find(classID);
-    if (found == map.end())
-        return false;
-    packed = found->second;
-    return true;
-}
-
-void ClearAssetBundleClassCompatibility()
-{
-    GetTable().map.clear();
+    GetAssetBundleClassCompatibility().Register(classID, (high << 16) | (low & 0xFFFFu));
 }
 
 bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, std::string& text)
@@ -87,18 +109,18 @@ bool CheckAssetBundleClassVersions(const AssetBundle& bundle, const ClassIDSet& 
                                    std::string& text)
 {
     text.clear();
-    for (const auto& [classID, packed] : GetTable().map)
-    {
-        if (classID < 0 || classID >= kClassIDSetSize || !classesInFile.Test(classID))
-            continue;
-        const std::int16_t lowest = std::int16_t(std::uint16_t(packed >> 16));
-        if (bundle.GetRecordedClassVersion(classID) >= lowest)
-            continue;
-        text = Format(kIncompatibleClassesText, bundleName) +
-               Format(" Incompatible class: %s", ClassIDToName(classID));
-        return false;
-    }
-    return true;
+    const std::int32_t failing =
+        GetAssetBundleClassCompatibility().FindFailing([&](std::int32_t classID, std::uint32_t packed) {
+            // Only classes the file stores count.
+            if (classID < 0 || classID >= kClassIDSetSize || !classesInFile.Test(classID))
+                return true;
+            const std::int16_t lowest = std::int16_t(std::uint16_t(packed >> 16));
+            return bundle.GetRecordedClassVersion(classID) >= lowest;
+        });
+    if (failing == -1)
+        return true;
+    text = Format(kIncompatibleClassesText, bundleName) + Format(" Incompatible class: %s", ClassIDToName(failing));
+    return false;
 }
 
 bool CheckAssetBundleTypeHashes(const char* serializedFilePath, const char* bundleName, std::string& text)

@@ -17,11 +17,33 @@ class AssetBundle;
 struct ClassIDSet;
 
 // Class id to (lowest accepted version << 16 | low half).
+class AssetBundleClassCompatibility
+{
+public:
+    AssetBundleClassCompatibility();
+    ~AssetBundleClassCompatibility();
+    AssetBundleClassCompatibility(const AssetBundleClassCompatibility&) = delete;
+    AssetBundleClassCompatibility& operator=(const AssetBundleClassCompatibility&) = delete;
+
+    void Register(std::int32_t classID, std::uint32_t packed);
+    // The packed value of the class; false when the table has no entry.
+    bool Find(std::int32_t classID, std::uint32_t& packed) const;
+    // Empties the table (a fresh engine in tests).
+    void Clear();
+
+private:
+    friend bool CheckAssetBundleClassVersions(const AssetBundle&, const ClassIDSet&, const char*, std::string&);
+    struct Table;
+
+    // The first entry for which visit answers false, or -1 when none does.
+    template <class Visit>
+    std::int32_t FindFailing(Visit visit) const;
+
+    Table* m_Table;
+};
+
+AssetBundleClassCompatibility& GetAssetBundleClassCompatibility();
 void RegisterAssetBundleClassCompatibility(std::int32_t classID, std::uint32_t low, std::uint32_t high);
-// The packed value of the class; false when the table has no entry.
-bool FindAssetBundleClassCompatibility(std::int32_t classID, std::uint32_t& packed);
-// Empties the table (start-up of a fresh engine in tests).
-void ClearAssetBundleClassCompatibility();
 
 bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, std::string& text);
 bool CheckAssetBundleClassVersions(const AssetBundle& bundle, const ClassIDSet& classesInFile,

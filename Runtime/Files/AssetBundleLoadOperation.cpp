@@ -174,7 +174,7 @@ void AssetBundleLoadFromAsyncOperation::CompleteOnMainThread()
     }
 }
 
-void AssetBundleLoadFromAsyncOperation::UndoLoadedFiles(const std::vector<std::string>& files)
+void AssetBundleLoadFromAsyncOperation::UnloadArchiveFiles(const std::vector<std::string>& files)
 {
     PersistentManager& persistentManager = GetPersistentManager();
     for (const std::string& file : files)
@@ -234,7 +234,7 @@ bool AssetBundleLoadFromAsyncOperation::LoadArchiveFiles()
             if (!persistentManager.LoadStream(file.c_str(), file.c_str(), kBundleFileLoadFlags, 0, -1))
             {
                 SetResult(kAssetBundleLoadNotCompatible);
-                UndoLoadedFiles(files);
+                UnloadArchiveFiles(files);
                 return false;
             }
         }
@@ -246,7 +246,7 @@ bool AssetBundleLoadFromAsyncOperation::LoadArchiveFiles()
                 if (!CheckAssetBundleTypeHashes(file.c_str(), m_BundleName.c_str(), text))
                 {
                     SetResult(kAssetBundleLoadNotCompatible, text.c_str());
-                    UndoLoadedFiles(files);
+                    UnloadArchiveFiles(files);
                     return false;
                 }
             }

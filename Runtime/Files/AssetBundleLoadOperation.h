@@ -84,8 +84,8 @@ protected:
 private:
     bool VerifyCRC();
     // Undoes a failed load: unloads the listed files and takes the reader
-    // out of the bundle file system.
-    void UndoLoadedFiles(const std::vector<std::string>& files);
+    // out of the bundle file system again.
+    void UnloadArchiveFiles(const std::vector<std::string>& files);
 
     std::string m_DataPath;
     bool m_DataPathIsCached = false;

@@ -109,6 +109,11 @@ AssetBundleManager& GetAssetBundleManager()
     return *s_Manager.GetOrBuild();
 }
 
+AssetBundleManager* GetAssetBundleManagerPtr()
+{
+    return s_Manager.Get();
+}
+
 void AssetBundleManager::AddAssetBundle(AssetBundle& bundle)
 {
     std::vector<std::string> scenes;
@@ -198,10 +203,10 @@ void AssetBundleManager::UnregisterPendingAssetLoad(AssetLoadOperation* operatio
 
 void AssetBundleManager::CollectPendingAssetInstanceIDs(dynamic_array<int>& out)
 {
-    if (m_Pending->set.empty())
-        return;
     std::set<int> ids;
     {
+        // The set is read under the lock even to learn that it is empty: the
+        // main thread may be adding to it.
         ReadWriteLock::AutoReadLock lock(m_Lock);
         for (AssetLoadOperation* operation : m_Pending->set)
         {

@@ -89,6 +89,8 @@ private:
 // The manager, made by the engine's init table at start-up (or on first use
 // before it) and destroyed at shutdown.
 AssetBundleManager& GetAssetBundleManager();
+// Null while the manager does not exist (before its first use, after shutdown).
+AssetBundleManager* GetAssetBundleManagerPtr();
 
 // The folder of a bundle's files under "archive:/", from its first node's
 // name: the whole name for "CustomAssetBundle..." and "CAB..." names, the

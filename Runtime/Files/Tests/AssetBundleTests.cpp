@@ -89,23 +89,6 @@ struct StoredBundle
     }
 };
 
-// Serialized files find their files through the front end, as in the
-// player, so "archive:/" paths reach the mounted bundles.
-LabelledString FrontEndResolvePath(const char* path)
-{
-    return LabelledString(ResolvePath(path).c_str(), kMemFile);
-}
-
-bool FrontEndGetFileSize(const char* path, std::uint64_t* size)
-{
-    if (!IsFileCreated(path))
-        return false;
-    *size = GetFileLength(path);
-    return true;
-}
-
-constexpr FileCacherServices kFrontEndServices = {&FrontEndResolvePath, &FrontEndGetFileSize};
-
 // The tree of a stand-in object of the named type holding one int.
 struct RawObject
 {
@@ -150,9 +133,11 @@ protected:
     void SetUp() override
     {
         CreateFileSystem();
-        SetFileCacherServices(&kFrontEndServices);
+        // Serialized files find their files through the front end, as in the
+        // player, so "archive:/" paths reach the mounted bundles.
+        SetFileCacherServices(&GetFrontEndFileCacherServices());
         PersistentTest::SetUp();
-        ClearAssetBundleClassCompatibility();
+        GetAssetBundleClassCompatibility().Clear();
         s_ReleasedCacheEntries.clear();
         GetCachingManager().SetReleaseEntryHook(&RecordReleasedEntry);
     }
@@ -169,7 +154,7 @@ protected:
             DestroyObjectHighLevel(bundle);
         }
         GetCachingManager().SetReleaseEntryHook(nullptr);
-        ClearAssetBundleClassCompatibility();
+        GetAssetBundleClassCompatibility().Clear();
         PersistentTest::TearDown();
         SetFileCacherServices(nullptr);
         DestroyFileSystem();
@@ -563,10 +548,8 @@ TEST_F(AssetBundleTest, ArchivesThatCannotBeLoadedAsTheyAre)
     empty.blocks = {{ArchiveTests::BlockKind::Stored, ArchiveTests::Bytes(16, 0)}};
     ArchiveTests::WriteFile(Path("empty.bundle"), empty.Build());
     const LoadOutcome noNodes = Load(Path("empty.bundle"), "empty");
-    if (noNodes.openResult == 0)
-    {
-        EXPECT_EQ(noNodes.code, kAssetBundleLoadNoSerializedData);
-    }
+    EXPECT_EQ(noNodes.openResult, 0);
+    EXPECT_EQ(noNodes.code, kAssetBundleLoadNoSerializedData);
 
     EXPECT_EQ(Load(Path("missing.bundle"), "missing").openResult, -1);
 }
@@ -673,7 +656,7 @@ TEST_F(AssetBundleTest, ClassVersionsAreCheckedForStoredClassesOnly)
 {
     RegisterAssetBundleClassCompatibility(kShaderClassID, 1, 1);
     std::uint32_t packed = 0;
-    ASSERT_TRUE(FindAssetBundleClassCompatibility(kShaderClassID, packed));
+    ASSERT_TRUE(GetAssetBundleClassCompatibility().Find(kShaderClassID, packed));
     EXPECT_EQ(packed, 0x10001u);
 
     const auto shaderBundle = [&](const char* name, std::int32_t recorded) {
