@@ -372,6 +372,9 @@ TEST_F(AssetBundleTest, ReadsEveryStoredVersion)
     current->m_Dependencies = {"x", "y"};
     current->m_IsStreamedSceneAssetBundle = true;
     const std::string thirdPath = WriteFile("third", current, {asset});
+    SerializedWriterOptions bigEndian;
+    bigEndian.bigEndian = true;
+    const std::string swappedPath = WriteFile("swapped", current, {asset}, bigEndian);
     DestroyObjectHighLevel(current);
     DestroyObjectHighLevel(asset);
 
@@ -405,6 +408,15 @@ TEST_F(AssetBundleTest, ReadsEveryStoredVersion)
     EXPECT_EQ(three->m_Dependencies, (std::vector<std::string>{"x", "y"}));
     EXPECT_TRUE(three->m_IsStreamedSceneAssetBundle);
     EXPECT_EQ(three->GetShortNameTable().count("stored"), 1u);
+
+    AssetBundle* swapped = ObjectCast<AssetBundle>(DereferenceInstanceID(IDOf(swappedPath.c_str(), 1)));
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_EQ(swapped->m_RuntimeCompatibility, 7u);
+    EXPECT_EQ(swapped->GetRecordedClassVersion(48), 3);
+    EXPECT_EQ(swapped->m_Dependencies, (std::vector<std::string>{"x", "y"}));
+    ids.clear();
+    EXPECT_TRUE(swapped->CollectPreloadForAsset(IDOf(swappedPath.c_str(), 2), ids));
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), std::vector<int>{IDOf(swappedPath.c_str(), 2)});
 }
 
 TEST_F(AssetBundleTest, ManagerRegistersNamesAndScenes)
