@@ -4,6 +4,7 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Serialization/FileCacherRead.h"
 
 namespace
 {
@@ -141,4 +142,27 @@ void SetCurrentDirectory(const char* path)
 void ResetCurrentDirectory()
 {
     FileSystem::SetCurrentDirectory("");
+}
+
+namespace
+{
+LabelledString FrontEndResolvePath(const char* path)
+{
+    return LabelledString(ResolvePath(path).c_str(), kMemFile);
+}
+
+bool FrontEndGetFileSize(const char* path, std::uint64_t* size)
+{
+    if (!IsFileCreated(path))
+        return false;
+    *size = GetFileLength(path);
+    return true;
+}
+
+constexpr FileCacherServices kFrontEndFileCacherServices = {&FrontEndResolvePath, &FrontEndGetFileSize};
+} // namespace
+
+const FileCacherServices& GetFrontEndFileCacherServices()
+{
+    return kFrontEndFileCacherServices;
 }

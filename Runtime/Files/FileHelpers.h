@@ -12,6 +12,12 @@
 #include <set>
 #include <string>
 
+struct FileCacherServices;
+
+// How serialized files find and size their files through the front end, so
+// that the player data archive and mounted bundles serve them like the disk.
+const FileCacherServices& GetFrontEndFileCacherServices();
+
 // Resolved; IsDirectory and Exists.
 bool IsDirectoryCreated(const char* path);
 // Resolved; not a directory, and exists.

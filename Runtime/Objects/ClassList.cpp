@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -29,8 +30,10 @@
 
 namespace
 {
-// The 79 classes of the system: class id, registered name, base class id,
-// abstract. Ids are sparse; the largest (320) lies below kClassIDBound.
+// The 80 classes of the system: class id, registered name, base class id,
+// abstract. Ids are sparse; the largest (320) lies below kClassIDBound. The
+// object model's own table has 79; the asset bundle object (142) joins them,
+// since bundles are read from files like any other object.
 constexpr SystemClassDescription kSystemClasses[] = {
     {0, "Object", -1, true},
     {1, "GameObject", 18, false},
@@ -90,6 +93,7 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {130, "NamedObject", 18, true},
     {135, "SphereCollider", 56, false},
     {141, "BuildSettings", 6, false},
+    {142, "AssetBundle", 130, false},
     {147, "ResourceManager", 6, false},
     {148, "NetworkView", 8, false},
     {149, "NetworkManager", 6, false},
@@ -213,6 +217,7 @@ void RegisterClassList()
     RegisterTagManagerClass();
     RegisterMonoClasses();
     RegisterSerializationClasses();
+    RegisterAssetBundleClasses();
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
     RegisterPhysicsClasses();

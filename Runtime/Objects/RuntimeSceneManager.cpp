@@ -219,7 +219,7 @@ bool ResolveSceneLoadInfo(const char* nameOrPath, std::int32_t buildIndex, Scene
     }
     else
     {
-        const std::string bundlePath = GetAssetBundleManager().FindScenePath(name);
+        const std::string bundlePath = GetAssetBundleManager().GetStreamedScenePath(name);
         PersistentManager* persistentManager = GetPersistentManagerPtr();
         if (!bundlePath.empty() && persistentManager != nullptr &&
             persistentManager->RegisterPathName(bundlePath.c_str(), false) != -1)

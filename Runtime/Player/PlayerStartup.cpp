@@ -67,23 +67,6 @@ void InstallBuiltinResourceRemaps(const char* applicationFolder)
     manager.SetPathRedirect(ToLower(kBuiltinExtraFile).c_str(), kBuiltinExtraFile);
 }
 
-// Serialized files find and size their files through the front end, so the
-// player data archive serves them like the disk does.
-LabelledString FrontEndResolvePath(const char* path)
-{
-    return LabelledString(ResolvePath(path).c_str(), kMemFile);
-}
-
-bool FrontEndGetFileSize(const char* path, std::uint64_t* size)
-{
-    if (!IsFileCreated(path))
-        return false;
-    *size = GetFileLength(path);
-    return true;
-}
-
-constexpr FileCacherServices kFrontEndFileCacherServices = {&FrontEndResolvePath, &FrontEndGetFileSize};
-
 std::string DataPath(const char* name)
 {
     return PathJoin(s_DataFolder, name);
@@ -175,7 +158,7 @@ void PreInitializePlayer()
     s_EngineCoreInitialized = true;
     StartMainThreadMemory();
     CreateFileSystem();
-    SetFileCacherServices(&kFrontEndFileCacherServices);
+    SetFileCacherServices(&GetFrontEndFileCacherServices());
     // Whoever starts the script runtime later finds every internal call.
     InstallEngineInternalCallRegistration();
     RunInitCallbacks();

@@ -15,43 +15,54 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/CachingManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
-// Ids of the live scene objects of the class that the unload takes down.
-void CollectUnprotectedSceneObjects(int classID, dynamic_array<int>& out)
+bool IsRootGameObject(Object* object)
 {
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    FindObjectsOfClassID(classID, objects, ObjectOrder::ByInstanceID);
-    for (Object* object : objects)
-    {
-        if (!object->IsPersistent() && (object->GetHideFlags() & kSurviveSceneUnloadHideFlag) == 0)
-            out.push_back(object->GetInstanceID());
-    }
+    GameObject* gameObject = ObjectCast<GameObject>(object);
+    if (gameObject == nullptr)
+        return false;
+    const Transform* transform = gameObject->QueryComponent<Transform>();
+    return transform != nullptr && transform->GetParent() == nullptr;
 }
 } // namespace
 
-void UnloadPreviousScene()
+void UnloadSceneObjects()
 {
     const double start = GetTimeSinceStartup();
 
-    // Game objects first, so their components go with them and no component
-    // is refused for a dependency; then whatever component had no game object.
-    // Assets a scene file brought stay for the unused-asset collection that
-    // follows a single load: the new scene's own assets are live already.
     dynamic_array<int> gameObjects(kMemTempAlloc);
-    CollectUnprotectedSceneObjects(GameObject::kClassID, gameObjects);
+    {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        FindObjectsOfClassID(GameObject::kClassID, objects, ObjectOrder::ByInstanceID);
+        for (Object* object : objects)
+        {
+            if (!object->IsPersistent() && (object->GetHideFlags() & kSurviveSceneUnloadHideFlag) == 0)
+                gameObjects.push_back(object->GetInstanceID());
+        }
+    }
+    // Roots first, so each hierarchy goes down in one destruction; then
+    // whatever was not under a destroyed root.
     for (int instanceID : gameObjects)
     {
-        // An earlier destruction may have taken it down with its parent.
-        if (Object* object = FindObjectInIDMap(instanceID))
+        Object* object = FindObjectInIDMap(instanceID);
+        if (object != nullptr && IsRootGameObject(object))
             DestroyObject(object, true);
     }
-    dynamic_array<int> components(kMemTempAlloc);
-    CollectUnprotectedSceneObjects(Orvan::Component::kClassID, components);
-    for (int instanceID : components)
+    for (int instanceID : gameObjects)
     {
         if (Object* object = FindObjectInIDMap(instanceID))
             DestroyObject(object, true);
@@ -60,17 +71,17 @@ void UnloadPreviousScene()
     GetRuntimeSceneManager().UnloadAllScenes();
     GlobalCallbacks::Get().levelObjectsUnloaded.Invoke();
 
-    const double elapsedMs = (GetTimeSinceStartup() - start) * 1000.0;
-    const std::string message = Format("UnloadTime: %f ms\n", elapsedMs);
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeLog, 0);
+    const float elapsedSeconds = float(GetTimeSinceStartup() - start);
+    ConsolePrint("UnloadTime: %f ms\n", double(elapsedSeconds * 1000.0f));
 }
 
-void FinishLevelLoad()
+void CompleteSceneLoad()
 {
     GlobalCallbacks::Get().sceneLoadCompleted.Invoke();
     // The device forgets the state it cached for the old scene's objects.
     if (IsGfxDevice())
         GetGfxDevice()->InvalidateState();
+    ClearLogOnceMessages();
     if (GameManager* manager = GetGlobalManager(ManagerContext::kPhysicsManager))
         manager->FinishLoad(AwakeFromLoadMode::Default);
     if (DelayedCallManager* delayed = GetDelayedCallManager())
@@ -78,4 +89,58 @@ void FinishLevelLoad()
     // The new scene's objects take the current quality level's settings.
     if (QualitySettings* quality = GetQualitySettingsPointer())
         quality->ApplySettings(-1, false);
+}
+
+void UnloadAssetBundleFiles(AssetBundle& bundle, bool unloadAllObjects)
+{
+    GetAssetBundleManager().RemoveAssetBundle(&bundle);
+    ArchiveStorageReader* reader = bundle.GetArchiveStorage();
+    if (reader == nullptr)
+    {
+        ReportLogEntry("Resource file has already been unloaded.", 0, "", 0, kLogModeError, bundle.GetInstanceID());
+        return;
+    }
+    const std::string dataPath = bundle.GetDataPath();
+    const bool cached = bundle.IsDataPathCached();
+
+    PersistentManager& persistentManager = GetPersistentManager();
+    const ArchiveNodes& nodes = reader->GetNodes();
+    const std::string mountPath = nodes.empty() ? std::string(kAssetBundleRoot) : GetArchiveMountPath(nodes[0].path);
+    std::vector<std::string> files;
+    for (const ArchiveNodeEntry& node : nodes)
+    {
+        if ((node.flags & kNodeSerializedFile) != 0)
+            files.push_back(PathJoin(mountPath, node.path));
+    }
+    const int bundleID = bundle.GetInstanceID();
+    for (const std::string& file : files)
+    {
+        if (unloadAllObjects)
+        {
+            dynamic_array<Object*> loaded(kMemTempAlloc);
+            persistentManager.CollectLoadedObjectsOfFile(file.c_str(), loaded);
+            Mutex::AutoLock lock(GetObjectMutex());
+            for (Object* object : loaded)
+            {
+                // The bundle object goes with its own unload, after this.
+                if (object->GetInstanceID() != bundleID)
+                    DeleteRegisteredObject(object);
+            }
+        }
+        persistentManager.ForgetFileMappings(file.c_str());
+    }
+    // The bundle object no longer stands for an object of its file.
+    bundle.SetIsPersistent(false);
+    for (const std::string& file : files)
+        persistentManager.UnloadStream(file.c_str(), true);
+
+    GetAssetBundleFileSystem().RemoveArchive(reader);
+    bundle.TakeArchiveStorage()->Release(kMemFile);
+    bundle.SetDataPath(std::string(), false);
+    if (dataPath.empty())
+        return;
+    if (cached)
+        GetCachingManager().ReleaseEntryInUse(dataPath);
+    else
+        DeleteFileOrDirectory(dataPath.c_str());
 }

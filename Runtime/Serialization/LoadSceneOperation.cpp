@@ -86,7 +86,7 @@ void LoadSceneOperation::Perform()
             preloadIDs.reserve(preload->m_Assets.size());
             for (const PPtr<Object>& asset : preload->m_Assets)
                 preloadIDs.push_back(asset.GetInstanceID());
-            GetAssetBundleManager().CollectPreloadDependencies(nullptr, preload->m_Dependencies, 0, preloadIDs);
+            GetAssetBundleManager().CollectPreloadData(nullptr, preload->m_Dependencies, kPreloadAll, preloadIDs);
         }
     }
 
@@ -238,7 +238,7 @@ void LoadSceneOperation::IntegrateSingleScene(Scene& scene)
 
     if (IAudio* audio = GetIAudio())
         audio->NotifyVideoTexturesSceneLoad();
-    UnloadPreviousScene();
+    UnloadSceneObjects();
 
     for (int instanceID : marked)
     {
@@ -248,7 +248,7 @@ void LoadSceneOperation::IntegrateSingleScene(Scene& scene)
 
     m_AwakeQueue.RegisterObjectInstanceIDs();
     IntegrateScene(scene);
-    FinishLevelLoad();
+    CompleteSceneLoad();
 
     if (m_LoadMode != int(LoadSceneMode::FirstScene))
     {

@@ -216,6 +216,20 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     }
 };
 
+// A multimap transfers like a map; equal keys keep their stored order.
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = true;
+    template <class TransferFunction>
+    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data, kNoTransferMetaFlags);
+    }
+};
+
 // Identifiers ---------------------------------------------------------------------
 
 // "GUID": the four words as "unsigned int" fields "data[0]" to "data[3]".
@@ -308,6 +322,11 @@ struct MinimumStoredSize<LabelledString>
 };
 template <class Key, class Value, class Compare, class Allocator>
 struct MinimumStoredSize<std::map<Key, Value, Compare, Allocator>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
+template <class Key, class Value, class Compare, class Allocator>
+struct MinimumStoredSize<std::multimap<Key, Value, Compare, Allocator>>
 {
     static constexpr std::uint64_t kValue = 4;
 };

@@ -89,7 +89,7 @@ bool PackArchive(const ArchivePackOptions& options, std::string* error)
         std::int64_t size = AddFile(writer, input.diskPath);
         if (size < 0)
             return failed("cannot read '" + input.diskPath + "'");
-        if (!writer.AddNode(input.nodePath.c_str(), 0, offset, std::uint64_t(size)))
+        if (!writer.AddNode(input.nodePath.c_str(), input.flags, offset, std::uint64_t(size)))
             return failed("cannot add node '" + input.nodePath + "'");
         offset += std::uint64_t(size);
     }

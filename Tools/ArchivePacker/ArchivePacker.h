@@ -10,6 +10,7 @@ struct ArchivePackInput
 {
     std::string nodePath;  // path of the node inside the archive
     std::string diskPath;  // file whose bytes the node holds
+    std::uint32_t flags = 0; // node flags (4: a serialized file)
 };
 
 enum class ArchivePackCompression

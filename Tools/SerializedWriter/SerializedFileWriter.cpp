@@ -295,8 +295,9 @@ std::vector<std::uint8_t> SerializedFileWriter::BuildMetadata(std::uint32_t data
                 for (int i = 0; i < 4; ++i)
                     sink.Put(std::uint32_t(0));
             }
+            const auto hash = m_Options.typeHashes.find(type->classID);
             for (int i = 0; i < 4; ++i)
-                sink.Put(std::uint32_t(0));
+                sink.Put(hash != m_Options.typeHashes.end() ? hash->second[std::size_t(i)] : std::uint32_t(0));
             if (m_Options.typeTrees)
                 putTree(*type);
         }

@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/SerializedFileFormat.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ struct SerializedWriterOptions
     std::int64_t lastObjectSizeDelta = 0;    // added to the last object's stored byte size
     std::int32_t externalCountOverride = -1; // stored instead of the real count when not -1
     std::int32_t objectCountOverride = -1;   // stored instead of the real count when not -1
+    // Stored layout hash of the type of each class id listed (all zero
+    // for the others), for the bundle compatibility checks.
+    std::map<int, std::array<std::uint32_t, 4>> typeHashes;
 
 };
 

@@ -14,11 +14,14 @@
 #include "Runtime/Objects/Tests/TestComponents.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/SceneUnloading.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 
 namespace
@@ -316,12 +319,39 @@ protected:
     Scene* m_StartScene = nullptr;
 };
 
+// What the console prints while it lives.
+class ConsoleTextCapture
+{
+public:
+    ConsoleTextCapture()
+    {
+        Text().clear();
+        SetConsoleHook(&Record);
+    }
+    ~ConsoleTextCapture() { SetConsoleHook(nullptr); }
+    static std::string& Text()
+    {
+        static std::string s_Text;
+        return s_Text;
+    }
+
+private:
+    static bool Record(int, const char* format, va_list args)
+    {
+        char line[512];
+        std::vsnprintf(line, sizeof(line), format, args);
+        Text() += line;
+        return false;
+    }
+};
+
 TEST_F(SceneLoadTest, SingleLoadWakesTheSceneInAwakeOrder)
 {
+    ConsoleTextCapture console;
     ScopedLogCapture log;
     Scene* scene = LoadLevel(LoadSceneMode::Single);
     ASSERT_NE(scene, nullptr);
-    EXPECT_TRUE(log.Contains("UnloadTime: "));
+    EXPECT_NE(ConsoleTextCapture::Text().find("UnloadTime: "), std::string::npos);
 
     // The queue held the manager, the game objects, the transforms and the
     // components in their buckets.
@@ -462,6 +492,24 @@ TEST_F(SceneLoadTest, SingleLoadKeepsDontDestroyOnLoadRootsAndAdditiveKeepsTheSc
     EXPECT_EQ(RootNames(*third), (std::vector<std::string>{"Other", "Root"}));
     EXPECT_EQ(GetRuntimeSceneManager().GetActiveScene(), second);
     EXPECT_EQ(audio.levelChanges, 1);
+}
+
+TEST_F(SceneLoadTest, SceneUnloadSparesDontSaveObjects)
+{
+    GameObject& root = CreateGameObject("Root", {"Transform"});
+    GameObject& child = CreateGameObject("Child", {"Transform"});
+    Transform* parent = root.QueryComponent<Transform>();
+    ASSERT_TRUE(child.QueryComponent<Transform>()->SetParent(parent, TransformParentMode::WorldPositionStays));
+    const int rootID = root.GetInstanceID();
+    const int childID = child.GetInstanceID();
+    const int keptID = CreateGameObjectWithHideFlags("Kept", true, kSurviveSceneUnloadHideFlag, {"Transform"})
+                           .GetInstanceID();
+    ConsoleTextCapture console;
+    UnloadSceneObjects();
+    EXPECT_EQ(FindObjectInIDMap(rootID), nullptr);
+    EXPECT_EQ(FindObjectInIDMap(childID), nullptr);
+    EXPECT_NE(FindObjectInIDMap(keptID), nullptr);
+    EXPECT_EQ(ConsoleTextCapture::Text().rfind("UnloadTime: ", 0), 0u);
 }
 
 TEST_F(SceneLoadTest, FirstSceneSkipsTheLevelMessageAndWakesSlotNineTwice)
