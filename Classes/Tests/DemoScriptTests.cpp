@@ -14,6 +14,8 @@
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include "Tests/Support/ChildCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,16 +27,6 @@
 
 namespace
 {
-#define CHILD_CHECK(condition)                                                             \
-    do                                                                                     \
-    {                                                                                      \
-        if (!(condition))                                                                  \
-        {                                                                                  \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            std::_Exit(3);                                                                 \
-        }                                                                                  \
-    } while (0)
-
 // An eighth of a second a frame, exact in binary: the half-second wait
 // spans four frames.
 constexpr std::uint64_t kFrameNanoseconds = 125'000'000;

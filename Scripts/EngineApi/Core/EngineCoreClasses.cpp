@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
@@ -123,6 +124,28 @@ namespace
         }
         Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);
     }
+
+    void RegisterAttributes(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr attribute = ScriptingClassFromName(GetCorlibImage(), "System", "Attribute");
+        Plain<SerializeField>(image, "SerializeField", attribute);
+        Plain<SerializePrivateVariables>(image, "SerializePrivateVariables", attribute);
+        Plain<HideInInspector>(image, "HideInInspector", attribute);
+        Plain<RPC>(image, "RPC", attribute);
+        Plain<SharedBetweenAnimatorsAttribute>(image, "SharedBetweenAnimatorsAttribute", attribute);
+        Plain<AssemblyIsEditorAssembly>(image, "AssemblyIsEditorAssembly", attribute);
+        Plain<ImageEffectOpaque>(image, "ImageEffectOpaque", attribute);
+        Plain<ImageEffectTransformsToLDR>(image, "ImageEffectTransformsToLDR", attribute);
+        {
+            Scripting::ClassBuilder<ISerializationCallbackReceiver> builder(image, kNamespace,
+                                                                            "ISerializationCallbackReceiver", nullptr);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract);
+            constexpr std::uint32_t kAbstract = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+            builder.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize", kAbstract);
+            builder.Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize", kAbstract);
+            builder.Register();
+        }
+    }
 }
 
 void RegisterEngineCoreClasses(ScriptingImagePtr image)
@@ -130,4 +153,5 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterObjects(image);
     RegisterYieldInstructions(image);
     RegisterLog(image);
+    RegisterAttributes(image);
 }
