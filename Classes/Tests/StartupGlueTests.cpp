@@ -4,6 +4,8 @@
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
+#include "Tests/Support/ChildCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,18 +15,6 @@
 
 namespace
 {
-// Inside a death test's child: a failed check ends it with a status the
-// parent reports.
-#define CHILD_CHECK(condition)                                                             \
-    do                                                                                     \
-    {                                                                                      \
-        if (!(condition))                                                                  \
-        {                                                                                  \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            std::_Exit(3);                                                                 \
-        }                                                                                  \
-    } while (0)
-
 int s_Quits = 0;
 
 void PreInitInBatchMode()

@@ -8,7 +8,13 @@
 
 #include "Platform/ManagedRuntime/Forward.h"
 
-#define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY) \
-    ASSEMBLY("mscorlib.dll", nullptr)           \
-    ASSEMBLY("OrvanEngine.dll", nullptr)        \
-    ASSEMBLY("Assembly-CSharp.dll", nullptr)
+// The registration functions, each defined by its assembly's folder: the
+// engine API (Scripts/EngineApi) and the demo scripts (Data/Scripts).
+void RegisterEngineApiAssembly(ScriptingImagePtr image);
+void RegisterOrvanDemoAssembly(ScriptingImagePtr image);
+
+#define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY)              \
+    ASSEMBLY("mscorlib.dll", nullptr)                        \
+    ASSEMBLY("OrvanEngine.dll", &RegisterEngineApiAssembly)  \
+    ASSEMBLY("Assembly-CSharp.dll", nullptr)                 \
+    ASSEMBLY("OrvanDemo.dll", &RegisterOrvanDemoAssembly)

@@ -21,6 +21,7 @@
 // caught and logged. Registration runs on the main thread during start-up.
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -451,6 +452,16 @@ namespace Scripting
                 method.m_NativePointer = reinterpret_cast<const void*>(F);
             m_Definition.m_Members.m_Methods.push_back(std::move(method));
             m_LastAttributes = &m_Definition.m_Members.m_Methods.back().m_Attributes;
+            return *this;
+        }
+
+        // The method registered last is an iterator method: its managed
+        // return type is System.Collections.IEnumerator, whatever object
+        // its C++ form returns.
+        ClassBuilder& ReturnsEnumerator()
+        {
+            if (!m_Definition.m_Members.m_Methods.empty())
+                m_Definition.m_Members.m_Methods.back().m_ReturnClass = &GetScriptingEnumeratorInterface;
             return *this;
         }
 

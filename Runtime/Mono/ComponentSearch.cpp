@@ -48,7 +48,7 @@ bool IsRegisteredClassID(int classID)
     return classID >= 0 && FindRTTIByClassID(classID) != nullptr;
 }
 
-Matcher Classify(ScriptingClassPtr klass)
+Matcher ClassifyComponentSearchType(ScriptingClassPtr klass)
 {
     Matcher matcher;
     matcher.klass = klass;
@@ -169,7 +169,7 @@ ScriptingObjectPtr FindComponentsOfManagedType(const ComponentSearchRequest& req
     const ScriptingClassPtr klass = ScriptingClassFromTypeOf(request.searchType);
     if (klass == nullptr || request.gameObject == nullptr)
         return nullptr;
-    const Matcher matcher = Classify(klass);
+    const Matcher matcher = ClassifyComponentSearchType(klass);
     Search search(request, matcher);
     search.Run();
     if (request.singleResult)

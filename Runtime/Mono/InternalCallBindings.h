@@ -176,3 +176,36 @@ private:
     {
     }
 };
+
+// Object: cloning, destruction, searches, hide flags
+ScriptingObjectPtr Object_Internal_CloneSingle(ScriptingObjectPtr source);
+ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr source, ScriptingObjectPtr parent,
+                                                         std::int32_t worldPositionStays);
+ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObjectPtr source, Vector3f* position,
+                                                                   Quaternionf* rotation);
+ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent(ScriptingObjectPtr source,
+                                                                             ScriptingObjectPtr parent,
+                                                                             Vector3f* position, Quaternionf* rotation);
+std::int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject();
+// Raises OrvanException off the main thread.
+void Object_EnsureRunningOnMainThread();
+// Destroy and DestroyObject both; null and destroyed objects are ignored.
+void Object_Destroy(ScriptingObjectPtr object, float delay);
+void Object_DestroyImmediate(ScriptingObjectPtr object, std::int32_t allowDestroyingAssets);
+void Object_DontDestroyOnLoad(ScriptingObjectPtr object);
+// FindObjectsOfType and FindSceneObjectsOfType both: scene objects only.
+ScriptingArrayPtr Object_FindObjectsOfType(ScriptingObjectPtr type);
+ScriptingArrayPtr Object_FindObjectsOfTypeIncludingAssets(ScriptingObjectPtr type);
+std::int32_t Object_get_hideFlags(ScriptingObjectPtr self);
+void Object_set_hideFlags(ScriptingObjectPtr self, std::int32_t flags);
+std::int32_t Object_DoesObjectWithInstanceIDExist(std::int32_t instanceID);
+
+// GameObject: components by type, searches
+ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type);
+ScriptingObjectPtr GameObject_Find(ScriptingStringPtr path);
+ScriptingObjectPtr GameObject_FindGameObjectWithTag(ScriptingStringPtr tag);
+
+// ScriptableObject
+void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self);
+ScriptingObjectPtr ScriptableObject_CreateInstance(ScriptingStringPtr className);
+ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type);

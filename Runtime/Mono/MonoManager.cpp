@@ -64,6 +64,10 @@ int MonoManager::GetScriptingImageIndex(ScriptingImagePtr image) const
 void MonoManager::FinishLoad(AwakeFromLoadMode mode)
 {
     (void)mode;
+    // Start-up loads the manager before it fills its slot, and every lookup
+    // by name below goes through the slot's manager.
+    if (GetGlobalManager(ManagerContext::kMonoManager) == nullptr)
+        SetGlobalManager(ManagerContext::kMonoManager, this);
     CreateLazyMethodCache();
     LoadScriptingAssemblies();
     LoadCommonScriptingClasses();

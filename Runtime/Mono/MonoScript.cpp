@@ -63,8 +63,10 @@ void MonoScript::CleanupBeforeDestroy()
 void MonoScript::FinishLoad(AwakeFromLoadMode mode)
 {
     TextAsset::FinishLoad(mode);
-    if ((int(mode) & 2) == 0)
-        LoadClass();
+    // A script read from a file loads its class in the second after-load
+    // step; the object model runs no such step of its own, so it follows
+    // here for loaded scripts too.
+    LoadClass();
 }
 
 void MonoScript::Init(const char* text, const char* className, const char* nameSpace, const char* assemblyName,

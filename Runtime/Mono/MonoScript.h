@@ -31,7 +31,8 @@ class MonoScript : public TextAsset
 public:
     // Releases the script cache.
     void CleanupBeforeDestroy() override;
-    // Loads the class unless mode bit 2 is set.
+    // Loads the class (for a script read from a file, in place of the second
+    // after-load step the object model does not have).
     void FinishLoad(AwakeFromLoadMode mode) override;
     const std::string& GetDefinedName() const override { return m_ClassName; }
 

@@ -246,6 +246,12 @@ void GameObject_set_tag(ScriptingObjectPtr self, ScriptingStringPtr name)
     gameObject.SetTag(static_cast<std::uint16_t>(StringToTag(name)));
 }
 
+ScriptingObjectPtr GameObject_FindGameObjectWithTag(ScriptingStringPtr tag)
+{
+    GameObject* found = FindGameObjectWithTag(static_cast<int>(StringToTag(tag)));
+    return found != nullptr ? found->GetCachedScriptingObject() : nullptr;
+}
+
 ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     return Search(Receiver(self), type, false, true, true, 0, true, nullptr);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -244,6 +245,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     ProcessDeferredPlayerEvents();
     if (MessageLoopQueue* queue = GetMessageLoopQueue())
         queue->ExecuteAll();
+    // Coroutine records whose managed handles the finalizer thread let go.
+    Coroutine::ProcessReleasesFromManaged();
 
     // 16-18. Fixed steps.
     CallHook(hooks.DirectorPreFixedUpdate);

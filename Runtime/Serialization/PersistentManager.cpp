@@ -270,10 +270,23 @@ void PersistentManager::BuildFileIndexMaps(std::int32_t fileIndex)
     FileIndexMap& localToGlobal = *m_LocalToGlobalNameSpace[std::size_t(fileIndex)];
     FileIndexMap& globalToLocal = *m_GlobalToLocalNameSpace[std::size_t(fileIndex)];
     const FileIdentifierPages& externals = file.GetExternals();
+    // Data files name each other by bare file name: such a file lies beside
+    // the one naming it, so a file opened by its full path finds its
+    // neighbours under the paths they are opened by.
+    const std::string ownPath(GetFileIdentifier(fileIndex).pathName.c_str());
+    const std::size_t folderEnd = ownPath.rfind('/');
     for (std::size_t i = 0; i < externals.size(); ++i)
     {
         const std::int32_t local = std::int32_t(i + 1);
-        const std::int32_t global = RegisterFileIdentifier(externals[i], true);
+        std::int32_t global;
+        if (folderEnd != std::string::npos && std::strchr(externals[i].pathName.c_str(), '/') == nullptr)
+        {
+            FileIdentifier beside = externals[i];
+            beside.pathName = (ownPath.substr(0, folderEnd + 1) + externals[i].pathName.c_str()).c_str();
+            global = RegisterFileIdentifier(beside, true);
+        }
+        else
+            global = RegisterFileIdentifier(externals[i], true);
         globalToLocal[global] = local;
         localToGlobal[local] = global;
     }

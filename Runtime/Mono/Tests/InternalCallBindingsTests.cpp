@@ -352,3 +352,73 @@ TEST_F(InternalCallBindingsTest, GameObjectAndComponentBindings)
     DebugLogHandler_Internal_Log(3, NewScriptingString("said by a script"), made);
     EXPECT_TRUE(capture.Contains("said by a script"));
 }
+
+TEST_F(InternalCallBindingsTest, ObjectsAreClonedFoundFlaggedAndDestroyed)
+{
+    GameObject& original = CreateGameObject("Original", {"Transform"});
+    const ScriptingObjectPtr wrapper = original.GetCachedScriptingObject();
+
+    // Managed code reads the id straight out of the native object.
+    const std::int32_t offset = Object_GetOffsetOfInstanceIDInCPlusPlusObject();
+    EXPECT_EQ(offset, 8);
+    std::int32_t id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(&original) + offset, sizeof(id));
+    EXPECT_EQ(id, original.GetInstanceID());
+    EXPECT_EQ(Object_DoesObjectWithInstanceIDExist(0), 0);
+    EXPECT_EQ(Object_DoesObjectWithInstanceIDExist(id), 1);
+    Object_EnsureRunningOnMainThread();
+
+    const ScriptingObjectPtr clone = Object_Internal_CloneSingle(wrapper);
+    auto* copy = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(clone));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &original);
+    EXPECT_STREQ(copy->GetName(), "Original(Clone)");
+    EXPECT_EQ(Raised([] { Object_Internal_CloneSingle(nullptr); }), "NullReferenceException: ");
+    // The parent is resolved like a receiver.
+    EXPECT_EQ(Raised([&] { Object_Internal_CloneSingleWithParent(wrapper, nullptr, 1); }), "NullReferenceException: ");
+
+    const Vector3f position(1.0f, 2.0f, 3.0f);
+    Vector3f at = position;
+    Quaternionf rotation(0.0f, 0.0f, 0.0f, 1.0f);
+    const ScriptingObjectPtr placed = Object_INTERNAL_CALL_Internal_InstantiateSingle(wrapper, &at, &rotation);
+    auto* placedObject = static_cast<GameObject*>(GetCachedPtrFromScriptingObject(placed));
+    ASSERT_NE(placedObject, nullptr);
+    EXPECT_EQ(placedObject->QueryTransform()->GetPosition(), position);
+
+    Object_set_hideFlags(wrapper, 4);
+    EXPECT_EQ(Object_get_hideFlags(wrapper), 4);
+    Object_set_hideFlags(wrapper, 0);
+
+    // Found by name and by path; a missing name finds nothing.
+    EXPECT_EQ(GameObject_Find(NewScriptingString("Original")), wrapper);
+    EXPECT_EQ(GameObject_Find(NewScriptingString("Nobody")), nullptr);
+    EXPECT_EQ(Raised([] { GameObject_FindGameObjectWithTag(NewScriptingString("Nowhere")); }),
+              "OrvanException: Tag: Nowhere is not defined.");
+
+    // Null and destroyed objects are ignored by the destroy calls.
+    Object_Destroy(nullptr, 0.0f);
+    Object_DestroyImmediate(nullptr, 0);
+    Object_DontDestroyOnLoad(nullptr);
+    Object_DestroyImmediate(clone, 0);
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(clone), nullptr);
+    Object_DestroyImmediate(clone, 0);
+    EXPECT_EQ(Object_DoesObjectWithInstanceIDExist(id), 1);
+    Object_DestroyImmediate(placed, 0);
+    Object_DestroyImmediate(wrapper, 0);
+    EXPECT_EQ(Object_DoesObjectWithInstanceIDExist(id), 0);
+}
+
+TEST_F(InternalCallBindingsTest, AddingAComponentByTypeReportsRefusalsAndYieldsNull)
+{
+    GameObject& holder = CreateGameObject("Holder", {"Transform"});
+    const ScriptingObjectPtr wrapper = holder.GetCachedScriptingObject();
+    const ScriptingObjectPtr type = ScriptingClassGetSystemType(MonoTests::FindTestClass("Scripts", "Unrelated"));
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(GameObject_Internal_AddComponentWithType(wrapper, type), nullptr);
+        EXPECT_TRUE(capture.Contains("AddComponent asking for \"Unrelated\" which is not a Orvan engine type."));
+    }
+    EXPECT_EQ(holder.GetComponentCount(), 1);
+    EXPECT_EQ(Raised([&] { GameObject_Internal_AddComponentWithType(nullptr, type); }), "NullReferenceException: ");
+    DestroyObject(&holder);
+}

@@ -1,0 +1,142 @@
+// The demo data's script behaviour in the player, headless on a stepped
+// clock: Awake, then Start, which waits half a second of game time, then one
+// Update a frame, with the line after the wait in the frame that reaches it.
+
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+#include "Tests/Support/ChildCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// An eighth of a second a frame, exact in binary: the half-second wait
+// spans four frames.
+constexpr std::uint64_t kFrameNanoseconds = 125'000'000;
+std::uint64_t s_Now = 1'000'000'000;
+
+std::uint64_t ReadSteppedClock(void*)
+{
+    return s_Now;
+}
+
+std::vector<std::string> ScriptLines(const ScopedLogCapture& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& message : log.GetMessages())
+    {
+        if (message.rfind("DemoBehaviour.", 0) == 0)
+            lines.push_back(message);
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Runs in the death test's child: start-up happens once a process.
+[[noreturn]] void BuildTheDemoData(const std::string& home)
+{
+    StartMainThreadMemory();
+    CreateFileSystem();
+    CreateObjectRegistry();
+    CreateEventManager();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
+    std::string error;
+    if (!BuildDataFolderFromFile(ORVAN_SOURCE_DIR "/Data/demo.json", home + "/Data", &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(3);
+    }
+    std::_Exit(0);
+}
+
+[[noreturn]] void RunTheDemoOnASteppedClock(const std::string& home)
+{
+    SetTimeSinceStartupClock(&ReadSteppedClock, nullptr);
+    ScopedLogCapture log;
+
+    static const char* kArguments[] = {"orvan-player", "-batchmode"};
+    PreInitApplication(2, kArguments);
+    FoundationSetHomeDirectory(home);
+    FoundationSetMainBundlePath(home);
+    CHILD_CHECK(InitApplicationNoGraphics(home.c_str()));
+    CHILD_CHECK(InitApplicationGraphics());
+    StartFirstScene();
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        s_Now += kFrameNanoseconds;
+        PlayerLoopStep(false);
+    }
+    const std::vector<std::string> lines = ScriptLines(log);
+    // Start runs before the first frame's Update. The frame after the scene
+    // load leaves game time where it was, so the wait is over in the sixth
+    // frame, whose delayed calls follow its Update.
+    const std::vector<std::string> expected = {
+        "DemoBehaviour.Awake",
+        "DemoBehaviour.Start: waiting 0.5 s",
+        "DemoBehaviour.Update 1",
+        "DemoBehaviour.Update 2",
+        "DemoBehaviour.Update 3",
+        "DemoBehaviour.Update 4",
+        "DemoBehaviour.Update 5",
+        "DemoBehaviour.Update 6",
+        "DemoBehaviour.Start: resumed after the wait, at update 6",
+        "DemoBehaviour.Update 7",
+        "DemoBehaviour.Update 8",
+    };
+    if (lines != expected)
+    {
+        std::fprintf(stderr, "script lines:\n%s", Joined(lines).c_str());
+        std::_Exit(4);
+    }
+    CHILD_CHECK(!log.Contains("Unable to find type [OrvanEngine.dll]OrvanEngine.MonoBehaviour"));
+    CleanupPlayer();
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(DemoScriptTest, BehaviourWakesStartsUpdatesAndResumesAfterItsWait)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The children run this body again from the start: they take the
+    // folder the parent made from the environment.
+    std::string home;
+    if (const char* inherited = std::getenv("ORVAN_DEMO_SCRIPT_HOME"))
+        home = inherited;
+    else
+    {
+        home = (std::filesystem::temp_directory_path() / "orvan-demo-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(home.data()), nullptr);
+        ::setenv("ORVAN_DEMO_SCRIPT_HOME", home.c_str(), 1);
+    }
+    // Each in a process of its own: the data builder and the player both
+    // start the object model.
+    EXPECT_EXIT(BuildTheDemoData(home), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunTheDemoOnASteppedClock(home), testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(home);
+    ::unsetenv("ORVAN_DEMO_SCRIPT_HOME");
+}

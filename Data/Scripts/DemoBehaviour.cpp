@@ -1,0 +1,60 @@
+#include "Data/Scripts/DemoBehaviour.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/YieldInstructions.h"
+
+#include <string>
+
+namespace OrvanDemo
+{
+    using OrvanEngine::Debug;
+    using Scripting::Ref;
+
+    namespace
+    {
+        constexpr float kWaitSeconds = 0.5f;
+
+        Scripting::Enumerator StartRoutine(Ref<DemoBehaviour> self)
+        {
+            Debug::Log("DemoBehaviour.Start: waiting 0.5 s", self);
+            co_yield OrvanEngine::WaitForSeconds::New(kWaitSeconds);
+            Debug::Log(("DemoBehaviour.Start: resumed after the wait, at update " +
+                        std::to_string(self->m_Updates))
+                           .c_str(),
+                       self);
+        }
+    }
+
+    void DemoBehaviour::Awake()
+    {
+        Debug::Log("DemoBehaviour.Awake", this);
+    }
+
+    Ref<System::Object> DemoBehaviour::Start()
+    {
+        return StartRoutine(this);
+    }
+
+    void DemoBehaviour::Update()
+    {
+        ++m_Updates;
+        Debug::Log(("DemoBehaviour.Update " + std::to_string(m_Updates)).c_str(), this);
+    }
+}
+
+void RegisterOrvanDemoAssembly(ScriptingImagePtr image)
+{
+    using OrvanDemo::DemoBehaviour;
+    // The engine API comes first: the behaviour derives from it.
+    LoadScriptingAssembly("OrvanEngine.dll");
+    Scripting::ClassBuilder<DemoBehaviour> builder(image, "OrvanDemo", "DemoBehaviour",
+                                                   OrvanEngine::MonoBehaviour::s_ScriptingClass);
+    builder.Field("m_Updates", &DemoBehaviour::m_Updates, kFieldAttributePrivate);
+    ORVAN_SCRIPTING_METHOD(builder, Awake);
+    ORVAN_SCRIPTING_METHOD(builder, Start).ReturnsEnumerator();
+    ORVAN_SCRIPTING_METHOD(builder, Update);
+    builder.Register();
+}

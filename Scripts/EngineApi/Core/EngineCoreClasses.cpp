@@ -1,0 +1,157 @@
+#include "Scripts/EngineApi/Core/EngineCoreClasses.h"
+
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/YieldInstructions.h"
+
+namespace
+{
+    using namespace OrvanEngine;
+
+    constexpr char kNamespace[] = "OrvanEngine";
+
+    // A class whose registration adds nothing to its parent's.
+    template <class T>
+    ScriptingClassPtr Plain(ScriptingImagePtr image, const char* name, ScriptingClassPtr parent)
+    {
+        return Scripting::RegisterClass<T>(image, kNamespace, name, parent);
+    }
+
+    void RegisterObjects(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        ScriptingClassPtr object;
+        {
+            Scripting::ClassBuilder<Object> builder(image, kNamespace, "Object", root);
+            ORVAN_SCRIPTING_FIELD(builder, m_NativePointer);
+            builder.StaticField("s_InstanceIdOffset", &Object::s_InstanceIdOffset, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_METHOD(builder, GetInstanceID);
+            ORVAN_SCRIPTING_METHOD(builder, get_name);
+            ORVAN_SCRIPTING_METHOD(builder, set_name);
+            ORVAN_SCRIPTING_METHOD(builder, ToString);
+            builder.Property("name", "get_name", "set_name");
+            object = builder.Register();
+        }
+        ScriptingClassPtr component;
+        {
+            Scripting::ClassBuilder<Component> builder(image, kNamespace, "Component", object);
+            ORVAN_SCRIPTING_METHOD(builder, get_transform);
+            ORVAN_SCRIPTING_METHOD(builder, get_gameObject);
+            builder.Property("transform", "get_transform").Property("gameObject", "get_gameObject");
+            component = builder.Register();
+        }
+        Plain<Transform>(image, "Transform", component);
+        ScriptingClassPtr behaviour;
+        {
+            Scripting::ClassBuilder<Behaviour> builder(image, kNamespace, "Behaviour", component);
+            ORVAN_SCRIPTING_METHOD(builder, get_enabled);
+            ORVAN_SCRIPTING_METHOD(builder, set_enabled);
+            builder.Property("enabled", "get_enabled", "set_enabled");
+            behaviour = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<MonoBehaviour> builder(image, kNamespace, "MonoBehaviour", behaviour);
+            builder.Method<static_cast<Scripting::Ref<Coroutine> (MonoBehaviour::*)(Scripting::Ref<System::Object>)>(
+                &MonoBehaviour::StartCoroutine)>("StartCoroutine");
+            ORVAN_SCRIPTING_METHOD(builder, StopCoroutine);
+            ORVAN_SCRIPTING_METHOD(builder, StopAllCoroutines);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GameObject> builder(image, kNamespace, "GameObject", object);
+            ORVAN_SCRIPTING_METHOD(builder, get_transform);
+            ORVAN_SCRIPTING_METHOD(builder, SetActive);
+            ORVAN_SCRIPTING_METHOD(builder, get_activeSelf);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, Find);
+            builder.Property("transform", "get_transform").Property("activeSelf", "get_activeSelf");
+            builder.Register();
+        }
+        ScriptingClassPtr scriptableObject;
+        {
+            Scripting::ClassBuilder<ScriptableObject> builder(image, kNamespace, "ScriptableObject", object);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, CreateInstance);
+            scriptableObject = builder.Register();
+        }
+        Plain<StateMachineBehaviour>(image, "StateMachineBehaviour", scriptableObject);
+    }
+
+    void RegisterYieldInstructions(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        const ScriptingClassPtr yield = Plain<YieldInstruction>(image, "YieldInstruction", root);
+        {
+            Scripting::ClassBuilder<Coroutine> builder(image, kNamespace, "Coroutine", yield);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<WaitForSeconds> builder(image, kNamespace, "WaitForSeconds", yield);
+            ORVAN_SCRIPTING_FIELD(builder, m_Seconds);
+            builder.Method<&WaitForSeconds::Construct>(".ctor");
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+            builder.Register();
+        }
+        Plain<WaitForEndOfFrame>(image, "WaitForEndOfFrame", yield);
+        Plain<WaitForFixedUpdate>(image, "WaitForFixedUpdate", yield);
+        {
+            Scripting::ClassBuilder<AsyncOperation> builder(image, kNamespace, "AsyncOperation", yield);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SetupCoroutine> builder(image, kNamespace, "SetupCoroutine", root);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMoveNext);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMember);
+            builder.Register();
+        }
+    }
+
+    void RegisterLog(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        Plain<DebugLogHandler>(image, "DebugLogHandler", root);
+        {
+            Scripting::ClassBuilder<Debug> builder(image, kNamespace, "Debug", root);
+            builder.Method<static_cast<void (*)(Scripting::Ref<System::Object>, Scripting::Ref<Object>)>(&Debug::Log)>(
+                "Log", kMethodAttributePublic | kMethodAttributeStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarning);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, LogError);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, LogException);
+            builder.Register();
+        }
+        Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);
+    }
+
+    void RegisterAttributes(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr attribute = ScriptingClassFromName(GetCorlibImage(), "System", "Attribute");
+        Plain<SerializeField>(image, "SerializeField", attribute);
+        Plain<SerializePrivateVariables>(image, "SerializePrivateVariables", attribute);
+        Plain<HideInInspector>(image, "HideInInspector", attribute);
+        Plain<RPC>(image, "RPC", attribute);
+        Plain<SharedBetweenAnimatorsAttribute>(image, "SharedBetweenAnimatorsAttribute", attribute);
+        Plain<AssemblyIsEditorAssembly>(image, "AssemblyIsEditorAssembly", attribute);
+        Plain<ImageEffectOpaque>(image, "ImageEffectOpaque", attribute);
+        Plain<ImageEffectTransformsToLDR>(image, "ImageEffectTransformsToLDR", attribute);
+        {
+            Scripting::ClassBuilder<ISerializationCallbackReceiver> builder(image, kNamespace,
+                                                                            "ISerializationCallbackReceiver", nullptr);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract);
+            constexpr std::uint32_t kAbstract = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+            builder.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize", kAbstract);
+            builder.Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize", kAbstract);
+            builder.Register();
+        }
+    }
+}
+
+void RegisterEngineCoreClasses(ScriptingImagePtr image)
+{
+    RegisterObjects(image);
+    RegisterYieldInstructions(image);
+    RegisterLog(image);
+    RegisterAttributes(image);
+}

@@ -1,0 +1,175 @@
+// The engine API's script logic in "OrvanEngine.dll": the engine object
+// null and equality rules, the instance id read from the native object, the
+// coroutine step and call by name, the script log.
+
+#include "Platform/ManagedRuntime/ManagedCoroutine.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/YieldInstructions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace
+{
+    using OrvanEngine::Object;
+    using Scripting::Ref;
+
+    class EngineApiEnvironment : public testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            InstallEngineInternalCallRegistration();
+            static const char* const kArguments[] = {"EngineApiCoreTests"};
+            ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
+            ASSERT_NE(LoadScriptingAssembly("OrvanEngine"), nullptr);
+        }
+        void TearDown() override { CleanupScriptingRuntime(); }
+    };
+
+    testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EngineApiEnvironment);
+
+    // A wrapper bound to a stand-in native object: the bytes where engine
+    // objects keep their instance id.
+    struct NativeStandIn
+    {
+        void* m_VirtualTable;
+        std::int32_t m_InstanceID;
+    };
+
+    Ref<Object> NewWrapper(NativeStandIn* native)
+    {
+        auto* wrapper = static_cast<Object*>(NewScriptingObject(Object::s_ScriptingClass));
+        wrapper->m_NativePointer.m_Value = reinterpret_cast<std::intptr_t>(native);
+        return wrapper;
+    }
+
+    // The exception class's name and message of what the call raised; empty
+    // when it raised nothing.
+    template <class Call>
+    std::string Raised(Call call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            const ScriptingExceptionPtr exception = thrown.GetException();
+            return std::string(ScriptingClassGetName(GetScriptingObjectClass(exception))) + ": " +
+                   ScriptingStringToUTF8(exception->m_Message.Get());
+        }
+        return std::string();
+    }
+
+    Scripting::Enumerator TwoSteps()
+    {
+        co_yield nullptr;
+        co_yield nullptr;
+    }
+
+    std::uint8_t Step(Ref<System::Object> enumerator)
+    {
+        std::uint8_t result = 7;
+        OrvanEngine::SetupCoroutine::InvokeMoveNext(enumerator,
+                                                    Scripting::NativeInt{reinterpret_cast<std::intptr_t>(&result)});
+        return result;
+    }
+}
+
+TEST(EngineObjectTest, DestroyedWrappersEqualNullButNotEachOther)
+{
+    NativeStandIn native{nullptr, 42};
+    const Ref<Object> live = NewWrapper(&native);
+    const Ref<Object> dead = NewWrapper(nullptr);
+    const Ref<Object> otherDead = NewWrapper(nullptr);
+    struct Case
+    {
+        const char* name;
+        const Object* left;
+        const Object* right;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"both null", nullptr, nullptr, true},
+        {"live against null", live.Get(), nullptr, false},
+        {"null against live", nullptr, live.Get(), false},
+        {"dead against null", dead.Get(), nullptr, true},
+        {"null against dead", nullptr, dead.Get(), true},
+        {"two dead wrappers", dead.Get(), otherDead.Get(), false},
+        {"a wrapper with itself", dead.Get(), dead.Get(), true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Object::CompareEngineObjects(test.left, test.right), test.equal);
+    }
+    EXPECT_TRUE(Object::IsAlive(live.Get()));
+    EXPECT_FALSE(Object::IsAlive(dead.Get()));
+    EXPECT_FALSE(Object::IsAlive(nullptr));
+}
+
+TEST(EngineObjectTest, InstanceIdIsReadFromTheNativeObject)
+{
+    NativeStandIn native{nullptr, 1234};
+    EXPECT_EQ(NewWrapper(&native)->GetInstanceID(), 1234);
+    EXPECT_EQ(Object::s_InstanceIdOffset, 8);
+    native.m_InstanceID = -6;
+    EXPECT_EQ(NewWrapper(&native)->GetInstanceID(), -6);
+    EXPECT_EQ(NewWrapper(nullptr)->GetInstanceID(), 0);
+}
+
+TEST(EngineObjectTest, InstantiatingNothingIsAnArgumentError)
+{
+    EXPECT_EQ(Raised([] { Object::Instantiate(nullptr); }),
+              "ArgumentException: The Object you want to instantiate is null.");
+}
+
+TEST(SetupCoroutineTest, InvokeMoveNextStoresEachStepsAnswer)
+{
+    const Ref<System::Object> enumerator = TwoSteps();
+    EXPECT_EQ(Step(enumerator), 1);
+    EXPECT_EQ(Step(enumerator), 1);
+    EXPECT_EQ(Step(enumerator), 0);
+    EXPECT_EQ(Raised([&] { OrvanEngine::SetupCoroutine::InvokeMoveNext(enumerator, Scripting::NativeInt{0}); }),
+              "ArgumentException: The result address of a coroutine step is null.");
+}
+
+TEST(SetupCoroutineTest, InvokeMemberCallsTheTargetsMethodByName)
+{
+    // Any object's class is searched, base classes included; a boxed value
+    // argument reaches a value parameter unboxed.
+    const Ref<System::Object> target = NewScriptingObject(OrvanEngine::WaitForSeconds::s_ScriptingClass);
+    EXPECT_EQ(Raised([&] {
+                  OrvanEngine::SetupCoroutine::InvokeMember(target, NewScriptingString("Vanish"), nullptr);
+              }),
+              "MissingMethodException: Method 'Vanish' not found.");
+    const float seconds = 2.5f;
+    OrvanEngine::SetupCoroutine::InvokeMember(target, NewScriptingString(".ctor"),
+                                              BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &seconds));
+    EXPECT_EQ(static_cast<OrvanEngine::WaitForSeconds*>(target.Get())->m_Seconds, 2.5f);
+}
+
+TEST(DebugTest, LogWritesTheMessagesText)
+{
+    ScopedLogCapture capture;
+    OrvanEngine::Debug::Log(Ref<System::Object>(NewScriptingString("from a script")));
+    OrvanEngine::Debug::Log(Ref<System::Object>(nullptr));
+    OrvanEngine::Debug::LogWarning(Ref<System::Object>(OrvanEngine::WaitForSeconds::New(1.0f)));
+    const auto entries = capture.GetEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, "from a script");
+    EXPECT_EQ(entries[1].message, "Null");
+    EXPECT_EQ(entries[2].message, "OrvanEngine.WaitForSeconds");
+    EXPECT_EQ(entries[2].type, LogType::Warning);
+}

@@ -1,0 +1,114 @@
+#include "Scripts/EngineApi/Core/YieldInstructions.h"
+
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Scripts/EngineApi/Core/EngineCalls.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace OrvanEngine
+{
+    using Scripting::Ref;
+
+    namespace
+    {
+        // The method of that name and parameter count on the class or its
+        // nearest base that has one.
+        ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int parameterCount)
+        {
+            std::vector<ScriptingMethodPtr> methods;
+            for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
+            {
+                methods.clear();
+                GetScriptingClassMethods(current, methods);
+                for (ScriptingMethodPtr method : methods)
+                {
+                    if (std::strcmp(ScriptingMethodGetName(method), name) == 0 &&
+                        ScriptingMethodGetParamCount(method) == parameterCount)
+                        return method;
+                }
+            }
+            return nullptr;
+        }
+
+        ScriptingMethodPtr EnumeratorMoveNext()
+        {
+            static ScriptingMethodPtr s_MoveNext = FindMethod(GetScriptingEnumeratorInterface(), "MoveNext", 0);
+            return s_MoveNext;
+        }
+
+        [[noreturn]] void Rethrow(ScriptingExceptionPtr exception)
+        {
+            ThrowScriptingException(exception);
+        }
+    }
+
+    void Coroutine::Finalize()
+    {
+        ORVAN_ENGINE_CALL("OrvanEngine.Coroutine", "ReleaseCoroutine").Call<void>(static_cast<ScriptingObjectPtr>(this));
+    }
+
+    Ref<WaitForSeconds> WaitForSeconds::New(float seconds)
+    {
+        auto* made = static_cast<WaitForSeconds*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(seconds);
+        return made;
+    }
+
+    Ref<WaitForEndOfFrame> WaitForEndOfFrame::New()
+    {
+        return static_cast<WaitForEndOfFrame*>(NewScriptingObject(s_ScriptingClass));
+    }
+
+    Ref<WaitForFixedUpdate> WaitForFixedUpdate::New()
+    {
+        return static_cast<WaitForFixedUpdate*>(NewScriptingObject(s_ScriptingClass));
+    }
+
+    void SetupCoroutine::InvokeMoveNext(Ref<System::Object> enumerator, Scripting::NativeInt resultAddress)
+    {
+        if (resultAddress.m_Value == 0)
+            RaiseArgumentException("%s", "The result address of a coroutine step is null.");
+        if (enumerator == nullptr)
+            RaiseNullReferenceException("%s", "");
+        const ScriptingMethodPtr moveNext = ScriptingObjectGetVirtualMethod(enumerator.Get(), EnumeratorMoveNext());
+        Scripting::Bool answer = false;
+        ScriptingExceptionPtr exception = nullptr;
+        InvokeScriptingMethodValue(moveNext, enumerator.Get(), nullptr, &answer, &exception);
+        if (exception != nullptr)
+            Rethrow(exception);
+        *reinterpret_cast<std::uint8_t*>(resultAddress.m_Value) = answer ? 1 : 0;
+    }
+
+    Ref<System::Object> SetupCoroutine::InvokeMember(Ref<System::Object> target, Ref<System::String> name,
+                                                      Ref<System::Object> argument)
+    {
+        if (target == nullptr)
+            RaiseNullReferenceException("%s", "");
+        const std::string methodName = ScriptingStringToUTF8(name.Get());
+        const int parameterCount = argument != nullptr ? 1 : 0;
+        const ScriptingMethodPtr method =
+            FindMethod(GetScriptingObjectClass(target.Get()), methodName.c_str(), parameterCount);
+        if (method == nullptr)
+            RaiseManagedException("System", "MissingMethodException", "Method '%s' not found.", methodName.c_str());
+        // A reference argument goes as itself, a boxed value by its address.
+        void* arguments[1] = {nullptr};
+        if (argument != nullptr)
+        {
+            const ScriptingClassPtr parameter = ScriptingTypeGetClassOrElementClass(ScriptingMethodGetParameterType(method, 0));
+            const bool byValue = parameter != nullptr && ScriptingClassIsValueType(parameter);
+            arguments[0] = byValue ? UnboxScriptingObject(argument.Get()) : static_cast<void*>(argument.Get());
+        }
+        ScriptingExceptionPtr exception = nullptr;
+        const ScriptingObjectPtr result =
+            InvokeScriptingMethod(method, target.Get(), parameterCount != 0 ? arguments : nullptr, &exception);
+        if (exception != nullptr)
+            Rethrow(exception);
+        return result;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What a coroutine may yield to the engine's scheduler, the handle of a
+// running coroutine, and the step the engine calls to advance one
+// ("OrvanEngine.dll"). The scheduler recognises each class by its class
+// record and reads the first field where it needs one.
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ManagedRef.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+
+#include <cstdint>
+
+namespace OrvanEngine
+{
+    class YieldInstruction : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(YieldInstruction)
+    };
+
+    // Made by the engine only. The finalizer hands the native record back,
+    // which the engine frees on its main thread.
+    class Coroutine : public YieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(Coroutine)
+    public:
+        void Finalize();
+
+        Scripting::NativeInt m_Ptr;
+    };
+
+    class WaitForSeconds : public YieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForSeconds)
+    public:
+        static Scripting::Ref<WaitForSeconds> New(float seconds);
+        void Construct(float seconds) { m_Seconds = seconds; }
+
+        float m_Seconds;
+    };
+
+    class WaitForEndOfFrame : public YieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForEndOfFrame)
+    public:
+        static Scripting::Ref<WaitForEndOfFrame> New();
+    };
+
+    class WaitForFixedUpdate : public YieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForFixedUpdate)
+    public:
+        static Scripting::Ref<WaitForFixedUpdate> New();
+    };
+
+    // The handle of the engine's asynchronous work (loads and requests).
+    class AsyncOperation : public YieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(AsyncOperation)
+    public:
+        Scripting::NativeInt m_Ptr;
+    };
+
+    class SetupCoroutine : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SetupCoroutine)
+    public:
+        // Advances the enumerator and stores its answer (1 or 0) in the byte
+        // at resultAddress; a zero address raises System.ArgumentException.
+        static void InvokeMoveNext(Scripting::Ref<System::Object> enumerator, Scripting::NativeInt resultAddress);
+        // Calls the target's own method of that name with the argument (none
+        // for null); a missing method raises System.MissingMethodException.
+        static Scripting::Ref<System::Object> InvokeMember(Scripting::Ref<System::Object> target,
+                                                           Scripting::Ref<System::String> name,
+                                                           Scripting::Ref<System::Object> argument);
+    };
+}
