@@ -8,7 +8,10 @@
 
 #include "Platform/ManagedRuntime/Forward.h"
 
+// Scripts/EngineApi/EngineApiAssembly.h
+void RegisterEngineApiAssembly(ScriptingImagePtr image);
+
 #define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY) \
     ASSEMBLY("mscorlib.dll", nullptr)           \
-    ASSEMBLY("OrvanEngine.dll", nullptr)        \
+    ASSEMBLY("OrvanEngine.dll", &RegisterEngineApiAssembly) \
     ASSEMBLY("Assembly-CSharp.dll", nullptr)
