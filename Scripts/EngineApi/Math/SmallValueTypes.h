@@ -57,7 +57,8 @@ namespace OrvanEngine
         void set_inTangent(float newSlope) { inSlope = newSlope; }
         float get_outTangent() const { return outSlope; }
         void set_outTangent(float newSlope) { outSlope = newSlope; }
-        // The player keeps no tangent mode.
+        // tangentMode: the player keeps no tangent mode, so it reads 0 and
+        // stores nothing.
         std::int32_t get_tangentMode() const { return 0; }
         void set_tangentMode(std::int32_t) {}
     };

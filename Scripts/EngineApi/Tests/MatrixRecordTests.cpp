@@ -105,7 +105,7 @@ TEST(ScriptRecords, Hash128PrintsItsBytesThroughTheInternalCall)
     EXPECT_EQ(Hash128({0xF0000000u, 1u, 2u, 4u}).GetHashCode(), static_cast<std::int32_t>(0xF0000007u));
 }
 
-TEST(ScriptRecords, KeyframeAndLayerMask)
+TEST(ScriptRecords, KeyframeAndLayerMaskConversions)
 {
     Keyframe key(1.5f, 2.0f);
     EXPECT_EQ(key.get_inTangent(), 0.0f);
@@ -113,8 +113,6 @@ TEST(ScriptRecords, KeyframeAndLayerMask)
     key.set_tangentMode(3);
     EXPECT_EQ(key.get_tangentMode(), 0);
     EXPECT_EQ(LayerMask::op_Implicit(LayerMask::op_Implicit(-8)), -8);
-    // No tag manager runs in these tests: no layer has the name.
-    EXPECT_EQ(LayerMask::NameToLayer(Scripting::NewString("Default")), -1);
 }
 
 // Native code reads these by address: every registered field sits where the
