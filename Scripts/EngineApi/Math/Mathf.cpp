@@ -38,46 +38,40 @@ namespace OrvanEngine
         return static_cast<float>(std::log(a) / std::log(newBase));
     }
 
+    namespace
+    {
+        // 0 for an empty array; else the first element, replaced by each
+        // later one that Replaces (strictly smaller or larger, so a NaN
+        // first element stays and a later NaN never wins).
+        template <class T, class Replaces>
+        T Extreme(Scripting::ArrayRef<T> values, Replaces replaces)
+        {
+            const std::int32_t length = values.Length();
+            if (length == 0)
+                return T(0);
+            T result = values[0];
+            for (std::int32_t i = 1; i < length; ++i)
+            {
+                if (replaces(values[i], result))
+                    result = values[i];
+            }
+            return result;
+        }
+    }
+
     float Mathf::Min(Scripting::ArrayRef<float> values)
     {
-        const std::int32_t length = values.Length();
-        if (length == 0)
-            return 0.0f;
-        float result = values[0];
-        for (std::int32_t i = 1; i < length; ++i)
-        {
-            if (values[i] < result)
-                result = values[i];
-        }
-        return result;
+        return Extreme(values, [](float candidate, float best) { return candidate < best; });
     }
 
     std::int32_t Mathf::Min(Scripting::ArrayRef<std::int32_t> values)
     {
-        const std::int32_t length = values.Length();
-        if (length == 0)
-            return 0;
-        std::int32_t result = values[0];
-        for (std::int32_t i = 1; i < length; ++i)
-        {
-            if (values[i] < result)
-                result = values[i];
-        }
-        return result;
+        return Extreme(values, [](std::int32_t candidate, std::int32_t best) { return candidate < best; });
     }
 
     float Mathf::Max(Scripting::ArrayRef<float> values)
     {
-        const std::int32_t length = values.Length();
-        if (length == 0)
-            return 0.0f;
-        float result = values[0];
-        for (std::int32_t i = 1; i < length; ++i)
-        {
-            if (values[i] > result)
-                result = values[i];
-        }
-        return result;
+        return Extreme(values, [](float candidate, float best) { return candidate > best; });
     }
 
     float Mathf::Ceil(float f) { return std::ceil(f); }
