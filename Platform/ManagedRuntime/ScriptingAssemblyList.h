@@ -8,10 +8,11 @@
 
 #include "Platform/ManagedRuntime/Forward.h"
 
-// Scripts/EngineApi/EngineApiAssembly.h
+// The registration functions, each defined by its assembly's folder: the
+// engine API (Scripts/EngineApi).
 void RegisterEngineApiAssembly(ScriptingImagePtr image);
 
-#define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY) \
-    ASSEMBLY("mscorlib.dll", nullptr)           \
-    ASSEMBLY("OrvanEngine.dll", &RegisterEngineApiAssembly) \
+#define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY)              \
+    ASSEMBLY("mscorlib.dll", nullptr)                        \
+    ASSEMBLY("OrvanEngine.dll", &RegisterEngineApiAssembly)  \
     ASSEMBLY("Assembly-CSharp.dll", nullptr)

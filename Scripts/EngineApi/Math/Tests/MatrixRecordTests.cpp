@@ -1,7 +1,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineApi/Math/SmallValueTypes.h"
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 using namespace OrvanEngine;
-using namespace EngineApiTests;
+using namespace ScriptMathTests;
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/EngineApi/Math/SmallValueTypes.h"
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "Scripts/EngineApi/Math/FormatHelper.h"
 #include "Scripts/EngineApi/Math/ValueText.h"
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace OrvanEngine;
-using namespace EngineApiTests;
+using namespace ScriptMathTests;
 
 TEST(ScriptFormatHelper, FormatsPrimitivesInTheInvariantCulture)
 {

@@ -1,4 +1,4 @@
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace EngineApiTests
+namespace ScriptMathTests
 {
     namespace
     {
@@ -19,7 +19,7 @@ namespace EngineApiTests
             void SetUp() override
             {
                 InstallEngineInternalCallRegistration();
-                static const char* const kArgs[] = {"EngineApiTests"};
+                static const char* const kArgs[] = {"ScriptMathTests"};
                 ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
                 s_Engine = LoadScriptingAssembly("OrvanEngine.dll");
             }

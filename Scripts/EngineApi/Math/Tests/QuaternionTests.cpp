@@ -1,5 +1,5 @@
 #include "Scripts/EngineApi/Math/Quaternion.h"
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace OrvanEngine;
-using namespace EngineApiTests;
+using namespace ScriptMathTests;
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
-#include "Scripts/EngineApi/Tests/EngineApiTestSupport.h"
+#include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 
 using namespace OrvanEngine;
-using namespace EngineApiTests;
+using namespace ScriptMathTests;
 
 namespace
 {

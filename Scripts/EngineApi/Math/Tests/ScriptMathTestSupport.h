@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace EngineApiTests
+namespace ScriptMathTests
 {
     ScriptingImagePtr GetEngineImage();
 

@@ -1,0 +1,10 @@
+// "OrvanEngine.dll": the engine's script-facing API, registered when the
+// scripting manager first opens the assembly.
+
+#include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineApi/Math/MathRegistration.h"
+
+void RegisterEngineApiAssembly(ScriptingImagePtr image)
+{
+    RegisterEngineApiMathClasses(image);
+}
