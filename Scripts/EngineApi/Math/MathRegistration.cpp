@@ -55,7 +55,8 @@ namespace
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Division);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
-            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Implicit);
+            builder.Method<static_cast<Vector2 (*)(Vector3)>(&Vector2::op_Implicit)>("op_Implicit", kStatic);
+            builder.Method<static_cast<Vector3 (*)(Vector2)>(&Vector2::op_Implicit)>("op_Implicit", kStatic);
             RegisterFormatted(builder);
         }
         {
@@ -88,7 +89,6 @@ namespace
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Division);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
-            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Implicit);
             RegisterFormatted(builder);
         }
         {

@@ -66,6 +66,7 @@ namespace OrvanEngine
         static bool op_Equality(Vector2 a, Vector2 b) { return SqrMagnitude(op_Subtraction(a, b)) < kVectorEqualityThreshold; }
         static bool op_Inequality(Vector2 a, Vector2 b) { return SqrMagnitude(op_Subtraction(a, b)) >= kVectorEqualityThreshold; }
         static Vector2 op_Implicit(Vector3 v);
+        static Vector3 op_Implicit(Vector2 v);
 
         std::int32_t GetHashCode() const { return FloatHash(x) ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(FloatHash(y)) << 2); }
         bool Equals(Scripting::Ref<System::Object> other) const;
@@ -145,7 +146,6 @@ namespace OrvanEngine
         static Vector3 op_Division(Vector3 a, float d) { return Vector3(a.x / d, a.y / d, a.z / d); }
         static bool op_Equality(Vector3 a, Vector3 b) { return SqrMagnitude(op_Subtraction(a, b)) < kVectorEqualityThreshold; }
         static bool op_Inequality(Vector3 a, Vector3 b) { return SqrMagnitude(op_Subtraction(a, b)) >= kVectorEqualityThreshold; }
-        static Vector3 op_Implicit(Vector2 v) { return Vector3(v.x, v.y, 0.0f); }
 
         std::int32_t GetHashCode() const { return CombineHash4(FloatHash(x), FloatHash(y), FloatHash(z), 0); }
         bool Equals(Scripting::Ref<System::Object> other) const;
@@ -189,9 +189,15 @@ namespace OrvanEngine
         Scripting::StringRef ToString() const;
     };
 
+    // Both conversions between Vector2 and Vector3 belong to Vector2: z is
+    // dropped, or added as 0.
     inline Vector2 Vector2::op_Implicit(Vector3 v)
     {
         return Vector2(v.x, v.y);
+    }
+    inline Vector3 Vector2::op_Implicit(Vector2 v)
+    {
+        return Vector3(v.x, v.y, 0.0f);
     }
 
     // C++ spellings of the managed operators, for script code.

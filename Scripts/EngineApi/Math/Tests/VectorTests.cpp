@@ -167,7 +167,7 @@ TEST(ScriptVector, ArithmeticFollowsTheWrittenOrder)
     EXPECT_TRUE(std::isinf(divided.x));
     EXPECT_TRUE(std::isnan(divided.y));
     EXPECT_EQ(Vector4::op_Implicit(Vector2(1, 2)).w, 0.0f);
-    EXPECT_EQ(Vector3::op_Implicit(Vector2(1, 2)).z, 0.0f);
+    EXPECT_EQ(Vector2::op_Implicit(Vector2(1, 2)).z, 0.0f);
     EXPECT_EQ(Vector2::op_Multiply(2.0f, Vector2(1, 2)).y, 4.0f);
 }
 
