@@ -1,4 +1,6 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Scripts/EngineApi/Math/Mathf.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineApi/Math/SmallValueTypes.h"
 #include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
@@ -157,4 +159,39 @@ TEST(ScriptRecords, RegisteredFieldsMatchTheLayouts)
     }
     EXPECT_NE(ScriptingClassFromName(GetEngineImage(), "OrvanEngine", "HostData"), nullptr);
     EXPECT_NE(ScriptingClassFromName(GetEngineImage(), "OrvanEngine", "MathfInternal"), nullptr);
+}
+
+// What the engine does with a value type it looks up by name: find a static
+// method and call it through the runtime, values passed by address.
+TEST(ScriptRecords, RegisteredMethodsRunThroughTheRuntime)
+{
+    ScriptingClassPtr vector3 = FindScriptingClassInLoadedAssemblies("OrvanEngine", "Vector3");
+    ASSERT_EQ(vector3, Vector3::s_ScriptingClass);
+    auto find = [](ScriptingClassPtr klass, const char* name, int parameters) -> ScriptingMethodPtr {
+        std::vector<ScriptingMethodPtr> methods;
+        GetScriptingClassMethods(klass, methods);
+        for (ScriptingMethodPtr method : methods)
+        {
+            if (std::strcmp(ScriptingMethodGetName(method), name) == 0 && ScriptingMethodGetParamCount(method) == parameters)
+                return method;
+        }
+        return nullptr;
+    };
+    ScriptingMethodPtr normalize = find(vector3, "Normalize", 1);
+    ASSERT_NE(normalize, nullptr);
+    Vector3 input(0, 3, 4);
+    void* arguments[] = {&input};
+    Vector3 result{};
+    ASSERT_TRUE(InvokeScriptingMethodValue(normalize, nullptr, arguments, &result, nullptr));
+    EXPECT_EQ(result.y, 0.6f);
+    EXPECT_EQ(result.z, 0.8f);
+
+    ScriptingMethodPtr approximately = find(Mathf::s_ScriptingClass, "Approximately", 2);
+    ASSERT_NE(approximately, nullptr);
+    float a = 0.0f;
+    float b = 1e-38f;
+    void* pair[] = {&a, &b};
+    ScriptingObjectPtr boxed = InvokeScriptingMethod(approximately, nullptr, pair, nullptr);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(*static_cast<std::uint8_t*>(UnboxScriptingObject(boxed)), 1);
 }
