@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/ManagedRuntime/ManagedArithmetic.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
@@ -62,19 +63,6 @@ std::string Format(const char* format, const char* a, const char* b = "", const 
     char buffer[1024];
     std::snprintf(buffer, sizeof(buffer), format, a, b, c);
     return buffer;
-}
-
-// Truncation toward zero that NaN and out-of-range values cannot make
-// undefined: NaN gives 0, the rest saturate.
-std::int32_t SaturatingTruncate(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
 }
 } // namespace
 
@@ -584,7 +572,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethod(ScriptingMethod method, ScriptingOb
                 }
                 else if (numeric && kind == kTypeInt32 && argumentKind != kTypeInt32)
                 {
-                    const std::int32_t integer = SaturatingTruncate(value);
+                    const std::int32_t integer = Scripting::ConvertToInt32(value);
                     boxed = BoxScriptingValue(corlib.m_Int32, &integer);
                 }
                 if (boxed != nullptr)

@@ -5,6 +5,9 @@
 #include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/Gradient.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Core/Utilities/StringUtility.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
 #include <algorithm>
 
@@ -88,6 +91,20 @@ void RectOffset_INTERNAL_CALL_Add(ScriptingObjectPtr self, Rectf* rect, Rectf* r
     *result = Rectf(source.x - static_cast<float>(offset.m_Left), source.y - static_cast<float>(offset.m_Top),
                     source.width + static_cast<float>(offset.m_Left + offset.m_Right),
                     source.height + static_cast<float>(offset.m_Top + offset.m_Bottom));
+}
+
+ScriptingStringPtr Hash128_Internal_Hash128ToString(std::uint32_t u0, std::uint32_t u1, std::uint32_t u2, std::uint32_t u3)
+{
+    const std::uint32_t words[4] = {u0, u1, u2, u3};
+    return NewScriptingString(Hash128ToString(words).c_str());
+}
+
+std::int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
+{
+    const TagManager* tags = GetTagManager();
+    if (tags == nullptr || layerName == nullptr)
+        return kUndefinedLayer;
+    return tags->LayerFromName(ScriptingStringToUTF8(layerName).c_str());
 }
 
 void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler, Quaternionf* result)

@@ -2,7 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
-#include "Scripts/EngineApi/Core/EngineCalls.h"
+#include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
 #include <cstring>
@@ -54,13 +54,13 @@ namespace OrvanEngine
 
     void DebugLogHandler::Internal_Log(LogType type, Ref<System::String> message, Ref<OrvanEngine::Object> context)
     {
-        ORVAN_ENGINE_CALL("OrvanEngine.DebugLogHandler", "Internal_Log")
+        ORVAN_ENGINE_ICALL("OrvanEngine.DebugLogHandler", "Internal_Log")
             .Call<void>(static_cast<std::int32_t>(type), message.Get(), static_cast<ScriptingObjectPtr>(context.Get()));
     }
 
     void DebugLogHandler::Internal_LogException(Ref<System::Exception> exception, Ref<OrvanEngine::Object> context)
     {
-        ORVAN_ENGINE_CALL("OrvanEngine.DebugLogHandler", "Internal_LogException")
+        ORVAN_ENGINE_ICALL("OrvanEngine.DebugLogHandler", "Internal_LogException")
             .Call<void>(static_cast<ScriptingObjectPtr>(exception.Get()), static_cast<ScriptingObjectPtr>(context.Get()));
     }
 

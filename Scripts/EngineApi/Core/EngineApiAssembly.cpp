@@ -3,8 +3,10 @@
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
+#include "Scripts/EngineApi/Math/MathRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
+    RegisterEngineApiMathClasses(image);
     RegisterEngineCoreClasses(image);
 }

@@ -5,7 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
-#include "Scripts/EngineApi/Core/EngineCalls.h"
+#include "Runtime/Mono/EngineInternalCallSites.h"
 
 #include <cstring>
 #include <string>
@@ -50,7 +50,7 @@ namespace OrvanEngine
 
     void Coroutine::Finalize()
     {
-        ORVAN_ENGINE_CALL("OrvanEngine.Coroutine", "ReleaseCoroutine").Call<void>(static_cast<ScriptingObjectPtr>(this));
+        ORVAN_ENGINE_ICALL("OrvanEngine.Coroutine", "ReleaseCoroutine").Call<void>(static_cast<ScriptingObjectPtr>(this));
     }
 
     Ref<WaitForSeconds> WaitForSeconds::New(float seconds)
