@@ -7,10 +7,12 @@
 #include "Runtime/Mono/ManagedArrayFields.h"
 #include "Runtime/Mono/ManagedFieldCommandCache.h"
 #include "Runtime/Mono/ManagedFieldSelection.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -183,7 +185,7 @@ ManagedValueSelection SelectManagedValue(ScriptingClassPtr klass, std::int32_t k
         {core.m_Vector4, ManagedValueKind::Words4},    {core.m_Rect, ManagedValueKind::Words4},
         {core.m_Quaternion, ManagedValueKind::Words4}, {core.m_Matrix4x4, ManagedValueKind::Matrix},
         {core.m_Bounds, ManagedValueKind::Words6},     {core.m_Color, ManagedValueKind::Words4},
-        {core.m_Color32, ManagedValueKind::Byte4},     {core.m_LayerMask, ManagedValueKind::Byte4},
+        {core.m_Color32, ManagedValueKind::Color32},     {core.m_LayerMask, ManagedValueKind::Byte4},
     };
     for (const auto& value : engineValues)
     {
@@ -223,6 +225,7 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::Byte2:
         return 2;
     case ManagedValueKind::Byte4:
+    case ManagedValueKind::Color32:
     case ManagedValueKind::String:
         return 4;
     case ManagedValueKind::Byte8:
@@ -248,8 +251,14 @@ const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code)
     {
     case kManagedTransferStreamRead:
         return &GetManagedStreamReadFamily();
+    case kManagedTransferStreamReadSwap:
+        return &GetManagedStreamReadSwapFamily();
     case kManagedTransferStreamWrite:
         return &GetManagedStreamWriteFamily();
+    case kManagedTransferTypeTreeBuild:
+        return &GetManagedTypeTreeBuildFamily();
+    case kManagedTransferReferenceRemap:
+        return &GetManagedReferenceRemapFamily();
     default:
         return nullptr;
     }
@@ -442,6 +451,20 @@ void ResizeManagedArrayInfo(ManagedArrayInfo& info, ScriptingClassPtr elementCla
         return;
     info.array = NewScriptingArray(elementClass, int(ScriptingClassArrayElementSize(elementClass)), count);
     info.count = count;
+}
+
+ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t transferFlags,
+                                                  const ManagedFieldInfo& field)
+{
+    const ScriptingObjectPtr object = TransferInstanceIDToScriptingObject(instanceID, transferFlags);
+    if (object == nullptr || field.valueClass == nullptr ||
+        ScriptingClassHasParent(GetScriptingObjectClass(object), field.valueClass))
+        return object;
+    const std::string message = std::string("The object stored for field '") +
+                                (field.fieldName != nullptr ? field.fieldName : "") + "' is not a " +
+                                ScriptingClassGetName(field.valueClass) + "; the field is left empty.";
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, instanceID);
+    return nullptr;
 }
 
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context)

@@ -21,6 +21,8 @@ enum class ManagedValueKind : std::uint8_t
     Byte2,
     Byte4,
     Byte8,
+    // Four bytes kept in their stored order by either byte order.
+    Color32,
     // Structs of 32-bit words stored in their own order.
     Words2,
     Words3,
@@ -66,6 +68,9 @@ struct ManagedFieldFamily
 const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code);
 const ManagedFieldFamily& GetManagedStreamWriteFamily();
 const ManagedFieldFamily& GetManagedStreamReadFamily();
+const ManagedFieldFamily& GetManagedStreamReadSwapFamily();
+const ManagedFieldFamily& GetManagedTypeTreeBuildFamily();
+const ManagedFieldFamily& GetManagedReferenceRemapFamily();
 
 struct ManagedFieldBuildArguments
 {
@@ -139,6 +144,11 @@ void TakeManagedClassArrayCommands(const ManagedClassArrayCommandPayload& payloa
 // Replaces the info's array by a new one of count elements when the counts
 // differ.
 void ResizeManagedArrayInfo(ManagedArrayInfo& info, ScriptingClassPtr elementClass, std::int32_t count);
+// The wrapper of the object with the instance id, found as the transfer
+// flags allow; an object of a class that is not the field's would put a
+// wrong type behind a typed reference: null instead, with a warning.
+ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t transferFlags,
+                                                  const ManagedFieldInfo& field);
 // Invokes a callback command's method on the context's instance.
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context);
 

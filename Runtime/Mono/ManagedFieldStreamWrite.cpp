@@ -193,6 +193,7 @@ ManagedFieldFamily MakeStreamWriteFamily()
     set(ManagedValueKind::Byte2, WriteValue<2>, WriteElements<2>);
     set(ManagedValueKind::Byte4, WriteValue<4>, WriteElements<4>);
     set(ManagedValueKind::Byte8, WriteValue<8>, WriteElements<8>);
+    set(ManagedValueKind::Color32, WriteValue<4>, WriteElements<4>);
     set(ManagedValueKind::Words2, WriteValue<8>, WriteElements<8>);
     set(ManagedValueKind::Words3, WriteValue<12>, WriteElements<12>);
     set(ManagedValueKind::Words4, WriteValue<16>, WriteElements<16>);

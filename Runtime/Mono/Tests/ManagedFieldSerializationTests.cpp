@@ -589,7 +589,7 @@ namespace
         other.join();
         ManagedFieldCommandCache* published = cache->GetFieldCommandCache();
         ASSERT_NE(published, nullptr);
-        EXPECT_EQ(published->GetEntryCount(), 2);
+        EXPECT_EQ(published->GetEntryCount(), 4);
         EXPECT_EQ(read, FindManagedFieldCommands(published, kManagedTransferStreamRead));
         EXPECT_EQ(write, FindManagedFieldCommands(published, kManagedTransferStreamWrite));
         EXPECT_NE(read, nullptr);
