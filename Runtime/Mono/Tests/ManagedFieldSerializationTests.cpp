@@ -11,16 +11,21 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +245,68 @@ namespace
         ArrayRef<Matrix4x4Value> m_Matrices;
         Ref<TargetStub> m_Target;
         ArrayRef<Ref<TargetStub>> m_Targets;
+    };
+
+
+    struct RectValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        float x, y, width, height;
+    };
+    struct ColorValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        float r, g, b, a;
+    };
+    struct Color32Value
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        std::uint8_t r, g, b, a;
+    };
+    struct LayerMaskValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        std::uint32_t m_Mask;
+    };
+    using FloatList = System::Collections::Generic::List<float>;
+
+    // The field types whose type-tree nodes differ.
+    class Described : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Described)
+    public:
+        Bool m_Flag;
+        char16_t m_Char;
+        StringRef m_Text;
+        ArrayRef<std::uint8_t> m_Bytes;
+        ArrayRef<std::int8_t> m_SBytes;
+        ArrayRef<std::int32_t> m_Ints;
+        Ref<FloatList> m_FloatList;
+        ArrayRef<float> m_Floats;
+        RectValue m_Rect;
+        Color32Value m_Tint;
+        ColorValue m_Color;
+        LayerMaskValue m_Layers;
+        ArrayRef<Ref<Item>> m_Items;
+        Ref<TargetStub> m_Target;
+    };
+
+    class Swapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Swapped)
+    public:
+        double m_Double;
+        Color32Value m_Tint;
+    };
+
+    class Remapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Remapped)
+    public:
+        std::int32_t m_Number;
+        Ref<AnyEngineObject> m_One;
+        ArrayRef<Ref<AnyEngineObject>> m_Many;
+        Ref<TargetStub> m_Gone;
     };
 
     template <class T>
@@ -601,6 +668,212 @@ namespace
         EXPECT_EQ(WriteFields(source, cache), WriteFields(source));
         cache->Release();
     }
+
+    void BuildScriptTree(TypeTree& tree, ScriptingObjectPtr instance)
+    {
+        const ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+        TypeTreeBuildTransfer transfer(tree, kNoTransferInstructionFlags);
+        transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, kNoTransferMetaFlags);
+        TransferScriptingObject(transfer, instance, klass, nullptr);
+        transfer.EndTransfer();
+    }
+
+    TypeTreeIterator FindNode(const TypeTree& tree, std::initializer_list<const char*> path)
+    {
+        TypeTreeIterator node = tree.Root();
+        for (const char* name : path)
+        {
+            TypeTreeIterator child = node.Children();
+            while (!child.IsNull() && std::strcmp(child.Name(), name) != 0)
+                child = child.Next();
+            if (child.IsNull())
+                return child;
+            node = child;
+        }
+        return node;
+    }
+
+    // Type, size, flags and version of a node and its children, depth first.
+    std::string DescribeSubtree(const TypeTreeIterator& node)
+    {
+        const TypeTreeNode& fields = node.GetNode();
+        std::string text = std::string(node.Type()) + " " + node.Name() + " " + std::to_string(fields.m_ByteSize) +
+                           " " + std::to_string(fields.m_Version) + " " + std::to_string(fields.m_MetaFlag) + ";";
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            text += DescribeSubtree(child);
+        return text;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, TypeTreeDescribesEachFieldAsTheWriterStoresIt)
+    {
+        constexpr std::uint32_t kAligned = kAlignBytesFlag;
+        constexpr std::uint32_t kAlignMarks = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+        TypeTree tree;
+        BuildScriptTree(tree, New<Described>());
+        const struct
+        {
+            std::initializer_list<const char*> path;
+            const char* type;
+            std::int32_t size;
+            std::uint32_t flags;
+            bool aligned;
+            int version;
+        } cases[] = {
+            {{"m_Flag"}, "UInt8", 1, 0x900, true, 1},
+            {{"m_Char"}, "UInt16", 2, 0x2000800, true, 1},
+            {{"m_Text"}, "string", -1, 0x800, false, 1},
+            {{"m_Text", "Array"}, "Array", -1, 0x801, true, 1},
+            {{"m_Text", "Array", "data"}, "char", 1, 0x801, false, 1},
+            {{"m_Bytes"}, "vector", -1, 0x800, true, 1},
+            {{"m_Bytes", "Array"}, "Array", -1, 0x800, true, 1},
+            {{"m_Bytes", "Array", "data"}, "UInt8", 1, 0x800, false, 1},
+            {{"m_SBytes"}, "vector", -1, 0x800, true, 1},
+            {{"m_SBytes", "Array"}, "Array", -1, 0x800, false, 1},
+            {{"m_Ints"}, "vector", -1, 0x800, false, 1},
+            {{"m_Ints", "Array"}, "Array", -1, 0x800, false, 1},
+            {{"m_Ints", "Array", "data"}, "int", 4, 0x800, false, 1},
+            {{"m_Rect"}, "Rectf", 16, 0x800, false, 2},
+            {{"m_Tint"}, "ColorRGBA", 4, 0x800, false, 2},
+            {{"m_Tint", "rgba"}, "unsigned int", 4, 0x801, false, 1},
+            {{"m_Color"}, "ColorRGBA", 16, 0x200800, false, 1},
+            {{"m_Layers"}, "BitField", 4, 0x800, false, 2},
+            {{"m_Layers", "m_Bits"}, "unsigned int", 4, 0x400801, false, 1},
+            {{"m_Items"}, "Item", -1, 0x800, false, 1},
+            {{"m_Items", "Array", "data"}, "Generic Mono", -1, 0x800, false, 1},
+            {{"m_Items", "Array", "data", "m_Label"}, "string", -1, 0x800, false, 1},
+            {{"m_Target"}, "PPtr<$TargetStub>", 12, 0x800, false, 1},
+        };
+        for (const auto& test : cases)
+        {
+            const std::string where = *test.path.begin() + std::string(" ") + std::to_string(test.path.size());
+            const TypeTreeIterator node = FindNode(tree, test.path);
+            ASSERT_FALSE(node.IsNull()) << where;
+            EXPECT_STREQ(node.Type(), test.type) << where;
+            EXPECT_EQ(node.GetNode().m_ByteSize, test.size) << where;
+            EXPECT_EQ(node.GetNode().m_MetaFlag & ~kAlignMarks, test.flags) << where;
+            EXPECT_EQ((node.GetNode().m_MetaFlag & kAligned) != 0, test.aligned) << where;
+            EXPECT_EQ(node.GetNode().m_Version, test.version) << where;
+        }
+        int colorChildren = 0;
+        for (TypeTreeIterator child = FindNode(tree, {"m_Color"}).Children(); !child.IsNull(); child = child.Next())
+            ++colorChildren;
+        EXPECT_EQ(colorChildren, 4);
+        // A list is described as the array of its items, whatever it holds.
+        const std::string list = DescribeSubtree(FindNode(tree, {"m_FloatList"}));
+        const std::string array = DescribeSubtree(FindNode(tree, {"m_Floats"}));
+        EXPECT_EQ(list.substr(list.find(' ', 7)), array.substr(array.find(' ', 7)));
+        EXPECT_NE(list.find("float data 4"), std::string::npos) << list;
+    }
+
+    std::uint64_t ReadSwappedFields(const Bytes& bytes, ScriptingObjectPtr instance)
+    {
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader reader(buffer);
+        StreamReadSwapTransfer transfer(kNoTransferInstructionFlags, kMemSerialization);
+        transfer.GetCachedReader().BeginRead(&reader, 0, buffer.size());
+        TransferScriptingObject(transfer, instance, GetScriptingObjectClass(instance), nullptr);
+        return transfer.GetCachedReader().EndRead();
+    }
+
+    TEST_F(ManagedFieldSerializationTest, SwappedReaderReversesValuesAndKeepsColourBytes)
+    {
+        auto* swapped = New<Swapped>();
+        EXPECT_EQ(ReadSwappedFields({0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, swapped), 12u);
+        EXPECT_EQ(swapped->m_Double, 1.0);
+        EXPECT_EQ(swapped->m_Tint.r, 1);
+        EXPECT_EQ(swapped->m_Tint.g, 2);
+        EXPECT_EQ(swapped->m_Tint.b, 3);
+        EXPECT_EQ(swapped->m_Tint.a, 4);
+
+        // Every kind of field, turned big-endian by the type tree the walk
+        // describes, reads back the values of the native read.
+        Everything* source = FilledEverything();
+        const Bytes native = WriteFields(source);
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        std::vector<std::uint8_t> bigEndian(native.begin(), native.end());
+        ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, bigEndian, true, true));
+        ASSERT_NE(Bytes(bigEndian.begin(), bigEndian.end()), native);
+        auto* copy = New<Everything>();
+        EXPECT_EQ(ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), copy), native.size());
+        EXPECT_EQ(WriteFields(copy), native);
+    }
+
+    // Records what the remap asks and answers from a table.
+    class RecordingFunctor final : public GenerateIDFunctor
+    {
+    public:
+        int RemapID(int instanceID, std::uint32_t metaFlags) override
+        {
+            seen.emplace_back(instanceID, metaFlags);
+            const auto found = answers.find(instanceID);
+            return found != answers.end() ? found->second : instanceID;
+        }
+        std::vector<std::pair<int, std::uint32_t>> seen;
+        std::map<int, int> answers;
+    };
+
+    void RemapFields(ScriptingObjectPtr instance, RecordingFunctor& functor, bool writeBack)
+    {
+        ReferenceRemapTransfer transfer(kNoTransferInstructionFlags,
+                                        writeBack ? ReferenceRemapTransfer::WriteBack::On
+                                                  : ReferenceRemapTransfer::WriteBack::Off,
+                                        &functor);
+        TransferScriptingObject(transfer, instance, GetScriptingObjectClass(instance), nullptr);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, RemapVisitsEveryReferenceUnderItsFieldsFlags)
+    {
+        // Numbers alone leave nothing to visit.
+        ManagedFieldCommandList numbersOnly;
+        ManagedFieldBuildArguments arguments;
+        arguments.klass = Numbers::s_ScriptingClass;
+        arguments.startClass = Numbers::s_ScriptingClass;
+        arguments.coreClasses = &GetCoreScriptingClasses();
+        arguments.code = kManagedTransferReferenceRemap;
+        BuildManagedFieldCommands(GetManagedReferenceRemapFamily(), arguments, numbersOnly, false, nullptr);
+        EXPECT_TRUE(numbersOnly.commands.empty());
+
+        GameObject* first = ProduceObject<GameObject>();
+        GameObject* second = ProduceObject<GameObject>();
+        const int a = first->GetInstanceID();
+        const int b = second->GetInstanceID();
+        const auto wrapperOf = [](int id) {
+            return Ref<AnyEngineObject>(static_cast<AnyEngineObject*>(TransferInstanceIDToScriptingObject(id, 0)));
+        };
+        auto* remapped = New<Remapped>();
+        remapped->m_One = wrapperOf(a);
+        remapped->m_Many = ArrayRef<Ref<AnyEngineObject>>::New(3);
+        remapped->m_Many[0] = wrapperOf(a);
+        remapped->m_Many[2] = wrapperOf(b);
+        remapped->m_Gone = Ref<TargetStub>(New<TargetStub>()); // bound to nothing: a destroyed object
+        System::Array* many = remapped->m_Many.Get();
+
+        RecordingFunctor functor;
+        functor.answers[a] = b;
+        RemapFields(remapped, functor, false);
+        const std::vector<std::pair<int, std::uint32_t>> expected = {
+            {a, 0x800}, {a, 0x800}, {0, 0x800}, {b, 0x800}, {0, 0x800}};
+        EXPECT_EQ(functor.seen, expected);
+        EXPECT_EQ(remapped->m_One, wrapperOf(a));
+        EXPECT_EQ(remapped->m_Gone, nullptr);
+
+        RemapFields(remapped, functor, true);
+        EXPECT_EQ(remapped->m_One, wrapperOf(b));
+        EXPECT_EQ(remapped->m_Many.Get(), many);
+        EXPECT_EQ(remapped->m_Many[0], wrapperOf(b));
+        EXPECT_EQ(remapped->m_Many[1], nullptr);
+        EXPECT_EQ(remapped->m_Many[2], wrapperOf(b));
+
+        // A null array of references is given an empty one only by write back.
+        auto* empty = New<Remapped>();
+        RemapFields(empty, functor, false);
+        EXPECT_EQ(empty->m_Many, nullptr);
+        RemapFields(empty, functor, true);
+        ASSERT_NE(empty->m_Many, nullptr);
+        EXPECT_EQ(empty->m_Many.Length(), 0);
+    }
 }
 
 namespace MonoTests
@@ -635,6 +908,39 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m13);
             ORVAN_SCRIPTING_FIELD(builder, m23);
             ORVAN_SCRIPTING_FIELD(builder, m33);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<RectValue> builder(engine, "OrvanEngine", "Rect", nullptr,
+                                                       Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, x);
+            ORVAN_SCRIPTING_FIELD(builder, y);
+            ORVAN_SCRIPTING_FIELD(builder, width);
+            ORVAN_SCRIPTING_FIELD(builder, height);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<ColorValue> builder(engine, "OrvanEngine", "Color", nullptr,
+                                                        Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, r);
+            ORVAN_SCRIPTING_FIELD(builder, g);
+            ORVAN_SCRIPTING_FIELD(builder, b);
+            ORVAN_SCRIPTING_FIELD(builder, a);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Color32Value> builder(engine, "OrvanEngine", "Color32", nullptr,
+                                                          Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, r);
+            ORVAN_SCRIPTING_FIELD(builder, g);
+            ORVAN_SCRIPTING_FIELD(builder, b);
+            ORVAN_SCRIPTING_FIELD(builder, a);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<LayerMaskValue> builder(engine, "OrvanEngine", "LayerMask", nullptr,
+                                                            Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, m_Mask);
             builder.Register();
         }
 
@@ -782,6 +1088,38 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m_Matrices);
             ORVAN_SCRIPTING_FIELD(builder, m_Target);
             ORVAN_SCRIPTING_FIELD(builder, m_Targets);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Described> builder(scripts, "Serialized", "Described", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Flag);
+            ORVAN_SCRIPTING_FIELD(builder, m_Char);
+            ORVAN_SCRIPTING_FIELD(builder, m_Text);
+            ORVAN_SCRIPTING_FIELD(builder, m_Bytes);
+            ORVAN_SCRIPTING_FIELD(builder, m_SBytes);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ints);
+            ORVAN_SCRIPTING_FIELD(builder, m_FloatList);
+            ORVAN_SCRIPTING_FIELD(builder, m_Floats);
+            ORVAN_SCRIPTING_FIELD(builder, m_Rect);
+            ORVAN_SCRIPTING_FIELD(builder, m_Tint);
+            ORVAN_SCRIPTING_FIELD(builder, m_Color);
+            ORVAN_SCRIPTING_FIELD(builder, m_Layers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Items);
+            ORVAN_SCRIPTING_FIELD(builder, m_Target);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Swapped> builder(scripts, "Serialized", "Swapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Double);
+            ORVAN_SCRIPTING_FIELD(builder, m_Tint);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Remapped> builder(scripts, "Serialized", "Remapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Number);
+            ORVAN_SCRIPTING_FIELD(builder, m_One);
+            ORVAN_SCRIPTING_FIELD(builder, m_Many);
+            ORVAN_SCRIPTING_FIELD(builder, m_Gone);
             builder.Register();
         }
     }
