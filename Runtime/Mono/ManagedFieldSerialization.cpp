@@ -257,6 +257,8 @@ const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code)
         return &GetManagedStreamWriteFamily();
     case kManagedTransferTypeTreeBuild:
         return &GetManagedTypeTreeBuildFamily();
+    case kManagedTransferTypeTreeRead:
+        return &GetManagedSafeReadFamily();
     case kManagedTransferReferenceRemap:
         return &GetManagedReferenceRemapFamily();
     default:
@@ -474,6 +476,13 @@ void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, co
     ScriptingInvocationNoArgs invocation(static_cast<ScriptingObjectPtr>(context.instance),
                                          ScriptingMethod(payload.method));
     invocation.InvokeDefault();
+}
+
+void RunManagedAfterDeserializeCallback(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& callback = GetManagedFieldPayload<ManagedCallbackCommandPayload>(payload);
+    if (callback.after != 0)
+        InvokeManagedFieldCallback(callback, context);
 }
 
 void TransferManagedFields(const ManagedFieldFamily& family, void* transfer, ScriptingObjectPtr instance,

@@ -71,6 +71,7 @@ const ManagedFieldFamily& GetManagedStreamReadFamily();
 const ManagedFieldFamily& GetManagedStreamReadSwapFamily();
 const ManagedFieldFamily& GetManagedTypeTreeBuildFamily();
 const ManagedFieldFamily& GetManagedReferenceRemapFamily();
+const ManagedFieldFamily& GetManagedSafeReadFamily();
 
 struct ManagedFieldBuildArguments
 {
@@ -151,6 +152,8 @@ ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t 
                                                   const ManagedFieldInfo& field);
 // Invokes a callback command's method on the context's instance.
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context);
+// The callback routine of the reading families: OnAfterDeserialize only.
+void RunManagedAfterDeserializeCallback(const void* payload, ManagedFieldRunContext& context);
 
 // The whole transfer of an instance's fields with the family: the cached
 // list of the class, or a temporary one when there is no cache.

@@ -187,13 +187,6 @@ void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunC
     }
 }
 
-void ReadCallback(const void* payload, ManagedFieldRunContext& context)
-{
-    const auto& callback = GetManagedFieldPayload<ManagedCallbackCommandPayload>(payload);
-    if (callback.after != 0)
-        InvokeManagedFieldCallback(callback, context);
-}
-
 // Values of more than one byte are reversed as a whole, engine value
 // types float by float; a Color32's bytes keep their stored order.
 template <class Transfer>
@@ -220,7 +213,7 @@ ManagedFieldFamily MakeStreamReadFamily(ManagedTransferCode code)
     family.arrayRoutine = RunManagedArrayCommand;
     family.nestedRoutine = RunManagedNestedCommand;
     family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead<Transfer>;
-    family.callbackRoutine = ReadCallback;
+    family.callbackRoutine = RunManagedAfterDeserializeCallback;
     return family;
 }
 } // namespace

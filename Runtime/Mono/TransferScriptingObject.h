@@ -13,6 +13,7 @@ class StreamReadTransfer;
 class StreamReadSwapTransfer;
 class TypeTreeBuildTransfer;
 class ReferenceRemapTransfer;
+class TypeTreeReadTransfer;
 
 // cache is the class's method record (may be null).
 template <class TransferFunction>
@@ -39,4 +40,7 @@ void TransferScriptingObject(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr
                              ScriptingMethodCache* cache);
 template <>
 void TransferScriptingObject(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                              ScriptingMethodCache* cache);

@@ -19,7 +19,9 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
@@ -307,6 +309,33 @@ namespace
         Ref<AnyEngineObject> m_One;
         ArrayRef<Ref<AnyEngineObject>> m_Many;
         Ref<TargetStub> m_Gone;
+    };
+
+    // Fields whose stored form differs from the class.
+    class SafeForm : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SafeForm)
+    public:
+        std::int32_t m_Converted;
+        std::int32_t m_Kept;
+        StringRef m_Text;
+        ArrayRef<std::int32_t> m_Numbers;
+        LayerMaskValue m_Layers;
+        Matrix4x4Value m_Matrix;
+        Ref<Item> m_Item;
+        std::int32_t m_New;
+    };
+
+    class CallbackChild : public CallbackBase
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackChild)
+    };
+
+    class CallbackParent : public CallbackBase
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackParent)
+    public:
+        Ref<CallbackChild> m_Child;
     };
 
     template <class T>
@@ -656,7 +685,7 @@ namespace
         other.join();
         ManagedFieldCommandCache* published = cache->GetFieldCommandCache();
         ASSERT_NE(published, nullptr);
-        EXPECT_EQ(published->GetEntryCount(), 4);
+        EXPECT_EQ(published->GetEntryCount(), 5);
         EXPECT_EQ(read, FindManagedFieldCommands(published, kManagedTransferStreamRead));
         EXPECT_EQ(write, FindManagedFieldCommands(published, kManagedTransferStreamWrite));
         EXPECT_NE(read, nullptr);
@@ -874,6 +903,150 @@ namespace
         ASSERT_NE(empty->m_Many, nullptr);
         EXPECT_EQ(empty->m_Many.Length(), 0);
     }
+
+    // Reads the data as the stored tree describes it.
+    void SafeReadFields(const TypeTree& tree, const Bytes& bytes, ScriptingObjectPtr instance)
+    {
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader cache(buffer);
+        TypeTreeReadTransfer transfer;
+        CachedReader& reader = transfer.BeginReading(tree.Root(), 0, std::int64_t(bytes.size()),
+                                                     kNoTransferInstructionFlags, kMemSerialization);
+        reader.BeginRead(&cache, 0, bytes.size());
+        const ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+        transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, true);
+        TransferScriptingObject(transfer, instance, klass, nullptr);
+        transfer.EndTransfer();
+        reader.EndRead();
+    }
+
+    TEST_F(ManagedFieldSerializationTest, BuiltTreeReadsItsOwnDataBack)
+    {
+        Everything* source = FilledEverything();
+        const Bytes native = WriteFields(source);
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        auto* copy = New<Everything>();
+        SafeReadFields(tree, native, copy);
+        EXPECT_EQ(WriteFields(copy), native);
+    }
+
+    // Older stored forms of SafeForm, written natively with their trees.
+    struct StoredBits
+    {
+        static const char* GetTypeString() { return "BitField"; }
+        std::uint32_t bits = 0x20;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(bits, "m_Bits");
+        }
+    };
+    struct StoredMatrix
+    {
+        static const char* GetTypeString() { return "Matrix4x4f"; }
+        float e01 = 5.0f;
+        float e10 = 6.0f;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(e01, "e01");
+            transfer.Transfer(e10, "e10");
+        }
+    };
+    struct StoredSafeForm
+    {
+        static const char* GetTypeString() { return "SafeForm"; }
+        float m_Converted = 2.5f;
+        double m_Kept = 9.0;
+        std::int32_t m_Text = 7;
+        std::vector<std::int32_t> m_Numbers;
+        StoredBits m_Layers;
+        StoredMatrix m_Matrix;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(m_Converted, "m_Converted");
+            transfer.Transfer(m_Kept, "m_Kept");
+            transfer.Transfer(m_Text, "m_Text");
+            transfer.Transfer(m_Numbers, "m_Numbers");
+            transfer.Transfer(m_Layers, "m_Layers");
+            transfer.Transfer(m_Matrix, "m_Matrix");
+        }
+    };
+
+    template <class T>
+    void StoreNative(T& data, TypeTree& tree, Bytes& bytes)
+    {
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        build.Transfer(data, "Base");
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        MemoryCacheWriter writer(buffer);
+        StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+        transfer.GetCachedWriter().BeginWrite(&writer);
+        transfer.Transfer(data, "Base");
+        (void)transfer.GetCachedWriter().FinishWrite();
+        bytes.assign(buffer.begin(), buffer.end());
+    }
+
+    bool ConvertFloatToInt(void* data, TypeTreeReadTransfer& transfer)
+    {
+        *static_cast<std::int32_t*>(data) = std::int32_t(transfer.ReadCurrentValue<float>());
+        return true;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, SafeReaderMatchesOlderDataFieldByField)
+    {
+        if (FindConversion("float", "int") == nullptr)
+            RegisterConversion("float", "int", &ConvertFloatToInt);
+        StoredSafeForm stored;
+        stored.m_Numbers = {1, 2, 3};
+        TypeTree tree;
+        Bytes bytes;
+        StoreNative(stored, tree, bytes);
+
+        auto* form = New<SafeForm>();
+        form->m_Kept = 4;
+        form->m_New = 12;
+        form->m_Text = Scripting::NewString("before");
+        form->m_Numbers = ArrayRef<std::int32_t>::New(3);
+        System::Array* numbers = form->m_Numbers.Get();
+        SafeReadFields(tree, bytes, form);
+        EXPECT_EQ(form->m_Converted, 2);
+        EXPECT_EQ(form->m_Kept, 4);
+        ASSERT_NE(form->m_Text, nullptr);
+        EXPECT_EQ(Scripting::ToUTF8(form->m_Text), "");
+        EXPECT_EQ(form->m_Numbers.Get(), numbers);
+        EXPECT_EQ(form->m_Numbers[2], 3);
+        EXPECT_EQ(form->m_Layers.m_Mask, 0xFFFF0020u);
+        EXPECT_EQ(form->m_Matrix.m01, 5.0f);
+        EXPECT_EQ(form->m_Matrix.m10, 6.0f);
+        EXPECT_NE(form->m_Item, nullptr);
+        EXPECT_EQ(form->m_New, 12);
+
+        stored.m_Numbers = {1, 2, 3, 4, 5};
+        TypeTree longer;
+        StoreNative(stored, longer, bytes);
+        SafeReadFields(longer, bytes, form);
+        EXPECT_NE(form->m_Numbers.Get(), numbers);
+        EXPECT_EQ(form->m_Numbers.Length(), 5);
+        EXPECT_EQ(form->m_Numbers[4], 5);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, NestedObjectsFinishDeserializingBeforeTheirParents)
+    {
+        auto* parent = New<CallbackParent>();
+        parent->m_Value = 1;
+        parent->m_Child = Ref<CallbackChild>(New<CallbackChild>());
+        parent->m_Child->m_Value = 2;
+        const Bytes bytes = WriteFields(parent);
+        TypeTree tree;
+        BuildScriptTree(tree, parent);
+        s_CallbackCalls.clear();
+        SafeReadFields(tree, bytes, New<CallbackParent>());
+        EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{"after 2", "after 1"}));
+    }
 }
 
 namespace MonoTests
@@ -1031,6 +1204,29 @@ namespace MonoTests
         {
             Scripting::ClassBuilder<CallbackScript> builder(scripts, "Serialized", "CallbackScript", callbackBase);
             ORVAN_SCRIPTING_FIELD(builder, m_Extra);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SafeForm> builder(scripts, "Serialized", "SafeForm", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Converted);
+            ORVAN_SCRIPTING_FIELD(builder, m_Kept);
+            ORVAN_SCRIPTING_FIELD(builder, m_Text);
+            ORVAN_SCRIPTING_FIELD(builder, m_Numbers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Layers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Matrix);
+            ORVAN_SCRIPTING_FIELD(builder, m_Item);
+            ORVAN_SCRIPTING_FIELD(builder, m_New);
+            builder.Register();
+        }
+        ScriptingClassPtr callbackChild;
+        {
+            Scripting::ClassBuilder<CallbackChild> builder(scripts, "Serialized", "CallbackChild", callbackBase);
+            builder.Flags(kSerializable);
+            callbackChild = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<CallbackParent> builder(scripts, "Serialized", "CallbackParent", callbackBase);
+            ORVAN_SCRIPTING_FIELD(builder, m_Child);
             builder.Register();
         }
         AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();

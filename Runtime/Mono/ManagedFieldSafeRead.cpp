@@ -1,0 +1,393 @@
+// The safe-read family of the field walk: fills script fields from data
+// that a stored type tree describes, field by field and by name, so data
+// written for an older form of the script class still reads. A field the
+// data lacks keeps its value; a number stored under another type converts
+// where a conversion exists for the pair; engine value types and nested
+// classes match child by child; either byte order reads.
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedFieldSerialization.h"
+#include "Runtime/Mono/TransferScriptingObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t kOldLayerMaskSignBit = 0x20;
+constexpr std::uint32_t kOldLayerMaskHighBits = 0xFFFF0000u;
+
+// A managed Matrix4x4 as stored: held by columns, its children named
+// "e" + row + column.
+struct MatrixRecord
+{
+    float values[16];
+};
+
+// A managed LayerMask; version 1 data kept the mask in 16 bits with the
+// sign at bit 5.
+struct LayerMaskRecord
+{
+    std::uint32_t bits;
+};
+
+// One element of an array of references, whatever class the stored
+// reference names.
+struct ReferenceRecord
+{
+    PPtr<Object> reference;
+};
+} // namespace
+
+template <>
+struct SerializeTraits<MatrixRecord> : SerializeRecordTraits<MatrixRecord>
+{
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction>
+    static void Transfer(MatrixRecord& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+        {
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(data.values[column * 4 + row], kNames[row * 4 + column]);
+        }
+    }
+};
+
+template <>
+struct SerializeTraits<LayerMaskRecord> : SerializeRecordTraits<LayerMaskRecord>
+{
+    static const char* GetTypeString() { return "BitField"; }
+    static void Transfer(LayerMaskRecord& data, TypeTreeReadTransfer& transfer)
+    {
+        transfer.SetVersion(2);
+        const bool oldLayout = transfer.IsVersion(1);
+        transfer.Transfer(data.bits, "m_Bits");
+        if (oldLayout && (data.bits & kOldLayerMaskSignBit) != 0)
+            data.bits |= kOldLayerMaskHighBits;
+    }
+};
+
+template <>
+struct SerializeTraits<ReferenceRecord> : SerializeRecordTraits<ReferenceRecord>
+{
+    static constexpr bool kAllowTypeConversion = true;
+    static const char* GetTypeString() { return "PPtr<$>"; }
+    static void Transfer(ReferenceRecord& data, TypeTreeReadTransfer& transfer) { transfer.TransferPPtr(data.reference); }
+};
+
+namespace
+{
+static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 &&
+                  sizeof(Quaternionf) == 16 && sizeof(Rectf) == 16 && sizeof(AABB) == 24 &&
+                  sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 && sizeof(MatrixRecord) == 64 &&
+                  sizeof(LayerMaskRecord) == 4,
+              "native records have the managed layouts");
+
+const char* const kElementName = "data";
+
+TypeTreeReadTransfer& TransferOf(const ManagedFieldRunContext& context)
+{
+    return *static_cast<TypeTreeReadTransfer*>(context.transfer);
+}
+
+template <class T>
+struct NativeType
+{
+    using Type = T;
+};
+
+// Calls visit(NativeType<T>, stored type name) with the native type that
+// holds the field's value; false for strings and references.
+template <class Visit>
+bool VisitNativeValue(const ManagedFieldInfo& info, Visit&& visit)
+{
+    std::int32_t kind = info.valueKind;
+    const ScriptingClassPtr klass = info.valueClass;
+    if (kind == kManagedKindValueType && klass != nullptr && ScriptingClassIsEnum(klass))
+        kind = ScriptingTypeGetKind(ScriptingClassGetEnumBaseType(klass));
+    switch (kind)
+    {
+    case 2:
+    case 5:
+        visit(NativeType<std::uint8_t>(), "UInt8");
+        return true;
+    case 4:
+        visit(NativeType<std::int8_t>(), "SInt8");
+        return true;
+    case 6:
+        visit(NativeType<std::int16_t>(), "SInt16");
+        return true;
+    case 3:
+    case 7:
+        visit(NativeType<std::uint16_t>(), "UInt16");
+        return true;
+    case 8:
+        visit(NativeType<std::int32_t>(), "int");
+        return true;
+    case 9:
+        visit(NativeType<std::uint32_t>(), "unsigned int");
+        return true;
+    case 10:
+        visit(NativeType<std::int64_t>(), "SInt64");
+        return true;
+    case 11:
+        visit(NativeType<std::uint64_t>(), "UInt64");
+        return true;
+    case 12:
+        visit(NativeType<float>(), "float");
+        return true;
+    case 13:
+        visit(NativeType<double>(), "double");
+        return true;
+    default:
+        break;
+    }
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (klass == nullptr)
+        return false;
+    if (klass == core.m_Vector3)
+        visit(NativeType<Vector3f>(), "Vector3f");
+    else if (klass == core.m_Vector2)
+        visit(NativeType<Vector2f>(), "Vector2f");
+    else if (klass == core.m_Vector4)
+        visit(NativeType<Vector4f>(), "Vector4f");
+    else if (klass == core.m_Quaternion)
+        visit(NativeType<Quaternionf>(), "Quaternionf");
+    else if (klass == core.m_Rect)
+        visit(NativeType<Rectf>(), "Rectf");
+    else if (klass == core.m_Bounds)
+        visit(NativeType<AABB>(), "AABB");
+    else if (klass == core.m_Color)
+        visit(NativeType<ColorRGBAf>(), "ColorRGBA");
+    else if (klass == core.m_Color32)
+        visit(NativeType<ColorRGBA32>(), "ColorRGBA");
+    else if (klass == core.m_Matrix4x4)
+        visit(NativeType<MatrixRecord>(), "Matrix4x4f");
+    else if (klass == core.m_LayerMask)
+        visit(NativeType<LayerMaskRecord>(), "BitField");
+    else
+        return false;
+    return true;
+}
+
+// Numbers are looked up with their type compared (and converted from
+// another); records by name alone, their children then compared one by
+// one. Only a stored value changes the field.
+template <class T>
+void SafeReadNative(TypeTreeReadTransfer& transfer, T& value, const char* name, const char* typeName)
+{
+    if constexpr (SerializeTraits<T>::kIsBasicType)
+    {
+        transfer.TransferWithTypeString(value, name, typeName);
+    }
+    else
+    {
+        ConversionFunction conversion = nullptr;
+        const int found = transfer.BeginTransfer(name, typeName, &conversion, true);
+        if (found == kFieldNotStored)
+            return;
+        if (found > 0)
+            SerializeTraits<T>::Transfer(value, transfer);
+        transfer.EndTransfer();
+    }
+}
+
+void SafeReadValue(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    if (context.instance == nullptr)
+        return;
+    void* address = ManagedFieldAddress(context, info.offset);
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    VisitNativeValue(info, [&](auto type, const char* typeName) {
+        using T = typename decltype(type)::Type;
+        SafeReadNative(transfer, *static_cast<T*>(address), info.fieldName, typeName);
+    });
+}
+
+// A string stored under another type without a conversion reads as "".
+void SafeReadStringValue(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    if (context.instance == nullptr)
+        return;
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    ConversionFunction conversion = nullptr;
+    const int found = transfer.BeginTransfer(info.fieldName, "string", &conversion, false);
+    if (found == kFieldNotStored)
+        return;
+    std::string text;
+    if (found > 0)
+        SerializeTraits<std::string>::Transfer(text, transfer);
+    else if (conversion != nullptr)
+        conversion(&text, transfer);
+    transfer.EndTransfer();
+    *static_cast<ScriptingStringPtr*>(ManagedFieldAddress(context, info.offset)) =
+        NewScriptingStringWithLength(text.data(), text.size());
+}
+
+void SafeReadReferenceValue(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    if (context.instance == nullptr)
+        return;
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    const int found = transfer.BeginTransfer(info.fieldName, "PPtr<$>", nullptr, true);
+    if (found == kFieldNotStored)
+        return;
+    PPtr<Object> reference;
+    transfer.TransferPPtr(reference);
+    transfer.EndTransfer();
+    *static_cast<ScriptingObjectPtr*>(ManagedFieldAddress(context, info.offset)) =
+        ManagedReferenceFromInstanceID(reference.GetInstanceID(), transfer.GetFlags(), info);
+}
+
+// The stored "vector" into a native vector; false when the field is not
+// stored. A field that is stored without an array reads as empty.
+template <class T>
+bool SafeReadVector(TypeTreeReadTransfer& transfer, const char* name, std::vector<T>& values)
+{
+    const int found = transfer.BeginTransfer(name, "vector", nullptr, true);
+    if (found == kFieldNotStored)
+        return false;
+    transfer.TransferSTLStyleArray(values, kNoTransferMetaFlags);
+    transfer.EndTransfer();
+    return true;
+}
+
+void SafeReadElements(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    VisitNativeValue(info, [&](auto type, const char*) {
+        using T = typename decltype(type)::Type;
+        std::vector<T> values;
+        if (!SafeReadVector(transfer, info.fieldName, values))
+            return;
+        ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
+        if (!values.empty())
+            std::memcpy(ScriptingArrayElementAddress(context.arrayInfo->array, 0, int(sizeof(T))), values.data(),
+                        values.size() * sizeof(T));
+    });
+}
+
+void SafeReadStringElements(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    std::vector<std::string> values;
+    if (!SafeReadVector(TransferOf(context), info.fieldName, values))
+        return;
+    ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ScriptingArraySetReference(context.arrayInfo->array, int(i),
+                                   NewScriptingStringWithLength(values[i].data(), values[i].size()));
+}
+
+void SafeReadReferenceElements(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    std::vector<ReferenceRecord> values;
+    if (!SafeReadVector(transfer, info.fieldName, values))
+        return;
+    ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ScriptingArraySetReference(
+            context.arrayInfo->array, int(i),
+            ManagedReferenceFromInstanceID(values[i].reference.GetInstanceID(), transfer.GetFlags(), info));
+}
+
+// A null class field receives its default object whether or not the data
+// holds the field.
+void SafeReadNested(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& nested = GetManagedFieldPayload<ManagedNestedCommandPayload>(payload);
+    const ManagedFieldCommand* first = context.cursor->next;
+    const ManagedFieldCommand* end = first + nested.commandCount;
+    context.cursor->next = end;
+    ManagedFieldRunContext target = GetNestedManagedFieldTarget(nested.info, context);
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    if (transfer.BeginTransfer(nested.info.fieldName, nested.info.typeName, nullptr, true) == kFieldNotStored)
+        return;
+    if (target.instance != nullptr)
+        RunManagedFieldCommandRange(first, end, target);
+    transfer.EndTransfer();
+}
+
+// The stored count (bounded by the transfer) sets the array's length; each
+// element is found by its index and read by name like a nested class.
+void SafeReadClassArray(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
+    const ManagedFieldInfo& info = command.array.info;
+    const ManagedFieldCommand* first = nullptr;
+    const ManagedFieldCommand* end = nullptr;
+    TakeManagedClassArrayCommands(command, context, first, end);
+    TypeTreeReadTransfer& transfer = TransferOf(context);
+    if (transfer.BeginTransfer(info.fieldName, command.className, nullptr, true) == kFieldNotStored)
+        return;
+    ManagedArrayInfo& array = *context.arrayInfo;
+    std::int32_t count = array.array != nullptr && array.count > 0 ? array.count : 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", count))
+    {
+        ResizeManagedArrayInfo(array, info.valueClass, count);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            ManagedFieldRunContext element = GetManagedClassArrayElementTarget(array, info.valueClass, i, context);
+            if (transfer.BeginTransfer(kElementName, command.className, nullptr, true) == kFieldNotStored)
+                continue;
+            if (element.instance != nullptr)
+                RunManagedFieldCommandRange(first, end, element);
+            transfer.EndTransfer();
+        }
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+}
+
+ManagedFieldFamily MakeSafeReadFamily()
+{
+    ManagedFieldFamily family;
+    family.code = kManagedTransferTypeTreeRead;
+    for (std::size_t kind = std::size_t(ManagedValueKind::None) + 1; kind < std::size_t(ManagedValueKind::Count);
+         ++kind)
+    {
+        family.valueRoutines[kind] = SafeReadValue;
+        family.elementRoutines[kind] = SafeReadElements;
+    }
+    family.valueRoutines[std::size_t(ManagedValueKind::String)] = SafeReadStringValue;
+    family.elementRoutines[std::size_t(ManagedValueKind::String)] = SafeReadStringElements;
+    family.valueRoutines[std::size_t(ManagedValueKind::Reference)] = SafeReadReferenceValue;
+    family.elementRoutines[std::size_t(ManagedValueKind::Reference)] = SafeReadReferenceElements;
+    family.arrayRoutine = RunManagedArrayCommand;
+    family.nestedRoutine = SafeReadNested;
+    family.classArrayElementRoutine = SafeReadClassArray;
+    family.callbackRoutine = RunManagedAfterDeserializeCallback;
+    return family;
+}
+} // namespace
+
+const ManagedFieldFamily& GetManagedSafeReadFamily()
+{
+    static const ManagedFieldFamily family = MakeSafeReadFamily();
+    return family;
+}
+
+template <>
+void TransferScriptingObject(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache)
+{
+    TransferManagedFields(GetManagedSafeReadFamily(), &transfer, instance, klass, cache);
+}
