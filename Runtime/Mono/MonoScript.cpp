@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
@@ -64,6 +65,13 @@ void MonoScript::FinishLoad(AwakeFromLoadMode mode)
 {
     TextAsset::FinishLoad(mode);
     if ((int(mode) & 2) == 0)
+        LoadClass();
+}
+
+void MonoScript::FinishLoadThreaded()
+{
+    TextAsset::FinishLoadThreaded();
+    if (CurrentThread::IsMainThread())
         LoadClass();
 }
 
