@@ -10,6 +10,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -375,6 +376,7 @@ ManagedFieldFamily MakeSafeReadFamily()
     family.nestedRoutine = SafeReadNested;
     family.classArrayElementRoutine = SafeReadClassArray;
     family.callbackRoutine = RunManagedAfterDeserializeCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

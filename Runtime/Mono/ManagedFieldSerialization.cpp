@@ -206,8 +206,21 @@ ManagedValueSelection SelectManagedValue(ScriptingClassPtr klass, std::int32_t k
             ReportLogEntry(UnsupportedEnumTypeMessage(field).c_str(), 0, "", 0, kLogModeError, 0);
         return selection;
     }
-    // The engine's wrapper classes (curves, gradients, offsets, styles) get
-    // their routines with the records they copy.
+    const struct
+    {
+        ScriptingClassPtr klass;
+        ManagedValueKind kind;
+    } wrappers[] = {{core.m_AnimationCurve, ManagedValueKind::Curve},
+                    {core.m_Gradient, ManagedValueKind::Gradient},
+                    {core.m_RectOffset, ManagedValueKind::RectOffset}};
+    for (const auto& wrapper : wrappers)
+    {
+        if (wrapper.klass != nullptr && wrapper.klass == klass)
+        {
+            selection.kind = wrapper.kind;
+            return selection;
+        }
+    }
     if (kind == kManagedKindClass && core.m_Object != nullptr && ScriptingClassHasParent(klass, core.m_Object))
     {
         selection.kind = ManagedValueKind::Reference;
@@ -227,6 +240,8 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::Byte4:
     case ManagedValueKind::Color32:
     case ManagedValueKind::String:
+    case ManagedValueKind::Gradient:
+    case ManagedValueKind::Curve:
         return 4;
     case ManagedValueKind::Byte8:
     case ManagedValueKind::Words2:
@@ -235,6 +250,7 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::Reference:
         return 12;
     case ManagedValueKind::Words4:
+    case ManagedValueKind::RectOffset:
         return 16;
     case ManagedValueKind::Words6:
         return 24;

@@ -32,6 +32,10 @@ enum class ManagedValueKind : std::uint8_t
     Matrix,
     String,
     Reference,
+    // The engine's wrapper classes, transferred through their records.
+    Curve,
+    Gradient,
+    RectOffset,
     Count
 };
 

@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
@@ -214,6 +215,7 @@ ManagedFieldFamily MakeStreamReadFamily(ManagedTransferCode code)
     family.nestedRoutine = RunManagedNestedCommand;
     family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead<Transfer>;
     family.callbackRoutine = RunManagedAfterDeserializeCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Utilities/UTF8.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
@@ -205,6 +206,7 @@ ManagedFieldFamily MakeStreamWriteFamily()
     family.nestedRoutine = RunManagedNestedCommand;
     family.classArrayElementRoutine = RunManagedClassArrayElements;
     family.callbackRoutine = WriteCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -251,6 +252,7 @@ ManagedFieldFamily MakeTypeTreeBuildFamily()
     family.nestedRoutine = DescribeNestedField;
     family.classArrayElementRoutine = DescribeClassArrayField;
     family.callbackRoutine = SkipCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

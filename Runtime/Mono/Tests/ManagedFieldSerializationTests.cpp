@@ -11,9 +11,12 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -336,6 +339,39 @@ namespace
         ORVAN_SCRIPTING_CLASS(CallbackParent)
     public:
         Ref<CallbackChild> m_Child;
+    };
+
+    // Stand-ins of the engine's wrapper classes: the companion pointer
+    // first, made by the constructor as the engine's script code does.
+    class CurveWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(CurveWrapper)
+    public:
+        void Construct() { AnimationCurve_Init(this, nullptr); }
+        AnimationCurve* Native() { return static_cast<AnimationCurve*>(m_CachedPtr); }
+    };
+    class GradientWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(GradientWrapper)
+    public:
+        void Construct() { Gradient_Init(this); }
+    };
+    class OffsetWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(OffsetWrapper)
+    public:
+        void Construct() { RectOffset_Init(this); }
+        RectOffset* Native() { return static_cast<RectOffset*>(m_CachedPtr); }
+    };
+
+    class Wrapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Wrapped)
+    public:
+        Ref<CurveWrapper> m_Curve;
+        Ref<OffsetWrapper> m_Offset;
+        Ref<GradientWrapper> m_Gradient;
+        ArrayRef<Ref<OffsetWrapper>> m_Offsets;
     };
 
     template <class T>
@@ -1047,6 +1083,68 @@ namespace
         SafeReadFields(tree, bytes, New<CallbackParent>());
         EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{"after 2", "after 1"}));
     }
+
+    template <class T>
+    T* Constructed()
+    {
+        T* object = New<T>();
+        object->Construct();
+        return object;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, WrapperFieldsTransferTheirRecords)
+    {
+        auto* wrapped = New<Wrapped>();
+        wrapped->m_Offset = Ref<OffsetWrapper>(Constructed<OffsetWrapper>());
+        *wrapped->m_Offset->Native() = RectOffset{1, 2, 3, 4};
+        wrapped->m_Offsets = ArrayRef<Ref<OffsetWrapper>>::New(2);
+        wrapped->m_Offsets[1] = Ref<OffsetWrapper>(Constructed<OffsetWrapper>());
+        wrapped->m_Offsets[1]->Native()->m_Bottom = 9;
+
+        // The null curve is written as a default one (no keys, clamped) and
+        // stays null; the null gradient likewise.
+        const Bytes bytes = WriteFields(wrapped);
+        EXPECT_EQ(wrapped->m_Curve, nullptr);
+        EXPECT_EQ(wrapped->m_Gradient, nullptr);
+        EXPECT_EQ(wrapped->m_Offsets[0], nullptr);
+        const Bytes curve = Concat({Int32Bytes(0), Int32Bytes(2), Int32Bytes(2), Int32Bytes(4)});
+        const Bytes offset = Concat({Int32Bytes(1), Int32Bytes(2), Int32Bytes(3), Int32Bytes(4)});
+        ASSERT_GE(bytes.size(), curve.size() + offset.size());
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 16), curve);
+        EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 32), offset);
+
+        auto* copy = New<Wrapped>();
+        ReadFields(bytes, copy);
+        ASSERT_NE(copy->m_Curve, nullptr);
+        EXPECT_EQ(copy->m_Curve->Native()->GetKeyCount(), 0);
+        EXPECT_EQ(copy->m_Curve->Native()->GetPreInfinity(), 2);
+        EXPECT_NE(copy->m_Gradient, nullptr);
+        ASSERT_NE(copy->m_Offset, nullptr);
+        EXPECT_EQ(copy->m_Offset->Native()->m_Top, 3);
+        ASSERT_EQ(copy->m_Offsets.Length(), 2);
+        ASSERT_NE(copy->m_Offsets[0], nullptr);
+        EXPECT_EQ(copy->m_Offsets[1]->Native()->m_Bottom, 9);
+        EXPECT_EQ(WriteFields(copy), bytes);
+
+        // The other readers give the same fields.
+        TypeTree tree;
+        BuildScriptTree(tree, wrapped);
+        const TypeTreeIterator offsetNode = FindNode(tree, {"m_Offset"});
+        ASSERT_FALSE(offsetNode.IsNull());
+        EXPECT_STREQ(offsetNode.Type(), "RectOffset");
+        EXPECT_STREQ(FindNode(tree, {"m_Offset", "m_Bottom"}).Type(), "int");
+        EXPECT_STREQ(FindNode(tree, {"m_Curve"}).Type(), "AnimationCurve");
+        EXPECT_STREQ(FindNode(tree, {"m_Gradient"}).Type(), "GradientNEW");
+        EXPECT_STREQ(FindNode(tree, {"m_Offsets", "Array", "data"}).Type(), "RectOffset");
+        auto* safe = New<Wrapped>();
+        SafeReadFields(tree, bytes, safe);
+        EXPECT_EQ(WriteFields(safe), bytes);
+        std::vector<std::uint8_t> bigEndian(bytes.begin(), bytes.end());
+        ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, bigEndian, true, true));
+        auto* swapped = New<Wrapped>();
+        ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), swapped);
+        EXPECT_EQ(WriteFields(swapped), bytes);
+    }
 }
 
 namespace MonoTests
@@ -1114,6 +1212,22 @@ namespace MonoTests
             Scripting::ClassBuilder<LayerMaskValue> builder(engine, "OrvanEngine", "LayerMask", nullptr,
                                                             Scripting::ClassKind::ValueType);
             ORVAN_SCRIPTING_FIELD(builder, m_Mask);
+            builder.Register();
+        }
+
+        {
+            Scripting::ClassBuilder<CurveWrapper> builder(engine, "OrvanEngine", "AnimationCurve", nullptr);
+            builder.Method<&CurveWrapper::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GradientWrapper> builder(engine, "OrvanEngine", "Gradient", nullptr);
+            builder.Method<&GradientWrapper::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<OffsetWrapper> builder(engine, "OrvanEngine", "RectOffset", nullptr);
+            builder.Method<&OffsetWrapper::Construct>(".ctor");
             builder.Register();
         }
 
@@ -1227,6 +1341,14 @@ namespace MonoTests
         {
             Scripting::ClassBuilder<CallbackParent> builder(scripts, "Serialized", "CallbackParent", callbackBase);
             ORVAN_SCRIPTING_FIELD(builder, m_Child);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Wrapped> builder(scripts, "Serialized", "Wrapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Curve);
+            ORVAN_SCRIPTING_FIELD(builder, m_Offset);
+            ORVAN_SCRIPTING_FIELD(builder, m_Gradient);
+            ORVAN_SCRIPTING_FIELD(builder, m_Offsets);
             builder.Register();
         }
         AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();
