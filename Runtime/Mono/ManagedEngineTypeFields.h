@@ -12,6 +12,10 @@
 #include <cstdint>
 
 struct ManagedFieldFamily;
+class Gradient;
+template <class T>
+class AnimationCurveTpl;
+using AnimationCurve = AnimationCurveTpl<float>;
 
 // Four integer edges, the companion of a script's RectOffset.
 struct RectOffset
@@ -38,6 +42,31 @@ template <class Record>
 void CopyManagedRecordToNative(ScriptingClassPtr wrapperClass, ScriptingObjectPtr& slot, Record& record);
 template <class Record>
 void CopyNativeRecordToManaged(ScriptingClassPtr wrapperClass, const Record& record, ScriptingObjectPtr& slot);
+
+inline void CopyManagedCurveToNative(ScriptingClassPtr klass, ScriptingObjectPtr& slot, AnimationCurve& curve)
+{
+    CopyManagedRecordToNative(klass, slot, curve);
+}
+inline void CopyManagedGradientToNative(ScriptingClassPtr klass, ScriptingObjectPtr& slot, Gradient& gradient)
+{
+    CopyManagedRecordToNative(klass, slot, gradient);
+}
+inline void CopyManagedRectOffsetToNative(ScriptingClassPtr klass, ScriptingObjectPtr& slot, RectOffset& offset)
+{
+    CopyManagedRecordToNative(klass, slot, offset);
+}
+inline void CopyNativeCurveToManaged(ScriptingClassPtr klass, const AnimationCurve& curve, ScriptingObjectPtr& slot)
+{
+    CopyNativeRecordToManaged(klass, curve, slot);
+}
+inline void CopyNativeGradientToManaged(ScriptingClassPtr klass, const Gradient& gradient, ScriptingObjectPtr& slot)
+{
+    CopyNativeRecordToManaged(klass, gradient, slot);
+}
+inline void CopyNativeRectOffsetToManaged(ScriptingClassPtr klass, const RectOffset& offset, ScriptingObjectPtr& slot)
+{
+    CopyNativeRecordToManaged(klass, offset, slot);
+}
 
 // Puts the value and element routines of the wrapper kinds into the
 // family of the given code (stream write and read, byte-swapped read,

@@ -116,7 +116,8 @@ void RemapArrayCommand(const void* payload, ManagedFieldRunContext& context)
         accessor.SetArray(current);
 }
 
-void RemapNestedCommand(const void* payload, ManagedFieldRunContext& context)
+// The nested commands run under the field's meta flags.
+void RemapManagedClassFields(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& nested = GetManagedFieldPayload<ManagedNestedCommandPayload>(payload);
     ScopedMetaFlags scope(TransferOf(context), nested.info.metaFlags);
@@ -155,7 +156,7 @@ ManagedFieldFamily MakeReferenceRemapFamily()
     family.valueRoutines[std::size_t(ManagedValueKind::Reference)] = RemapReferenceValue;
     family.elementRoutines[std::size_t(ManagedValueKind::Reference)] = RemapReferenceElements;
     family.arrayRoutine = RemapArrayCommand;
-    family.nestedRoutine = RemapNestedCommand;
+    family.nestedRoutine = RemapManagedClassFields;
     family.classArrayElementRoutine = RemapClassArrayElements;
     family.callbackRoutine = RemapCallback;
     return family;

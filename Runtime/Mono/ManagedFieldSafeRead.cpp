@@ -239,18 +239,26 @@ void SafeReadStringValue(const void* payload, ManagedFieldRunContext& context)
         NewScriptingStringWithLength(text.data(), text.size());
 }
 
+// The reference stored under the name, whatever class it names; false when
+// the data lacks it.
+bool TransferManagedPPtrSafeRead(TypeTreeReadTransfer& transfer, PPtr<Object>& reference, const char* name)
+{
+    if (transfer.BeginTransfer(name, "PPtr<$>", nullptr, true) == kFieldNotStored)
+        return false;
+    transfer.TransferPPtr(reference);
+    transfer.EndTransfer();
+    return true;
+}
+
 void SafeReadReferenceValue(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     if (context.instance == nullptr)
         return;
     TypeTreeReadTransfer& transfer = TransferOf(context);
-    const int found = transfer.BeginTransfer(info.fieldName, "PPtr<$>", nullptr, true);
-    if (found == kFieldNotStored)
-        return;
     PPtr<Object> reference;
-    transfer.TransferPPtr(reference);
-    transfer.EndTransfer();
+    if (!TransferManagedPPtrSafeRead(transfer, reference, info.fieldName))
+        return;
     *static_cast<ScriptingObjectPtr*>(ManagedFieldAddress(context, info.offset)) =
         ManagedReferenceFromInstanceID(reference.GetInstanceID(), transfer.GetFlags(), info);
 }
@@ -258,7 +266,7 @@ void SafeReadReferenceValue(const void* payload, ManagedFieldRunContext& context
 // The stored "vector" into a native vector; false when the field is not
 // stored. A field that is stored without an array reads as empty.
 template <class T>
-bool SafeReadVector(TypeTreeReadTransfer& transfer, const char* name, std::vector<T>& values)
+bool TransferVectorSafeRead(TypeTreeReadTransfer& transfer, const char* name, std::vector<T>& values)
 {
     const int found = transfer.BeginTransfer(name, "vector", nullptr, true);
     if (found == kFieldNotStored)
@@ -275,7 +283,7 @@ void SafeReadElements(const void* payload, ManagedFieldRunContext& context)
     VisitNativeValue(info, [&](auto type, const char*) {
         using T = typename decltype(type)::Type;
         std::vector<T> values;
-        if (!SafeReadVector(transfer, info.fieldName, values))
+        if (!TransferVectorSafeRead(transfer, info.fieldName, values))
             return;
         ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
         if (!values.empty())
@@ -288,7 +296,7 @@ void SafeReadStringElements(const void* payload, ManagedFieldRunContext& context
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     std::vector<std::string> values;
-    if (!SafeReadVector(TransferOf(context), info.fieldName, values))
+    if (!TransferVectorSafeRead(TransferOf(context), info.fieldName, values))
         return;
     ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -301,13 +309,25 @@ void SafeReadReferenceElements(const void* payload, ManagedFieldRunContext& cont
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     TypeTreeReadTransfer& transfer = TransferOf(context);
     std::vector<ReferenceRecord> values;
-    if (!SafeReadVector(transfer, info.fieldName, values))
+    if (!TransferVectorSafeRead(transfer, info.fieldName, values))
         return;
     ResizeManagedArrayInfo(*context.arrayInfo, info.valueClass, std::int32_t(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         ScriptingArraySetReference(
             context.arrayInfo->array, int(i),
             ManagedReferenceFromInstanceID(values[i].reference.GetInstanceID(), transfer.GetFlags(), info));
+}
+
+// Runs the commands on the target when the data holds it under the name.
+void TransferManagedClassSafeRead(TypeTreeReadTransfer& transfer, ManagedFieldRunContext& target,
+                                  const ManagedFieldCommand* first, const ManagedFieldCommand* end, const char* name,
+                                  const char* typeName)
+{
+    if (transfer.BeginTransfer(name, typeName, nullptr, true) == kFieldNotStored)
+        return;
+    if (target.instance != nullptr)
+        RunManagedFieldCommandRange(first, end, target);
+    transfer.EndTransfer();
 }
 
 // A null class field receives its default object whether or not the data
@@ -319,17 +339,13 @@ void SafeReadNested(const void* payload, ManagedFieldRunContext& context)
     const ManagedFieldCommand* end = first + nested.commandCount;
     context.cursor->next = end;
     ManagedFieldRunContext target = GetNestedManagedFieldTarget(nested.info, context);
-    TypeTreeReadTransfer& transfer = TransferOf(context);
-    if (transfer.BeginTransfer(nested.info.fieldName, nested.info.typeName, nullptr, true) == kFieldNotStored)
-        return;
-    if (target.instance != nullptr)
-        RunManagedFieldCommandRange(first, end, target);
-    transfer.EndTransfer();
+    TransferManagedClassSafeRead(TransferOf(context), target, first, end, nested.info.fieldName,
+                                 nested.info.typeName);
 }
 
 // The stored count (bounded by the transfer) sets the array's length; each
 // element is found by its index and read by name like a nested class.
-void SafeReadClassArray(const void* payload, ManagedFieldRunContext& context)
+void TransferManagedClassArraySafeRead(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
     const ManagedFieldInfo& info = command.array.info;
@@ -347,11 +363,7 @@ void SafeReadClassArray(const void* payload, ManagedFieldRunContext& context)
         for (std::int32_t i = 0; i < count; ++i)
         {
             ManagedFieldRunContext element = GetManagedClassArrayElementTarget(array, info.valueClass, i, context);
-            if (transfer.BeginTransfer(kElementName, command.className, nullptr, true) == kFieldNotStored)
-                continue;
-            if (element.instance != nullptr)
-                RunManagedFieldCommandRange(first, end, element);
-            transfer.EndTransfer();
+            TransferManagedClassSafeRead(transfer, element, first, end, kElementName, command.className);
         }
         transfer.EndArrayTransfer();
     }
@@ -374,7 +386,7 @@ ManagedFieldFamily MakeSafeReadFamily()
     family.elementRoutines[std::size_t(ManagedValueKind::Reference)] = SafeReadReferenceElements;
     family.arrayRoutine = RunManagedArrayCommand;
     family.nestedRoutine = SafeReadNested;
-    family.classArrayElementRoutine = SafeReadClassArray;
+    family.classArrayElementRoutine = TransferManagedClassArraySafeRead;
     family.callbackRoutine = RunManagedAfterDeserializeCallback;
     SetManagedEngineTypeRoutines(family);
     return family;

@@ -172,7 +172,7 @@ void ReadReferenceElements(const void* payload, ManagedFieldRunContext& context)
 
 // Every stored element takes at least a byte, so the count is bounded too.
 template <class Transfer>
-void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunContext& context)
+void TransferManagedClassArrayRead(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
     const ManagedFieldCommand* first = nullptr;
@@ -186,6 +186,16 @@ void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunC
         if (element.instance != nullptr)
             RunManagedFieldCommandRange(first, end, element);
     }
+}
+
+void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunContext& context)
+{
+    TransferManagedClassArrayRead<StreamReadTransfer>(payload, context);
+}
+
+void TransferManagedClassArrayStreamedSwapRead(const void* payload, ManagedFieldRunContext& context)
+{
+    TransferManagedClassArrayRead<StreamReadSwapTransfer>(payload, context);
 }
 
 // Values of more than one byte are reversed as a whole, engine value
@@ -213,7 +223,10 @@ ManagedFieldFamily MakeStreamReadFamily(ManagedTransferCode code)
     set(ManagedValueKind::Reference, ReadReferenceValue<Transfer>, ReadReferenceElements<Transfer>);
     family.arrayRoutine = RunManagedArrayCommand;
     family.nestedRoutine = RunManagedNestedCommand;
-    family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead<Transfer>;
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        family.classArrayElementRoutine = TransferManagedClassArrayStreamedSwapRead;
+    else
+        family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead;
     family.callbackRoutine = RunManagedAfterDeserializeCallback;
     SetManagedEngineTypeRoutines(family);
     return family;
