@@ -4,13 +4,17 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/Gradient.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTreeReadTransfer.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -62,6 +66,8 @@ void StoreRecord(const ManagedFieldInfo& info, const ManagedFieldRunContext& con
     ScriptingObjectPtr slot = *field;
     CopyNativeRecordToManaged(info.valueClass, record, slot);
     *field = slot;
+    if constexpr (std::is_same_v<Record, GUIStyle>)
+        CallGUIStyleAfterDeserialize(slot);
 }
 
 // Null elements give default records and stay null.
@@ -91,6 +97,12 @@ void RecordsToManagedArray(ScriptingClassPtr wrapperClass, const std::vector<Rec
         ScriptingObjectPtr element = ScriptingArrayGetReference(array.array, int(i));
         CopyNativeRecordToManaged(wrapperClass, records[i], element);
         ScriptingArraySetReference(array.array, int(i), element);
+    }
+    // Styles hear of it once every one of them is in place.
+    if constexpr (std::is_same_v<Record, GUIStyle>)
+    {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            CallGUIStyleAfterDeserialize(ScriptingArrayGetReference(array.array, int(i)));
     }
 }
 
@@ -186,6 +198,65 @@ void DescribeRecordElements(const void* payload, ManagedFieldRunContext& context
     transfer.EndTransfer();
 }
 
+// The style's nine references (eight state backgrounds, then the font) go
+// through the remap functor under one push of the field's meta flags.
+void RemapGUIStyleReferences(GUIStyle& style, ReferenceRemapTransfer& transfer)
+{
+    style.Transfer(transfer);
+}
+
+class ScopedRemapMetaFlags
+{
+public:
+    ScopedRemapMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags)
+        : m_Transfer(transfer), m_Pushed(metaFlags != 0)
+    {
+        if (m_Pushed)
+            m_Transfer.PushMetaFlag(TransferMetaFlags(metaFlags));
+    }
+    ~ScopedRemapMetaFlags()
+    {
+        if (m_Pushed)
+            m_Transfer.PopMetaFlag();
+    }
+    ScopedRemapMetaFlags(const ScopedRemapMetaFlags&) = delete;
+    ScopedRemapMetaFlags& operator=(const ScopedRemapMetaFlags&) = delete;
+
+private:
+    ReferenceRemapTransfer& m_Transfer;
+    bool m_Pushed;
+};
+
+void RemapGUIStyleValue(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    ScriptingObjectPtr* field = FieldSlot(info, context);
+    if (field == nullptr)
+        return;
+    ReferenceRemapTransfer& transfer = TransferOf<ReferenceRemapTransfer>(context);
+    ScriptingObjectPtr slot = *field;
+    GUIStyle style;
+    CopyManagedGUIStyleToNative(info.valueClass, slot, style);
+    {
+        ScopedRemapMetaFlags scope(transfer, info.metaFlags);
+        RemapGUIStyleReferences(style, transfer);
+    }
+    StoreRecord(info, context, style);
+}
+
+void RemapGUIStyleElements(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
+    ReferenceRemapTransfer& transfer = TransferOf<ReferenceRemapTransfer>(context);
+    std::vector<GUIStyle> styles = ManagedArrayToRecords<GUIStyle>(info.valueClass, *context.arrayInfo);
+    {
+        ScopedRemapMetaFlags scope(transfer, info.metaFlags);
+        for (GUIStyle& style : styles)
+            RemapGUIStyleReferences(style, transfer);
+    }
+    RecordsToManagedArray(info.valueClass, styles, *context.arrayInfo);
+}
+
 template <class Record>
 void SetRoutines(ManagedFieldFamily& family, ManagedValueKind kind)
 {
@@ -212,6 +283,13 @@ void SetRoutines(ManagedFieldFamily& family, ManagedValueKind kind)
     case kManagedTransferTypeTreeBuild:
         value = DescribeRecordValue<Record>;
         elements = DescribeRecordElements<Record>;
+        break;
+    case kManagedTransferReferenceRemap:
+        if constexpr (std::is_same_v<Record, GUIStyle>)
+        {
+            value = RemapGUIStyleValue;
+            elements = RemapGUIStyleElements;
+        }
         break;
     default:
         break;
@@ -251,10 +329,25 @@ template void CopyManagedRecordToNative(ScriptingClassPtr, ScriptingObjectPtr&, 
 template void CopyNativeRecordToManaged(ScriptingClassPtr, const AnimationCurve&, ScriptingObjectPtr&);
 template void CopyNativeRecordToManaged(ScriptingClassPtr, const Gradient&, ScriptingObjectPtr&);
 template void CopyNativeRecordToManaged(ScriptingClassPtr, const RectOffset&, ScriptingObjectPtr&);
+template void CopyManagedRecordToNative(ScriptingClassPtr, ScriptingObjectPtr&, GUIStyle&);
+template void CopyNativeRecordToManaged(ScriptingClassPtr, const GUIStyle&, ScriptingObjectPtr&);
+
+void CallGUIStyleAfterDeserialize(ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return;
+    const ScriptingMethodPtr method =
+        FindMethodInClassHierarchy("InternalOnAfterDeserialize", GetScriptingObjectClass(style), nullptr);
+    if (method == nullptr)
+        return;
+    ScriptingInvocationNoArgs invocation(style, ScriptingMethod(method));
+    invocation.InvokeDefault();
+}
 
 void SetManagedEngineTypeRoutines(ManagedFieldFamily& family)
 {
     SetRoutines<AnimationCurve>(family, ManagedValueKind::Curve);
     SetRoutines<Gradient>(family, ManagedValueKind::Gradient);
     SetRoutines<RectOffset>(family, ManagedValueKind::RectOffset);
+    SetRoutines<GUIStyle>(family, ManagedValueKind::GUIStyle);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Script fields of the engine's wrapper classes that hold a native record:
-// AnimationCurve (a float curve), Gradient and RectOffset. A field is
+// AnimationCurve (a float curve), Gradient, RectOffset and GUIStyle. A field is
 // transferred by copying the record out of or into the wrapper's companion
 // and transferring the record with its own routine; the field walk's
 // families take their routines for them from here.
 //
 // The thread that runs the command list.
 
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/ManagedFieldCommands.h"
 
 #include <cstdint>
@@ -16,25 +17,6 @@ class Gradient;
 template <class T>
 class AnimationCurveTpl;
 using AnimationCurve = AnimationCurveTpl<float>;
-
-// Four integer edges, the companion of a script's RectOffset.
-struct RectOffset
-{
-    std::int32_t m_Left = 0;
-    std::int32_t m_Right = 0;
-    std::int32_t m_Top = 0;
-    std::int32_t m_Bottom = 0;
-
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Left, "m_Left");
-        transfer.Transfer(m_Right, "m_Right");
-        transfer.Transfer(m_Top, "m_Top");
-        transfer.Transfer(m_Bottom, "m_Bottom");
-    }
-};
 
 // Copies between a wrapper and a record; a null slot first receives a new
 // default wrapper (its constructor's exception logged).
@@ -68,7 +50,19 @@ inline void CopyNativeRectOffsetToManaged(ScriptingClassPtr klass, const RectOff
     CopyNativeRecordToManaged(klass, offset, slot);
 }
 
+inline void CopyManagedGUIStyleToNative(ScriptingClassPtr klass, ScriptingObjectPtr& slot, GUIStyle& style)
+{
+    CopyManagedRecordToNative(klass, slot, style);
+}
+inline void CopyNativeGUIStyleToManaged(ScriptingClassPtr klass, const GUIStyle& style, ScriptingObjectPtr& slot)
+{
+    CopyNativeRecordToManaged(klass, style, slot);
+}
+// Runs the style's "InternalOnAfterDeserialize" (found on its class or a
+// base class) when it has one.
+void CallGUIStyleAfterDeserialize(ScriptingObjectPtr style);
+
 // Puts the value and element routines of the wrapper kinds into the
 // family of the given code (stream write and read, byte-swapped read,
-// type-tree build and safe read; the remap visits none of them).
+// type-tree build, safe read, and for styles the reference remap).
 void SetManagedEngineTypeRoutines(ManagedFieldFamily& family);

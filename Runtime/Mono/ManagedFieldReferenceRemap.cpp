@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
@@ -159,6 +160,7 @@ ManagedFieldFamily MakeReferenceRemapFamily()
     family.nestedRoutine = RemapManagedClassFields;
     family.classArrayElementRoutine = RemapClassArrayElements;
     family.callbackRoutine = RemapCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

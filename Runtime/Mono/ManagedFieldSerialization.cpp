@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
 #include <string>
 #include <vector>
@@ -221,6 +222,14 @@ ManagedValueSelection SelectManagedValue(ScriptingClassPtr klass, std::int32_t k
             return selection;
         }
     }
+    // Without the GUI module no field is a style.
+    IIMGUI* imgui = GetIIMGUI();
+    if (imgui != nullptr && imgui->GetGUIStyleClass() == klass)
+    {
+        selection.kind = ManagedValueKind::GUIStyle;
+        selection.touchesReferences = true;
+        return selection;
+    }
     if (kind == kManagedKindClass && core.m_Object != nullptr && ScriptingClassHasParent(klass, core.m_Object))
     {
         selection.kind = ManagedValueKind::Reference;
@@ -242,6 +251,7 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::String:
     case ManagedValueKind::Gradient:
     case ManagedValueKind::Curve:
+    case ManagedValueKind::GUIStyle:
         return 4;
     case ManagedValueKind::Byte8:
     case ManagedValueKind::Words2:

@@ -36,6 +36,7 @@ enum class ManagedValueKind : std::uint8_t
     Curve,
     Gradient,
     RectOffset,
+    GUIStyle,
     Count
 };
 

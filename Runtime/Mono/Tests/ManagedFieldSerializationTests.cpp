@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -372,6 +373,35 @@ namespace
         Ref<OffsetWrapper> m_Offset;
         Ref<GradientWrapper> m_Gradient;
         ArrayRef<Ref<OffsetWrapper>> m_Offsets;
+    };
+
+    std::vector<std::string> s_StyleHooks;
+
+    class StyleWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(StyleWrapper)
+    public:
+        void Construct() { m_CachedPtr = new GUIStyle(); }
+        GUIStyle* Native() { return static_cast<GUIStyle*>(m_CachedPtr); }
+        void InternalOnAfterDeserialize() { s_StyleHooks.push_back(Native()->m_Name); }
+    };
+
+    class Styled : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Styled)
+    public:
+        Ref<StyleWrapper> m_Style;
+        ArrayRef<Ref<StyleWrapper>> m_Styles;
+    };
+
+    // The GUI module, as far as fields ask it: the style class.
+    class StyleModule final : public IIMGUI
+    {
+    public:
+        bool RunOnGUI(int, ControlIdList&, bool, int, ScriptingMethodPtr, int, int) override { return false; }
+        void AddGUIBehaviour(IntrusiveListNode<Behaviour>&) override {}
+        ScriptingClassPtr GetGUIStyleClass() override { return StyleWrapper::s_ScriptingClass; }
+        int GetOnGUITargetDisplayMask(ScriptingClassPtr) override { return 1; }
     };
 
     template <class T>
@@ -1145,6 +1175,84 @@ namespace
         ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), swapped);
         EXPECT_EQ(WriteFields(swapped), bytes);
     }
+
+    class ScopedStyleModule
+    {
+    public:
+        ScopedStyleModule() : m_Previous(GetIIMGUI()) { SetIIMGUI(&m_Module); }
+        ~ScopedStyleModule() { SetIIMGUI(m_Previous); }
+
+    private:
+        StyleModule m_Module;
+        IIMGUI* m_Previous;
+    };
+
+    Ref<StyleWrapper> NamedStyle(const char* name)
+    {
+        Ref<StyleWrapper> style(Constructed<StyleWrapper>());
+        style->Native()->m_Name = name;
+        return style;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, StylesAreReadWholeBeforeTheirHooksRun)
+    {
+        ScopedStyleModule module;
+        auto* source = New<Styled>();
+        source->m_Style = NamedStyle("single");
+        source->m_Style->Native()->m_FontSize = 13;
+        source->m_Styles = ArrayRef<Ref<StyleWrapper>>::New(3);
+        source->m_Styles[0] = NamedStyle("a");
+        source->m_Styles[1] = NamedStyle("b");
+        source->m_Styles[2] = NamedStyle("c");
+        const Bytes bytes = WriteFields(source);
+
+        auto* target = New<Styled>();
+        target->m_Styles = ArrayRef<Ref<StyleWrapper>>::New(2);
+        System::Array* two = target->m_Styles.Get();
+        s_StyleHooks.clear();
+        ReadFields(bytes, target);
+        EXPECT_NE(target->m_Styles.Get(), two);
+        ASSERT_EQ(target->m_Styles.Length(), 3);
+        EXPECT_EQ(target->m_Styles[2]->Native()->m_Name, "c");
+        EXPECT_EQ(target->m_Style->Native()->m_FontSize, 13);
+        EXPECT_EQ(s_StyleHooks, (std::vector<std::string>{"single", "a", "b", "c"}));
+
+        // A stored style without "m_FontSize" gets the default style's.
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        EXPECT_STREQ(FindNode(tree, {"m_Style"}).Type(), "GUIStyle");
+        EXPECT_STREQ(FindNode(tree, {"m_Style", "m_Font"}).Type(), "PPtr<Font>");
+        auto* safe = New<Styled>();
+        safe->m_Style = NamedStyle("old");
+        safe->m_Style->Native()->m_FontSize = 40;
+        s_StyleHooks.clear();
+        SafeReadFields(tree, bytes, safe);
+        EXPECT_EQ(safe->m_Style->Native()->m_FontSize, 13);
+        EXPECT_EQ(s_StyleHooks.size(), 4u);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, RemapSeesAStylesBackgroundsThenItsFont)
+    {
+        ScopedStyleModule module;
+        auto* styled = New<Styled>();
+        styled->m_Style = NamedStyle("remapped");
+        GUIStyle& style = *styled->m_Style->Native();
+        GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                   &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+        for (int i = 0; i < 8; ++i)
+            states[i]->m_Background.SetInstanceID(100 + i);
+        style.m_Font.SetInstanceID(200);
+        RecordingFunctor functor;
+        functor.answers[200] = 300;
+        s_StyleHooks.clear();
+        RemapFields(styled, functor, true);
+        ASSERT_EQ(functor.seen.size(), 9u);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(functor.seen[std::size_t(i)], std::make_pair(100 + i, std::uint32_t(0x800)));
+        EXPECT_EQ(functor.seen[8], std::make_pair(200, std::uint32_t(0x800)));
+        EXPECT_EQ(styled->m_Style->Native()->m_Font.GetInstanceID(), 300);
+        EXPECT_EQ(s_StyleHooks, std::vector<std::string>{"remapped"});
+    }
 }
 
 namespace MonoTests
@@ -1349,6 +1457,18 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m_Offset);
             ORVAN_SCRIPTING_FIELD(builder, m_Gradient);
             ORVAN_SCRIPTING_FIELD(builder, m_Offsets);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<StyleWrapper> builder(engine, "OrvanEngine", "GUIStyle", nullptr);
+            builder.Method<&StyleWrapper::Construct>(".ctor");
+            builder.Method<&StyleWrapper::InternalOnAfterDeserialize>("InternalOnAfterDeserialize");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Styled> builder(scripts, "Serialized", "Styled", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Style);
+            ORVAN_SCRIPTING_FIELD(builder, m_Styles);
             builder.Register();
         }
         AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();
