@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ManagedArrayFields.h"
 #include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
+#include "Runtime/Mono/ManagedFieldValueTypes.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -24,23 +25,6 @@
 
 namespace
 {
-constexpr std::uint32_t kOldLayerMaskSignBit = 0x20;
-constexpr std::uint32_t kOldLayerMaskHighBits = 0xFFFF0000u;
-
-// A managed Matrix4x4 as stored: held by columns, its children named
-// "e" + row + column.
-struct MatrixRecord
-{
-    float values[16];
-};
-
-// A managed LayerMask; version 1 data kept the mask in 16 bits with the
-// sign at bit 5.
-struct LayerMaskRecord
-{
-    std::uint32_t bits;
-};
-
 // One element of an array of references, whatever class the stored
 // reference names.
 struct ReferenceRecord
@@ -48,37 +32,6 @@ struct ReferenceRecord
     PPtr<Object> reference;
 };
 } // namespace
-
-template <>
-struct SerializeTraits<MatrixRecord> : SerializeRecordTraits<MatrixRecord>
-{
-    static const char* GetTypeString() { return "Matrix4x4f"; }
-    template <class TransferFunction>
-    static void Transfer(MatrixRecord& data, TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-        for (int row = 0; row < 4; ++row)
-        {
-            for (int column = 0; column < 4; ++column)
-                transfer.Transfer(data.values[column * 4 + row], kNames[row * 4 + column]);
-        }
-    }
-};
-
-template <>
-struct SerializeTraits<LayerMaskRecord> : SerializeRecordTraits<LayerMaskRecord>
-{
-    static const char* GetTypeString() { return "BitField"; }
-    static void Transfer(LayerMaskRecord& data, TypeTreeReadTransfer& transfer)
-    {
-        transfer.SetVersion(2);
-        const bool oldLayout = transfer.IsVersion(1);
-        transfer.Transfer(data.bits, "m_Bits");
-        if (oldLayout && (data.bits & kOldLayerMaskSignBit) != 0)
-            data.bits |= kOldLayerMaskHighBits;
-    }
-};
 
 template <>
 struct SerializeTraits<ReferenceRecord> : SerializeRecordTraits<ReferenceRecord>
@@ -90,97 +43,11 @@ struct SerializeTraits<ReferenceRecord> : SerializeRecordTraits<ReferenceRecord>
 
 namespace
 {
-static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 &&
-                  sizeof(Quaternionf) == 16 && sizeof(Rectf) == 16 && sizeof(AABB) == 24 &&
-                  sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4 && sizeof(MatrixRecord) == 64 &&
-                  sizeof(LayerMaskRecord) == 4,
-              "native records have the managed layouts");
-
 const char* const kElementName = "data";
 
 TypeTreeReadTransfer& TransferOf(const ManagedFieldRunContext& context)
 {
     return *static_cast<TypeTreeReadTransfer*>(context.transfer);
-}
-
-template <class T>
-struct NativeType
-{
-    using Type = T;
-};
-
-// Calls visit(NativeType<T>, stored type name) with the native type that
-// holds the field's value; false for strings and references.
-template <class Visit>
-bool VisitNativeValue(const ManagedFieldInfo& info, Visit&& visit)
-{
-    std::int32_t kind = info.valueKind;
-    const ScriptingClassPtr klass = info.valueClass;
-    if (kind == kManagedKindValueType && klass != nullptr && ScriptingClassIsEnum(klass))
-        kind = ScriptingTypeGetKind(ScriptingClassGetEnumBaseType(klass));
-    switch (kind)
-    {
-    case 2:
-    case 5:
-        visit(NativeType<std::uint8_t>(), "UInt8");
-        return true;
-    case 4:
-        visit(NativeType<std::int8_t>(), "SInt8");
-        return true;
-    case 6:
-        visit(NativeType<std::int16_t>(), "SInt16");
-        return true;
-    case 3:
-    case 7:
-        visit(NativeType<std::uint16_t>(), "UInt16");
-        return true;
-    case 8:
-        visit(NativeType<std::int32_t>(), "int");
-        return true;
-    case 9:
-        visit(NativeType<std::uint32_t>(), "unsigned int");
-        return true;
-    case 10:
-        visit(NativeType<std::int64_t>(), "SInt64");
-        return true;
-    case 11:
-        visit(NativeType<std::uint64_t>(), "UInt64");
-        return true;
-    case 12:
-        visit(NativeType<float>(), "float");
-        return true;
-    case 13:
-        visit(NativeType<double>(), "double");
-        return true;
-    default:
-        break;
-    }
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    if (klass == nullptr)
-        return false;
-    if (klass == core.m_Vector3)
-        visit(NativeType<Vector3f>(), "Vector3f");
-    else if (klass == core.m_Vector2)
-        visit(NativeType<Vector2f>(), "Vector2f");
-    else if (klass == core.m_Vector4)
-        visit(NativeType<Vector4f>(), "Vector4f");
-    else if (klass == core.m_Quaternion)
-        visit(NativeType<Quaternionf>(), "Quaternionf");
-    else if (klass == core.m_Rect)
-        visit(NativeType<Rectf>(), "Rectf");
-    else if (klass == core.m_Bounds)
-        visit(NativeType<AABB>(), "AABB");
-    else if (klass == core.m_Color)
-        visit(NativeType<ColorRGBAf>(), "ColorRGBA");
-    else if (klass == core.m_Color32)
-        visit(NativeType<ColorRGBA32>(), "ColorRGBA");
-    else if (klass == core.m_Matrix4x4)
-        visit(NativeType<MatrixRecord>(), "Matrix4x4f");
-    else if (klass == core.m_LayerMask)
-        visit(NativeType<LayerMaskRecord>(), "BitField");
-    else
-        return false;
-    return true;
 }
 
 // Numbers are looked up with their type compared (and converted from
@@ -212,7 +79,7 @@ void SafeReadValue(const void* payload, ManagedFieldRunContext& context)
         return;
     void* address = ManagedFieldAddress(context, info.offset);
     TypeTreeReadTransfer& transfer = TransferOf(context);
-    VisitNativeValue(info, [&](auto type, const char* typeName) {
+    VisitManagedNativeValue(info, [&](auto type, const char* typeName) {
         using T = typename decltype(type)::Type;
         SafeReadNative(transfer, *static_cast<T*>(address), info.fieldName, typeName);
     });
@@ -280,7 +147,7 @@ void SafeReadElements(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     TypeTreeReadTransfer& transfer = TransferOf(context);
-    VisitNativeValue(info, [&](auto type, const char*) {
+    VisitManagedNativeValue(info, [&](auto type, const char*) {
         using T = typename decltype(type)::Type;
         std::vector<T> values;
         if (!TransferVectorSafeRead(transfer, info.fieldName, values))

@@ -4,20 +4,18 @@
 // nested class fields receive default objects, as in every family.
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
-#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
+#include "Runtime/Mono/ManagedFieldValueTypes.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
 
 #include <string>
+#include <type_traits>
 
 namespace
 {
-constexpr TransferMetaFlags kLayerMaskBitsFlags = 0x400001;
-
 TypeTreeBuildTransfer& TransferOf(const ManagedFieldRunContext& context)
 {
     return *static_cast<TypeTreeBuildTransfer*>(context.transfer);
@@ -39,32 +37,19 @@ void DescribeBasic(TypeTreeBuildTransfer& transfer, const char* name, const char
 }
 
 // An engine record through its own transfer, on a stand-in value: the
-// nodes are the same whatever the field holds.
+// nodes are the same whatever the field holds. Vectors and rotations are
+// compact records.
 template <class Record>
-void DescribeRecord(TypeTreeBuildTransfer& transfer, const char* name, const void* address,
-                    TransferMetaFlags metaFlags, TransferMetaFlags addedFlags)
+void DescribeRecord(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, const void* address,
+                    TransferMetaFlags metaFlags)
 {
-    transfer.BeginTransfer(name, SerializeTraits<Record>::GetTypeString(), address, metaFlags);
-    transfer.AddMetaFlag(addedFlags);
+    transfer.BeginTransfer(name, typeName, address, metaFlags);
+    if constexpr (std::is_same_v<Record, Vector2f> || std::is_same_v<Record, Vector3f> ||
+                  std::is_same_v<Record, Vector4f> || std::is_same_v<Record, Quaternionf>)
+        transfer.AddMetaFlag(kCompactRecordMetaFlag);
     Record record{};
     SerializeTraits<Record>::Transfer(record, transfer);
     transfer.EndTransfer();
-}
-
-void DescribeMatrix(TypeTreeBuildTransfer& transfer, const char* name, const void* address,
-                    TransferMetaFlags metaFlags)
-{
-    static const char* const kElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                                  "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-    transfer.BeginTransfer(name, "Matrix4x4f", address, metaFlags);
-    for (const char* element : kElementNames)
-        DescribeBasic<float>(transfer, element, "float", nullptr, kNoTransferMetaFlags);
-    transfer.EndTransfer();
-}
-
-bool IsSmallValue(std::int32_t size)
-{
-    return size == 1 || size == 2;
 }
 
 // The node of one value named name. Returns the value's byte size for
@@ -72,95 +57,35 @@ bool IsSmallValue(std::int32_t size)
 std::int32_t DescribeValue(TypeTreeBuildTransfer& transfer, const ManagedFieldInfo& info, const char* name,
                            const void* address, TransferMetaFlags metaFlags)
 {
-    std::int32_t kind = info.valueKind;
-    const ScriptingClassPtr klass = info.valueClass;
-    if (kind == kManagedKindValueType && klass != nullptr && ScriptingClassIsEnum(klass))
-        kind = ScriptingTypeGetKind(ScriptingClassGetEnumBaseType(klass));
-    switch (kind)
-    {
-    case 2:
-    case 5:
-        DescribeBasic<std::uint8_t>(transfer, name, "UInt8", address, metaFlags);
-        return 1;
-    case 4:
-        DescribeBasic<std::int8_t>(transfer, name, "SInt8", address, metaFlags);
-        return 1;
-    case 6:
-        DescribeBasic<std::int16_t>(transfer, name, "SInt16", address, metaFlags);
-        return 2;
-    case 3:
-    case 7:
-        DescribeBasic<std::uint16_t>(transfer, name, "UInt16", address, metaFlags);
-        return 2;
-    case 8:
-        DescribeBasic<std::int32_t>(transfer, name, "int", address, metaFlags);
-        return 0;
-    case 9:
-        DescribeBasic<std::uint32_t>(transfer, name, "unsigned int", address, metaFlags);
-        return 0;
-    case 10:
-        DescribeBasic<std::int64_t>(transfer, name, "SInt64", address, metaFlags);
-        return 0;
-    case 11:
-        DescribeBasic<std::uint64_t>(transfer, name, "UInt64", address, metaFlags);
-        return 0;
-    case 12:
-        DescribeBasic<float>(transfer, name, "float", address, metaFlags);
-        return 0;
-    case 13:
-        DescribeBasic<double>(transfer, name, "double", address, metaFlags);
-        return 0;
-    case 14:
+    std::int32_t smallSize = 0;
+    const bool described = VisitManagedNativeValue(info, [&](auto type, const char* typeName) {
+        using T = typename decltype(type)::Type;
+        if constexpr (SerializeTraits<T>::kIsBasicType)
+        {
+            DescribeBasic<T>(transfer, name, typeName, address, metaFlags);
+            smallSize = sizeof(T) < 4 ? std::int32_t(sizeof(T)) : 0;
+        }
+        else
+        {
+            DescribeRecord<T>(transfer, name, typeName, address, metaFlags);
+        }
+    });
+    if (described)
+        return smallSize;
+    if (info.valueKind == 14)
     {
         std::string text;
         transfer.TransferWithTypeString(text, name, "string", metaFlags);
         return 0;
     }
-    default:
-        break;
-    }
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    if (klass == nullptr)
+    if (info.valueClass == nullptr)
         return 0;
-    if (klass == core.m_Vector3)
-        DescribeRecord<Vector3f>(transfer, name, address, metaFlags, kCompactRecordMetaFlag);
-    else if (klass == core.m_Vector2)
-        DescribeRecord<Vector2f>(transfer, name, address, metaFlags, kCompactRecordMetaFlag);
-    else if (klass == core.m_Vector4)
-        DescribeRecord<Vector4f>(transfer, name, address, metaFlags, kCompactRecordMetaFlag);
-    else if (klass == core.m_Quaternion)
-        DescribeRecord<Quaternionf>(transfer, name, address, metaFlags, kCompactRecordMetaFlag);
-    else if (klass == core.m_Rect)
-        DescribeRecord<Rectf>(transfer, name, address, metaFlags, kNoTransferMetaFlags);
-    else if (klass == core.m_Bounds)
-        DescribeRecord<AABB>(transfer, name, address, metaFlags, kNoTransferMetaFlags);
-    else if (klass == core.m_Color)
-        DescribeRecord<ColorRGBAf>(transfer, name, address, metaFlags, kNoTransferMetaFlags);
-    else if (klass == core.m_Matrix4x4)
-        DescribeMatrix(transfer, name, address, metaFlags);
-    else if (klass == core.m_Color32)
-    {
-        transfer.BeginTransfer(name, "ColorRGBA", address, metaFlags);
-        transfer.SetVersion(2);
-        DescribeBasic<std::uint32_t>(transfer, "rgba", "unsigned int", nullptr, kHiddenMetaFlag);
-        transfer.EndTransfer();
-    }
-    else if (klass == core.m_LayerMask)
-    {
-        transfer.BeginTransfer(name, "BitField", address, metaFlags);
-        transfer.SetVersion(2);
-        DescribeBasic<std::uint32_t>(transfer, "m_Bits", "unsigned int", nullptr, kLayerMaskBitsFlags);
-        transfer.EndTransfer();
-    }
-    else
-    {
-        // Object references; the class name has no length limit.
-        const std::string typeName = std::string("PPtr<$") + ScriptingClassGetName(klass) + ">";
-        transfer.BeginTransfer(name, typeName.c_str(), address, metaFlags);
-        PPtr<Object> reference;
-        transfer.TransferPPtr(reference);
-        transfer.EndTransfer();
-    }
+    // Object references; the class name has no length limit.
+    const std::string typeName = std::string("PPtr<$") + ScriptingClassGetName(info.valueClass) + ">";
+    transfer.BeginTransfer(name, typeName.c_str(), address, metaFlags);
+    PPtr<Object> reference;
+    transfer.TransferPPtr(reference);
+    transfer.EndTransfer();
     return 0;
 }
 
@@ -168,7 +93,7 @@ void DescribeValueField(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     TypeTreeBuildTransfer& transfer = TransferOf(context);
-    if (IsSmallValue(DescribeValue(transfer, info, info.fieldName, FieldAddress(info, context), info.metaFlags)))
+    if (DescribeValue(transfer, info, info.fieldName, FieldAddress(info, context), info.metaFlags) != 0)
         transfer.Align();
 }
 
@@ -186,7 +111,7 @@ void DescribeArrayField(const void* payload, ManagedFieldRunContext& context)
     if (elementSize == 1 && info.valueKind != 4)
         transfer.Align();
     transfer.EndTransfer();
-    if (IsSmallValue(elementSize))
+    if (elementSize != 0)
         transfer.Align();
 }
 
