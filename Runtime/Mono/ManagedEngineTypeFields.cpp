@@ -205,28 +205,6 @@ void RemapGUIStyleReferences(GUIStyle& style, ReferenceRemapTransfer& transfer)
     style.Transfer(transfer);
 }
 
-class ScopedRemapMetaFlags
-{
-public:
-    ScopedRemapMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags)
-        : m_Transfer(transfer), m_Pushed(metaFlags != 0)
-    {
-        if (m_Pushed)
-            m_Transfer.PushMetaFlag(TransferMetaFlags(metaFlags));
-    }
-    ~ScopedRemapMetaFlags()
-    {
-        if (m_Pushed)
-            m_Transfer.PopMetaFlag();
-    }
-    ScopedRemapMetaFlags(const ScopedRemapMetaFlags&) = delete;
-    ScopedRemapMetaFlags& operator=(const ScopedRemapMetaFlags&) = delete;
-
-private:
-    ReferenceRemapTransfer& m_Transfer;
-    bool m_Pushed;
-};
-
 void RemapGUIStyleValue(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);

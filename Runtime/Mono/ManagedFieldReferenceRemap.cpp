@@ -22,29 +22,6 @@ ReferenceRemapTransfer& TransferOf(const ManagedFieldRunContext& context)
     return *static_cast<ReferenceRemapTransfer*>(context.transfer);
 }
 
-// Pushes the meta flags for its lifetime when they are not 0.
-class ScopedMetaFlags
-{
-public:
-    ScopedMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags)
-        : m_Transfer(transfer), m_Pushed(metaFlags != 0)
-    {
-        if (m_Pushed)
-            m_Transfer.PushMetaFlag(TransferMetaFlags(metaFlags));
-    }
-    ~ScopedMetaFlags()
-    {
-        if (m_Pushed)
-            m_Transfer.PopMetaFlag();
-    }
-    ScopedMetaFlags(const ScopedMetaFlags&) = delete;
-    ScopedMetaFlags& operator=(const ScopedMetaFlags&) = delete;
-
-private:
-    ReferenceRemapTransfer& m_Transfer;
-    bool m_Pushed;
-};
-
 void RemapID(ReferenceRemapTransfer& transfer, int& instanceID)
 {
     const int mapped = transfer.RemapReference(instanceID);
@@ -54,14 +31,14 @@ void RemapID(ReferenceRemapTransfer& transfer, int& instanceID)
 
 void RemapManagedReference(ReferenceRemapTransfer& transfer, int& instanceID, std::int32_t metaFlags)
 {
-    ScopedMetaFlags scope(transfer, metaFlags);
+    ScopedRemapMetaFlags scope(transfer, metaFlags);
     RemapID(transfer, instanceID);
 }
 
 void RemapManagedReferenceVector(ReferenceRemapTransfer& transfer, std::vector<int>& instanceIDs,
                                  std::int32_t metaFlags)
 {
-    ScopedMetaFlags scope(transfer, metaFlags);
+    ScopedRemapMetaFlags scope(transfer, metaFlags);
     for (int& instanceID : instanceIDs)
         RemapID(transfer, instanceID);
 }
@@ -121,7 +98,7 @@ void RemapArrayCommand(const void* payload, ManagedFieldRunContext& context)
 void RemapManagedClassFields(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& nested = GetManagedFieldPayload<ManagedNestedCommandPayload>(payload);
-    ScopedMetaFlags scope(TransferOf(context), nested.info.metaFlags);
+    ScopedRemapMetaFlags scope(TransferOf(context), nested.info.metaFlags);
     RunManagedNestedCommand(payload, context);
 }
 
@@ -133,7 +110,7 @@ void RemapClassArrayElements(const void* payload, ManagedFieldRunContext& contex
     TakeManagedClassArrayCommands(command, context, first, end);
     const ManagedArrayInfo& array = *context.arrayInfo;
     const std::int32_t count = array.array != nullptr && array.count > 0 ? array.count : 0;
-    ScopedMetaFlags scope(TransferOf(context), command.array.info.metaFlags);
+    ScopedRemapMetaFlags scope(TransferOf(context), command.array.info.metaFlags);
     for (std::int32_t i = 0; i < count; ++i)
     {
         ManagedFieldRunContext element =
@@ -164,6 +141,19 @@ ManagedFieldFamily MakeReferenceRemapFamily()
     return family;
 }
 } // namespace
+
+ScopedRemapMetaFlags::ScopedRemapMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags)
+    : m_Transfer(transfer), m_Pushed(metaFlags != 0)
+{
+    if (m_Pushed)
+        m_Transfer.PushMetaFlag(TransferMetaFlags(metaFlags));
+}
+
+ScopedRemapMetaFlags::~ScopedRemapMetaFlags()
+{
+    if (m_Pushed)
+        m_Transfer.PopMetaFlag();
+}
 
 const ManagedFieldFamily& GetManagedReferenceRemapFamily()
 {

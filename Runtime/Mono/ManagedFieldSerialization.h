@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ManagedFieldCommands.h"
 
 class ScriptingMethodCache;
+class ReferenceRemapTransfer;
 
 // How the value of one field (or one array element) is stored.
 enum class ManagedValueKind : std::uint8_t
@@ -155,6 +156,21 @@ void ResizeManagedArrayInfo(ManagedArrayInfo& info, ScriptingClassPtr elementCla
 // wrong type behind a typed reference: null instead, with a warning.
 ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t transferFlags,
                                                   const ManagedFieldInfo& field);
+// Pushes a field's meta flags onto the remap visitor for its lifetime when
+// they are not 0.
+class ScopedRemapMetaFlags
+{
+public:
+    ScopedRemapMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags);
+    ~ScopedRemapMetaFlags();
+    ScopedRemapMetaFlags(const ScopedRemapMetaFlags&) = delete;
+    ScopedRemapMetaFlags& operator=(const ScopedRemapMetaFlags&) = delete;
+
+private:
+    ReferenceRemapTransfer& m_Transfer;
+    bool m_Pushed;
+};
+
 // Invokes a callback command's method on the context's instance.
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context);
 // The callback routine of the reading families: OnAfterDeserialize only.
