@@ -349,6 +349,7 @@ namespace
         ORVAN_SCRIPTING_CLASS(CurveWrapper)
     public:
         void Construct() { AnimationCurve_Init(this, nullptr); }
+        void Finalize() { AnimationCurve_Cleanup(this); }
         AnimationCurve* Native() { return static_cast<AnimationCurve*>(m_CachedPtr); }
     };
     class GradientWrapper : public EngineObjectLayout
@@ -356,12 +357,14 @@ namespace
         ORVAN_SCRIPTING_CLASS(GradientWrapper)
     public:
         void Construct() { Gradient_Init(this); }
+        void Finalize() { Gradient_Cleanup(this); }
     };
     class OffsetWrapper : public EngineObjectLayout
     {
         ORVAN_SCRIPTING_CLASS(OffsetWrapper)
     public:
         void Construct() { RectOffset_Init(this); }
+        void Finalize() { RectOffset_Cleanup(this); }
         RectOffset* Native() { return static_cast<RectOffset*>(m_CachedPtr); }
     };
 
@@ -382,6 +385,11 @@ namespace
         ORVAN_SCRIPTING_CLASS(StyleWrapper)
     public:
         void Construct() { m_CachedPtr = new GUIStyle(); }
+        void Finalize()
+        {
+            delete Native();
+            m_CachedPtr = nullptr;
+        }
         GUIStyle* Native() { return static_cast<GUIStyle*>(m_CachedPtr); }
         void InternalOnAfterDeserialize() { s_StyleHooks.push_back(Native()->m_Name); }
     };
