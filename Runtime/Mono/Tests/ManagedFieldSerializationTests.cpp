@@ -942,14 +942,19 @@ namespace
         GameObject* second = ProduceObject<GameObject>();
         const int a = first->GetInstanceID();
         const int b = second->GetInstanceID();
-        const auto wrapperOf = [](int id) {
-            return Ref<AnyEngineObject>(static_cast<AnyEngineObject*>(TransferInstanceIDToScriptingObject(id, 0)));
+        // The wrappers are game objects' own: stored and compared as plain
+        // managed objects, never cast to the field's C++ type.
+        const auto wrapperOf = [](int id) { return TransferInstanceIDToScriptingObject(id, 0); };
+        const auto store = [](auto& field, ScriptingObjectPtr object) {
+            static_assert(sizeof(field) == sizeof(object), "a reference is one pointer");
+            std::memcpy(static_cast<void*>(&field), &object, sizeof(object));
         };
+        const auto held = [](const auto& field) { return static_cast<ScriptingObjectPtr>(field.Get()); };
         auto* remapped = New<Remapped>();
-        remapped->m_One = wrapperOf(a);
+        store(remapped->m_One, wrapperOf(a));
         remapped->m_Many = ArrayRef<Ref<AnyEngineObject>>::New(3);
-        remapped->m_Many[0] = wrapperOf(a);
-        remapped->m_Many[2] = wrapperOf(b);
+        store(remapped->m_Many[0], wrapperOf(a));
+        store(remapped->m_Many[2], wrapperOf(b));
         remapped->m_Gone = Ref<TargetStub>(New<TargetStub>()); // bound to nothing: a destroyed object
         System::Array* many = remapped->m_Many.Get();
 
@@ -959,15 +964,15 @@ namespace
         const std::vector<std::pair<int, std::uint32_t>> expected = {
             {a, 0x800}, {a, 0x800}, {0, 0x800}, {b, 0x800}, {0, 0x800}};
         EXPECT_EQ(functor.seen, expected);
-        EXPECT_EQ(remapped->m_One, wrapperOf(a));
+        EXPECT_EQ(held(remapped->m_One), wrapperOf(a));
         EXPECT_EQ(remapped->m_Gone, nullptr);
 
         RemapFields(remapped, functor, true);
-        EXPECT_EQ(remapped->m_One, wrapperOf(b));
+        EXPECT_EQ(held(remapped->m_One), wrapperOf(b));
         EXPECT_EQ(remapped->m_Many.Get(), many);
-        EXPECT_EQ(remapped->m_Many[0], wrapperOf(b));
+        EXPECT_EQ(held(remapped->m_Many[0]), wrapperOf(b));
         EXPECT_EQ(remapped->m_Many[1], nullptr);
-        EXPECT_EQ(remapped->m_Many[2], wrapperOf(b));
+        EXPECT_EQ(held(remapped->m_Many[2]), wrapperOf(b));
 
         // A null array of references is given an empty one only by write back.
         auto* empty = New<Remapped>();
