@@ -1,5 +1,6 @@
 // Arbitrary bytes as the stored fields of a script class, read through the
-// class's stream-read command list: numbers, strings, arrays of every
+// class's stream-read command list, its byte-swapped one and, as described
+// by the class's own type tree, its safe-read one: numbers, strings, arrays of every
 // element size, string arrays and a generic list. Nothing may read or write
 // outside its buffers, allocate from an unchecked count, or loop without
 // bound.
@@ -18,6 +19,8 @@
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +44,30 @@ public:
 };
 
 ManagedFieldCommandList* s_List = nullptr;
+ManagedFieldCommandList* s_SwapList = nullptr;
+ManagedFieldCommandList* s_SafeList = nullptr;
+TypeTree* s_Tree = nullptr;
+
+ManagedFieldCommandList* BuildList(const ManagedFieldFamily& family)
+{
+    auto* list = new ManagedFieldCommandList();
+    ManagedFieldBuildArguments arguments;
+    arguments.klass = FuzzFields::s_ScriptingClass;
+    arguments.startClass = arguments.klass;
+    arguments.coreClasses = &GetCoreScriptingClasses();
+    arguments.code = family.code;
+    BuildManagedFieldCommands(family, arguments, *list, false, nullptr);
+    return list;
+}
+
+template <class Transfer>
+void RunList(const ManagedFieldCommandList& list, Transfer& transfer)
+{
+    ManagedFieldRunContext context;
+    context.instance = NewScriptingObject(FuzzFields::s_ScriptingClass);
+    context.instanceClass = FuzzFields::s_ScriptingClass;
+    RunManagedFieldCommands(list, &transfer, context);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -65,13 +92,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ORVAN_SCRIPTING_FIELD(builder, m_List);
     builder.Register();
 
-    s_List = new ManagedFieldCommandList();
-    ManagedFieldBuildArguments arguments;
-    arguments.klass = FuzzFields::s_ScriptingClass;
-    arguments.startClass = arguments.klass;
-    arguments.coreClasses = &GetCoreScriptingClasses();
-    arguments.code = kManagedTransferStreamRead;
-    BuildManagedFieldCommands(GetManagedStreamReadFamily(), arguments, *s_List, false, nullptr);
+    s_List = BuildList(GetManagedStreamReadFamily());
+    s_SwapList = BuildList(GetManagedStreamReadSwapFamily());
+    s_SafeList = BuildList(GetManagedSafeReadFamily());
+    s_Tree = new TypeTree();
+    ManagedFieldCommandList* described = BuildList(GetManagedTypeTreeBuildFamily());
+    TypeTreeBuildTransfer build(*s_Tree, kNoTransferInstructionFlags);
+    build.BeginTransfer("Base", "FuzzFields", nullptr, kNoTransferMetaFlags);
+    RunList(*described, build);
+    build.EndTransfer();
+    delete described;
     return 0;
 }
 
@@ -80,12 +110,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data, data + size);
     MemoryCacheReader cache(bytes);
-    StreamReadTransfer transfer;
-    transfer.GetCachedReader().BeginRead(&cache, 0, bytes.size());
-    ManagedFieldRunContext context;
-    context.instance = NewScriptingObject(FuzzFields::s_ScriptingClass);
-    context.instanceClass = FuzzFields::s_ScriptingClass;
-    RunManagedFieldCommands(*s_List, &transfer, context);
-    transfer.GetCachedReader().EndRead();
+    {
+        StreamReadTransfer transfer;
+        transfer.GetCachedReader().BeginRead(&cache, 0, bytes.size());
+        RunList(*s_List, transfer);
+        transfer.GetCachedReader().EndRead();
+    }
+    {
+        StreamReadSwapTransfer transfer;
+        transfer.GetCachedReader().BeginRead(&cache, 0, bytes.size());
+        RunList(*s_SwapList, transfer);
+        transfer.GetCachedReader().EndRead();
+    }
+    {
+        TypeTreeReadTransfer transfer;
+        CachedReader& reader = transfer.BeginReading(s_Tree->Root(), 0, std::int64_t(bytes.size()),
+                                                     kNoTransferInstructionFlags, kMemSerialization);
+        reader.BeginRead(&cache, 0, bytes.size());
+        transfer.BeginTransfer("Base", "FuzzFields", nullptr, true);
+        RunList(*s_SafeList, transfer);
+        transfer.EndTransfer();
+        reader.EndRead();
+    }
     return 0;
 }

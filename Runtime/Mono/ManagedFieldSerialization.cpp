@@ -7,10 +7,13 @@
 #include "Runtime/Mono/ManagedArrayFields.h"
 #include "Runtime/Mono/ManagedFieldCommandCache.h"
 #include "Runtime/Mono/ManagedFieldSelection.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -183,7 +186,7 @@ ManagedValueSelection SelectManagedValue(ScriptingClassPtr klass, std::int32_t k
         {core.m_Vector4, ManagedValueKind::Words4},    {core.m_Rect, ManagedValueKind::Words4},
         {core.m_Quaternion, ManagedValueKind::Words4}, {core.m_Matrix4x4, ManagedValueKind::Matrix},
         {core.m_Bounds, ManagedValueKind::Words6},     {core.m_Color, ManagedValueKind::Words4},
-        {core.m_Color32, ManagedValueKind::Byte4},     {core.m_LayerMask, ManagedValueKind::Byte4},
+        {core.m_Color32, ManagedValueKind::Color32},     {core.m_LayerMask, ManagedValueKind::Byte4},
     };
     for (const auto& value : engineValues)
     {
@@ -204,8 +207,29 @@ ManagedValueSelection SelectManagedValue(ScriptingClassPtr klass, std::int32_t k
             ReportLogEntry(UnsupportedEnumTypeMessage(field).c_str(), 0, "", 0, kLogModeError, 0);
         return selection;
     }
-    // The engine's wrapper classes (curves, gradients, offsets, styles) get
-    // their routines with the records they copy.
+    const struct
+    {
+        ScriptingClassPtr klass;
+        ManagedValueKind kind;
+    } wrappers[] = {{core.m_AnimationCurve, ManagedValueKind::Curve},
+                    {core.m_Gradient, ManagedValueKind::Gradient},
+                    {core.m_RectOffset, ManagedValueKind::RectOffset}};
+    for (const auto& wrapper : wrappers)
+    {
+        if (wrapper.klass != nullptr && wrapper.klass == klass)
+        {
+            selection.kind = wrapper.kind;
+            return selection;
+        }
+    }
+    // Without the GUI module no field is a style.
+    IIMGUI* imgui = GetIIMGUI();
+    if (imgui != nullptr && imgui->GetGUIStyleClass() == klass)
+    {
+        selection.kind = ManagedValueKind::GUIStyle;
+        selection.touchesReferences = true;
+        return selection;
+    }
     if (kind == kManagedKindClass && core.m_Object != nullptr && ScriptingClassHasParent(klass, core.m_Object))
     {
         selection.kind = ManagedValueKind::Reference;
@@ -223,7 +247,11 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::Byte2:
         return 2;
     case ManagedValueKind::Byte4:
+    case ManagedValueKind::Color32:
     case ManagedValueKind::String:
+    case ManagedValueKind::Gradient:
+    case ManagedValueKind::Curve:
+    case ManagedValueKind::GUIStyle:
         return 4;
     case ManagedValueKind::Byte8:
     case ManagedValueKind::Words2:
@@ -232,6 +260,7 @@ std::uint32_t ManagedValueStoredSize(ManagedValueKind kind)
     case ManagedValueKind::Reference:
         return 12;
     case ManagedValueKind::Words4:
+    case ManagedValueKind::RectOffset:
         return 16;
     case ManagedValueKind::Words6:
         return 24;
@@ -248,8 +277,16 @@ const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code)
     {
     case kManagedTransferStreamRead:
         return &GetManagedStreamReadFamily();
+    case kManagedTransferStreamReadSwap:
+        return &GetManagedStreamReadSwapFamily();
     case kManagedTransferStreamWrite:
         return &GetManagedStreamWriteFamily();
+    case kManagedTransferTypeTreeBuild:
+        return &GetManagedTypeTreeBuildFamily();
+    case kManagedTransferTypeTreeRead:
+        return &GetManagedSafeReadFamily();
+    case kManagedTransferReferenceRemap:
+        return &GetManagedReferenceRemapFamily();
     default:
         return nullptr;
     }
@@ -444,6 +481,20 @@ void ResizeManagedArrayInfo(ManagedArrayInfo& info, ScriptingClassPtr elementCla
     info.count = count;
 }
 
+ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t transferFlags,
+                                                  const ManagedFieldInfo& field)
+{
+    const ScriptingObjectPtr object = TransferInstanceIDToScriptingObject(instanceID, transferFlags);
+    if (object == nullptr || field.valueClass == nullptr ||
+        ScriptingClassHasParent(GetScriptingObjectClass(object), field.valueClass))
+        return object;
+    const std::string message = std::string("The object stored for field '") +
+                                (field.fieldName != nullptr ? field.fieldName : "") + "' is not a " +
+                                ScriptingClassGetName(field.valueClass) + "; the field is left empty.";
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, instanceID);
+    return nullptr;
+}
+
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context)
 {
     if (context.instance == nullptr || context.instanceIsObject == 0)
@@ -451,6 +502,13 @@ void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, co
     ScriptingInvocationNoArgs invocation(static_cast<ScriptingObjectPtr>(context.instance),
                                          ScriptingMethod(payload.method));
     invocation.InvokeDefault();
+}
+
+void RunManagedAfterDeserializeCallback(const void* payload, ManagedFieldRunContext& context)
+{
+    const auto& callback = GetManagedFieldPayload<ManagedCallbackCommandPayload>(payload);
+    if (callback.after != 0)
+        InvokeManagedFieldCallback(callback, context);
 }
 
 void TransferManagedFields(const ManagedFieldFamily& family, void* transfer, ScriptingObjectPtr instance,

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ManagedFieldCommands.h"
 
 class ScriptingMethodCache;
+class ReferenceRemapTransfer;
 
 // How the value of one field (or one array element) is stored.
 enum class ManagedValueKind : std::uint8_t
@@ -21,6 +22,8 @@ enum class ManagedValueKind : std::uint8_t
     Byte2,
     Byte4,
     Byte8,
+    // Four bytes kept in their stored order by either byte order.
+    Color32,
     // Structs of 32-bit words stored in their own order.
     Words2,
     Words3,
@@ -30,6 +33,11 @@ enum class ManagedValueKind : std::uint8_t
     Matrix,
     String,
     Reference,
+    // The engine's wrapper classes, transferred through their records.
+    Curve,
+    Gradient,
+    RectOffset,
+    GUIStyle,
     Count
 };
 
@@ -66,6 +74,10 @@ struct ManagedFieldFamily
 const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code);
 const ManagedFieldFamily& GetManagedStreamWriteFamily();
 const ManagedFieldFamily& GetManagedStreamReadFamily();
+const ManagedFieldFamily& GetManagedStreamReadSwapFamily();
+const ManagedFieldFamily& GetManagedTypeTreeBuildFamily();
+const ManagedFieldFamily& GetManagedReferenceRemapFamily();
+const ManagedFieldFamily& GetManagedSafeReadFamily();
 
 struct ManagedFieldBuildArguments
 {
@@ -139,8 +151,30 @@ void TakeManagedClassArrayCommands(const ManagedClassArrayCommandPayload& payloa
 // Replaces the info's array by a new one of count elements when the counts
 // differ.
 void ResizeManagedArrayInfo(ManagedArrayInfo& info, ScriptingClassPtr elementClass, std::int32_t count);
+// The wrapper of the object with the instance id, found as the transfer
+// flags allow; an object of a class that is not the field's would put a
+// wrong type behind a typed reference: null instead, with a warning.
+ScriptingObjectPtr ManagedReferenceFromInstanceID(int instanceID, std::uint32_t transferFlags,
+                                                  const ManagedFieldInfo& field);
+// Pushes a field's meta flags onto the remap visitor for its lifetime when
+// they are not 0.
+class ScopedRemapMetaFlags
+{
+public:
+    ScopedRemapMetaFlags(ReferenceRemapTransfer& transfer, std::int32_t metaFlags);
+    ~ScopedRemapMetaFlags();
+    ScopedRemapMetaFlags(const ScopedRemapMetaFlags&) = delete;
+    ScopedRemapMetaFlags& operator=(const ScopedRemapMetaFlags&) = delete;
+
+private:
+    ReferenceRemapTransfer& m_Transfer;
+    bool m_Pushed;
+};
+
 // Invokes a callback command's method on the context's instance.
 void InvokeManagedFieldCallback(const ManagedCallbackCommandPayload& payload, const ManagedFieldRunContext& context);
+// The callback routine of the reading families: OnAfterDeserialize only.
+void RunManagedAfterDeserializeCallback(const void* payload, ManagedFieldRunContext& context);
 
 // The whole transfer of an instance's fields with the family: the cached
 // list of the class, or a temporary one when there is no cache.

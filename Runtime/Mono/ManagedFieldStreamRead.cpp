@@ -1,5 +1,6 @@
-// The stream-read family of the field walk: reads the writer's layout back
-// into the managed object. Counts from the data are bounded by the bytes
+// The stream-read families of the field walk: read the writer's layout back
+// into the managed object, in native byte order or in the other one (every
+// value of more than one byte reversed). Counts from the data are bounded by the bytes
 // left: a count whose elements cannot fit is damaged data, logged, and the
 // array is left empty without allocating for it.
 
@@ -8,19 +9,23 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
 
 namespace
 {
-StreamReadTransfer& TransferOf(const ManagedFieldRunContext& context)
+template <class Transfer>
+Transfer& TransferOf(const ManagedFieldRunContext& context)
 {
-    return *static_cast<StreamReadTransfer*>(context.transfer);
+    return *static_cast<Transfer*>(context.transfer);
 }
 
 void* ValueAddress(const void* payload, const ManagedFieldRunContext& context)
@@ -28,19 +33,37 @@ void* ValueAddress(const void* payload, const ManagedFieldRunContext& context)
     return ManagedFieldAddress(context, GetManagedFieldPayload<ManagedFieldInfo>(payload).offset);
 }
 
+// Reads size bytes; data of the other byte order has every word of
+// wordSize bytes reversed.
+template <class Transfer>
+void ReadWords(Transfer& transfer, void* destination, std::uint64_t size, std::size_t wordSize)
+{
+    transfer.ReadDirect(destination, size);
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+    {
+        if (wordSize < 2)
+            return;
+        auto* bytes = static_cast<std::uint8_t*>(destination);
+        for (std::uint64_t at = 0; at + wordSize <= size; at += wordSize)
+            std::reverse(bytes + at, bytes + at + wordSize);
+    }
+}
+
 // A count that fits the bytes left at minimumSize bytes per element; -1
 // (logged) for damaged data.
-std::int32_t ReadCount(StreamReadTransfer& transfer, std::uint64_t minimumSize)
+template <class Transfer>
+std::int32_t ReadCount(Transfer& transfer, std::uint64_t minimumSize)
 {
     std::int32_t count = 0;
-    transfer.GetCachedReader().Read(count);
+    transfer.TransferBasicData(count);
     const std::uint64_t needed = count < 0 ? ~std::uint64_t(0) : std::uint64_t(count) * minimumSize;
     if (!transfer.GetCachedReader().CheckAvailable(needed))
         return -1;
     return count;
 }
 
-ScriptingStringPtr ReadString(StreamReadTransfer& transfer)
+template <class Transfer>
+ScriptingStringPtr ReadString(Transfer& transfer)
 {
     const std::int32_t length = ReadCount(transfer, 1);
     std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
@@ -50,114 +73,112 @@ ScriptingStringPtr ReadString(StreamReadTransfer& transfer)
     return NewScriptingStringWithLength(utf8.data(), utf8.size());
 }
 
-void ReadMatrix(StreamReadTransfer& transfer, float* matrix)
+template <class Transfer>
+void ReadMatrix(Transfer& transfer, float* matrix)
 {
     for (int row = 0; row < 4; ++row)
     {
         for (int column = 0; column < 4; ++column)
-            transfer.GetCachedReader().Read(matrix[column * 4 + row]);
+            transfer.TransferBasicData(matrix[column * 4 + row]);
     }
 }
 
-// The wrapper of the stored object; an object of a class that is not the
-// field's would put a wrong type behind a typed reference: null instead.
-ScriptingObjectPtr ReadReference(StreamReadTransfer& transfer, const ManagedFieldInfo& info)
+template <class Transfer>
+ScriptingObjectPtr ReadReference(Transfer& transfer, const ManagedFieldInfo& info)
 {
     PPtr<Object> pointer;
     transfer.TransferPPtr(pointer);
-    const ScriptingObjectPtr object = TransferInstanceIDToScriptingObject(pointer.GetInstanceID(), transfer.GetFlags());
-    if (object != nullptr && info.valueClass != nullptr &&
-        !ScriptingClassHasParent(GetScriptingObjectClass(object), info.valueClass))
-    {
-        const std::string message = std::string("The object stored for field '") +
-                                    (info.fieldName != nullptr ? info.fieldName : "") + "' is not a " +
-                                    ScriptingClassGetName(info.valueClass) + "; the field is left empty.";
-        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, pointer.GetInstanceID());
-        return nullptr;
-    }
-    return object;
+    return ManagedReferenceFromInstanceID(pointer.GetInstanceID(), transfer.GetFlags(), info);
 }
 
-template <std::size_t Size>
+template <class Transfer, std::size_t Size, std::size_t Word>
 void ReadValue(const void* payload, ManagedFieldRunContext& context)
 {
-    StreamReadTransfer& transfer = TransferOf(context);
-    transfer.ReadDirect(ValueAddress(payload, context), Size);
+    Transfer& transfer = TransferOf<Transfer>(context);
+    ReadWords(transfer, ValueAddress(payload, context), Size, Word);
     if constexpr (Size < 4)
         transfer.Align();
 }
 
+template <class Transfer>
 void ReadStringValue(const void* payload, ManagedFieldRunContext& context)
 {
-    *static_cast<ScriptingStringPtr*>(ValueAddress(payload, context)) = ReadString(TransferOf(context));
+    *static_cast<ScriptingStringPtr*>(ValueAddress(payload, context)) = ReadString(TransferOf<Transfer>(context));
 }
 
+template <class Transfer>
 void ReadMatrixValue(const void* payload, ManagedFieldRunContext& context)
 {
-    ReadMatrix(TransferOf(context), static_cast<float*>(ValueAddress(payload, context)));
+    ReadMatrix(TransferOf<Transfer>(context), static_cast<float*>(ValueAddress(payload, context)));
 }
 
+template <class Transfer>
 void ReadReferenceValue(const void* payload, ManagedFieldRunContext& context)
 {
     *static_cast<ScriptingObjectPtr*>(ValueAddress(payload, context)) =
-        ReadReference(TransferOf(context), GetManagedFieldPayload<ManagedFieldInfo>(payload));
+        ReadReference(TransferOf<Transfer>(context), GetManagedFieldPayload<ManagedFieldInfo>(payload));
 }
 
 // The stored count, with the current array replaced when its count differs;
 // -1 for damaged data, the array then left empty.
+template <class Transfer>
 std::int32_t ReadElementCount(const void* payload, ManagedFieldRunContext& context, std::uint64_t minimumSize)
 {
     const auto& command = GetManagedFieldPayload<ManagedArrayCommandPayload>(payload);
-    const std::int32_t count = ReadCount(TransferOf(context), minimumSize);
+    const std::int32_t count = ReadCount(TransferOf<Transfer>(context), minimumSize);
     ResizeManagedArrayInfo(*context.arrayInfo, command.info.valueClass, count < 0 ? 0 : count);
     return count;
 }
 
-template <std::size_t Size>
+template <class Transfer, std::size_t Size, std::size_t Word>
 void ReadElements(const void* payload, ManagedFieldRunContext& context)
 {
-    StreamReadTransfer& transfer = TransferOf(context);
-    const std::int32_t count = ReadElementCount(payload, context, Size);
+    Transfer& transfer = TransferOf<Transfer>(context);
+    const std::int32_t count = ReadElementCount<Transfer>(payload, context, Size);
     if (count > 0)
-        transfer.ReadDirect(ScriptingArrayElementAddress(context.arrayInfo->array, 0, int(Size)),
-                            std::uint64_t(count) * Size);
+        ReadWords(transfer, ScriptingArrayElementAddress(context.arrayInfo->array, 0, int(Size)),
+                  std::uint64_t(count) * Size, Word);
     if constexpr (Size < 4)
         transfer.Align();
 }
 
+template <class Transfer>
 void ReadStringElements(const void* payload, ManagedFieldRunContext& context)
 {
-    StreamReadTransfer& transfer = TransferOf(context);
-    const std::int32_t count = ReadElementCount(payload, context, 4);
+    Transfer& transfer = TransferOf<Transfer>(context);
+    const std::int32_t count = ReadElementCount<Transfer>(payload, context, 4);
     for (std::int32_t i = 0; i < count; ++i)
         ScriptingArraySetReference(context.arrayInfo->array, i, ReadString(transfer));
 }
 
+template <class Transfer>
 void ReadMatrixElements(const void* payload, ManagedFieldRunContext& context)
 {
-    StreamReadTransfer& transfer = TransferOf(context);
-    const std::int32_t count = ReadElementCount(payload, context, 64);
+    Transfer& transfer = TransferOf<Transfer>(context);
+    const std::int32_t count = ReadElementCount<Transfer>(payload, context, 64);
     for (std::int32_t i = 0; i < count; ++i)
         ReadMatrix(transfer, static_cast<float*>(ScriptingArrayElementAddress(context.arrayInfo->array, i, 64)));
 }
 
+template <class Transfer>
 void ReadReferenceElements(const void* payload, ManagedFieldRunContext& context)
 {
-    StreamReadTransfer& transfer = TransferOf(context);
+    Transfer& transfer = TransferOf<Transfer>(context);
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
-    const std::int32_t count = ReadElementCount(payload, context, 12);
+    const std::int32_t count = ReadElementCount<Transfer>(payload, context, 12);
     for (std::int32_t i = 0; i < count; ++i)
         ScriptingArraySetReference(context.arrayInfo->array, i, ReadReference(transfer, info));
 }
 
 // Every stored element takes at least a byte, so the count is bounded too.
-void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunContext& context)
+template <class Transfer>
+void TransferManagedClassArrayRead(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& command = GetManagedFieldPayload<ManagedClassArrayCommandPayload>(payload);
     const ManagedFieldCommand* first = nullptr;
     const ManagedFieldCommand* end = nullptr;
     TakeManagedClassArrayCommands(command, context, first, end);
-    const std::int32_t count = ReadElementCount(payload, context, 1);
+    const std::int32_t count = ReadElementCount<Transfer>(payload, context, 1);
     for (std::int32_t i = 0; i < count; ++i)
     {
         ManagedFieldRunContext element =
@@ -167,43 +188,61 @@ void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunC
     }
 }
 
-void ReadCallback(const void* payload, ManagedFieldRunContext& context)
+void TransferManagedClassArrayStreamedRead(const void* payload, ManagedFieldRunContext& context)
 {
-    const auto& callback = GetManagedFieldPayload<ManagedCallbackCommandPayload>(payload);
-    if (callback.after != 0)
-        InvokeManagedFieldCallback(callback, context);
+    TransferManagedClassArrayRead<StreamReadTransfer>(payload, context);
 }
 
-ManagedFieldFamily MakeStreamReadFamily()
+void TransferManagedClassArrayStreamedSwapRead(const void* payload, ManagedFieldRunContext& context)
+{
+    TransferManagedClassArrayRead<StreamReadSwapTransfer>(payload, context);
+}
+
+// Values of more than one byte are reversed as a whole, engine value
+// types float by float; a Color32's bytes keep their stored order.
+template <class Transfer>
+ManagedFieldFamily MakeStreamReadFamily(ManagedTransferCode code)
 {
     ManagedFieldFamily family;
-    family.code = kManagedTransferStreamRead;
+    family.code = code;
     const auto set = [&family](ManagedValueKind kind, ManagedFieldRoutine value, ManagedFieldRoutine element) {
         family.valueRoutines[std::size_t(kind)] = value;
         family.elementRoutines[std::size_t(kind)] = element;
     };
-    set(ManagedValueKind::Byte1, ReadValue<1>, ReadElements<1>);
-    set(ManagedValueKind::Byte2, ReadValue<2>, ReadElements<2>);
-    set(ManagedValueKind::Byte4, ReadValue<4>, ReadElements<4>);
-    set(ManagedValueKind::Byte8, ReadValue<8>, ReadElements<8>);
-    set(ManagedValueKind::Words2, ReadValue<8>, ReadElements<8>);
-    set(ManagedValueKind::Words3, ReadValue<12>, ReadElements<12>);
-    set(ManagedValueKind::Words4, ReadValue<16>, ReadElements<16>);
-    set(ManagedValueKind::Words6, ReadValue<24>, ReadElements<24>);
-    set(ManagedValueKind::Matrix, ReadMatrixValue, ReadMatrixElements);
-    set(ManagedValueKind::String, ReadStringValue, ReadStringElements);
-    set(ManagedValueKind::Reference, ReadReferenceValue, ReadReferenceElements);
+    set(ManagedValueKind::Byte1, ReadValue<Transfer, 1, 1>, ReadElements<Transfer, 1, 1>);
+    set(ManagedValueKind::Byte2, ReadValue<Transfer, 2, 2>, ReadElements<Transfer, 2, 2>);
+    set(ManagedValueKind::Byte4, ReadValue<Transfer, 4, 4>, ReadElements<Transfer, 4, 4>);
+    set(ManagedValueKind::Byte8, ReadValue<Transfer, 8, 8>, ReadElements<Transfer, 8, 8>);
+    set(ManagedValueKind::Color32, ReadValue<Transfer, 4, 1>, ReadElements<Transfer, 4, 1>);
+    set(ManagedValueKind::Words2, ReadValue<Transfer, 8, 4>, ReadElements<Transfer, 8, 4>);
+    set(ManagedValueKind::Words3, ReadValue<Transfer, 12, 4>, ReadElements<Transfer, 12, 4>);
+    set(ManagedValueKind::Words4, ReadValue<Transfer, 16, 4>, ReadElements<Transfer, 16, 4>);
+    set(ManagedValueKind::Words6, ReadValue<Transfer, 24, 4>, ReadElements<Transfer, 24, 4>);
+    set(ManagedValueKind::Matrix, ReadMatrixValue<Transfer>, ReadMatrixElements<Transfer>);
+    set(ManagedValueKind::String, ReadStringValue<Transfer>, ReadStringElements<Transfer>);
+    set(ManagedValueKind::Reference, ReadReferenceValue<Transfer>, ReadReferenceElements<Transfer>);
     family.arrayRoutine = RunManagedArrayCommand;
     family.nestedRoutine = RunManagedNestedCommand;
-    family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead;
-    family.callbackRoutine = ReadCallback;
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        family.classArrayElementRoutine = TransferManagedClassArrayStreamedSwapRead;
+    else
+        family.classArrayElementRoutine = TransferManagedClassArrayStreamedRead;
+    family.callbackRoutine = RunManagedAfterDeserializeCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace
 
 const ManagedFieldFamily& GetManagedStreamReadFamily()
 {
-    static const ManagedFieldFamily family = MakeStreamReadFamily();
+    static const ManagedFieldFamily family = MakeStreamReadFamily<StreamReadTransfer>(kManagedTransferStreamRead);
+    return family;
+}
+
+const ManagedFieldFamily& GetManagedStreamReadSwapFamily()
+{
+    static const ManagedFieldFamily family =
+        MakeStreamReadFamily<StreamReadSwapTransfer>(kManagedTransferStreamReadSwap);
     return family;
 }
 
@@ -212,4 +251,11 @@ void TransferScriptingObject(StreamReadTransfer& transfer, ScriptingObjectPtr in
                              ScriptingMethodCache* cache)
 {
     TransferManagedFields(GetManagedStreamReadFamily(), &transfer, instance, klass, cache);
+}
+
+template <>
+void TransferScriptingObject(StreamReadSwapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache)
+{
+    TransferManagedFields(GetManagedStreamReadSwapFamily(), &transfer, instance, klass, cache);
 }

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Utilities/UTF8.h"
 #include "Runtime/Mono/ManagedArrayFields.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Mono/ManagedFieldSerialization.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/TransferScriptingObject.h"
@@ -193,6 +194,7 @@ ManagedFieldFamily MakeStreamWriteFamily()
     set(ManagedValueKind::Byte2, WriteValue<2>, WriteElements<2>);
     set(ManagedValueKind::Byte4, WriteValue<4>, WriteElements<4>);
     set(ManagedValueKind::Byte8, WriteValue<8>, WriteElements<8>);
+    set(ManagedValueKind::Color32, WriteValue<4>, WriteElements<4>);
     set(ManagedValueKind::Words2, WriteValue<8>, WriteElements<8>);
     set(ManagedValueKind::Words3, WriteValue<12>, WriteElements<12>);
     set(ManagedValueKind::Words4, WriteValue<16>, WriteElements<16>);
@@ -204,6 +206,7 @@ ManagedFieldFamily MakeStreamWriteFamily()
     family.nestedRoutine = RunManagedNestedCommand;
     family.classArrayElementRoutine = RunManagedClassArrayElements;
     family.callbackRoutine = WriteCallback;
+    SetManagedEngineTypeRoutines(family);
     return family;
 }
 } // namespace

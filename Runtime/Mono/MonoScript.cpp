@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
@@ -67,6 +68,13 @@ void MonoScript::FinishLoad(AwakeFromLoadMode mode)
     // step; the object model runs no such step of its own, so it follows
     // here for loaded scripts too.
     LoadClass();
+}
+
+void MonoScript::FinishLoadThreaded()
+{
+    TextAsset::FinishLoadThreaded();
+    if (CurrentThread::IsMainThread())
+        LoadClass();
 }
 
 void MonoScript::Init(const char* text, const char* className, const char* nameSpace, const char* assemblyName,

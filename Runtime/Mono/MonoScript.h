@@ -34,6 +34,10 @@ public:
     // Loads the class (for a script read from a file, in place of the second
     // after-load step the object model does not have).
     void FinishLoad(AwakeFromLoadMode mode) override;
+    // The second after-load step, right after the data was read: loads the
+    // class, so behaviours of the same file read later bind to it. Only on
+    // the main thread, since the class's method record is built there.
+    void FinishLoadThreaded() override;
     const std::string& GetDefinedName() const override { return m_ClassName; }
 
     // Sets the text, the names and the flag, clears the properties hash and

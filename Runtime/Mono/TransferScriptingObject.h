@@ -1,9 +1,7 @@
 #pragma once
 // The transfer of a script instance's own fields with one of the transfer
-// visitors, after the native fields of the object that hosts it. The
-// stream write and stream read run the class's command lists; the other
-// visitors transfer no script fields yet, so for them the native fields
-// alone make the stored form.
+// visitors, after the native fields of the object that hosts it: each
+// visitor runs the class's command list of its family.
 //
 // Main thread, or the loading thread for the reading visitors.
 
@@ -12,6 +10,10 @@
 class ScriptingMethodCache;
 class StreamWriteTransfer;
 class StreamReadTransfer;
+class StreamReadSwapTransfer;
+class TypeTreeBuildTransfer;
+class ReferenceRemapTransfer;
+class TypeTreeReadTransfer;
 
 // cache is the class's method record (may be null).
 template <class TransferFunction>
@@ -29,4 +31,16 @@ void TransferScriptingObject(StreamWriteTransfer& transfer, ScriptingObjectPtr i
                              ScriptingMethodCache* cache);
 template <>
 void TransferScriptingObject(StreamReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(StreamReadSwapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(ReferenceRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                             ScriptingMethodCache* cache);
+template <>
+void TransferScriptingObject(TypeTreeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                              ScriptingMethodCache* cache);

@@ -3,6 +3,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/InternalCallConventions.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
 #include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/Gradient.h"
 #include "Runtime/Objects/TagManager.h"
@@ -13,18 +14,9 @@
 
 namespace
 {
-    // The companion of a script's RectOffset, in its serialized order.
-    struct RectOffsetData
+    RectOffset& Offset(ScriptingObjectPtr self)
     {
-        std::int32_t m_Left = 0;
-        std::int32_t m_Right = 0;
-        std::int32_t m_Top = 0;
-        std::int32_t m_Bottom = 0;
-    };
-
-    RectOffsetData& Offset(ScriptingObjectPtr self)
-    {
-        return *ResolveScriptingCompanion<RectOffsetData>(self, kCompanionMissingGetRef);
+        return *ResolveScriptingCompanion<RectOffset>(self, kCompanionMissingGetRef);
     }
 
     template <class T>
@@ -70,23 +62,23 @@ void RectOffset_set_top(ScriptingObjectPtr self, std::int32_t value) { Offset(se
 
 std::int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
 {
-    const RectOffsetData& offset = Offset(self);
+    const RectOffset& offset = Offset(self);
     return offset.m_Left + offset.m_Right;
 }
 
 std::int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
 {
-    const RectOffsetData& offset = Offset(self);
+    const RectOffset& offset = Offset(self);
     return offset.m_Top + offset.m_Bottom;
 }
 
-void RectOffset_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<RectOffsetData>(self); }
+void RectOffset_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<RectOffset>(self); }
 
-void RectOffset_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new RectOffsetData()); }
+void RectOffset_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new RectOffset()); }
 
 void RectOffset_INTERNAL_CALL_Add(ScriptingObjectPtr self, Rectf* rect, Rectf* result)
 {
-    const RectOffsetData& offset = Offset(self);
+    const RectOffset& offset = Offset(self);
     const Rectf source = *rect;
     *result = Rectf(source.x - static_cast<float>(offset.m_Left), source.y - static_cast<float>(offset.m_Top),
                     source.width + static_cast<float>(offset.m_Left + offset.m_Right),

@@ -1,5 +1,6 @@
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
@@ -179,8 +180,22 @@ bool SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType l
     object.TransferStreamedWrite(write);
     (void)write.GetCachedWriter().FinishWrite();
 
-    // Objects of one class share one type (and one tree) in the file.
-    std::shared_ptr<TypeTree>& tree = m_TreesByClass[object.GetClassID()];
+    // A behaviour's script is one of the file's script types; objects of
+    // one class and script type share one type (and one tree) in the file.
+    std::int16_t scriptTypeIndex = -1;
+    if (const auto* behaviour = dynamic_cast<const MonoBehaviour*>(&object))
+    {
+        const FileReference script = InstanceIDToFileRef(behaviour->GetScriptInstanceID());
+        if (script.localID != 0)
+        {
+            const LocalSerializedObjectIdentifier identifier{script.fileIndex, script.localID};
+            auto found = std::find(m_ScriptTypes.begin(), m_ScriptTypes.end(), identifier);
+            if (found == m_ScriptTypes.end())
+                found = m_ScriptTypes.insert(m_ScriptTypes.end(), identifier);
+            scriptTypeIndex = std::int16_t(found - m_ScriptTypes.begin());
+        }
+    }
+    std::shared_ptr<TypeTree>& tree = m_TreesByType[{object.GetClassID(), scriptTypeIndex}];
     if (tree == nullptr)
     {
         tree = std::make_shared<TypeTree>(kMemTempAlloc);
@@ -189,7 +204,7 @@ bool SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType l
     }
     SetFileReferenceResolver(previous);
 
-    PendingObject pending{object.GetClassID(), -1, 0, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), tree};
+    PendingObject pending{object.GetClassID(), scriptTypeIndex, 0, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), tree};
     // Version 3 trees cannot record alignment, so their data has none.
     const bool keepAlignment = m_Options.version != 3 || !m_Options.typeTrees;
     // Data its own tree cannot walk would be stored in the wrong byte order
@@ -241,14 +256,15 @@ std::vector<std::uint8_t> SerializedFileWriter::BuildMetadata(std::uint32_t data
     if (v >= 8)
         sink.Put(m_Options.targetPlatform);
 
-    // One type per class, in order of first appearance; its key is the
+    // One type per class (and from 17 on per script type), in order of first appearance; its key is the
     // position from 17 on and the class id before.
     std::vector<const PendingObject*> types;
     std::map<LocalIdentifierInFileType, std::int32_t> typeOfObject;
     for (const auto& [localID, object] : m_Objects)
     {
         std::size_t index = 0;
-        while (index < types.size() && types[index]->classID != object.classID)
+        while (index < types.size() && (types[index]->classID != object.classID ||
+                                        (v >= 17 && types[index]->scriptTypeIndex != object.scriptTypeIndex)))
             ++index;
         if (index == types.size())
             types.push_back(&object);

@@ -8,7 +8,9 @@
 // type trees, little- or big-endian, with object starts aligned; a few
 // knobs damage the result on purpose for negative tests.
 //
-// References between objects of the file are written as {0, local id};
+// References between objects of the file are written as {0, local id}; a
+// behaviour's script becomes one of the file's script types (declare the
+// script first);
 // references to other objects must be mapped with MapReference first
 // (unmapped ones are written as null). One thread; while Add* runs, the
 // writer is the process's file reference resolver.
@@ -105,7 +107,8 @@ private:
     SerializedWriterOptions m_Options;
     std::map<LocalIdentifierInFileType, PendingObject> m_Objects;
     std::map<int, FileReference> m_References;
-    std::map<int, std::shared_ptr<TypeTree>> m_TreesByClass;
+    // By class id and script type: each script's behaviours have their own.
+    std::map<std::pair<int, std::int16_t>, std::shared_ptr<TypeTree>> m_TreesByType;
     std::vector<External> m_Externals;
     std::vector<LocalSerializedObjectIdentifier> m_ScriptTypes;
     bool m_Failed = false;

@@ -11,16 +11,27 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/ManagedEngineTypeFields.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/TypeConversions.h"
+#include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTreeReadTransfer.h"
+#include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +251,165 @@ namespace
         ArrayRef<Matrix4x4Value> m_Matrices;
         Ref<TargetStub> m_Target;
         ArrayRef<Ref<TargetStub>> m_Targets;
+    };
+
+
+    struct RectValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        float x, y, width, height;
+    };
+    struct ColorValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        float r, g, b, a;
+    };
+    struct Color32Value
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        std::uint8_t r, g, b, a;
+    };
+    struct LayerMaskValue
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        std::uint32_t m_Mask;
+    };
+    using FloatList = System::Collections::Generic::List<float>;
+
+    // The field types whose type-tree nodes differ.
+    class Described : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Described)
+    public:
+        Bool m_Flag;
+        char16_t m_Char;
+        StringRef m_Text;
+        ArrayRef<std::uint8_t> m_Bytes;
+        ArrayRef<std::int8_t> m_SBytes;
+        ArrayRef<std::int32_t> m_Ints;
+        Ref<FloatList> m_FloatList;
+        ArrayRef<float> m_Floats;
+        RectValue m_Rect;
+        Color32Value m_Tint;
+        ColorValue m_Color;
+        LayerMaskValue m_Layers;
+        ArrayRef<Ref<Item>> m_Items;
+        Ref<TargetStub> m_Target;
+    };
+
+    class Swapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Swapped)
+    public:
+        double m_Double;
+        Color32Value m_Tint;
+    };
+
+    class Remapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Remapped)
+    public:
+        std::int32_t m_Number;
+        Ref<AnyEngineObject> m_One;
+        ArrayRef<Ref<AnyEngineObject>> m_Many;
+        Ref<TargetStub> m_Gone;
+    };
+
+    // Fields whose stored form differs from the class.
+    class SafeForm : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SafeForm)
+    public:
+        std::int32_t m_Converted;
+        std::int32_t m_Kept;
+        StringRef m_Text;
+        ArrayRef<std::int32_t> m_Numbers;
+        LayerMaskValue m_Layers;
+        Matrix4x4Value m_Matrix;
+        Ref<Item> m_Item;
+        std::int32_t m_New;
+    };
+
+    class CallbackChild : public CallbackBase
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackChild)
+    };
+
+    class CallbackParent : public CallbackBase
+    {
+        ORVAN_SCRIPTING_CLASS(CallbackParent)
+    public:
+        Ref<CallbackChild> m_Child;
+    };
+
+    // Stand-ins of the engine's wrapper classes: the companion pointer
+    // first, made by the constructor as the engine's script code does.
+    class CurveWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(CurveWrapper)
+    public:
+        void Construct() { AnimationCurve_Init(this, nullptr); }
+        void Finalize() { AnimationCurve_Cleanup(this); }
+        AnimationCurve* Native() { return static_cast<AnimationCurve*>(m_CachedPtr); }
+    };
+    class GradientWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(GradientWrapper)
+    public:
+        void Construct() { Gradient_Init(this); }
+        void Finalize() { Gradient_Cleanup(this); }
+    };
+    class OffsetWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(OffsetWrapper)
+    public:
+        void Construct() { RectOffset_Init(this); }
+        void Finalize() { RectOffset_Cleanup(this); }
+        RectOffset* Native() { return static_cast<RectOffset*>(m_CachedPtr); }
+    };
+
+    class Wrapped : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Wrapped)
+    public:
+        Ref<CurveWrapper> m_Curve;
+        Ref<OffsetWrapper> m_Offset;
+        Ref<GradientWrapper> m_Gradient;
+        ArrayRef<Ref<OffsetWrapper>> m_Offsets;
+    };
+
+    std::vector<std::string> s_StyleHooks;
+
+    class StyleWrapper : public EngineObjectLayout
+    {
+        ORVAN_SCRIPTING_CLASS(StyleWrapper)
+    public:
+        void Construct() { m_CachedPtr = new GUIStyle(); }
+        void Finalize()
+        {
+            delete Native();
+            m_CachedPtr = nullptr;
+        }
+        GUIStyle* Native() { return static_cast<GUIStyle*>(m_CachedPtr); }
+        void InternalOnAfterDeserialize() { s_StyleHooks.push_back(Native()->m_Name); }
+    };
+
+    class Styled : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Styled)
+    public:
+        Ref<StyleWrapper> m_Style;
+        ArrayRef<Ref<StyleWrapper>> m_Styles;
+    };
+
+    // The GUI module, as far as fields ask it: the style class.
+    class StyleModule final : public IIMGUI
+    {
+    public:
+        bool RunOnGUI(int, ControlIdList&, bool, int, ScriptingMethodPtr, int, int) override { return false; }
+        void AddGUIBehaviour(IntrusiveListNode<Behaviour>&) override {}
+        ScriptingClassPtr GetGUIStyleClass() override { return StyleWrapper::s_ScriptingClass; }
+        int GetOnGUITargetDisplayMask(ScriptingClassPtr) override { return 1; }
     };
 
     template <class T>
@@ -589,7 +759,7 @@ namespace
         other.join();
         ManagedFieldCommandCache* published = cache->GetFieldCommandCache();
         ASSERT_NE(published, nullptr);
-        EXPECT_EQ(published->GetEntryCount(), 2);
+        EXPECT_EQ(published->GetEntryCount(), 5);
         EXPECT_EQ(read, FindManagedFieldCommands(published, kManagedTransferStreamRead));
         EXPECT_EQ(write, FindManagedFieldCommands(published, kManagedTransferStreamWrite));
         EXPECT_NE(read, nullptr);
@@ -600,6 +770,501 @@ namespace
         Everything* source = FilledEverything();
         EXPECT_EQ(WriteFields(source, cache), WriteFields(source));
         cache->Release();
+    }
+
+    void BuildScriptTree(TypeTree& tree, ScriptingObjectPtr instance)
+    {
+        const ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+        TypeTreeBuildTransfer transfer(tree, kNoTransferInstructionFlags);
+        transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, kNoTransferMetaFlags);
+        TransferScriptingObject(transfer, instance, klass, nullptr);
+        transfer.EndTransfer();
+    }
+
+    TypeTreeIterator FindNode(const TypeTree& tree, std::initializer_list<const char*> path)
+    {
+        TypeTreeIterator node = tree.Root();
+        for (const char* name : path)
+        {
+            TypeTreeIterator child = node.Children();
+            while (!child.IsNull() && std::strcmp(child.Name(), name) != 0)
+                child = child.Next();
+            if (child.IsNull())
+                return child;
+            node = child;
+        }
+        return node;
+    }
+
+    // Type, size, flags and version of a node and its children, depth first.
+    std::string DescribeSubtree(const TypeTreeIterator& node)
+    {
+        const TypeTreeNode& fields = node.GetNode();
+        std::string text = std::string(node.Type()) + " " + node.Name() + " " + std::to_string(fields.m_ByteSize) +
+                           " " + std::to_string(fields.m_Version) + " " + std::to_string(fields.m_MetaFlag) + ";";
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            text += DescribeSubtree(child);
+        return text;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, TypeTreeDescribesEachFieldAsTheWriterStoresIt)
+    {
+        constexpr std::uint32_t kAligned = kAlignBytesFlag;
+        constexpr std::uint32_t kAlignMarks = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+        TypeTree tree;
+        BuildScriptTree(tree, New<Described>());
+        const struct
+        {
+            std::initializer_list<const char*> path;
+            const char* type;
+            std::int32_t size;
+            std::uint32_t flags;
+            bool aligned;
+            int version;
+        } cases[] = {
+            {{"m_Flag"}, "UInt8", 1, 0x900, true, 1},
+            {{"m_Char"}, "UInt16", 2, 0x2000800, true, 1},
+            {{"m_Text"}, "string", -1, 0x800, false, 1},
+            {{"m_Text", "Array"}, "Array", -1, 0x801, true, 1},
+            {{"m_Text", "Array", "data"}, "char", 1, 0x801, false, 1},
+            {{"m_Bytes"}, "vector", -1, 0x800, true, 1},
+            {{"m_Bytes", "Array"}, "Array", -1, 0x800, true, 1},
+            {{"m_Bytes", "Array", "data"}, "UInt8", 1, 0x800, false, 1},
+            {{"m_SBytes"}, "vector", -1, 0x800, true, 1},
+            {{"m_SBytes", "Array"}, "Array", -1, 0x800, false, 1},
+            {{"m_Ints"}, "vector", -1, 0x800, false, 1},
+            {{"m_Ints", "Array"}, "Array", -1, 0x800, false, 1},
+            {{"m_Ints", "Array", "data"}, "int", 4, 0x800, false, 1},
+            {{"m_Rect"}, "Rectf", 16, 0x800, false, 2},
+            {{"m_Tint"}, "ColorRGBA", 4, 0x800, false, 2},
+            {{"m_Tint", "rgba"}, "unsigned int", 4, 0x801, false, 1},
+            {{"m_Color"}, "ColorRGBA", 16, 0x200800, false, 1},
+            {{"m_Layers"}, "BitField", 4, 0x800, false, 2},
+            {{"m_Layers", "m_Bits"}, "unsigned int", 4, 0x400801, false, 1},
+            {{"m_Items"}, "Item", -1, 0x800, false, 1},
+            {{"m_Items", "Array", "data"}, "Generic Mono", -1, 0x800, false, 1},
+            {{"m_Items", "Array", "data", "m_Label"}, "string", -1, 0x800, false, 1},
+            {{"m_Target"}, "PPtr<$TargetStub>", 12, 0x800, false, 1},
+        };
+        for (const auto& test : cases)
+        {
+            const std::string where = *test.path.begin() + std::string(" ") + std::to_string(test.path.size());
+            const TypeTreeIterator node = FindNode(tree, test.path);
+            ASSERT_FALSE(node.IsNull()) << where;
+            EXPECT_STREQ(node.Type(), test.type) << where;
+            EXPECT_EQ(node.GetNode().m_ByteSize, test.size) << where;
+            EXPECT_EQ(node.GetNode().m_MetaFlag & ~kAlignMarks, test.flags) << where;
+            EXPECT_EQ((node.GetNode().m_MetaFlag & kAligned) != 0, test.aligned) << where;
+            EXPECT_EQ(node.GetNode().m_Version, test.version) << where;
+        }
+        int colorChildren = 0;
+        for (TypeTreeIterator child = FindNode(tree, {"m_Color"}).Children(); !child.IsNull(); child = child.Next())
+            ++colorChildren;
+        EXPECT_EQ(colorChildren, 4);
+        // A list is described as the array of its items, whatever it holds.
+        const std::string list = DescribeSubtree(FindNode(tree, {"m_FloatList"}));
+        const std::string array = DescribeSubtree(FindNode(tree, {"m_Floats"}));
+        EXPECT_EQ(list.substr(list.find(' ', 7)), array.substr(array.find(' ', 7)));
+        EXPECT_NE(list.find("float data 4"), std::string::npos) << list;
+    }
+
+    std::uint64_t ReadSwappedFields(const Bytes& bytes, ScriptingObjectPtr instance)
+    {
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader reader(buffer);
+        StreamReadSwapTransfer transfer(kNoTransferInstructionFlags, kMemSerialization);
+        transfer.GetCachedReader().BeginRead(&reader, 0, buffer.size());
+        TransferScriptingObject(transfer, instance, GetScriptingObjectClass(instance), nullptr);
+        return transfer.GetCachedReader().EndRead();
+    }
+
+    TEST_F(ManagedFieldSerializationTest, SwappedReaderReversesValuesAndKeepsColourBytes)
+    {
+        auto* swapped = New<Swapped>();
+        EXPECT_EQ(ReadSwappedFields({0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, swapped), 12u);
+        EXPECT_EQ(swapped->m_Double, 1.0);
+        EXPECT_EQ(swapped->m_Tint.r, 1);
+        EXPECT_EQ(swapped->m_Tint.g, 2);
+        EXPECT_EQ(swapped->m_Tint.b, 3);
+        EXPECT_EQ(swapped->m_Tint.a, 4);
+
+        // Every kind of field, turned big-endian by the type tree the walk
+        // describes, reads back the values of the native read.
+        Everything* source = FilledEverything();
+        const Bytes native = WriteFields(source);
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        std::vector<std::uint8_t> bigEndian(native.begin(), native.end());
+        ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, bigEndian, true, true));
+        ASSERT_NE(Bytes(bigEndian.begin(), bigEndian.end()), native);
+        auto* copy = New<Everything>();
+        EXPECT_EQ(ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), copy), native.size());
+        EXPECT_EQ(WriteFields(copy), native);
+    }
+
+    // Records what the remap asks and answers from a table.
+    class RecordingFunctor final : public GenerateIDFunctor
+    {
+    public:
+        int RemapID(int instanceID, std::uint32_t metaFlags) override
+        {
+            seen.emplace_back(instanceID, metaFlags);
+            const auto found = answers.find(instanceID);
+            return found != answers.end() ? found->second : instanceID;
+        }
+        std::vector<std::pair<int, std::uint32_t>> seen;
+        std::map<int, int> answers;
+    };
+
+    void RemapFields(ScriptingObjectPtr instance, RecordingFunctor& functor, bool writeBack)
+    {
+        ReferenceRemapTransfer transfer(kNoTransferInstructionFlags,
+                                        writeBack ? ReferenceRemapTransfer::WriteBack::On
+                                                  : ReferenceRemapTransfer::WriteBack::Off,
+                                        &functor);
+        TransferScriptingObject(transfer, instance, GetScriptingObjectClass(instance), nullptr);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, RemapVisitsEveryReferenceUnderItsFieldsFlags)
+    {
+        // Numbers alone leave nothing to visit.
+        ManagedFieldCommandList numbersOnly;
+        ManagedFieldBuildArguments arguments;
+        arguments.klass = Numbers::s_ScriptingClass;
+        arguments.startClass = Numbers::s_ScriptingClass;
+        arguments.coreClasses = &GetCoreScriptingClasses();
+        arguments.code = kManagedTransferReferenceRemap;
+        BuildManagedFieldCommands(GetManagedReferenceRemapFamily(), arguments, numbersOnly, false, nullptr);
+        EXPECT_TRUE(numbersOnly.commands.empty());
+
+        GameObject* first = ProduceObject<GameObject>();
+        GameObject* second = ProduceObject<GameObject>();
+        const int a = first->GetInstanceID();
+        const int b = second->GetInstanceID();
+        // The wrappers are game objects' own: stored and compared as plain
+        // managed objects, never cast to the field's C++ type.
+        const auto wrapperOf = [](int id) { return TransferInstanceIDToScriptingObject(id, 0); };
+        const auto store = [](auto& field, ScriptingObjectPtr object) {
+            static_assert(sizeof(field) == sizeof(object), "a reference is one pointer");
+            std::memcpy(static_cast<void*>(&field), &object, sizeof(object));
+        };
+        const auto held = [](const auto& field) { return static_cast<ScriptingObjectPtr>(field.Get()); };
+        auto* remapped = New<Remapped>();
+        store(remapped->m_One, wrapperOf(a));
+        remapped->m_Many = ArrayRef<Ref<AnyEngineObject>>::New(3);
+        store(remapped->m_Many[0], wrapperOf(a));
+        store(remapped->m_Many[2], wrapperOf(b));
+        remapped->m_Gone = Ref<TargetStub>(New<TargetStub>()); // bound to nothing: a destroyed object
+        System::Array* many = remapped->m_Many.Get();
+
+        RecordingFunctor functor;
+        functor.answers[a] = b;
+        RemapFields(remapped, functor, false);
+        const std::vector<std::pair<int, std::uint32_t>> expected = {
+            {a, 0x800}, {a, 0x800}, {0, 0x800}, {b, 0x800}, {0, 0x800}};
+        EXPECT_EQ(functor.seen, expected);
+        EXPECT_EQ(held(remapped->m_One), wrapperOf(a));
+        EXPECT_EQ(remapped->m_Gone, nullptr);
+
+        RemapFields(remapped, functor, true);
+        EXPECT_EQ(held(remapped->m_One), wrapperOf(b));
+        EXPECT_EQ(remapped->m_Many.Get(), many);
+        EXPECT_EQ(held(remapped->m_Many[0]), wrapperOf(b));
+        EXPECT_EQ(remapped->m_Many[1], nullptr);
+        EXPECT_EQ(held(remapped->m_Many[2]), wrapperOf(b));
+
+        // A null array of references is given an empty one only by write back.
+        auto* empty = New<Remapped>();
+        RemapFields(empty, functor, false);
+        EXPECT_EQ(empty->m_Many, nullptr);
+        RemapFields(empty, functor, true);
+        ASSERT_NE(empty->m_Many, nullptr);
+        EXPECT_EQ(empty->m_Many.Length(), 0);
+    }
+
+    // Reads the data as the stored tree describes it.
+    void SafeReadFields(const TypeTree& tree, const Bytes& bytes, ScriptingObjectPtr instance)
+    {
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        buffer.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader cache(buffer);
+        TypeTreeReadTransfer transfer;
+        CachedReader& reader = transfer.BeginReading(tree.Root(), 0, std::int64_t(bytes.size()),
+                                                     kNoTransferInstructionFlags, kMemSerialization);
+        reader.BeginRead(&cache, 0, bytes.size());
+        const ScriptingClassPtr klass = GetScriptingObjectClass(instance);
+        transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, true);
+        TransferScriptingObject(transfer, instance, klass, nullptr);
+        transfer.EndTransfer();
+        reader.EndRead();
+    }
+
+    TEST_F(ManagedFieldSerializationTest, BuiltTreeReadsItsOwnDataBack)
+    {
+        Everything* source = FilledEverything();
+        const Bytes native = WriteFields(source);
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        auto* copy = New<Everything>();
+        SafeReadFields(tree, native, copy);
+        EXPECT_EQ(WriteFields(copy), native);
+    }
+
+    // Older stored forms of SafeForm, written natively with their trees.
+    struct StoredBits
+    {
+        static const char* GetTypeString() { return "BitField"; }
+        std::uint32_t bits = 0x20;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(bits, "m_Bits");
+        }
+    };
+    struct StoredMatrix
+    {
+        static const char* GetTypeString() { return "Matrix4x4f"; }
+        float e01 = 5.0f;
+        float e10 = 6.0f;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(e01, "e01");
+            transfer.Transfer(e10, "e10");
+        }
+    };
+    struct StoredSafeForm
+    {
+        static const char* GetTypeString() { return "SafeForm"; }
+        float m_Converted = 2.5f;
+        double m_Kept = 9.0;
+        std::int32_t m_Text = 7;
+        std::vector<std::int32_t> m_Numbers;
+        StoredBits m_Layers;
+        StoredMatrix m_Matrix;
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(m_Converted, "m_Converted");
+            transfer.Transfer(m_Kept, "m_Kept");
+            transfer.Transfer(m_Text, "m_Text");
+            transfer.Transfer(m_Numbers, "m_Numbers");
+            transfer.Transfer(m_Layers, "m_Layers");
+            transfer.Transfer(m_Matrix, "m_Matrix");
+        }
+    };
+
+    template <class T>
+    void StoreNative(T& data, TypeTree& tree, Bytes& bytes)
+    {
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        build.Transfer(data, "Base");
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        MemoryCacheWriter writer(buffer);
+        StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+        transfer.GetCachedWriter().BeginWrite(&writer);
+        transfer.Transfer(data, "Base");
+        (void)transfer.GetCachedWriter().FinishWrite();
+        bytes.assign(buffer.begin(), buffer.end());
+    }
+
+    bool ConvertFloatToInt(void* data, TypeTreeReadTransfer& transfer)
+    {
+        *static_cast<std::int32_t*>(data) = std::int32_t(transfer.ReadCurrentValue<float>());
+        return true;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, SafeReaderMatchesOlderDataFieldByField)
+    {
+        if (FindConversion("float", "int") == nullptr)
+            RegisterConversion("float", "int", &ConvertFloatToInt);
+        StoredSafeForm stored;
+        stored.m_Numbers = {1, 2, 3};
+        TypeTree tree;
+        Bytes bytes;
+        StoreNative(stored, tree, bytes);
+
+        auto* form = New<SafeForm>();
+        form->m_Kept = 4;
+        form->m_New = 12;
+        form->m_Text = Scripting::NewString("before");
+        form->m_Numbers = ArrayRef<std::int32_t>::New(3);
+        System::Array* numbers = form->m_Numbers.Get();
+        SafeReadFields(tree, bytes, form);
+        EXPECT_EQ(form->m_Converted, 2);
+        EXPECT_EQ(form->m_Kept, 4);
+        ASSERT_NE(form->m_Text, nullptr);
+        EXPECT_EQ(Scripting::ToUTF8(form->m_Text), "");
+        EXPECT_EQ(form->m_Numbers.Get(), numbers);
+        EXPECT_EQ(form->m_Numbers[2], 3);
+        EXPECT_EQ(form->m_Layers.m_Mask, 0xFFFF0020u);
+        EXPECT_EQ(form->m_Matrix.m01, 5.0f);
+        EXPECT_EQ(form->m_Matrix.m10, 6.0f);
+        EXPECT_NE(form->m_Item, nullptr);
+        EXPECT_EQ(form->m_New, 12);
+
+        stored.m_Numbers = {1, 2, 3, 4, 5};
+        TypeTree longer;
+        StoreNative(stored, longer, bytes);
+        SafeReadFields(longer, bytes, form);
+        EXPECT_NE(form->m_Numbers.Get(), numbers);
+        EXPECT_EQ(form->m_Numbers.Length(), 5);
+        EXPECT_EQ(form->m_Numbers[4], 5);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, NestedObjectsFinishDeserializingBeforeTheirParents)
+    {
+        auto* parent = New<CallbackParent>();
+        parent->m_Value = 1;
+        parent->m_Child = Ref<CallbackChild>(New<CallbackChild>());
+        parent->m_Child->m_Value = 2;
+        const Bytes bytes = WriteFields(parent);
+        TypeTree tree;
+        BuildScriptTree(tree, parent);
+        s_CallbackCalls.clear();
+        SafeReadFields(tree, bytes, New<CallbackParent>());
+        EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{"after 2", "after 1"}));
+    }
+
+    template <class T>
+    T* Constructed()
+    {
+        T* object = New<T>();
+        object->Construct();
+        return object;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, WrapperFieldsTransferTheirRecords)
+    {
+        auto* wrapped = New<Wrapped>();
+        wrapped->m_Offset = Ref<OffsetWrapper>(Constructed<OffsetWrapper>());
+        *wrapped->m_Offset->Native() = RectOffset{1, 2, 3, 4};
+        wrapped->m_Offsets = ArrayRef<Ref<OffsetWrapper>>::New(2);
+        wrapped->m_Offsets[1] = Ref<OffsetWrapper>(Constructed<OffsetWrapper>());
+        wrapped->m_Offsets[1]->Native()->m_Bottom = 9;
+
+        // The null curve is written as a default one (no keys, clamped) and
+        // stays null; the null gradient likewise.
+        const Bytes bytes = WriteFields(wrapped);
+        EXPECT_EQ(wrapped->m_Curve, nullptr);
+        EXPECT_EQ(wrapped->m_Gradient, nullptr);
+        EXPECT_EQ(wrapped->m_Offsets[0], nullptr);
+        const Bytes curve = Concat({Int32Bytes(0), Int32Bytes(2), Int32Bytes(2), Int32Bytes(4)});
+        const Bytes offset = Concat({Int32Bytes(1), Int32Bytes(2), Int32Bytes(3), Int32Bytes(4)});
+        ASSERT_GE(bytes.size(), curve.size() + offset.size());
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 16), curve);
+        EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 32), offset);
+
+        auto* copy = New<Wrapped>();
+        ReadFields(bytes, copy);
+        ASSERT_NE(copy->m_Curve, nullptr);
+        EXPECT_EQ(copy->m_Curve->Native()->GetKeyCount(), 0);
+        EXPECT_EQ(copy->m_Curve->Native()->GetPreInfinity(), 2);
+        EXPECT_NE(copy->m_Gradient, nullptr);
+        ASSERT_NE(copy->m_Offset, nullptr);
+        EXPECT_EQ(copy->m_Offset->Native()->m_Top, 3);
+        ASSERT_EQ(copy->m_Offsets.Length(), 2);
+        ASSERT_NE(copy->m_Offsets[0], nullptr);
+        EXPECT_EQ(copy->m_Offsets[1]->Native()->m_Bottom, 9);
+        EXPECT_EQ(WriteFields(copy), bytes);
+
+        // The other readers give the same fields.
+        TypeTree tree;
+        BuildScriptTree(tree, wrapped);
+        const TypeTreeIterator offsetNode = FindNode(tree, {"m_Offset"});
+        ASSERT_FALSE(offsetNode.IsNull());
+        EXPECT_STREQ(offsetNode.Type(), "RectOffset");
+        EXPECT_STREQ(FindNode(tree, {"m_Offset", "m_Bottom"}).Type(), "int");
+        EXPECT_STREQ(FindNode(tree, {"m_Curve"}).Type(), "AnimationCurve");
+        EXPECT_STREQ(FindNode(tree, {"m_Gradient"}).Type(), "GradientNEW");
+        EXPECT_STREQ(FindNode(tree, {"m_Offsets", "Array", "data"}).Type(), "RectOffset");
+        auto* safe = New<Wrapped>();
+        SafeReadFields(tree, bytes, safe);
+        EXPECT_EQ(WriteFields(safe), bytes);
+        std::vector<std::uint8_t> bigEndian(bytes.begin(), bytes.end());
+        ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, bigEndian, true, true));
+        auto* swapped = New<Wrapped>();
+        ReadSwappedFields(Bytes(bigEndian.begin(), bigEndian.end()), swapped);
+        EXPECT_EQ(WriteFields(swapped), bytes);
+    }
+
+    class ScopedStyleModule
+    {
+    public:
+        ScopedStyleModule() : m_Previous(GetIIMGUI()) { SetIIMGUI(&m_Module); }
+        ~ScopedStyleModule() { SetIIMGUI(m_Previous); }
+
+    private:
+        StyleModule m_Module;
+        IIMGUI* m_Previous;
+    };
+
+    Ref<StyleWrapper> NamedStyle(const char* name)
+    {
+        Ref<StyleWrapper> style(Constructed<StyleWrapper>());
+        style->Native()->m_Name = name;
+        return style;
+    }
+
+    TEST_F(ManagedFieldSerializationTest, StylesAreReadWholeBeforeTheirHooksRun)
+    {
+        ScopedStyleModule module;
+        auto* source = New<Styled>();
+        source->m_Style = NamedStyle("single");
+        source->m_Style->Native()->m_FontSize = 13;
+        source->m_Styles = ArrayRef<Ref<StyleWrapper>>::New(3);
+        source->m_Styles[0] = NamedStyle("a");
+        source->m_Styles[1] = NamedStyle("b");
+        source->m_Styles[2] = NamedStyle("c");
+        const Bytes bytes = WriteFields(source);
+
+        auto* target = New<Styled>();
+        target->m_Styles = ArrayRef<Ref<StyleWrapper>>::New(2);
+        System::Array* two = target->m_Styles.Get();
+        s_StyleHooks.clear();
+        ReadFields(bytes, target);
+        EXPECT_NE(target->m_Styles.Get(), two);
+        ASSERT_EQ(target->m_Styles.Length(), 3);
+        EXPECT_EQ(target->m_Styles[2]->Native()->m_Name, "c");
+        EXPECT_EQ(target->m_Style->Native()->m_FontSize, 13);
+        EXPECT_EQ(s_StyleHooks, (std::vector<std::string>{"single", "a", "b", "c"}));
+
+        // A stored style without "m_FontSize" gets the default style's.
+        TypeTree tree;
+        BuildScriptTree(tree, source);
+        EXPECT_STREQ(FindNode(tree, {"m_Style"}).Type(), "GUIStyle");
+        EXPECT_STREQ(FindNode(tree, {"m_Style", "m_Font"}).Type(), "PPtr<Font>");
+        auto* safe = New<Styled>();
+        safe->m_Style = NamedStyle("old");
+        safe->m_Style->Native()->m_FontSize = 40;
+        s_StyleHooks.clear();
+        SafeReadFields(tree, bytes, safe);
+        EXPECT_EQ(safe->m_Style->Native()->m_FontSize, 13);
+        EXPECT_EQ(s_StyleHooks.size(), 4u);
+    }
+
+    TEST_F(ManagedFieldSerializationTest, RemapSeesAStylesBackgroundsThenItsFont)
+    {
+        ScopedStyleModule module;
+        auto* styled = New<Styled>();
+        styled->m_Style = NamedStyle("remapped");
+        GUIStyle& style = *styled->m_Style->Native();
+        GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                   &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+        for (int i = 0; i < 8; ++i)
+            states[i]->m_Background.SetInstanceID(100 + i);
+        style.m_Font.SetInstanceID(200);
+        RecordingFunctor functor;
+        functor.answers[200] = 300;
+        s_StyleHooks.clear();
+        RemapFields(styled, functor, true);
+        ASSERT_EQ(functor.seen.size(), 9u);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(functor.seen[std::size_t(i)], std::make_pair(100 + i, std::uint32_t(0x800)));
+        EXPECT_EQ(functor.seen[8], std::make_pair(200, std::uint32_t(0x800)));
+        EXPECT_EQ(styled->m_Style->Native()->m_Font.GetInstanceID(), 300);
+        EXPECT_EQ(s_StyleHooks, std::vector<std::string>{"remapped"});
     }
 }
 
@@ -635,6 +1300,55 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m13);
             ORVAN_SCRIPTING_FIELD(builder, m23);
             ORVAN_SCRIPTING_FIELD(builder, m33);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<RectValue> builder(engine, "OrvanEngine", "Rect", nullptr,
+                                                       Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, x);
+            ORVAN_SCRIPTING_FIELD(builder, y);
+            ORVAN_SCRIPTING_FIELD(builder, width);
+            ORVAN_SCRIPTING_FIELD(builder, height);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<ColorValue> builder(engine, "OrvanEngine", "Color", nullptr,
+                                                        Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, r);
+            ORVAN_SCRIPTING_FIELD(builder, g);
+            ORVAN_SCRIPTING_FIELD(builder, b);
+            ORVAN_SCRIPTING_FIELD(builder, a);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Color32Value> builder(engine, "OrvanEngine", "Color32", nullptr,
+                                                          Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, r);
+            ORVAN_SCRIPTING_FIELD(builder, g);
+            ORVAN_SCRIPTING_FIELD(builder, b);
+            ORVAN_SCRIPTING_FIELD(builder, a);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<LayerMaskValue> builder(engine, "OrvanEngine", "LayerMask", nullptr,
+                                                            Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, m_Mask);
+            builder.Register();
+        }
+
+        {
+            Scripting::ClassBuilder<CurveWrapper> builder(engine, "OrvanEngine", "AnimationCurve", nullptr);
+            builder.Method<&CurveWrapper::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GradientWrapper> builder(engine, "OrvanEngine", "Gradient", nullptr);
+            builder.Method<&GradientWrapper::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<OffsetWrapper> builder(engine, "OrvanEngine", "RectOffset", nullptr);
+            builder.Method<&OffsetWrapper::Construct>(".ctor");
             builder.Register();
         }
 
@@ -727,6 +1441,49 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m_Extra);
             builder.Register();
         }
+        {
+            Scripting::ClassBuilder<SafeForm> builder(scripts, "Serialized", "SafeForm", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Converted);
+            ORVAN_SCRIPTING_FIELD(builder, m_Kept);
+            ORVAN_SCRIPTING_FIELD(builder, m_Text);
+            ORVAN_SCRIPTING_FIELD(builder, m_Numbers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Layers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Matrix);
+            ORVAN_SCRIPTING_FIELD(builder, m_Item);
+            ORVAN_SCRIPTING_FIELD(builder, m_New);
+            builder.Register();
+        }
+        ScriptingClassPtr callbackChild;
+        {
+            Scripting::ClassBuilder<CallbackChild> builder(scripts, "Serialized", "CallbackChild", callbackBase);
+            builder.Flags(kSerializable);
+            callbackChild = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<CallbackParent> builder(scripts, "Serialized", "CallbackParent", callbackBase);
+            ORVAN_SCRIPTING_FIELD(builder, m_Child);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Wrapped> builder(scripts, "Serialized", "Wrapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Curve);
+            ORVAN_SCRIPTING_FIELD(builder, m_Offset);
+            ORVAN_SCRIPTING_FIELD(builder, m_Gradient);
+            ORVAN_SCRIPTING_FIELD(builder, m_Offsets);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<StyleWrapper> builder(engine, "OrvanEngine", "GUIStyle", nullptr);
+            builder.Method<&StyleWrapper::Construct>(".ctor");
+            builder.Method<&StyleWrapper::InternalOnAfterDeserialize>("InternalOnAfterDeserialize");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Styled> builder(scripts, "Serialized", "Styled", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Style);
+            ORVAN_SCRIPTING_FIELD(builder, m_Styles);
+            builder.Register();
+        }
         AnyEngineObject::s_ScriptingClass = GetEngineObjectClass();
         {
             Scripting::ClassBuilder<RingA> builder(scripts, "Serialized", "RingA", object);
@@ -782,6 +1539,38 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m_Matrices);
             ORVAN_SCRIPTING_FIELD(builder, m_Target);
             ORVAN_SCRIPTING_FIELD(builder, m_Targets);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Described> builder(scripts, "Serialized", "Described", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Flag);
+            ORVAN_SCRIPTING_FIELD(builder, m_Char);
+            ORVAN_SCRIPTING_FIELD(builder, m_Text);
+            ORVAN_SCRIPTING_FIELD(builder, m_Bytes);
+            ORVAN_SCRIPTING_FIELD(builder, m_SBytes);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ints);
+            ORVAN_SCRIPTING_FIELD(builder, m_FloatList);
+            ORVAN_SCRIPTING_FIELD(builder, m_Floats);
+            ORVAN_SCRIPTING_FIELD(builder, m_Rect);
+            ORVAN_SCRIPTING_FIELD(builder, m_Tint);
+            ORVAN_SCRIPTING_FIELD(builder, m_Color);
+            ORVAN_SCRIPTING_FIELD(builder, m_Layers);
+            ORVAN_SCRIPTING_FIELD(builder, m_Items);
+            ORVAN_SCRIPTING_FIELD(builder, m_Target);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Swapped> builder(scripts, "Serialized", "Swapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Double);
+            ORVAN_SCRIPTING_FIELD(builder, m_Tint);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Remapped> builder(scripts, "Serialized", "Remapped", object);
+            ORVAN_SCRIPTING_FIELD(builder, m_Number);
+            ORVAN_SCRIPTING_FIELD(builder, m_One);
+            ORVAN_SCRIPTING_FIELD(builder, m_Many);
+            ORVAN_SCRIPTING_FIELD(builder, m_Gone);
             builder.Register();
         }
     }

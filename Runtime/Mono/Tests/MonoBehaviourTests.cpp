@@ -680,6 +680,66 @@ namespace
         DestroyObject(source);
     }
 
+    TEST_F(MonoBehaviourTest, ScriptFieldsRoundTripThroughASerializedFileAndTheLoader)
+    {
+        const bool ownsReadManager = GetAsyncReadManager() == nullptr;
+        if (ownsReadManager)
+            CreateAsyncReadManager();
+        CreatePersistentManager();
+        char pattern[] = "/tmp/orvan-scriptfields-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        std::vector<std::string> paths;
+        for (const bool bigEndian : {false, true})
+        {
+            auto* script =
+                static_cast<MonoScript*>(GetScriptBehaviourSupport().CreateMonoScriptForClass(Script("Tuned")));
+            ASSERT_NE(script, nullptr);
+            MonoBehaviour* source = MakeDetached(nullptr);
+            source->SetScript(script->GetInstanceID(), nullptr);
+            auto* fields = static_cast<TunedScript*>(source->GetInstance());
+            ASSERT_NE(fields, nullptr);
+            fields->m_Wait = 1.75f;
+            fields->m_Count = 9;
+            fields->m_Title = Scripting::NewString("from file");
+
+            // The behaviour's script is a reference inside the file.
+            SerializedWriterOptions options;
+            options.bigEndian = bigEndian;
+            SerializedFileWriter writer(options);
+            writer.DeclareObject(*script, 1);
+            writer.DeclareObject(*source, 2);
+            ASSERT_TRUE(writer.AddObject(*script, 1));
+            ASSERT_TRUE(writer.AddObject(*source, 2));
+            paths.push_back(folder + (bigEndian ? "/level1" : "/level0"));
+            ASSERT_TRUE(writer.WriteToFile(paths.back()));
+            DestroyObject(source);
+            DestroyObject(script);
+
+            // A level loads its objects in order: the script comes first.
+            PersistentManager& persistent = GetPersistentManager();
+            MonoScript* loadedScript = PPtr<MonoScript>(persistent.InstanceIDFromPathAndLocalID(paths.back().c_str(), 1));
+            ASSERT_NE(loadedScript, nullptr) << bigEndian;
+            MonoBehaviour* loaded = PPtr<MonoBehaviour>(persistent.InstanceIDFromPathAndLocalID(paths.back().c_str(), 2));
+            ASSERT_NE(loaded, nullptr) << bigEndian;
+            EXPECT_EQ(loaded->GetScript(), loadedScript) << bigEndian;
+            EXPECT_EQ(loaded->GetClass(), Script("Tuned"));
+            auto* read = static_cast<TunedScript*>(loaded->GetInstance());
+            ASSERT_NE(read, nullptr) << bigEndian;
+            EXPECT_EQ(read->m_Wait, 1.75f) << bigEndian;
+            EXPECT_EQ(read->m_Count, 9) << bigEndian;
+            EXPECT_EQ(Scripting::ToUTF8(read->m_Title), "from file") << bigEndian;
+            DestroyObject(loaded);
+            DestroyObject(loadedScript);
+        }
+        CleanupPersistentManager();
+        if (ownsReadManager)
+            DestroyAsyncReadManager();
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+
     TEST_F(MonoBehaviourTest, SurplusBytesNameTheScriptInTheMismatchMessage)
     {
         MonoBehaviour* source = MakeDetached(nullptr);

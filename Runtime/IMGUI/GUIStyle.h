@@ -1,0 +1,117 @@
+#pragma once
+// The records of the immediate-mode GUI that scripts hold in serialized
+// fields: RectOffset (four integer edges) and GUIStyle with its eight
+// states, in their serialized order. Texture and font references are
+// instance ids in memory.
+//
+// Plain values; any thread.
+
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/SerializeMathTraits.h"
+
+#include <cstdint>
+#include <string>
+
+struct RectOffset
+{
+    std::int32_t m_Left = 0;
+    std::int32_t m_Right = 0;
+    std::int32_t m_Top = 0;
+    std::int32_t m_Bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Left, "m_Left");
+        transfer.Transfer(m_Right, "m_Right");
+        transfer.Transfer(m_Top, "m_Top");
+        transfer.Transfer(m_Bottom, "m_Bottom");
+    }
+};
+
+struct GUIStyleState
+{
+    PPtr<Object> m_Background;
+    ColorRGBAf m_TextColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferWithTypeString(m_Background, "m_Background", "PPtr<Texture2D>");
+        transfer.Transfer(m_TextColor, "m_TextColor");
+    }
+};
+
+class GUIStyle
+{
+public:
+    std::string m_Name;
+    GUIStyleState m_Normal;
+    GUIStyleState m_Hover;
+    GUIStyleState m_Active;
+    GUIStyleState m_Focused;
+    GUIStyleState m_OnNormal;
+    GUIStyleState m_OnHover;
+    GUIStyleState m_OnActive;
+    GUIStyleState m_OnFocused;
+    RectOffset m_Border;
+    RectOffset m_Margin;
+    RectOffset m_Padding;
+    RectOffset m_Overflow;
+    PPtr<Object> m_Font;
+    std::int32_t m_FontSize = 0;
+    std::int32_t m_FontStyle = 0;
+    std::int32_t m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    std::int32_t m_TextClipping = 0;
+    std::int32_t m_ImagePosition = 0;
+    Vector2f m_ContentOffset{0.0f, 0.0f};
+    // Where the text is clipped from; not serialized.
+    Vector2f m_ClipOffset{0.0f, 0.0f};
+    float m_FixedWidth = 0.0f;
+    float m_FixedHeight = 0.0f;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    // Member-wise, the unserialized offset included.
+    void CopyFrom(const GUIStyle& other) { *this = other; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Normal, "m_Normal");
+        transfer.Transfer(m_Hover, "m_Hover");
+        transfer.Transfer(m_Active, "m_Active");
+        transfer.Transfer(m_Focused, "m_Focused");
+        transfer.Transfer(m_OnNormal, "m_OnNormal");
+        transfer.Transfer(m_OnHover, "m_OnHover");
+        transfer.Transfer(m_OnActive, "m_OnActive");
+        transfer.Transfer(m_OnFocused, "m_OnFocused");
+        transfer.Transfer(m_Border, "m_Border");
+        transfer.Transfer(m_Margin, "m_Margin");
+        transfer.Transfer(m_Padding, "m_Padding");
+        transfer.Transfer(m_Overflow, "m_Overflow");
+        transfer.TransferWithTypeString(m_Font, "m_Font", "PPtr<Font>");
+        transfer.Transfer(m_FontSize, "m_FontSize");
+        transfer.Transfer(m_FontStyle, "m_FontStyle");
+        transfer.Transfer(m_Alignment, "m_Alignment");
+        transfer.Transfer(m_WordWrap, "m_WordWrap");
+        transfer.Transfer(m_RichText, "m_RichText");
+        transfer.Align();
+        transfer.Transfer(m_TextClipping, "m_TextClipping");
+        transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+        transfer.Transfer(m_ContentOffset, "m_ContentOffset");
+        transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+        transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+        transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+        transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+        transfer.Align();
+    }
+};
