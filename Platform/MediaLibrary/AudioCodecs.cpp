@@ -330,6 +330,9 @@ std::unique_ptr<Encoder> CreateWavEncoder(const std::string& path, int rate, int
 
 std::unique_ptr<Encoder> CreateAacEncoder(const std::string& path, int rate, int channels, int bitRate, std::string* error)
 {
+    static std::once_flag quiet;
+    // The encoder's own statistics lines are no concern of the app's log.
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     auto encoder = std::make_unique<AacEncoder>();
     if (!encoder->Open(path, rate, channels, bitRate, error))
         return nullptr;

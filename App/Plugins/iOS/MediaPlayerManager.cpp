@@ -384,6 +384,8 @@ void MediaPlayerManager::exportAssetAtUrl(const std::string& url, const std::str
     if (!isAssetClearForExport(*asset))
         return;
 
+    // The pump hops to the main queue: make sure it knows which thread that is.
+    MainRunLoop::main();
     auto job = std::make_shared<ExportJob>();
     const auto fail = [&job](const std::string& text) {
         Send("exportFailed", text);
