@@ -35,7 +35,7 @@ packages=(
   # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is
   # the peer its export benchmark is measured against.
   libtag1-dev libsndfile1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
-  sox
+  sox libsox-fmt-mp3
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.
