@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (MPMediaLibrary::defaultLibrary().itemWithPersistentID(item->persistentID) == nullptr)
                 std::abort();  // a playlist names only songs of the library
     const std::string text =
-        MediaPlayerManager::jsonStringFromObject(MediaItemCollectionArrayRepresentation(items, document.GetAllocator()));
+        MediaPlayerManager::jsonStringFromObject(arrayRepresentation(MPMediaItemCollection{items}, document.GetAllocator()));
     if (text == "{}")
         return 0;
     rapidjson::Document back;

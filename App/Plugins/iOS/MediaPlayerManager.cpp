@@ -64,7 +64,7 @@ std::string extractPropertyOrEmptyString(const std::optional<std::string>& value
     return value.value_or("");
 }
 
-rapidjson::Value MediaItemDictionaryRepresentation(const MPMediaItem& item, rapidjson::Document::AllocatorType& a)
+rapidjson::Value dictionaryRepresentation(const MPMediaItem& item, rapidjson::Document::AllocatorType& a)
 {
     const AVAssetPtr asset = AVURLAsset::URLAssetWithURL(item.assetURL.value_or(""));
     rapidjson::Value object(rapidjson::kObjectType);
@@ -83,12 +83,11 @@ rapidjson::Value MediaItemDictionaryRepresentation(const MPMediaItem& item, rapi
     return object;
 }
 
-rapidjson::Value MediaItemCollectionArrayRepresentation(const std::vector<MPMediaItemPtr>& items,
-                                                        rapidjson::Document::AllocatorType& a)
+rapidjson::Value arrayRepresentation(const MPMediaItemCollection& collection, rapidjson::Document::AllocatorType& a)
 {
     rapidjson::Value array(rapidjson::kArrayType);
-    for (const MPMediaItemPtr& item : items)
-        array.PushBack(MediaItemDictionaryRepresentation(*item, a), a);
+    for (const MPMediaItemPtr& item : collection.items)
+        array.PushBack(dictionaryRepresentation(*item, a), a);
     return array;
 }
 
@@ -174,7 +173,7 @@ void MediaPlayerManager::mediaPickerDidPickMediaItems(MPMediaPickerController&, 
     {
         rapidjson::Document document;
         Send("mediaPlayerDidPickRawMediaItems",
-             jsonStringFromObject(MediaItemCollectionArrayRepresentation(collection->items, document.GetAllocator())));
+             jsonStringFromObject(arrayRepresentation(*collection, document.GetAllocator())));
     }
     else
     {
@@ -260,7 +259,7 @@ std::string MediaPlayerManager::searchForSongTitle(const std::optional<std::stri
     if (artist)
         query.addFilterPredicate({MPMediaItemProperty::Artist, *artist});
     rapidjson::Document document;
-    return jsonStringFromObject(MediaItemCollectionArrayRepresentation(query.items(), document.GetAllocator()));
+    return jsonStringFromObject(arrayRepresentation(MPMediaItemCollection{query.items()}, document.GetAllocator()));
 }
 
 bool MediaPlayerManager::isAssetClearForExport(const AVURLAsset& asset)

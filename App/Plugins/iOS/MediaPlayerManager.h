@@ -35,9 +35,9 @@ protected:
 // The JSON forms of library items (the categories MPMediaItem(JSON) and
 // MPMediaItemCollection(JSON)): the track object with its ten keys (the
 // duration and asset URL only when the item has them) and the track array.
-rapidjson::Value MediaItemDictionaryRepresentation(const MPMediaItem& item, rapidjson::Document::AllocatorType& allocator);
-rapidjson::Value MediaItemCollectionArrayRepresentation(const std::vector<MPMediaItemPtr>& items,
-                                                        rapidjson::Document::AllocatorType& allocator);
+rapidjson::Value dictionaryRepresentation(const MPMediaItem& item, rapidjson::Document::AllocatorType& allocator);
+rapidjson::Value arrayRepresentation(const MPMediaItemCollection& collection,
+                                     rapidjson::Document::AllocatorType& allocator);
 // The item's value of a text property, or "" when it has none.
 std::string extractPropertyOrEmptyString(const std::optional<std::string>& value);
 

@@ -220,7 +220,7 @@ TEST_F(MediaPlayerManagerTest, ItemsWithoutDurationOrUrlOmitThoseKeys)
     MPMediaItem bare;
     bare.title = std::string("\xff\xfe");  // no UTF-8: the writer refuses it
     rapidjson::Document document;
-    rapidjson::Value object = MediaItemDictionaryRepresentation(bare, document.GetAllocator());
+    rapidjson::Value object = dictionaryRepresentation(bare, document.GetAllocator());
     EXPECT_FALSE(object.HasMember("duration"));
     EXPECT_FALSE(object.HasMember("assetURL"));
     EXPECT_EQ(object.MemberCount(), 8u);
