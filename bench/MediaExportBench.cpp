@@ -55,27 +55,8 @@ void BM_ExportWav(benchmark::State& state)
     settings.numbers = {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, 22050}, {AVNumberOfChannelsKey, 1},
                         {AVLinearPCMBitDepthKey, 16}};
     for (auto _ : state)
-    {
-        AVAssetPtr asset = AVURLAsset::URLAssetWithURL(SourceMp3());
-        auto reader = AVAssetReader::assetReaderWithAsset(asset, nullptr);
-        auto output = AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(asset->tracks(), nullptr);
-        reader->addOutput(output);
-        auto writer = AVAssetWriter::assetWriterWithPath(out, AVFileTypeWAVE, nullptr);
-        auto input = AVAssetWriterInput::assetWriterInputWithMediaType(settings);
-        writer->addInput(input);
-        writer->startWriting();
-        reader->startReading();
-        while (input->isReadyForMoreMediaData())
-        {
-            CMSampleBufferPtr buffer = output->copyNextSampleBuffer();
-            if (buffer == nullptr || !input->appendSampleBuffer(*buffer))
-                break;
-        }
-        input->markAsFinished();
-        writer->finishWriting();
-        if (writer->status() != AVAssetWriterStatusCompleted)
+        if (MediaTest::Transcode(SourceMp3(), out, settings, AVFileTypeWAVE) != AVAssetWriterStatusCompleted)
             state.SkipWithError("export failed");
-    }
 }
 BENCHMARK(BM_ExportWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -52,6 +52,18 @@ void AddText(rapidjson::Value& object, const char* key, const std::string& text,
                      rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), a), a);
 }
 
+// What the WAV and AAC settings share.
+AVAudioSettings ExportSettings(std::uint32_t formatID, bool mono, float sampleRate)
+{
+    AVAudioSettings settings;
+    settings.numbers[AVFormatIDKey] = formatID;
+    settings.numbers[AVSampleRateKey] = sampleRate;
+    settings.numbers[AVNumberOfChannelsKey] = mono ? 1 : 2;
+    settings.numbers[AVChannelLayoutKey] = 1;
+    settings.channelLayout = AVChannelLayoutRecord(mono ? kAudioChannelLayoutTag_Mono : kAudioChannelLayoutTag_Stereo);
+    return settings;
+}
+
 // "%@" of a text that may be nil.
 std::string FormatObject(const std::optional<std::string>& value)
 {
@@ -348,12 +360,7 @@ void MediaPlayerManager::exportAssetAtUrl(const std::string& url, const std::str
 void MediaPlayerManager::exportWavAssetAtUrl(const std::string& url, const std::string& fileName, bool mono,
                                              int bitDepth, float sampleRate)
 {
-    AVAudioSettings settings;
-    settings.numbers[AVFormatIDKey] = kAudioFormatLinearPCM;
-    settings.numbers[AVSampleRateKey] = sampleRate;
-    settings.numbers[AVNumberOfChannelsKey] = mono ? 1 : 2;
-    settings.numbers[AVChannelLayoutKey] = 1;
-    settings.channelLayout = AVChannelLayoutRecord(mono ? kAudioChannelLayoutTag_Mono : kAudioChannelLayoutTag_Stereo);
+    AVAudioSettings settings = ExportSettings(kAudioFormatLinearPCM, mono, sampleRate);
     settings.numbers[AVLinearPCMBitDepthKey] = bitDepth;
     settings.numbers[AVLinearPCMIsNonInterleaved] = 0;
     settings.numbers[AVLinearPCMIsFloatKey] = 0;
@@ -364,12 +371,7 @@ void MediaPlayerManager::exportWavAssetAtUrl(const std::string& url, const std::
 void MediaPlayerManager::exportAACAssetAtUrl(const std::string& url, const std::string& fileName, bool mono,
                                              int bitRate, float sampleRate)
 {
-    AVAudioSettings settings;
-    settings.numbers[AVFormatIDKey] = kAudioFormatMPEG4AAC;
-    settings.numbers[AVSampleRateKey] = sampleRate;
-    settings.numbers[AVNumberOfChannelsKey] = mono ? 1 : 2;
-    settings.numbers[AVChannelLayoutKey] = 1;
-    settings.channelLayout = AVChannelLayoutRecord(mono ? kAudioChannelLayoutTag_Mono : kAudioChannelLayoutTag_Stereo);
+    AVAudioSettings settings = ExportSettings(kAudioFormatMPEG4AAC, mono, sampleRate);
     settings.numbers[AVEncoderBitRateKey] = bitRate;
     exportAssetAtUrl(url, fileName, settings, AVFileTypeAppleM4A);
 }

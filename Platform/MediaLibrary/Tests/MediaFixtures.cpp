@@ -1,5 +1,7 @@
 #include "MediaFixtures.h"
 
+#include "Platform/MediaLibrary/AVAssetReaderWriter.h"
+
 #include <lame/lame.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -105,6 +107,32 @@ bool WriteTags(const std::string& path, const Tags& tags)
     properties.insert("COMPOSER", TagLib::StringList(text(tags.composer)));
     file.file()->setProperties(properties);
     return file.save();
+}
+
+int Transcode(const std::string& url, const std::string& outPath, const AVAudioSettings& settings, const char* fileType)
+{
+    AVAssetPtr asset = AVURLAsset::URLAssetWithURL(url);
+    auto reader = AVAssetReader::assetReaderWithAsset(asset, nullptr);
+    if (reader == nullptr)
+        return AVAssetWriterStatusUnknown;
+    auto output = AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(asset->tracks(), nullptr);
+    reader->addOutput(output);
+    auto writer = AVAssetWriter::assetWriterWithPath(outPath, fileType, nullptr);
+    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(settings);
+    if (writer == nullptr || !writer->canAddInput(*input))
+        return AVAssetWriterStatusUnknown;
+    writer->addInput(input);
+    writer->startWriting();
+    reader->startReading();
+    while (input->isReadyForMoreMediaData())
+    {
+        CMSampleBufferPtr buffer = output->copyNextSampleBuffer();
+        if (buffer == nullptr || !input->appendSampleBuffer(*buffer))
+            break;
+    }
+    input->markAsFinished();
+    writer->finishWriting();
+    return writer->status();
 }
 
 Pcm ReadWav16(const std::string& path)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct AVAudioSettings;
+
 namespace MediaTest
 {
 struct Tags
@@ -27,6 +29,12 @@ struct Pcm
     std::vector<std::int16_t> samples;  // interleaved
     std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 };
+// Runs an asset's reader into a writer of those settings as the
+// music-library plug-in's pump does; the writer's final status (0, unknown,
+// when the reader or writer could not be set up).
+int Transcode(const std::string& url, const std::string& outPath, const AVAudioSettings& settings,
+              const char* fileType);
+
 // A 16-bit PCM WAV file as written (header fields and data); empty on error.
 Pcm ReadWav16(const std::string& path);
 // The frequency of a mono tone by its rising zero crossings, and its RMS

@@ -6,6 +6,7 @@
 #include "Platform/MediaLibrary/MediaLibrary.h"
 #include "Tests/Support/TempAppHomeTest.h"
 
+#include <cmath>
 #include <fstream>
 
 class MediaLibraryTest : public TempAppHomeTest
@@ -46,6 +47,19 @@ protected:
     MPMediaItemPtr Item(const std::string& relative) const
     {
         return MPMediaLibrary::defaultLibrary().itemWithPersistentID(MPMediaPersistentIDForPath(relative));
+    }
+
+    // The MP3's tone exported to 22050 Hz mono: round(n/2) frames, the same
+    // pitch and level.
+    static void ExpectHalfRateMonoTone(const std::string& path)
+    {
+        const MediaTest::Pcm pcm = MediaTest::ReadWav16(path);
+        EXPECT_EQ(pcm.rate, 22050);
+        EXPECT_EQ(pcm.channels, 1);
+        EXPECT_EQ(pcm.frames(), static_cast<std::size_t>(std::llround(kMp3Frames / 2.0)));
+        EXPECT_NEAR(MediaTest::ToneFrequency(pcm.samples, 22050), 440.0, 1.0);
+        // The encoder itself costs the tone about 0.3 dB.
+        EXPECT_NEAR(MediaTest::RmsLevel(pcm.samples), 0.5 / std::sqrt(2.0), 0.02);
     }
 
     std::filesystem::path m_Folder;

@@ -25,33 +25,10 @@ std::vector<std::string> Paths(const std::vector<MPMediaItemPtr>& items)
     return paths;
 }
 
-// Runs the reader into the writer as the plug-in's pump does; the writer's
-// final status.
 AVAssetWriterStatus Transcode(const std::string& url, const std::string& out, const AVAudioSettings& settings,
                               const char* fileType)
 {
-    AVAssetPtr asset = AVURLAsset::URLAssetWithURL(url);
-    auto reader = AVAssetReader::assetReaderWithAsset(asset, nullptr);
-    if (reader == nullptr)
-        return AVAssetWriterStatusUnknown;
-    auto output = AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(asset->tracks(), nullptr);
-    reader->addOutput(output);
-    auto writer = AVAssetWriter::assetWriterWithPath(out, fileType, nullptr);
-    auto input = AVAssetWriterInput::assetWriterInputWithMediaType(settings);
-    if (writer == nullptr || !writer->canAddInput(*input))
-        return AVAssetWriterStatusUnknown;
-    writer->addInput(input);
-    writer->startWriting();
-    reader->startReading();
-    while (input->isReadyForMoreMediaData())
-    {
-        CMSampleBufferPtr buffer = output->copyNextSampleBuffer();
-        if (buffer == nullptr || !input->appendSampleBuffer(*buffer))
-            break;
-    }
-    input->markAsFinished();
-    writer->finishWriting();
-    return writer->status();
+    return static_cast<AVAssetWriterStatus>(MediaTest::Transcode(url, out, settings, fileType));
 }
 
 AVAudioSettings WavSettings(int channels, double rate, int bits = 16)
@@ -241,13 +218,7 @@ TEST_F(MediaLibraryTest, WavExportResamplesDownmixesAndKeepsPitchAndLevel)
     const std::string out = (m_Home / "out.wav").string();
     ASSERT_EQ(Transcode(*Item("Rock/tone.mp3")->assetURL, out, WavSettings(1, 22050), AVFileTypeWAVE),
               AVAssetWriterStatusCompleted);
-    const MediaTest::Pcm pcm = MediaTest::ReadWav16(out);
-    EXPECT_EQ(pcm.rate, 22050);
-    EXPECT_EQ(pcm.channels, 1);
-    EXPECT_EQ(pcm.frames(), static_cast<std::size_t>(std::llround(kMp3Frames / 2.0)));
-    EXPECT_NEAR(MediaTest::ToneFrequency(pcm.samples, 22050), 440.0, 1.0);
-    // The encoder itself costs the tone about 0.3 dB.
-    EXPECT_NEAR(MediaTest::RmsLevel(pcm.samples), 0.5 / std::sqrt(2.0), 0.02);
+    ExpectHalfRateMonoTone(out);
 }
 
 TEST_F(MediaLibraryTest, WavExportAtTheSourceFormatIsSampleIdentical)

@@ -232,12 +232,7 @@ TEST_F(MediaPlayerManagerTest, WavExportOfTheMp3HalvesTheRateKeepingPitchAndLeve
 {
     _mediaPlayerManagerExportWavAsset(Item("Rock/tone.mp3")->assetURL->c_str(), "song.wav", 1, 16, 22050.0f);
     EXPECT_THAT(RunUntilMessages(1), ElementsAre(Pair("exportedFileFromLibrary", Docs("song.wav"))));
-    const MediaTest::Pcm pcm = MediaTest::ReadWav16(Docs("song.wav"));
-    EXPECT_EQ(pcm.rate, 22050);
-    EXPECT_EQ(pcm.channels, 1);
-    EXPECT_EQ(pcm.frames(), static_cast<std::size_t>(std::llround(kMp3Frames / 2.0)));
-    EXPECT_NEAR(MediaTest::ToneFrequency(pcm.samples, 22050), 440.0, 1.0);
-    EXPECT_NEAR(MediaTest::RmsLevel(pcm.samples), 0.5 / std::sqrt(2.0), 0.02);
+    ExpectHalfRateMonoTone(Docs("song.wav"));
 }
 
 TEST_F(MediaPlayerManagerTest, OverlappingExportsBothFinishWithTheirOwnState)
