@@ -2,12 +2,17 @@
 
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrvanView.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Host/RunLoop.h"
+#include "Platform/Host/UIScreen.h"
 #include "Platform/Services/AVAudioSession.h"
 #include "Pods/AdMediation/RBWrapper.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/Notifications.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +28,34 @@ void ShellGfxInited()
 
 void ShellReleaseDisplaySurfaces()
 {
-    // The display manager owns the surfaces once displays are built.
+    DestroyDisplayEngineBuffers();
+}
+
+void ShellPresent(const void* stats)
+{
+    NotifyPresent(static_cast<const OrvanFrameStats*>(stats));
+}
+
+int ShellDisplays()
+{
+    return DisplayManager::Instance().displayCount();
 }
 } // namespace
 
 OrvanAppController::OrvanAppController()
 {
     UIApplication::sharedApplication().setIdleTimerDisabled(true);
+    // The older overridable steps (createOrvanViewImpl, createViewHierarchyImpl,
+    // createViewHierarchy) have no counterpart a subclass could override here.
 }
 
 OrvanAppController::~OrvanAppController()
 {
     NSNotificationCenter::defaultCenter().removeObserver(this);
+    HideActivityIndicator();
+    HideSplashScreen();
+    KeyboardDelegate::Release();
+    DisplayManager::Release();
 }
 
 bool OrvanAppController::willFinishLaunchingWithOptions(UIApplication&)
@@ -42,7 +63,7 @@ bool OrvanAppController::willFinishLaunchingWithOptions(UIApplication&)
     return true;
 }
 
-bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication&)
+bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& application)
 {
     RBWrapper::start();
 
@@ -53,11 +74,31 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication&)
                                                       [this](const NSNotification&) { audioRouteChangeListenerCallback(); });
 
     LogShellLine("-> applicationDidFinishLaunching()");
-    SetApplicationShellCallbacks({ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces});
+    // A notification the app was launched for reaches the engine, unposted.
+    const UIApplication::LaunchOptions& options = application.launchOptions();
+    if (options.localNotification != nullptr)
+        AddReceivedLocalNotification(*options.localNotification);
+    if (options.remoteNotification != nullptr)
+        AddReceivedRemoteNotification(*options.remoteNotification);
+    UIDevice& device = UIDevice::currentDevice();
+    if (!device.isGeneratingDeviceOrientationNotifications())
+        device.beginGeneratingDeviceOrientationNotifications();
+    SetApplicationShellCallbacks(
+        {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays});
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());
     selectRenderingAPI();
+    OrvanRenderingView::InitializeForAPI(OrvanSelectedRenderingAPI());
+
+    _window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    _window->setScreen(&UIScreen::mainScreen());
+    _orvanView = createOrvanView();
+    DisplayManager::Initialize();
+    _mainDisplay = DisplayManager::Instance().mainDisplay();
+    _mainDisplay->createWithWindowAndView(_window, _orvanView);
+
     createUI();
     preStartOrvan();
+    KeyboardDelegate::Initialize();
     return true;
 }
 
@@ -71,21 +112,11 @@ void OrvanAppController::startOrvan()
     }
     const ShellEngine& engine = GetShellEngine();
     engine.initApplicationGraphics();
+    DisplayManager::Instance().updateDisplayListInOrvan();
     engine.startFirstScene();
     showGameUI();
     createDisplayLink();
     engine.setApplicationFocus(true);
-}
-
-void OrvanAppController::showGameUI()
-{
-    ShellFlags& flags = GetShellFlags();
-    flags.appReady = true;
-    // The first frame is drawn before the view is on screen: nothing to present.
-    flags.skipPresent = true;
-    if (!GetShellEngine().isPlayerPaused())
-        RepaintFrame();
-    flags.skipPresent = false;
 }
 
 bool OrvanAppController::paused() const
@@ -106,8 +137,8 @@ void OrvanAppController::applicationDidEnterBackground(UIApplication&)
 void OrvanAppController::applicationWillEnterForeground(UIApplication&)
 {
     LogShellLine("-> applicationWillEnterForeground()");
-    if (GetShellFlags().appReady)
-        recreateGLESSurfaceIfNeeded();
+    if (GetShellFlags().appReady && _orvanView != nullptr)
+        _orvanView->recreateGLESSurfaceIfNeeded();
 }
 
 void OrvanAppController::applicationDidReceiveMemoryWarning(UIApplication&)
@@ -130,6 +161,24 @@ void RegisterOrvanAppController()
 OrvanAppController* GetAppController()
 {
     return dynamic_cast<OrvanAppController*>(UIApplication::sharedApplication().delegate());
+}
+
+UIViewController* GetRootViewController()
+{
+    OrvanAppController* controller = GetAppController();
+    return controller != nullptr ? controller->rootViewController().get() : nullptr;
+}
+
+OrvanView* GetOrvanView()
+{
+    OrvanAppController* controller = GetAppController();
+    return controller != nullptr ? controller->orvanView().get() : nullptr;
+}
+
+int GetContentOrientation()
+{
+    const OrvanView* view = GetOrvanView();
+    return view != nullptr ? view->contentOrientation() : 0;
 }
 
 void QuitApplication()

@@ -4,10 +4,12 @@
 // at launch, and with graphics, the first scene and the display link on the
 // first activation (startOrvan). Its parts live in one file each: launch and
 // the second half here, the life cycle, notifications and URLs, rendering.
-// Views, displays and the splash are not built yet: the operations standing
-// for them do the least the life cycle needs. Main thread only.
+// The view hierarchy, the orientation handling and the splash are its
+// ViewHandling part. Main thread only.
 
+#include "Classes/Orvan/DisplayManager.h"
 #include "Platform/Host/UIApplication.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,34 +20,14 @@
 class CADisplayLink;
 struct NSNotification;
 class NSMutableDictionary;
+class OrvanView;
+class OrvanViewControllerBase;
+class UIView;
+class UIViewController;
+class UIWindow;
 
 // The delegate class's registered name.
 extern const char AppControllerClassName[];
-
-// Rendering API numbers shared by the shell.
-enum ShellRenderingAPI
-{
-    apiNone = 0,
-    apiOpenGLES2 = 2,
-    apiOpenGLES3 = 3,
-    apiMetal = 4,
-};
-
-// The request record for (re)creating a display surface.
-struct RenderingSurfaceParams
-{
-    std::int32_t msaaSampleCount;
-    std::int32_t renderWidth;
-    std::int32_t renderHeight;
-    std::int32_t srgb;
-    std::int32_t disableDepthAndStencil;
-    std::int32_t useTextureCache;
-};
-
-// Passed to callbackPresent; not read by the shell.
-struct OrvanFrameStats
-{
-};
 
 // A rendering plug-in's listener record: every member is optional, and an
 // absent one neither receives its call nor subscribes to its notification.
@@ -106,6 +88,14 @@ public:
     void applicationWillTerminate(UIApplication& application) override;
     bool openURL(UIApplication& application, const std::string& url, const std::string& sourceApplication,
                  const std::string& annotation) override;
+    void didReceiveLocalNotification(UIApplication& application, const NSMutableDictionary& notification) override;
+    void didReceiveRemoteNotification(UIApplication& application, const NSMutableDictionary& payload) override;
+    void didReceiveRemoteNotificationWithCompletion(UIApplication& application, const NSMutableDictionary& payload,
+                                                    const std::function<void(int)>& completionHandler) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication& application,
+                                                          const std::string& deviceToken) override;
+    void didFailToRegisterForRemoteNotificationsWithError(UIApplication& application,
+                                                          const std::string& error) override;
     int supportedInterfaceOrientationsForWindow() const { return 30; }
 
     // The dictionary an opened URL is posted with: keys with no value are left out.
@@ -122,11 +112,34 @@ public:
     virtual void preStartOrvan() {}
     virtual void shouldAttachRenderDelegate() {}
 
-    // Stand-ins for the views and the splash until they are built.
-    void createUI() {}
+    // ViewHandling: the view hierarchy, view controllers and orientation.
+    virtual std::shared_ptr<OrvanView> createOrvanView();
+    std::shared_ptr<OrvanViewControllerBase> createAutorotatingOrvanViewController();
+    std::shared_ptr<OrvanViewControllerBase> createOrvanViewControllerForOrientation(int orientation);
+    std::shared_ptr<OrvanViewControllerBase> createRootViewControllerForOrientation(int orientation);
+    std::shared_ptr<OrvanViewControllerBase> createRootViewController();
+    UIViewController* topMostController() const;
+    void willStartWithViewController(const std::shared_ptr<UIViewController>& controller);
+    void willTransitionToViewController(UIViewController* toController, UIViewController* fromController);
+    void transitionToViewController(const std::shared_ptr<UIViewController>& controller);
+    void updateAppOrientation(int orientation);
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+    std::shared_ptr<UIView> createSnapshotView();
+    void createUI();
     void showGameUI();
-    void checkOrientationRequest() {}
-    void recreateGLESSurfaceIfNeeded() {}
+    void orientInterface(int orientation);
+    void orientOrvan(int orientation) { orientInterface(orientation); }
+    void checkOrientationRequest();
+
+    // Properties.
+    const std::shared_ptr<OrvanView>& orvanView() const { return _orvanView; }
+    const std::shared_ptr<UIView>& rootView() const { return _rootView; }
+    const std::shared_ptr<UIViewController>& rootViewController() const { return _rootController; }
+    DisplayConnection* mainDisplay() const { return _mainDisplay; }
+    UIWindow* window() const { return _window.get(); }
+    void setWindow(UIWindow*) {}
+    const std::shared_ptr<UIView>& snapshotView() const { return _snapshotView; }
 
     // Rendering.
     void selectRenderingAPI();
@@ -146,8 +159,6 @@ public:
 
     CADisplayLink* displayLink() const { return _displayLink.get(); }
     bool acceptInputEachFrame() const { return m_AcceptInputEachFrame; }
-    int presentCount() const { return m_PresentCount; }
-    bool snapshotShown() const { return m_SnapshotShown; }
     std::int64_t interfaceOrientation() const { return _curOrientation; }
 
     const std::shared_ptr<RenderPluginDelegate>& renderDelegate() const { return _renderDelegate; }
@@ -159,13 +170,18 @@ private:
     void removeSnapshotView();
     void applyHeadsetRule();
 
+    std::shared_ptr<OrvanView> _orvanView;
     std::unique_ptr<CADisplayLink> _displayLink;
+    std::shared_ptr<UIWindow> _window;
+    std::shared_ptr<UIView> _rootView;
+    std::shared_ptr<UIViewController> _rootController;
+    std::shared_ptr<UIView> _snapshotView;
+    DisplayConnection* _mainDisplay = nullptr;
+    std::shared_ptr<OrvanViewControllerBase> _viewControllerForOrientation[5];
     std::int64_t _curOrientation = 0;
     std::shared_ptr<RenderPluginDelegate> _renderDelegate;
     std::function<void()> _quitHandler;
-    bool m_SnapshotShown = false;
     bool m_AcceptInputEachFrame = false;
-    int m_PresentCount = 0;
 };
 
 // Registers the controller under AppControllerClassName.
@@ -179,6 +195,26 @@ EAGLContext* GetProbedGLESContext();
 
 // One engine frame on the main display.
 void RepaintFrame();
+
+// Plain accessors for other layers.
+UIViewController* GetRootViewController();
+OrvanView* GetOrvanView();
+int GetContentOrientation();
+
+// The main display's objects for the engine. There is no Metal here: the
+// Metal accessors answer nothing.
+void InitMainDisplayRendering();
+void* GetMetalBundle();
+void* GetMetalDevice();
+void* GetMainDisplayCommandQueue();
+void* GetMainDisplayColorBuffer();
+void* GetMainDisplayDepthBuffer();
+
+// The extension flags of OpenGL ES surfaces, from the current context
+// (OpenGL ES 3 has all three); another API is an assertion failure.
+void InitRenderingGLES();
+bool HasDiscardFramebuffer();
+bool HasPackedDepthStencil();
 // Called by the engine when scripts ask to quit.
 void QuitApplication();
 

@@ -4,6 +4,7 @@
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/RunLoop.h"
+#include "Platform/Host/UIView.h"
 
 #include <cstdio>
 
@@ -20,7 +21,11 @@ void ResetStartScheduled()
 
 void OrvanAppController::removeSnapshotView()
 {
-    MainRunLoop::main().dispatchAsync([this] { m_SnapshotShown = false; });
+    MainRunLoop::main().dispatchAsync([this] {
+        if (_snapshotView != nullptr)
+            _snapshotView->removeFromSuperview();
+        _snapshotView.reset();
+    });
 }
 
 void OrvanAppController::applicationDidBecomeActive(UIApplication&)
@@ -64,8 +69,11 @@ void OrvanAppController::applicationWillResignActive(UIApplication&)
             repaint();
             engine.setPlayerPause(true);
             MainRunLoop::main().dispatchAsync([this] {
-                if (GetShellFlags().didResignActive)
-                    m_SnapshotShown = true;
+                if (!GetShellFlags().didResignActive)
+                    return;
+                _snapshotView = createSnapshotView();
+                if (_snapshotView != nullptr && _rootView != nullptr)
+                    _rootView->addSubview(_snapshotView);
             });
         }
     }

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Services/AVAudioSession.h"
+#include "Runtime/Platform/iOS/Notifications.h"
 
 const char kOrvanDidReceiveLocalNotification[] = "kOrvanDidReceiveLocalNotification";
 const char kOrvanDidReceiveRemoteNotification[] = "kOrvanDidReceiveRemoteNotification";
@@ -47,6 +48,45 @@ bool OrvanAppController::openURL(UIApplication&, const std::string& url, const s
 {
     PostAppNotification(kOrvanOnOpenURL, OpenURLUserInfo(url, sourceApplication, annotation));
     return true;
+}
+
+void OrvanAppController::didReceiveLocalNotification(UIApplication&, const NSMutableDictionary& notification)
+{
+    PostAppNotification(kOrvanDidReceiveLocalNotification, notification);
+    AddReceivedLocalNotification(notification);
+}
+
+void OrvanAppController::didReceiveRemoteNotification(UIApplication&, const NSMutableDictionary& payload)
+{
+    PostAppNotification(kOrvanDidReceiveRemoteNotification, payload);
+    AddReceivedRemoteNotification(payload);
+}
+
+void OrvanAppController::didReceiveRemoteNotificationWithCompletion(UIApplication& application,
+                                                                    const NSMutableDictionary& payload,
+                                                                    const std::function<void(int)>& completionHandler)
+{
+    didReceiveRemoteNotification(application, payload);
+    // 1: no new data.
+    if (completionHandler)
+        completionHandler(1);
+}
+
+void OrvanAppController::didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&,
+                                                                          const std::string& deviceToken)
+{
+    NSMutableDictionary info;
+    SetIfPresent(info, "deviceToken", deviceToken);
+    PostAppNotification(kOrvanDidRegisterForRemoteNotificationsWithDeviceToken, info);
+    SetDeviceToken(deviceToken);
+}
+
+void OrvanAppController::didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::string& error)
+{
+    NSMutableDictionary info;
+    SetIfPresent(info, "error", error);
+    PostAppNotification(kOrvanDidFailToRegisterForRemoteNotificationsWithError, info);
+    SetRegistrationError(error);
 }
 
 bool OrvanAppController::isHeadsetPluggedIn() const

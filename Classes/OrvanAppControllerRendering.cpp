@@ -5,18 +5,53 @@
 
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/UI/OrvanView.h"
+#include "Classes/UI/OrvanViewControllerBase.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/RunLoop.h"
 #include "Runtime/Core/Threads/ThreadUtility.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 
 namespace
 {
 int s_SelectedAPI = apiNone;
 std::unique_ptr<EAGLContext> s_ProbedContext;
 RenderingAPIProbe s_Probe = nullptr;
+// The OpenGL ES surface extensions, set by InitRenderingGLES.
+bool s_HasDiscardFramebuffer = false;
+bool s_HasPackedDepthStencil = false;
+
+bool ContextHasExtension(const char* name)
+{
+    // The engine's extension query on the current context; the null context
+    // of batch mode reports none.
+    return !IsBatchMode() && IsGLExtensionSupported(name);
+}
+
+// Makes a context current for a scope and restores the one before.
+class ContextSwitcher
+{
+public:
+    explicit ContextSwitcher(EAGLContext* context) : m_Previous(EAGLContext::CurrentContext()), m_Switched(context)
+    {
+        if (m_Switched != nullptr && m_Switched != m_Previous)
+            EAGLContext::SetCurrentContext(m_Switched);
+    }
+    ~ContextSwitcher()
+    {
+        if (m_Switched != nullptr && m_Switched != m_Previous)
+            EAGLContext::SetCurrentContext(m_Previous);
+    }
+    ContextSwitcher(const ContextSwitcher&) = delete;
+    ContextSwitcher& operator=(const ContextSwitcher&) = delete;
+
+private:
+    EAGLContext* m_Previous;
+    EAGLContext* m_Switched;
+};
 
 int SelectedAPIForDevice()
 {
@@ -124,7 +159,8 @@ void OrvanAppController::repaintDisplayLink()
 void OrvanAppController::repaint()
 {
     checkOrientationRequest();
-    recreateGLESSurfaceIfNeeded();
+    if (_orvanView != nullptr)
+        _orvanView->recreateGLESSurfaceIfNeeded();
     const ShellEngine& engine = GetShellEngine();
     engine.processPendingKeyboardShow();
     if (!engine.isPlayerPaused())
@@ -134,14 +170,19 @@ void OrvanAppController::repaint()
 void OrvanAppController::callbackGfxInited()
 {
     ShellFlags& flags = GetShellFlags();
-    // OpenGL ES surfaces learn multisampling from the extensions once the
-    // surfaces are built; Metal always has it.
     if (s_SelectedAPI == apiMetal)
         flags.supportsMSAA = true;
+    else
+        InitRenderingGLES();
     flags.renderingInited = true;
     shouldAttachRenderDelegate();
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     if (_renderDelegate != nullptr)
-        _renderDelegate->mainDisplayInited(nullptr);
+        _renderDelegate->mainDisplayInited(main != nullptr ? main->surface() : nullptr);
+    if (_orvanView != nullptr)
+        _orvanView->recreateGLESSurface();
+    if (main != nullptr && main->surface() != nullptr)
+        main->surface()->allowScreenshot = 1;
 }
 
 void OrvanAppController::callbackPresent(const OrvanFrameStats*)
@@ -149,11 +190,13 @@ void OrvanAppController::callbackPresent(const OrvanFrameStats*)
     const ShellFlags& flags = GetShellFlags();
     if (flags.skipPresent || flags.didResignActive)
         return;
-    ++m_PresentCount;
+    DisplayManager::Instance().present();
 }
 
 void RepaintFrame()
 {
+    // The frame runs in the main display's context, when it has one.
+    const ContextSwitcher context(GetMainDisplayGLESContext());
     const ShellEngine& engine = GetShellEngine();
     if (engine.getPlayerPauseState() == 0)
         engine.updatePlayerInput();
@@ -162,6 +205,72 @@ void RepaintFrame()
     if (controller != nullptr && controller->acceptInputEachFrame() &&
         !UIApplication::sharedApplication().isIgnoringInteractionEvents())
         MainRunLoop::main().acceptPendingInput();
+}
+
+void InitRenderingGLES()
+{
+    const int api = s_SelectedAPI;
+    if (api != apiOpenGLES2 && api != apiOpenGLES3)
+    {
+        ShellAssertionFailure("api == apiOpenGLES2 || api == apiOpenGLES3");
+        return;
+    }
+    const bool es3 = api == apiOpenGLES3;
+    s_HasDiscardFramebuffer = es3 || ContextHasExtension("GL_EXT_discard_framebuffer");
+    GetShellFlags().supportsMSAA = es3 || ContextHasExtension("GL_APPLE_framebuffer_multisample");
+    s_HasPackedDepthStencil = es3 || ContextHasExtension("GL_OES_packed_depth_stencil");
+}
+
+bool HasDiscardFramebuffer()
+{
+    return s_HasDiscardFramebuffer;
+}
+
+bool HasPackedDepthStencil()
+{
+    return s_HasPackedDepthStencil;
+}
+
+void InitMainDisplayRendering()
+{
+    if (OrvanAppController* controller = GetAppController(); controller != nullptr && controller->mainDisplay())
+        controller->mainDisplay()->initRendering();
+}
+
+void* GetMetalBundle()
+{
+    return nullptr;
+}
+
+void* GetMetalDevice()
+{
+    return nullptr;
+}
+
+void* GetMainDisplayCommandQueue()
+{
+    return nullptr;
+}
+
+namespace
+{
+const OrvanDisplaySurfaceBase* MainDisplaySurface()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main != nullptr ? main->surface() : nullptr;
+}
+} // namespace
+
+void* GetMainDisplayColorBuffer()
+{
+    const OrvanDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr ? surface->engineColorBuffer : nullptr;
+}
+
+void* GetMainDisplayDepthBuffer()
+{
+    const OrvanDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr ? surface->engineDepthBuffer : nullptr;
 }
 
 EAGLContext* GetProbedGLESContext()
@@ -194,6 +303,8 @@ void ResetAppControllerState()
     ResetStartScheduled();
     ResetShellFlags();
     SetGfxShellQueries(nullptr, nullptr);
+    s_HasDiscardFramebuffer = s_HasPackedDepthStencil = false;
+    ResetViewControllerInfoCache();
 }
 
 RenderPluginDelegate::~RenderPluginDelegate()

@@ -1,6 +1,7 @@
 #include "Classes/ShellEngine.h"
 
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -28,6 +29,13 @@ const ShellEngine kGlue = {
     UpdatePlayerInput,
     ProcessPendingKeyboardShow,
     PlayerPauseState,
+    GetQualityAntiAliasing,
+    IsLinearColorSpace,
+    GetDisableDepthAndStencilBuffers,
+    GetUseOSAutorotation,
+    FinishRenderingForOrientationChange,
+    InstallMainDisplayBuffers,
+    OnDisplayDisconnected,
 };
 
 ShellEngine s_Engine = kGlue;

@@ -22,6 +22,14 @@ struct ShellEngine
     void (*updatePlayerInput)();
     void (*processPendingKeyboardShow)();
     int (*getPlayerPauseState)();
+    // What the views and displays read and hand over.
+    int (*getQualityAntiAliasing)(int defaultSamples);
+    bool (*isLinearColorSpace)();
+    int (*getDisableDepthAndStencilBuffers)();
+    int (*getUseOSAutorotation)();
+    void (*finishRenderingForOrientationChange)();
+    void (*installMainDisplayBuffers)(int width, int height, void* colorBuffer, void* depthBuffer);
+    void (*onDisplayDisconnected)(void* colorBuffer, void* depthBuffer);
 };
 
 // The start-up glue of the engine's iOS layer.

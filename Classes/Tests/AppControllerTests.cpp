@@ -1,130 +1,4 @@
-#include "Classes/OrvanAppController.h"
-#include "Classes/ShellEngine.h"
-#include "Classes/ShellFlags.h"
-#include "Platform/Foundation/NSNotificationCenter.h"
-#include "Platform/Host/HeadlessHost.h"
-#include "Platform/Host/RunLoop.h"
-#include "Platform/Services/AVAudioSession.h"
-#include "Runtime/Platform/iOS/ApplicationGlue.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
-
-namespace
-{
-// The engine as the shell sees it: frames, the pause state with the queued
-// pause message, and what scripts were told.
-struct RecordingEngine
-{
-    int graphicsStarts = 0;
-    int frames = 0;
-    int cleanups = 0;
-    bool paused = false;
-    bool pauseQueued = false;
-    bool deferredResign = false;
-    bool deferredBecome = false;
-    int backgroundBehavior = 0;
-    int targetFrameRate = 60;
-    std::vector<std::int32_t> graphicsAPIs;
-    std::vector<bool> pauseMessages;
-    std::vector<bool> focusMessages;
-};
-RecordingEngine s_Engine;
-
-void SendPause(bool paused)
-{
-    s_Engine.pauseMessages.push_back(paused);
-}
-
-const ShellEngine kRecordingEngine = {
-    [](const char*) { return true; },
-    [] {
-        ++s_Engine.graphicsStarts;
-        NotifyGfxInited();
-        return true;
-    },
-    [] {},
-    [](bool) {
-        ++s_Engine.frames;
-        if (s_Engine.deferredResign)
-            SendPause(true);
-        if (s_Engine.deferredBecome)
-            SendPause(false);
-        s_Engine.deferredResign = s_Engine.deferredBecome = false;
-    },
-    [] { ++s_Engine.cleanups; },
-    [](bool paused) {
-        if (!s_Engine.pauseQueued)
-            SendPause(paused);
-        s_Engine.pauseQueued = false;
-        s_Engine.paused = paused;
-    },
-    [](bool focused) { s_Engine.focusMessages.push_back(focused); },
-    [] { return s_Engine.paused; },
-    [] { s_Engine.pauseQueued = s_Engine.deferredResign = true; },
-    [] { s_Engine.pauseQueued = s_Engine.deferredBecome = true; },
-    [] { return s_Engine.backgroundBehavior; },
-    [] { return ClampFrameRateForDisplayLink(s_Engine.targetFrameRate); },
-    [](int capacity, int* out) {
-        return SelectRenderingAPIsFrom(s_Engine.graphicsAPIs.data(), int(s_Engine.graphicsAPIs.size()), capacity, out);
-    },
-    [] {},
-    [] {},
-    [] { return s_Engine.paused ? 2 : 0; },
-};
-
-std::vector<std::string> s_Assertions;
-
-class AppControllerTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        s_Engine = {};
-        s_Assertions.clear();
-        ResetAppControllerState();
-        SetVersionFlags("10.3");
-        SetShellEngine(&kRecordingEngine);
-        SetRenderingAPIProbe([](int api) { return api != apiMetal; });
-        SetShellAssertionHandler([](const char* text) { s_Assertions.push_back(text); });
-        AVAudioSession::sharedInstance().reset();
-        RegisterOrvanAppController();
-    }
-
-    void TearDown() override
-    {
-        m_Host.terminate();
-        SetShellEngine(nullptr);
-        SetShellAssertionHandler(nullptr);
-        ResetAppControllerState();
-    }
-
-    OrvanAppController& Controller() { return *GetAppController(); }
-
-    // Launch, first activation, and the turn that runs the second half.
-    void StartApp()
-    {
-        ASSERT_TRUE(m_Host.launch(AppControllerClassName));
-        m_Host.becomeActive();
-        m_Host.tick();
-        ASSERT_TRUE(GetShellFlags().appReady);
-    }
-
-    // A fresh application whose engine is set up before the start.
-    template <typename Configure>
-    void Restart(Configure configure)
-    {
-        TearDown();
-        SetUp();
-        configure();
-        StartApp();
-    }
-
-    ManualHostClock m_Clock;
-    HeadlessHost m_Host{m_Clock};
-};
-} // namespace
+#include "Classes/Tests/ShellTestFixture.h"
 
 TEST_F(AppControllerTest, ActivationsBeforeTheSecondHalfScheduleItOnce)
 {
@@ -166,14 +40,14 @@ TEST_F(AppControllerTest, BackgroundBehaviourDecidesWhetherResignPauses)
         for (int i = 0; i < 5; ++i)
             m_Host.tick();
         EXPECT_EQ(s_Engine.frames, frames + 1);
-        EXPECT_TRUE(Controller().snapshotShown());
+        EXPECT_TRUE((Controller().snapshotView() != nullptr));
 
         m_Host.becomeActive();
         EXPECT_FALSE(s_Engine.paused);
         m_Host.tick();
         EXPECT_EQ(s_Engine.pauseMessages, (std::vector<bool>{true, false}));
         EXPECT_EQ(s_Engine.frames, frames + 2);
-        EXPECT_FALSE(Controller().snapshotShown());
+        EXPECT_FALSE((Controller().snapshotView() != nullptr));
     }
     for (int behaviour : {-1, 2})
     {
@@ -185,7 +59,7 @@ TEST_F(AppControllerTest, BackgroundBehaviourDecidesWhetherResignPauses)
         EXPECT_EQ(s_Engine.frames, frames);
         EXPECT_FALSE(s_Engine.paused);
         EXPECT_TRUE(s_Engine.pauseMessages.empty());
-        EXPECT_FALSE(Controller().snapshotShown());
+        EXPECT_FALSE((Controller().snapshotView() != nullptr));
     }
 }
 
@@ -235,12 +109,12 @@ TEST_F(AppControllerTest, FrameIntervalFollowsTheTargetRate)
 TEST_F(AppControllerTest, PresentIsSkippedDuringTheFirstFrameAndWhileResigned)
 {
     StartApp();
-    EXPECT_EQ(Controller().presentCount(), 0);
+    EXPECT_EQ(s_Surfaces.presents, 0);
     NotifyPresent(nullptr);
-    EXPECT_EQ(Controller().presentCount(), 1);
+    EXPECT_EQ(s_Surfaces.presents, 1);
     m_Host.resignActive();
     NotifyPresent(nullptr);
-    EXPECT_EQ(Controller().presentCount(), 1);
+    EXPECT_EQ(s_Surfaces.presents, 1);
 }
 
 TEST_F(AppControllerTest, QuitWithAHandlerKeepsTheProcessAndStopsFrames)

@@ -2,6 +2,8 @@
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Host/UIApplication.h"
+#include "Platform/Host/UIScreen.h"
+#include "Platform/Host/UIViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -82,5 +84,67 @@ TEST(HostTest, RunLaunchesActivatesTicksOnTheClockAndTerminates)
     EXPECT_EQ(UIApplication::sharedApplication().delegate(), nullptr);
     // Four refreshes, 1/60 s apart; the first turn adds the link before it refreshes.
     EXPECT_NEAR(clock.now(), 3.0 / 60.0, 1e-9);
+    NSNotificationCenter::defaultCenter().removeObserver(&posted);
+}
+
+TEST(HostTest, TransformsConcatenateAndInvert)
+{
+    const CGAffineTransform quarter = CGAffineTransformMakeRotation(1.5707963267948966);
+    const CGAffineTransform half = CGAffineTransformConcat(quarter, quarter);
+    EXPECT_NEAR(half.a, -1.0, 1e-12);
+    EXPECT_NEAR(half.b, 0.0, 1e-12);
+    const CGAffineTransform moved{2.0, 0.0, 0.0, 4.0, 3.0, -8.0};
+    const CGAffineTransform back = CGAffineTransformConcat(moved, CGAffineTransformInvert(moved));
+    EXPECT_TRUE(CGAffineTransformIsIdentity(back));
+    const CGAffineTransform singular{};
+    EXPECT_EQ(CGAffineTransformInvert(singular).a, 0.0) << "returned unchanged";
+}
+
+TEST(HostTest, ARootControllerTurnsTheInterfaceToWhatItSupportsAndLaysOutOnce)
+{
+    class LayoutCounter : public UIView
+    {
+    public:
+        using UIView::UIView;
+        void layoutSubviews() override { ++layouts; }
+        int layouts = 0;
+    };
+    class LandscapeOnly : public UIViewController
+    {
+    public:
+        unsigned long supportedInterfaceOrientations() const override { return 1ul << 4; }
+    };
+    UIApplication::sharedApplication().setStatusBarOrientation(1);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto view = std::make_shared<LayoutCounter>(CGRectMake(0, 0, 320, 480));
+    auto controller = std::make_shared<LandscapeOnly>();
+    controller->setView(view);
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation(), 4);
+    EXPECT_EQ(view->bounds().size.width, 480.0);
+    EXPECT_EQ(view->superview(), window.get());
+    UIWindow::layoutVisibleWindows();
+    UIWindow::layoutVisibleWindows();
+    EXPECT_EQ(view->layouts, 1);
+    window->setHidden(true);
+    UIApplication::sharedApplication().setStatusBarOrientation(1);
+}
+
+TEST(HostTest, ScreensConnectAndDisconnectWithTheirNotifications)
+{
+    UIScreen::resetScreens();
+    std::vector<std::string> posted;
+    NSNotificationCenter::defaultCenter().addObserver(&posted, UIScreenDidConnectNotification,
+                                                      [&](const NSNotification& n) { posted.push_back(n.name); });
+    NSNotificationCenter::defaultCenter().addObserver(&posted, UIScreenDidDisconnectNotification,
+                                                      [&](const NSNotification& n) { posted.push_back(n.name); });
+    std::shared_ptr<UIScreen> second = UIScreen::connectScreen(CGSize{1920, 1080}, 1.0);
+    EXPECT_EQ(UIScreen::screens().size(), 2u);
+    EXPECT_EQ(second->preferredMode().size, (CGSize{1920, 1080}));
+    UIScreen::disconnectScreen(second);
+    UIScreen::disconnectScreen(second);
+    EXPECT_EQ(UIScreen::screens().size(), 1u);
+    EXPECT_EQ(posted, (std::vector<std::string>{UIScreenDidConnectNotification, UIScreenDidDisconnectNotification}));
     NSNotificationCenter::defaultCenter().removeObserver(&posted);
 }

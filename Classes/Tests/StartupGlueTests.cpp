@@ -39,7 +39,7 @@ void StartOnTheDemoData()
     std::string home = (std::filesystem::temp_directory_path() / "orvan-shell-XXXXXX").string();
     CHILD_CHECK(::mkdtemp(home.data()) != nullptr);
     FoundationSetHomeDirectory(home);
-    SetApplicationShellCallbacks({nullptr, [] { ++s_Quits; }, nullptr});
+    SetApplicationShellCallbacks({nullptr, [] { ++s_Quits; }, nullptr, nullptr, nullptr});
     CHILD_CHECK(InitApplicationNoGraphics(ORVAN_DEMO_DATA_PARENT));
     CHILD_CHECK(InitApplicationGraphics());
     StartFirstScene();

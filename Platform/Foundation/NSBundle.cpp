@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSBundle.h"
 
+#include <filesystem>
+
 #include "Platform/Foundation/NSPropertyList.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
@@ -48,7 +50,7 @@ std::string NSBundle::bundlePath() const
     return ExecutableFolder();
 }
 
-std::optional<std::string> NSBundle::objectForInfoDictionaryKey(std::string_view key) const
+std::optional<NSPropertyListValue> NSBundle::infoDictionaryValue(std::string_view key) const
 {
     static constexpr std::size_t kMaxInfoSize = 1u << 20;
     const std::string folder = bundlePath();
@@ -59,9 +61,32 @@ std::optional<std::string> NSBundle::objectForInfoDictionaryKey(std::string_view
         return std::nullopt;
     const std::optional<NSPropertyListValue> info = NSPropertyListFromXML(*text);
     const NSPropertyListValue* value = info ? info->objectForKey(key) : nullptr;
-    if (value == nullptr || value->kind != NSPropertyListValue::Kind::String)
+    if (value == nullptr)
         return std::nullopt;
-    return value->text;
+    return *value;
+}
+
+std::optional<std::string> NSBundle::objectForInfoDictionaryKey(std::string_view key) const
+{
+    std::optional<NSPropertyListValue> value = infoDictionaryValue(key);
+    if (!value || value->kind != NSPropertyListValue::Kind::String)
+        return std::nullopt;
+    return std::move(value->text);
+}
+
+std::optional<std::string> NSBundle::pathForResource(std::string_view name, std::string_view type) const
+{
+    const std::string folder = bundlePath();
+    if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos ||
+        type.find('/') != std::string_view::npos)
+        return std::nullopt;
+    std::string path = folder + "/" + std::string(name);
+    if (!type.empty())
+        path += "." + std::string(type);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return std::nullopt;
+    return path;
 }
 
 std::optional<std::string> NSBundle::bundleIdentifier() const

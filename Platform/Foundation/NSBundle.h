@@ -4,6 +4,8 @@
 // executable (where the player's built Data folder lives), unless a host or
 // test fixes another one. Nothing here creates folders. Any thread.
 
+#include "Platform/Foundation/NSPropertyList.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,11 @@ public:
     // (XML form), read at each call; nothing when the file, the entry or a
     // text value is missing.
     std::optional<std::string> objectForInfoDictionaryKey(std::string_view key) const;
+    // Any entry of the bundle's "Info.plist", as its value.
+    std::optional<NSPropertyListValue> infoDictionaryValue(std::string_view key) const;
+    // pathForResource:ofType: the path of "name.type" in the bundle's folder
+    // when something is there; names holding a '/' are refused.
+    std::optional<std::string> pathForResource(std::string_view name, std::string_view type) const;
     // The "CFBundleIdentifier" entry.
     std::optional<std::string> bundleIdentifier() const;
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Host/UIApplication.h"
+#include "Platform/Host/UIView.h"
 
 #include <chrono>
 #include <thread>
@@ -128,6 +129,7 @@ int HeadlessHost::tick()
     m_NextRefresh += m_RefreshSeconds;
     ++m_Ticks;
     MainRunLoop::main().runPendingBlocks();
+    UIWindow::layoutVisibleWindows();
     return MainRunLoop::main().refresh();
 }
 

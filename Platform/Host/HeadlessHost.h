@@ -54,7 +54,8 @@ public:
     bool openURL(const std::string& url, const std::string& sourceApplication, const std::string& annotation);
 
     // One screen refresh: waits for its time on the clock, runs the blocks
-    // queued on the main queue, then the display links. Answers how many
+    // queued on the main queue, lays out the visible windows, then runs the
+    // display links. Answers how many
     // links ran a frame.
     int tick();
     int ticks() const { return m_Ticks; }

@@ -13,6 +13,7 @@
 #include <string>
 
 class UIApplication;
+class NSMutableDictionary;
 
 // The delegate's operations the host calls. Each does nothing unless the
 // delegate overrides it, as an optional protocol member that is absent.
@@ -38,6 +39,17 @@ public:
         (void)annotation;
         return false;
     }
+    // Notifications: the local one and remote payloads as dictionaries, the
+    // device token as its bytes, the error as its description.
+    virtual void didReceiveLocalNotification(UIApplication&, const NSMutableDictionary&) {}
+    virtual void didReceiveRemoteNotification(UIApplication&, const NSMutableDictionary&) {}
+    // The handler takes the fetch result (1: no new data); it may be empty.
+    virtual void didReceiveRemoteNotificationWithCompletion(UIApplication&, const NSMutableDictionary&,
+                                                            const std::function<void(int)>&)
+    {
+    }
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::string&) {}
+    virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::string&) {}
 };
 
 using UIApplicationDelegateFactory = std::function<std::unique_ptr<UIApplicationDelegate>()>;
@@ -62,11 +74,29 @@ public:
     bool isIgnoringInteractionEvents() const { return m_IgnoringInteraction; }
     void setIgnoringInteractionEvents(bool ignoring) { m_IgnoringInteraction = ignoring; }
 
+    // The launch options' notifications: a local notification or a remote
+    // payload the application was launched for; empty when absent.
+    struct LaunchOptions
+    {
+        std::shared_ptr<NSMutableDictionary> localNotification;
+        std::shared_ptr<NSMutableDictionary> remoteNotification;
+    };
+    const LaunchOptions& launchOptions() const { return m_LaunchOptions; }
+    // Host control, before launch.
+    void setLaunchOptions(LaunchOptions options) { m_LaunchOptions = std::move(options); }
+
+    // The interface orientation (1 portrait, 2 upside down, 3 landscape
+    // right, 4 landscape left); portrait at start.
+    long statusBarOrientation() const { return m_StatusBarOrientation; }
+    void setStatusBarOrientation(long orientation) { m_StatusBarOrientation = orientation; }
+
 private:
     UIApplication() = default;
 
     std::atomic<bool> m_IdleTimerDisabled{false};
     bool m_IgnoringInteraction = false;
+    long m_StatusBarOrientation = 1;
+    LaunchOptions m_LaunchOptions;
     std::unique_ptr<UIApplicationDelegate> m_Delegate;
 };
 

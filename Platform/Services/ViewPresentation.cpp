@@ -9,7 +9,7 @@ RootViewPresenterLookup s_Lookup;
 std::string RectText(const CGRect& r)
 {
     std::ostringstream text;
-    text << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height;
+    text << r.origin.x << ' ' << r.origin.y << ' ' << r.size.width << ' ' << r.size.height;
     return text.str();
 }
 

@@ -7,17 +7,11 @@
 // lookup installed with SetRootViewPresenterLookup; without one (or when it
 // answers null) there is no root view. Main thread.
 
+#include "Platform/Host/UIGeometry.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-struct CGRect
-{
-    double x = 0.0;
-    double y = 0.0;
-    double width = 0.0;
-    double height = 0.0;
-};
 
 // What is presented: its kind (the controller's class name) and its items
 // (a picker's prompt, a share sheet's activity items, a menu's file URL).
@@ -48,7 +42,7 @@ public:
 class RecordingPresenter : public ViewPresenter
 {
 public:
-    explicit RecordingPresenter(CGRect frame = {0.0, 0.0, 375.0, 667.0}) : m_Frame(frame) {}
+    explicit RecordingPresenter(CGRect frame = CGRectMake(0.0, 0.0, 375.0, 667.0)) : m_Frame(frame) {}
 
     CGRect viewFrame() const override { return m_Frame; }
     void addSubview(const CGRect& frame) override;

@@ -21,7 +21,7 @@ void KLDSharing::shareAudio(const std::string& filePath)
         root->presentOptionsMenu(m_Controller, root->viewFrame(), true);
 }
 
-void KLDSharing::shareText(const std::optional<std::string>& text, const std::optional<UIImage>& image,
+void KLDSharing::shareText(const std::optional<std::string>& text, const std::optional<DecodedImage>& image,
                            const std::optional<std::string>& url)
 {
     PresentedController sheet{"UIActivityViewController", {}};
@@ -36,11 +36,11 @@ void KLDSharing::shareText(const std::optional<std::string>& text, const std::op
         return;
     const CGRect frame = root->viewFrame();
     // The popover's anchor: an empty view at the bottom centre.
-    root->addSubview({frame.width / 2.0, frame.height, 0.0, 0.0});
+    root->addSubview(CGRectMake(frame.size.width / 2.0, frame.size.height, 0.0, 0.0));
     root->presentViewController(sheet, true);
 }
 
-std::optional<UIImage> KLDSharing::decodeBase64ToImage(const std::string& base64)
+std::optional<DecodedImage> KLDSharing::decodeBase64ToImage(const std::string& base64)
 {
     std::vector<std::uint8_t> bytes;
     std::uint32_t bits = 0;
@@ -87,7 +87,7 @@ std::optional<UIImage> KLDSharing::decodeBase64ToImage(const std::string& base64
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &components, 4);
     if (pixels == nullptr)
         return std::nullopt;
-    UIImage image;
+    DecodedImage image;
     image.width = width;
     image.height = height;
     image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);

@@ -10,7 +10,7 @@
 #include <vector>
 
 // A decoded image: RGBA8 pixels, rows top to bottom.
-struct UIImage
+struct DecodedImage
 {
     int width = 0;
     int height = 0;
@@ -23,11 +23,11 @@ public:
     static KLDSharing& sharedInstance();
 
     void shareAudio(const std::string& filePath);
-    void shareText(const std::optional<std::string>& text, const std::optional<UIImage>& image,
+    void shareText(const std::optional<std::string>& text, const std::optional<DecodedImage>& image,
                    const std::optional<std::string>& url);
     // Characters outside the base64 alphabet are skipped; nil when the bytes
     // are no image.
-    static std::optional<UIImage> decodeBase64ToImage(const std::string& base64);
+    static std::optional<DecodedImage> decodeBase64ToImage(const std::string& base64);
 
     // The file URL of the last shareAudio's interaction controller.
     const std::string& controller() const { return m_Controller; }

@@ -18,6 +18,8 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -220,6 +222,25 @@ TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
     EXPECT_NE(std::string::npos, gConsole.find("; Context level  <OpenGL ES 3.0> ; Context handle "));
     EXPECT_EQ(1u, device->ContextCount());
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+}
+
+TEST_F(GfxDeviceOnMesa, APresentedFrameReachesTheShellsPresentOnce)
+{
+    static int presents = 0;
+    static int lastFrame = 0;
+    presents = 0;
+    SetApplicationShellCallbacks({nullptr, nullptr, nullptr,
+                                  [](const void* stats) {
+                                      ++presents;
+                                      lastFrame = static_cast<const OrvanFrameStats*>(stats)->frameIndex;
+                                  },
+                                  nullptr});
+    device->PresentFrame();
+    const int first = lastFrame;
+    device->PresentFrame();
+    SetApplicationShellCallbacks({});
+    EXPECT_EQ(2, presents);
+    EXPECT_EQ(first + 1, lastFrame);
 }
 
 TEST_F(GfxDeviceOnMesa, ColorAndDepthClearsOfARenderTextureThenTheBackBuffer)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -228,6 +229,10 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    // The shell presents its displays from the frame statistics it is handed;
+    // until its surfaces present themselves, the back buffer the device drew
+    // into goes to the frame sink here.
+    ReportFrameStatistics();
     PresentFrameToScreen();
 }
 

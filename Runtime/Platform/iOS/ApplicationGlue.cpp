@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/DispatchTableGLES.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/InputManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 
 #include <cstdio>
@@ -85,6 +87,38 @@ void ApplyOrientationSettings()
 void SetApplicationShellCallbacks(const ApplicationShellCallbacks& callbacks)
 {
     s_Shell = callbacks;
+}
+
+void NotifyShellPresent(const void* frameStats)
+{
+    if (s_Shell.notifyPresent != nullptr)
+        s_Shell.notifyPresent(frameStats);
+}
+
+int ShellDisplayCount()
+{
+    return s_Shell.displayCount != nullptr ? s_Shell.displayCount() : 1;
+}
+
+int GetQualityAntiAliasing(int defaultSamples)
+{
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    const bool hasLevel = quality != nullptr && quality->GetCurrentIndex() >= 0 &&
+                          std::size_t(quality->GetCurrentIndex()) < quality->m_QualitySettings.size();
+    const int samples = hasLevel ? quality->GetCurrent().antiAliasing : defaultSamples;
+    return samples < 0 ? 0 : (samples > 4 ? 4 : samples);
+}
+
+bool IsGLExtensionSupported(const char* name)
+{
+    const DispatchTableGLES* gl = GetDispatchTableGLES();
+    return gl != nullptr && name != nullptr && gl->HasExtension(name);
+}
+
+void FinishRenderingForOrientationChange()
+{
+    // The devices of this player run each call before returning and queue
+    // nothing on another thread: there is no rendering left to finish.
 }
 
 void SetApplicationExitHandler(ApplicationExitHandler handler)

@@ -18,6 +18,11 @@ struct ApplicationShellCallbacks
     void (*quitApplication)();
     // Every display's rendering surface is to be released (CleanupPlayer).
     void (*releaseDisplaySurfaces)();
+    // A frame is to be presented (the device's present, through
+    // ReportFrameStatistics); the argument is the frame statistics record.
+    void (*notifyPresent)(const void* frameStats);
+    // How many displays are connected.
+    int (*displayCount)();
 };
 void SetApplicationShellCallbacks(const ApplicationShellCallbacks& callbacks);
 
@@ -64,6 +69,17 @@ int SelectRenderingAPIsFrom(const std::int32_t* codes, int codeCount, int capaci
 void SetConsoleLogHook(bool (*hook)(int level, const char* format, va_list args));
 // True when the active colour space is linear.
 bool IsLinearColorSpace();
+// The current quality level's anti-aliasing sample count, else the default;
+// clamped to 0..4.
+int GetQualityAntiAliasing(int defaultSamples);
+// Whether the OpenGL ES layer's current context reports the extension.
+bool IsGLExtensionSupported(const char* name);
+// Lets the graphics device finish the rendering it queued.
+void FinishRenderingForOrientationChange();
+// The shell's present callback, when one is installed.
+void NotifyShellPresent(const void* frameStats);
+// The shell's display count; 1 (the main display) without a shell.
+int ShellDisplayCount();
 
 // The player-settings readers the shell uses are in PlayerSettings.h.
 bool IsDisplayHandlingSupported();

@@ -1,5 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
+
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
@@ -23,7 +25,7 @@ void SendApplicationPause(bool paused)
 
 int GetDisplayCount()
 {
-    return 1;
+    return ShellDisplayCount();
 }
 
 bool IsDeviceLostIgnorable(int displayIndex)

@@ -4,8 +4,7 @@
 //
 // Main thread.
 
-// The displays the player knows; the main display only until display
-// connections are tracked.
+// The displays connected, as the shell's display manager counts them.
 int GetDisplayCount();
 // Whether a lost device may be ignored for the display, which is what
 // decides that the display is drawn: only display 0 passes.

@@ -33,14 +33,14 @@ class KLDSharingTest : public testing::Test
 protected:
     void SetUp() override { SetRootViewPresenterLookup([this] { return &m_Root; }); }
     void TearDown() override { SetRootViewPresenterLookup(nullptr); }
-    RecordingPresenter m_Root{{0.0, 0.0, 320.0, 480.0}};
+    RecordingPresenter m_Root{CGRectMake(0.0, 0.0, 320.0, 480.0)};
 };
 
 TEST_F(KLDSharingTest, ShareSheetTakesTheGivenItemsAndAddsOneAnchorEachTime)
 {
     KLDSharing& sharing = KLDSharing::sharedInstance();
     sharing.shareText(std::nullopt, std::nullopt, std::string("https://example.org/a"));
-    UIImage image;
+    DecodedImage image;
     image.width = 2;
     image.height = 1;
     sharing.shareText(std::string("hello"), image, std::nullopt);
@@ -48,9 +48,9 @@ TEST_F(KLDSharingTest, ShareSheetTakesTheGivenItemsAndAddsOneAnchorEachTime)
     EXPECT_THAT(m_Root.presented()[0].items, ElementsAre("https://example.org/a"));
     EXPECT_THAT(m_Root.presented()[1].items, ElementsAre("hello", "image 2x1"));
     ASSERT_EQ(m_Root.subviews().size(), 2u);
-    EXPECT_EQ(m_Root.subviews()[1].x, 160.0);
-    EXPECT_EQ(m_Root.subviews()[1].y, 480.0);
-    EXPECT_EQ(m_Root.subviews()[1].width, 0.0);
+    EXPECT_EQ(m_Root.subviews()[1].origin.x, 160.0);
+    EXPECT_EQ(m_Root.subviews()[1].origin.y, 480.0);
+    EXPECT_EQ(m_Root.subviews()[1].size.width, 0.0);
 
     sharing.shareAudio("/tmp/song.wav");
     EXPECT_EQ(sharing.controller(), "file:///tmp/song.wav");
@@ -65,7 +65,7 @@ TEST_F(KLDSharingTest, Base64WithLineBreaksDecodesAsIfTheyWereAbsent)
         auto* out = static_cast<std::vector<unsigned char>*>(context);
         out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
     }, &png, 3, 1, 4, pixels, 12);
-    const std::optional<UIImage> image = KLDSharing::decodeBase64ToImage(Base64WithLineBreaks(png));
+    const std::optional<DecodedImage> image = KLDSharing::decodeBase64ToImage(Base64WithLineBreaks(png));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->pixels, std::vector<std::uint8_t>(pixels, pixels + 12));
