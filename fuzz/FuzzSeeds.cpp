@@ -17,12 +17,15 @@
 //                   non-power-of-two sizes, with and without mip chains
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
+//   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
+//   export          an MP3 by libmp3lame and a 16-bit WAV
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
 // own constants so that they follow the formats.
 // Run at build time; the build fails when a seed cannot be made.
 
+#include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
@@ -490,6 +493,44 @@ void MixerLayoutSeeds()
     save("single", 1, single);
 }
 
+// Media library: byte 0 the song's extension, two little-endian lengths, a
+// library.json, an .m3u and a tagged song (see the target). Export: byte 0
+// odd for MP3, even for WAV, then the file.
+void MediaSeeds()
+{
+    const std::string mp3Path = s_Out + "/media-seed.mp3";
+    const std::string wavPath = s_Out + "/media-seed.wav";
+    const std::vector<float> tone = MediaTest::Tone(440.0f, 22050, 2048, 2, 0.5f);
+    std::vector<std::int16_t> pcm(2048);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(tone[2 * i] * 32767.0f);
+    if (!MediaTest::WriteMp3(mp3Path, tone, 22050, 2) || !MediaTest::WriteWav16(wavPath, pcm, 22050, 1) ||
+        !MediaTest::WriteTags(mp3Path, {"T\"itle", "A|||rtist", "Album", "Genre", "Composer"}))
+        Fail("cannot make the media seeds");
+    const Bytes mp3 = ReadFile(mp3Path);
+    const Bytes wav = ReadFile(wavPath);
+    std::remove(mp3Path.c_str());
+    std::remove(wavPath.c_str());
+    Save("export", "mp3", 1, mp3);
+    Save("export", "wav", 2, wav);
+
+    const std::string json = R"({"sub/song.mp3": {"protected": false, "readable": true, "exportable": false}})";
+    const std::string list = "#EXTM3U\nsong.mp3\n../sub/song.mp3\n../../outside.mp3\n";
+    const auto library = [&](const Bytes& song) {
+        Bytes out = {static_cast<std::uint8_t>(json.size()), static_cast<std::uint8_t>(json.size() >> 8),
+                     static_cast<std::uint8_t>(list.size()), static_cast<std::uint8_t>(list.size() >> 8)};
+        out.insert(out.end(), json.begin(), json.end());
+        out.insert(out.end(), list.begin(), list.end());
+        out.insert(out.end(), song.begin(), song.end());
+        return out;
+    };
+    Save("medialibrary", "mp3", 0, library(mp3));
+    Save("medialibrary", "wav", 1, library(wav));
+    SaveDictionary("medialibrary", {"protected", "readable", "exportable", "true", "false", "#EXTM3U", "ID3", "TIT2",
+                                    "TPE1", "TCOM", "RIFF", "LIST", "INFO"});
+    SaveDictionary("export", {"RIFF", "WAVE", "fmt ", "data", "\xFF\xFB", "\xFF\xF3", "Xing", "Info", "LAME"});
+}
+
 // Stored textures: byte 0 the device options (see the target), then the
 // object as the texture writes it.
 void TextureObjectSeeds()
@@ -619,6 +660,7 @@ int main(int argc, char** argv)
     MeshSeeds();
     AudioSeeds();
     MixerLayoutSeeds();
+    MediaSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

@@ -32,6 +32,10 @@ packages=(
   rapidjson-dev
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev
+  # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is
+  # the peer its export benchmark is measured against.
+  libtag1-dev libsndfile1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
+  sox libsox-fmt-mp3
 )
 
 # Optional tools: a failed install of one of them is reported and skipped.

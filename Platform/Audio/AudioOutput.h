@@ -19,6 +19,7 @@
 // the blocks are rendered. After stop returns, no render runs.
 
 #include "Platform/Audio/AudioKitTypes.h"
+#include "Platform/Audio/WavWriter.h"
 
 #include <cstddef>
 #include <memory>
@@ -45,12 +46,6 @@ struct FakeDriver
     int speakerMode = SPEAKERMODE_STEREO;
     int rate = 48000;
     RESULT openResult = OK;  // what opening this driver answers
-};
-
-enum class WavSampleFormat
-{
-    Float32,
-    PCM16,
 };
 
 struct PlatformOutputSettings

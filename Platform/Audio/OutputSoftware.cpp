@@ -58,18 +58,6 @@ namespace
 // may be a test's fake that never moves).
 constexpr auto kPacingPoll = std::chrono::milliseconds(2);
 
-void PutLE16(unsigned char* p, std::uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void PutLE32(unsigned char* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 class SoftwareOutput final : public Output
 {
 public:
@@ -128,12 +116,8 @@ public:
         m_Block.assign(static_cast<std::size_t>(blockFrames) * channels, 0.0f);
         if (m_Sink == Sink::WavFile)
         {
-            m_Pcm16.assign(m_Block.size(), 0);
-            m_File = std::fopen(m_Settings.wavPath.c_str(), "wb");
-            if (m_File == nullptr)
+            if (!m_Wav.Open(m_Settings.wavPath, rate, channels, m_Settings.wavFormat))
                 return ERR_OUTPUT_INIT;
-            m_WavFrames = 0;
-            WriteWavHeader();
         }
         return OK;
     }
@@ -167,12 +151,7 @@ public:
 
     void Close() override
     {
-        if (m_File != nullptr)
-        {
-            WriteWavHeader();
-            std::fclose(m_File);
-            m_File = nullptr;
-        }
+        m_Wav.Close();
     }
 
     bool PollDeviceListChanged() override
@@ -226,8 +205,8 @@ private:
         m_Renderer->RenderBlock(m_Block.data());
         if (m_Sink == Sink::Memory)
             m_Captured.insert(m_Captured.end(), m_Block.begin(), m_Block.end());
-        else if (m_Sink == Sink::WavFile && m_File != nullptr)
-            WriteWavBlock();
+        else if (m_Sink == Sink::WavFile && m_Wav.IsOpen())
+            m_Wav.WriteFloat(m_Block.data(), m_BlockFrames);
     }
 
     void RunPaced()
@@ -266,48 +245,6 @@ private:
         m_Done.notify_all();
     }
 
-    void WriteWavHeader()
-    {
-        const bool isFloat = m_Settings.wavFormat == WavSampleFormat::Float32;
-        const std::uint32_t bytesPerSample = isFloat ? 4 : 2;
-        const std::uint64_t dataBytes64 = m_WavFrames * m_Channels * bytesPerSample;
-        const std::uint32_t dataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes64, 0xFFFFFFFFu - 36));
-        unsigned char header[44];
-        std::memcpy(header, "RIFF", 4);
-        PutLE32(header + 4, 36 + dataBytes);
-        std::memcpy(header + 8, "WAVEfmt ", 8);
-        PutLE32(header + 16, 16);
-        PutLE16(header + 20, isFloat ? 3 : 1);
-        PutLE16(header + 22, static_cast<std::uint16_t>(m_Channels));
-        PutLE32(header + 24, static_cast<std::uint32_t>(m_Rate));
-        PutLE32(header + 28, static_cast<std::uint32_t>(m_Rate) * m_Channels * bytesPerSample);
-        PutLE16(header + 32, static_cast<std::uint16_t>(m_Channels * bytesPerSample));
-        PutLE16(header + 34, static_cast<std::uint16_t>(bytesPerSample * 8));
-        std::memcpy(header + 36, "data", 4);
-        PutLE32(header + 40, dataBytes);
-        std::fseek(m_File, 0, SEEK_SET);
-        std::fwrite(header, 1, sizeof(header), m_File);
-        std::fseek(m_File, 0, SEEK_END);
-    }
-
-    void WriteWavBlock()
-    {
-        if (m_Settings.wavFormat == WavSampleFormat::Float32)
-        {
-            std::fwrite(m_Block.data(), sizeof(float), m_Block.size(), m_File);
-        }
-        else
-        {
-            for (std::size_t i = 0; i < m_Block.size(); ++i)
-            {
-                const float v = std::clamp(m_Block[i], -1.0f, 1.0f);
-                m_Pcm16[i] = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
-            }
-            std::fwrite(m_Pcm16.data(), sizeof(std::int16_t), m_Pcm16.size(), m_File);
-        }
-        m_WavFrames += m_BlockFrames;
-    }
-
     const int m_Type;
     const Pacing m_Pacing;
     const Sink m_Sink;
@@ -323,9 +260,7 @@ private:
     int m_NumBlocks = 1;
     std::vector<float> m_Block;
     std::vector<float> m_Captured;
-    std::vector<std::int16_t> m_Pcm16;
-    std::FILE* m_File = nullptr;
-    std::uint64_t m_WavFrames = 0;
+    WavFileWriter m_Wav;
 
     Renderer* m_Renderer = nullptr;
     std::thread m_Thread;

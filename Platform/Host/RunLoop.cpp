@@ -10,16 +10,55 @@ MainRunLoop& MainRunLoop::main()
 
 void MainRunLoop::dispatchAsync(std::function<void()> block)
 {
-    if (block)
+    if (!block)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
         m_Pending.push_back(std::move(block));
+    }
+    m_Queued.notify_all();
 }
 
 void MainRunLoop::runPendingBlocks()
 {
     std::vector<std::function<void()>> turn;
-    turn.swap(m_Pending);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        turn.swap(m_Pending);
+    }
     for (auto& block : turn)
         block();
+}
+
+bool MainRunLoop::hasPendingBlocks() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return !m_Pending.empty();
+}
+
+void MainRunLoop::dispatchSync(const std::function<void()>& block)
+{
+    if (std::this_thread::get_id() == m_MainThread)
+    {
+        block();
+        return;
+    }
+    bool done = false;
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Pending.push_back([this, &block, &done] {
+        block();
+        std::lock_guard<std::mutex> guard(m_Lock);
+        done = true;
+        m_Ran.notify_all();
+    });
+    m_Queued.notify_all();
+    m_Ran.wait(lock, [&done] { return done; });
+}
+
+void MainRunLoop::waitForPendingBlocks()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Queued.wait(lock, [this] { return !m_Pending.empty(); });
 }
 
 void MainRunLoop::addDisplayLink(CADisplayLink* link)
@@ -46,7 +85,10 @@ int MainRunLoop::refresh()
 
 void MainRunLoop::reset()
 {
-    m_Pending.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Pending.clear();
+    }
     m_Links.clear();
 }
 

@@ -3,9 +3,15 @@
 // with dispatch_async on the main queue or performSelector...afterDelay:0
 // run on the next turn of the loop, in the order they were queued; the
 // display links added to the loop are told of each screen refresh after the
-// queued blocks. Main thread only.
+// queued blocks. Main thread only, except dispatchAsync and dispatchSync,
+// which other threads may call (the queue is locked). The main thread is the
+// one that first asked for the loop.
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class CADisplayLink;
@@ -21,7 +27,13 @@ public:
     // Runs the blocks queued before this call; blocks they queue wait for the
     // next turn.
     void runPendingBlocks();
-    bool hasPendingBlocks() const { return !m_Pending.empty(); }
+    bool hasPendingBlocks() const;
+    // dispatch_sync(main queue): from the main thread the block runs at once;
+    // from another thread it is queued and the caller waits until a turn of
+    // the loop has run it.
+    void dispatchSync(const std::function<void()>& block);
+    // Main thread: waits until a block is queued (by another thread).
+    void waitForPendingBlocks();
 
     void addDisplayLink(CADisplayLink* link);
     void removeDisplayLink(CADisplayLink* link);
@@ -37,6 +49,12 @@ public:
     void reset();
 
 private:
+    MainRunLoop() = default;
+
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Queued;
+    std::condition_variable m_Ran;
+    const std::thread::id m_MainThread = std::this_thread::get_id();
     std::vector<std::function<void()>> m_Pending;
     std::vector<CADisplayLink*> m_Links;
 };

@@ -1,0 +1,198 @@
+#pragma once
+// Stand-in for the device's asset reader and writer. The reader's audio-mix
+// output hands out the asset's decoded audio as buffers of interleaved 32-bit
+// floats at the source's rate and channels. The writer's audio input takes
+// such buffers and converts them to its output settings: the channels to one
+// (the mean of the source's) or two (a mono source doubled, more than two
+// cut to the first two), the rate by libsoxr so that n source frames become
+// round(n x rate / source rate) frames, then 16-bit PCM WAV (rounded, no
+// dither) or AAC in M4A. An input asks for data on an operation queue; one
+// reader or writer is used by one thread at a time.
+
+#include "Platform/MediaLibrary/AVAsset.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NSOperationQueue;
+namespace MediaCodecs
+{
+class Decoder;
+class Encoder;
+}
+
+// The output settings' keys and the format codes they take.
+extern const char AVFormatIDKey[];
+extern const char AVSampleRateKey[];
+extern const char AVNumberOfChannelsKey[];
+extern const char AVChannelLayoutKey[];
+extern const char AVLinearPCMBitDepthKey[];
+extern const char AVLinearPCMIsNonInterleaved[];
+extern const char AVLinearPCMIsFloatKey[];
+extern const char AVLinearPCMIsBigEndianKey[];
+extern const char AVEncoderBitRateKey[];
+constexpr std::uint32_t kAudioFormatLinearPCM = 1819304813;  // 'lpcm'
+constexpr std::uint32_t kAudioFormatMPEG4AAC = 1633772320;   // 'aac '
+constexpr std::uint32_t kAudioChannelLayoutTag_Mono = 0x640001;
+constexpr std::uint32_t kAudioChannelLayoutTag_Stereo = 0x650002;
+
+// An output settings dictionary: numbers (booleans as 0 and 1) and the
+// channel-layout record's bytes under AVChannelLayoutKey.
+struct AVAudioSettings
+{
+    std::map<std::string, double> numbers;
+    std::vector<std::uint8_t> channelLayout;
+
+    bool has(const char* key) const { return numbers.count(key) != 0; }
+    double get(const char* key, double fallback = 0.0) const
+    {
+        auto it = numbers.find(key);
+        return it == numbers.end() ? fallback : it->second;
+    }
+};
+
+// The 32-byte channel-layout record with its leading layout tag.
+std::vector<std::uint8_t> AVChannelLayoutRecord(std::uint32_t tag);
+
+struct CMSampleBuffer
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+    std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+};
+using CMSampleBufferPtr = std::shared_ptr<const CMSampleBuffer>;
+
+enum AVAssetReaderStatus
+{
+    AVAssetReaderStatusUnknown = 0,
+    AVAssetReaderStatusReading = 1,
+    AVAssetReaderStatusCompleted = 2,
+    AVAssetReaderStatusFailed = 3,
+    AVAssetReaderStatusCancelled = 4,
+};
+
+class AVAssetReader;
+
+class AVAssetReaderAudioMixOutput
+{
+public:
+    // audioSettings null: the source's own format.
+    static std::shared_ptr<AVAssetReaderAudioMixOutput> assetReaderAudioMixOutputWithAudioTracks(
+        std::vector<AVAssetTrack> tracks, const AVAudioSettings* audioSettings);
+    // The next buffer while the reader reads; null at the end or after a
+    // failure (the reader's status then tells which).
+    CMSampleBufferPtr copyNextSampleBuffer();
+
+private:
+    friend class AVAssetReader;
+    std::vector<AVAssetTrack> m_Tracks;
+    AVAssetReader* m_Reader = nullptr;
+};
+
+class AVAssetReader
+{
+public:
+    // Null, with the error's description, for an unreadable asset.
+    static std::shared_ptr<AVAssetReader> assetReaderWithAsset(AVAssetPtr asset, std::string* error);
+    ~AVAssetReader();
+
+    // True for one output over tracks of the asset, before reading starts.
+    bool canAddOutput(const AVAssetReaderAudioMixOutput& output) const;
+    void addOutput(std::shared_ptr<AVAssetReaderAudioMixOutput> output);
+    bool startReading();
+    AVAssetReaderStatus status() const { return m_Status; }
+    const std::string& error() const { return m_Error; }
+
+private:
+    friend class AVAssetReaderAudioMixOutput;
+    explicit AVAssetReader(AVAssetPtr asset);
+    CMSampleBufferPtr ReadBuffer();
+
+    AVAssetPtr m_Asset;
+    std::shared_ptr<AVAssetReaderAudioMixOutput> m_Output;
+    std::unique_ptr<MediaCodecs::Decoder> m_Decoder;
+    AVAssetReaderStatus m_Status = AVAssetReaderStatusUnknown;
+    std::string m_Error;
+};
+
+enum AVAssetWriterStatus
+{
+    AVAssetWriterStatusUnknown = 0,
+    AVAssetWriterStatusWriting = 1,
+    AVAssetWriterStatusCompleted = 2,
+    AVAssetWriterStatusFailed = 3,
+    AVAssetWriterStatusCancelled = 4,
+};
+
+class AVAssetWriter;
+
+class AVAssetWriterInput
+{
+public:
+    static std::shared_ptr<AVAssetWriterInput> assetWriterInputWithMediaType(const AVAudioSettings& outputSettings);
+    ~AVAssetWriterInput();
+
+    bool expectsMediaDataInRealTime = false;
+    const AVAudioSettings& outputSettings() const { return m_Settings; }
+    // While the writer writes and the input is not marked finished.
+    bool isReadyForMoreMediaData() const;
+    // False when the buffer could not be converted or written (the writer
+    // has then failed).
+    bool appendSampleBuffer(const CMSampleBuffer& buffer);
+    void markAsFinished();
+    // Adds block to queue; the block is expected to append while the input
+    // is ready and to finish the input when the source is exhausted.
+    void requestMediaDataWhenReadyOnQueue(NSOperationQueue& queue, std::function<void()> block);
+
+private:
+    friend class AVAssetWriter;
+    struct Conversion;
+    bool Flush();
+
+    AVAudioSettings m_Settings;
+    AVAssetWriter* m_Writer = nullptr;
+    std::unique_ptr<Conversion> m_Conversion;
+    bool m_Finished = false;
+};
+
+class AVAssetWriter
+{
+public:
+    // Null, with the error's description, for an unknown file type or a path
+    // in no existing folder.
+    static std::shared_ptr<AVAssetWriter> assetWriterWithPath(const std::string& path, const std::string& fileType,
+                                                              std::string* error);
+    ~AVAssetWriter();
+
+    // True for one audio input whose settings this file type can hold
+    // (16-bit little-endian interleaved integer PCM for WAV, AAC with a bit
+    // rate for M4A; 1 or 2 channels with their layout record; a rate from
+    // 8 kHz to 192 kHz, whole for WAV) before writing starts.
+    bool canAddInput(const AVAssetWriterInput& input) const;
+    void addInput(std::shared_ptr<AVAssetWriterInput> input);
+    // Creates the file; false (status failed) when it cannot.
+    bool startWriting();
+    void startSessionAtSourceTime(std::int64_t value, std::int32_t timescale);
+    // Flushes the conversion and completes the file; blocking.
+    void finishWriting();
+    AVAssetWriterStatus status() const { return m_Status; }
+    const std::string& error() const { return m_Error; }
+    const std::string& path() const { return m_Path; }
+
+private:
+    friend class AVAssetWriterInput;
+    AVAssetWriter(std::string path, std::string fileType);
+    void Fail(const std::string& text);
+
+    std::string m_Path;
+    std::string m_FileType;
+    std::shared_ptr<AVAssetWriterInput> m_Input;
+    std::unique_ptr<MediaCodecs::Encoder> m_Encoder;
+    AVAssetWriterStatus m_Status = AVAssetWriterStatusUnknown;
+    std::string m_Error;
+};

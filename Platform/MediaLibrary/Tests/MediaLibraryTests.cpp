@@ -1,0 +1,300 @@
+#include "MediaLibraryTestSupport.h"
+
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSOperationQueue.h"
+#include "Platform/Host/RunLoop.h"
+#include "Platform/MediaLibrary/AVAssetReaderWriter.h"
+#include "Platform/MediaLibrary/MediaPicker.h"
+#include "Platform/MediaLibrary/MusicPlayer.h"
+#include "Platform/Services/ViewPresentation.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <sstream>
+
+using testing::ElementsAre;
+
+namespace
+{
+std::vector<std::string> Paths(const std::vector<MPMediaItemPtr>& items)
+{
+    std::vector<std::string> paths;
+    for (const MPMediaItemPtr& item : items)
+        paths.push_back(item->relativePath);
+    return paths;
+}
+
+AVAssetWriterStatus Transcode(const std::string& url, const std::string& out, const AVAudioSettings& settings,
+                              const char* fileType)
+{
+    return static_cast<AVAssetWriterStatus>(MediaTest::Transcode(url, out, settings, fileType));
+}
+
+AVAudioSettings WavSettings(int channels, double rate, int bits = 16)
+{
+    AVAudioSettings s;
+    s.numbers = {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, rate}, {AVNumberOfChannelsKey, channels},
+                 {AVLinearPCMBitDepthKey, bits}, {AVLinearPCMIsFloatKey, 0}, {AVLinearPCMIsBigEndianKey, 0},
+                 {AVLinearPCMIsNonInterleaved, 0}, {AVChannelLayoutKey, 1}};
+    s.channelLayout = AVChannelLayoutRecord(channels == 1 ? kAudioChannelLayoutTag_Mono : kAudioChannelLayoutTag_Stereo);
+    return s;
+}
+} // namespace
+
+TEST_F(MediaLibraryTest, ScanReadsTagsIdsUrlsAndFlags)
+{
+    WriteText(m_Folder / "notes.txt", "not a song");
+    WriteText(m_Folder / "library.json", R"({"plain.wav": {"protected": true, "readable": false},
+                                            "Rock/tone.mp3": {"exportable": false, "readable": "yes"}})");
+    MPMediaLibrary::defaultLibrary().reload();
+    const auto items = MPMediaLibrary::defaultLibrary().items();
+    ASSERT_THAT(Paths(items), ElementsAre("Rock/tone.mp3", "plain.wav"));
+
+    const MPMediaItem& mp3 = *items[0];
+    EXPECT_EQ(mp3.persistentID, MPMediaPersistentIDForPath("Rock/tone.mp3"));
+    EXPECT_EQ(*mp3.assetURL, "ipod-library://item/item.mp3?id=" + std::to_string(mp3.persistentID));
+    EXPECT_EQ(mp3.title, m_Tags.title);
+    EXPECT_EQ(mp3.artist, m_Tags.artist);
+    EXPECT_EQ(mp3.albumTitle, m_Tags.album);
+    EXPECT_EQ(mp3.composer, m_Tags.composer);
+    ASSERT_TRUE(mp3.playbackDuration.has_value());
+    EXPECT_NEAR(*mp3.playbackDuration, 2.0, 0.1);
+    EXPECT_FALSE(mp3.isExportable);
+    EXPECT_TRUE(mp3.isReadable);  // a flag that is no boolean is ignored
+
+    const MPMediaItem& wav = *items[1];
+    EXPECT_FALSE(wav.title.has_value());
+    EXPECT_TRUE(wav.hasProtectedContent);
+    EXPECT_FALSE(wav.isReadable);
+
+    EXPECT_EQ(MPMediaLibrary::defaultLibrary().itemForAssetURL(*mp3.assetURL), items[0]);
+    EXPECT_EQ(MPMediaLibrary::defaultLibrary().itemForAssetURL("ipod-library://item/item.wav?id=" +
+                                                               std::to_string(mp3.persistentID)),
+              nullptr);
+    EXPECT_EQ(MPMediaLibrary::defaultLibrary().itemForAssetURL("ipod-library://item/item.mp3?id=12x"), nullptr);
+}
+
+TEST_F(MediaLibraryTest, PlaylistsKeepOnlySongsInsideTheFolder)
+{
+    std::filesystem::create_directories(m_Home / "Elsewhere");
+    MediaTest::WriteWav16((m_Home / "Elsewhere/out.wav").string(), {0, 0}, 22050, 1);
+    WriteText(m_Folder / "Rock/Mix.m3u", "#EXTM3U\ntone.mp3\r\n../plain.wav\n../../Elsewhere/out.wav\n" +
+                                             (m_Home / "Elsewhere/out.wav").string() + "\nmissing.mp3\n\n" +
+                                             Song("plain.wav") + "\n");
+    WriteText(m_Folder / "Empty.m3u", "");
+    MPMediaLibrary::defaultLibrary().reload();
+
+    const auto playlists = MPMediaLibrary::defaultLibrary().playlists();
+    ASSERT_EQ(playlists.size(), 2u);
+    EXPECT_EQ(playlists[0].name, "Empty");
+    EXPECT_EQ(playlists[0].count(), 0u);
+    EXPECT_EQ(playlists[1].name, "Mix");
+    EXPECT_EQ(playlists[1].persistentID, MPMediaPersistentIDForPath("Rock/Mix.m3u"));
+    EXPECT_THAT(Paths(playlists[1].items), ElementsAre("Rock/tone.mp3", "plain.wav", "plain.wav"));
+
+    MPMediaQuery query = MPMediaQuery::playlistsQuery();
+    query.filterPersistentID(playlists[1].persistentID);
+    ASSERT_EQ(query.collections().size(), 1u);
+    EXPECT_EQ(query.collections()[0].name, "Mix");
+}
+
+TEST_F(MediaLibraryTest, SongQueriesFilterByEquality)
+{
+    const auto search = [](std::vector<MPMediaPropertyPredicate> filters) {
+        MPMediaQuery query = MPMediaQuery::songsQuery();
+        for (auto& f : filters)
+            query.addFilterPredicate(f);
+        return Paths(query.items());
+    };
+    EXPECT_THAT(search({}), ElementsAre("Rock/tone.mp3", "plain.wav"));
+    EXPECT_THAT(search({{MPMediaItemProperty::Title, m_Tags.title}}), ElementsAre("Rock/tone.mp3"));
+    EXPECT_THAT(search({{MPMediaItemProperty::Artist, m_Tags.artist}, {MPMediaItemProperty::AlbumTitle, m_Tags.album}}),
+                ElementsAre("Rock/tone.mp3"));
+    EXPECT_TRUE(search({{MPMediaItemProperty::Title, "Qu"}}).empty());
+    EXPECT_TRUE(search({{MPMediaItemProperty::Artist, ""}}).empty());  // no tag is no match, not ""
+}
+
+TEST_F(MediaLibraryTest, MusicPlayerIsASilentStateMachineThatNotifiesNowPlaying)
+{
+    MPMusicPlayerController& player = MPMusicPlayerController::applicationMusicPlayer();
+    player.reset();
+    int posts = 0;
+    NSNotificationCenter::defaultCenter().addObserver(this, MPMusicPlayerControllerNowPlayingItemDidChangeNotification,
+                                                      [&](const NSNotification& n) { posts += n.object == &player; });
+    player.beginGeneratingPlaybackNotifications();
+    player.play();
+    EXPECT_EQ(player.playbackState(), MPMusicPlaybackStateStopped);  // nothing queued
+
+    MPMediaItemCollection all{MPMediaLibrary::defaultLibrary().items()};
+    player.setQueueWithItemCollection(all);
+    player.setRepeatMode(MPMusicRepeatModeAll);
+    player.play();
+    EXPECT_EQ(player.playbackState(), MPMusicPlaybackStatePlaying);
+    EXPECT_EQ(player.nowPlayingItem(), all.items[0]);
+    player.skipToNextItem();
+    player.skipToNextItem();  // wraps with repeat all
+    EXPECT_EQ(player.nowPlayingItem(), all.items[0]);
+    EXPECT_EQ(posts, 3);
+
+    player.pause();
+    player.beginSeekingForward();
+    EXPECT_EQ(player.playbackState(), MPMusicPlaybackStateSeekingForward);
+    player.endSeeking();
+    EXPECT_EQ(player.playbackState(), MPMusicPlaybackStatePaused);
+    player.setVolume(1.5f);
+    EXPECT_EQ(player.volume(), 1.0f);
+
+    player.setRepeatMode(MPMusicRepeatModeNone);
+    player.skipToNextItem();
+    player.skipToNextItem();  // past the end: nothing plays
+    EXPECT_EQ(player.nowPlayingItem(), nullptr);
+    EXPECT_EQ(player.playbackState(), MPMusicPlaybackStateStopped);
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+    player.reset();
+}
+
+namespace
+{
+struct RecordingDelegate : MPMediaPickerControllerDelegate
+{
+    void mediaPickerDidPickMediaItems(MPMediaPickerController&, const MPMediaItemCollection* collection) override
+    {
+        log.push_back(collection == nullptr ? "none" : "pick " + std::to_string(collection->count()));
+        if (collection != nullptr)
+            picked = collection->items;
+    }
+    void mediaPickerDidCancel(MPMediaPickerController&) override { log.push_back("cancel"); }
+    std::vector<std::string> log;
+    std::vector<MPMediaItemPtr> picked;
+};
+} // namespace
+
+TEST_F(MediaLibraryTest, PickersAnswerOnTheNextTurnAfterShowingOnTheRootView)
+{
+    RecordingPresenter root;
+    SetRootViewPresenterLookup([&root] { return &root; });
+    auto scripted = std::make_shared<ScriptedPickerDriver>();
+    scripted->Push({MediaPickerAnswer::Pick, {MPMediaPersistentIDForPath("plain.wav"), 42}});
+    scripted->Push({MediaPickerAnswer::NoCollection, {}});
+    SetMediaPickerDriver(scripted);
+
+    RecordingDelegate delegate;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto picker = std::make_shared<MPMediaPickerController>(MPMediaTypeMusic);
+        picker->delegate = &delegate;
+        picker->prompt = "Pick";
+        picker->presentOnRootView(true);
+        EXPECT_EQ(delegate.log.size(), static_cast<std::size_t>(i));
+        MainRunLoop::main().runPendingBlocks();
+    }
+    EXPECT_THAT(delegate.log, ElementsAre("pick 1", "none", "cancel"));
+    EXPECT_EQ(delegate.picked[0]->relativePath, "plain.wav");
+    EXPECT_EQ(root.log()[0], "present MPMediaPickerController Pick animated");
+
+    std::istringstream in("2, 1 9\n\n");
+    std::ostringstream out;
+    SetMediaPickerDriver(std::make_shared<ConsolePickerDriver>(in, out));
+    delegate.log.clear();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto picker = std::make_shared<MPMediaPickerController>(MPMediaTypeMusic);
+        picker->delegate = &delegate;
+        picker->allowsPickingMultipleItems = true;
+        picker->presentOnRootView(true);
+        MainRunLoop::main().runPendingBlocks();
+    }
+    EXPECT_THAT(delegate.log, ElementsAre("pick 2", "cancel"));
+    EXPECT_THAT(Paths(delegate.picked), ElementsAre("plain.wav", "Rock/tone.mp3"));
+    EXPECT_NE(out.str().find("1. " + m_Tags.artist + " - "), std::string::npos);
+
+    SetMediaPickerDriver(nullptr);
+    SetRootViewPresenterLookup(nullptr);
+}
+
+TEST_F(MediaLibraryTest, WavExportResamplesDownmixesAndKeepsPitchAndLevel)
+{
+    const std::string out = (m_Home / "out.wav").string();
+    ASSERT_EQ(Transcode(*Item("Rock/tone.mp3")->assetURL, out, WavSettings(1, 22050), AVFileTypeWAVE),
+              AVAssetWriterStatusCompleted);
+    ExpectHalfRateMonoTone(out);
+}
+
+TEST_F(MediaLibraryTest, WavExportAtTheSourceFormatIsSampleIdentical)
+{
+    const std::string out = (m_Home / "same.wav").string();
+    ASSERT_EQ(Transcode(Song("plain.wav"), out, WavSettings(1, 22050), AVFileTypeWAVE), AVAssetWriterStatusCompleted);
+    const MediaTest::Pcm pcm = MediaTest::ReadWav16(out);
+    EXPECT_EQ(pcm.samples, m_WavSamples);
+
+    // A mono source into two channels doubles each sample.
+    ASSERT_EQ(Transcode("file://" + Song("plain.wav"), out, WavSettings(2, 22050), AVFileTypeWAVE),
+              AVAssetWriterStatusCompleted);
+    const MediaTest::Pcm stereo = MediaTest::ReadWav16(out);
+    ASSERT_EQ(stereo.frames(), m_WavSamples.size());
+    EXPECT_EQ(stereo.samples[2 * 100], m_WavSamples[100]);
+    EXPECT_EQ(stereo.samples[2 * 100 + 1], m_WavSamples[100]);
+}
+
+TEST_F(MediaLibraryTest, AacExportWritesAnM4AFile)
+{
+    AVAudioSettings s;
+    s.numbers = {{AVFormatIDKey, kAudioFormatMPEG4AAC}, {AVSampleRateKey, 44100}, {AVNumberOfChannelsKey, 2},
+                 {AVEncoderBitRateKey, 128000}};
+    const std::string out = (m_Home / "out.m4a").string();
+    ASSERT_EQ(Transcode(*Item("Rock/tone.mp3")->assetURL, out, s, AVFileTypeAppleM4A), AVAssetWriterStatusCompleted);
+    std::ifstream in(out, std::ios::binary);
+    char head[8] = {};
+    in.read(head, 8);
+    EXPECT_EQ(std::string(head + 4, 4), "ftyp");
+    EXPECT_GT(std::filesystem::file_size(out), 1000u);
+}
+
+TEST_F(MediaLibraryTest, WriterRefusesSettingsItCannotWrite)
+{
+    auto writer = AVAssetWriter::assetWriterWithPath((m_Home / "x.wav").string(), AVFileTypeWAVE, nullptr);
+    ASSERT_NE(writer, nullptr);
+    AVAudioSettings wrongLayout = WavSettings(2, 22050);
+    wrongLayout.channelLayout = AVChannelLayoutRecord(kAudioChannelLayoutTag_Mono);
+    AVAudioSettings aac = WavSettings(1, 22050);
+    aac.numbers[AVFormatIDKey] = kAudioFormatMPEG4AAC;
+    for (const AVAudioSettings& s : {WavSettings(1, 22050, 24), WavSettings(3, 22050), WavSettings(1, 0),
+                                     WavSettings(1, NAN), WavSettings(1, 22050.5), wrongLayout, aac})
+        EXPECT_FALSE(writer->canAddInput(*AVAssetWriterInput::assetWriterInputWithMediaType(s)));
+    EXPECT_TRUE(writer->canAddInput(*AVAssetWriterInput::assetWriterInputWithMediaType(WavSettings(2, 48000))));
+    EXPECT_EQ(AVAssetWriter::assetWriterWithPath((m_Home / "no/such/x.wav").string(), AVFileTypeWAVE, nullptr), nullptr);
+    EXPECT_EQ(AVAssetWriter::assetWriterWithPath((m_Home / "x.mov").string(), AVFileTypeQuickTimeMovie, nullptr), nullptr);
+}
+
+TEST_F(MediaLibraryTest, AssetsOfBrokenOrMissingFilesAreUnreadable)
+{
+    WriteText(m_Folder / "broken.wav", "RIFF....WAVEjunk");
+    MPMediaLibrary::defaultLibrary().reload();
+    for (const std::string& url : {*Item("broken.wav")->assetURL, std::string("file:///no/such.mp3"),
+                                   std::string("ipod-library://item/item.mp3?id=1"), std::string()})
+    {
+        AVAssetPtr asset = AVURLAsset::URLAssetWithURL(url);
+        EXPECT_FALSE(asset->isReadable()) << url;
+        EXPECT_TRUE(asset->tracks().empty()) << url;
+        EXPECT_EQ(AVAssetReader::assetReaderWithAsset(asset, nullptr), nullptr);
+    }
+}
+
+TEST_F(MediaLibraryTest, PassthroughExportCopiesTheBytes)
+{
+    AVAssetPtr asset = AVURLAsset::URLAssetWithURL(*Item("Rock/tone.mp3")->assetURL);
+    const std::string out = (m_Home / "copy.mov").string();
+    for (int round = 0; round < 2; ++round)
+    {
+        auto session = AVAssetExportSession::exportSessionWithAsset(asset, AVAssetExportPresetPassthrough);
+        session->outputFileType = AVFileTypeQuickTimeMovie;
+        session->outputPath = out;
+        session->exportAsynchronouslyWithCompletionHandler(nullptr);
+        AVAssetExportSessionQueue().waitUntilAllOperationsAreFinished();
+        // The second finds the first's file in the way.
+        EXPECT_EQ(session->status(), round == 0 ? AVAssetExportSessionStatusCompleted : AVAssetExportSessionStatusFailed);
+    }
+    std::ifstream a(Song("Rock/tone.mp3"), std::ios::binary), b(out, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+}
