@@ -231,7 +231,7 @@ std::optional<NSMutableURLRequest> OrvanWWWConnectionDelegate::newRequestForHTTP
 
 void OrvanWWWConnectionDelegate::initWithURL(const NSString& requested, void* transport)
 {
-    m_RetryCount = 0;
+    _retryCount = 0;
     NSString actual = requested;
     const std::string text = Utf8(requested);
     CURLU* parsed = curl_url();
@@ -323,7 +323,7 @@ void OrvanWWWConnectionDelegate::CancelConnection()
 void OrvanWWWConnectionDelegate::Abort()
 {
     CancelConnection();
-    m_ShouldAbort.store(true);
+    shouldAbort.store(true);
     MarkDone();
 }
 
@@ -352,7 +352,7 @@ void OrvanWWWConnectionDelegate::Start(const std::uint8_t* body, std::uint32_t l
     ConnectionQueues& queues = Queues();
     NSOperationQueue& queue = IsFileURL(request->URL()) ? queues.file : queues.web;
     if (synchronous)
-        m_ManuallyHandleRedirect = true;
+        manuallyHandleRedirect = true;
     std::shared_ptr<OrvanWWWConnectionDelegate> self = shared_from_this();
     queue.addOperationWithBlock([self, request = std::move(*request)] {
         auto connection = std::make_shared<NSURLConnection>(request, *self);
@@ -368,31 +368,31 @@ void OrvanWWWConnectionDelegate::Start(const std::uint8_t* body, std::uint32_t l
 
 void OrvanWWWConnectionDelegate::handleResponse(const NSURLResponse& response)
 {
-    if (m_ShouldAbort.load())
+    if (shouldAbort.load())
     {
         MarkDone();
         CancelConnection();
         return;
     }
-    m_Status = 200;
+    _status = 200;
     if (typeid(response) == typeid(NSHTTPURLResponse))
     {
         const auto& http = static_cast<const NSHTTPURLResponse&>(response);
-        m_Status = http.statusCode;
+        _status = http.statusCode;
         const std::string statusText = Utf8(NSHTTPURLResponse::localizedStringForStatusCode(http.statusCode));
         std::string header;
         header.reserve(1024);
-        header += "Status: HTTP/1.1 " + std::to_string(int(m_Status)) + " " + statusText + "\n";
+        header += "Status: HTTP/1.1 " + std::to_string(int(_status)) + " " + statusText + "\n";
         for (const NSString& key : http.allHeaderFields.allKeys())
             header += Utf8(key) + ": " + Utf8(*http.allHeaderFields.objectForKey(key)) + "\n";
-        m_ResponseHeader = std::move(header);
-        const bool redirect = m_Status >= 300 && m_Status <= 399;
-        m_EstimatedLength = http.expectedContentLength >= 1 && !redirect ? std::uint64_t(http.expectedContentLength) : 0;
-        if (m_Status >= 400)
-            WWWTransportOnError(udata, std::int32_t(m_Status), statusText.c_str());
+        _responseHeader = std::move(header);
+        const bool redirect = _status >= 300 && _status <= 399;
+        _estimatedLength = http.expectedContentLength >= 1 && !redirect ? std::uint64_t(http.expectedContentLength) : 0;
+        if (_status >= 400)
+            WWWTransportOnError(udata, std::int32_t(_status), statusText.c_str());
     }
-    WWWTransportOnResponse(udata, std::int32_t(m_Status), Length32(m_EstimatedLength),
-                           m_ResponseHeader ? m_ResponseHeader->c_str() : nullptr);
+    WWWTransportOnResponse(udata, std::int32_t(_status), Length32(_estimatedLength),
+                           _responseHeader ? _responseHeader->c_str() : nullptr);
 }
 
 bool OrvanWWWConnectionDelegate::handleAuthenticationChallenge(NSURLConnection&, NSURLAuthenticationChallenge&)
@@ -405,7 +405,7 @@ std::optional<NSURLRequest> OrvanWWWConnectionDelegate::connectionWillSendReques
                                                                                   const NSURLResponse* redirectResponse)
 {
     (void)connection;
-    if (redirectResponse == nullptr || !m_ManuallyHandleRedirect)
+    if (redirectResponse == nullptr || !manuallyHandleRedirect)
         return request;
     if (const auto* http = dynamic_cast<const NSHTTPURLResponse*>(redirectResponse))
     {
@@ -435,13 +435,13 @@ void OrvanWWWConnectionDelegate::connectionDidReceiveResponse(NSURLConnection&, 
 void OrvanWWWConnectionDelegate::connectionDidReceiveData(NSURLConnection&, const std::uint8_t* bytes,
                                                           std::size_t length)
 {
-    if (m_ShouldAbort.load())
+    if (shouldAbort.load())
     {
         MarkDone();
         CancelConnection();
         return;
     }
-    WWWTransportOnData(udata, bytes, std::uint32_t(length), Length32(m_EstimatedLength));
+    WWWTransportOnData(udata, bytes, std::uint32_t(length), Length32(_estimatedLength));
 }
 
 void OrvanWWWConnectionDelegate::connectionDidFailWithError(NSURLConnection&, const NSError& error)
@@ -478,9 +478,9 @@ void OrvanWWWConnectionDelegate::connectionWillSendRequestForAuthenticationChall
     }
     if (handleAuthenticationChallenge(connection, challenge))
         return;
-    ++m_RetryCount;
-    if (m_RetryCount <= 1 && user && password && user->length() > 0 && password->length() > 0)
-        challenge.useCredential(NSURLCredential{*user, *password, NSURLCredentialPersistence::None});
+    ++_retryCount;
+    if (_retryCount <= 1 && user && password && user->length() > 0 && password->length() > 0)
+        challenge.useCredential(NSURLCredential{*user, *password, NSURLCredentialPersistenceNone});
     else
         challenge.cancelAuthenticationChallenge();
 }

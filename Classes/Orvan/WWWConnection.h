@@ -107,12 +107,12 @@ private:
     std::optional<NSMutableURLRequest> m_Request;
     std::shared_ptr<NSURLConnection> m_Connection;
 
-    std::optional<std::string> m_ResponseHeader;
-    std::int64_t m_Status = 0;
-    std::uint64_t m_EstimatedLength = 0;
-    std::int32_t m_RetryCount = 0;
-    std::atomic<bool> m_ShouldAbort{false};
-    bool m_ManuallyHandleRedirect = false;
+    std::optional<std::string> _responseHeader;
+    std::int64_t _status = 0;
+    std::uint64_t _estimatedLength = 0;
+    std::int32_t _retryCount = 0;
+    std::atomic<bool> shouldAbort{false};
+    bool manuallyHandleRedirect = false;
 };
 
 // The process-wide class settings, read at each create. A delegate class is

@@ -103,18 +103,18 @@ constexpr long NSURLErrorServerCertificateUntrusted = -1202;
 extern const char16_t* const NSURLAuthenticationMethodServerTrust;
 extern const char16_t* const NSURLAuthenticationMethodHTTPBasic;
 
-enum class NSURLCredentialPersistence
+enum NSURLCredentialPersistence
 {
-    None,
-    ForSession,
-    Permanent,
+    NSURLCredentialPersistenceNone = 0,
+    NSURLCredentialPersistenceForSession = 1,
+    NSURLCredentialPersistencePermanent = 3,
 };
 
 struct NSURLCredential
 {
     NSString user;
     NSString password;
-    NSURLCredentialPersistence persistence = NSURLCredentialPersistence::None;
+    NSURLCredentialPersistence persistence = NSURLCredentialPersistenceNone;
 };
 
 // One challenge for credentials; the delegate answers it once through one

@@ -4,6 +4,7 @@
 // (looked up by name); the host switches that with setClassAvailable, and
 // NSClassFromString-style creation then gives nothing. Main thread.
 
+#include "Platform/Foundation/NSCalendar.h"
 #include "Platform/Foundation/NSPropertyListObject.h"
 
 #include <memory>
@@ -41,5 +42,5 @@ public:
     // time-zone database.
     static bool isKnownTimeZoneName(const std::string& name);
     // [NSCalendar currentCalendar].calendarIdentifier.
-    static std::string currentCalendarIdentifier() { return "gregorian"; }
+    static std::string currentCalendarIdentifier() { return NSGregorianCalendar; }
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Platform/iOS/NotificationServices.h"
 
+#include "Platform/Foundation/NSCalendar.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -9,14 +11,28 @@ constexpr double kTicksPerSecond = 10000000.0;
 
 // The device's system version is above 4.0, so all eleven calendars exist.
 const char* const kCalendarIdentifiers[] = {
-    "gregorian", "buddhist", "chinese", "hebrew", "islamic", "islamic-civil",
-    "japanese",  "roc",      "persian", "indian", "iso8601",
+    NSGregorianCalendar,       NSBuddhistCalendar, NSChineseCalendar, NSHebrewCalendar,
+    NSIslamicCalendar,         NSIslamicCivilCalendar, NSJapaneseCalendar,
+    NSRepublicOfChinaCalendar, NSPersianCalendar,  NSIndianCalendar,  NSISO8601Calendar,
 };
 constexpr int kCalendarCount = int(std::size(kCalendarIdentifiers));
 
 std::optional<std::string> Text(const char* text)
 {
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+using TextField = std::optional<std::string> UILocalNotification::*;
+
+std::optional<std::string> GetText(const LocalNotificationWrapper& w, TextField field)
+{
+    return w.notification ? (*w.notification).*field : std::nullopt;
+}
+
+void SetText(LocalNotificationWrapper& w, TextField field, const char* text)
+{
+    if (w.notification)
+        (*w.notification).*field = Text(text);
 }
 
 std::vector<RemoteNotificationRecord>& ReceivedRecords()
@@ -118,46 +134,42 @@ void SetRepeatCalendar(LocalNotificationWrapper& w, int number)
 
 std::optional<std::string> GetAlertBody(const LocalNotificationWrapper& w)
 {
-    return w.notification ? w.notification->alertBody : std::nullopt;
+    return GetText(w, &UILocalNotification::alertBody);
 }
 
 void SetAlertBody(LocalNotificationWrapper& w, const char* text)
 {
-    if (w.notification)
-        w.notification->alertBody = Text(text);
+    SetText(w, &UILocalNotification::alertBody, text);
 }
 
 std::optional<std::string> GetAlertAction(const LocalNotificationWrapper& w)
 {
-    return w.notification ? w.notification->alertAction : std::nullopt;
+    return GetText(w, &UILocalNotification::alertAction);
 }
 
 void SetAlertAction(LocalNotificationWrapper& w, const char* text)
 {
-    if (w.notification)
-        w.notification->alertAction = Text(text);
+    SetText(w, &UILocalNotification::alertAction, text);
 }
 
 std::optional<std::string> GetAlertLaunchImage(const LocalNotificationWrapper& w)
 {
-    return w.notification ? w.notification->alertLaunchImage : std::nullopt;
+    return GetText(w, &UILocalNotification::alertLaunchImage);
 }
 
 void SetAlertLaunchImage(LocalNotificationWrapper& w, const char* text)
 {
-    if (w.notification)
-        w.notification->alertLaunchImage = Text(text);
+    SetText(w, &UILocalNotification::alertLaunchImage, text);
 }
 
 std::optional<std::string> GetSoundName(const LocalNotificationWrapper& w)
 {
-    return w.notification ? w.notification->soundName : std::nullopt;
+    return GetText(w, &UILocalNotification::soundName);
 }
 
 void SetSoundName(LocalNotificationWrapper& w, const char* text)
 {
-    if (w.notification)
-        w.notification->soundName = Text(text);
+    SetText(w, &UILocalNotification::soundName, text);
 }
 
 bool GetHasAction(const LocalNotificationWrapper& w)
