@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("URL/FileLoad13MB", "URL/Cat13MB", "aim: within 1.5x");
+    reporter.PrintRatio("URL/FileLoad13MB/real_time", "URL/Cat13MB/real_time", "aim: within 1.5x");
     benchmark::Shutdown();
 
     SetWWWTransportCallbacks(nullptr);
