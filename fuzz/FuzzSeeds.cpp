@@ -60,6 +60,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,9 @@ void Dictionaries()
         typeTree.push_back(name);
     SaveDictionary("typetree", typeTree);
 
+    SaveDictionary("remotepayload", {"\"aps\"", "\"alert\"", "\"body\"", "\"show-view\"", "\"badge\"",
+                                     "\"sound\"", "{", "}", "[", "]", ":", ",", "true", "false", "null"});
+
     SaveDictionary("gpuprogramdata", {"$Globals", "_MainTex", "_Color", "_MVP"});
 
     SaveDictionary("extractsection", {"#ifdef ", "#if ", "#endif", "#else", "VERTEX", "FRAGMENT", "GEOMETRY",
@@ -369,6 +373,21 @@ void ExtractSectionSeeds()
         bytes.insert(bytes.end(), seed.text, seed.text + std::strlen(seed.text));
         Save("extractsection", seed.file, std::uint8_t(name.size()), bytes);
     }
+}
+
+// Remote-notification payloads: JSON text as it arrives, no lead byte.
+void RemotePayloadSeeds()
+{
+    const std::pair<const char*, const char*> kSeeds[] = {
+        {"plain", R"({"aps":{"alert":"Track ready","badge":3,"sound":"chime.caf"}})"},
+        {"dictionary-alert", R"({"song":"intro","aps":{"alert":{"body":"Open","show-view":false}},"ids":[1,2.5,true,null]})"},
+        {"odd-kinds", R"({"aps":{"alert":7,"badge":"5","sound":[]},"aps2":"x"})"},
+    };
+    const std::string folder = s_Out + "/remotepayload";
+    mkdir(folder.c_str(), 0755);
+    for (const auto& [name, text] : kSeeds)
+        if (!WriteBytes(folder + "/" + name, Bytes(text, text + std::strlen(text))))
+            Fail("cannot write " + folder + "/" + name);
 }
 
 // GPU program records: everything after the check word.
@@ -656,6 +675,7 @@ int main(int argc, char** argv)
     TypeTreeSeeds();
     GpuProgramSeeds();
     ExtractSectionSeeds();
+    RemotePayloadSeeds();
     TextureObjectSeeds();
     MeshSeeds();
     AudioSeeds();

@@ -28,6 +28,9 @@ packages=(
   libmp3lame-dev
   # The 2D physics library.
   libbox2d-dev
+  # URL loading over HTTP(S); the system-font stand-in's faces (DejaVu, and
+  # a CJK fallback).
+  libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   # The data builder reads its JSON descriptions.
   rapidjson-dev
   # The rigid-body physics kit stand-in stands on this (float build).

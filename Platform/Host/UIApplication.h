@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIApplication;
 class NSMutableDictionary;
@@ -90,12 +91,27 @@ public:
     long statusBarOrientation() const { return m_StatusBarOrientation; }
     void setStatusBarOrientation(long orientation) { m_StatusBarOrientation = orientation; }
 
+    bool isStatusBarHidden() const { return m_StatusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
+
+    // openURL: the host records the URL (there is no system to hand it to)
+    // and answers true.
+    bool openURL(const std::string& url)
+    {
+        m_OpenedURLs.push_back(url);
+        return true;
+    }
+    const std::vector<std::string>& openedURLs() const { return m_OpenedURLs; }
+    void clearOpenedURLs() { m_OpenedURLs.clear(); }
+
 private:
     UIApplication() = default;
 
     std::atomic<bool> m_IdleTimerDisabled{false};
     bool m_IgnoringInteraction = false;
     long m_StatusBarOrientation = 1;
+    bool m_StatusBarHidden = false;
+    std::vector<std::string> m_OpenedURLs;
     LaunchOptions m_LaunchOptions;
     std::unique_ptr<UIApplicationDelegate> m_Delegate;
 };
