@@ -319,16 +319,21 @@ TEST_F(DisplayAndViewTest, NotificationsArePostedThenKeptForScripts)
 TEST_F(DisplayAndViewTest, TouchesOfTheMainViewReachTheTouchInput)
 {
     StartApp();
-    ResetProcessedTouchCount();
-    const UITouch first{CGPoint{10, 20}};
-    const UITouch second{CGPoint{30, 40}};
-    const UIEvent event{{&first, &second}};
+    ResetTouchState();
     OrvanView& view = *Controller().orvanView();
+    EXPECT_EQ(GetTouchGameView(), &view);
+    UITouch first;
+    first.location = first.previousLocation = CGPoint{10, 20};
+    UITouch second;
+    second.location = second.previousLocation = CGPoint{30, 40};
+    const UIEvent event{{&first, &second}};
     view.touchesBegan({&first, &second}, event);
-    view.touchesEnded({&second}, event);
-    EXPECT_EQ(GetProcessedTouchCount(), 3);
+    UpdateTouchesForFrame();
+    EXPECT_EQ(GetTouchCount(), 2u);
     EXPECT_TRUE(view.multipleTouchEnabled && view.exclusiveTouch);
+    EXPECT_TRUE(IsMultiTouchEnabled());
     EXPECT_STREQ(OrvanRenderingView::layerClass(), "CAEAGLLayer");
+    ResetTouchState();
 }
 
 TEST_F(DisplayAndViewTest, ScreenScalePrefersTheNativeScale)
@@ -365,14 +370,21 @@ TEST_F(DisplayAndViewTest, RotationHandlersFollowTheSystemVersion)
     StartApp();
     KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
     ASSERT_NE(keyboard, nullptr);
+    // A shown keyboard is taken down for the turn and comes back after it.
+    KeyboardConfigure(0, true, false, false, false, "text", "");
+    KeyboardResetVisibleState();
+    KeyboardShow();
     OrvanLandscapeRightOnlyViewController landscape;
     ASSERT_TRUE(landscape.usesSizeTransition());
     UIViewControllerTransitionCoordinator coordinator(RotationDegrees(90));
     landscape.viewWillTransitionToSize(CGSize{667, 375}, &coordinator);
     EXPECT_EQ(Controller().interfaceOrientation(), 3);
     EXPECT_TRUE(keyboard->isReorienting());
+    EXPECT_FALSE(keyboard->textField()->isFirstResponder());
     coordinator.complete();
     EXPECT_FALSE(keyboard->isReorienting());
+    EXPECT_TRUE(keyboard->textField()->isFirstResponder());
+    EXPECT_FALSE(keyboard->done());
     EXPECT_TRUE(UIView::areAnimationsEnabled());
 
     // Before OS 8 the older pair runs and posts both orientation notifications.
