@@ -336,6 +336,33 @@ TEST_F(DisplayAndViewTest, TouchesOfTheMainViewReachTheTouchInput)
     ResetTouchState();
 }
 
+TEST_F(DisplayAndViewTest, HostFingersReachTheSnapshotThroughTheMainView)
+{
+    StartApp();
+    ResetTouchState();
+    OrvanView* view = Controller().orvanView().get();
+    TouchRow row;
+    row.id = 7;
+    row.location = row.previousLocation = CGPoint{12, 34};
+    row.view = view;
+    m_Host.queueTouches({row});
+    EXPECT_EQ(m_Host.touches().liveCount(), 0u);
+    m_Host.tick();
+    EXPECT_EQ(m_Host.touches().liveCount(), 1u);
+    UpdateTouchesForFrame();
+    ASSERT_EQ(GetTouchCount(), 1u);
+    Touch touch{};
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.fingerId, 0);
+    EXPECT_EQ(touch.rawPosition.y, 34.0f);
+    row.phase = UITouchPhaseEnded;
+    m_Host.queueTouches({row});
+    m_Host.tick();
+    EXPECT_EQ(m_Host.touches().liveCount(), 0u);
+    ResetTouchState();
+}
+
 TEST_F(DisplayAndViewTest, ScreenScalePrefersTheNativeScale)
 {
     UIScreen zoomed(CGSize{375, 667}, 3.0, 2.608);

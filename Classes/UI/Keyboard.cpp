@@ -296,14 +296,14 @@ void KeyboardDelegate::setKeyboardParams(const KeyboardShowParam& param)
                                    : UITextAutocapitalizationTypeSentences;
     if (_multiline)
     {
-        m_TextView->text = param.text;
+        m_TextView->setText(param.text);
         setTextInputTraits(*m_TextView, param, capitalization);
         m_InputView = m_TextView;
         m_EditView = m_TextView;
     }
     else
     {
-        m_TextField->text = param.text;
+        m_TextField->setText(param.text);
         setTextInputTraits(*m_TextField, param, capitalization);
         m_TextField->placeholder = param.placeholder;
         m_InputView = m_TextField;
@@ -479,7 +479,7 @@ NSString KeyboardDelegate::getText() const
 {
     if (_canceled)
         return initialText;
-    return _multiline ? m_TextView->text : m_TextField->text;
+    return _multiline ? m_TextView->text() : m_TextField->text();
 }
 
 void KeyboardDelegate::setTextWorkaround(UITextEditorView& editor, const NSString& text)
@@ -494,7 +494,7 @@ void KeyboardDelegate::setText(const NSString& text)
     const ShellFlags& flags = GetShellFlags();
     if (flags.isOS8OrLater && !flags.isOS81OrLater)
         setTextWorkaround(editor, text);
-    editor.text = text;
+    editor.setText(text);
 }
 
 void KeyboardDelegate::textInputDone()

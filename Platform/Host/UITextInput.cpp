@@ -26,11 +26,11 @@ CGRect CGRectFromString(const NSString& text)
 
 void UITextEditorView::insertText(const NSString& inserted)
 {
-    std::u16string characters = text.characters();
+    std::u16string characters = m_Text.characters();
     const std::size_t start = std::min(selectedRange.location, characters.size());
     const std::size_t length = std::min(selectedRange.length, characters.size() - start);
     characters.replace(start, length, inserted.characters());
-    text = NSString(std::move(characters));
+    m_Text = NSString(std::move(characters));
     selectedRange = NSRange{start + inserted.length(), 0};
 }
 

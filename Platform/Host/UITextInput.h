@@ -84,11 +84,17 @@ class UITextEditorView : public UIView, public UITextInputTraits
 {
 public:
     using UIView::UIView;
-    NSString text;
+    const NSString& text() const { return m_Text; }
+    // The caret goes to the end.
+    void setText(const NSString& text)
+    {
+        m_Text = text;
+        selectedRange = NSRange{text.length(), 0};
+    }
     double fontSize = 17.0;
     NSRange selectedRange;
     // The whole document selected (beginning to end).
-    void selectAll() { selectedRange = NSRange{0, text.length()}; }
+    void selectAll() { selectedRange = NSRange{0, m_Text.length()}; }
     // Replaces the selection; the caret goes after the insertion.
     void insertText(const NSString& inserted);
     bool canBecomeFirstResponder() const override { return true; }
@@ -98,6 +104,9 @@ public:
 protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+
+private:
+    NSString m_Text;
 };
 
 class UITextField final : public UITextEditorView

@@ -394,6 +394,10 @@ void ResetTouchState()
 {
     s_Frame = 1;
     ResetPool();
+    // The derived mouse starts over with the pool.
+    s_PreviousActive = 0;
+    s_PreviousMouse = Vector2f();
+    s_PreviousButtons[0] = s_PreviousButtons[1] = false;
     ClearAccelerometerSamples();
 }
 
