@@ -230,8 +230,8 @@ KeyboardDelegate::KeyboardDelegate()
     m_TextField->fontSize = 20.0;
     m_TextField->clearButtonMode = UITextFieldViewModeWhileEditing;
 
-    m_ViewToolbar = createToolbarWithView(nullptr);
-    m_FieldToolbar = createToolbarWithView(m_TextField);
+    m_ViewToolbar = createToolbarWithView(nullptr, viewToolbarItems);
+    m_FieldToolbar = createToolbarWithView(m_TextField, fieldToolbarItems);
 
     NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
     center.addObserver(this, UIKeyboardDidShowNotification, [this](const NSNotification& n) { keyboardDidShow(n); });
@@ -259,17 +259,21 @@ KeyboardDelegate::~KeyboardDelegate()
     m_TextField->delegate = nullptr;
 }
 
-std::shared_ptr<UIToolbar> KeyboardDelegate::createToolbarWithView(const std::shared_ptr<UIView>& view)
+std::shared_ptr<UIToolbar> KeyboardDelegate::createToolbarWithView(const std::shared_ptr<UIView>& view,
+                                                                   std::vector<UIBarButtonItem>& items)
 {
     auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 160, 320, 40));
     RegisterViewForTouches(toolbar.get(), 0);
     toolbar->setHidden(false);
+    items.clear();
     if (view != nullptr)
-        toolbar->items.push_back(UIBarButtonItem{UIBarButtonItem::kNone, view, nullptr});
-    toolbar->items.push_back(UIBarButtonItem{UIBarButtonItem::kDone, nullptr, [this] { textInputDone(); }});
-    toolbar->items.push_back(UIBarButtonItem{UIBarButtonItem::kCancel, nullptr, [this] { textInputCancel(); }});
-    if (view != nullptr)
+    {
+        items.push_back(UIBarButtonItem{UIBarButtonItem::kNone, view, nullptr});
         toolbar->addSubview(view);
+    }
+    items.push_back(UIBarButtonItem{UIBarButtonItem::kDone, nullptr, [this] { textInputDone(); }});
+    items.push_back(UIBarButtonItem{UIBarButtonItem::kCancel, nullptr, [this] { textInputCancel(); }});
+    toolbar->items = items;
     return toolbar;
 }
 

@@ -13,6 +13,7 @@ struct NSNotification;
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct KeyboardShowParam
 {
@@ -96,7 +97,8 @@ public:
     UIView* editView() const { return m_EditView.get(); }
 
 private:
-    std::shared_ptr<UIToolbar> createToolbarWithView(const std::shared_ptr<UIView>& view);
+    std::shared_ptr<UIToolbar> createToolbarWithView(const std::shared_ptr<UIView>& view,
+                                                     std::vector<UIBarButtonItem>& items);
     // Keyboard type, autocorrection, secure entry, appearance and
     // auto-capitalisation, in this order.
     static void setTextInputTraits(UITextInputTraits& traits, const KeyboardShowParam& param, int capitalization);
@@ -107,8 +109,10 @@ private:
 
     std::shared_ptr<UITextView> m_TextView;
     std::shared_ptr<UIToolbar> m_ViewToolbar;
+    std::vector<UIBarButtonItem> viewToolbarItems;
     std::shared_ptr<UITextField> m_TextField;
     std::shared_ptr<UIToolbar> m_FieldToolbar;
+    std::vector<UIBarButtonItem> fieldToolbarItems;
     std::shared_ptr<UITextEditorView> m_InputView;
     std::shared_ptr<UIView> m_EditView;
     CGRect _area;

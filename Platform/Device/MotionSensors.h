@@ -87,8 +87,16 @@ private:
     bool m_DeviceMotionActive = false;
 };
 
-// Whether the location service can report compass headings.
-bool CLLocationManagerHeadingAvailable();
+// Accuracy in metres.
+inline constexpr double kCLLocationAccuracyKilometer = 1000.0;
+
+// The location service, as far as the engine asks it.
+class CLLocationManager
+{
+public:
+    // Whether compass headings can be reported.
+    static bool headingAvailable();
+};
 
 // The scripted device. Main thread, except what the pushing thread does.
 class FakeMotionDevice

@@ -28,8 +28,8 @@ HeadingInfo s_Heading;
 
 bool s_ControllersLookedUp = false;
 bool s_ControllerClass = false;
-int s_ButtonKeyCodes[kJoystickButtonCount] = {};
-bool s_ButtonPressed[kJoystickButtonCount] = {};
+int s_ButtonKeyCodes[BTN_COUNT] = {};
+bool s_ButtonPressed[BTN_COUNT] = {};
 constexpr int kPausableControllers = 4;
 bool s_PausePressed[kPausableControllers] = {};
 
@@ -98,7 +98,7 @@ void LookUpControllers()
         return;
     s_ControllersLookedUp = true;
     s_ControllerClass = GameControllerFrameworkAvailable();
-    for (int i = 0; i < kJoystickButtonCount; ++i)
+    for (int i = 0; i < BTN_COUNT; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "joystick button %d", i);
@@ -259,7 +259,7 @@ bool IsGyroAvailable()
 
 bool IsHeadingAvailable()
 {
-    return CLLocationManagerHeadingAvailable();
+    return CLLocationManager::headingAvailable();
 }
 
 void SetUseGyroscope(bool enabled)
@@ -274,7 +274,7 @@ void SetGyroUpdateInterval(float seconds)
 
 void ReportAggregatedJoystickButton(int joystick, int button, bool pressed)
 {
-    if (button < 0 || button >= kJoystickButtonCount)
+    if (button < 0 || button >= BTN_COUNT)
         return;
     char name[48];
     std::snprintf(name, sizeof name, "joystick %d button %d", joystick, button);
@@ -338,7 +338,7 @@ void PollGameControllers()
             ReportAggregatedJoystickButton(joystick, 0, paused);
         }
     }
-    for (int i = 0; i < kJoystickButtonCount; ++i)
+    for (int i = 0; i < BTN_COUNT; ++i)
         SetKey(s_ButtonKeyCodes[i], s_ButtonPressed[i]);
 }
 
@@ -407,7 +407,7 @@ const HeadingInfo& GetLastHeading()
 
 double GetDesiredLocationAccuracy()
 {
-    return 3000.0;
+    return kCLLocationAccuracyKilometer;
 }
 
 double GetLocationDistanceFilter()

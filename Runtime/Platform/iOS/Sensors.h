@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-constexpr int kJoystickButtonCount = 17; // generic buttons 0..16
+// The generic joystick buttons 0..16.
+constexpr int BTN_COUNT = 17;
 
 class NSOperationQueue;
 
@@ -102,8 +103,8 @@ int GetLocationStatus();
 int GetHeadingStatus();
 const LocationInfo& GetLastLocation();
 const HeadingInfo& GetLastHeading();
-// The defaults the location manager is made with: kilometre accuracy (3000
-// metres) and a 500-metre distance filter.
+// The defaults the location manager is made with: kilometre accuracy and a
+// 500-metre distance filter.
 double GetDesiredLocationAccuracy();
 double GetLocationDistanceFilter();
 

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <memory>
 
@@ -30,7 +31,8 @@ TouchSlot s_Slots[kMaxTouchCount];
 TouchSlot s_Snapshot[kMaxTouchCount];
 std::uint32_t s_HighWater = 0;
 std::uint32_t s_SnapshotCount = 0;
-std::uint32_t s_Frame = 1;
+// Read by the sensor queue as well.
+std::atomic<std::uint32_t> s_Frame{1};
 
 std::vector<const UIView*> s_IgnoredViews;
 std::vector<const UIView*> s_MainViews;
@@ -345,7 +347,7 @@ void ProcessTouches(const std::vector<const UITouch*>& changed, const std::vecto
 
 void UpdateTouchesForFrame()
 {
-    const std::uint32_t frame = s_Frame;
+    const std::uint32_t frame = s_Frame.load();
     for (std::uint32_t i = 0; i < s_HighWater; ++i)
     {
         TouchSlot& slot = s_Slots[i];
