@@ -18,6 +18,8 @@ void TouchScript::deliver(const std::vector<TouchRow>& rows)
         touch->type = row.type;
         touch->force = row.force;
         touch->maximumPossibleForce = row.maximumPossibleForce;
+        touch->majorRadius = row.majorRadius;
+        touch->majorRadiusTolerance = row.majorRadiusTolerance;
         touch->view = row.view;
         changed.emplace_back(&row, touch.get());
     }

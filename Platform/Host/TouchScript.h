@@ -23,6 +23,8 @@ struct TouchRow
     int type = UITouchTypeDirect;
     double force = 0.0;
     double maximumPossibleForce = 0.0;
+    double majorRadius = 0.0;
+    double majorRadiusTolerance = 0.0;
     UIView* view = nullptr;
 };
 

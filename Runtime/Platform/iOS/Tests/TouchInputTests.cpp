@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/TouchInput.h"
 
 #include "Platform/Host/TouchScript.h"
+#include "Platform/Host/UIScreen.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Objects/GUIEventManager.h"
@@ -288,4 +289,50 @@ TEST_F(TouchInputTest, AFrameKeepsItsFirstHundredTwentySamplesAndTheNewestReadin
     ClearAccelerometerSamples();
     EXPECT_EQ(GetAccelerationCount(), 0);
     EXPECT_EQ(GetAcceleration().y, 0.0f);
+}
+
+TEST_F(TouchTableTest, OlderSystemsGiveNoRadiusOrType)
+{
+    struct Case
+    {
+        const char* name;
+        bool radius;
+        bool type;
+        float expectedRadius;
+        int expectedType;
+    };
+    const Case cases[] = {
+        {"before 8.0", false, false, 0.0f, UITouchTypeDirect},
+        {"8.0", true, false, 12.0f, UITouchTypeDirect},
+        {"9.0", true, true, 12.0f, UITouchTypeIndirect},
+    };
+    for (const Case& c : cases)
+    {
+        ResetTouchState();
+        SetTouchCapabilities(c.radius, c.type, false);
+        TouchScript fingers;
+        TouchRow row = Row(1, UITouchPhaseBegan, {1, 1}, {1, 1}, 1.0);
+        row.type = UITouchTypeIndirect;
+        row.majorRadius = 12.0;
+        fingers.deliver({row});
+        UpdateTouchesForFrame();
+        ASSERT_EQ(GetTouchCount(), 1u) << c.name;
+        EXPECT_EQ(At(0).radius, c.expectedRadius) << c.name;
+        EXPECT_EQ(At(0).type, c.expectedType) << c.name;
+        // An indirect touch moves no mouse button.
+        EXPECT_EQ(GetActiveTouchCount(), c.expectedType == UITouchTypeIndirect ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(TouchTableTest, ShutdownEmptiesThePoolAndStopsOrientationNotifications)
+{
+    UIDevice::currentDevice().beginGeneratingDeviceOrientationNotifications();
+    m_Fingers.deliver({Row(1, UITouchPhaseBegan, {1, 1}, {1, 1}, 1.0)});
+    AddAccelerometerSample(1.0f, 0.0f, 0.0f, 1.0);
+    ShutdownTouchState();
+    EXPECT_FALSE(UIDevice::currentDevice().isGeneratingDeviceOrientationNotifications());
+    EXPECT_EQ(GetTouchCount(), 0u);
+    EXPECT_EQ(GetAccelerationCount(), 0);
+    UpdateTouchesForFrame();
+    EXPECT_EQ(GetTouchCount(), 0u);
 }
