@@ -13,6 +13,8 @@
 #include "Pods/AdMediation/RBWrapper.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Notifications.h"
+#include "Runtime/Platform/iOS/Sensors.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,7 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     _window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     _window->setScreen(&UIScreen::mainScreen());
     _orvanView = createOrvanView();
+    SetTouchGameView(_orvanView.get());
     DisplayManager::Initialize();
     _mainDisplay = DisplayManager::Instance().mainDisplay();
     _mainDisplay->createWithWindowAndView(_window, _orvanView);
@@ -99,6 +102,7 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     createUI();
     preStartOrvan();
     KeyboardDelegate::Initialize();
+    InstallKeyboardInterface();
     return true;
 }
 
@@ -150,7 +154,7 @@ void OrvanAppController::applicationWillTerminate(UIApplication&)
 {
     LogShellLine("-> applicationWillTerminate()");
     GetShellEngine().cleanupPlayer();
-    // The motion sensors stop here once the sensor layer exists.
+    StopMotionSensors();
 }
 
 void RegisterOrvanAppController()

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -85,6 +86,8 @@ void SetVersionFlags(const std::string& systemVersion)
     s_Flags.isOS9OrLater = atLeast("9.0");
     s_Flags.isOS91OrLater = atLeast("9.1");
     s_Flags.isOS10OrLater = atLeast("10.0");
+    // What the touch input may read from the system's touches.
+    SetTouchCapabilities(s_Flags.isOS8OrLater, s_Flags.isOS9OrLater, s_Flags.isOS91OrLater);
 }
 
 bool LogToSystemLog(int level, const char* format, va_list args)

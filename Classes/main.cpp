@@ -10,6 +10,8 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/Sensors.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <csignal>
 #include <cstdio>
@@ -57,9 +59,11 @@ std::string GetDataFolder()
 }
 
 // Both input features stay off in this program: gyroscope use by the sensor
-// layer and stylus data in touch processing, neither of which exists here.
+// layer and precise stylus locations in touch processing.
 void RegisterFeatures()
 {
+    SetUseGyroscope(false);
+    SetPreciseStylusLocations(false);
 }
 
 HeadlessHost* s_Host = nullptr;

@@ -319,16 +319,48 @@ TEST_F(DisplayAndViewTest, NotificationsArePostedThenKeptForScripts)
 TEST_F(DisplayAndViewTest, TouchesOfTheMainViewReachTheTouchInput)
 {
     StartApp();
-    ResetProcessedTouchCount();
-    const UITouch first{CGPoint{10, 20}};
-    const UITouch second{CGPoint{30, 40}};
-    const UIEvent event{{&first, &second}};
+    ResetTouchState();
     OrvanView& view = *Controller().orvanView();
+    EXPECT_EQ(GetTouchGameView(), &view);
+    UITouch first;
+    first.location = first.previousLocation = CGPoint{10, 20};
+    UITouch second;
+    second.location = second.previousLocation = CGPoint{30, 40};
+    const UIEvent event{{&first, &second}};
     view.touchesBegan({&first, &second}, event);
-    view.touchesEnded({&second}, event);
-    EXPECT_EQ(GetProcessedTouchCount(), 3);
+    UpdateTouchesForFrame();
+    EXPECT_EQ(GetTouchCount(), 2u);
     EXPECT_TRUE(view.multipleTouchEnabled && view.exclusiveTouch);
+    EXPECT_TRUE(IsMultiTouchEnabled());
     EXPECT_STREQ(OrvanRenderingView::layerClass(), "CAEAGLLayer");
+    ResetTouchState();
+}
+
+TEST_F(DisplayAndViewTest, HostFingersReachTheSnapshotThroughTheMainView)
+{
+    StartApp();
+    ResetTouchState();
+    OrvanView* view = Controller().orvanView().get();
+    TouchRow row;
+    row.id = 7;
+    row.location = row.previousLocation = CGPoint{12, 34};
+    row.view = view;
+    m_Host.queueTouches({row});
+    EXPECT_EQ(m_Host.touches().liveCount(), 0u);
+    m_Host.tick();
+    EXPECT_EQ(m_Host.touches().liveCount(), 1u);
+    UpdateTouchesForFrame();
+    ASSERT_EQ(GetTouchCount(), 1u);
+    Touch touch{};
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.fingerId, 0);
+    EXPECT_EQ(touch.rawPosition.y, 34.0f);
+    row.phase = UITouchPhaseEnded;
+    m_Host.queueTouches({row});
+    m_Host.tick();
+    EXPECT_EQ(m_Host.touches().liveCount(), 0u);
+    ResetTouchState();
 }
 
 TEST_F(DisplayAndViewTest, ScreenScalePrefersTheNativeScale)
@@ -365,14 +397,21 @@ TEST_F(DisplayAndViewTest, RotationHandlersFollowTheSystemVersion)
     StartApp();
     KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
     ASSERT_NE(keyboard, nullptr);
+    // A shown keyboard is taken down for the turn and comes back after it.
+    KeyboardConfigure(0, true, false, false, false, "text", "");
+    KeyboardResetVisibleState();
+    KeyboardShow();
     OrvanLandscapeRightOnlyViewController landscape;
     ASSERT_TRUE(landscape.usesSizeTransition());
     UIViewControllerTransitionCoordinator coordinator(RotationDegrees(90));
     landscape.viewWillTransitionToSize(CGSize{667, 375}, &coordinator);
     EXPECT_EQ(Controller().interfaceOrientation(), 3);
     EXPECT_TRUE(keyboard->isReorienting());
+    EXPECT_FALSE(keyboard->textField()->isFirstResponder());
     coordinator.complete();
     EXPECT_FALSE(keyboard->isReorienting());
+    EXPECT_TRUE(keyboard->textField()->isFirstResponder());
+    EXPECT_FALSE(keyboard->done());
     EXPECT_TRUE(UIView::areAnimationsEnabled());
 
     // Before OS 8 the older pair runs and posts both orientation notifications.

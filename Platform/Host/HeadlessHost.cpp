@@ -128,6 +128,10 @@ int HeadlessHost::tick()
     m_Clock.waitUntil(m_NextRefresh);
     m_NextRefresh += m_RefreshSeconds;
     ++m_Ticks;
+    std::vector<std::vector<TouchRow>> touches;
+    touches.swap(m_QueuedTouches);
+    for (const auto& rows : touches)
+        m_Touches.deliver(rows);
     MainRunLoop::main().runPendingBlocks();
     UIWindow::layoutVisibleWindows();
     return MainRunLoop::main().refresh();

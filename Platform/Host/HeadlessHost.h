@@ -7,7 +7,11 @@
 // terminate) and URL openings, and ends a run after a set number of frames
 // with will-terminate. Main thread only.
 
+#include "Platform/Host/TouchScript.h"
+
 #include <string>
+#include <utility>
+#include <vector>
 
 // Where the time of each screen refresh comes from.
 class HostClock
@@ -59,6 +63,9 @@ public:
     // links ran a frame.
     int tick();
     int ticks() const { return m_Ticks; }
+    // Rows delivered at the start of the next refresh, before its blocks.
+    void queueTouches(std::vector<TouchRow> rows) { m_QueuedTouches.push_back(std::move(rows)); }
+    TouchScript& touches() { return m_Touches; }
 
     // Launch, activation, refreshes until the display links have run
     // frameCount frames or stop() was called, then will-resign-active and
@@ -78,4 +85,6 @@ private:
     int m_FramesRun = 0;
     bool m_StopRequested = false;
     bool m_Launched = false;
+    TouchScript m_Touches;
+    std::vector<std::vector<TouchRow>> m_QueuedTouches;
 };

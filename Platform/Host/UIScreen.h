@@ -76,6 +76,7 @@ public:
     int userInterfaceIdiom() const { return m_Idiom; }
     bool isGeneratingDeviceOrientationNotifications() const { return m_GeneratingOrientation; }
     void beginGeneratingDeviceOrientationNotifications() { m_GeneratingOrientation = true; }
+    void endGeneratingDeviceOrientationNotifications() { m_GeneratingOrientation = false; }
 
     // Host control.
     void setUserInterfaceIdiom(int idiom, bool answers = true)

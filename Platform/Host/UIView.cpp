@@ -30,8 +30,15 @@ UIView::UIView(CGRect frame)
 {
 }
 
+namespace
+{
+UIView* s_FirstResponder = nullptr;
+} // namespace
+
 UIView::~UIView()
 {
+    if (s_FirstResponder == this)
+        s_FirstResponder = nullptr;
     for (const auto& subview : m_Subviews)
         subview->m_Superview = nullptr;
 }
@@ -298,4 +305,88 @@ void ResetViewControllerStandIn()
     s_RotationAttempts = 0;
     CATransaction::reset();
     s_AnimationsEnabled = true;
+}
+
+namespace
+{
+// A point of the view in its window's points: each frame origin up the
+// superview chain, less each bounds origin.
+CGPoint ToWindow(const UIView* view, CGPoint point)
+{
+    for (const UIView* v = view; v != nullptr; v = v->superview())
+    {
+        point.x += v->frame().origin.x - v->bounds().origin.x;
+        point.y += v->frame().origin.y - v->bounds().origin.y;
+    }
+    return point;
+}
+
+CGPoint Between(const UIView* from, const UIView* to, CGPoint point)
+{
+    if (from == nullptr || to == nullptr || from == to)
+        return point;
+    const CGPoint inWindow = ToWindow(from, point);
+    const CGPoint origin = ToWindow(to, CGPoint{0.0, 0.0});
+    return CGPoint{inWindow.x - origin.x, inWindow.y - origin.y};
+}
+} // namespace
+
+CGPoint UITouch::locationInView(const UIView* other) const
+{
+    return Between(view, other, location);
+}
+
+CGPoint UITouch::previousLocationInView(const UIView* other) const
+{
+    return Between(view, other, previousLocation);
+}
+
+CGPoint UITouch::preciseLocationInView(const UIView* other) const
+{
+    return Between(view, other, preciseLocation);
+}
+
+CGPoint UITouch::precisePreviousLocationInView(const UIView* other) const
+{
+    return Between(view, other, precisePreviousLocation);
+}
+
+bool UIView::becomeFirstResponder()
+{
+    if (s_FirstResponder == this)
+        return true;
+    if (!canBecomeFirstResponder())
+        return false;
+    if (s_FirstResponder != nullptr)
+        s_FirstResponder->resignFirstResponder();
+    s_FirstResponder = this;
+    didBecomeFirstResponder();
+    return true;
+}
+
+bool UIView::resignFirstResponder()
+{
+    if (s_FirstResponder != this)
+        return false;
+    s_FirstResponder = nullptr;
+    didResignFirstResponder();
+    return true;
+}
+
+bool UIView::isFirstResponder() const
+{
+    return s_FirstResponder == this;
+}
+
+UIView* UIView::currentFirstResponder()
+{
+    return s_FirstResponder;
+}
+
+CGRect UIView::convertRectFromWindow(CGRect rect) const
+{
+    const CGPoint origin = ToWindow(this, CGPoint{0.0, 0.0});
+    rect.origin.x -= origin.x;
+    rect.origin.y -= origin.y;
+    return rect;
 }

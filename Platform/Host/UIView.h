@@ -22,7 +22,8 @@ enum UIViewAutoresizing
     UIViewAutoresizingFlexibleHeight = 16,
 };
 
-// A finger on the screen, as the host injects it.
+// A finger on the screen, as the host injects it. A touch is one object for
+// its whole life: the host updates it in place from event to event.
 enum UITouchPhase
 {
     UITouchPhaseBegan,
@@ -32,18 +33,56 @@ enum UITouchPhase
     UITouchPhaseCancelled,
 };
 
-struct UITouch
+enum UITouchType
 {
-    CGPoint location; // in the view's points
+    UITouchTypeDirect,
+    UITouchTypeIndirect,
+    UITouchTypeStylus,
+};
+
+class UIView;
+
+struct UITouch : std::enable_shared_from_this<UITouch>
+{
+    // In the touch's view's points (and in any view's, see locationInView).
+    CGPoint location;
+    CGPoint previousLocation;
+    // The stylus's finer readings; the plain ones when not set.
+    CGPoint preciseLocation;
+    CGPoint precisePreviousLocation;
     int phase = UITouchPhaseBegan;
     int tapCount = 1;
     double timestamp = 0.0;
+    int type = UITouchTypeDirect;
+    double force = 0.0;
+    double maximumPossibleForce = 0.0;
+    double majorRadius = 0.0;
+    double majorRadiusTolerance = 0.0;
+    double altitudeAngle = 0.0;
+    double azimuthAngle = 0.0;
+    // The view the touch began in; null reads as the receiving view's own.
+    UIView* view = nullptr;
+
+    // The location moved into another view's points (frame origins up to the
+    // common window; transforms other than translation are not followed).
+    CGPoint locationInView(const UIView* other) const;
+    CGPoint previousLocationInView(const UIView* other) const;
+    CGPoint preciseLocationInView(const UIView* other) const;
+    CGPoint precisePreviousLocationInView(const UIView* other) const;
 };
 
 // The event a touch notification comes with: every touch it holds.
 struct UIEvent
 {
     std::vector<const UITouch*> allTouches;
+};
+
+// The device's trait collection as far as touches ask it.
+enum UIForceTouchCapability
+{
+    UIForceTouchCapabilityUnknown = 0,
+    UIForceTouchCapabilityUnavailable = 1,
+    UIForceTouchCapabilityAvailable = 2,
 };
 
 class UIView : public std::enable_shared_from_this<UIView>
@@ -77,6 +116,12 @@ public:
     bool exclusiveTouch = false;
     bool isAccessibilityElement = false;
     unsigned long accessibilityTraits = 0;
+    // The trait collection's force-touch capability.
+    int forceTouchCapability = UIForceTouchCapabilityUnavailable;
+
+    // A rectangle in window points to this view's points (frame origins; no
+    // rotation is followed).
+    CGRect convertRectFromWindow(CGRect rect) const;
 
     UIView* superview() const { return m_Superview; }
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return m_Subviews; }
@@ -86,11 +131,26 @@ public:
     void bringSubviewToFront(const UIView* view);
 
     virtual void layoutSubviews() {}
+
+    // The first responder: one view at a time receives typed text.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    // False when the view cannot; a previous first responder resigns first.
+    bool becomeFirstResponder();
+    // False when the view is not the first responder.
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+    static UIView* currentFirstResponder();
     // The touches of one notification and their event.
     virtual void touchesBegan(const std::vector<const UITouch*>&, const UIEvent&) {}
     virtual void touchesMoved(const std::vector<const UITouch*>&, const UIEvent&) {}
     virtual void touchesEnded(const std::vector<const UITouch*>&, const UIEvent&) {}
     virtual void touchesCancelled(const std::vector<const UITouch*>&, const UIEvent&) {}
+
+protected:
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
+
+public:
     void setNeedsLayout() { m_NeedsLayout = true; }
     bool needsLayout() const { return m_NeedsLayout; }
     // layoutSubviews when marked, then the same for each subview.

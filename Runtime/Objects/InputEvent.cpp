@@ -23,6 +23,10 @@ InputEvent::InputEvent(const InputEvent& other)
       modifiers(other.modifiers),
       mousePosition(other.mousePosition),
       delta(other.delta),
+      button(other.button),
+      clickCount(other.clickCount),
+      pressure(other.pressure),
+      reserved(other.reserved),
       character(other.character),
       keyCode(other.keyCode),
       displayIndex(other.displayIndex),
@@ -38,6 +42,10 @@ InputEvent& InputEvent::operator=(const InputEvent& other)
     modifiers = other.modifiers;
     mousePosition = other.mousePosition;
     delta = other.delta;
+    button = other.button;
+    clickCount = other.clickCount;
+    pressure = other.pressure;
+    reserved = other.reserved;
     character = other.character;
     keyCode = other.keyCode;
     displayIndex = other.displayIndex;

@@ -22,7 +22,8 @@ public:
     static constexpr int kIgnore = 11;
     static constexpr int kIgnoredByQueue = 16;
 
-    InputEvent() = default;
+    // An empty event (type 11, every field zero) of that display.
+    explicit InputEvent(int display = 0) : displayIndex(display) {}
     InputEvent(const InputEvent& other);
     InputEvent& operator=(const InputEvent& other);
     ~InputEvent();
@@ -31,13 +32,20 @@ public:
     void SetCommandName(const char* name);
     const char* GetCommandName() const { return m_CommandName; }
 
-    int type = kIgnore;
-    int modifiers = 0;
+    // The layout is fixed: the script-side event reads these fields in this
+    // order.
+    std::int32_t type = kIgnore;
+    std::int32_t modifiers = 0;
     Vector2f mousePosition;
     Vector2f delta;
+    // Pointer button and click count, pressure and a value kept for the GUI.
+    std::int32_t button = 0;
+    std::int32_t clickCount = 0;
+    float pressure = 0.0f;
+    float reserved = 0.0f;
     std::uint16_t character = 0;
-    int keyCode = 0;
-    int displayIndex = 0;
+    std::uint16_t keyCode = 0;
+    std::int32_t displayIndex = 0;
 
 private:
     char* m_CommandName = nullptr;

@@ -31,6 +31,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
@@ -310,6 +311,7 @@ bool CleanupPlayerEngine(bool forceQuit)
     CleanupEngine();
     if (IsScriptingRuntimeInitialized())
         CleanupScriptingRuntime();
+    ShutdownTouchState();
     CleanupPersistentManager();
     return true;
 }

@@ -218,7 +218,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingleScene(Scene& scene)
 {
-    HideOnScreenKeyboard();
+    HideTouchScreenKeyboard();
 
     // Survivors are protected from the unload by a header bit that only the
     // unload looks at; objects that already carried it keep it.

@@ -10,7 +10,7 @@ InputEvent MakeEvent(int type, int keyCode, int display = 0, const char* command
 {
     InputEvent event;
     event.type = type;
-    event.keyCode = keyCode;
+    event.keyCode = static_cast<std::uint16_t>(keyCode);
     event.displayIndex = display;
     event.SetCommandName(command);
     return event;
@@ -97,5 +97,35 @@ TEST(GUIEventManagerTest, QueueOwnsCopiesOfCommandNames)
     out.SetCommandName(nullptr);
     EXPECT_STREQ(copy.GetCommandName(), "Copy");
     EXPECT_EQ(out.GetCommandName(), nullptr);
+}
+TEST(InputEventTest, ADisplaysEmptyEventAndCopiesOfEveryField)
+{
+    const InputEvent empty(3);
+    EXPECT_EQ(empty.type, InputEvent::kIgnore);
+    EXPECT_EQ(empty.displayIndex, 3);
+    EXPECT_EQ(empty.modifiers, 0);
+    EXPECT_EQ(empty.clickCount, 0);
+    EXPECT_EQ(empty.pressure, 0.0f);
+    EXPECT_EQ(empty.GetCommandName(), nullptr);
+    const InputEvent copiedEmpty(empty);
+    EXPECT_EQ(copiedEmpty.GetCommandName(), nullptr);
+
+    InputEvent source(1);
+    source.type = InputEvent::kMouseDrag;
+    source.button = 1;
+    source.clickCount = 2;
+    source.pressure = 0.5f;
+    source.character = 'a';
+    source.SetCommandName("Copy");
+    InputEvent target(0);
+    target.SetCommandName("Old");
+    target = source;
+    EXPECT_EQ(target.button, 1);
+    EXPECT_EQ(target.clickCount, 2);
+    EXPECT_EQ(target.pressure, 0.5f);
+    EXPECT_EQ(target.character, 'a');
+    EXPECT_EQ(target.displayIndex, 1);
+    EXPECT_STREQ(target.GetCommandName(), "Copy");
+    EXPECT_NE(target.GetCommandName(), source.GetCommandName());
 }
 } // namespace

@@ -12,6 +12,9 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 #include "Runtime/Platform/iOS/Preferences.h"
+#include "Runtime/Platform/iOS/OnScreenKeyboard.h"
+#include "Runtime/Platform/iOS/Sensors.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlatformQueries.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -159,6 +162,8 @@ bool InitApplicationGraphics()
         s_Shell.gfxInited();
     if (!PlayerInitEngineGraphics())
         return FailStartup("gfx intialization failed");
+    StartMotionSensors();
+    ResetTouchState();
     return true;
 }
 
@@ -236,8 +241,10 @@ bool IsPauseMessageQueued()
 
 void UpdatePlayerInput()
 {
-    // Only while the player runs: the motion sensors and the per-frame touch
-    // update are read here once the host delivers them.
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    ReadMotionSensors();
+    UpdateTouchesForFrame();
 }
 
 void SetKeyboardShowPending()
@@ -247,9 +254,15 @@ void SetKeyboardShowPending()
 
 void ProcessPendingKeyboardShow()
 {
-    // The shell's keyboard view comes with the keyboard delegate; until then
-    // the request is only consumed.
+    if (!s_KeyboardShowPending)
+        return;
+    ShowTouchScreenKeyboard();
     s_KeyboardShowPending = false;
+}
+
+bool IsKeyboardShowPending()
+{
+    return s_KeyboardShowPending;
 }
 
 int SelectRenderingAPIsFrom(const std::int32_t* codes, int codeCount, int capacity, int* out)

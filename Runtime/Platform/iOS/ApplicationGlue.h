@@ -52,12 +52,13 @@ void NotifyApplicationWillResignActive();
 void NotifyApplicationDidBecomeActive();
 bool IsPauseMessageQueued();
 
-// Reads the motion sensors and advances the touches while the player runs.
-// Neither exists on the headless host yet.
+// Reads the motion sensors and advances the touches while the player runs
+// (pause state 0); nothing otherwise.
 void UpdatePlayerInput();
 // Shows the on-screen keyboard when it was configured since the last frame.
 void SetKeyboardShowPending();
 void ProcessPendingKeyboardShow();
+bool IsKeyboardShowPending();
 
 // The build settings' graphics API list as shell API numbers (16 -> 4 Metal,
 // 11 -> 3 OpenGL ES 3, 8 -> 2 OpenGL ES 2), at most capacity entries of the
