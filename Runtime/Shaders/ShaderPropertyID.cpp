@@ -78,21 +78,6 @@ std::int32_t ResolveForPrograms(const char* name)
 const int s_PropertyNamesRegistered =
     RegisterInitCleanupStatic(0, &InitShaderPropertyNames, &CleanupShaderPropertyNames, 0, nullptr);
 
-// The shader runtime's own start-up: tags first, then the keyword map.
-void InitShaderRuntimeNames(void*)
-{
-    InitShaderTags();
-    ShaderKeywordMap::Initialize();
-}
-
-void CleanupShaderRuntimeNames(void*)
-{
-    ShaderKeywordMap::Cleanup();
-    CleanupShaderTags();
-}
-
-const int s_ShaderRuntimeRegistered =
-    RegisterInitCleanupStatic(0, &InitShaderRuntimeNames, &CleanupShaderRuntimeNames, 0, nullptr);
 } // namespace
 
 void ShaderPropertyID::Init(std::int32_t& id, const char* name)
