@@ -32,11 +32,16 @@ std::int32_t GrabNameOf(std::int32_t grabName)
     return grabName == -1 ? DefaultGrabName() : grabName;
 }
 
+// The texture with scale (1, 1) and offset (0, 0).
 void BindGrabTexture(ShaderPropertySheet& sheet, std::int32_t id, const Texture* texture)
 {
+    const int width = s_Host->GetWidth(texture);
+    const int height = s_Host->GetHeight(texture);
+    sheet.SetTextureFromID(id, s_Host->GetTextureID(texture), width, height, width > 0 ? 1.0f / float(width) : 0.0f,
+                           height > 0 ? 1.0f / float(height) : 0.0f);
     const float scale[2] = {1.0f, 1.0f};
     const float offset[2] = {0.0f, 0.0f};
-    sheet.SetTextureWithScaleOffset(id, texture, scale, offset);
+    sheet.SetTextureScaleOffset(id, scale, offset);
 }
 } // namespace
 

@@ -44,6 +44,7 @@ public:
     virtual void ReleaseGrabTexture(Texture* texture) = 0;
     // The colour surface (the resolve surface when anti-aliased), or null.
     virtual RenderSurfaceBase* GetColorSurface(Texture* texture) const = 0;
+    virtual TextureID GetTextureID(const Texture* texture) const = 0;
     virtual int GetWidth(const Texture* texture) const = 0;
     virtual int GetHeight(const Texture* texture) const = 0;
 };
