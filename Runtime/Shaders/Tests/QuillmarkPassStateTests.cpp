@@ -9,6 +9,8 @@
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/QuillmarkPassState.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
@@ -396,4 +398,44 @@ TEST_F(QuillmarkPassStateTest, DeferredGrabsCopyTheDefaultTextureEveryTimeAndANa
     defaultGrab->Release();
     namedGrab->Release();
     SetGrabPassHost(nullptr);
+}
+
+TEST_F(QuillmarkPassStateTest, WarmingUpDrawsOneTriangleForEachListedVariantOfAKnownPassType)
+{
+    Quillmark::RuntimeShader shader;
+    auto* subShader = Quillmark::NewShaderRecord<Quillmark::SubShader>();
+    subShader->AddPass(MakePass({{"LightMode", "ShadowCaster"}}));
+    shader.AddSubShader(subShader);
+    ShaderErrors errors;
+    shader.ResolveDependencies(nullptr, nullptr, false, errors);
+    static Quillmark::RuntimeShader* s_Shader;
+    s_Shader = &shader;
+    ShaderAssetHooks hooks;
+    hooks.getRuntimeShader = [](Shader*) { return s_Shader; };
+    SetShaderAssetHooks(hooks);
+
+    ShaderVariantCollection collection;
+    ShaderVariantCollection::ShaderVariants entry;
+    entry.shader = reinterpret_cast<Shader*>(&shader);
+    // Shadow caster (8), a pass type no pass has (4), and one above 12.
+    entry.variants = {{Keys({kA}), 8}, {Keys({}), 4}, {Keys({}), 13}};
+    collection.m_Shaders.push_back(entry);
+    m_Device.ClearLog();
+    collection.WarmUp();
+    EXPECT_TRUE(collection.IsWarmedUp());
+    const std::string log = m_Device.GetLogText();
+    auto count = [&](const char* call) {
+        int n = 0;
+        for (std::size_t at = log.find(call); at != std::string::npos; at = log.find(call, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1, count("CountSetPassCall")) << log;
+    EXPECT_EQ(1, count("DrawBuffers")) << log;
+    EXPECT_EQ(1, count("BeginFrame")) << log;
+    EXPECT_EQ(1, count("EndFrame")) << log;
+
+    m_Device.ClearLog();
+    collection.WarmUp();
+    EXPECT_EQ(std::string::npos, m_Device.GetLogText().find("CountSetPassCall"));
 }
