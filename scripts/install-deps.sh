@@ -28,6 +28,8 @@ packages=(
   libmp3lame-dev
   # The 2D physics library.
   libbox2d-dev
+  # The shader language's scanner and grammar generators.
+  flex bison
   # The data builder reads its JSON descriptions.
   rapidjson-dev
   # The rigid-body physics kit stand-in stands on this (float build).
