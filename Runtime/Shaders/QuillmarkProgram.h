@@ -82,6 +82,9 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     const GpuProgramParameters& GetParameters() const { return m_Parameters; }
     const ChannelAssignments& GetChannels() const { return m_Channels; }
+    // The layout a loader builds before the GPU program exists.
+    GpuProgramParameters& GetParameters() { return m_Parameters; }
+    ChannelAssignments& GetChannels() { return m_Channels; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     int GetProgramType() const { return m_ProgramType; }
     // Empty once the GPU program exists.

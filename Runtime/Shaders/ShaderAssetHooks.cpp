@@ -38,3 +38,21 @@ void QueueShaderResetToDefault(Shader* shader)
     if (s_Hooks.queueResetToDefault != nullptr)
         s_Hooks.queueResetToDefault(shader);
 }
+
+bool GetSubProgramBlobEntry(Shader* shader, int index, const std::uint8_t*& begin, const std::uint8_t*& end)
+{
+    return shader != nullptr && s_Hooks.getSubProgramBlobEntry != nullptr &&
+           s_Hooks.getSubProgramBlobEntry(shader, index, begin, end);
+}
+
+const char* GetShaderAssetName(Shader* shader)
+{
+    if (shader == nullptr || s_Hooks.getShaderName == nullptr)
+        return "<unknown shader>";
+    return s_Hooks.getShaderName(shader);
+}
+
+int GetShaderInstanceID(Shader* shader)
+{
+    return shader != nullptr && s_Hooks.getInstanceID != nullptr ? s_Hooks.getInstanceID(shader) : 0;
+}

@@ -25,6 +25,12 @@ struct ShaderAssetHooks
     Shader* (*getErrorShader)() = nullptr;
     void (*queueRecompute)(Shader* shader) = nullptr;
     void (*queueResetToDefault)(Shader* shader) = nullptr;
+    // The byte range of entry index of the shader's decompressed sub-program
+    // blob; false when there is no blob or no such entry.
+    bool (*getSubProgramBlobEntry)(Shader* shader, int index, const std::uint8_t*& begin,
+                                   const std::uint8_t*& end) = nullptr;
+    const char* (*getShaderName)(Shader* shader) = nullptr;
+    int (*getInstanceID)(Shader* shader) = nullptr;
 };
 
 void SetShaderAssetHooks(const ShaderAssetHooks& hooks);
@@ -36,3 +42,7 @@ Quillmark::RuntimeShader* GetShaderRuntime(Shader* shader);
 Shader* GetErrorShader();
 void QueueShaderRecompute(Shader* shader);
 void QueueShaderResetToDefault(Shader* shader);
+bool GetSubProgramBlobEntry(Shader* shader, int index, const std::uint8_t*& begin, const std::uint8_t*& end);
+// "<unknown shader>" without a shader.
+const char* GetShaderAssetName(Shader* shader);
+int GetShaderInstanceID(Shader* shader);
