@@ -451,3 +451,10 @@ std::string DumpQuillmarkTokens(const char* text, std::size_t length, ShaderErro
     QuillmarkParseContext context(0, errors);
     return QuillmarkTokenDump(&context, text, length);
 }
+
+std::size_t CountQuillmarkTokens(const char* text, std::size_t length, ShaderErrors& errors)
+{
+    Mutex::AutoLock lock(s_ParseLock);
+    QuillmarkParseContext context(0, errors);
+    return QuillmarkCountTokens(&context, text, length);
+}

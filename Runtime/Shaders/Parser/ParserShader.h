@@ -207,5 +207,6 @@ bool ValidateChannelBinding(int source, int target);
 // The scanner alone over text: one line per token, "<line> <kind>" and the
 // token's value (text in quotes, numbers, keyword codes after '=').
 std::string DumpQuillmarkTokens(const char* text, std::size_t length, ShaderErrors& errors);
+std::size_t CountQuillmarkTokens(const char* text, std::size_t length, ShaderErrors& errors);
 // The SHADER name of the last parse.
 const std::string& GetParsedShaderName();

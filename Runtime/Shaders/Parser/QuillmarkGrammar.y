@@ -56,8 +56,6 @@ std::string TakeName(QuillmarkParseContext* ctx, char* text)
     int code;
     char* text;
     QmValue value;
-    QmColor color;
-    QmVector vector;
     unsigned combiner;
 }
 
@@ -77,8 +75,6 @@ std::string TakeName(QuillmarkParseContext* ctx, char* text)
 %token CONSTANTCOLOR COMBINE TEXGEN LIGHTMAPMODE TSONE QUAD DOUBLE LERP DOT3 DOT3RGBA
 
 %type <value> value toggle factor blendop cull_value comparison_value stencil_op_value mask
-%type <color> color
-%type <vector> vector_literal
 %type <code> switch modifier op source scalar_type vector_type matrix_type
 %type <combiner> combiner
 
@@ -107,11 +103,11 @@ attributes
 
 property
     : attributes IDENTIFIER '(' STRING ',' COLOR ')' '=' vector_literal
-        { ctx->EndProperty($2, $4, ParserProperty::kColor, $9, nullptr, 6); }
+        { ctx->EndProperty($2, $4, ParserProperty::kColor, ctx->vector, nullptr, 6); }
     | attributes IDENTIFIER '(' STRING ',' FLOATTYPE ')' '=' vector_literal
-        { ctx->EndProperty($2, $4, ParserProperty::kVector, $9, nullptr, 6); }
+        { ctx->EndProperty($2, $4, ParserProperty::kVector, ctx->vector, nullptr, 6); }
     | attributes IDENTIFIER '(' STRING ',' VECTOR ')' '=' vector_literal
-        { ctx->EndProperty($2, $4, ParserProperty::kVector, $9, nullptr, 6); }
+        { ctx->EndProperty($2, $4, ParserProperty::kVector, ctx->vector, nullptr, 6); }
     | attributes IDENTIFIER '(' STRING ',' FLOATTYPE ')' '=' NUMBER
         { ctx->EndProperty($2, $4, ParserProperty::kFloat, QmVector{{$9, 0, 0, 0}}, nullptr, 6); }
     | attributes IDENTIFIER '(' STRING ',' RANGE '(' NUMBER ',' NUMBER ')' ')' '=' NUMBER
@@ -138,8 +134,8 @@ texture_option
     ;
 
 vector_literal
-    : '(' NUMBER ',' NUMBER ',' NUMBER ',' NUMBER ')' { $$ = QmVector{{$2, $4, $6, $8}}; }
-    | '(' NUMBER ',' NUMBER ',' NUMBER ')' { $$ = QmVector{{$2, $4, $6, 1.0f}}; }
+    : '(' NUMBER ',' NUMBER ',' NUMBER ',' NUMBER ')' { ctx->vector = QmVector{{$2, $4, $6, $8}}; }
+    | '(' NUMBER ',' NUMBER ',' NUMBER ')' { ctx->vector = QmVector{{$2, $4, $6, 1.0f}}; }
     ;
 
 body
@@ -218,7 +214,7 @@ state_command
     | BINDCHANNELS '{' bind_list '}'
     | MATERIAL '{' { ctx->Push(); } material_items '}' { ctx->PopMaterial(); }
     | FOG '{' { ctx->Push(); } fog_items '}' { ctx->PopFog(); }
-    | COLOR color { QuillmarkParseContext::ToColor($2, ctx->Top().state.constantColor); }
+    | COLOR color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.constantColor); }
     | LIGHTING switch { ctx->Top().state.lighting = $2 != 0; }
     | SEPARATESPECULAR switch { ctx->Top().state.separateSpecular = $2 != 0; }
     | ALPHATOMASK toggle { ctx->Top().state.alphaToMask = QuillmarkParseContext::ToState($2); }
@@ -292,10 +288,10 @@ material_items
     ;
 
 material_item
-    : AMBIENT color { QuillmarkParseContext::ToColor($2, ctx->Top().state.ambient); }
-    | DIFFUSE color { QuillmarkParseContext::ToColor($2, ctx->Top().state.diffuse); }
-    | SPECULAR color { QuillmarkParseContext::ToColor($2, ctx->Top().state.specular); }
-    | EMISSION color { QuillmarkParseContext::ToColor($2, ctx->Top().state.emission); }
+    : AMBIENT color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.ambient); }
+    | DIFFUSE color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.diffuse); }
+    | SPECULAR color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.specular); }
+    | EMISSION color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.emission); }
     | SHININESS value { ctx->Top().state.shininess = QuillmarkParseContext::ToState($2); }
     ;
 
@@ -305,7 +301,7 @@ fog_items
     ;
 
 fog_item
-    : COLOR color { QuillmarkParseContext::ToColor($2, ctx->Top().state.fogColor); }
+    : COLOR color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.fogColor); }
     | MODE FOGMODE { ctx->Top().state.fogMode = $2; }
     | DENSITY value { ctx->Top().state.fogDensity = QuillmarkParseContext::ToState($2); }
     | RANGE value ',' value
@@ -360,7 +356,7 @@ stage_items
 stage_item
     : CONSTANTCOLOR color
         {
-            QuillmarkParseContext::ToColor($2, ctx->Stage().constantColor);
+            QuillmarkParseContext::ToColor(ctx->color, ctx->Stage().constantColor);
             ctx->Stage().hasConstantColor = true;
         }
     | COMBINE combiner { ctx->Stage().colorCombiner = ctx->Stage().alphaCombiner = $2; }
@@ -581,9 +577,9 @@ value
     ;
 
 color
-    : '(' value ',' value ',' value ',' value ')' { $$ = Color4($2, $4, $6, $8); }
-    | '(' value ',' value ',' value ')' { $$ = Color4($2, $4, $6, Literal(1.0f)); }
-    | BRACKETED { $$ = QmColor{{Literal(0), Literal(0), Literal(0), Literal(0)}, ctx->Bracketed($1).name}; }
+    : '(' value ',' value ',' value ',' value ')' { ctx->color = Color4($2, $4, $6, $8); }
+    | '(' value ',' value ',' value ')' { ctx->color = Color4($2, $4, $6, Literal(1.0f)); }
+    | BRACKETED { ctx->color = QmColor{{Literal(0), Literal(0), Literal(0), Literal(0)}, ctx->Bracketed($1).name}; }
     ;
 
 toggle

@@ -91,6 +91,10 @@ public:
     ParserSubProgram* SubProgram() { return m_SubProgram.get(); }
     void EndProgram(char* type);
     int textureCount = 0;
+    // The last colour and vector literal: every rule that reads one reduces
+    // right after it, so the parser's value stack stays one word wide.
+    QmColor color{};
+    QmVector vector{};
 
     QmValue Bracketed(char* name);
     static StateValue ToState(const QmValue& v)

@@ -25,3 +25,5 @@ int QuillmarkParseText(QuillmarkParseContext* context, const char* text, std::si
 // The scanner alone: one line per token ("<line> <kind> <value>").
 std::string QuillmarkTokenDump(QuillmarkParseContext* context, const char* text, std::size_t length);
 const char* QuillmarkTokenName(int token);
+// The scanner alone: the number of tokens.
+std::size_t QuillmarkCountTokens(QuillmarkParseContext* context, const char* text, std::size_t length);

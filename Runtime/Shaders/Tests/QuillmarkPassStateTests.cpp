@@ -439,3 +439,13 @@ TEST_F(QuillmarkPassStateTest, WarmingUpDrawsOneTriangleForEachListedVariantOfAK
     collection.WarmUp();
     EXPECT_EQ(std::string::npos, m_Device.GetLogText().find("CountSetPassCall"));
 }
+
+TEST_F(QuillmarkPassStateTest, TheParameterHashFollowsTheKeywordsAndTheVariantsValues)
+{
+    Quillmark::Pass* pass = MakePass({});
+    ShaderPropertySheet material(kMemShader);
+    const std::uint32_t plain = pass->ComputeParameterHash(Keys({}), &material, m_Context, nullptr);
+    EXPECT_EQ(plain, pass->ComputeParameterHash(Keys({}), &material, m_Context, nullptr));
+    EXPECT_NE(plain, pass->ComputeParameterHash(Keys({kA}), &material, m_Context, nullptr));
+    pass->Release();
+}
