@@ -107,6 +107,13 @@ void QuillmarkParseContext::Push()
     m_States.push_back(std::move(copy));
 }
 
+void QuillmarkParseContext::PushBlock()
+{
+    ParserState copy;
+    copy.state = m_States.back().state;
+    m_States.push_back(std::move(copy));
+}
+
 void QuillmarkParseContext::Pop()
 {
     if (m_States.size() > 1)
@@ -234,7 +241,7 @@ void QuillmarkParseContext::BeginSubShader()
 void QuillmarkParseContext::EndSubShader()
 {
     auto subShader = std::make_unique<ParserSubShader>();
-    subShader->tags = Top().tags;
+    subShader->tags = std::move(Top().tags);
     subShader->lod = Top().lod;
     subShader->passes = std::move(m_Passes);
     m_Passes.clear();
@@ -252,10 +259,11 @@ void QuillmarkParseContext::BeginPass()
 
 void QuillmarkParseContext::EndPass()
 {
+    // The pass's record is popped right after: its parts move.
     auto pass = std::make_unique<Quillmark::ParserPass>();
-    pass->name = Top().name;
+    pass->name = std::move(Top().name);
     pass->state = Top().state;
-    pass->tags = Top().tags;
+    pass->tags = std::move(Top().tags);
     pass->lod = Top().lod;
     for (int i = 0; i < 6; ++i)
         pass->programs[i] = std::move(m_Pending[i]);

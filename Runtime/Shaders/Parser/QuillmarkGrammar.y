@@ -212,8 +212,8 @@ state_command
     | TAGS '{' { ctx->BlockTags().clear(); } tag_list '}' { ctx->MergeTags(ctx->BlockTags(), ctx->Top().tags); }
     | GPUPROGRAMID NUMBER { ctx->Top().state.gpuProgramID = StateFloatToInt($2); }
     | BINDCHANNELS '{' bind_list '}'
-    | MATERIAL '{' { ctx->Push(); } material_items '}' { ctx->PopMaterial(); }
-    | FOG '{' { ctx->Push(); } fog_items '}' { ctx->PopFog(); }
+    | MATERIAL '{' { ctx->PushBlock(); } material_items '}' { ctx->PopMaterial(); }
+    | FOG '{' { ctx->PushBlock(); } fog_items '}' { ctx->PopFog(); }
     | COLOR color { QuillmarkParseContext::ToColor(ctx->color, ctx->Top().state.constantColor); }
     | LIGHTING switch { ctx->Top().state.lighting = $2 != 0; }
     | SEPARATESPECULAR switch { ctx->Top().state.separateSpecular = $2 != 0; }
@@ -269,7 +269,7 @@ state_command
             ctx->Top().state.offsetFactor = QuillmarkParseContext::ToState($2);
             ctx->Top().state.offsetUnits = QuillmarkParseContext::ToState($4);
         }
-    | STENCIL '{' { ctx->Push(); } stencil_items '}' { ctx->PopStencil(); }
+    | STENCIL '{' { ctx->PushBlock(); } stencil_items '}' { ctx->PopStencil(); }
     | PROGRAM STRING '{' sub_programs '}' { ctx->EndProgram($2); }
     ;
 
