@@ -49,7 +49,13 @@ Collider::Collider(MemoryLabel label) : Orvan::Component(label), m_Ignored(label
     m_ContactOffset = manager != nullptr ? manager->GetDefaultContactOffset() : 0.0f;
 }
 
-Collider::~Collider() = default;
+// A collider deleted without being deactivated first (a whole scene torn down
+// object by object) must still take its shape off the body, which would
+// otherwise hand the freed collider back when it releases its actor.
+Collider::~Collider()
+{
+    Cleanup();
+}
 
 Transform* Collider::GetTransformPtr() const
 {

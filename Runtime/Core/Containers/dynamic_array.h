@@ -55,7 +55,9 @@ public:
         resize_initialized(count, value);
     }
 
-    dynamic_array(std::initializer_list<T> values, MemoryLabel label = kMemDynamicArray) : m_Label(label)
+    // The element list always names its label: with a default, braces around
+    // a lone label ("ids{kMemFoo}") would make a one-element array of numbers.
+    dynamic_array(std::initializer_list<T> values, MemoryLabel label) : m_Label(label)
     {
         assign(values.begin(), values.end());
     }

@@ -23,6 +23,22 @@ TEST(DynamicArray, PushBackDoublesFromOne)
     EXPECT_EQ(array.get_memory_label(), kMemTempAlloc);
 }
 
+// Members written "name{kMemLabel}" once held the label as their only element.
+TEST(DynamicArray, BracesAroundALabelMakeAnEmptyArrayUnderThatLabel)
+{
+    struct Holder
+    {
+        dynamic_array<int> ints{kMemTempAlloc};
+        dynamic_array<std::uint8_t> bytes{kMemTempAlloc};
+    } holder;
+    EXPECT_TRUE(holder.ints.empty());
+    EXPECT_TRUE(holder.bytes.empty());
+    EXPECT_EQ(holder.ints.get_memory_label(), kMemTempAlloc);
+
+    const dynamic_array<int> listed({4, 5}, kMemTempAlloc);
+    EXPECT_EQ(listed.size(), 2u);
+}
+
 TEST(DynamicArray, ReserveIsExactAndResizesDoubleOnlyWhenAsked)
 {
     struct Case
