@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 constexpr int kTextureFormatCount = 62;
 constexpr int kRenderTextureFormatCount = 23;
@@ -129,12 +128,6 @@ struct GraphicsCaps
 
     int shaderLevel = 20;  // 20, 30, 40, 41 or 50
     int activeTier = 2;
-    // Shader hardware tier (0 to 2) that "hw_tier01" to "hw_tier03"
-    // sub-programs are meant for.
-    int shaderTier = 0;
-    // The sub-program names the OpenGL ES and core devices run contain one of
-    // these.
-    std::vector<std::string> subProgramNameFragments;
     int defaultStreamChannelMask = 4;  // channel bits that get default vertex streams
     float videoMemoryMB = 16.0f;
     bool usesMinusOneToOneClipDepth = false;

@@ -442,13 +442,13 @@ bool SubProgramMatchesDevice(int rendererCode, const char* name)
     if (rendererCode == 8 || rendererCode == 11 || rendererCode == 17)
     {
         bool any = false;
-        for (const std::string& fragment : caps.subProgramNameFragments)
-            any = any || contains(fragment.c_str());
+        for (int i = 0; i < caps.gles.shaderPlatformTagCount; ++i)
+            any = any || (caps.gles.shaderPlatformTags[i] != nullptr && contains(caps.gles.shaderPlatformTags[i]));
         if (!any)
             return false;
     }
-    if ((contains("hw_tier01") && caps.shaderTier != 0) || (contains("hw_tier02") && caps.shaderTier != 1) ||
-        (contains("hw_tier03") && caps.shaderTier != 2))
+    if ((contains("hw_tier01") && caps.activeTier != 0) || (contains("hw_tier02") && caps.activeTier != 1) ||
+        (contains("hw_tier03") && caps.activeTier != 2))
         return false;
     return true;
 }

@@ -172,7 +172,9 @@ TEST_F(QuillmarkParserTest, ReportsOfTheParse)
 
 TEST_F(QuillmarkParserTest, SubProgramsAreFilteredForTheDevice)
 {
-    GetGraphicsCaps().subProgramNameFragments = {"gles3"};
+    GetGraphicsCaps().gles.shaderPlatformTags[0] = "gles3 ";
+    GetGraphicsCaps().gles.shaderPlatformTagCount = 1;
+    GetGraphicsCaps().activeTier = 0;
     const std::string source =
         "Shader \"F\" { SubShader { Pass { Program \"vp\" { SubProgram \"d3d11 \" { \"x\" } SubProgram \"gles3 \" { "
         "Keywords { \"FOG_ON\" } Bind \"vertex\" Vertex ConstBuffer \"Globals\" 32 Vector 0 [_Color] "
@@ -203,8 +205,9 @@ TEST_F(QuillmarkParserTest, SubProgramsAreFilteredForTheDevice)
         const char* name;
         bool kept;
     } filters[] = {
-        {2, "d3d11", true}, {2, "gles3", false}, {11, "gles3", true}, {11, "metal", false},
-        {16, "anything", true}, {11, "gles3 hw_tier01", true}, {11, "gles3 hw_tier03", false},
+        {2, "d3d11 ", true}, {2, "gles3 ", false}, {11, "gles3 ", true}, {11, "gles3", false},
+        {11, "metal ", false}, {16, "anything", true}, {11, "gles3 hw_tier01 ", true},
+        {11, "gles3 hw_tier03 ", false},
     };
     for (const Filter& f : filters)
         EXPECT_EQ(f.kept, SubProgramMatchesDevice(f.renderer, f.name)) << f.renderer << " " << f.name;
