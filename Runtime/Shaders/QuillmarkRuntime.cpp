@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Containers/LabelledContainers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
@@ -58,18 +57,6 @@ std::string UpperTagValue(ShaderTagID value)
     return ToUpper(GetShaderTagName(value));
 }
 
-void InitShaderRuntimeStatics(void*)
-{
-    InitShaderRuntime(nullptr);
-}
-
-void CleanupShaderRuntimeStatics(void*)
-{
-    CleanupShaderRuntime(nullptr);
-}
-
-const int s_ShaderRuntimeRegistered =
-    RegisterInitCleanupStatic(0, &InitShaderRuntimeStatics, &CleanupShaderRuntimeStatics, 0, nullptr);
 } // namespace
 
 namespace Quillmark

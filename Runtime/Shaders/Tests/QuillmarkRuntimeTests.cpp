@@ -32,6 +32,8 @@ protected:
     void SetUp() override
     {
         RunInitCallbacks();
+        // The first runtime shader would reset a limit set before it.
+        InitGlobalMaximumLOD();
         SetCurrentShaderName("Test/Shader");
         s_Console.clear();
         m_PreviousHook = GetConsoleHook();
