@@ -11,6 +11,7 @@
 //   typetree        the type-tree target's record: its stored tree in every
 //                   format version, followed by its data
 //   gpuprogramdata  GPU program records, from minimal to every section
+//   quillmark       demo shader sources
 //   extractsection  program texts with stage sections, nested, unclosed and
 //                   look-alike blocks
 //   textureobjects  stored 2D textures of plain, block-compressed and
@@ -413,6 +414,40 @@ void GpuProgramSeeds()
     full.String("PerDraw").U32(1).U32(4).U32(0);
     Save("gpuprogramdata", "full", full.Get()[0], Bytes(full.Get().begin() + 1, full.Get().end()));
 }
+
+// Demo shaders: properties of every kind, fixed-function state, texture
+// stages, stencil, fog, grab and use passes, and GLSL sub-programs.
+void QuillmarkSeeds()
+{
+    static const char* const kDemos[][2] = {
+        {"unlit", "Shader \"Demo/Unlit\" {\n"
+                  "Properties { _Color (\"Tint\", Color) = (1, 1, 1, 1) [NoScaleOffset] _MainTex (\"Base\", 2D) = "
+                  "\"white\" {} _Cutoff (\"Cutoff\", Range(0, 1)) = 0.5 }\n"
+                  "SubShader { Tags { \"Queue\" = \"Transparent\" \"RenderType\" = \"Transparent\" } LOD 100\n"
+                  "Pass { Name \"BASE\" Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off ColorMask RGB\n"
+                  "Program \"vp\" { SubProgram \"gles3 \" { Keywords { \"FOG_ON\" } Bind \"vertex\" Vertex "
+                  "Vector 0 [_Color] SetTexture 0 [_MainTex] 2D 0 \"#version 300 es\n#ifdef VERTEX\nvoid main() "
+                  "{}\n#endif\n\" } }\n"
+                  "Program \"fp\" { SubProgram \"gles3 \" { \"#version 300 es\" } } } }\n"
+                  "Fallback \"Diffuse\" }\n"},
+        {"fixed", "// fixed function\nShader \"Demo/Fixed\" { Category { Tags { \"Queue\" = \"Geometry+1\" }\n"
+                  "Lighting On Material { Diffuse [_Color] Ambient (0.2, 0.2, 0.2) }\n"
+                  "SubShader { Fog { Mode Linear Color (0, 0, 0, 0) Range 1, 10 }\n"
+                  "Stencil { Ref 1 Comp Equal Pass Replace ZFailBack Keep }\n"
+                  "Pass { ZTest LEqual AlphaTest Greater [_Cutoff] BindChannels { Bind \"vertex\", vertex Bind "
+                  "\"texcoord\", texcoord0 }\n"
+                  "SetTexture [_MainTex] { constantColor (1, 1, 1, 0.5) combine texture * primary double, texture "
+                  "alpha * constant }\n"
+                  "SetTexture [_Detail] { combine previous lerp (texture) texture } }\n"
+                  "GrabPass { \"_Grabbed\" } UsePass \"Demo/Unlit/BASE\" } }\n"
+                  "/* nested /* comment */ here */\n#LINE 40\n}\n"},
+    };
+    const std::string folder = s_Out + "/quillmark";
+    mkdir(folder.c_str(), 0755);
+    for (const auto& demo : kDemos)
+        if (!WriteBytes(folder + "/" + demo[0], Bytes(demo[1], demo[1] + std::strlen(demo[1]))))
+            Fail("cannot write " + folder + "/" + demo[0]);
+}
 } // namespace
 
 // Sound files: a short WAV of each sample width, and the starts of an MPEG
@@ -674,6 +709,7 @@ int main(int argc, char** argv)
     ArchiveSeeds();
     TypeTreeSeeds();
     GpuProgramSeeds();
+    QuillmarkSeeds();
     ExtractSectionSeeds();
     RemotePayloadSeeds();
     TextureObjectSeeds();

@@ -2,11 +2,17 @@
 // everything after the check word, which the harness writes itself so that
 // the fuzzer does not spend its time guessing it. Nothing may read outside
 // the record, allocate from an unchecked count or bind a slot that does not
-// exist.
+// exist. A record read whole is also loaded as a sub-program on the null
+// device.
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Serialization/GpuProgramData.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/SubProgramLoading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartMainThreadMemory();
     // A full keyword map reports every further keyword.
     SetConsoleStream(nullptr);
+    RunInitCallbacks();
+    static GfxDeviceNull s_Device;
+    SetGfxDevice(&s_Device);
     return 0;
 }
 
@@ -36,5 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::unique_ptr<GpuProgramData> data = ReadGpuProgramData(begin, end);
     if (data != nullptr && data->m_Channels.m_TargetMask >> kGpuProgramChannelSlotCount != 0)
         __builtin_trap();
+    if (data != nullptr)
+    {
+        dynamic_array<std::int32_t> ids;
+        Quillmark::DeleteShaderRecord(LoadSubProgramFromBlob(*data, &ids, nullptr));
+    }
     return 0;
 }

@@ -31,6 +31,8 @@ packages=(
   # URL loading over HTTP(S); the system-font stand-in's faces (DejaVu, and
   # a CJK fallback).
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  # The shader language's scanner and grammar generators.
+  flex bison
   # The data builder reads its JSON descriptions.
   rapidjson-dev
   # The rigid-body physics kit stand-in stands on this (float build).

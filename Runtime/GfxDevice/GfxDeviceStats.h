@@ -35,6 +35,8 @@ public:
         std::uint32_t dynamicBatchedVertices = 0;
         std::uint32_t furtherCounters[8] = {};
         std::uint32_t setPassCalls = 0;
+        // Copies of the target into grab textures (counted by the caller).
+        std::uint32_t grabs = 0;
         std::uint64_t unnamedCounter = 0;
         std::uint64_t dynamicBatchTicks = 0;
         // Kept by the threaded client across its resets.

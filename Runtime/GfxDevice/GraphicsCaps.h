@@ -153,6 +153,13 @@ struct GraphicsCaps
     bool hasMultiSampleAutoResolve = false;
     bool featureFlagA = false;
     bool featureFlagB = true;
+    // Blend capabilities a pass's blend state may need: source or
+    // destination colour as a factor, separate alpha factors, subtract and
+    // logical operations.
+    bool hasBlendColorFactor = true;
+    bool hasSeparateAlphaBlend = true;
+    bool hasBlendSubtract = true;
+    bool hasBlendLogicOps = false;
     bool hasBlendMinMax = false;
     bool hasBlendAdvanced = false;
     bool hasBlendAdvancedCoherent = false;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
 
 #include <cstring>
 #include <map>
@@ -78,21 +79,10 @@ std::int32_t ResolveForPrograms(const char* name)
 const int s_PropertyNamesRegistered =
     RegisterInitCleanupStatic(0, &InitShaderPropertyNames, &CleanupShaderPropertyNames, 0, nullptr);
 
-// The shader runtime's own start-up: tags first, then the keyword map.
-void InitShaderRuntimeNames(void*)
-{
-    InitShaderTags();
-    ShaderKeywordMap::Initialize();
-}
-
-void CleanupShaderRuntimeNames(void*)
-{
-    ShaderKeywordMap::Cleanup();
-    CleanupShaderTags();
-}
-
+// The shader runtime's own start-up (tags, then the keyword map).
 const int s_ShaderRuntimeRegistered =
-    RegisterInitCleanupStatic(0, &InitShaderRuntimeNames, &CleanupShaderRuntimeNames, 0, nullptr);
+    RegisterInitCleanupStatic(0, &InitShaderRuntime, &CleanupShaderRuntime, 0, nullptr);
+
 } // namespace
 
 void ShaderPropertyID::Init(std::int32_t& id, const char* name)

@@ -1,0 +1,532 @@
+#include "Runtime/Shaders/QuillmarkPassState.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint32_t kHashSeed = 0x9747B28Cu;
+constexpr int kMaxResolveRounds = 10;
+
+std::uint8_t ClampByte(float value, int low, int high)
+{
+    return std::uint8_t(std::clamp(StateFloatToInt(value), low, high));
+}
+
+bool IsUserProperty(std::int32_t id)
+{
+    return id >= 0 && id < 0x40000000;
+}
+} // namespace
+
+float StateValue::Resolve(const ShaderPropertySheet* local, const ShaderPropertySheet* global) const
+{
+    if (name == -1)
+        return value;
+    const ShaderPropertyLookup found = LookupFloatProperty(local, global, name);
+    return found.value != nullptr ? *static_cast<const float*>(found.value) : 0.0f;
+}
+
+std::int32_t StateFloatToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return std::int32_t(value);
+}
+
+std::int32_t ComputeStateKey(const dynamic_array<std::int32_t>& stateIds, const ShaderPropertySheet* local,
+                             const ShaderPropertySheet* global)
+{
+    if (stateIds.empty())
+        return 0;
+    dynamic_array<std::uint32_t> values(kMemTempAlloc);
+    values.reserve(stateIds.size());
+    for (std::int32_t id : stateIds)
+    {
+        const ShaderPropertyLookup found = LookupFloatProperty(local, global, id);
+        std::uint32_t bits = 0;
+        if (found.value != nullptr)
+            std::memcpy(&bits, found.value, 4);
+        values.push_back(bits);
+    }
+    return std::int32_t(MurmurHash2A(values.data(), values.size() * 4, kHashSeed));
+}
+
+namespace Quillmark
+{
+PassState::PassState()
+    : m_DeviceStates(kMemDynamicArray), m_StatePropertyIds(kMemDynamicArray), m_ProgramPropertyIds(kMemDynamicArray),
+      m_Unsupported(kMemDynamicArray)
+{
+}
+
+PassState::~PassState()
+{
+    for (Program*& program : m_Programs)
+    {
+        if (program != nullptr)
+            program->Release(kMemShader);
+        program = nullptr;
+    }
+}
+
+PassStateDescriptors PassState::BuildDescriptors(const ShaderPropertySheet* local,
+                                                 const ShaderPropertySheet* global) const
+{
+    auto resolve = [&](const StateValue& v) { return v.Resolve(local, global); };
+    PassStateDescriptors d;
+    d.blend.renderTargetWriteMask = ClampByte(resolve(blend[kColorMask]), 0, 15);
+    d.blend.srcBlend = ClampByte(resolve(blend[kSrcFactor]), 0, 10);
+    d.blend.dstBlend = ClampByte(resolve(blend[kDstFactor]), 0, 10);
+    d.blend.srcBlendAlpha = ClampByte(resolve(blend[kSrcFactorAlpha]), 0, 10);
+    d.blend.dstBlendAlpha = ClampByte(resolve(blend[kDstFactorAlpha]), 0, 10);
+    d.blend.blendOp = ClampByte(resolve(blend[kBlendOp]), 0, 35);
+    d.blend.blendOpAlpha = ClampByte(resolve(blend[kBlendOpAlpha]), 0, 35);
+    d.blend.alphaToMask = resolve(blend[kAlphaToMask]) != 0.0f ? 1 : 0;
+
+    d.depth.depthWrite = resolve(depthWrite) != 0.0f ? 1 : 0;
+    d.depth.depthFunc = std::clamp(StateFloatToInt(resolve(depthFunc)), 0, 8);
+
+    const int cull = std::clamp(StateFloatToInt(resolve(cullMode)), 0, 2);
+    d.raster.cullMode = cull;
+    d.raster.depthBias = float(StateFloatToInt(resolve(depthOffsetUnits)));
+    d.raster.slopeScaledDepthBias = resolve(depthOffsetFactor);
+
+    d.stencil = GfxStencilState{};
+    d.stencil.readMask = ClampByte(resolve(stencilReadMask), 0, 255);
+    d.stencil.writeMask = ClampByte(resolve(stencilWriteMask), 0, 255);
+    const StencilGroup* front = &stencil[kStencilFront];
+    const StencilGroup* back = &stencil[kStencilBack];
+    if (!stencil[kStencilBoth].IsUnset())
+    {
+        // The generic group serves the faces the cull mode leaves drawn.
+        const StencilGroup* both = &stencil[kStencilBoth];
+        if (cull == 0)
+            front = back = both;
+        else if (cull == 1)
+            back = both;
+        else
+            front = both;
+    }
+    auto fill = [&](const StencilGroup& group, std::uint8_t& func, std::uint8_t& pass, std::uint8_t& fail,
+                    std::uint8_t& depthFail) {
+        if (group.IsUnset())
+            return;
+        func = ClampByte(resolve(group.comparison), 0, 8);
+        pass = ClampByte(resolve(group.pass), 0, 7);
+        fail = ClampByte(resolve(group.fail), 0, 7);
+        depthFail = ClampByte(resolve(group.depthFail), 0, 7);
+        d.stencil.stencilEnable = 1;
+    };
+    fill(*front, d.stencil.stencilFuncFront, d.stencil.stencilPassOpFront, d.stencil.stencilFailOpFront,
+         d.stencil.stencilZFailOpFront);
+    fill(*back, d.stencil.stencilFuncBack, d.stencil.stencilPassOpBack, d.stencil.stencilFailOpBack,
+         d.stencil.stencilZFailOpBack);
+    return d;
+}
+
+bool PassState::CreateDeviceStates(std::int32_t key, const ShaderPropertySheet* local,
+                                   const ShaderPropertySheet* global)
+{
+    for (const DeviceStateEntry& entry : m_DeviceStates)
+        if (entry.key == key)
+            return false;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    const PassStateDescriptors d = BuildDescriptors(local, global);
+    DeviceStateEntry entry;
+    entry.key = key;
+    entry.blend = device->CreateBlendState(d.blend);
+    entry.depth = device->CreateDepthState(d.depth);
+    entry.raster = device->CreateRasterState(d.raster);
+    entry.stencil = device->CreateStencilState(d.stencil);
+    m_DeviceStates.push_back(entry);
+    return true;
+}
+
+const DeviceStateEntry* PassState::FindDeviceStates(std::int32_t key) const
+{
+    for (const DeviceStateEntry& entry : m_DeviceStates)
+        if (entry.key == key)
+            return &entry;
+    for (const DeviceStateEntry& entry : m_DeviceStates)
+        if (entry.key == 0)
+            return &entry;
+    return nullptr;
+}
+
+void PassState::CollectStateProperties(const ShaderPropertySheet& defaults, dynamic_array<std::int32_t>& shaderIds)
+{
+    m_StatePropertyIds.clear();
+    m_PropertyDependent = false;
+    auto take = [&](const StateValue& v) {
+        if (!IsUserProperty(v.name))
+            return;
+        if (std::find(m_StatePropertyIds.begin(), m_StatePropertyIds.end(), v.name) != m_StatePropertyIds.end())
+            return;
+        m_StatePropertyIds.push_back(v.name);
+        if (std::find(shaderIds.begin(), shaderIds.end(), v.name) == shaderIds.end())
+            shaderIds.push_back(v.name);
+        if (defaults.Find(kShaderPropFloat, v.name) < 0)
+            m_PropertyDependent = true;
+    };
+    for (int i : {kSrcFactor, kDstFactor, kSrcFactorAlpha, kDstFactorAlpha, kColorMask, kAlphaToMask, kBlendOp,
+                  kBlendOpAlpha})
+        take(blend[i]);
+    for (const StateValue* v : {&depthWrite, &depthFunc, &cullMode, &depthOffsetUnits, &depthOffsetFactor,
+                                &stencilReadMask, &stencilWriteMask})
+        take(*v);
+    for (const StencilGroup& group : stencil)
+        for (const StateValue* v : {&group.comparison, &group.pass, &group.fail, &group.depthFail})
+            take(*v);
+}
+
+void PassState::AddProgram(int stage, Program* program)
+{
+    if (program == nullptr || stage < 0 || stage >= kProgramStageCount)
+        return;
+    if (!program->HasVariants())
+    {
+        m_BrokenProgram = true;
+        return;
+    }
+    program->AddRef();
+    if (m_Programs[stage] != nullptr)
+        m_Programs[stage]->Release(kMemShader);
+    m_Programs[stage] = program;
+    const ShaderKeywordSetList& unsupported = program->GetUnsupportedList();
+    m_UnsupportedLock.LockWrite();
+    MergeKeywordSets(m_Unsupported, unsupported);
+    m_UnsupportedLock.UnlockWrite();
+    program->ReleaseUnsupportedList();
+    program->UpdateShadowVariantsFlag();
+}
+
+bool PassState::HasShadowVariants() const
+{
+    for (const Program* program : m_Programs)
+        if (program != nullptr && program->HasShadowVariants())
+            return true;
+    return false;
+}
+
+const ShaderKeywordSetList& PassState::GetUnsupportedList() const
+{
+    m_UnsupportedLock.LockRead();
+    return m_Unsupported;
+}
+
+bool PassState::IsStateSupported() const
+{
+    if (m_BrokenProgram)
+        return false;
+    GfxBlendState b;
+    if (!m_DeviceStates.empty() && FindDeviceStates(0) != nullptr)
+    {
+        b = FindDeviceStates(0)->blend->sourceState;
+    }
+    else
+    {
+        const ShaderPassContext* context = GetGlobalShaderPassContext();
+        const ShaderPropertySheet* global = context != nullptr ? &context->properties : nullptr;
+        b = BuildDescriptors(global, global).blend;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    // Factor codes: 2 destination colour, 3 source colour, 4 one minus
+    // destination colour, 6 one minus source colour.
+    if ((b.dstBlend == 4 || b.dstBlend == 2 || b.srcBlend == 3 || b.srcBlend == 6) && !caps.hasBlendColorFactor)
+        return false;
+    if (!caps.hasSeparateAlphaBlend &&
+        (b.srcBlendAlpha != b.srcBlend || b.dstBlendAlpha != b.dstBlend || b.blendOpAlpha != b.blendOp))
+        return false;
+    for (int op : {int(b.blendOp), int(b.blendOpAlpha)})
+    {
+        if ((op == 1 || op == 2) && !caps.hasBlendSubtract)
+            return false;
+        if ((op == 3 || op == 4) && !caps.hasBlendMinMax)
+            return false;
+    }
+    if (b.blendOp >= 5 && b.blendOp <= 20 && !caps.hasBlendLogicOps)
+        return false;
+    if (b.blendOp >= 21 && b.blendOp <= 35 && (!caps.hasBlendAdvanced || b.blendOpAlpha != b.blendOp))
+        return false;
+    if (b.blendOpAlpha >= 21 && b.blendOpAlpha <= 35 && b.blendOp != b.blendOpAlpha)
+        return false;
+    return true;
+}
+
+void PassState::MergeUnsupportedFromPrograms()
+{
+    for (Program* program : m_Programs)
+    {
+        if (program == nullptr)
+            continue;
+        const ShaderKeywordSetList& unsupported = program->GetUnsupportedList();
+        m_UnsupportedLock.LockWrite();
+        MergeKeywordSets(m_Unsupported, unsupported);
+        m_UnsupportedLock.UnlockWrite();
+        program->ReleaseUnsupportedList();
+    }
+}
+
+bool PassState::AnyProgramHoldsUnsupported() const
+{
+    const ShaderKeywordSetList& unsupported = GetUnsupportedList();
+    bool holds = false;
+    for (const Program* program : m_Programs)
+        if (program != nullptr && program->HasAnyVariantOf(unsupported))
+            holds = true;
+    ReleaseUnsupportedList();
+    return holds;
+}
+
+bool PassState::RemoveUnsupportedVariants()
+{
+    if (!AnyProgramHoldsUnsupported())
+        return false;
+    ShaderKeywordSetList unsupported(kMemTempAlloc);
+    {
+        const ShaderKeywordSetList& list = GetUnsupportedList();
+        unsupported = list;
+        ReleaseUnsupportedList();
+    }
+    for (Program* program : m_Programs)
+    {
+        if (program == nullptr)
+            continue;
+        program->RemoveVariants(unsupported);
+        if (program->GetVariantCount() == 0)
+            m_BrokenProgram = true;
+    }
+    return true;
+}
+
+bool PassState::ResolveVariants(const ShaderKeywordSet& keywords, bool jobified, SubProgram** out, bool& refused)
+{
+    int rounds = 0;
+    bool failed = false;
+    refused = false;
+    for (;;)
+    {
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+        {
+            Program* program = m_Programs[stage];
+            if (program == nullptr)
+                continue;
+            ShaderKeywordSet matched;
+            int status = kSubProgramOK;
+            SubProgram* subProgram = program->GetSubProgram(keywords, matched, status);
+            if (status != kSubProgramRefused)
+            {
+                out[stage] = subProgram;
+                continue;
+            }
+            for (Program* each : m_Programs)
+            {
+                if (each == nullptr)
+                    continue;
+                each->MarkUnsupported(keywords);
+                each->MarkUnsupported(matched);
+            }
+            std::fill(out, out + kProgramStageCount, nullptr);
+            refused = true;
+            if (++rounds < kMaxResolveRounds)
+                stage = -1;
+            else
+                failed = true;
+        }
+        if (!refused)
+            break;
+        MergeUnsupportedFromPrograms();
+        const bool holds = AnyProgramHoldsUnsupported();
+        if (!holds || jobified)
+        {
+            if (holds)
+                ReportLogEntry("ShaderProgram is unsupported, but because jobified rendering is enabled the "
+                               "ShaderProgram can not be removed.",
+                               0, "", 0, kLogModeWarning, 0);
+            if (m_BrokenProgram || failed)
+                return false;
+            break;
+        }
+        RemoveUnsupportedVariants();
+        if (m_BrokenProgram)
+            failed = true;
+        if (rounds >= kMaxResolveRounds)
+            return false;
+        std::fill(out, out + kProgramStageCount, nullptr);
+    }
+    SubProgram* vertex = out[1];
+    SubProgram* fragment = out[2];
+    if (vertex != nullptr || fragment == nullptr)
+        return true;
+    const GpuProgram* gpuProgram = fragment->GetGpuProgram();
+    return !(gpuProgram != nullptr && gpuProgram->GetKind() == 6);
+}
+
+const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPropertySheet* local,
+                                           ShaderPassContext& context, Shader* shader, Pass&, SubProgram** out)
+{
+    SubProgram* resolved[kProgramStageCount] = {};
+    bool refused = false;
+    if (!ResolveVariants(context.keywords, context.jobifiedRendering, resolved, refused))
+    {
+        // The error shader's programs draw instead, and the shader asset
+        // re-validates or replaces the shader at its next step.
+        std::fill(resolved, resolved + kProgramStageCount, nullptr);
+        RuntimeShader* errorShader = GetShaderRuntime(GetErrorShader());
+        if (errorShader != nullptr && errorShader->GetSubShaderCount() > 0 &&
+            errorShader->GetActiveSubShader().GetPassCount() > 0)
+        {
+            const PassState& errorState = errorShader->GetActiveSubShader().GetPass(0)->GetState();
+            for (int stage = 0; stage < kProgramStageCount; ++stage)
+            {
+                Program* program = errorState.GetProgram(stage);
+                if (program == nullptr || program->GetVariantCount() == 0)
+                    continue;
+                resolved[stage] = program->GetVariant(0);
+                resolved[stage]->EnsureGpuProgram();
+            }
+        }
+        if (refused)
+            QueueShaderRecompute(shader);
+        else
+            QueueShaderResetToDefault(shader);
+    }
+    if (out != nullptr)
+        std::copy(resolved, resolved + kProgramStageCount, out);
+
+    GfxDevice& device = *GetGfxDevice();
+    const ShaderPropertySheet* global = &context.properties;
+    GpuProgramSet programs;
+    GpuProgramParameterRecords parameters;
+    for (int stage = 0; stage < kProgramStageCount; ++stage)
+    {
+        if (resolved[stage] == nullptr)
+            continue;
+        programs.programs[stage] = resolved[stage]->GetGpuProgram();
+        parameters.parameters[stage] = &resolved[stage]->GetParameters();
+    }
+    if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+    {
+        dynamic_array<std::uint8_t> values[kProgramStageCount] = {
+            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
+            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
+            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc)};
+        GpuProgramPreparedValues prepared;
+        const ShaderPropertySheetSource source(local, global);
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+        {
+            if (resolved[stage] == nullptr)
+                continue;
+            resolved[stage]->GetParameters().PrepareValues(source, values[stage], nullptr, nullptr);
+            prepared.values[stage] = values[stage].data();
+        }
+        threadable->SetShadersThreadable(programs, &parameters, &prepared);
+    }
+    else
+    {
+        device.SetShadersMainThread(programs, &parameters);
+    }
+
+    PassStateDescriptors built;
+    const DeviceBlendState* blendState;
+    const DeviceDepthState* depthState;
+    const DeviceRasterState* rasterState;
+    const DeviceStencilState* stencilState;
+    const DeviceStateEntry* entry = m_PropertyDependent ? nullptr : FindDeviceStates(stateKey);
+    if (entry != nullptr)
+    {
+        blendState = entry->blend;
+        depthState = entry->depth;
+        rasterState = entry->raster;
+        stencilState = entry->stencil;
+    }
+    else
+    {
+        built = BuildDescriptors(local, global);
+        blendState = device.CreateBlendState(built.blend);
+        depthState = device.CreateDepthState(built.depth);
+        rasterState = device.CreateRasterState(built.raster);
+        stencilState = device.CreateStencilState(built.stencil);
+    }
+    device.SetBlendState(blendState);
+    device.SetDepthState(depthState);
+    device.SetRasterState(rasterState);
+    const int reference = StateFloatToInt(stencilRef.Resolve(local, global));
+    if (context.setPassStencilState)
+        device.SetStencilState(stencilState, reference);
+    else
+        device.SetStencilRefBits(std::uint32_t(reference));
+    return resolved[1] != nullptr ? &resolved[1]->GetChannels() : nullptr;
+}
+} // namespace Quillmark
+
+const ChannelAssignments* ApplyPassPrograms(Quillmark::Pass& pass, std::int32_t stateKey,
+                                            const ShaderPropertySheet* local, ShaderPassContext& context,
+                                            Shader* shader, GrabRecordMap* grabRecords, Quillmark::SubProgram** out)
+{
+    GetGfxDevice()->CountSetPassCall();
+    const ChannelAssignments* channels = nullptr;
+    bool bound = false;
+    switch (pass.GetKind())
+    {
+    case Quillmark::Pass::kGrab:
+        if (grabRecords != nullptr)
+            ApplyDeferredGrab(pass.m_GrabTextureName, context, *grabRecords);
+        else
+            ApplyImmediateGrab(pass.m_GrabTextureName, context);
+        break;
+    case Quillmark::Pass::kNormal:
+        channels = pass.GetState().Apply(stateKey, local, context, shader, pass, out);
+        bound = true;
+        break;
+    default: break;
+    }
+    if (!bound && out != nullptr)
+        std::fill(out, out + Quillmark::kProgramStageCount, nullptr);
+    return channels;
+}
+
+namespace Quillmark
+{
+std::uint32_t Pass::ComputeParameterHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* local,
+                                         const ShaderPassContext& context, Shader*)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    const Pass* self = this;
+    std::uint8_t head[24] = {};
+    std::memcpy(head, &self, sizeof(self));
+    std::memcpy(head + 8, keywords.m_Bits, 16);
+    buffer.assign(head, head + 24);
+    const ShaderPropertySheetSource source(local, &context.properties);
+    for (int stage = 0; stage < kProgramStageCount; ++stage)
+    {
+        Program* program = m_State.GetProgram(stage);
+        if (program == nullptr)
+            continue;
+        ShaderKeywordSet matched;
+        int status = kSubProgramOK;
+        if (SubProgram* subProgram = program->GetSubProgram(keywords, matched, status))
+            subProgram->GetParameters().PrepareValues(source, buffer, nullptr, nullptr);
+    }
+    return MurmurHash2A(buffer.data(), buffer.size(), kHashSeed);
+}
+} // namespace Quillmark

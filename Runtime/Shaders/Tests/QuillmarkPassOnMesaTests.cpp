@@ -1,0 +1,152 @@
+// A runtime shader pass applied on the OpenGL ES device over the real
+// driver: its programs bound with the material's colour and its blend state
+// set, a quad drawn over a cleared target and read back.
+
+#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr const char* kTintProgram = "#version 300 es\n"
+                                     "#ifdef VERTEX\n"
+                                     "in vec4 in_POSITION0;\n"
+                                     "void main() { gl_Position = in_POSITION0; }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "uniform highp vec4 _PassTint;\n"
+                                     "out highp vec4 c;\n"
+                                     "void main() { c = _PassTint; }\n"
+                                     "#endif\n";
+
+class QuillmarkPassOnMesa : public GLESOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        RunInitCallbacks();
+        GLESOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&Collect);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        SetConsoleHook(previous);
+        ASSERT_NE(nullptr, device);
+        SetRealGfxDevice(device.get());
+        SetGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        if (device)
+            EXPECT_EQ(GLenum(GL_NO_ERROR), device->Api().api.glGetError());
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+} // namespace
+
+TEST_F(QuillmarkPassOnMesa, AnAlphaBlendedPassDrawsTheMaterialColourOverTheTarget)
+{
+    const std::int32_t tint = ShaderPropertyID::Lookup("_PassTint");
+    auto* pass = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kNormal));
+    for (int stage : {1, 2})
+    {
+        auto* program = NewThreadSharedObject<Quillmark::Program>(kMemShader, 1, stage);
+        program->SetGpuProgramID(0);
+        program->AddSubProgram(Quillmark::NewShaderRecord<Quillmark::SubProgram>(
+            kGpuProgramTypeGLES3, kTintProgram, std::strlen(kTintProgram),
+            &pass->GetState().GetProgramPropertyIds(), ShaderKeywordSet{}));
+        pass->GetState().AddProgram(stage, program);
+        program->Release(kMemShader);
+    }
+    Quillmark::PassState& state = pass->GetState();
+    // Blend SrcAlpha OneMinusSrcAlpha, ZTest Always, ZWrite Off, Cull Off.
+    state.blend[Quillmark::PassState::kSrcFactor] = 5.0f;
+    state.blend[Quillmark::PassState::kDstFactor] = 10.0f;
+    state.blend[Quillmark::PassState::kSrcFactorAlpha] = 5.0f;
+    state.blend[Quillmark::PassState::kDstFactorAlpha] = 10.0f;
+    state.blend[Quillmark::PassState::kColorMask] = 15.0f;
+    state.depthFunc = 8.0f;
+    state.depthWrite = 0.0f;
+    state.cullMode = 0.0f;
+    ShaderPassContext context(kMemShader);
+    state.CreateDeviceStates(0, &context.properties, &context.properties);
+
+    ShaderPropertySheet material(kMemShader);
+    const Vector4f color(1.0f, 0.5f, 0.0f, 0.25f);
+    material.SetVector(tint, color, 0);
+
+    const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+    device->SetRenderTargets(
+        MakeRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+    device->SetViewport(RectInt{0, 0, width, height});
+    const float clear[4] = {0.0f, 0.2f, 1.0f, 1.0f};
+    device->Clear(kGfxClearAll, clear, 1.0f, 0);
+
+    Quillmark::SubProgram* bound[Quillmark::kProgramStageCount] = {};
+    const ChannelAssignments* channels = ApplyPassPrograms(*pass, 0, &material, context, nullptr, nullptr, bound);
+    ASSERT_NE(nullptr, channels);
+    ASSERT_NE(nullptr, bound[1]);
+    ASSERT_NE(nullptr, bound[1]->GetGpuProgram());
+    ASSERT_TRUE(bound[1]->GetGpuProgram()->IsSupported());
+    // The program's parameter ids reached the pass's collection.
+    ASSERT_EQ(1u, state.GetProgramPropertyIds().size());
+    EXPECT_EQ(tint, state.GetProgramPropertyIds()[0]);
+
+    const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    GfxBuffer* indexBuffer = device->CreateIndexBuffer();
+    device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
+    device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    GfxVertexStream stream{vertices, 12};
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+
+    device->FinishRendering();
+    const FrameImage screen = ReadShellBackBuffer();
+    ASSERT_EQ(std::size_t(width) * height * 4, screen.rgba.size());
+    const auto& pixels = screen.rgba;
+    // The cleared colour as the target stored it, then the blend.
+    const float a = color.w;
+    const float source[4] = {color.x, color.y, color.z, color.w};
+    int expected[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        const float target = std::round(clear[c] * 255.0f) / 255.0f;
+        expected[c] = int(std::lround((source[c] * a + target * (1.0f - a)) * 255.0f));
+    }
+    int wrong = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (std::abs(int(pixels[i]) - expected[i % 4]) > 1)
+            ++wrong;
+    EXPECT_EQ(0, wrong) << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " "
+                        << int(pixels[3]) << ", expected " << expected[0] << " " << expected[1] << " "
+                        << expected[2] << " " << expected[3];
+
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indexBuffer);
+    pass->Release();
+}
