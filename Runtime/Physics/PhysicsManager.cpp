@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -75,10 +76,38 @@ void LogError(const char* message, int instanceID = 0)
     ReportLogEntry(message, 0, kSourceFile, 0, kLogError, instanceID);
 }
 
+void CallLoopStep(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+
+void PoseSyncHook() { CallLoopStep(s_LoopHooks.poseSync); }
+void SimulationStepHook() { CallLoopStep(s_LoopHooks.simulationStep); }
+void InterpolationHook() { CallLoopStep(s_LoopHooks.interpolation); }
+void ClothHook()
+{
+    CallLoopStep(s_LoopHooks.clothStep);
+    CallLoopStep(s_LoopHooks.clothCleanup);
+}
+void TimeStoppedHook() { GetPhysicsManagerPtr(); }
+
+void SetPlayerLoopSlots(bool installed)
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.PhysicsTimeStopped = installed ? &TimeStoppedHook : nullptr;
+    hooks.PhysicsFirstFixedStep = installed ? &PoseSyncHook : nullptr;
+    hooks.PhysicsFixedUpdate = installed ? &SimulationStepHook : nullptr;
+    hooks.PhysicsAfterFixedSteps = installed ? &InterpolationHook : nullptr;
+    hooks.PhysicsBeforeRender = installed ? &ClothHook : nullptr;
+}
+
 void InstallLoopHooks()
 {
-    // Empty until the fixed-step simulation provides the steps.
+    // The player loop's slots stay installed; the steps behind them are
+    // empty until the fixed-step simulation provides them.
     s_LoopHooks = PhysicsLoopHooks{};
+    SetPlayerLoopSlots(true);
 }
 } // namespace
 
@@ -180,6 +209,7 @@ void CleanupPhysics()
 {
     GlobalCallbacks::Get().levelObjectsUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     ReleasePhysXRaycast();
+    SetPlayerLoopSlots(false);
     s_LoopHooks = PhysicsLoopHooks{};
     if (s_State.physics != nullptr)
     {
