@@ -259,7 +259,7 @@ TEST_F(PhysicsBindingsTest, NullAndDestroyedReceiversRaise)
 {
     GameObject& gameObject = MakeObject(Vector3f(0, 0, 0), {"Rigidbody"});
     ScriptingObjectPtr bodyWrapper = Wrapper(BodyOf(gameObject));
-    DestroyObjectHighLevel(&BodyOf(gameObject));
+    DestroyObject(&BodyOf(gameObject));
     EXPECT_EQ(Raised([&] { Rigidbody_set_isKinematic(bodyWrapper, 1); }), "NullReferenceException: ");
     EXPECT_EQ(Raised([&] { Collider_set_enabled(nullptr, 1); }), "NullReferenceException: ");
     Vector3f value;

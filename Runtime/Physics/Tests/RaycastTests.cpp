@@ -129,3 +129,12 @@ TEST_F(RaycastTest, SpheresAndBodies)
     EXPECT_FLOAT_EQ(hit.distance, 3.0f);
     EXPECT_EQ(GetIRaycast()->GetHitGameObject(hit), &ball);
 }
+
+TEST_F(RaycastTest, DestroyedWidgetsAreNotHit)
+{
+    BoxCollider& box = MakeBox(Vector3f(0, 0, 0));
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(3), 1u);
+    DestroyObject(&box.GetGameObject());
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(3), 0u);
+    EXPECT_EQ(m_Manager->RaycastAll(Along(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), -1, 0, kInfinity).size(), 0u);
+}
