@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
@@ -182,6 +183,31 @@ bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDista
         return false;
     }
 }
+// The point of the geometry nearest to a local point (the point itself when
+// inside) and how deep inside it lies (0 outside).
+Vec3 ClosestPoint(const Geometry& g, const Vec3& p, float& depth)
+{
+    depth = 0.0f;
+    if (g.type == kGeometrySphere || g.type == kGeometryCapsule)
+    {
+        const float h = g.type == kGeometryCapsule ? g.halfHeight : 0.0f;
+        const Vec3 axis{std::clamp(p.x, -h, h), 0.0f, 0.0f};
+        const Vec3 offset = Sub(p, axis);
+        const float length = std::sqrt(Dot(offset, offset));
+        if (length <= g.radius)
+        {
+            depth = g.radius - length;
+            return p;
+        }
+        return Add(axis, Scale(offset, g.radius / length));
+    }
+    const Vec3 half = g.halfExtents;
+    const Vec3 clamped{std::clamp(p.x, -half.x, half.x), std::clamp(p.y, -half.y, half.y),
+                       std::clamp(p.z, -half.z, half.z)};
+    if (clamped.x == p.x && clamped.y == p.y && clamped.z == p.z)
+        depth = std::min({half.x - std::fabs(p.x), half.y - std::fabs(p.y), half.z - std::fabs(p.z)});
+    return clamped;
+}
 } // namespace
 
 struct ShapeInternal
@@ -320,6 +346,48 @@ bool Shape::containsPoint(const Vec3& point) const
     float t;
     Vec3 n;
     return RayGeometry(m_Geometry, local, {1.0f, 0.0f, 0.0f}, 0.0f, t, n) && t == 0.0f;
+}
+
+bool Shape::sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirection, float distance, SweepHit& hit,
+                        bool reportInitialOverlap) const
+{
+    const Pose pose = getGlobalPose();
+    float depth;
+    const Vec3 local = Rotate(Conjugate(pose.q), Sub(centre, pose.p));
+    const Vec3 nearest = ClosestPoint(m_Geometry, local, depth);
+    const Vec3 gap = Sub(local, nearest);
+    const float gapLength = std::sqrt(Dot(gap, gap));
+    if (depth > 0.0f || gapLength <= radius)
+    {
+        if (!reportInitialOverlap)
+            return false;
+        hit.initialOverlap = true;
+        hit.position = Add(pose.p, Rotate(pose.q, nearest));
+        hit.distance = -(radius - gapLength + depth);
+        hit.normal = gapLength > 0.0f ? Rotate(pose.q, Scale(gap, 1.0f / gapLength)) : Scale(unitDirection, -1.0f);
+        return true;
+    }
+    if (!(distance > 0.0f))
+        return false;
+    // Bullet's convex cast does the sweep itself.
+    btSphereShape sphere(radius);
+    const btVector3 from(centre.x, centre.y, centre.z);
+    const btVector3 to = from + btVector3(unitDirection.x, unitDirection.y, unitDirection.z) * distance;
+    btCollisionWorld::ClosestConvexResultCallback result(from, to);
+    btCollisionObject& object = m_Internal->object;
+    btCollisionWorld::objectQuerySingle(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), &object,
+                                        object.getCollisionShape(), object.getWorldTransform(), result, 0.0f);
+    if (!result.hasHit())
+        return false;
+    hit.initialOverlap = false;
+    hit.distance = result.m_closestHitFraction * distance;
+    hit.position = {result.m_hitPointWorld.x(), result.m_hitPointWorld.y(), result.m_hitPointWorld.z()};
+    btVector3 normal = result.m_hitNormalWorld;
+    if (normal.length2() > 0.0f)
+        normal.normalize();
+    hit.normal = {normal.x(), normal.y(), normal.z()};
+    return true;
 }
 
 // ---- Actors
@@ -656,6 +724,51 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     if (count > 0)
         buffer.processTouches(buffer.m_Touches, count);
     return buffer.hasBlock;
+}
+
+namespace
+{
+struct KitOverlapCallback final : btBroadphaseAabbCallback
+{
+    FilterData filterData;
+    std::uint32_t queryFlags = 0;
+    QueryFilterCallback* filter = nullptr;
+    Shape** out = nullptr;
+    std::uint32_t capacity = 0;
+    std::uint32_t count = 0;
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* shape = static_cast<Shape*>(object->getUserPointer());
+        const RigidActor& actor = *shape->getActor();
+        if ((shape->getFlags() & kShapeSceneQuery) == 0)
+            return true;
+        const std::uint32_t typeBit = actor.getType() == kActorRigidStatic ? kQueryStatic : kQueryDynamic;
+        if ((queryFlags & typeBit) == 0)
+            return true;
+        QueryHitType type = kQueryBlock;
+        if ((queryFlags & kQueryPreFilter) != 0 && filter != nullptr)
+            type = filter->preFilter(filterData, *shape, actor);
+        if (type != kQueryNone && count < capacity)
+            out[count++] = shape;
+        return true;
+    }
+};
+} // namespace
+
+std::uint32_t Scene::overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
+                                std::uint32_t queryFlags, QueryFilterCallback* filter)
+{
+    KitOverlapCallback callback;
+    callback.filterData = filterData;
+    callback.queryFlags = queryFlags;
+    callback.filter = filter;
+    callback.out = out;
+    callback.capacity = capacity;
+    m_Internal->broadphase.aabbTest(btVector3(box.minimum.x, box.minimum.y, box.minimum.z),
+                                    btVector3(box.maximum.x, box.maximum.y, box.maximum.z), callback);
+    return callback.count;
 }
 
 // ---- Physics, foundation, backends

@@ -33,6 +33,13 @@ struct Bounds
     Vec3 minimum, maximum;
 };
 
+struct SweepHit
+{
+    Vec3 position, normal;
+    float distance = 0.0f;
+    bool initialOverlap = false;
+};
+
 struct FilterData
 {
     std::uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
@@ -129,6 +136,12 @@ public:
     static Bounds ComputeWorldBounds(const Geometry& geometry, const Pose& pose, float inflation);
     // Whether a world point lies inside or on the shape.
     bool containsPoint(const Vec3& point) const;
+    // Sweeps a sphere from centre along the unit direction for distance. A
+    // sphere touching the shape at the start hits with initialOverlap set
+    // and distance minus its penetration depth, when reportInitialOverlap
+    // is set; otherwise it reports nothing.
+    bool sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirection, float distance,
+                     SweepHit& hit, bool reportInitialOverlap) const;
 
     void* userData = nullptr;
 
@@ -361,6 +374,12 @@ public:
     // inside hit at distance 0. Returns whether a blocking hit was found.
     bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastBuffer& buffer,
                  const FilterData& filterData, std::uint32_t queryFlags, QueryFilterCallback* filter);
+    // Box overlap: the shapes whose world boxes meet the box. The pre-filter
+    // sees every candidate that passes the query flags; those it answers
+    // with touch or block are written to out, at most capacity of them.
+    // Returns the number written.
+    std::uint32_t overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
+                             std::uint32_t queryFlags, QueryFilterCallback* filter);
 private:
     friend class Physics;
     friend class Shape;

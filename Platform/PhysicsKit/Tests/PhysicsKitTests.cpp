@@ -149,6 +149,61 @@ TEST_F(KitFixture, ShapesOutsideQueryFlagsAreSkipped)
     EXPECT_EQ(scene->getNbActors(kActorRigidStatic | kActorRigidDynamic), 2u);
 }
 
+TEST_F(KitFixture, SphereSweepsAcrossGeometries)
+{
+    Shape* box = AddStatic({0, 0, 5}, Box(0.5f));
+    Shape* sphere = AddStatic({3, 0, 5}, Geometry{kGeometrySphere, {}, 1.0f});
+    Shape* capsule = AddStatic({-3, 0, 5}, Geometry{kGeometryCapsule, {}, 0.5f, 1.0f});
+    struct Case
+    {
+        Shape* shape;
+        Vec3 start;
+        float distance;
+        bool overlaps;
+        bool hits;
+        float expected; // hit distance, or minus the depth of an initial overlap
+    };
+    const Case cases[] = {
+        {box, {0, 0, 0}, 10.0f, true, true, 4.25f},
+        {box, {0, 0, 0}, 4.0f, true, false, 0.0f},
+        {sphere, {3, 0, 0}, 10.0f, true, true, 3.75f},
+        {capsule, {-4.2f, 0, 0}, 10.0f, true, true, 4.2772f}, // the end cap: 5 - sqrt(0.75^2 - 0.2^2)
+        {box, {0, 0, 4.35f}, 1.0f, true, true, -0.1f},      // touching at the start
+        {box, {0, 0, 5.0f}, 1.0f, true, true, -0.75f},      // centre inside: half size plus radius
+        {box, {0, 0, 5.0f}, 1.0f, false, false, 0.0f},      // overlaps not asked for
+        {box, {2, 0, 0}, 10.0f, true, false, 0.0f},         // passes beside
+    };
+    for (const Case& c : cases)
+    {
+        SweepHit hit;
+        const bool found = c.shape->sweepSphere(c.start, 0.25f, {0, 0, 1}, c.distance, hit, c.overlaps);
+        EXPECT_EQ(found, c.hits) << c.start.x << " " << c.start.z;
+        if (found)
+        {
+            EXPECT_NEAR(hit.distance, c.expected, 2e-3f) << c.start.x << " " << c.start.z;
+            EXPECT_EQ(hit.initialOverlap, c.expected <= 0.0f);
+        }
+    }
+}
+
+TEST_F(KitFixture, BoxOverlapFindsShapesWhoseBoxesMeet)
+{
+    Shape* near = AddStatic({0, 0, 0}, Box(0.5f));
+    AddStatic({5, 0, 0}, Box(0.5f));
+    AddStatic({0, 0, 1.2f}, Box(0.5f), kShapeSimulation); // not a query shape
+    RigidDynamic* body = physics->createRigidDynamic(Pose{Quat{}, {0, 1.2f, 0}});
+    Shape* moving = body->createShape(Box(0.5f), material, 11);
+    scene->addActor(*body);
+    Shape* found[4] = {};
+    const Bounds box{{-0.6f, -0.6f, -0.6f}, {0.8f, 0.8f, 0.8f}};
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryStatic, nullptr), 1u);
+    EXPECT_EQ(found[0], near);
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryStatic | kQueryDynamic, nullptr), 2u);
+    EXPECT_EQ(scene->overlapBox(box, found, 1, {}, kQueryStatic | kQueryDynamic, nullptr), 1u);
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryDynamic, nullptr), 1u);
+    EXPECT_EQ(found[0], moving);
+}
+
 TEST_F(KitFixture, GeometryChangesRebuildTheQueryShapeAndBounds)
 {
     Shape* shape = AddStatic({0, 0, 0}, Box(0.5f));
