@@ -108,6 +108,7 @@ private:
 };
 
 struct ShapeInternal;
+struct ActorInternal;
 
 class Shape
 {
@@ -224,6 +225,9 @@ private:
     Scene* m_Scene = nullptr;
     std::uint32_t m_ActorFlags = 0;
     std::vector<std::unique_ptr<Shape>> m_Shapes;
+    // The actor's simulation body, rebuilt at the next step once marked.
+    std::unique_ptr<ActorInternal> m_Internal;
+    bool m_SimulationDirty = true;
 };
 
 class RigidStatic final : public RigidActor
@@ -272,6 +276,7 @@ public:
 
 private:
     friend class Physics;
+    friend class Scene;
     RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose) {}
     void wakeUpIfDynamic() override;
 
@@ -368,7 +373,12 @@ public:
     float getBounceThreshold() const { return m_BounceThreshold; }
     void setBounceThreshold(float t) { m_BounceThreshold = t; }
     std::uint32_t getFlags() const { return m_Flags; }
-    void fetchResults(bool block) { (void)block; }
+    // Advances the simulation by one step of elapsedTime; the results reach
+    // the actors at fetchResults. Queries must not run in between.
+    void simulate(float elapsedTime);
+    // Writes the step's poses, velocities and sleep states back to the
+    // dynamic actors. True when a step's results were fetched.
+    bool fetchResults(bool block);
 
     // Casts a ray of unit direction up to distance. Shapes the ray starts
     // inside hit at distance 0. Returns whether a blocking hit was found.

@@ -204,6 +204,54 @@ TEST_F(KitFixture, BoxOverlapFindsShapesWhoseBoxesMeet)
     EXPECT_EQ(found[0], moving);
 }
 
+TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
+{
+    AddStatic({0, 0, 0}, Box(0.5f), kShapeSimulation | kShapeSceneQuery);
+    RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {0, 2.5f, 0}});
+    ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation | kShapeSceneQuery);
+    ball->updateMassAndInertia(1.0f);
+    scene->addActor(*ball);
+    EXPECT_FALSE(ball->isSleeping()) << "actors enter a scene awake";
+    EXPECT_FALSE(scene->fetchResults(true)) << "nothing simulated yet";
+
+    const float dt = 0.02f;
+    for (int step = 0; step < 10; ++step)
+    {
+        scene->simulate(dt);
+        EXPECT_TRUE(scene->fetchResults(true));
+    }
+    EXPECT_NEAR(2.5f - ball->getGlobalPose().p.y, 9.81f * dt * dt * 55.0f, 1e-4f);
+    EXPECT_NEAR(ball->getLinearVelocity().y, -9.81f * dt * 10.0f, 1e-4f);
+
+    for (int step = 0; step < 140; ++step)
+    {
+        scene->simulate(dt);
+        scene->fetchResults(true);
+    }
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.02f);
+    EXPECT_NEAR(ball->getGlobalPose().p.x, 0.0f, 1e-3f);
+
+    // Without gravity and awake, a body keeps its velocity.
+    RigidDynamic* drifter = physics->createRigidDynamic(Pose{Quat{}, {10, 10, 0}});
+    drifter->createShape(Box(0.5f), material, kShapeSimulation);
+    drifter->setActorFlag(kActorDisableGravity, true);
+    scene->addActor(*drifter);
+    drifter->setLinearVelocity({1, 0, 0});
+    scene->simulate(0.5f);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getGlobalPose().p.x, 10.5f, 1e-4f);
+    EXPECT_NEAR(drifter->getGlobalPose().p.y, 10.0f, 1e-6f);
+
+    // A kinematic body goes to its target and pushes nothing by itself.
+    drifter->setRigidBodyFlag(kRigidBodyKinematic, true);
+    drifter->setKinematicTarget(Pose{Quat{}, {20, 10, 0}});
+    scene->simulate(dt);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getGlobalPose().p.x, 20.0f, 1e-6f);
+    Pose target;
+    EXPECT_FALSE(drifter->getKinematicTarget(target));
+}
+
 TEST_F(KitFixture, GeometryChangesRebuildTheQueryShapeAndBounds)
 {
     Shape* shape = AddStatic({0, 0, 0}, Box(0.5f));
