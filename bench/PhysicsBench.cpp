@@ -4,9 +4,6 @@
 // rayTest collecting every hit over the same 500 boxes in a bare collision
 // world, in the same run.
 
-#include "Platform/ManagedRuntime/ManagedObject.h"
-#include "Platform/ManagedRuntime/ScriptingClass.h"
-#include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -23,6 +20,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Tests/Support/PhysicsManagedClasses.h"
 #include "bench/RatioReporter.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -56,49 +54,6 @@ Vector3f TouchOrigin(int& i)
     i = (i + 37) % kWidgetCount;
     const Vector3f p = WidgetPosition(i);
     return Vector3f(p.x + 0.2f, p.y - 0.3f, -10.0f);
-}
-
-class EngineObject : public System::Object
-{
-    ORVAN_SCRIPTING_CLASS(EngineObject)
-public:
-    void* m_CachedPtr;
-};
-class EngineComponent : public EngineObject
-{
-    ORVAN_SCRIPTING_CLASS(EngineComponent)
-};
-class EngineCollider : public EngineComponent
-{
-    ORVAN_SCRIPTING_CLASS(EngineCollider)
-};
-class EngineBoxCollider : public EngineCollider
-{
-    ORVAN_SCRIPTING_CLASS(EngineBoxCollider)
-};
-
-void RegisterManagedClasses()
-{
-    ScriptingImagePtr engine = CreateScriptingImage("OrvanEngine.dll");
-    ScriptingClassPtr object;
-    {
-        Scripting::ClassBuilder<EngineObject> builder(engine, "OrvanEngine", "Object",
-                                                      GetScriptingCorlibClasses().m_Object);
-        ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
-        object = builder.Register();
-    }
-    ScriptingClassPtr component = Scripting::RegisterClass<EngineComponent>(engine, "OrvanEngine", "Component", object);
-    ScriptingClassPtr collider = Scripting::RegisterClass<EngineCollider>(engine, "OrvanEngine", "Collider", component);
-    Scripting::RegisterClass<EngineBoxCollider>(engine, "OrvanEngine", "BoxCollider", collider);
-    ScriptingClassDefinition hit;
-    hit.m_Namespace = "OrvanEngine";
-    hit.m_Name = "RaycastHit";
-    hit.m_Parent = GetScriptingCorlibClasses().m_ValueType;
-    hit.m_Kind = ScriptingTypeKind::ValueType;
-    hit.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
-    hit.m_InstanceSize = 2 * sizeof(void*) + sizeof(ScriptingRaycastHit);
-    hit.m_ValueSize = sizeof(ScriptingRaycastHit);
-    RegisterScriptingClass(engine, hit);
 }
 
 void StartEngine()
@@ -202,7 +157,7 @@ int main(int argc, char** argv)
     static const char* const kArgs[] = {"bench_physics"};
     if (!InitializeScriptingRuntime("", "", 1, kArgs))
         return 1;
-    RegisterManagedClasses();
+    PhysicsManagedClasses::Register();
     {
         // The engine library of this program holds only what it needs; what
         // the managers miss in it is of no concern here.

@@ -1,9 +1,6 @@
 #include "Runtime/Physics/PhysicsBindings.h"
 
-#include "Platform/ManagedRuntime/ManagedObject.h"
-#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
-#include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/InternalCallBindings.h"
@@ -15,6 +12,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Tests/Support/PhysicsManagedClasses.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,69 +21,12 @@
 
 namespace
 {
-// Layouts of the engine's managed classes the bindings touch, until the
-// managed library provides them.
-class EngineObject : public System::Object
-{
-    ORVAN_SCRIPTING_CLASS(EngineObject)
-public:
-    void* m_CachedPtr;
-};
-class EngineComponent : public EngineObject
-{
-    ORVAN_SCRIPTING_CLASS(EngineComponent)
-};
-class EngineCollider : public EngineComponent
-{
-    ORVAN_SCRIPTING_CLASS(EngineCollider)
-};
-class EngineBoxCollider : public EngineCollider
-{
-    ORVAN_SCRIPTING_CLASS(EngineBoxCollider)
-};
-class EngineSphereCollider : public EngineCollider
-{
-    ORVAN_SCRIPTING_CLASS(EngineSphereCollider)
-};
-class EngineRigidbody : public EngineComponent
-{
-    ORVAN_SCRIPTING_CLASS(EngineRigidbody)
-};
-class EngineCollision : public System::Object
-{
-    ORVAN_SCRIPTING_CLASS(EngineCollision)
-};
-
 void RegisterEngineTestClasses()
 {
     static bool s_Registered = false;
-    if (s_Registered)
-        return;
+    if (!s_Registered)
+        PhysicsManagedClasses::Register();
     s_Registered = true;
-    ScriptingImagePtr image = CreateScriptingImage("OrvanEngine.dll");
-    ScriptingClassPtr object;
-    {
-        Scripting::ClassBuilder<EngineObject> builder(image, "OrvanEngine", "Object",
-                                                      GetScriptingCorlibClasses().m_Object);
-        ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
-        object = builder.Register();
-    }
-    ScriptingClassPtr component = Scripting::RegisterClass<EngineComponent>(image, "OrvanEngine", "Component", object);
-    ScriptingClassPtr collider = Scripting::RegisterClass<EngineCollider>(image, "OrvanEngine", "Collider", component);
-    Scripting::RegisterClass<EngineBoxCollider>(image, "OrvanEngine", "BoxCollider", collider);
-    Scripting::RegisterClass<EngineSphereCollider>(image, "OrvanEngine", "SphereCollider", collider);
-    Scripting::RegisterClass<EngineRigidbody>(image, "OrvanEngine", "Rigidbody", component);
-    Scripting::RegisterClass<EngineCollision>(image, "OrvanEngine", "Collision", GetScriptingCorlibClasses().m_Object);
-
-    ScriptingClassDefinition hit;
-    hit.m_Namespace = "OrvanEngine";
-    hit.m_Name = "RaycastHit";
-    hit.m_Parent = GetScriptingCorlibClasses().m_ValueType;
-    hit.m_Kind = ScriptingTypeKind::ValueType;
-    hit.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
-    hit.m_InstanceSize = 2 * sizeof(void*) + sizeof(ScriptingRaycastHit);
-    hit.m_ValueSize = sizeof(ScriptingRaycastHit);
-    RegisterScriptingClass(image, hit);
 }
 
 std::string Raised(const std::function<void()>& call)
