@@ -408,6 +408,25 @@ struct TolerancesScale
     float length = 1.0f, mass = 1000.0f, speed = 10.0f;
 };
 
+// The byte streams cooking writes to and mesh creation reads from.
+class OutputStream
+{
+public:
+    virtual std::uint32_t write(const void* source, std::uint32_t count) = 0;
+
+protected:
+    ~OutputStream() = default;
+};
+
+class InputStream
+{
+public:
+    virtual std::uint32_t read(void* destination, std::uint32_t count) = 0;
+
+protected:
+    ~InputStream() = default;
+};
+
 class Foundation;
 
 class Physics
