@@ -6,6 +6,11 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
@@ -182,6 +187,31 @@ bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDista
         return false;
     }
 }
+// The point of the geometry nearest to a local point (the point itself when
+// inside) and how deep inside it lies (0 outside).
+Vec3 ClosestPoint(const Geometry& g, const Vec3& p, float& depth)
+{
+    depth = 0.0f;
+    if (g.type == kGeometrySphere || g.type == kGeometryCapsule)
+    {
+        const float h = g.type == kGeometryCapsule ? g.halfHeight : 0.0f;
+        const Vec3 axis{std::clamp(p.x, -h, h), 0.0f, 0.0f};
+        const Vec3 offset = Sub(p, axis);
+        const float length = std::sqrt(Dot(offset, offset));
+        if (length <= g.radius)
+        {
+            depth = g.radius - length;
+            return p;
+        }
+        return Add(axis, Scale(offset, g.radius / length));
+    }
+    const Vec3 half = g.halfExtents;
+    const Vec3 clamped{std::clamp(p.x, -half.x, half.x), std::clamp(p.y, -half.y, half.y),
+                       std::clamp(p.z, -half.z, half.z)};
+    if (clamped.x == p.x && clamped.y == p.y && clamped.z == p.z)
+        depth = std::min({half.x - std::fabs(p.x), half.y - std::fabs(p.y), half.z - std::fabs(p.z)});
+    return clamped;
+}
 } // namespace
 
 struct ShapeInternal
@@ -198,6 +228,33 @@ struct SceneInternal
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     std::vector<RaycastHit> touches;
+
+    // The simulation has a world of its own: one body per actor, its
+    // simulation shapes one compound shifted by the centre of mass.
+    btCollisionDispatcher simulationDispatcher{&configuration};
+    btDbvtBroadphase simulationBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld simulation{&simulationDispatcher, &simulationBroadphase, &solver, &configuration};
+    bool stepped = false;
+};
+
+struct ActorInternal
+{
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    Vec3 centreOfMass;
+    btDiscreteDynamicsWorld* world = nullptr;
+    // Bullet files a body under static or moving when it enters the world.
+    bool enteredFixed = false;
+
+    ~ActorInternal() { Remove(); }
+    void Remove()
+    {
+        if (world != nullptr && body != nullptr)
+            world->removeRigidBody(body.get());
+        world = nullptr;
+    }
 };
 
 // ---- Material
@@ -255,6 +312,7 @@ void Shape::Rebuild()
     m_Internal->inWorld = false;
     m_Internal->object.setCollisionShape(shape.get());
     m_Internal->shape = std::move(shape);
+    m_Actor->m_SimulationDirty = true;
     SyncPose();
     if (wasInWorld)
     {
@@ -279,11 +337,13 @@ void Shape::setGeometry(const Geometry& geometry)
 void Shape::setFlags(std::uint8_t flags)
 {
     m_Flags = flags;
+    m_Actor->m_SimulationDirty = true;
 }
 
 void Shape::setLocalPose(const Pose& pose)
 {
     m_LocalPose = pose;
+    m_Actor->m_SimulationDirty = true;
     SyncPose();
 }
 
@@ -322,6 +382,48 @@ bool Shape::containsPoint(const Vec3& point) const
     return RayGeometry(m_Geometry, local, {1.0f, 0.0f, 0.0f}, 0.0f, t, n) && t == 0.0f;
 }
 
+bool Shape::sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirection, float distance, SweepHit& hit,
+                        bool reportInitialOverlap) const
+{
+    const Pose pose = getGlobalPose();
+    float depth;
+    const Vec3 local = Rotate(Conjugate(pose.q), Sub(centre, pose.p));
+    const Vec3 nearest = ClosestPoint(m_Geometry, local, depth);
+    const Vec3 gap = Sub(local, nearest);
+    const float gapLength = std::sqrt(Dot(gap, gap));
+    if (depth > 0.0f || gapLength <= radius)
+    {
+        if (!reportInitialOverlap)
+            return false;
+        hit.initialOverlap = true;
+        hit.position = Add(pose.p, Rotate(pose.q, nearest));
+        hit.distance = -(radius - gapLength + depth);
+        hit.normal = gapLength > 0.0f ? Rotate(pose.q, Scale(gap, 1.0f / gapLength)) : Scale(unitDirection, -1.0f);
+        return true;
+    }
+    if (!(distance > 0.0f))
+        return false;
+    // Bullet's convex cast does the sweep itself.
+    btSphereShape sphere(radius);
+    const btVector3 from(centre.x, centre.y, centre.z);
+    const btVector3 to = from + btVector3(unitDirection.x, unitDirection.y, unitDirection.z) * distance;
+    btCollisionWorld::ClosestConvexResultCallback result(from, to);
+    btCollisionObject& object = m_Internal->object;
+    btCollisionWorld::objectQuerySingle(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), &object,
+                                        object.getCollisionShape(), object.getWorldTransform(), result, 0.0f);
+    if (!result.hasHit())
+        return false;
+    hit.initialOverlap = false;
+    hit.distance = result.m_closestHitFraction * distance;
+    hit.position = {result.m_hitPointWorld.x(), result.m_hitPointWorld.y(), result.m_hitPointWorld.z()};
+    btVector3 normal = result.m_hitNormalWorld;
+    if (normal.length2() > 0.0f)
+        normal.normalize();
+    hit.normal = {normal.x(), normal.y(), normal.z()};
+    return true;
+}
+
 // ---- Actors
 
 RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose)
@@ -331,6 +433,7 @@ RigidActor::RigidActor(Physics& physics, ActorType type, const Pose& pose)
 
 RigidActor::~RigidActor()
 {
+    m_Internal.reset();
     m_Shapes.clear();
 }
 
@@ -346,6 +449,7 @@ void RigidActor::setGlobalPose(const Pose& pose, bool wake)
 Shape* RigidActor::createShape(const Geometry& geometry, Material* material, std::uint8_t flags)
 {
     m_Shapes.push_back(std::unique_ptr<Shape>(new Shape(*this, geometry, material, flags)));
+    m_SimulationDirty = true;
     Shape* shape = m_Shapes.back().get();
     if (m_Scene != nullptr)
     {
@@ -359,6 +463,7 @@ void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
 {
     m_Shapes.erase(std::remove_if(m_Shapes.begin(), m_Shapes.end(), [&](const auto& s) { return s.get() == &shape; }),
                    m_Shapes.end());
+    m_SimulationDirty = true;
     if (wakeOnLostTouch)
         wakeUpIfDynamic();
 }
@@ -517,6 +622,8 @@ void Scene::addActor(RigidActor& actor)
         return;
     actor.m_Scene = this;
     m_Actors.push_back(&actor);
+    // Actors enter a scene awake.
+    actor.wakeUpIfDynamic();
     for (auto& shape : actor.m_Shapes)
     {
         shape->SyncPose();
@@ -535,6 +642,9 @@ void Scene::removeActor(RigidActor& actor)
             m_Internal->world.removeCollisionObject(&shape->m_Internal->object);
             shape->m_Internal->inWorld = false;
         }
+    if (actor.m_Internal != nullptr)
+        actor.m_Internal->Remove();
+    actor.m_SimulationDirty = true;
     m_Actors.erase(std::remove(m_Actors.begin(), m_Actors.end(), &actor), m_Actors.end());
     actor.m_Scene = nullptr;
 }
@@ -544,6 +654,188 @@ std::size_t Scene::getNbActors(std::uint32_t typeFlags) const
     return static_cast<std::size_t>(std::count_if(m_Actors.begin(), m_Actors.end(), [&](const RigidActor* a) {
         return (static_cast<std::uint32_t>(a->getType()) & typeFlags) != 0;
     }));
+}
+
+namespace
+{
+btVector3 ToBullet(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+Vec3 FromBullet(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+Pose FromBullet(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    return {Quat{q.x(), q.y(), q.z(), q.w()}, FromBullet(t.getOrigin())};
+}
+
+Pose Inverse(const Pose& pose)
+{
+    const Quat q = Conjugate(pose.q);
+    return {q, Scale(Rotate(q, pose.p), -1.0f)};
+}
+
+std::unique_ptr<btCollisionShape> SimulationShape(const Geometry& g)
+{
+    switch (g.type)
+    {
+    case kGeometrySphere: return std::make_unique<btSphereShape>(g.radius);
+    case kGeometryCapsule: return std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
+    default: return std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z));
+    }
+}
+
+const Pose& CentreOfMass(const RigidActor& actor)
+{
+    static const Pose s_Origin;
+    return actor.getType() == kActorRigidDynamic ? static_cast<const RigidDynamic&>(actor).getCMassLocalPose()
+                                                 : s_Origin;
+}
+
+bool SameVec(const Vec3& a, const Vec3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+} // namespace
+
+void Scene::simulate(float elapsedTime)
+{
+    btDiscreteDynamicsWorld& world = m_Internal->simulation;
+    world.setGravity(ToBullet(m_Gravity));
+    int iterations = 1;
+    for (RigidActor* actor : m_Actors)
+    {
+        const Pose& centre = CentreOfMass(*actor);
+        if (actor->m_Internal == nullptr)
+            actor->m_Internal = std::make_unique<ActorInternal>();
+        ActorInternal& internal = *actor->m_Internal;
+        if (actor->m_SimulationDirty || !SameVec(internal.centreOfMass, centre.p))
+        {
+            // Rebuild the compound of the simulation shapes (triggers take
+            // no part in the response).
+            internal.Remove();
+            internal.body.reset();
+            internal.compound = std::make_unique<btCompoundShape>();
+            internal.children.clear();
+            const Pose toCentre = Inverse(centre);
+            for (const auto& shape : actor->m_Shapes)
+            {
+                if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
+                    continue;
+                internal.children.push_back(SimulationShape(shape->getGeometry()));
+                internal.compound->addChildShape(ToBullet(Compose(toCentre, shape->getLocalPose())),
+                                                 internal.children.back().get());
+            }
+            internal.centreOfMass = centre.p;
+            actor->m_SimulationDirty = false;
+            if (!internal.children.empty())
+            {
+                btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, internal.compound.get());
+                internal.body = std::make_unique<btRigidBody>(info);
+                internal.body->setUserPointer(actor);
+            }
+        }
+        btRigidBody* body = internal.body.get();
+        if (body == nullptr)
+            continue;
+        body->setWorldTransform(ToBullet(Compose(actor->getGlobalPose(), centre)));
+        if (actor->getType() == kActorRigidDynamic)
+        {
+            auto& dynamic = static_cast<RigidDynamic&>(*actor);
+            const bool kinematic = (dynamic.m_Flags & kRigidBodyKinematic) != 0;
+            if (kinematic)
+            {
+                body->setMassProps(0.0f, btVector3(0, 0, 0));
+                body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setActivationState(DISABLE_DEACTIVATION);
+                Pose target;
+                if (dynamic.getKinematicTarget(target))
+                    body->setWorldTransform(ToBullet(Compose(target, centre)));
+            }
+            else
+            {
+                const Vec3 inertia = dynamic.m_Inertia;
+                body->setMassProps(dynamic.m_Mass, ToBullet(inertia));
+                body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setLinearVelocity(ToBullet(dynamic.m_LinearVelocity));
+                body->setAngularVelocity(ToBullet(dynamic.m_AngularVelocity));
+                body->setDamping(dynamic.m_LinearDamping, dynamic.m_AngularDamping);
+                // The energy threshold per unit mass as a speed: e = v^2 / 2.
+                const float speed = std::sqrt(2.0f * std::max(dynamic.m_SleepThreshold, 0.0f));
+                body->setSleepingThresholds(speed, speed);
+                if (body->getActivationState() == DISABLE_DEACTIVATION)
+                    body->forceActivationState(ACTIVE_TAG);
+                if (dynamic.m_Sleeping && body->isActive())
+                    body->setActivationState(ISLAND_SLEEPING);
+                else if (!dynamic.m_Sleeping && !body->isActive())
+                    body->activate(true);
+            }
+            iterations = std::max<int>(iterations, static_cast<int>(dynamic.m_PositionIterations));
+        }
+        if (internal.world != nullptr && internal.enteredFixed != body->isStaticOrKinematicObject())
+            internal.Remove();
+        if (internal.world == nullptr)
+        {
+            world.addRigidBody(body);
+            internal.world = &world;
+            internal.enteredFixed = body->isStaticOrKinematicObject();
+        }
+        if (actor->getType() == kActorRigidDynamic)
+        {
+            auto& dynamic = static_cast<RigidDynamic&>(*actor);
+            const bool noGravity = (actor->getActorFlags() & kActorDisableGravity) != 0;
+            body->setGravity(noGravity ? btVector3(0, 0, 0) : ToBullet(m_Gravity));
+            body->clearForces();
+            body->applyCentralForce(ToBullet(dynamic.m_PendingForce));
+        }
+    }
+    // The scene solves with the largest count any body asks for.
+    world.getSolverInfo().m_numIterations = iterations;
+    world.stepSimulation(elapsedTime, 0, elapsedTime);
+    m_Internal->stepped = true;
+}
+
+bool Scene::fetchResults(bool block)
+{
+    (void)block; // the step has run by the time simulate returns
+    if (!m_Internal->stepped)
+        return false;
+    m_Internal->stepped = false;
+    for (RigidActor* actor : m_Actors)
+    {
+        if (actor->getType() != kActorRigidDynamic || actor->m_Internal == nullptr || actor->m_Internal->body == nullptr)
+            continue;
+        auto& dynamic = static_cast<RigidDynamic&>(*actor);
+        const btRigidBody& body = *actor->m_Internal->body;
+        dynamic.m_PendingForce = {};
+        if ((dynamic.m_Flags & kRigidBodyKinematic) != 0)
+        {
+            Pose target;
+            if (dynamic.getKinematicTarget(target))
+            {
+                dynamic.m_HasKinematicTarget = false;
+                dynamic.setGlobalPose(target, false);
+            }
+            continue;
+        }
+        if (dynamic.m_Sleeping && !body.isActive())
+            continue;
+        dynamic.setGlobalPose(Compose(FromBullet(body.getWorldTransform()), Inverse(dynamic.m_CenterOfMass)), false);
+        dynamic.m_LinearVelocity = FromBullet(body.getLinearVelocity());
+        dynamic.m_AngularVelocity = FromBullet(body.getAngularVelocity());
+        dynamic.m_Sleeping = !body.isActive();
+        if (dynamic.m_Sleeping)
+        {
+            dynamic.m_LinearVelocity = {};
+            dynamic.m_AngularVelocity = {};
+        }
+    }
+    return true;
 }
 
 namespace
@@ -656,6 +948,51 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     if (count > 0)
         buffer.processTouches(buffer.m_Touches, count);
     return buffer.hasBlock;
+}
+
+namespace
+{
+struct KitOverlapCallback final : btBroadphaseAabbCallback
+{
+    FilterData filterData;
+    std::uint32_t queryFlags = 0;
+    QueryFilterCallback* filter = nullptr;
+    Shape** out = nullptr;
+    std::uint32_t capacity = 0;
+    std::uint32_t count = 0;
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* shape = static_cast<Shape*>(object->getUserPointer());
+        const RigidActor& actor = *shape->getActor();
+        if ((shape->getFlags() & kShapeSceneQuery) == 0)
+            return true;
+        const std::uint32_t typeBit = actor.getType() == kActorRigidStatic ? kQueryStatic : kQueryDynamic;
+        if ((queryFlags & typeBit) == 0)
+            return true;
+        QueryHitType type = kQueryBlock;
+        if ((queryFlags & kQueryPreFilter) != 0 && filter != nullptr)
+            type = filter->preFilter(filterData, *shape, actor);
+        if (type != kQueryNone && count < capacity)
+            out[count++] = shape;
+        return true;
+    }
+};
+} // namespace
+
+std::uint32_t Scene::overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
+                                std::uint32_t queryFlags, QueryFilterCallback* filter)
+{
+    KitOverlapCallback callback;
+    callback.filterData = filterData;
+    callback.queryFlags = queryFlags;
+    callback.filter = filter;
+    callback.out = out;
+    callback.capacity = capacity;
+    m_Internal->broadphase.aabbTest(btVector3(box.minimum.x, box.minimum.y, box.minimum.z),
+                                    btVector3(box.maximum.x, box.maximum.y, box.maximum.z), callback);
+    return callback.count;
 }
 
 // ---- Physics, foundation, backends

@@ -33,6 +33,13 @@ struct Bounds
     Vec3 minimum, maximum;
 };
 
+struct SweepHit
+{
+    Vec3 position, normal;
+    float distance = 0.0f;
+    bool initialOverlap = false;
+};
+
 struct FilterData
 {
     std::uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
@@ -101,6 +108,7 @@ private:
 };
 
 struct ShapeInternal;
+struct ActorInternal;
 
 class Shape
 {
@@ -129,6 +137,12 @@ public:
     static Bounds ComputeWorldBounds(const Geometry& geometry, const Pose& pose, float inflation);
     // Whether a world point lies inside or on the shape.
     bool containsPoint(const Vec3& point) const;
+    // Sweeps a sphere from centre along the unit direction for distance. A
+    // sphere touching the shape at the start hits with initialOverlap set
+    // and distance minus its penetration depth, when reportInitialOverlap
+    // is set; otherwise it reports nothing.
+    bool sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirection, float distance,
+                     SweepHit& hit, bool reportInitialOverlap) const;
 
     void* userData = nullptr;
 
@@ -211,6 +225,9 @@ private:
     Scene* m_Scene = nullptr;
     std::uint32_t m_ActorFlags = 0;
     std::vector<std::unique_ptr<Shape>> m_Shapes;
+    // The actor's simulation body, rebuilt at the next step once marked.
+    std::unique_ptr<ActorInternal> m_Internal;
+    bool m_SimulationDirty = true;
 };
 
 class RigidStatic final : public RigidActor
@@ -259,6 +276,7 @@ public:
 
 private:
     friend class Physics;
+    friend class Scene;
     RigidDynamic(Physics& physics, const Pose& pose) : RigidActor(physics, kActorRigidDynamic, pose) {}
     void wakeUpIfDynamic() override;
 
@@ -355,12 +373,23 @@ public:
     float getBounceThreshold() const { return m_BounceThreshold; }
     void setBounceThreshold(float t) { m_BounceThreshold = t; }
     std::uint32_t getFlags() const { return m_Flags; }
-    void fetchResults(bool block) { (void)block; }
+    // Advances the simulation by one step of elapsedTime; the results reach
+    // the actors at fetchResults. Queries must not run in between.
+    void simulate(float elapsedTime);
+    // Writes the step's poses, velocities and sleep states back to the
+    // dynamic actors. True when a step's results were fetched.
+    bool fetchResults(bool block);
 
     // Casts a ray of unit direction up to distance. Shapes the ray starts
     // inside hit at distance 0. Returns whether a blocking hit was found.
     bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastBuffer& buffer,
                  const FilterData& filterData, std::uint32_t queryFlags, QueryFilterCallback* filter);
+    // Box overlap: the shapes whose world boxes meet the box. The pre-filter
+    // sees every candidate that passes the query flags; those it answers
+    // with touch or block are written to out, at most capacity of them.
+    // Returns the number written.
+    std::uint32_t overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
+                             std::uint32_t queryFlags, QueryFilterCallback* filter);
 private:
     friend class Physics;
     friend class Shape;
@@ -377,6 +406,25 @@ private:
 struct TolerancesScale
 {
     float length = 1.0f, mass = 1000.0f, speed = 10.0f;
+};
+
+// The byte streams cooking writes to and mesh creation reads from.
+class OutputStream
+{
+public:
+    virtual std::uint32_t write(const void* source, std::uint32_t count) = 0;
+
+protected:
+    ~OutputStream() = default;
+};
+
+class InputStream
+{
+public:
+    virtual std::uint32_t read(void* destination, std::uint32_t count) = 0;
+
+protected:
+    ~InputStream() = default;
 };
 
 class Foundation;

@@ -11,6 +11,7 @@ struct Vector3f;
 struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
+struct ScriptingRaycastHit;
 
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
@@ -154,6 +155,25 @@ void Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler, Quaternionf
 void Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternionf* rotation, Vector3f* result);
 void Quaternion_INTERNAL_CALL_Inverse(Quaternionf* rotation, Quaternionf* result);
 void Quaternion_INTERNAL_CALL_Slerp(Quaternionf* from, Quaternionf* to, float t, Quaternionf* result);
+
+// 3D physics (Runtime/Physics/PhysicsBindings.cpp). The ray casts take the
+// direction as given and cast along its unit vector; a direction of length
+// up to 1e-5 finds nothing.
+std::int32_t Physics_INTERNAL_CALL_Internal_Raycast(Vector3f* origin, Vector3f* direction,
+                                                    ScriptingRaycastHit* hitInfo, float maxDistance,
+                                                    std::int32_t layerMask, std::int32_t queryTriggerInteraction);
+ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(Vector3f* origin, Vector3f* direction, float maxDistance,
+                                                   std::int32_t layerMask, std::int32_t queryTriggerInteraction);
+void Rigidbody_set_useGravity(ScriptingObjectPtr self, std::int32_t value);
+void Rigidbody_set_isKinematic(ScriptingObjectPtr self, std::int32_t value);
+std::int32_t Collider_get_enabled(ScriptingObjectPtr self);
+void Collider_set_enabled(ScriptingObjectPtr self, std::int32_t value);
+ScriptingObjectPtr Collider_get_attachedRigidbody(ScriptingObjectPtr self);
+void Collider_set_isTrigger(ScriptingObjectPtr self, std::int32_t value);
+void BoxCollider_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* result);
+void BoxCollider_INTERNAL_set_center(ScriptingObjectPtr self, Vector3f* value);
+void BoxCollider_INTERNAL_set_size(ScriptingObjectPtr self, Vector3f* value);
+void SphereCollider_set_radius(ScriptingObjectPtr self, float value);
 
 // The functions of platform services this player lacks (the Java bridge):
 // they examine nothing, store 0 in their out handle and return 0, 0.0 or

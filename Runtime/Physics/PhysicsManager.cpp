@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -75,10 +76,38 @@ void LogError(const char* message, int instanceID = 0)
     ReportLogEntry(message, 0, kSourceFile, 0, kLogError, instanceID);
 }
 
+void CallLoopStep(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+
+void PoseSyncHook() { CallLoopStep(s_LoopHooks.poseSync); }
+void SimulationStepHook() { CallLoopStep(s_LoopHooks.simulationStep); }
+void InterpolationHook() { CallLoopStep(s_LoopHooks.interpolation); }
+void ClothHook()
+{
+    CallLoopStep(s_LoopHooks.clothStep);
+    CallLoopStep(s_LoopHooks.clothCleanup);
+}
+void TimeStoppedHook() { GetPhysicsManagerPtr(); }
+
+void SetPlayerLoopSlots(bool installed)
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.PhysicsTimeStopped = installed ? &TimeStoppedHook : nullptr;
+    hooks.PhysicsFirstFixedStep = installed ? &PoseSyncHook : nullptr;
+    hooks.PhysicsFixedUpdate = installed ? &SimulationStepHook : nullptr;
+    hooks.PhysicsAfterFixedSteps = installed ? &InterpolationHook : nullptr;
+    hooks.PhysicsBeforeRender = installed ? &ClothHook : nullptr;
+}
+
 void InstallLoopHooks()
 {
-    // Empty until the fixed-step simulation provides the steps.
+    // The player loop's slots stay installed; the steps behind them are
+    // empty until the fixed-step simulation provides them.
     s_LoopHooks = PhysicsLoopHooks{};
+    SetPlayerLoopSlots(true);
 }
 } // namespace
 
@@ -180,6 +209,7 @@ void CleanupPhysics()
 {
     GlobalCallbacks::Get().levelObjectsUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     ReleasePhysXRaycast();
+    SetPlayerLoopSlots(false);
     s_LoopHooks = PhysicsLoopHooks{};
     if (s_State.physics != nullptr)
     {
@@ -535,7 +565,63 @@ float CastDistance(float maxDistance)
 }
 
 constexpr std::uint32_t kAllQueryFlags = 15;
+
+// Gathers what the cast filter accepts, height fields apart, and reports
+// nothing to the kit.
+class CollectBroadphaseTerrain final : public PhysicsKit::QueryFilterCallback
+{
+public:
+    CollectBroadphaseTerrain(int layerMask, bool reportTriggers, std::size_t capacity,
+                             dynamic_array<PhysicsKit::Shape*>& others)
+        : m_Filter(PhysicsKit::kQueryTouch, layerMask, reportTriggers), m_Capacity(capacity), m_Others(others),
+          m_HeightFields(kMemTempAlloc)
+    {
+    }
+
+    PhysicsKit::QueryHitType preFilter(const PhysicsKit::FilterData& queryData, const PhysicsKit::Shape& shape,
+                                       const PhysicsKit::RigidActor& actor) override
+    {
+        if (m_Others.size() + m_HeightFields.size() >= m_Capacity ||
+            m_Filter.preFilter(queryData, shape, actor) == PhysicsKit::kQueryNone)
+            return PhysicsKit::kQueryNone;
+        auto* collected = const_cast<PhysicsKit::Shape*>(&shape);
+        if (shape.getGeometry().type == PhysicsKit::kGeometryHeightField)
+            m_HeightFields.push_back(collected);
+        else
+            m_Others.push_back(collected);
+        return PhysicsKit::kQueryNone;
+    }
+
+    PhysicsKit::QueryHitType postFilter(const PhysicsKit::FilterData&, const PhysicsKit::RaycastHit&) override
+    {
+        return PhysicsKit::kQueryNone;
+    }
+
+    void AppendHeightFields()
+    {
+        for (std::size_t i = m_HeightFields.size(); i > 0; --i)
+            m_Others.push_back(m_HeightFields[i - 1]);
+    }
+
+private:
+    CastFilter m_Filter;
+    std::size_t m_Capacity;
+    dynamic_array<PhysicsKit::Shape*>& m_Others;
+    dynamic_array<PhysicsKit::Shape*> m_HeightFields;
+};
 } // namespace
+
+void PhysicsManager::CollectShapes(const PhysicsKit::Bounds& bounds, int layerMask, bool includeDynamic,
+                                   int queryTriggerInteraction, int maxShapes, dynamic_array<PhysicsKit::Shape*>& out)
+{
+    if (s_State.scene == nullptr || maxShapes <= 0)
+        return;
+    CollectBroadphaseTerrain collector(layerMask, ReportsTriggers(queryTriggerInteraction, m_QueriesHitTriggers),
+                                       static_cast<std::size_t>(maxShapes), out);
+    const std::uint32_t flags = includeDynamic ? 7u : 5u;
+    s_State.scene->overlapBox(bounds, nullptr, 0, PhysicsKit::FilterData{}, flags, &collector);
+    collector.AppendHeightFields();
+}
 
 bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hit, int layerMask, int queryTriggerInteraction,
                              float maxDistance)

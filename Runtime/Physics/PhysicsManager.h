@@ -100,6 +100,12 @@ public:
     const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, int layerMask, int queryTriggerInteraction,
                                                 float maxDistance);
 
+    // The shapes whose world boxes meet the bounds, filtered as ray casts
+    // filter them, at most maxShapes: the others in the kit's order, then
+    // height fields in reverse order. For the batched segment casts.
+    void CollectShapes(const PhysicsKit::Bounds& bounds, int layerMask, bool includeDynamic,
+                       int queryTriggerInteraction, int maxShapes, dynamic_array<PhysicsKit::Shape*>& out);
+
     // Links the record at the front of the pending list (unlinking it first).
     void AddDeferredMessage(DeferredPhysicsMessage& message);
     // Reports every pending record once and empties the list; the fixed step

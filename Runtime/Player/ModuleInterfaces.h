@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Utilities/NonCopyable.h"
 #include "Runtime/Math/Forward.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Platform/ManagedRuntime/Forward.h"
 
 #include <cstdint>
@@ -185,15 +186,58 @@ public:
 
 struct Ray;
 struct RaycastHit;
+class Collider;
 class GameObject;
 template <typename T>
 class dynamic_array;
+
+// One segment of the batched casts: a sphere of the radius swept from start
+// to end. The first word is the caller's; the casts do not read it.
+struct CastSegment
+{
+    std::uint32_t tag;
+    Vector3f start;
+    Vector3f end;
+    float radius;
+};
+static_assert(sizeof(CastSegment) == 32);
+
+// The nearest hit of one segment.
+struct CastSegmentHit
+{
+    std::int32_t segmentIndex;
+    Vector3f point;
+    Vector3f normal;
+    std::int32_t colliderInstanceID;
+    // The attached rigid body's, or else the collider's.
+    std::int32_t ownerInstanceID;
+};
+static_assert(sizeof(CastSegmentHit) == 36);
+
+// A segment with the answer of the any-hit cast.
+struct CastSegmentAny
+{
+    CastSegment segment;
+    bool hit;
+};
+static_assert(sizeof(CastSegmentAny) == 36);
 
 // The 3D ray casts other modules use (the physics module implements it).
 class IRaycast : public NonCopyable
 {
 public:
     virtual ~IRaycast() = default;
+    // Sphere casts along the segments against at most maxShapes colliders
+    // near them; writes the nearest hit of each segment that has one (never
+    // a trigger) and returns how many were written.
+    virtual int CastSegmentsClosest(const dynamic_array<CastSegment>& segments, dynamic_array<CastSegmentHit>& results,
+                                    int layerMask, bool includeDynamic, int maxShapes, int queryTriggerInteraction,
+                                    bool acceptStartInside) = 0;
+    // Sets the answer of each segment that comes near one of the given
+    // colliders to whether its sphere cast hits any of them (a start inside
+    // counts); the others keep theirs.
+    virtual void CastSegmentsAny(dynamic_array<CastSegmentAny>& segments, Collider* const* colliders,
+                                 int colliderCount) = 0;
     virtual bool Raycast(const Ray& ray, int layerMask, int queryTriggerInteraction, RaycastHit& hit,
                          float maxDistance) = 0;
     // Appends every hit along the ray to out, in the physics module's order.

@@ -149,6 +149,109 @@ TEST_F(KitFixture, ShapesOutsideQueryFlagsAreSkipped)
     EXPECT_EQ(scene->getNbActors(kActorRigidStatic | kActorRigidDynamic), 2u);
 }
 
+TEST_F(KitFixture, SphereSweepsAcrossGeometries)
+{
+    Shape* box = AddStatic({0, 0, 5}, Box(0.5f));
+    Shape* sphere = AddStatic({3, 0, 5}, Geometry{kGeometrySphere, {}, 1.0f});
+    Shape* capsule = AddStatic({-3, 0, 5}, Geometry{kGeometryCapsule, {}, 0.5f, 1.0f});
+    struct Case
+    {
+        Shape* shape;
+        Vec3 start;
+        float distance;
+        bool overlaps;
+        bool hits;
+        float expected; // hit distance, or minus the depth of an initial overlap
+    };
+    const Case cases[] = {
+        {box, {0, 0, 0}, 10.0f, true, true, 4.25f},
+        {box, {0, 0, 0}, 4.0f, true, false, 0.0f},
+        {sphere, {3, 0, 0}, 10.0f, true, true, 3.75f},
+        {capsule, {-4.2f, 0, 0}, 10.0f, true, true, 4.2772f}, // the end cap: 5 - sqrt(0.75^2 - 0.2^2)
+        {box, {0, 0, 4.35f}, 1.0f, true, true, -0.1f},      // touching at the start
+        {box, {0, 0, 5.0f}, 1.0f, true, true, -0.75f},      // centre inside: half size plus radius
+        {box, {0, 0, 5.0f}, 1.0f, false, false, 0.0f},      // overlaps not asked for
+        {box, {2, 0, 0}, 10.0f, true, false, 0.0f},         // passes beside
+    };
+    for (const Case& c : cases)
+    {
+        SweepHit hit;
+        const bool found = c.shape->sweepSphere(c.start, 0.25f, {0, 0, 1}, c.distance, hit, c.overlaps);
+        EXPECT_EQ(found, c.hits) << c.start.x << " " << c.start.z;
+        if (found)
+        {
+            EXPECT_NEAR(hit.distance, c.expected, 2e-3f) << c.start.x << " " << c.start.z;
+            EXPECT_EQ(hit.initialOverlap, c.expected <= 0.0f);
+        }
+    }
+}
+
+TEST_F(KitFixture, BoxOverlapFindsShapesWhoseBoxesMeet)
+{
+    Shape* near = AddStatic({0, 0, 0}, Box(0.5f));
+    AddStatic({5, 0, 0}, Box(0.5f));
+    AddStatic({0, 0, 1.2f}, Box(0.5f), kShapeSimulation); // not a query shape
+    RigidDynamic* body = physics->createRigidDynamic(Pose{Quat{}, {0, 1.2f, 0}});
+    Shape* moving = body->createShape(Box(0.5f), material, 11);
+    scene->addActor(*body);
+    Shape* found[4] = {};
+    const Bounds box{{-0.6f, -0.6f, -0.6f}, {0.8f, 0.8f, 0.8f}};
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryStatic, nullptr), 1u);
+    EXPECT_EQ(found[0], near);
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryStatic | kQueryDynamic, nullptr), 2u);
+    EXPECT_EQ(scene->overlapBox(box, found, 1, {}, kQueryStatic | kQueryDynamic, nullptr), 1u);
+    EXPECT_EQ(scene->overlapBox(box, found, 4, {}, kQueryDynamic, nullptr), 1u);
+    EXPECT_EQ(found[0], moving);
+}
+
+TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
+{
+    AddStatic({0, 0, 0}, Box(0.5f), kShapeSimulation | kShapeSceneQuery);
+    RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {0, 2.5f, 0}});
+    ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation | kShapeSceneQuery);
+    ball->updateMassAndInertia(1.0f);
+    scene->addActor(*ball);
+    EXPECT_FALSE(ball->isSleeping()) << "actors enter a scene awake";
+    EXPECT_FALSE(scene->fetchResults(true)) << "nothing simulated yet";
+
+    const float dt = 0.02f;
+    for (int step = 0; step < 10; ++step)
+    {
+        scene->simulate(dt);
+        EXPECT_TRUE(scene->fetchResults(true));
+    }
+    EXPECT_NEAR(2.5f - ball->getGlobalPose().p.y, 9.81f * dt * dt * 55.0f, 1e-4f);
+    EXPECT_NEAR(ball->getLinearVelocity().y, -9.81f * dt * 10.0f, 1e-4f);
+
+    for (int step = 0; step < 140; ++step)
+    {
+        scene->simulate(dt);
+        scene->fetchResults(true);
+    }
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.02f);
+    EXPECT_NEAR(ball->getGlobalPose().p.x, 0.0f, 1e-3f);
+
+    // Without gravity and awake, a body keeps its velocity.
+    RigidDynamic* drifter = physics->createRigidDynamic(Pose{Quat{}, {10, 10, 0}});
+    drifter->createShape(Box(0.5f), material, kShapeSimulation);
+    drifter->setActorFlag(kActorDisableGravity, true);
+    scene->addActor(*drifter);
+    drifter->setLinearVelocity({1, 0, 0});
+    scene->simulate(0.5f);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getGlobalPose().p.x, 10.5f, 1e-4f);
+    EXPECT_NEAR(drifter->getGlobalPose().p.y, 10.0f, 1e-6f);
+
+    // A kinematic body goes to its target and pushes nothing by itself.
+    drifter->setRigidBodyFlag(kRigidBodyKinematic, true);
+    drifter->setKinematicTarget(Pose{Quat{}, {20, 10, 0}});
+    scene->simulate(dt);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getGlobalPose().p.x, 20.0f, 1e-6f);
+    Pose target;
+    EXPECT_FALSE(drifter->getKinematicTarget(target));
+}
+
 TEST_F(KitFixture, GeometryChangesRebuildTheQueryShapeAndBounds)
 {
     Shape* shape = AddStatic({0, 0, 0}, Box(0.5f));

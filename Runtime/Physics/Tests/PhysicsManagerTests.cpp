@@ -5,7 +5,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -24,6 +28,39 @@ TEST_F(PhysicsManagerTest, StartUpLeavesTheDefaults)
     EXPECT_EQ(m_Manager->GetColliderClassIDs().size(), 2u) << "box and sphere";
     EXPECT_NE(GetIRaycast(), nullptr);
     EXPECT_EQ(GetPhysicsLoopHooks().simulationStep, nullptr);
+}
+
+namespace
+{
+std::vector<std::string> s_Steps;
+}
+
+TEST_F(PhysicsManagerTest, PlayerLoopSlotsCallTheStepsThatAreSet)
+{
+    PlayerLoopHooks& loop = GetPlayerLoopHooks();
+    for (auto slot : {loop.PhysicsTimeStopped, loop.PhysicsFirstFixedStep, loop.PhysicsFixedUpdate,
+                      loop.PhysicsAfterFixedSteps, loop.PhysicsBeforeRender})
+    {
+        ASSERT_NE(slot, nullptr);
+        slot(); // empty steps: nothing happens
+    }
+    s_Steps.clear();
+    PhysicsLoopHooks& steps = GetPhysicsLoopHooks();
+    steps.poseSync = [] { s_Steps.push_back("pose"); };
+    steps.simulationStep = [] { s_Steps.push_back("simulate"); };
+    steps.interpolation = [] { s_Steps.push_back("interpolate"); };
+    steps.clothStep = [] { s_Steps.push_back("cloth"); };
+    steps.clothCleanup = [] { s_Steps.push_back("cloth done"); };
+    loop.PhysicsFirstFixedStep();
+    loop.PhysicsFixedUpdate();
+    loop.PhysicsAfterFixedSteps();
+    loop.PhysicsBeforeRender();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"pose", "simulate", "interpolate", "cloth", "cloth done"}));
+
+    CleanupPhysics();
+    EXPECT_EQ(loop.PhysicsFixedUpdate, nullptr);
+    EXPECT_EQ(steps.simulationStep, nullptr);
+    InitializePhysics();
 }
 
 TEST_F(PhysicsManagerTest, LayersAndContactOffset)

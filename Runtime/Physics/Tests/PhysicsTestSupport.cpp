@@ -11,7 +11,7 @@
 
 void PhysicsTest::SetUp()
 {
-    StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, PhysicsClasses::Engine);
+    StartObjectModel(nullptr, CoreClasses::Engine, m_ScriptBehaviours, PhysicsClasses::Engine);
     m_Manager = static_cast<PhysicsManager*>(ProduceObjectOfClass(PhysicsManager::kClassID, kMemManager));
     ASSERT_NE(m_Manager, nullptr);
     m_Manager->Reset();

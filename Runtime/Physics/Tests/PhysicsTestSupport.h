@@ -25,4 +25,6 @@ protected:
     static Rigidbody& BodyOf(GameObject& gameObject);
 
     PhysicsManager* m_Manager = nullptr;
+    // Engine for fixtures that run the scripting bridge.
+    ScriptBehaviours m_ScriptBehaviours = ScriptBehaviours::StandIn;
 };

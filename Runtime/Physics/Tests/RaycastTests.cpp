@@ -129,3 +129,129 @@ TEST_F(RaycastTest, SpheresAndBodies)
     EXPECT_FLOAT_EQ(hit.distance, 3.0f);
     EXPECT_EQ(GetIRaycast()->GetHitGameObject(hit), &ball);
 }
+
+TEST_F(RaycastTest, DestroyedWidgetsAreNotHit)
+{
+    BoxCollider& box = MakeBox(Vector3f(0, 0, 0));
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(3), 1u);
+    DestroyObject(&box.GetGameObject());
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(3), 0u);
+    EXPECT_EQ(m_Manager->RaycastAll(Along(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), -1, 0, kInfinity).size(), 0u);
+}
+
+namespace
+{
+class SegmentCastTest : public RaycastTest
+{
+protected:
+    void SetUp() override
+    {
+        RaycastTest::SetUp();
+        m_Box = &MakeBox(Vector3f(0, 0, 5));
+        m_Trigger = &MakeBox(Vector3f(0, 0, 2.5f));
+        m_Trigger->SetIsTrigger(true);
+        m_Layered = &MakeBox(Vector3f(-3, 0, 5));
+        m_Layered->GetGameObject().SetLayer(8);
+        m_Ball = &MakeObject(Vector3f(3, 0, 5), {"SphereCollider", "Rigidbody"});
+    }
+
+    static CastSegment Segment(const Vector3f& start, const Vector3f& end, float radius)
+    {
+        return CastSegment{0xFEEDu, start, end, radius};
+    }
+
+    BoxCollider* m_Box = nullptr;
+    BoxCollider* m_Trigger = nullptr;
+    BoxCollider* m_Layered = nullptr;
+    GameObject* m_Ball = nullptr;
+};
+} // namespace
+
+TEST_F(SegmentCastTest, ClosestHitOfEachSegment)
+{
+    dynamic_array<CastSegment> segments(kMemTempAlloc);
+    segments.push_back(Segment(Vector3f(0, 0, 0), Vector3f(0, 0, 10), 0.25f));   // trigger skipped, then the box
+    segments.push_back(Segment(Vector3f(3, 0, 0), Vector3f(3, 0, 10), 0.25f));   // the body's sphere
+    segments.push_back(Segment(Vector3f(0, 0, 5), Vector3f(0, 0, 5.2f), 0.1f));  // starts inside the box
+    segments.push_back(Segment(Vector3f(0, 0, 4), Vector3f(0, 0, 4), 1.0f));     // no length
+    segments.push_back(Segment(Vector3f(-3, 0, 0), Vector3f(-3, 0, 10), 0.25f)); // the box on layer 8
+    segments.push_back(Segment(Vector3f(9, 9, 0), Vector3f(9, 9, 10), 0.25f));   // nothing near
+
+    struct Case
+    {
+        int layerMask;
+        bool includeDynamic;
+        bool acceptStartInside;
+        std::vector<int> segmentsHit;
+    };
+    const Case cases[] = {
+        {-1, true, true, {0, 1, 2, 4}},
+        {-1, false, true, {0, 2, 4}},
+        {-1, true, false, {0, 1, 4}},
+        {~(1 << 8), true, false, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<CastSegmentHit> results(kMemTempAlloc);
+        const int count = GetIRaycast()->CastSegmentsClosest(segments, results, c.layerMask, c.includeDynamic, 16, 2,
+                                                             c.acceptStartInside);
+        ASSERT_EQ(count, static_cast<int>(results.size()));
+        std::vector<int> hit;
+        for (const CastSegmentHit& result : results)
+            hit.push_back(result.segmentIndex);
+        EXPECT_EQ(hit, c.segmentsHit) << c.layerMask << " " << c.includeDynamic << " " << c.acceptStartInside;
+        for (const CastSegmentHit& result : results)
+        {
+            switch (result.segmentIndex)
+            {
+            case 0:
+                EXPECT_NEAR(result.point.z, 4.5f, 1e-3f);
+                EXPECT_NEAR(result.normal.z, -1.0f, 1e-3f);
+                EXPECT_EQ(result.colliderInstanceID, m_Box->GetInstanceID());
+                EXPECT_EQ(result.ownerInstanceID, m_Box->GetInstanceID());
+                break;
+            case 1:
+                EXPECT_NEAR(result.point.z, 4.5f, 1e-3f);
+                EXPECT_EQ(result.colliderInstanceID, SphereOf(*m_Ball).GetInstanceID());
+                EXPECT_EQ(result.ownerInstanceID, BodyOf(*m_Ball).GetInstanceID());
+                break;
+            case 2: // inside: pushed out upwards by the radius
+                EXPECT_EQ(result.normal, Vector3f(0, 1, 0));
+                EXPECT_EQ(result.point, Vector3f(0, -0.1f, 5));
+                break;
+            default: break;
+            }
+        }
+    }
+
+    dynamic_array<CastSegmentHit> none(kMemTempAlloc);
+    EXPECT_EQ(GetIRaycast()->CastSegmentsClosest(segments, none, -1, true, 0, 2, true), 0);
+    // Room for one shape only: the first segments still find what was gathered.
+    EXPECT_LE(GetIRaycast()->CastSegmentsClosest(segments, none, -1, true, 1, 2, true), 1);
+}
+
+TEST_F(SegmentCastTest, AnyHitAgainstGivenColliders)
+{
+    dynamic_array<CastSegmentAny> segments(kMemTempAlloc);
+    auto add = [&](const Vector3f& start, const Vector3f& end, float radius, bool preset) {
+        segments.push_back(CastSegmentAny{Segment(start, end, radius), preset});
+    };
+    add(Vector3f(0, 0, 0), Vector3f(0, 0, 10), 0.25f, false);   // through the box
+    add(Vector3f(1.2f, 0, 5), Vector3f(0, 1.2f, 5), 0.1f, true); // past the box's corner
+    add(Vector3f(0, 0, 5), Vector3f(0, 0, 5), 0.1f, false);      // no length, inside the box
+    add(Vector3f(20, 0, 0), Vector3f(20, 0, 1), 0.1f, true);     // near nothing: kept as it was
+    add(Vector3f(0, 0, 2), Vector3f(0, 0, 3), 0.1f, false);      // through the trigger only
+
+    Collider* colliders[] = {m_Box, m_Trigger, nullptr};
+    GetIRaycast()->CastSegmentsAny(segments, colliders, 3);
+    std::vector<bool> answers;
+    for (const CastSegmentAny& record : segments)
+        answers.push_back(record.hit);
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, true, true, true}));
+
+    // Colliders of inactive game objects are left out.
+    m_Box->GetGameObject().SetActive(false);
+    segments[0].hit = false;
+    GetIRaycast()->CastSegmentsAny(segments, colliders, 1);
+    EXPECT_FALSE(segments[0].hit);
+}
