@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
@@ -472,10 +473,9 @@ void Physics2DManager::Interpolate()
     SetTransformMessagesEnabled(true);
 }
 
-ScriptingObjectPtr Physics2DManager::CreateCollision2D(const void*)
+ScriptingObjectPtr Physics2DManager::CreateCollision2D(const void* contactRecord)
 {
-    // The managed Collision2D arrives with the 2D script classes.
-    return nullptr;
+    return NewScriptingCollision2D(*static_cast<const ContactRecord2D*>(contactRecord));
 }
 
 bool Physics2DManager::GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance)

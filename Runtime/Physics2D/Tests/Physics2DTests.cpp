@@ -1,3 +1,7 @@
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/EventManager.h"
@@ -8,6 +12,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <cstdio>
 #include <limits>
@@ -639,5 +645,126 @@ TEST_F(Physics2DTest, CameraRaysMeetCollidersInTheirOwnPlanes)
     ASSERT_TRUE(Manager().GetRayIntersection(Ray{Vector3f{0.1f, 0.1f, -10.0f}, Vector3f{0, 0, 1}}, -1, first, 100.0f));
     EXPECT_EQ(first.collider, &near);
     EXPECT_NEAR(first.distance, 0.11f, 1e-4f) << "fraction of the given distance";
+}
+} // namespace
+
+// ---- script values ----
+
+namespace
+{
+class ManagedCollision2D : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(ManagedCollision2D)
+public:
+    ScriptingCollision2DFields m_Fields;
+};
+
+// The engine's managed 2D classes as the tests define them: in the base
+// library's image, where the class look-ups search first.
+void RegisterManagedPhysics2DClasses()
+{
+    static const bool s_Registered = [] {
+        static const char* const kArgs[] = {"Physics2DTests"};
+        if (!IsScriptingRuntimeInitialized())
+            InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs);
+        auto valueType = [](const char* name, std::uint32_t size) {
+            ScriptingClassDefinition definition;
+            definition.m_Namespace = "OrvanEngine";
+            definition.m_Name = name;
+            definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
+            definition.m_Kind = ScriptingTypeKind::ValueType;
+            definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
+            definition.m_InstanceSize = static_cast<std::uint32_t>(kScriptingObjectHeaderSize) + size;
+            definition.m_ValueSize = size;
+            RegisterScriptingClass(GetCorlibImage(), definition);
+        };
+        valueType("RaycastHit2D", sizeof(ScriptingRaycastHit2D));
+        valueType("ContactPoint2D", sizeof(ScriptingContactPoint2D));
+        Scripting::RegisterClass<ManagedCollision2D>(GetCorlibImage(), "OrvanEngine", "Collision2D",
+                                                     GetScriptingCorlibClasses().m_Object);
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+class Physics2DScriptingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterManagedPhysics2DClasses();
+        ReleasePhysics2DScriptClasses();
+    }
+    void TearDown() override { ReleasePhysics2DScriptClasses(); }
+
+    static ScriptingCollision2DFields Fields(ScriptingObjectPtr collision)
+    {
+        ScriptingCollision2DFields fields;
+        std::memcpy(&fields, reinterpret_cast<const char*>(collision) + kScriptingObjectHeaderSize, sizeof(fields));
+        return fields;
+    }
+};
+
+TEST_F(Physics2DScriptingTest, ClassRecordIsKeptUntilReleased)
+{
+    const Physics2DScriptClasses& classes = GetPhysics2DScriptClasses();
+    ASSERT_NE(classes.collision2D, nullptr);
+    ASSERT_NE(classes.contactPoint2D, nullptr);
+    ASSERT_NE(classes.raycastHit2D, nullptr);
+    EXPECT_EQ(&GetPhysics2DScriptClasses(), &classes);
+    const ScriptingClass* collision = classes.collision2D;
+    ReleasePhysics2DScriptClasses();
+    EXPECT_EQ(GetPhysics2DScriptClasses().collision2D, collision) << "looked up again";
+}
+
+TEST_F(Physics2DScriptingTest, HitsMarshalInOrderAndNoHitsGiveAnEmptyArray)
+{
+    ScriptingArrayPtr none = MarshalRaycastHits2D(nullptr, 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    RaycastHit2D hits[2];
+    hits[0].point = Vector2f{1.0f, 2.0f};
+    hits[0].fraction = 0.25f;
+    hits[1].centroid = Vector2f{3.0f, 4.0f};
+    hits[1].normal = Vector2f{0.0f, -1.0f};
+    hits[1].distance = 7.0f;
+    ScriptingArrayPtr array = MarshalRaycastHits2D(hits, 2);
+    ASSERT_EQ(GetScriptingArrayLength(array), 2);
+    const auto* values = static_cast<const ScriptingRaycastHit2D*>(
+        ScriptingArrayElementAddress(array, 0, sizeof(ScriptingRaycastHit2D)));
+    EXPECT_EQ(values[0].point.y, 2.0f);
+    EXPECT_EQ(values[0].fraction, 0.25f);
+    EXPECT_EQ(values[1].centroid.x, 3.0f);
+    EXPECT_EQ(values[1].normal.y, -1.0f);
+    EXPECT_EQ(values[1].distance, 7.0f);
+    EXPECT_EQ(values[1].m_Collider, nullptr);
+}
+
+TEST_F(Physics2DScriptingTest, CollisionNormalsAndVelocityFaceTheReceiver)
+{
+    ContactRecord2D record;
+    record.pointCount = 2;
+    record.points[0] = Vector2f{1.0f, 0.5f};
+    record.points[1] = Vector2f{1.0f, -0.5f};
+    record.normal = Vector2f{1.0f, 0.0f};
+    record.relativeVelocity = Vector2f{-2.0f, 0.0f};
+    record.enabled = false;
+    for (bool toA : {true, false})
+    {
+        record.deliverToA = toA;
+        ScriptingObjectPtr collision = NewScriptingCollision2D(record);
+        ASSERT_NE(collision, nullptr);
+        const ScriptingCollision2DFields fields = Fields(collision);
+        const float sign = toA ? -1.0f : 1.0f;
+        EXPECT_EQ(fields.m_RelativeVelocity.x, sign * -2.0f);
+        EXPECT_FALSE(fields.m_Enabled);
+        ASSERT_EQ(GetScriptingArrayLength(fields.m_Contacts), 2);
+        const auto* points = static_cast<const ScriptingContactPoint2D*>(
+            ScriptingArrayElementAddress(fields.m_Contacts, 0, sizeof(ScriptingContactPoint2D)));
+        EXPECT_EQ(points[1].point.y, -0.5f);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(points[i].normal.x, sign) << "from the other side into side " << (toA ? "A" : "B");
+    }
 }
 } // namespace
