@@ -184,6 +184,10 @@ void Collider2D::SetOffset(const Vector2f& offset)
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
+    const float dx = size.x - m_Size.x;
+    const float dy = size.y - m_Size.y;
+    if (dx * dx + dy * dy <= 9.9999994e-11f)
+        return;
     m_Size = Vector2f{std::max(size.x, 0.0001f), std::max(size.y, 0.0001f)};
     Recreate();
 }

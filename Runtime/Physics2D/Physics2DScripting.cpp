@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Scripting/ScriptingLookups.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 
@@ -73,6 +74,22 @@ ScriptingArrayPtr MarshalRaycastHits2D(const RaycastHit2D *hits, int count) {
     std::memcpy(ScriptingArrayElementAddress(array, i, kElementSize), &value,
                 sizeof(value));
   }
+  return array;
+}
+
+ScriptingArrayPtr NewCollider2DArray(Collider2D *const *colliders, int count) {
+  ScriptingManager *manager = GetScriptingManagerPtr();
+  ScriptingClassPtr colliderClass =
+      manager != nullptr
+          ? manager->ClassIDToScriptingClass(Collider2D::kClassID)
+          : nullptr;
+  if (colliderClass == nullptr)
+    return nullptr;
+  ScriptingArrayPtr array = NewScriptingArray(
+      colliderClass, static_cast<int>(sizeof(ScriptingObjectPtr)), count);
+  for (int i = 0; i < count; ++i)
+    ScriptingArraySetReference(array, i,
+                               GetCollider2DScriptingObject(colliders[i]));
   return array;
 }
 

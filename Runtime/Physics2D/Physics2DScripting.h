@@ -60,6 +60,10 @@ ScriptingObjectPtr GetRigidbody2DScriptingObject(Rigidbody2D *rigidbody);
 // when the managed class is missing.
 ScriptingArrayPtr MarshalRaycastHits2D(const RaycastHit2D *hits, int count);
 
+// A managed array of the class bound to the collider class id, one wrapper
+// per collider in order; null without a scripting manager.
+ScriptingArrayPtr NewCollider2DArray(Collider2D* const* colliders, int count);
+
 // The Collision2D a collision message carries, seen from the side being
 // delivered to (the record's deliver-to-A flag): the other side's rigid body
 // and collider, normals pointing into the receiver. Null when the managed

@@ -10,6 +10,8 @@
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
@@ -766,5 +768,113 @@ TEST_F(Physics2DScriptingTest, CollisionNormalsAndVelocityFaceTheReceiver)
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(points[i].normal.x, sign) << "from the other side into side " << (toA ? "A" : "B");
     }
+}
+} // namespace
+
+namespace
+{
+// A managed wrapper: the native address in its first field.
+class ManagedHandle : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(ManagedHandle)
+public:
+    void* m_CachedPtr;
+};
+
+class Physics2DBindingsTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        RegisterManagedPhysics2DClasses();
+        static ScriptingClassPtr s_HandleClass = [] {
+            Scripting::ClassBuilder<ManagedHandle> builder(GetCorlibImage(), "Physics2DTests", "Handle",
+                                                           GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
+            return builder.Register();
+        }();
+        handleClass = s_HandleClass;
+    }
+
+    ScriptingObjectPtr Wrap(void* native)
+    {
+        ScriptingObjectPtr wrapper = NewScriptingObject(handleClass);
+        SetCachedPtrOnScriptingObject(wrapper, native);
+        return wrapper;
+    }
+
+    static bool RaisesNullReference(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            return std::string(ScriptingClassGetName(GetScriptingObjectClass(thrown.GetException()))) ==
+                   "NullReferenceException";
+        }
+        return false;
+    }
+
+    ScriptingClassPtr handleClass = nullptr;
+};
+
+TEST_F(Physics2DBindingsTest, ColliderSettersRebuildOnlyOnRealChanges)
+{
+    BoxCollider2D& box = Box(1, 0, 0);
+    ScriptingObjectPtr self = Wrap(&box);
+    const b2Fixture* first = box.GetFixtures().at(0);
+
+    Collider2D_set_isTrigger(self, 0);
+    Vector2f nearlySame{0.000005f, 0.0f};
+    Collider2D_INTERNAL_set_offset(self, &nearlySame);
+    Vector2f sameSize{1.0f, 1.000001f};
+    BoxCollider2D_INTERNAL_set_size(self, &sameSize);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0], first) << "no rebuild";
+    EXPECT_EQ(box.m_Offset.x, 0.0f);
+
+    Collider2D_set_isTrigger(self, 1);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_TRUE(box.GetFixtures()[0]->IsSensor());
+    Vector2f offset{0.5f, 0.0f};
+    Collider2D_INTERNAL_set_offset(self, &offset);
+    EXPECT_EQ(box.m_Offset.x, 0.5f);
+    Vector2f size{0.0f, 2.0f};
+    BoxCollider2D_INTERNAL_set_size(self, &size);
+    EXPECT_EQ(box.GetSize().x, 0.0001f);
+    EXPECT_EQ(box.GetSize().y, 2.0f);
+
+    for (ScriptingObjectPtr gone : {ScriptingObjectPtr(nullptr), Wrap(nullptr)})
+    {
+        EXPECT_TRUE(RaisesNullReference([&] { Collider2D_set_isTrigger(gone, 0); }));
+        EXPECT_TRUE(RaisesNullReference([&] { Collider2D_get_attachedRigidbody(gone); }));
+        EXPECT_TRUE(RaisesNullReference([&] { BoxCollider2D_INTERNAL_set_size(gone, &size); }));
+    }
+}
+
+TEST_F(Physics2DBindingsTest, QueryCallsWriteHitsOnlyWhenFound)
+{
+    Box(1, 3, 0);
+    ScriptingRaycastHit2D hit{};
+    hit.distance = -1.0f;
+    Vector2f origin{0.0f, 0.0f};
+    Vector2f up{0.0f, 1.0f};
+    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &up, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_EQ(hit.distance, -1.0f) << "left untouched";
+    Vector2f right{2.0f, 0.0f};
+    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &right, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.fraction, 0.25f, 1e-4f);
+    EXPECT_EQ(hit.normal.x, -1.0f);
+
+    Ray away{Vector3f{20.0f, 0.0f, -10.0f}, Vector3f{0.0f, 0.0f, 1.0f}};
+    ScriptingArrayPtr none = Physics2D_INTERNAL_CALL_GetRayIntersectionAll(&away, kInfinity, -1);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+    Ray through{Vector3f{3.0f, 0.0f, -10.0f}, Vector3f{0.0f, 0.0f, 1.0f}};
+    EXPECT_EQ(GetScriptingArrayLength(Physics2D_INTERNAL_CALL_GetRayIntersectionAll(&through, kInfinity, -1)), 1);
 }
 } // namespace
