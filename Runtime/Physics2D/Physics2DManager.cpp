@@ -238,7 +238,7 @@ void CollisionListener2D::Clear()
 void CollisionListener2D::ReportContacts()
 {
     auto awake = [](const Rigidbody2D* rigidbody) {
-        return rigidbody != nullptr && (rigidbody->GetBody() == nullptr || rigidbody->GetBody()->IsAwake());
+        return rigidbody != nullptr && !rigidbody->IsSleeping();
     };
     for (auto it = m_Table.begin(); it != m_Table.end();)
     {
@@ -364,13 +364,10 @@ void Physics2DManager::Simulate()
         b2Body* body = rigidbody->GetBody();
         if (body == nullptr || !body->IsEnabled())
             continue;
-        Rigidbody2DInterpolation& record = rigidbody->interpolation;
-        record.previousValid = rigidbody->m_Interpolate != 0;
-        if (record.previousValid)
-        {
-            record.previousPosition = record.currentPosition;
-            record.previousRotation = record.currentRotation;
-        }
+        if (rigidbody->m_Interpolate != 0)
+            rigidbody->StorePreviousPose();
+        else
+            rigidbody->ResetPreviousPose(false);
     }
     const Physics2DSettings& settings = GetPhysics2DSettings();
     s_WorldState->world->Step(fixedDeltaTime, settings.m_VelocityIterations, settings.m_PositionIterations);

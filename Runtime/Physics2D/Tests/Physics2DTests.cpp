@@ -562,6 +562,21 @@ TEST_F(Physics2DTest, ZeroScaleLeavesNoFixtureUntilRestored)
 
 // ---- queries ----
 
+TEST_F(Physics2DTest, ColliderKnowsItsBodyAndPointsOnlyWhileItHasFixtures)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    BoxCollider2D& box = Box(1, 0, 0, &body);
+    EXPECT_EQ(box.GetAttachedBody(), body.GetBody());
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{0.4f, -0.4f}));
+    EXPECT_FALSE(box.OverlapPoint(Vector2f{0.6f, 0.0f}));
+    EXPECT_TRUE(body.IsBodyActive());
+    body.GetBody()->SetAwake(false);
+    EXPECT_TRUE(body.IsSleeping());
+    box.SetEnabled(false);
+    EXPECT_EQ(box.GetAttachedBody(), nullptr);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f{0.0f, 0.0f}));
+}
+
 TEST_F(Physics2DTest, RayStartingInsideFollowsTheStartInCollidersSwitch)
 {
     Box(1, 0, 0);
