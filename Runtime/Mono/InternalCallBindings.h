@@ -12,6 +12,8 @@ struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
 struct ScriptingRaycastHit;
+struct Ray;
+struct ScriptingRaycastHit2D;
 
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
@@ -234,3 +236,17 @@ ScriptingObjectPtr GameObject_FindGameObjectWithTag(ScriptingStringPtr tag);
 void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self);
 ScriptingObjectPtr ScriptableObject_CreateInstance(ScriptingStringPtr className);
 ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type);
+
+// Collider2D, BoxCollider2D and Physics2D
+void BoxCollider2D_INTERNAL_set_size(ScriptingObjectPtr self, Vector2f* value);
+void Collider2D_INTERNAL_set_offset(ScriptingObjectPtr self, Vector2f* value);
+void Collider2D_set_isTrigger(ScriptingObjectPtr self, std::int32_t value);
+ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self);
+void Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,
+                                              std::int32_t layerMask, float minDepth, float maxDepth,
+                                              ScriptingRaycastHit2D* hit);
+ScriptingObjectPtr Physics2D_INTERNAL_CALL_OverlapPoint(Vector2f* point, std::int32_t layerMask, float minDepth,
+                                                        float maxDepth);
+ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapPointAll(Vector2f* point, std::int32_t layerMask, float minDepth,
+                                                          float maxDepth);
+ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(Ray* ray, float distance, std::int32_t layerMask);

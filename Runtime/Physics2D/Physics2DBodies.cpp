@@ -71,6 +71,20 @@ Collider2D::~Collider2D()
     }
 }
 
+b2Body* Collider2D::GetAttachedBody() const
+{
+    return m_Fixtures.empty() ? nullptr : m_Fixtures.front()->GetBody();
+}
+
+bool Collider2D::OverlapPoint(const Vector2f& point) const
+{
+    const b2Vec2 at(point.x, point.y);
+    for (const b2Fixture* fixture : m_Fixtures)
+        if (fixture->TestPoint(at))
+            return true;
+    return false;
+}
+
 b2Body* Collider2D::GetBody() const
 {
     if (m_Rigidbody != nullptr && m_Rigidbody->GetBody() != nullptr)
@@ -184,6 +198,10 @@ void Collider2D::SetOffset(const Vector2f& offset)
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
+    const float dx = size.x - m_Size.x;
+    const float dy = size.y - m_Size.y;
+    if (dx * dx + dy * dy <= 9.9999994e-11f)
+        return;
     m_Size = Vector2f{std::max(size.x, 0.0001f), std::max(size.y, 0.0001f)};
     Recreate();
 }
@@ -242,9 +260,7 @@ void Rigidbody2D::CreateBody()
     }
     m_Body = GetPhysics2DWorld()->CreateBody(&def);
     ResetMassData();
-    interpolation.previousValid = false;
-    interpolation.currentPosition = interpolation.previousPosition = interpolation.writtenPosition;
-    interpolation.currentRotation = interpolation.previousRotation = interpolation.writtenRotation;
+    ResetPreviousPose(true);
     if (Physics2DManager* manager = Manager())
         manager->AddRigidbody(*this);
 }
@@ -595,11 +611,7 @@ void Rigidbody2D::TransformChanged(int mask)
     if (messagesOn && !animated)
     {
         if (moved)
-        {
-            interpolation.previousValid = false;
-            interpolation.currentPosition = interpolation.previousPosition = interpolation.writtenPosition;
-            interpolation.currentRotation = interpolation.previousRotation = interpolation.writtenRotation;
-        }
+            ResetPreviousPose(true);
         // Only a pending move has a velocity to give back.
         if (positionBit && interpolation.positionMovePending)
             RestoreLinearVelocity();
@@ -624,4 +636,30 @@ Vector2f Rigidbody2D::GetVelocity() const
         return interpolation.savedLinearVelocity;
     const b2Vec2 v = m_Body->GetLinearVelocity();
     return Vector2f{v.x, v.y};
+}
+
+void Rigidbody2D::StorePreviousPose()
+{
+    interpolation.previousPosition = interpolation.currentPosition;
+    interpolation.previousRotation = interpolation.currentRotation;
+    interpolation.previousValid = true;
+}
+
+void Rigidbody2D::ResetPreviousPose(bool toWrittenPose)
+{
+    interpolation.previousValid = false;
+    if (!toWrittenPose)
+        return;
+    interpolation.currentPosition = interpolation.previousPosition = interpolation.writtenPosition;
+    interpolation.currentRotation = interpolation.previousRotation = interpolation.writtenRotation;
+}
+
+bool Rigidbody2D::IsSleeping() const
+{
+    return m_Body != nullptr && !m_Body->IsAwake();
+}
+
+bool Rigidbody2D::IsBodyActive() const
+{
+    return m_Body != nullptr && m_Body->IsEnabled();
 }

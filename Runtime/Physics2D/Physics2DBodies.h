@@ -72,6 +72,10 @@ public:
     bool IsActiveAndEnabled() const { return m_Enabled && facts.gameObjectActive; }
     Rigidbody2D* GetAttachedRigidbody() const { return m_Rigidbody; }
     b2Body* GetBody() const;
+    // The body of the first fixture; null without fixtures.
+    b2Body* GetAttachedBody() const;
+    // True when a fixture's shape holds the world point.
+    bool OverlapPoint(const Vector2f& point) const;
     const std::vector<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
 
     Physics2DSceneFacts facts;
@@ -166,6 +170,11 @@ public:
     void MoveRotation(float angleRadians);
     void RestoreLinearVelocity();
     void RestoreAngularVelocity();
+    // The interpolation record before a step: the current pose becomes the
+    // previous one; or the previous pose is forgotten, and with
+    // toWrittenPose both poses restart at the written one.
+    void StorePreviousPose();
+    void ResetPreviousPose(bool toWrittenPose);
     // Origin, angle 0, no velocity (angular kept when rotation is frozen).
     void ResetBodyPose();
 
@@ -192,6 +201,9 @@ public:
     float GetAngularVelocity() const;
     Vector2f GetVelocity() const;
     b2Body* GetBody() const { return m_Body; }
+    bool IsSleeping() const;
+    // A body the library simulates.
+    bool IsBodyActive() const;
     bool HasFixedRotation() const { return (m_Constraints & kFreezeRotation) != 0; }
     int GetConstraintJointCount() const { return (m_XJoint != nullptr) + (m_YJoint != nullptr); }
     void GetAttachedColliders(std::vector<Collider2D*>& out) const;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
@@ -237,7 +238,7 @@ void CollisionListener2D::Clear()
 void CollisionListener2D::ReportContacts()
 {
     auto awake = [](const Rigidbody2D* rigidbody) {
-        return rigidbody != nullptr && (rigidbody->GetBody() == nullptr || rigidbody->GetBody()->IsAwake());
+        return rigidbody != nullptr && !rigidbody->IsSleeping();
     };
     for (auto it = m_Table.begin(); it != m_Table.end();)
     {
@@ -363,13 +364,10 @@ void Physics2DManager::Simulate()
         b2Body* body = rigidbody->GetBody();
         if (body == nullptr || !body->IsEnabled())
             continue;
-        Rigidbody2DInterpolation& record = rigidbody->interpolation;
-        record.previousValid = rigidbody->m_Interpolate != 0;
-        if (record.previousValid)
-        {
-            record.previousPosition = record.currentPosition;
-            record.previousRotation = record.currentRotation;
-        }
+        if (rigidbody->m_Interpolate != 0)
+            rigidbody->StorePreviousPose();
+        else
+            rigidbody->ResetPreviousPose(false);
     }
     const Physics2DSettings& settings = GetPhysics2DSettings();
     s_WorldState->world->Step(fixedDeltaTime, settings.m_VelocityIterations, settings.m_PositionIterations);
@@ -472,10 +470,9 @@ void Physics2DManager::Interpolate()
     SetTransformMessagesEnabled(true);
 }
 
-ScriptingObjectPtr Physics2DManager::CreateCollision2D(const void*)
+ScriptingObjectPtr Physics2DManager::CreateCollision2D(const void* contactRecord)
 {
-    // The managed Collision2D arrives with the 2D script classes.
-    return nullptr;
+    return NewScriptingCollision2D(*static_cast<const ContactRecord2D*>(contactRecord));
 }
 
 bool Physics2DManager::GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance)

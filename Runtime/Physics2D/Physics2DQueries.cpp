@@ -241,13 +241,10 @@ int GetRayIntersectionAll2D(const Vector3f& origin, const Vector3f& direction, i
         const float t = (ColliderZ(hit) - z0) * normalZ / facing;
         if (!(t > 0.0f))
             continue;
-        const b2Vec2 planePoint(origin.x + t * unit.x, origin.y + t * unit.y);
-        bool inside = false;
-        for (b2Fixture* fixture : hit.collider->GetFixtures())
-            inside = inside || fixture->TestPoint(planePoint);
-        if (!inside)
+        const Vector2f planePoint{origin.x + t * unit.x, origin.y + t * unit.y};
+        if (!hit.collider->OverlapPoint(planePoint))
             continue;
-        hit.point = Vector2f{planePoint.x, planePoint.y};
+        hit.point = planePoint;
         hit.distance = hit.fraction = infinite ? t : t / distance;
         results.push_back(hit);
     }

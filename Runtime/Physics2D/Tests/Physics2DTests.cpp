@@ -1,3 +1,7 @@
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/EventManager.h"
@@ -6,8 +10,11 @@
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <cstdio>
 #include <limits>
@@ -554,6 +562,21 @@ TEST_F(Physics2DTest, ZeroScaleLeavesNoFixtureUntilRestored)
 
 // ---- queries ----
 
+TEST_F(Physics2DTest, ColliderKnowsItsBodyAndPointsOnlyWhileItHasFixtures)
+{
+    Rigidbody2D& body = Body(1, 0, 0);
+    BoxCollider2D& box = Box(1, 0, 0, &body);
+    EXPECT_EQ(box.GetAttachedBody(), body.GetBody());
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{0.4f, -0.4f}));
+    EXPECT_FALSE(box.OverlapPoint(Vector2f{0.6f, 0.0f}));
+    EXPECT_TRUE(body.IsBodyActive());
+    body.GetBody()->SetAwake(false);
+    EXPECT_TRUE(body.IsSleeping());
+    box.SetEnabled(false);
+    EXPECT_EQ(box.GetAttachedBody(), nullptr);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f{0.0f, 0.0f}));
+}
+
 TEST_F(Physics2DTest, RayStartingInsideFollowsTheStartInCollidersSwitch)
 {
     Box(1, 0, 0);
@@ -639,5 +662,234 @@ TEST_F(Physics2DTest, CameraRaysMeetCollidersInTheirOwnPlanes)
     ASSERT_TRUE(Manager().GetRayIntersection(Ray{Vector3f{0.1f, 0.1f, -10.0f}, Vector3f{0, 0, 1}}, -1, first, 100.0f));
     EXPECT_EQ(first.collider, &near);
     EXPECT_NEAR(first.distance, 0.11f, 1e-4f) << "fraction of the given distance";
+}
+} // namespace
+
+// ---- script values ----
+
+namespace
+{
+class ManagedCollision2D : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(ManagedCollision2D)
+public:
+    ScriptingCollision2DFields m_Fields;
+};
+
+// The engine's managed 2D classes as the tests define them: in the base
+// library's image, where the class look-ups search first.
+void RegisterManagedPhysics2DClasses()
+{
+    static const bool s_Registered = [] {
+        static const char* const kArgs[] = {"Physics2DTests"};
+        if (!IsScriptingRuntimeInitialized())
+            InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs);
+        auto valueType = [](const char* name, std::uint32_t size) {
+            ScriptingClassDefinition definition;
+            definition.m_Namespace = "OrvanEngine";
+            definition.m_Name = name;
+            definition.m_Parent = GetScriptingCorlibClasses().m_ValueType;
+            definition.m_Kind = ScriptingTypeKind::ValueType;
+            definition.m_Flags = kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSequentialLayout;
+            definition.m_InstanceSize = static_cast<std::uint32_t>(kScriptingObjectHeaderSize) + size;
+            definition.m_ValueSize = size;
+            RegisterScriptingClass(GetCorlibImage(), definition);
+        };
+        valueType("RaycastHit2D", sizeof(ScriptingRaycastHit2D));
+        valueType("ContactPoint2D", sizeof(ScriptingContactPoint2D));
+        Scripting::RegisterClass<ManagedCollision2D>(GetCorlibImage(), "OrvanEngine", "Collision2D",
+                                                     GetScriptingCorlibClasses().m_Object);
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+class Physics2DScriptingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterManagedPhysics2DClasses();
+        ReleasePhysics2DScriptClasses();
+    }
+    void TearDown() override { ReleasePhysics2DScriptClasses(); }
+
+    static ScriptingCollision2DFields Fields(ScriptingObjectPtr collision)
+    {
+        ScriptingCollision2DFields fields;
+        std::memcpy(&fields, reinterpret_cast<const char*>(collision) + kScriptingObjectHeaderSize, sizeof(fields));
+        return fields;
+    }
+};
+
+TEST_F(Physics2DScriptingTest, ClassRecordIsKeptUntilReleased)
+{
+    const Physics2DScriptClasses& classes = GetPhysics2DScriptClasses();
+    ASSERT_NE(classes.collision2D, nullptr);
+    ASSERT_NE(classes.contactPoint2D, nullptr);
+    ASSERT_NE(classes.raycastHit2D, nullptr);
+    EXPECT_EQ(&GetPhysics2DScriptClasses(), &classes);
+    const ScriptingClass* collision = classes.collision2D;
+    ReleasePhysics2DScriptClasses();
+    EXPECT_EQ(GetPhysics2DScriptClasses().collision2D, collision) << "looked up again";
+}
+
+TEST_F(Physics2DScriptingTest, HitsMarshalInOrderAndNoHitsGiveAnEmptyArray)
+{
+    ScriptingArrayPtr none = MarshalRaycastHits2D(nullptr, 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    RaycastHit2D hits[2];
+    hits[0].point = Vector2f{1.0f, 2.0f};
+    hits[0].fraction = 0.25f;
+    hits[1].centroid = Vector2f{3.0f, 4.0f};
+    hits[1].normal = Vector2f{0.0f, -1.0f};
+    hits[1].distance = 7.0f;
+    ScriptingArrayPtr array = MarshalRaycastHits2D(hits, 2);
+    ASSERT_EQ(GetScriptingArrayLength(array), 2);
+    const auto* values = static_cast<const ScriptingRaycastHit2D*>(
+        ScriptingArrayElementAddress(array, 0, sizeof(ScriptingRaycastHit2D)));
+    EXPECT_EQ(values[0].point.y, 2.0f);
+    EXPECT_EQ(values[0].fraction, 0.25f);
+    EXPECT_EQ(values[1].centroid.x, 3.0f);
+    EXPECT_EQ(values[1].normal.y, -1.0f);
+    EXPECT_EQ(values[1].distance, 7.0f);
+    EXPECT_EQ(values[1].m_Collider, nullptr);
+}
+
+TEST_F(Physics2DScriptingTest, CollisionNormalsAndVelocityFaceTheReceiver)
+{
+    ContactRecord2D record;
+    record.pointCount = 2;
+    record.points[0] = Vector2f{1.0f, 0.5f};
+    record.points[1] = Vector2f{1.0f, -0.5f};
+    record.normal = Vector2f{1.0f, 0.0f};
+    record.relativeVelocity = Vector2f{-2.0f, 0.0f};
+    record.enabled = false;
+    for (bool toA : {true, false})
+    {
+        record.deliverToA = toA;
+        ScriptingObjectPtr collision = NewScriptingCollision2D(record);
+        ASSERT_NE(collision, nullptr);
+        const ScriptingCollision2DFields fields = Fields(collision);
+        const float sign = toA ? -1.0f : 1.0f;
+        EXPECT_EQ(fields.m_RelativeVelocity.x, sign * -2.0f);
+        EXPECT_FALSE(fields.m_Enabled);
+        ASSERT_EQ(GetScriptingArrayLength(fields.m_Contacts), 2);
+        const auto* points = static_cast<const ScriptingContactPoint2D*>(
+            ScriptingArrayElementAddress(fields.m_Contacts, 0, sizeof(ScriptingContactPoint2D)));
+        EXPECT_EQ(points[1].point.y, -0.5f);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(points[i].normal.x, sign) << "from the other side into side " << (toA ? "A" : "B");
+    }
+}
+} // namespace
+
+namespace
+{
+// A managed wrapper: the native address in its first field.
+class ManagedHandle : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(ManagedHandle)
+public:
+    void* m_CachedPtr;
+};
+
+class Physics2DBindingsTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        RegisterManagedPhysics2DClasses();
+        static ScriptingClassPtr s_HandleClass = [] {
+            Scripting::ClassBuilder<ManagedHandle> builder(GetCorlibImage(), "Physics2DTests", "Handle",
+                                                           GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
+            return builder.Register();
+        }();
+        handleClass = s_HandleClass;
+    }
+
+    ScriptingObjectPtr Wrap(void* native)
+    {
+        ScriptingObjectPtr wrapper = NewScriptingObject(handleClass);
+        SetCachedPtrOnScriptingObject(wrapper, native);
+        return wrapper;
+    }
+
+    static bool RaisesNullReference(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            return std::string(ScriptingClassGetName(GetScriptingObjectClass(thrown.GetException()))) ==
+                   "NullReferenceException";
+        }
+        return false;
+    }
+
+    ScriptingClassPtr handleClass = nullptr;
+};
+
+TEST_F(Physics2DBindingsTest, ColliderSettersRebuildOnlyOnRealChanges)
+{
+    BoxCollider2D& box = Box(1, 0, 0);
+    ScriptingObjectPtr self = Wrap(&box);
+    const b2Fixture* first = box.GetFixtures().at(0);
+
+    Collider2D_set_isTrigger(self, 0);
+    Vector2f nearlySame{0.000005f, 0.0f};
+    Collider2D_INTERNAL_set_offset(self, &nearlySame);
+    Vector2f sameSize{1.0f, 1.000001f};
+    BoxCollider2D_INTERNAL_set_size(self, &sameSize);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0], first) << "no rebuild";
+    EXPECT_EQ(box.m_Offset.x, 0.0f);
+
+    Collider2D_set_isTrigger(self, 1);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_TRUE(box.GetFixtures()[0]->IsSensor());
+    Vector2f offset{0.5f, 0.0f};
+    Collider2D_INTERNAL_set_offset(self, &offset);
+    EXPECT_EQ(box.m_Offset.x, 0.5f);
+    Vector2f size{0.0f, 2.0f};
+    BoxCollider2D_INTERNAL_set_size(self, &size);
+    EXPECT_EQ(box.GetSize().x, 0.0001f);
+    EXPECT_EQ(box.GetSize().y, 2.0f);
+
+    for (ScriptingObjectPtr gone : {ScriptingObjectPtr(nullptr), Wrap(nullptr)})
+    {
+        EXPECT_TRUE(RaisesNullReference([&] { Collider2D_set_isTrigger(gone, 0); }));
+        EXPECT_TRUE(RaisesNullReference([&] { Collider2D_get_attachedRigidbody(gone); }));
+        EXPECT_TRUE(RaisesNullReference([&] { BoxCollider2D_INTERNAL_set_size(gone, &size); }));
+    }
+}
+
+TEST_F(Physics2DBindingsTest, QueryCallsWriteHitsOnlyWhenFound)
+{
+    Box(1, 3, 0);
+    ScriptingRaycastHit2D hit{};
+    hit.distance = -1.0f;
+    Vector2f origin{0.0f, 0.0f};
+    Vector2f up{0.0f, 1.0f};
+    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &up, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_EQ(hit.distance, -1.0f) << "left untouched";
+    Vector2f right{2.0f, 0.0f};
+    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &right, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.fraction, 0.25f, 1e-4f);
+    EXPECT_EQ(hit.normal.x, -1.0f);
+
+    Ray away{Vector3f{20.0f, 0.0f, -10.0f}, Vector3f{0.0f, 0.0f, 1.0f}};
+    ScriptingArrayPtr none = Physics2D_INTERNAL_CALL_GetRayIntersectionAll(&away, kInfinity, -1);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+    Ray through{Vector3f{3.0f, 0.0f, -10.0f}, Vector3f{0.0f, 0.0f, 1.0f}};
+    EXPECT_EQ(GetScriptingArrayLength(Physics2D_INTERNAL_CALL_GetRayIntersectionAll(&through, kInfinity, -1)), 1);
 }
 } // namespace
