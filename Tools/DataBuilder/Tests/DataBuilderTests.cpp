@@ -180,6 +180,13 @@ TEST_F(DataBuilderTest, TheDemoDescriptionBuildsAndItsManagersLoad)
     auto* first = Load<GameObject>((data / "level0").c_str(), 1);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->QueryTransform(), nullptr);
+    // The behaviour's type tree and data hold its script's stored fields,
+    // and not the count the script keeps to itself.
+    const std::string scene = ReadText(data / "level0");
+    EXPECT_NE(scene.find("m_Greeting"), std::string::npos);
+    EXPECT_NE(scene.find("m_WaitSeconds"), std::string::npos);
+    EXPECT_NE(scene.find("Hello from level0"), std::string::npos);
+    EXPECT_EQ(scene.find("m_Updates"), std::string::npos);
 }
 
 TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
