@@ -1,5 +1,6 @@
 // The demo data's script behaviour in the player, headless on a stepped
-// clock: Awake, then Start, which waits half a second of game time, then one
+// clock: Awake with the greeting stored in "level0", then Start, which waits
+// the stored half second of game time, then one
 // Update a frame, with the line after the wait in the frame that reaches it.
 
 #include "Platform/Foundation/NSBundle.h"
@@ -96,7 +97,7 @@ std::string Joined(const std::vector<std::string>& lines)
     // load leaves game time where it was, so the wait is over in the sixth
     // frame, whose delayed calls follow its Update.
     const std::vector<std::string> expected = {
-        "DemoBehaviour.Awake",
+        "DemoBehaviour.Awake: Hello from level0",
         "DemoBehaviour.Start: waiting 0.5 s",
         "DemoBehaviour.Update 1",
         "DemoBehaviour.Update 2",

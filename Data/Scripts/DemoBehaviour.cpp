@@ -6,6 +6,9 @@
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
+#include "Platform/ManagedRuntime/ManagedString.h"
+
+#include <cstdio>
 #include <string>
 
 namespace OrvanDemo
@@ -15,12 +18,12 @@ namespace OrvanDemo
 
     namespace
     {
-        constexpr float kWaitSeconds = 0.5f;
-
         Scripting::Enumerator StartRoutine(Ref<DemoBehaviour> self)
         {
-            Debug::Log("DemoBehaviour.Start: waiting 0.5 s", self);
-            co_yield OrvanEngine::WaitForSeconds::New(kWaitSeconds);
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", double(self->m_WaitSeconds));
+            Debug::Log(("DemoBehaviour.Start: waiting " + std::string(seconds) + " s").c_str(), self);
+            co_yield OrvanEngine::WaitForSeconds::New(self->m_WaitSeconds);
             Debug::Log(("DemoBehaviour.Start: resumed after the wait, at update " +
                         std::to_string(self->m_Updates))
                            .c_str(),
@@ -30,7 +33,7 @@ namespace OrvanDemo
 
     void DemoBehaviour::Awake()
     {
-        Debug::Log("DemoBehaviour.Awake", this);
+        Debug::Log(("DemoBehaviour.Awake: " + Scripting::ToUTF8(m_Greeting)).c_str(), this);
     }
 
     Ref<System::Object> DemoBehaviour::Start()
@@ -52,6 +55,8 @@ void RegisterOrvanDemoAssembly(ScriptingImagePtr image)
     LoadScriptingAssembly("OrvanEngine.dll");
     Scripting::ClassBuilder<DemoBehaviour> builder(image, "OrvanDemo", "DemoBehaviour",
                                                    OrvanEngine::MonoBehaviour::s_ScriptingClass);
+    ORVAN_SCRIPTING_FIELD(builder, m_Greeting);
+    ORVAN_SCRIPTING_FIELD(builder, m_WaitSeconds);
     builder.Field("m_Updates", &DemoBehaviour::m_Updates, kFieldAttributePrivate);
     ORVAN_SCRIPTING_METHOD(builder, Awake);
     ORVAN_SCRIPTING_METHOD(builder, Start).ReturnsEnumerator();

@@ -1,7 +1,8 @@
 #pragma once
 // The demo behaviour ("OrvanDemo.dll", class OrvanDemo.DemoBehaviour): it
-// logs its Awake, its Start and every Update, and its Start is a coroutine
-// that waits half a second of game time and logs again.
+// logs its Awake with its greeting, its Start and every Update, and its
+// Start is a coroutine that waits its wait in game time and logs again. The
+// greeting and the wait are stored with the behaviour in the scene.
 
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
@@ -17,6 +18,9 @@ namespace OrvanDemo
         Scripting::Ref<System::Object> Start();
         void Update();
 
+        // Stored: the text Awake logs and the seconds Start waits.
+        Scripting::Ref<System::String> m_Greeting;
+        float m_WaitSeconds;
         // Updates so far; kept by the script, never stored.
         std::int32_t m_Updates;
     };

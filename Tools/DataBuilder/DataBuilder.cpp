@@ -4,6 +4,12 @@
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingLookups.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassTypeIndex.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -136,6 +142,7 @@ class DataBuild
 {
 public:
     explicit DataBuild(std::string* error) : m_Error(error) {}
+    ~DataBuild() { StopScripts(); }
 
     bool Plan(const Json& description);
     bool WriteFolder(const std::string& folder);
@@ -151,8 +158,15 @@ private:
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
     bool PackArchiveInto(const std::string& folder);
+    bool StartScripts();
+    void StopScripts();
+    bool BindScript(MonoBehaviour& behaviour, const Json& fields, const std::string& path);
 
     std::string* m_Error;
+    // The script runtime and its manager, while a description with a
+    // MonoManager is built: behaviours then store their scripts' fields.
+    MonoManager* m_ScriptManager = nullptr;
+    bool m_StartedScriptRuntime = false;
     bool m_Archive = false;
     std::vector<PlannedObject> m_Objects;
     std::map<std::string, std::size_t> m_ByKey;
@@ -316,14 +330,110 @@ bool DataBuild::LookUp(PlannedFile& file, const std::string& fileName, const std
     return true;
 }
 
+// The manager loads the assemblies the description lists, as the player's
+// does when it reads the manager.
+bool DataBuild::StartScripts()
+{
+    const PlannedObject* described = nullptr;
+    for (const PlannedObject& planned : m_Objects)
+    {
+        if (planned.classID == MonoManager::kClassID)
+            described = &planned;
+    }
+    if (described == nullptr)
+        return true;
+    std::vector<std::string> names;
+    if (described->fields != nullptr && described->fields->HasMember("m_AssemblyNames"))
+    {
+        const Json& list = (*described->fields)["m_AssemblyNames"];
+        if (!list.IsArray())
+            return Fail(m_Error, described->path + ".fields.m_AssemblyNames: expected a list of texts");
+        for (const Json& name : list.GetArray())
+        {
+            if (!name.IsString())
+                return Fail(m_Error, described->path + ".fields.m_AssemblyNames: expected a list of texts");
+            names.emplace_back(name.GetString());
+        }
+    }
+    if (!IsScriptingRuntimeInitialized())
+    {
+        static const char* const kArguments[] = {"orvan-databuild"};
+        if (!InitializeScriptingRuntime("", "", 1, kArguments))
+            return Fail(m_Error, described->path + ": the script runtime does not start");
+        m_StartedScriptRuntime = true;
+    }
+    m_ScriptManager = static_cast<MonoManager*>(Produce(MonoManager::kClassID, 0, kMemBaseObject,
+                                                        ObjectCreationMode::Default));
+    m_ScriptManager->Reset();
+    m_ScriptManager->SetAssemblyNames(std::move(names));
+    SetGlobalManager(ManagerContext::kMonoManager, m_ScriptManager);
+    {
+        // The engine classes the player looks up are of no use here; an
+        // assembly that is missing shows as a script class not found.
+        ScopedLogCapture quiet;
+        m_ScriptManager->FinishLoad(AwakeFromLoadMode(0));
+    }
+    return true;
+}
+
+void DataBuild::StopScripts()
+{
+    if (m_ScriptManager != nullptr)
+    {
+        SetGlobalManager(ManagerContext::kMonoManager, nullptr);
+        DestroyObjectHighLevel(m_ScriptManager);
+        m_ScriptManager = nullptr;
+    }
+    if (m_StartedScriptRuntime)
+        CleanupScriptingRuntime();
+    m_StartedScriptRuntime = false;
+}
+
+// The behaviour takes its script's class, so that its type tree and data
+// hold the script's fields.
+bool DataBuild::BindScript(MonoBehaviour& behaviour, const Json& fields, const std::string& path)
+{
+    if (m_ScriptManager == nullptr || !fields.HasMember("m_Script") || !fields["m_Script"].IsString())
+        return true;
+    auto found = m_ByKey.find(fields["m_Script"].GetString());
+    if (found == m_ByKey.end() || m_Objects[found->second].classID != MonoScript::kClassID ||
+        m_Objects[found->second].fields == nullptr)
+        return true; // the reference itself is checked and reported with the fields
+    const Json& script = *m_Objects[found->second].fields;
+    const auto text = [&](const char* name) {
+        return script.HasMember(name) && script[name].IsString() ? std::string(script[name].GetString())
+                                                                 : std::string();
+    };
+    const std::string className = text("m_ClassName");
+    const std::string nameSpace = text("m_Namespace");
+    const std::string assembly = text("m_AssemblyName");
+    ScriptingClassPtr klass = FindScriptingClassInAssemblies(assembly.c_str(), nameSpace.c_str(), className.c_str());
+    if (klass == nullptr)
+        return Fail(m_Error, path + ".fields.m_Script: no script class " +
+                                 (nameSpace.empty() ? className : nameSpace + "." + className) + " in \"" +
+                                 assembly + "\"");
+    behaviour.SetClass(klass, nullptr);
+    return true;
+}
+
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                                 LocalIdentifierInFileType localID, const Json& fields, const std::string& path)
 {
-    Object* object = Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    // The running manager stands for the described one: ending a second
+    // manager would take the running one's hooks with it.
+    const bool runningManager = classID == MonoManager::kClassID && m_ScriptManager != nullptr;
+    Object* object =
+        runningManager ? m_ScriptManager : Produce(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
     if (object == nullptr)
         return Fail(m_Error, path + ".class: " + ClassIDToName(classID) +
                                  " cannot be made (abstract, or known to the engine by name only)");
-    object->Reset();
+    if (!runningManager)
+        object->Reset();
+    if (auto* behaviour = ObjectCast<MonoBehaviour>(object); behaviour != nullptr && !BindScript(*behaviour, fields, path))
+    {
+        DestroyObjectHighLevel(object);
+        return false;
+    }
 
     TypeTree tree(kMemTempAlloc);
     dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
@@ -340,7 +450,8 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
         (void)write.GetCachedWriter().FinishWrite();
         SetFileReferenceResolver(previous);
     }
-    DestroyObjectHighLevel(object);
+    if (!runningManager)
+        DestroyObjectHighLevel(object);
 
     FieldValue root;
     if (!DecodeFieldValues(tree, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), &root))
@@ -388,6 +499,8 @@ bool DataBuild::WriteFolder(const std::string& folder)
         if (file.kind == FileKind::WithPreload && !StorePreloadData(file, name))
             return false;
     }
+    if (!StartScripts())
+        return false;
     // In description order, so that the first faulty object is reported.
     for (const PlannedObject& planned : m_Objects)
     {

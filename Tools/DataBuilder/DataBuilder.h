@@ -25,13 +25,20 @@
 // reference to another file is stored through the file's external list by
 // the other file's name.
 //
+// With a MonoManager in the description, the script runtime runs with the
+// assemblies the manager lists, and each MonoBehaviour takes the class of
+// the MonoScript its "m_Script" names before its type tree is made: its
+// script's serialized fields are then set by name like the others. A
+// script class not found is an error.
+//
 // The folder is written beside the output under a temporary name and renamed
 // into place when complete; a folder already at the output is replaced.
 // Errors name the place in the description ("objects[3].fields.m_Name:
 // expected a text"); nothing is left behind then.
 //
 // Needs the object model with the engine's classes and, for the archive,
-// the file system. One thread.
+// the file system. Starts the script runtime for the build when it is not
+// running. One thread.
 
 #include <string>
 

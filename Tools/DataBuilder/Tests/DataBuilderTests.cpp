@@ -180,6 +180,13 @@ TEST_F(DataBuilderTest, TheDemoDescriptionBuildsAndItsManagersLoad)
     auto* first = Load<GameObject>((data / "level0").c_str(), 1);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->QueryTransform(), nullptr);
+    // The behaviour's type tree and data hold its script's stored fields,
+    // and not the count the script keeps to itself.
+    const std::string scene = ReadText(data / "level0");
+    EXPECT_NE(scene.find("m_Greeting"), std::string::npos);
+    EXPECT_NE(scene.find("m_WaitSeconds"), std::string::npos);
+    EXPECT_NE(scene.find("Hello from level0"), std::string::npos);
+    EXPECT_EQ(scene.find("m_Updates"), std::string::npos);
 }
 
 TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
@@ -251,6 +258,14 @@ TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
          "objects[0].fields.m_GameObject: \"t\" is a Transform, not a GameObject"},
         {R"({"key": "a", "file": "level0", "class": "GameObject", "colour": "red"})",
          "objects[0].colour: not a part of an object"},
+        {R"({"key": "m", "file": "globalgamemanagers", "class": "MonoManager", "fields": {"m_AssemblyNames": "x"}})",
+         "objects[0].fields.m_AssemblyNames: expected a list of texts"},
+        {R"({"key": "m", "file": "globalgamemanagers", "class": "MonoManager",
+             "fields": {"m_AssemblyNames": ["OrvanEngine.dll", "OrvanDemo.dll"]}},
+            {"key": "s", "file": "globalgamemanagers.assets", "class": "MonoScript",
+             "fields": {"m_ClassName": "Gone", "m_Namespace": "OrvanDemo", "m_AssemblyName": "OrvanDemo.dll"}},
+            {"key": "b", "file": "level0", "class": "MonoBehaviour", "fields": {"m_Script": "s"}})",
+         "objects[2].fields.m_Script: no script class OrvanDemo.Gone in \"OrvanDemo.dll\""},
     };
     const fs::path data = m_Temp / "Data";
     for (const Case& c : kCases)
