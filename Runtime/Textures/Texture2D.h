@@ -140,7 +140,7 @@ protected:
     explicit Texture2D(MemoryLabel label);
     ~Texture2D() override;
 
-private:
+protected:
     friend struct ObjectClass<Texture2D>;
 
     // Texture format for every computation: a stored -1 reads as ARGB32.
