@@ -7,7 +7,9 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Substance/SubstanceSystem.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 
 #include <bit>
 #include <map>
@@ -264,4 +266,7 @@ void RegisterTexturesClasses()
     RegisterEngineClassCallbacks(Texture::kClassID, &ObjectClass<Texture>::RegisterRTTI, &InitializeTextureClass,
                                  nullptr, &CleanupTextureClass);
     RegisterTexture2DClass();
+    RegisterCubemapClass();
+    RegisterTexture2DArrayClass();
+    RegisterTexture3DClass();
 }

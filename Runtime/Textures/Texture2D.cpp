@@ -787,6 +787,14 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(Texture2D)
 
+// Cube maps run this routine first.
+template void Texture2D::Transfer(StreamWriteTransfer&);
+template void Texture2D::Transfer(StreamReadTransfer&);
+template void Texture2D::Transfer(ReferenceRemapTransfer&);
+template void Texture2D::Transfer(TypeTreeBuildTransfer&);
+template void Texture2D::Transfer(StreamReadSwapTransfer&);
+template void Texture2D::Transfer(TypeTreeReadTransfer&);
+
 Texture2D* Texture2D::CreateFromScript(ScriptingObjectPtr wrapper, int width, int height, TextureFormat format,
                                        bool mipmap, bool linear, void* nativeTexture)
 {

@@ -17,6 +17,8 @@
 #include <cstdint>
 
 class GfxDevice;
+struct ColorRGBAf;
+struct ColorRGBA32;
 struct AsyncUploadRequest;
 
 // Creation flags of InitTexture.
@@ -130,6 +132,23 @@ public:
     int GetCreationFlags() const { return m_CreationFlags; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
 
+    // Pixel access on the CPU pixels; the device sees changes after Apply.
+    // The image index is the face of a cube map (0 for a 2D texture).
+    bool CheckPixelAccess() const;
+    void SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, std::int64_t colorCount, const ColorRGBAf* colors,
+                   int mipLevel, int imageIndex);
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBAf* colors,
+                   int imageIndex) const;
+    ColorRGBAf GetPixelBilinear(int imageIndex, float u, float v) const;
+    bool SetPixelsFromColor32(int mipLevel, const ColorRGBA32* colors, std::int64_t colorCount);
+    // flags byte 0: flip the written rectangle; byte 1: rebuild the mips.
+    void ReadPixels(int imageIndex, int sourceX, int sourceY, int width, int height, int destinationX,
+                    int destinationY, std::uint32_t flags);
+    // The script entry points' test: raises the managed exception for a
+    // texture that is not readable.
+    void CheckReadableForScripts() const;
+
     // The native side of creating a texture from a script, bound to the
     // script's wrapper; raises the managed exception when the parameters
     // are refused.
@@ -140,7 +159,7 @@ protected:
     explicit Texture2D(MemoryLabel label);
     ~Texture2D() override;
 
-private:
+protected:
     friend struct ObjectClass<Texture2D>;
 
     // Texture format for every computation: a stored -1 reads as ARGB32.

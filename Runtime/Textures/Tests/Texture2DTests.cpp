@@ -191,32 +191,6 @@ TEST_F(Texture2DTest, ReCreatingANativeTextureKeepsTheNewRegistration)
 
 // Serialized form ------------------------------------------------------------
 
-Bytes WriteObject(Object& object)
-{
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    MemoryCacheWriter cache(buffer);
-    StreamWriteTransfer transfer;
-    transfer.GetCachedWriter().BeginWrite(&cache);
-    object.TransferStreamedWrite(transfer);
-    (void)transfer.GetCachedWriter().FinishWrite();
-    return Bytes(buffer.begin(), buffer.end());
-}
-
-template <class Transfer>
-void ReadObject(const Bytes& bytes, Object& object)
-{
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    buffer.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader cache(buffer);
-    Transfer transfer;
-    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
-    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
-        object.TransferStreamedSwapRead(transfer);
-    else
-        object.TransferStreamedRead(transfer);
-    (void)transfer.GetCachedReader().EndRead();
-}
-
 // Byte offsets of the stored form of an unnamed texture.
 constexpr std::size_t kWidthOffset = 4;
 constexpr std::size_t kImageSizeOffset = 12;

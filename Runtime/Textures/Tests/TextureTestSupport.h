@@ -8,12 +8,15 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 struct TextureUploadCall
@@ -26,6 +29,10 @@ struct TextureUploadCall
     std::uint32_t flags;
     int usageMode;
     std::vector<std::uint8_t> bytes;  // every byte handed over
+    int dimension = 2;                 // 3 volume, 4 cube, 5 array
+    int depth = 1;
+    std::uint32_t sliceSize = 0;       // face size of cubes, slice size of arrays
+    int colorSpace = 0;
 };
 
 // Keeps every upload, the sampling settings per id, the deleted ids, and the
@@ -43,6 +50,29 @@ public:
         uploads.push_back(TextureUploadCall{texture, desc.width, desc.height, desc.format, desc.mipCount,
                                             desc.uploadFlags, desc.usageMode,
                                             std::vector<std::uint8_t>(data, data + dataSize)});
+    }
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::uint32_t faceDataSize, int faceSize,
+                           const GfxTextureUploadDesc& desc) override
+    {
+        uploads.push_back(TextureUploadCall{texture, faceSize, faceSize, desc.format, desc.mipCount, desc.uploadFlags,
+                                            desc.usageMode, std::vector<std::uint8_t>(data, data + faceDataSize * 6),
+                                            4, 6, faceDataSize, desc.colorSpace});
+    }
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, std::uint32_t dataSize,
+                         const GfxTextureUploadDesc& desc) override
+    {
+        uploads.push_back(TextureUploadCall{texture, desc.width, desc.height, desc.format, desc.mipCount,
+                                            desc.uploadFlags, desc.usageMode,
+                                            std::vector<std::uint8_t>(data, data + dataSize), 3, desc.depth, 0,
+                                            desc.colorSpace});
+    }
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint32_t sliceSize,
+                              const GfxTextureUploadDesc& desc) override
+    {
+        uploads.push_back(TextureUploadCall{texture, desc.width, desc.height, desc.format, desc.mipCount,
+                                            desc.uploadFlags, desc.usageMode,
+                                            std::vector<std::uint8_t>(data, data + std::size_t(sliceSize) * desc.depth),
+                                            5, desc.depth, sliceSize, desc.colorSpace});
     }
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override
     {
@@ -122,3 +152,30 @@ protected:
     TextureRecordingDevice m_Device;
     GraphicsCaps m_Caps;
 };
+
+// The stream forms of one object.
+inline Bytes WriteObject(Object& object)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    MemoryCacheWriter cache(buffer);
+    StreamWriteTransfer transfer;
+    transfer.GetCachedWriter().BeginWrite(&cache);
+    object.TransferStreamedWrite(transfer);
+    (void)transfer.GetCachedWriter().FinishWrite();
+    return Bytes(buffer.begin(), buffer.end());
+}
+
+template <class Transfer>
+inline void ReadObject(const Bytes& bytes, Object& object)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    Transfer transfer;
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        object.TransferStreamedSwapRead(transfer);
+    else
+        object.TransferStreamedRead(transfer);
+    (void)transfer.GetCachedReader().EndRead();
+}
