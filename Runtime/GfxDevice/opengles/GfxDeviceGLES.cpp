@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 
 #include "Platform/GLES/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -83,6 +84,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventShutdown);
     DestroyBaseResources();
     ReleaseDynamicVBO();
+    m_Skinning.reset();
     for (int kind = 0; kind < 2; ++kind)
         while (GfxBuffer* buffer = m_State->liveBuffers[kind])
             DeleteBuffer(buffer);
@@ -128,6 +130,7 @@ bool GfxDeviceGLES::Init(ContextLevelGLES level)
     m_Buffers = std::make_unique<BufferManagerGLES>(*m_Api);
     m_ConstantBuffers = std::make_unique<ConstantBufferSetGLES>(*m_Buffers);
     m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
+    m_Skinning = std::make_unique<TransformFeedbackSkinningGLES>(*m_Api, *m_DeviceState, *m_Buffers);
     SetGpuProgramCreator(GpuProgramFamily::GLSL, &CreateGlslGpuProgramGLES);
 
     SetCurrentContext(const_cast<void*>(kMasterContextKey));
@@ -259,6 +262,7 @@ bool GfxDeviceGLES::HandleInvalidState()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    m_Skinning->DropPrograms();
     m_Buffers->DropAll();
     ReleaseDynamicVBO();
     for (auto& entry : m_Contexts)

@@ -46,6 +46,7 @@ struct ProgramBuiltinsGLES
 };
 
 class GlslGpuProgramGLES;
+class TransformFeedbackSkinningGLES;
 class VertexDeclarationCacheGLES;
 class GpuProgramParameters;
 
@@ -135,6 +136,12 @@ public:
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DestroyGpuProgram(GpuProgram* program) override;
 
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override;
+    TransformFeedbackSkinningGLES& Skinning() { return *m_Skinning; }
+
     // Storage and copies of render surfaces and textures.
     void ProbeRenderTextureFormats();
     int GetUploadFormat(int format) const;
@@ -184,6 +191,7 @@ private:
     std::unique_ptr<BufferManagerGLES> m_Buffers;
     std::unique_ptr<ConstantBufferSetGLES> m_ConstantBuffers;
     std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
     std::map<const void*, std::unique_ptr<ContextGLES>> m_Contexts;
     ContextGLES* m_Current = nullptr;
     ContextGLES* m_Master = nullptr;
