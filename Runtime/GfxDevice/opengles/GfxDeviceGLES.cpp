@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 
 #include "Platform/GLES/ShellGL.h"
@@ -85,6 +86,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DestroyBaseResources();
     ReleaseDynamicVBO();
     m_Skinning.reset();
+    m_Compute.reset();
     for (int kind = 0; kind < 2; ++kind)
         while (GfxBuffer* buffer = m_State->liveBuffers[kind])
             DeleteBuffer(buffer);
@@ -131,6 +133,7 @@ bool GfxDeviceGLES::Init(ContextLevelGLES level)
     m_ConstantBuffers = std::make_unique<ConstantBufferSetGLES>(*m_Buffers);
     m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
     m_Skinning = std::make_unique<TransformFeedbackSkinningGLES>(*m_Api, *m_DeviceState, *m_Buffers);
+    m_Compute = std::make_unique<ComputeGLES>(*m_Api, *m_Buffers, *m_Textures);
     SetGpuProgramCreator(GpuProgramFamily::GLSL, &CreateGlslGpuProgramGLES);
 
     SetCurrentContext(const_cast<void*>(kMasterContextKey));
@@ -519,6 +522,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_DeviceState->matrixDirty = 0;
     m_ConstantBuffers->UploadDirty();
+    if (GetGraphicsCaps().hasComputeShaders)
+        m_Compute->BindRandomWritesForDraw();
 }
 
 // Viewport, scissor, textures, programs.
