@@ -51,3 +51,12 @@ struct ComputeResourceBindings
     std::vector<ComputeBufferInput> inputBuffers;
     std::vector<ComputeRandomWrite> randomWrites;
 };
+
+// A kernel's binding tables as the constant-buffer update reads them: per
+// constant buffer its uniform-buffer binding (negative: not bound) and
+// whether its bytes changed (bit i of the dirty mask).
+struct ComputeBindingTables
+{
+    std::vector<int> constantBufferBindings;
+    std::uint32_t dirtyMask = 0;
+};

@@ -202,6 +202,46 @@ TEST_F(ComputeOnMesa, TwoAppendBuffersTakingTurnsOnOneCounterOffsetKeepTheirCoun
     device->DestroyComputeProgram(kernel);
 }
 
+TEST_F(ComputeOnMesa, AConstantBufferFeedsTheKernelAndADirtyOneIsSentAgain)
+{
+    ComputeProgram* kernel = Program("#version 310 es\n"
+                                     "layout(local_size_x = 1) in;\n"
+                                     "layout(std140, binding = 3) uniform Params { vec4 scale; };\n"
+                                     "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+                                     "void main() { o.v[0] = scale * 2.0; }\n");
+    ASSERT_NE(nullptr, kernel);
+    const std::uint32_t size = 16;
+    ComputeBufferID constants = 0;
+    device->CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(0u, constants);
+    const ComputeBufferID output = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(output, 1, 16, 0);
+    ComputeBindingTables tables;
+    tables.constantBufferBindings = {3};
+
+    for (float base : {1.0f, 10.0f})
+    {
+        const float scale[4] = {base, base + 1, base + 2, base + 3};
+        const void* data[1] = {scale};
+        tables.dirtyMask = 1;
+        device->UpdateComputeConstantBuffers(1, &constants, &size, data, tables);
+        WriteWith(kernel, output, 1);
+        EXPECT_EQ((std::vector<float>{2 * base, 2 * base + 2, 2 * base + 4, 2 * base + 6}),
+                  Read<float>(output, 4));
+    }
+    // Clean, it is only bound again.
+    const float ignored[4] = {-1, -1, -1, -1};
+    const void* data[1] = {ignored};
+    tables.dirtyMask = 0;
+    device->UpdateComputeConstantBuffers(1, &constants, &size, data, tables);
+    WriteWith(kernel, output, 1);
+    EXPECT_EQ(20.0f, Read<float>(output, 1)[0]);
+
+    device->DestroyComputeConstantBuffers(1, &constants);
+    device->DestroyComputeBuffer(output);
+    device->DestroyComputeProgram(kernel);
+}
+
 TEST_F(ComputeOnMesa, RandomWriteSlotsStopAtSeven)
 {
     const TextureID texture = device->CreateTextureID();

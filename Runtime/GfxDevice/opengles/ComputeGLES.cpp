@@ -297,6 +297,28 @@ ComputeBufferID ComputeGLES::CreateConstantBuffer(ComputeBufferID id, std::uint3
     return id;
 }
 
+void ComputeGLES::UpdateConstantBuffer(ComputeBufferID id, int binding, bool dirty, const void* data,
+                                       std::uint32_t size)
+{
+    const auto found = m_ConstantBuffers.find(id);
+    if (found == m_ConstantBuffers.end() || binding < 0)
+        return;
+    DataBufferGLES*& buffer = found->second;
+    if (dirty && data != nullptr)
+    {
+        if (buffer->IsInUse())
+        {
+            const int bytes = buffer->GetSize();
+            m_Buffers.ReleaseBuffer(buffer);
+            buffer = m_Buffers.AcquireBuffer(bytes, 8);
+        }
+        size = std::min<std::uint32_t>(size, std::uint32_t(buffer->GetSize()));
+        buffer->EnsureStorage(buffer->GetSize());
+        buffer->Upload(0, int(size), data);
+    }
+    m_Api.BindUniformBufferBase(binding, buffer->GetName());
+}
+
 void ComputeGLES::DestroyConstantBuffer(ComputeBufferID id)
 {
     const auto found = m_ConstantBuffers.find(id);
@@ -478,6 +500,14 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int count, const ComputeBuffer
 {
     for (int i = 0; i < count; ++i)
         m_Compute->DestroyConstantBuffer(ids[i]);
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, const std::uint32_t* sizes,
+                                                 const void* const* data, const ComputeBindingTables& bindings)
+{
+    for (int i = 0; i < count && i < int(bindings.constantBufferBindings.size()); ++i)
+        m_Compute->UpdateConstantBuffer(ids[i], bindings.constantBufferBindings[std::size_t(i)],
+                                        i < 32 && (bindings.dirtyMask & (1u << i)) != 0, data[i], sizes[i]);
 }
 
 void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, std::uint32_t count, std::uint32_t stride,

@@ -98,6 +98,9 @@ public:
     // Compute constant buffers.
     ComputeBufferID CreateConstantBuffer(ComputeBufferID id, std::uint32_t size);
     void DestroyConstantBuffer(ComputeBufferID id);
+    // Uploads the bytes when dirty, into a fresh buffer while the GPU still
+    // reads the old one, and binds it as a uniform buffer.
+    void UpdateConstantBuffer(ComputeBufferID id, int binding, bool dirty, const void* data, std::uint32_t size);
 
 private:
     void EnsureSharedCounters();

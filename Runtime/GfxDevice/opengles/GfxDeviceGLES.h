@@ -155,6 +155,8 @@ public:
     void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentBuffer, std::uint32_t argumentOffset) override;
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeBufferID* outIDs) override;
     void DestroyComputeConstantBuffers(int count, const ComputeBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, const std::uint32_t* sizes,
+                                      const void* const* data, const ComputeBindingTables& bindings) override;
     void CreateComputeBuffer(ComputeBufferID id, std::uint32_t count, std::uint32_t stride,
                              std::uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
