@@ -104,8 +104,18 @@ void DataBufferGLES::CopyTo(DataBufferGLES& destination, int sourceOffset, int d
 {
     DispatchTableGLES& api = m_Manager.Api();
     api.BindBuffer(m_Name, kGLBufferCopyRead);
-    api.BindBuffer(destination.m_Name, kGLBufferCopyWrite);
-    api.api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, length);
+    // Binds of every kind may share one target: the destination then goes
+    // on a copy target of its own, which the cache does not track.
+    const GLenum readTarget = api.BufferTargetOf(kGLBufferCopyRead);
+    GLenum writeTarget = api.BufferTargetOf(kGLBufferCopyWrite);
+    if (writeTarget == readTarget)
+    {
+        writeTarget = readTarget == GL_COPY_WRITE_BUFFER ? GL_COPY_READ_BUFFER : GL_COPY_WRITE_BUFFER;
+        api.api.glBindBuffer(writeTarget, destination.m_Name);
+    }
+    else
+        api.BindBuffer(destination.m_Name, kGLBufferCopyWrite);
+    api.api.glCopyBufferSubData(readTarget, writeTarget, sourceOffset, destinationOffset, length);
 }
 
 void DataBufferGLES::ClearToZero()

@@ -109,6 +109,7 @@ public:
     void BindTexture(int unit, GLuint name, int dimension, int builtinSampler);
     void ForgetTexture(GLuint name);
     void BindProgram(GLuint program, bool hasTessellation, int patchVertices);
+    GLuint CurrentProgram() const { return m_Program; }
 
     const BlendStateGLES* BlendWithWriteMask(const BlendStateGLES* state, int mask);
     const DepthStateGLES* DepthWithWrite(bool write, const DepthStateGLES* state = nullptr);

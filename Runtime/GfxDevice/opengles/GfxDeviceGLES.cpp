@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 
 #include "Platform/GLES/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -83,6 +85,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     GlobalCallbacks::Get().gfxDeviceEvent.Invoke(kGfxDeviceEventShutdown);
     DestroyBaseResources();
     ReleaseDynamicVBO();
+    m_Skinning.reset();
+    m_Compute.reset();
     for (int kind = 0; kind < 2; ++kind)
         while (GfxBuffer* buffer = m_State->liveBuffers[kind])
             DeleteBuffer(buffer);
@@ -128,6 +132,8 @@ bool GfxDeviceGLES::Init(ContextLevelGLES level)
     m_Buffers = std::make_unique<BufferManagerGLES>(*m_Api);
     m_ConstantBuffers = std::make_unique<ConstantBufferSetGLES>(*m_Buffers);
     m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
+    m_Skinning = std::make_unique<TransformFeedbackSkinningGLES>(*m_Api, *m_DeviceState, *m_Buffers);
+    m_Compute = std::make_unique<ComputeGLES>(*m_Api, *m_Buffers, *m_Textures);
     SetGpuProgramCreator(GpuProgramFamily::GLSL, &CreateGlslGpuProgramGLES);
 
     SetCurrentContext(const_cast<void*>(kMasterContextKey));
@@ -259,6 +265,7 @@ bool GfxDeviceGLES::HandleInvalidState()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    m_Skinning->DropPrograms();
     m_Buffers->DropAll();
     ReleaseDynamicVBO();
     for (auto& entry : m_Contexts)
@@ -515,6 +522,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_DeviceState->matrixDirty = 0;
     m_ConstantBuffers->UploadDirty();
+    if (GetGraphicsCaps().hasComputeShaders)
+        m_Compute->BindRandomWritesForDraw();
 }
 
 // Viewport, scissor, textures, programs.

@@ -46,6 +46,8 @@ struct ProgramBuiltinsGLES
 };
 
 class GlslGpuProgramGLES;
+class TransformFeedbackSkinningGLES;
+class ComputeGLES;
 class VertexDeclarationCacheGLES;
 class GpuProgramParameters;
 
@@ -135,6 +137,40 @@ public:
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DestroyGpuProgram(GpuProgram* program) override;
 
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override;
+    TransformFeedbackSkinningGLES& Skinning() { return *m_Skinning; }
+
+    ComputeProgram* CreateComputeProgram(const std::uint8_t* code, std::uint32_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& parameter, std::uint32_t count,
+                           const void* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& resources) override;
+    void DispatchComputeProgram(ComputeProgram* program, std::uint32_t threadGroupsX, std::uint32_t threadGroupsY,
+                                std::uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID argumentBuffer,
+                                        std::uint32_t argumentOffset) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentBuffer, std::uint32_t argumentOffset) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeBufferID* outIDs) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* ids) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, const std::uint32_t* sizes,
+                                      const void* const* data, const ComputeBindingTables& bindings) override;
+    void CreateComputeBuffer(ComputeBufferID id, std::uint32_t count, std::uint32_t stride,
+                             std::uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, std::uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, std::uint32_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID id, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override;
+    ComputeGLES& Compute() { return *m_Compute; }
+
     // Storage and copies of render surfaces and textures.
     void ProbeRenderTextureFormats();
     int GetUploadFormat(int format) const;
@@ -184,6 +220,8 @@ private:
     std::unique_ptr<BufferManagerGLES> m_Buffers;
     std::unique_ptr<ConstantBufferSetGLES> m_ConstantBuffers;
     std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
+    std::unique_ptr<ComputeGLES> m_Compute;
     std::map<const void*, std::unique_ptr<ContextGLES>> m_Contexts;
     ContextGLES* m_Current = nullptr;
     ContextGLES* m_Master = nullptr;

@@ -1,0 +1,255 @@
+// Compute on the real driver: dispatches writing buffers read back, the
+// barriers issued between a shader write and later reads, append counters
+// sharing one counter slot, uniforms of the wrong size and random-write slots.
+
+#include "Platform/GLES/Tests/LevelDeviceOnMesa.h"
+#include "Runtime/GfxDevice/ComputeTypes.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Every glMemoryBarrier's bits while it lives, forwarded to the driver.
+struct BarrierRecorder
+{
+    static inline PFNGLMEMORYBARRIERPROC original = nullptr;
+    static inline std::vector<GLbitfield> issued;
+    PFNGLMEMORYBARRIERPROC& slot;
+    static void GL_APIENTRY Record(GLbitfield bits)
+    {
+        issued.push_back(bits);
+        original(bits);
+    }
+    explicit BarrierRecorder(PFNGLMEMORYBARRIERPROC& s) : slot(s)
+    {
+        original = s;
+        issued.clear();
+        slot = &Record;
+    }
+    ~BarrierRecorder() { slot = original; }
+};
+
+class ComputeOnMesa : public LevelDeviceOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        LevelDeviceOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        StartDevice(4);
+    }
+    ComputeProgram* Program(const char* text)
+    {
+        return device->CreateComputeProgram(reinterpret_cast<const std::uint8_t*>(text),
+                                            std::uint32_t(std::strlen(text)));
+    }
+    static GLuint NameOf(ComputeProgram* program) { return *reinterpret_cast<GLuint*>(program); }
+    // Writes the buffer as a kernel's random-write output at binding 0.
+    void WriteWith(ComputeProgram* program, ComputeBufferID buffer, int groups, int counterOffset = -1)
+    {
+        ComputeResourceBindings resources;
+        resources.randomWrites.push_back({0, buffer, 0, counterOffset < 0 ? -1 : 0, counterOffset});
+        device->UpdateComputeResources(resources);
+        device->DispatchComputeProgram(program, std::uint32_t(groups), 1, 1);
+    }
+    template <class T>
+    std::vector<T> Read(ComputeBufferID buffer, std::size_t count)
+    {
+        std::vector<T> values(count);
+        device->GetComputeBufferData(buffer, values.data(), std::uint32_t(count * sizeof(T)));
+        return values;
+    }
+    std::string Captured(const std::function<void()>& action)
+    {
+        ConsoleHook previous = GetConsoleHook();
+        gConsole.clear();
+        SetConsoleHook(&Collect);
+        action();
+        SetConsoleHook(previous);
+        return gConsole;
+    }
+};
+
+constexpr const char* kTransformKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+    "uniform mat4 m;\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; o.v[i] = m * vec4(float(i), 1.0, 0.0, 1.0); }\n";
+
+constexpr const char* kCountingKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 1) in;\n"
+    "layout(binding = 0, offset = 0) uniform atomic_uint c;\n"
+    "void main() { atomicCounterIncrement(c); }\n";
+}  // namespace
+
+TEST_F(ComputeOnMesa, ADispatchWritesABufferThatReadsBackAndUniformSizesAreChecked)
+{
+    ComputeProgram* program = Program(kTransformKernel);
+    ASSERT_NE(nullptr, program);
+    ComputeUniformParam matrix;
+    matrix.location = device->Api().api.glGetUniformLocation(NameOf(program), "m");
+    matrix.rows = matrix.columns = 4;
+    float values[20];
+    for (int i = 0; i < 20; ++i)
+        values[i] = float(i + 1);
+
+    const std::string refused = Captured([&] { device->SetComputeUniform(program, matrix, 15 * 4, values); });
+    EXPECT_NE(std::string::npos, refused.find("ComputeShader: Trying to set uniform with 15 elements whereas 16 "
+                                              "were expected. Could not set uniform."));
+    float read[16] = {};
+    device->Api().api.glGetUniformfv(NameOf(program), matrix.location, read);
+    EXPECT_EQ(0.0f, read[5]);
+    const std::string trimmed = Captured([&] { device->SetComputeUniform(program, matrix, 20 * 4, values); });
+    EXPECT_NE(std::string::npos, trimmed.find("ComputeShader: Trying to set uniform with 20 elements whereas only 16 "
+                                              "were expected. The excess data is being discarded."));
+
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 16, 0);
+    WriteWith(program, buffer, 2);
+    BarrierRecorder barriers(device->Api().api.glMemoryBarrier);
+    const std::vector<float> written = Read<float>(buffer, 32);
+    // The CPU read owes one buffer-update barrier, a second read none.
+    EXPECT_EQ((std::vector<GLbitfield>{GL_BUFFER_UPDATE_BARRIER_BIT}), BarrierRecorder::issued);
+    for (int i = 0; i < 8; ++i)
+        for (int row = 0; row < 4; ++row)
+        {
+            const float expected = values[row] * float(i) + values[4 + row] + values[12 + row];
+            EXPECT_EQ(expected, written[std::size_t(i) * 4 + std::size_t(row)]) << i << " " << row;
+        }
+    Read<float>(buffer, 4);
+    EXPECT_EQ(1u, BarrierRecorder::issued.size());
+
+    device->DestroyComputeBuffer(buffer);
+    device->DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+}
+
+TEST_F(ComputeOnMesa, ABufferADispatchWroteOwesTheNextDrawOneBarrierAndTheSecondNone)
+{
+    ComputeProgram* kernel = Program(kTransformKernel);
+    ASSERT_NE(nullptr, kernel);
+    const ComputeBufferID buffer = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(buffer, 8, 16, 0);
+    WriteWith(kernel, buffer, 2);
+
+    DispatchTableGLES& api = device->Api();
+    GLuint vertex = api.CreateShader(0, "#version 310 es\n"
+                                        "layout(std430, binding = 0) readonly buffer In { vec4 v[]; } positions;\n"
+                                        "void main() { gl_Position = positions.v[gl_VertexID]; gl_PointSize = 1.0; }\n");
+    GLuint fragment = api.CreateShader(4, "#version 310 es\nprecision mediump float;\nout vec4 c;\n"
+                                          "void main() { c = vec4(1.0); }\n");
+    if (!api.CheckShader(vertex))
+        GTEST_SKIP() << "the driver reads no storage buffers in vertex shaders";
+    ASSERT_TRUE(api.CheckShader(fragment));
+    GLuint program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+    api.LinkProgram(program);
+    api.DeleteShader(vertex);
+    api.DeleteShader(fragment);
+    ASSERT_TRUE(api.CheckProgram(program));
+    device->State().BindProgram(program, false, 0);
+
+    BarrierRecorder barriers(api.api.glMemoryBarrier);
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        // As a program's buffer binding reads it.
+        device->Compute().BindBuffer(buffer, 0, -1, -1, true, false);
+        device->DrawNullGeometry(kPrimitivePoints, 8, 1);
+    }
+    EXPECT_EQ((std::vector<GLbitfield>{GL_SHADER_STORAGE_BARRIER_BIT}), BarrierRecorder::issued);
+
+    device->State().BindProgram(0, false, 0);
+    api.DeleteProgram(program);
+    device->DestroyComputeBuffer(buffer);
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeOnMesa, TwoAppendBuffersTakingTurnsOnOneCounterOffsetKeepTheirCounts)
+{
+    ComputeProgram* kernel = Program(kCountingKernel);
+    ASSERT_NE(nullptr, kernel);
+    const ComputeBufferID a = device->CreateComputeBufferID(), b = device->CreateComputeBufferID();
+    const ComputeBufferID counts = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(a, 16, 4, 2);
+    device->CreateComputeBuffer(b, 16, 4, 2);
+    device->CreateComputeBuffer(counts, 2, 4, 0);
+
+    WriteWith(kernel, a, 5, 0);
+    WriteWith(kernel, b, 3, 0);
+    device->CopyComputeBufferCount(a, counts, 0);
+    device->CopyComputeBufferCount(b, counts, 4);
+    EXPECT_EQ((std::vector<std::uint32_t>{5, 3}), Read<std::uint32_t>(counts, 2));
+
+    // Back on the slot, the first goes on from its own count.
+    WriteWith(kernel, a, 2, 0);
+    device->CopyComputeBufferCount(a, counts, 0);
+    device->CopyComputeBufferCount(b, counts, 4);
+    EXPECT_EQ((std::vector<std::uint32_t>{7, 3}), Read<std::uint32_t>(counts, 2));
+
+    device->SetComputeBufferCounter(a, 40);
+    WriteWith(kernel, a, 1, 0);
+    device->CopyComputeBufferCount(a, counts, 0);
+    EXPECT_EQ(41u, Read<std::uint32_t>(counts, 1)[0]);
+
+    for (ComputeBufferID id : {a, b, counts})
+        device->DestroyComputeBuffer(id);
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeOnMesa, AConstantBufferFeedsTheKernelAndADirtyOneIsSentAgain)
+{
+    ComputeProgram* kernel = Program("#version 310 es\n"
+                                     "layout(local_size_x = 1) in;\n"
+                                     "layout(std140, binding = 3) uniform Params { vec4 scale; };\n"
+                                     "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+                                     "void main() { o.v[0] = scale * 2.0; }\n");
+    ASSERT_NE(nullptr, kernel);
+    const std::uint32_t size = 16;
+    ComputeBufferID constants = 0;
+    device->CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(0u, constants);
+    const ComputeBufferID output = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(output, 1, 16, 0);
+    ComputeBindingTables tables;
+    tables.constantBufferBindings = {3};
+
+    for (float base : {1.0f, 10.0f})
+    {
+        const float scale[4] = {base, base + 1, base + 2, base + 3};
+        const void* data[1] = {scale};
+        tables.dirtyMask = 1;
+        device->UpdateComputeConstantBuffers(1, &constants, &size, data, tables);
+        WriteWith(kernel, output, 1);
+        EXPECT_EQ((std::vector<float>{2 * base, 2 * base + 2, 2 * base + 4, 2 * base + 6}),
+                  Read<float>(output, 4));
+    }
+    // Clean, it is only bound again.
+    const float ignored[4] = {-1, -1, -1, -1};
+    const void* data[1] = {ignored};
+    tables.dirtyMask = 0;
+    device->UpdateComputeConstantBuffers(1, &constants, &size, data, tables);
+    WriteWith(kernel, output, 1);
+    EXPECT_EQ(20.0f, Read<float>(output, 1)[0]);
+
+    device->DestroyComputeConstantBuffers(1, &constants);
+    device->DestroyComputeBuffer(output);
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeOnMesa, RandomWriteSlotsStopAtSeven)
+{
+    const TextureID texture = device->CreateTextureID();
+    const std::string warned = Captured([&] { device->SetRandomWriteTargetTexture(8, texture); });
+    EXPECT_NE(std::string::npos, warned.find("Random write target index out of bounds"));
+    EXPECT_FALSE(device->HasRandomWriteTargets());
+    device->SetRandomWriteTargetBuffer(7, 0);
+    EXPECT_TRUE(device->HasRandomWriteTargets());
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasRandomWriteTargets());
+}
