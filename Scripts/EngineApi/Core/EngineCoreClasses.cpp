@@ -112,14 +112,73 @@ namespace
     void RegisterLog(ScriptingImagePtr image)
     {
         const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
-        Plain<DebugLogHandler>(image, "DebugLogHandler", root);
+        constexpr std::uint32_t kInterface = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        constexpr std::uint32_t kAbstract = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+        using Scripting::Ref;
+        using LogFormatMethod = void (ILogHandler::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments);
+        using LogMethod = void (ILogger::*)(LogType, Ref<System::Object>);
+        using LogWithContextMethod = void (ILogger::*)(LogType, Ref<System::Object>, Ref<Object>);
+        ScriptingClassPtr handler;
+        {
+            Scripting::ClassBuilder<ILogHandler> builder(image, kNamespace, "ILogHandler", nullptr);
+            builder.Flags(kInterface);
+            builder.Method<static_cast<LogFormatMethod>(&ILogHandler::LogFormat)>("LogFormat", kAbstract);
+            builder.Method<&ILogHandler::LogException>("LogException", kAbstract);
+            handler = builder.Register();
+        }
+        ScriptingClassPtr logger;
+        {
+            Scripting::ClassBuilder<ILogger> builder(image, kNamespace, "ILogger", nullptr);
+            builder.Flags(kInterface).Interface(handler);
+            builder.Method<static_cast<LogMethod>(&ILogger::Log)>("Log", kAbstract);
+            builder.Method<static_cast<LogWithContextMethod>(&ILogger::Log)>("Log", kAbstract);
+            logger = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Logger> builder(image, kNamespace, "Logger", root);
+            builder.Interface(logger).Interface(handler);
+            builder.Field("logHandler", &Logger::logHandler, kFieldAttributePrivate);
+            builder.Field("logEnabled", &Logger::logEnabled, kFieldAttributePrivate);
+            builder.Field("filterLogType", &Logger::filterLogType, kFieldAttributePrivate);
+            builder.Method<&Logger::Construct>(".ctor");
+            ORVAN_SCRIPTING_METHOD(builder, IsLogTypeAllowed);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<System::Object>)>(&Logger::Log)>("Log", kVirtual);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<System::Object>, Ref<Object>)>(&Logger::Log)>(
+                "Log", kVirtual);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments)>(
+                &Logger::LogFormat)>("LogFormat", kVirtual);
+            builder.Method<&Logger::LogException>("LogException", kVirtual);
+            ORVAN_SCRIPTING_METHOD(builder, get_logHandler);
+            ORVAN_SCRIPTING_METHOD(builder, set_logHandler);
+            ORVAN_SCRIPTING_METHOD(builder, get_logEnabled);
+            ORVAN_SCRIPTING_METHOD(builder, set_logEnabled);
+            ORVAN_SCRIPTING_METHOD(builder, get_filterLogType);
+            ORVAN_SCRIPTING_METHOD(builder, set_filterLogType);
+            builder.Property("logHandler", "get_logHandler", "set_logHandler")
+                .Property("logEnabled", "get_logEnabled", "set_logEnabled")
+                .Property("filterLogType", "get_filterLogType", "set_filterLogType");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<DebugLogHandler> builder(image, kNamespace, "DebugLogHandler", root);
+            builder.Interface(handler);
+            builder.Method<static_cast<void (DebugLogHandler::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments)>(
+                &DebugLogHandler::LogFormat)>("LogFormat", kVirtual);
+            builder.Method<&DebugLogHandler::LogException>("LogException", kVirtual);
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<Debug> builder(image, kNamespace, "Debug", root);
-            builder.Method<static_cast<void (*)(Scripting::Ref<System::Object>, Scripting::Ref<Object>)>(&Debug::Log)>(
+            builder.StaticField("s_Logger", &Debug::s_Logger, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_logger);
+            builder.Method<static_cast<void (*)(Ref<System::Object>, Ref<Object>)>(&Debug::Log)>(
                 "Log", kMethodAttributePublic | kMethodAttributeStatic);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarning);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogError);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarningFormat);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogException);
+            builder.Property("logger", "get_logger");
             builder.Register();
         }
         Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);

@@ -173,3 +173,159 @@ TEST(DebugTest, LogWritesTheMessagesText)
     EXPECT_EQ(entries[2].message, "OrvanEngine.WaitForSeconds");
     EXPECT_EQ(entries[2].type, LogType::Warning);
 }
+
+namespace
+{
+    using OrvanEngine::Debug;
+    using OrvanEngine::LogArguments;
+
+    Ref<System::Object> Text(const char* utf8)
+    {
+        return Ref<System::Object>(NewScriptingString(utf8));
+    }
+
+    LogArguments Arguments(std::initializer_list<Ref<System::Object>> values)
+    {
+        LogArguments arguments = LogArguments::New(std::intptr_t(values.size()));
+        std::intptr_t index = 0;
+        for (const Ref<System::Object>& value : values)
+            arguments[index++] = value;
+        return arguments;
+    }
+
+    Ref<System::Exception> NewException(const char* message)
+    {
+        auto* exception = static_cast<OrvanEngine::OrvanException*>(
+            NewScriptingObject(OrvanEngine::OrvanException::s_ScriptingClass));
+        exception->m_Message = NewScriptingString(message);
+        return exception;
+    }
+
+    OrvanEngine::Logger& TheLogger()
+    {
+        return *static_cast<OrvanEngine::Logger*>(Debug::get_logger().Get());
+    }
+
+    // Each test starts with a fresh logger: enabled, filtering at Log.
+    class LoggerTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            Debug::ResetLogger();
+            // The bridge's first exception report resolves its classes and
+            // logs what this test assembly lacks; keep that out of captures.
+            static const bool s_Warm = [] {
+                ScopedLogCapture quiet;
+                Debug::LogException(NewException("warm"));
+                return true;
+            }();
+            (void)s_Warm;
+        }
+        void TearDown() override { Debug::ResetLogger(); }
+    };
+}
+
+TEST_F(LoggerTest, FreshLoggerIsEnabledAndFiltersAtLog)
+{
+    EXPECT_TRUE(TheLogger().logEnabled);
+    EXPECT_EQ(TheLogger().filterLogType, OrvanEngine::LogType::Log);
+    EXPECT_EQ(Debug::get_logger().Get(), Debug::get_logger().Get());
+    TheLogger().logEnabled = false;
+    Debug::ResetLogger();
+    EXPECT_TRUE(TheLogger().logEnabled);
+}
+
+TEST_F(LoggerTest, FilterDropsLessSevereMessagesButNeverExceptions)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        OrvanEngine::LogType filter;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"filter at Log", true, OrvanEngine::LogType::Log, {"log", "warning", "format warning", "error", "boom"}},
+        {"filter at Warning", true, OrvanEngine::LogType::Warning, {"warning", "format warning", "error", "boom"}},
+        {"filter at Error", true, OrvanEngine::LogType::Error, {"error", "boom"}},
+        {"disabled", false, OrvanEngine::LogType::Log, {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        TheLogger().logEnabled = test.enabled;
+        TheLogger().filterLogType = test.filter;
+        ScopedLogCapture capture;
+        Debug::Log(Text("log"));
+        Debug::LogWarning(Text("warning"));
+        Debug::LogWarningFormat(nullptr, NewScriptingString("format {0}"), Arguments({Text("warning")}));
+        Debug::LogError(Text("error"));
+        Debug::LogException(NewException("boom"));
+        std::vector<std::string> logged;
+        for (const auto& entry : capture.GetEntries())
+            logged.push_back(entry.type == LogType::Exception ? "boom" : entry.message);
+        EXPECT_EQ(logged, test.logged);
+    }
+}
+
+TEST_F(LoggerTest, HandlerFormatsCompositeText)
+{
+    // Null arguments are empty; the logger's own texts keep the message
+    // unchanged, braces included.
+    struct Case
+    {
+        const char* format;
+        std::vector<const char*> arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"{1} then {0}", {"a", "b"}, "b then a"},
+        {"{{literal}} {0}", {"x"}, "{literal} x"},
+        {"[{0,4}|{0,-4}]", {"ab"}, "[  ab|ab  ]"},
+        {"{0:N2}!", {"7"}, "7!"},
+        {"<{0}>", {nullptr}, "<>"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.format);
+        LogArguments arguments = LogArguments::New(std::intptr_t(test.arguments.size()));
+        for (std::size_t i = 0; i < test.arguments.size(); ++i)
+            arguments[std::intptr_t(i)] = test.arguments[i] != nullptr ? Text(test.arguments[i]) : nullptr;
+        ScopedLogCapture capture;
+        Debug::LogWarningFormat(nullptr, NewScriptingString(test.format), arguments);
+        ASSERT_EQ(capture.GetMessages(), std::vector<std::string>{test.text});
+    }
+    ScopedLogCapture capture;
+    Debug::Log(Text("{0} stays"));
+    TheLogger().Log(NewScriptingString("Tag"), Text("tagged"));
+    TheLogger().LogError(NewScriptingString("Tag"), nullptr);
+    EXPECT_EQ(capture.GetMessages(), (std::vector<std::string>{"{0} stays", "Tag: tagged", "Tag: Null"}));
+}
+
+TEST_F(LoggerTest, MalformedFormatsRaiseFormatErrors)
+{
+    EXPECT_EQ(Raised([] { Debug::LogWarningFormat(nullptr, NewScriptingString("{1}"), Arguments({Text("a")})); }),
+              "FormatException: Index (zero based) must be greater than or equal to zero and less than the size of "
+              "the argument list.");
+    for (const char* format : {"{", "}", "{x}", "{0", "{0,}"})
+    {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(Raised([&] { Debug::LogWarningFormat(nullptr, NewScriptingString(format), Arguments({Text("a")})); }),
+                  "FormatException: Input string was not in a correct format.");
+    }
+    EXPECT_EQ(Raised([] { Debug::LogWarningFormat(nullptr, NewScriptingString("{0}"), nullptr); }),
+              "ArgumentNullException: ");
+}
+
+TEST_F(LoggerTest, DestroyedContextIsLoggedWithoutAnId)
+{
+    ScopedLogCapture capture;
+    Debug::LogWarning(Text("from a dead object"), NewWrapper(nullptr));
+    Debug::LogException(NewException("boom"), NewWrapper(nullptr));
+    const auto entries = capture.GetEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].instanceID, 0);
+    EXPECT_EQ(entries[0].type, LogType::Warning);
+    EXPECT_EQ(entries[1].instanceID, 0);
+}
