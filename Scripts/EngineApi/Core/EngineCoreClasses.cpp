@@ -5,6 +5,8 @@
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 namespace
 {
@@ -27,11 +29,41 @@ namespace
             Scripting::ClassBuilder<Object> builder(image, kNamespace, "Object", root);
             ORVAN_SCRIPTING_FIELD(builder, m_NativePointer);
             builder.StaticField("s_InstanceIdOffset", &Object::s_InstanceIdOffset, kFieldAttributePrivate);
+            using Scripting::Ref;
+            constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+            constexpr std::uint32_t kPrivateStatic = kMethodAttributePrivate | kMethodAttributeStatic;
+            constexpr std::uint32_t kOverride = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<static_cast<bool (*)(const Object*, const Object*)>(&Object::CompareEngineObjects)>(
+                "CompareEngineObjects", kPrivateStatic);
+            builder.Method<&Object::HasNativeObject>("HasNativeObject", kPrivateStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Implicit);
+            builder.Method<&Object::Equals>("Equals", kOverride);
+            builder.Method<&Object::GetHashCode>("GetHashCode", kOverride);
             ORVAN_SCRIPTING_METHOD(builder, GetInstanceID);
+            ORVAN_SCRIPTING_METHOD(builder, GetNativePointer);
             ORVAN_SCRIPTING_METHOD(builder, get_name);
             ORVAN_SCRIPTING_METHOD(builder, set_name);
-            ORVAN_SCRIPTING_METHOD(builder, ToString);
-            builder.Property("name", "get_name", "set_name");
+            ORVAN_SCRIPTING_METHOD(builder, get_hideFlags);
+            ORVAN_SCRIPTING_METHOD(builder, set_hideFlags);
+            builder.Method<&Object::ToString>("ToString", kOverride);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, Destroy);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyImmediate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyObject);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DontDestroyOnLoad);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectsOfType);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectOfType);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>)>(&Object::Instantiate)>("Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion, Ref<Transform>)>(
+                &Object::Instantiate)>("Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Ref<Transform>)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Ref<Transform>, bool)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Property("name", "get_name", "set_name").Property("hideFlags", "get_hideFlags", "set_hideFlags");
             object = builder.Register();
         }
         ScriptingClassPtr component;

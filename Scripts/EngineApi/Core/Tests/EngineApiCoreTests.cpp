@@ -12,11 +12,14 @@
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace
@@ -328,4 +331,79 @@ TEST_F(LoggerTest, DestroyedContextIsLoggedWithoutAnId)
     EXPECT_EQ(entries[0].instanceID, 0);
     EXPECT_EQ(entries[0].type, LogType::Warning);
     EXPECT_EQ(entries[1].instanceID, 0);
+}
+
+TEST(EngineObjectTest, DeadWrapperStaysAUsableReference)
+{
+    // Equals takes anything that is not an engine object as null; the hash
+    // is the wrapper's and survives the native object's death.
+    NativeStandIn native{nullptr, 42};
+    const Ref<Object> wrapper = NewWrapper(&native);
+    const Ref<Object> other = NewWrapper(&native);
+    const std::int32_t hash = wrapper->GetHashCode();
+    const std::int32_t number = 5;
+    const Ref<System::Object> boxed = BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &number);
+    const Ref<System::Object> text = NewScriptingString("x");
+    EXPECT_TRUE(Object::op_Implicit(wrapper));
+    EXPECT_FALSE(wrapper->Equals(nullptr));
+    EXPECT_FALSE(wrapper->Equals(text));
+    EXPECT_FALSE(wrapper->Equals(boxed));
+    EXPECT_FALSE(wrapper->Equals(Ref<System::Object>(other)));
+    EXPECT_TRUE(wrapper->Equals(Ref<System::Object>(wrapper)));
+    EXPECT_TRUE(Object::HasNativeObject(wrapper.Get()));
+
+    wrapper->m_NativePointer.m_Value = 0;
+    other->m_NativePointer.m_Value = 0;
+    EXPECT_NE(wrapper, nullptr);
+    EXPECT_FALSE(Object::op_Implicit(wrapper));
+    EXPECT_TRUE(Object::op_Equality(wrapper, nullptr));
+    EXPECT_FALSE(Object::op_Inequality(nullptr, wrapper));
+    EXPECT_FALSE(Object::op_Equality(wrapper, other));
+    EXPECT_TRUE(wrapper->Equals(nullptr));
+    EXPECT_TRUE(wrapper->Equals(text));
+    EXPECT_TRUE(wrapper->Equals(boxed));
+    EXPECT_FALSE(wrapper->Equals(Ref<System::Object>(other)));
+    EXPECT_FALSE(Object::HasNativeObject(wrapper.Get()));
+    EXPECT_EQ(wrapper->GetHashCode(), hash);
+    EXPECT_EQ(wrapper->GetInstanceID(), 0);
+    EXPECT_EQ(ScriptingStringToUTF8(wrapper->ToString().Get()), "null");
+    EXPECT_EQ(Raised([] { Object::HasNativeObject(nullptr); }).rfind("NullReferenceException", 0), 0u);
+}
+
+TEST(EngineObjectTest, CloneFormsCheckTheSourceOnlyWithALiveParent)
+{
+    NativeStandIn native{nullptr, 7};
+    auto* parent = static_cast<OrvanEngine::Transform*>(NewScriptingObject(OrvanEngine::Transform::s_ScriptingClass));
+    parent->m_NativePointer.m_Value = reinterpret_cast<std::intptr_t>(&native);
+    const Ref<OrvanEngine::Transform> liveParent = parent;
+    auto* deadParent = static_cast<OrvanEngine::Transform*>(NewScriptingObject(OrvanEngine::Transform::s_ScriptingClass));
+    const OrvanEngine::Vector3 position{1.0f, 2.0f, 3.0f};
+    const OrvanEngine::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    const std::string checkedHere = "ArgumentException: The Object you want to instantiate is null.";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        bool checkedHere;
+    };
+    const Case cases[] = {
+        {"source", [] { Object::Instantiate(nullptr); }, true},
+        {"placed", [&] { Object::Instantiate(nullptr, position, rotation); }, true},
+        {"placed, live parent", [&] { Object::Instantiate(nullptr, position, rotation, liveParent); }, true},
+        {"placed, null parent", [&] { Object::Instantiate(nullptr, position, rotation, nullptr); }, false},
+        {"placed, dead parent", [&] { Object::Instantiate(nullptr, position, rotation, deadParent); }, false},
+        {"live parent", [&] { Object::Instantiate(nullptr, liveParent); }, true},
+        {"live parent, local placement", [&] { Object::Instantiate(nullptr, liveParent, false); }, true},
+        {"null parent", [&] { Object::Instantiate(nullptr, nullptr, false); }, false},
+        {"dead parent", [&] { Object::Instantiate(nullptr, deadParent); }, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string raised = Raised(test.call);
+        if (test.checkedHere)
+            EXPECT_EQ(raised, checkedHere);
+        else
+            EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << raised;
+    }
 }
