@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -214,6 +215,23 @@ namespace
             builder.Register();
         }
         Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);
+        {
+            Scripting::ClassBuilder<StackTraceUtility> builder(image, kNamespace, "StackTraceUtility", root);
+            builder.StaticField("projectFolder", &StackTraceUtility::projectFolder, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, SetProjectFolder);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, PostprocessStacktrace);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, IsSystemStacktraceType);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TrackedReference> builder(image, kNamespace, "TrackedReference", root);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
+            builder.Method<&TrackedReference::Equals>("Equals", kVirtual);
+            builder.Method<&TrackedReference::GetHashCode>("GetHashCode", kVirtual);
+            builder.Register();
+        }
     }
 
     void RegisterAttributes(ScriptingImagePtr image)

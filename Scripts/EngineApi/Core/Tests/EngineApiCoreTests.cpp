@@ -11,6 +11,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -406,4 +407,66 @@ TEST(EngineObjectTest, CloneFormsCheckTheSourceOnlyWithALiveParent)
         else
             EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << raised;
     }
+}
+
+TEST(StackTraceUtilityTest, PostprocessTidiesEachFrame)
+{
+    using OrvanEngine::StackTraceUtility;
+    StackTraceUtility::SetProjectFolder(NewScriptingString("/home/game/"));
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool strip;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"offset, file and separators", "  at Game.Player:Jump () [0x0001a] in C:\\home\\x.cs:12  \n", true,
+         "Game.Player:Jump () (at C:/home/x.cs:12)\n"},
+        {"project folder cut", "at Game.Player:Run () [0x0] in /home/game/Assets/Run.cs:3", true,
+         "Game.Player:Run () (at Assets/Run.cs:3)\n"},
+        {"unknown file", "at Game.A:B () in <filename unknown>:0\n\n", true, "Game.A:B ()\n"},
+        {"generated frames dropped", "(wrapper managed-to-native) X:Y ()\nA:B (wrapper delegate-invoke)\nGame.C:D ()", true,
+         "Game.C:D ()\n"},
+        {"runs of system frames collapse", "System.A:B () (at a.cs:1)\nSystem.C:D () (at c.cs:2)\nGame.E:F ()", true,
+         "System.C:D ()\nGame.E:F ()\n"},
+        {"system frames kept without stripping", "System.A:B () (at a.cs:1)\nGame.E:F ()", false,
+         "System.A:B () (at a.cs:1)\nGame.E:F ()\n"},
+        {"stops at the GUI entry", "Game.A:B ()\nOrvanEngine.GUIUtility:DoGUI ()\nGame.C:D ()", true, "Game.A:B ()\n"},
+        {"bracketed lines", "[frame]\nGame.A:B ()", true, "Game.A:B ()\n"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(ScriptingStringToUTF8(
+                      StackTraceUtility::PostprocessStacktrace(NewScriptingString(test.text), test.strip).Get()),
+                  test.result);
+    }
+    EXPECT_EQ(ScriptingStringToUTF8(StackTraceUtility::PostprocessStacktrace(nullptr, true).Get()), "");
+    EXPECT_TRUE(StackTraceUtility::IsSystemStacktraceType(NewScriptingString("Mono.Runtime:Invoke")));
+    EXPECT_FALSE(StackTraceUtility::IsSystemStacktraceType(NewScriptingString("Game.Systems:Run")));
+    const std::int32_t number = 1;
+    EXPECT_EQ(Raised([&] {
+                  StackTraceUtility::IsSystemStacktraceType(BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &number));
+              }),
+              "InvalidCastException: Specified cast is not valid.");
+    StackTraceUtility::SetProjectFolder(nullptr);
+}
+
+TEST(TrackedReferenceTest, HandlesCompareByNativePointer)
+{
+    using OrvanEngine::TrackedReference;
+    auto make = [](std::intptr_t pointer) {
+        auto* handle = static_cast<TrackedReference*>(NewScriptingObject(TrackedReference::s_ScriptingClass));
+        handle->m_Ptr.m_Value = pointer;
+        return Ref<TrackedReference>(handle);
+    };
+    EXPECT_TRUE(TrackedReference::op_Equality(make(0), nullptr));
+    EXPECT_TRUE(TrackedReference::op_Equality(nullptr, nullptr));
+    EXPECT_FALSE(TrackedReference::op_Equality(nullptr, make(16)));
+    EXPECT_TRUE(TrackedReference::op_Equality(make(16), make(16)));
+    EXPECT_TRUE(TrackedReference::op_Inequality(make(16), make(32)));
+    EXPECT_TRUE(make(0)->Equals(NewScriptingString("not a handle")));
+    EXPECT_FALSE(make(16)->Equals(nullptr));
+    EXPECT_EQ(make(0x100000010)->GetHashCode(), 0x10);
 }
