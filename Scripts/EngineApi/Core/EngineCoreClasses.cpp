@@ -245,6 +245,29 @@ namespace
         Plain<AssemblyIsEditorAssembly>(image, "AssemblyIsEditorAssembly", attribute);
         Plain<ImageEffectOpaque>(image, "ImageEffectOpaque", attribute);
         Plain<ImageEffectTransformsToLDR>(image, "ImageEffectTransformsToLDR", attribute);
+        Plain<ThreadAndSerializationSafeAttribute>(image, "ThreadAndSerializationSafeAttribute", attribute);
+        Plain<WrapperlessIcall>(image, "WrapperlessIcall", attribute);
+        Plain<WritableAttribute>(image, "WritableAttribute", attribute);
+        {
+            Scripting::ClassBuilder<SpaceAttribute> builder(image, kNamespace, "SpaceAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, height);
+            builder.Method<static_cast<void (SpaceAttribute::*)()>(&SpaceAttribute::Construct)>(".ctor");
+            builder.Method<static_cast<void (SpaceAttribute::*)(float)>(&SpaceAttribute::Construct)>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TextAreaAttribute> builder(image, kNamespace, "TextAreaAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, minLines);
+            ORVAN_SCRIPTING_FIELD(builder, maxLines);
+            builder.Method<&TextAreaAttribute::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TooltipAttribute> builder(image, kNamespace, "TooltipAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, tooltip);
+            builder.Method<&TooltipAttribute::Construct>(".ctor");
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<ISerializationCallbackReceiver> builder(image, kNamespace,
                                                                             "ISerializationCallbackReceiver", nullptr);

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -469,4 +470,13 @@ TEST(TrackedReferenceTest, HandlesCompareByNativePointer)
     EXPECT_TRUE(make(0)->Equals(NewScriptingString("not a handle")));
     EXPECT_FALSE(make(16)->Equals(nullptr));
     EXPECT_EQ(make(0x100000010)->GetHashCode(), 0x10);
+}
+
+TEST(EngineAttributeTest, SpaceIsEightHighUnlessGiven)
+{
+    auto* space = static_cast<OrvanEngine::SpaceAttribute*>(NewScriptingObject(OrvanEngine::SpaceAttribute::s_ScriptingClass));
+    RunScriptingDefaultConstructor(space);
+    EXPECT_EQ(space->height, 8.0f);
+    space->Construct(3.5f);
+    EXPECT_EQ(space->height, 3.5f);
 }
