@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
+#include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -234,6 +235,44 @@ namespace
         }
     }
 
+    void RegisterSystemClasses(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        {
+            Scripting::ClassBuilder<SystemInfo> builder(image, kNamespace, "SystemInfo", root);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_operatingSystem);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_systemMemorySize);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_graphicsDeviceVersion);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_graphicsShaderLevel);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceName);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceModel);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceType);
+            builder.Property("operatingSystem", "get_operatingSystem")
+                .Property("systemMemorySize", "get_systemMemorySize")
+                .Property("graphicsDeviceVersion", "get_graphicsDeviceVersion")
+                .Property("graphicsShaderLevel", "get_graphicsShaderLevel")
+                .Property("deviceName", "get_deviceName")
+                .Property("deviceModel", "get_deviceModel")
+                .Property("deviceType", "get_deviceType");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TextAsset> builder(image, kNamespace, "TextAsset", Object::s_ScriptingClass);
+            ORVAN_SCRIPTING_METHOD(builder, get_text);
+            ORVAN_SCRIPTING_METHOD(builder, get_bytes);
+            builder.Method<&TextAsset::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
+            builder.Property("text", "get_text").Property("bytes", "get_bytes");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<UnhandledExceptionHandler> builder(image, kNamespace, "UnhandledExceptionHandler", root);
+            builder.Method<&UnhandledExceptionHandler::HandleUnhandledException>(
+                "HandleUnhandledException", kMethodAttributePrivate | kMethodAttributeStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, NativeUnhandledExceptionHandler);
+            builder.Register();
+        }
+    }
+
     void RegisterAttributes(ScriptingImagePtr image)
     {
         const ScriptingClassPtr attribute = ScriptingClassFromName(GetCorlibImage(), "System", "Attribute");
@@ -285,5 +324,6 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterObjects(image);
     RegisterYieldInstructions(image);
     RegisterLog(image);
+    RegisterSystemClasses(image);
     RegisterAttributes(image);
 }

@@ -13,6 +13,7 @@
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
+#include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -479,4 +480,16 @@ TEST(EngineAttributeTest, SpaceIsEightHighUnlessGiven)
     EXPECT_EQ(space->height, 8.0f);
     space->Construct(3.5f);
     EXPECT_EQ(space->height, 3.5f);
+}
+
+TEST_F(LoggerTest, UnhandledExceptionIsLoggedWithEachInnerException)
+{
+    const Ref<System::Exception> outer = NewException("outer");
+    outer->m_InnerException = NewException("middle");
+    outer->m_InnerException->m_InnerException = NewException("inner");
+    ScopedLogCapture capture;
+    OrvanEngine::UnhandledExceptionHandler::PrintException("Unhandled Exception: ", outer);
+    EXPECT_EQ(capture.GetMessages(), (std::vector<std::string>{"Unhandled Exception: OrvanEngine.OrvanException: outer",
+                                                               "Inner Exception: OrvanEngine.OrvanException: middle",
+                                                               "Inner Exception: OrvanEngine.OrvanException: inner"}));
 }
