@@ -10,6 +10,12 @@ namespace
 {
     ScriptingCorlibClasses s_Corlib;
 
+    // Raised by name only (composite formatting), so its C++ type stays here.
+    class FormatException final : public System::SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(FormatException)
+    };
+
     ScriptingClassPtr RegisterAbstract(ScriptingImagePtr image, const char* name, ScriptingClassPtr parent)
     {
         ScriptingClassDefinition definition;
@@ -142,6 +148,7 @@ void RegisterScriptingCorlib()
     }
     RegisterException<System::InvalidOperationException>(image, "InvalidOperationException", systemException);
     RegisterException<System::NotSupportedException>(image, "NotSupportedException", systemException);
+    RegisterException<FormatException>(image, "FormatException", systemException);
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
     ScriptingClassPtr memberAccess =

@@ -5,6 +5,8 @@
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 
+#include <cstdint>
+
 namespace OrvanEngine
 {
     // A private field that is stored all the same.
@@ -41,6 +43,47 @@ namespace OrvanEngine
     class ImageEffectTransformsToLDR : public System::Attribute
     {
         ORVAN_SCRIPTING_CLASS(ImageEffectTransformsToLDR)
+    };
+
+    // Inspector layout hints; each constructor stores its arguments.
+    class SpaceAttribute : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(SpaceAttribute)
+    public:
+        void Construct() { height = 8.0f; }
+        void Construct(float value) { height = value; }
+        float height;
+    };
+    class TextAreaAttribute : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(TextAreaAttribute)
+    public:
+        void Construct(std::int32_t minimum, std::int32_t maximum)
+        {
+            minLines = minimum;
+            maxLines = maximum;
+        }
+        std::int32_t minLines;
+        std::int32_t maxLines;
+    };
+    class TooltipAttribute : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(TooltipAttribute)
+    public:
+        void Construct(Scripting::Ref<System::String> text) { tooltip = text; }
+        Scripting::Ref<System::String> tooltip;
+    };
+    class ThreadAndSerializationSafeAttribute : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(ThreadAndSerializationSafeAttribute)
+    };
+    class WrapperlessIcall : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(WrapperlessIcall)
+    };
+    class WritableAttribute : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(WritableAttribute)
     };
 
     // The interface: its two methods, which implementations override.

@@ -4,7 +4,11 @@
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/StackTraceUtility.h"
+#include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 namespace
 {
@@ -27,11 +31,41 @@ namespace
             Scripting::ClassBuilder<Object> builder(image, kNamespace, "Object", root);
             ORVAN_SCRIPTING_FIELD(builder, m_NativePointer);
             builder.StaticField("s_InstanceIdOffset", &Object::s_InstanceIdOffset, kFieldAttributePrivate);
+            using Scripting::Ref;
+            constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+            constexpr std::uint32_t kPrivateStatic = kMethodAttributePrivate | kMethodAttributeStatic;
+            constexpr std::uint32_t kOverride = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<static_cast<bool (*)(const Object*, const Object*)>(&Object::CompareEngineObjects)>(
+                "CompareEngineObjects", kPrivateStatic);
+            builder.Method<&Object::HasNativeObject>("HasNativeObject", kPrivateStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Implicit);
+            builder.Method<&Object::Equals>("Equals", kOverride);
+            builder.Method<&Object::GetHashCode>("GetHashCode", kOverride);
             ORVAN_SCRIPTING_METHOD(builder, GetInstanceID);
+            ORVAN_SCRIPTING_METHOD(builder, GetNativePointer);
             ORVAN_SCRIPTING_METHOD(builder, get_name);
             ORVAN_SCRIPTING_METHOD(builder, set_name);
-            ORVAN_SCRIPTING_METHOD(builder, ToString);
-            builder.Property("name", "get_name", "set_name");
+            ORVAN_SCRIPTING_METHOD(builder, get_hideFlags);
+            ORVAN_SCRIPTING_METHOD(builder, set_hideFlags);
+            builder.Method<&Object::ToString>("ToString", kOverride);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, Destroy);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyImmediate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyObject);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DontDestroyOnLoad);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectsOfType);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectOfType);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>)>(&Object::Instantiate)>("Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion, Ref<Transform>)>(
+                &Object::Instantiate)>("Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Ref<Transform>)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Ref<Transform>, bool)>(&Object::Instantiate)>(
+                "Instantiate", kStatic);
+            builder.Property("name", "get_name", "set_name").Property("hideFlags", "get_hideFlags", "set_hideFlags");
             object = builder.Register();
         }
         ScriptingClassPtr component;
@@ -112,17 +146,131 @@ namespace
     void RegisterLog(ScriptingImagePtr image)
     {
         const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
-        Plain<DebugLogHandler>(image, "DebugLogHandler", root);
+        constexpr std::uint32_t kInterface = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        constexpr std::uint32_t kAbstract = kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract;
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+        using Scripting::Ref;
+        using LogFormatMethod = void (ILogHandler::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments);
+        using LogMethod = void (ILogger::*)(LogType, Ref<System::Object>);
+        using LogWithContextMethod = void (ILogger::*)(LogType, Ref<System::Object>, Ref<Object>);
+        ScriptingClassPtr handler;
+        {
+            Scripting::ClassBuilder<ILogHandler> builder(image, kNamespace, "ILogHandler", nullptr);
+            builder.Flags(kInterface);
+            builder.Method<static_cast<LogFormatMethod>(&ILogHandler::LogFormat)>("LogFormat", kAbstract);
+            builder.Method<&ILogHandler::LogException>("LogException", kAbstract);
+            handler = builder.Register();
+        }
+        ScriptingClassPtr logger;
+        {
+            Scripting::ClassBuilder<ILogger> builder(image, kNamespace, "ILogger", nullptr);
+            builder.Flags(kInterface).Interface(handler);
+            builder.Method<static_cast<LogMethod>(&ILogger::Log)>("Log", kAbstract);
+            builder.Method<static_cast<LogWithContextMethod>(&ILogger::Log)>("Log", kAbstract);
+            logger = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<Logger> builder(image, kNamespace, "Logger", root);
+            builder.Interface(logger).Interface(handler);
+            builder.Field("logHandler", &Logger::logHandler, kFieldAttributePrivate);
+            builder.Field("logEnabled", &Logger::logEnabled, kFieldAttributePrivate);
+            builder.Field("filterLogType", &Logger::filterLogType, kFieldAttributePrivate);
+            builder.Method<&Logger::Construct>(".ctor");
+            ORVAN_SCRIPTING_METHOD(builder, IsLogTypeAllowed);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<System::Object>)>(&Logger::Log)>("Log", kVirtual);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<System::Object>, Ref<Object>)>(&Logger::Log)>(
+                "Log", kVirtual);
+            builder.Method<static_cast<void (Logger::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments)>(
+                &Logger::LogFormat)>("LogFormat", kVirtual);
+            builder.Method<&Logger::LogException>("LogException", kVirtual);
+            ORVAN_SCRIPTING_METHOD(builder, get_logHandler);
+            ORVAN_SCRIPTING_METHOD(builder, set_logHandler);
+            ORVAN_SCRIPTING_METHOD(builder, get_logEnabled);
+            ORVAN_SCRIPTING_METHOD(builder, set_logEnabled);
+            ORVAN_SCRIPTING_METHOD(builder, get_filterLogType);
+            ORVAN_SCRIPTING_METHOD(builder, set_filterLogType);
+            builder.Property("logHandler", "get_logHandler", "set_logHandler")
+                .Property("logEnabled", "get_logEnabled", "set_logEnabled")
+                .Property("filterLogType", "get_filterLogType", "set_filterLogType");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<DebugLogHandler> builder(image, kNamespace, "DebugLogHandler", root);
+            builder.Interface(handler);
+            builder.Method<static_cast<void (DebugLogHandler::*)(LogType, Ref<Object>, Ref<System::String>, LogArguments)>(
+                &DebugLogHandler::LogFormat)>("LogFormat", kVirtual);
+            builder.Method<&DebugLogHandler::LogException>("LogException", kVirtual);
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<Debug> builder(image, kNamespace, "Debug", root);
-            builder.Method<static_cast<void (*)(Scripting::Ref<System::Object>, Scripting::Ref<Object>)>(&Debug::Log)>(
+            builder.StaticField("s_Logger", &Debug::s_Logger, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_logger);
+            builder.Method<static_cast<void (*)(Ref<System::Object>, Ref<Object>)>(&Debug::Log)>(
                 "Log", kMethodAttributePublic | kMethodAttributeStatic);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarning);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogError);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarningFormat);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogException);
+            builder.Property("logger", "get_logger");
             builder.Register();
         }
         Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);
+        {
+            Scripting::ClassBuilder<StackTraceUtility> builder(image, kNamespace, "StackTraceUtility", root);
+            builder.StaticField("projectFolder", &StackTraceUtility::projectFolder, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, SetProjectFolder);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, PostprocessStacktrace);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, IsSystemStacktraceType);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TrackedReference> builder(image, kNamespace, "TrackedReference", root);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
+            builder.Method<&TrackedReference::Equals>("Equals", kVirtual);
+            builder.Method<&TrackedReference::GetHashCode>("GetHashCode", kVirtual);
+            builder.Register();
+        }
+    }
+
+    void RegisterSystemClasses(ScriptingImagePtr image)
+    {
+        const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        {
+            Scripting::ClassBuilder<SystemInfo> builder(image, kNamespace, "SystemInfo", root);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_operatingSystem);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_systemMemorySize);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_graphicsDeviceVersion);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_graphicsShaderLevel);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceName);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceModel);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deviceType);
+            builder.Property("operatingSystem", "get_operatingSystem")
+                .Property("systemMemorySize", "get_systemMemorySize")
+                .Property("graphicsDeviceVersion", "get_graphicsDeviceVersion")
+                .Property("graphicsShaderLevel", "get_graphicsShaderLevel")
+                .Property("deviceName", "get_deviceName")
+                .Property("deviceModel", "get_deviceModel")
+                .Property("deviceType", "get_deviceType");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TextAsset> builder(image, kNamespace, "TextAsset", Object::s_ScriptingClass);
+            ORVAN_SCRIPTING_METHOD(builder, get_text);
+            ORVAN_SCRIPTING_METHOD(builder, get_bytes);
+            builder.Method<&TextAsset::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
+            builder.Property("text", "get_text").Property("bytes", "get_bytes");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<UnhandledExceptionHandler> builder(image, kNamespace, "UnhandledExceptionHandler", root);
+            builder.Method<&UnhandledExceptionHandler::HandleUnhandledException>(
+                "HandleUnhandledException", kMethodAttributePrivate | kMethodAttributeStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, NativeUnhandledExceptionHandler);
+            builder.Register();
+        }
     }
 
     void RegisterAttributes(ScriptingImagePtr image)
@@ -136,6 +284,29 @@ namespace
         Plain<AssemblyIsEditorAssembly>(image, "AssemblyIsEditorAssembly", attribute);
         Plain<ImageEffectOpaque>(image, "ImageEffectOpaque", attribute);
         Plain<ImageEffectTransformsToLDR>(image, "ImageEffectTransformsToLDR", attribute);
+        Plain<ThreadAndSerializationSafeAttribute>(image, "ThreadAndSerializationSafeAttribute", attribute);
+        Plain<WrapperlessIcall>(image, "WrapperlessIcall", attribute);
+        Plain<WritableAttribute>(image, "WritableAttribute", attribute);
+        {
+            Scripting::ClassBuilder<SpaceAttribute> builder(image, kNamespace, "SpaceAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, height);
+            builder.Method<static_cast<void (SpaceAttribute::*)()>(&SpaceAttribute::Construct)>(".ctor");
+            builder.Method<static_cast<void (SpaceAttribute::*)(float)>(&SpaceAttribute::Construct)>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TextAreaAttribute> builder(image, kNamespace, "TextAreaAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, minLines);
+            ORVAN_SCRIPTING_FIELD(builder, maxLines);
+            builder.Method<&TextAreaAttribute::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<TooltipAttribute> builder(image, kNamespace, "TooltipAttribute", attribute);
+            ORVAN_SCRIPTING_FIELD(builder, tooltip);
+            builder.Method<&TooltipAttribute::Construct>(".ctor");
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<ISerializationCallbackReceiver> builder(image, kNamespace,
                                                                             "ISerializationCallbackReceiver", nullptr);
@@ -153,5 +324,6 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterObjects(image);
     RegisterYieldInstructions(image);
     RegisterLog(image);
+    RegisterSystemClasses(image);
     RegisterAttributes(image);
 }

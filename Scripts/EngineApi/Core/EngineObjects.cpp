@@ -1,9 +1,13 @@
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstring>
 
@@ -41,6 +45,34 @@ namespace OrvanEngine
         return left == right;
     }
 
+    bool Object::HasNativeObject(const Object* object)
+    {
+        if (object == nullptr)
+            ThrowScriptingNullReference();
+        return object->m_NativePointer.m_Value != 0;
+    }
+
+    bool Object::Equals(Ref<System::Object> other)
+    {
+        const Object* engineObject = nullptr;
+        if (other != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(other.Get()), s_ScriptingClass))
+            engineObject = static_cast<const Object*>(other.Get());
+        return CompareEngineObjects(this, engineObject);
+    }
+
+    std::int32_t Object::GetHashCode()
+    {
+        // The collector never moves objects, so the address is the identity.
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(this);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>((address >> 3) ^ (address >> 35)));
+    }
+
+    void Object::ThrowIfArgumentNull(Ref<System::Object> object, const char* message)
+    {
+        if (object == nullptr)
+            RaiseArgumentException("%s", message);
+    }
+
     std::int32_t Object::GetInstanceID() const
     {
         if (m_NativePointer.m_Value == 0)
@@ -61,6 +93,17 @@ namespace OrvanEngine
     void Object::set_name(Ref<System::String> name)
     {
         ORVAN_ENGINE_ICALL("OrvanEngine.Object", "set_name").Call<void>(Raw(this), name.Get());
+    }
+
+    HideFlags Object::get_hideFlags()
+    {
+        return static_cast<HideFlags>(
+            ORVAN_ENGINE_ICALL("OrvanEngine.Object", "get_hideFlags").Call<std::int32_t>(Raw(this)));
+    }
+
+    void Object::set_hideFlags(HideFlags flags)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Object", "set_hideFlags").Call<void>(Raw(this), static_cast<std::int32_t>(flags));
     }
 
     Ref<System::String> Object::ToString()
@@ -84,12 +127,71 @@ namespace OrvanEngine
         ORVAN_ENGINE_ICALL("OrvanEngine.Object", "DontDestroyOnLoad").Call<void>(Raw(object.Get()));
     }
 
+    void Object::DestroyObject(Ref<Object> object, float delay)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Object", "DestroyObject").Call<void>(Raw(object.Get()), delay);
+    }
+
+    Scripting::ArrayRef<Ref<Object>> Object::FindObjectsOfType(Ref<System::Type> type)
+    {
+        return Scripting::ArrayRef<Ref<Object>>(
+            ORVAN_ENGINE_ICALL("OrvanEngine.Object", "FindObjectsOfType").Call<ScriptingArrayPtr>(Raw(type.Get())));
+    }
+
+    Ref<Object> Object::FindObjectOfType(Ref<System::Type> type)
+    {
+        const Scripting::ArrayRef<Ref<Object>> found = FindObjectsOfType(type);
+        return found.Length() > 0 ? found[0] : nullptr;
+    }
+
     Ref<Object> Object::Instantiate(Ref<Object> source)
     {
-        if (source == nullptr)
-            RaiseArgumentException("%s", kCloneOfNull);
+        ThrowIfArgumentNull(source, kCloneOfNull);
         return As<Object>(
             ORVAN_ENGINE_ICALL("OrvanEngine.Object", "Internal_CloneSingle").Call<ScriptingObjectPtr>(Raw(source.Get())));
+    }
+
+    Ref<Object> Object::Instantiate(Ref<Object> source, Vector3 position, Quaternion rotation)
+    {
+        ThrowIfArgumentNull(source, kCloneOfNull);
+        return Internal_InstantiateSingle(source, position, rotation);
+    }
+
+    Ref<Object> Object::Instantiate(Ref<Object> source, Vector3 position, Quaternion rotation, Ref<Transform> parent)
+    {
+        if (op_Equality(parent, nullptr))
+            return Internal_InstantiateSingle(source, position, rotation);
+        ThrowIfArgumentNull(source, kCloneOfNull);
+        return Internal_InstantiateSingleWithParent(source, parent, position, rotation);
+    }
+
+    Ref<Object> Object::Instantiate(Ref<Object> source, Ref<Transform> parent)
+    {
+        return Instantiate(source, parent, true);
+    }
+
+    Ref<Object> Object::Instantiate(Ref<Object> source, Ref<Transform> parent, bool keepWorldPlacement)
+    {
+        if (op_Equality(parent, nullptr))
+            return As<Object>(ORVAN_ENGINE_ICALL("OrvanEngine.Object", "Internal_CloneSingle")
+                                  .Call<ScriptingObjectPtr>(Raw(source.Get())));
+        ThrowIfArgumentNull(source, kCloneOfNull);
+        return As<Object>(ORVAN_ENGINE_ICALL("OrvanEngine.Object", "Internal_CloneSingleWithParent")
+                              .Call<ScriptingObjectPtr>(Raw(source.Get()), Raw(parent.Get()),
+                                                        std::int32_t(keepWorldPlacement ? 1 : 0)));
+    }
+
+    Ref<Object> Object::Internal_InstantiateSingle(Ref<Object> source, Vector3 position, Quaternion rotation)
+    {
+        return As<Object>(ORVAN_ENGINE_ICALL("OrvanEngine.Object", "INTERNAL_CALL_Internal_InstantiateSingle")
+                              .Call<ScriptingObjectPtr>(Raw(source.Get()), &position, &rotation));
+    }
+
+    Ref<Object> Object::Internal_InstantiateSingleWithParent(Ref<Object> source, Ref<Transform> parent,
+                                                             Vector3 position, Quaternion rotation)
+    {
+        return As<Object>(ORVAN_ENGINE_ICALL("OrvanEngine.Object", "INTERNAL_CALL_Internal_InstantiateSingleWithParent")
+                              .Call<ScriptingObjectPtr>(Raw(source.Get()), Raw(parent.Get()), &position, &rotation));
     }
 
     Ref<Transform> Component::get_transform()

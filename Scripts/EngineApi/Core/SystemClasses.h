@@ -1,0 +1,47 @@
+#pragma once
+// Device information, text assets and the unhandled-exception hook
+// ("OrvanEngine.dll"). The runtime's start-up registers the hook by name.
+
+#include "Platform/ManagedRuntime/ManagedArray.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ManagedRef.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+
+#include <cstdint>
+
+namespace OrvanEngine
+{
+    class SystemInfo : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SystemInfo)
+    public:
+        static Scripting::Ref<System::String> get_operatingSystem();
+        static std::int32_t get_systemMemorySize();
+        static Scripting::Ref<System::String> get_graphicsDeviceVersion();
+        static std::int32_t get_graphicsShaderLevel();
+        static Scripting::Ref<System::String> get_deviceName();
+        static Scripting::Ref<System::String> get_deviceModel();
+        static std::int32_t get_deviceType();
+    };
+
+    class TextAsset : public Object
+    {
+        ORVAN_SCRIPTING_CLASS(TextAsset)
+    public:
+        Scripting::Ref<System::String> get_text();
+        Scripting::ArrayRef<std::uint8_t> get_bytes();
+        Scripting::Ref<System::String> ToString() { return get_text(); }
+    };
+
+    class UnhandledExceptionHandler : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(UnhandledExceptionHandler)
+    public:
+        // Logs an exception object as an error, each inner exception after
+        // it, then tells the native side.
+        static void HandleUnhandledException(Scripting::Ref<System::Object> exceptionObject);
+        // The error log of an exception and its inner exceptions.
+        static void PrintException(const char* title, Scripting::Ref<System::Exception> exception);
+        static void NativeUnhandledExceptionHandler();
+    };
+}
