@@ -31,6 +31,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
@@ -205,8 +206,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 bool InitializeEngineNoGraphics()
 {
     SetMainThreadID();
-    // Batched deletion runs on the main thread here: there is no deletion
-    // thread to start.
+    StartBatchDeleteThread();
     StartObjectModelClasses();
     CreateAsyncReadManager();
     ModuleCallbacks& modules = ModuleCallbacks::Get();
@@ -324,6 +324,7 @@ void CleanupEngine()
     GetBackgroundJobQueue().Stop();
     DestroyJobQueue();
     DestroyScreenManager();
+    StopBatchDeleteThread();
 }
 
 void CleanupEngineGraphics()
