@@ -32,6 +32,9 @@ struct BoundCurve
     std::uint32_t targetType = 0;
     IAnimationBinding* customBinding = nullptr;
     Object* targetObject = nullptr;
+    // The binding's own index of the value, written when it resolves the
+    // record (a table-driven binding's slot).
+    std::int32_t customIndex = -1;
 };
 
 class IAnimationBinding

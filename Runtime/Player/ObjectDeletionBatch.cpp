@@ -1,8 +1,7 @@
 #include "Runtime/Player/ObjectDeletionBatch.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/BatchDelete.h"
 
 #include <algorithm>
 
@@ -57,13 +56,12 @@ void ObjectDeletionBatch::Flush()
 {
     if (m_Count == 0)
         return;
-    {
-        Mutex::AutoLock lock(GetObjectMutex());
-        for (std::size_t i = 0; i < m_Count; ++i)
-            UnregisterObject(m_Objects[i]);
-    }
-    for (std::size_t i = 0; i < m_Count; ++i)
-        DeleteUnregisteredObject(m_Objects[i]);
+    BatchDelete batch = BeginBatchDelete(static_cast<std::uint32_t>(m_Count));
+    if (batch.objects == nullptr)
+        return;
+    std::copy(m_Objects, m_Objects + m_Count, batch.objects);
+    batch.objectCount = static_cast<std::uint32_t>(m_Count);
+    EndBatchDelete(batch);
 
     ++s_Stats.flushCount;
     s_Stats.objectCount += m_Count;

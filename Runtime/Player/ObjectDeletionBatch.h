@@ -32,8 +32,9 @@ public:
     std::size_t GetCount() const { return m_Count; }
     std::size_t GetCapacity() const { return m_Capacity; }
 
-    // Under the object mutex unregisters every queued object, then deletes
-    // them all, and empties the batch.
+    // Hands the queued objects to the batch deleter (BatchDelete.h), which
+    // unregisters them at once and deletes them on its thread, and empties
+    // the batch.
     void Flush();
 
     ObjectDeletionBatch(ObjectDeletionBatch&& other) noexcept;

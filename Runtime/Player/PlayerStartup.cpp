@@ -32,6 +32,7 @@
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
@@ -206,8 +207,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 bool InitializeEngineNoGraphics()
 {
     SetMainThreadID();
-    // Batched deletion runs on the main thread here: there is no deletion
-    // thread to start.
+    StartBatchDeleteThread();
     StartObjectModelClasses();
     CreateAsyncReadManager();
     ModuleCallbacks& modules = ModuleCallbacks::Get();
@@ -326,6 +326,7 @@ void CleanupEngine()
     GetBackgroundJobQueue().Stop();
     DestroyJobQueue();
     DestroyScreenManager();
+    StopBatchDeleteThread();
 }
 
 void CleanupEngineGraphics()

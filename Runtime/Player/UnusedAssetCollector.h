@@ -1,56 +1,65 @@
 #pragma once
-// UnusedAssetCollector: the record of one collection of unreferenced assets.
-// It tracks the candidate objects by instance id; the reachability hooks
-// (GlobalCallbacks::unusedAssetCollection and the objects' own hooks) mark
-// the ones that are still reachable.
+// UnusedAssetCollector: one collection of unreferenced assets. It holds the
+// candidate objects (one record each: object, class id and flag bits), the
+// map from instance id to candidate of the unmarked ones, and the stack of
+// marked candidates whose references are still to be followed. The
+// reachability hooks (GlobalCallbacks::unusedAssetCollection and the
+// objects' own walks) call MarkInstanceID for every object they reach.
 //
 // Lives on the collecting code's stack for one collection; main thread only.
+// Its memory comes from the temporary allocator.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Objects/Forward.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 class UnusedAssetCollector
 {
 public:
-    UnusedAssetCollector() : m_Entries(kMemDynamicArray) {}
-
-    // Adds a candidate; skipped ones are never marked.
-    void Track(int instanceID, bool skip = false) { m_Entries.push_back(Entry{instanceID, skip, false}); }
-    bool IsMarked(int instanceID) const
+    struct Candidate
     {
-        const Entry* entry = Find(instanceID);
-        return entry != nullptr && entry->marked;
-    }
+        Object* object;
+        std::uint32_t flags;
+    };
+    static constexpr std::uint32_t kClassIDMask = 0x1FFFFFFFu;
+    static constexpr std::uint32_t kMarkedBit = 1u << 29;
+    static constexpr std::uint32_t kPersistentBit = 1u << 30;
+    static constexpr std::uint32_t kDontUnloadBit = 1u << 31;
 
-    // Marks the object of the id as reachable; ignored for id 0, for ids the
-    // collector does not track and for entries carrying the skip flag.
-    static void MarkInstanceID(int instanceID, UnusedAssetCollector& collector)
-    {
-        if (instanceID == 0)
-            return;
-        Entry* entry = collector.Find(instanceID);
-        if (entry != nullptr && !entry->skip)
-            entry->marked = true;
-    }
+    UnusedAssetCollector();
+    ~UnusedAssetCollector();
+    UnusedAssetCollector(const UnusedAssetCollector&) = delete;
+    UnusedAssetCollector& operator=(const UnusedAssetCollector&) = delete;
+
+    // Adds the loaded object of the id as an unmarked candidate and enters it
+    // into the map (an id of no loaded object is still tracked by its id).
+    void Track(int instanceID);
+    bool IsMarked(int instanceID) const;
+
+    // Marks the candidate of the id and queues it for visiting unless its
+    // class refers to no other object; ids of 0, of no candidate and of
+    // marked candidates are ignored.
+    static void MarkInstanceID(int instanceID, UnusedAssetCollector& collector);
+
+    // True for classes that refer to no other object (never visited).
+    static bool IsLeafClass(int classID);
+
+    // The collection's steps (UnusedAssets.cpp).
+    dynamic_array<Candidate>& GetCandidates() { return m_Candidates; }
+    // Enters the candidate's id into the map.
+    void MapCandidate(std::size_t index);
+    void ReserveMap(std::size_t count);
+    // Sets the mark bit and pushes the candidate unless it is a leaf.
+    void MarkCandidate(std::size_t index);
+    bool PopMarked(std::size_t& index);
 
 private:
-    struct Entry
-    {
-        int instanceID;
-        bool skip;
-        bool marked;
-    };
+    struct CandidateMap;
 
-    Entry* Find(int instanceID)
-    {
-        auto it = std::find_if(m_Entries.begin(), m_Entries.end(),
-                               [instanceID](const Entry& e) { return e.instanceID == instanceID; });
-        return it != m_Entries.end() ? &*it : nullptr;
-    }
-    const Entry* Find(int instanceID) const { return const_cast<UnusedAssetCollector*>(this)->Find(instanceID); }
-
-    dynamic_array<Entry> m_Entries;
+    dynamic_array<Candidate> m_Candidates;
+    dynamic_array<std::uint32_t> m_Stack;
+    std::unique_ptr<CandidateMap> m_Map;
 };

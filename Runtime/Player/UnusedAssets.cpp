@@ -1,11 +1,346 @@
 #include "Runtime/Player/UnusedAssets.h"
 
-// FIXME: no class records its references for the collector yet (the
-// reachability hooks and UnusedAssetCollector come with the player's asset
-// handling), so no asset can be proven unreferenced: nothing is destroyed.
-// Closing the files of unused streams is done before this, on the loading
-// thread, by the unload operation.
-void UnloadUnusedAssetsImmediate(int flag)
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDHash.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/BatchDelete.h"
+#include "Runtime/Player/UnusedAssetCollector.h"
+#include "Runtime/Serialization/GenerateIDFunctor.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
+
+#include <sparsehash/dense_hash_map>
+
+#include <atomic>
+#include <chrono>
+
+namespace
 {
-    (void)flag;
+constexpr int kGameObjectClassID = 1;
+constexpr int kComponentClassID = 2;
+constexpr int kTransformClassID = 4;
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kAssetBundleClassID = 142;
+constexpr std::uint32_t kDontUnloadHideFlag = 32;
+
+// The candidate map's buckets come from the temporary allocator; sparsehash
+// asks for the member types of pre-C++11 allocators.
+template <class T>
+class TempMapAllocator : public LabelledStlAllocator<T, kMemTempAlloc>
+{
+public:
+    using pointer = T*;
+    using const_pointer = const T*;
+    using reference = T&;
+    using const_reference = const T&;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    template <class U>
+    struct rebind
+    {
+        using other = TempMapAllocator<U>;
+    };
+    TempMapAllocator() = default;
+    template <class U>
+    TempMapAllocator(const TempMapAllocator<U>&) noexcept
+    {
+    }
+    size_type max_size() const noexcept { return static_cast<size_type>(-1) / sizeof(T); }
+};
+}  // namespace
+
+struct UnusedAssetCollector::CandidateMap
+{
+    google::dense_hash_map<int, std::uint32_t, InstanceIDHash, std::equal_to<int>,
+                           TempMapAllocator<std::pair<const int, std::uint32_t>>>
+        map;
+    CandidateMap()
+    {
+        map.set_empty_key(-1);
+        map.set_deleted_key(-2);
+    }
+};
+
+UnusedAssetCollector::UnusedAssetCollector()
+    : m_Candidates(kMemTempAlloc), m_Stack(kMemTempAlloc), m_Map(std::make_unique<CandidateMap>())
+{
+}
+
+UnusedAssetCollector::~UnusedAssetCollector() = default;
+
+bool UnusedAssetCollector::IsLeafClass(int classID)
+{
+    switch (classID)
+    {
+    case 78: case 27: case 28: case 43: case 84: case 89: case 115: case 117:
+    case 142: case 147: case 149: case 150: case 187:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UnusedAssetCollector::Track(int instanceID)
+{
+    Object* object = FindObjectInIDMap(instanceID);
+    const std::uint32_t classID = object != nullptr ? static_cast<std::uint32_t>(object->GetClassID()) : 0;
+    m_Candidates.push_back(Candidate{object, classID & kClassIDMask});
+    m_Map->map[instanceID] = static_cast<std::uint32_t>(m_Candidates.size() - 1);
+}
+
+bool UnusedAssetCollector::IsMarked(int instanceID) const
+{
+    auto it = m_Map->map.find(instanceID);
+    return it != m_Map->map.end() && (m_Candidates[it->second].flags & kMarkedBit) != 0;
+}
+
+void UnusedAssetCollector::MarkInstanceID(int instanceID, UnusedAssetCollector& collector)
+{
+    if (instanceID == 0)
+        return;
+    auto it = collector.m_Map->map.find(instanceID);
+    if (it == collector.m_Map->map.end())
+        return;
+    if ((collector.m_Candidates[it->second].flags & kMarkedBit) == 0)
+        collector.MarkCandidate(it->second);
+}
+
+void UnusedAssetCollector::MapCandidate(std::size_t index)
+{
+    m_Map->map[m_Candidates[index].object->GetInstanceID()] = static_cast<std::uint32_t>(index);
+}
+
+void UnusedAssetCollector::ReserveMap(std::size_t count)
+{
+    m_Map->map.resize(count);
+}
+
+void UnusedAssetCollector::MarkCandidate(std::size_t index)
+{
+    Candidate& candidate = m_Candidates[index];
+    candidate.flags |= kMarkedBit;
+    if (!IsLeafClass(static_cast<int>(candidate.flags & kClassIDMask)))
+        m_Stack.push_back(static_cast<std::uint32_t>(index));
+}
+
+bool UnusedAssetCollector::PopMarked(std::size_t& index)
+{
+    if (m_Stack.empty())
+        return false;
+    index = m_Stack.back();
+    m_Stack.pop_back();
+    return true;
+}
+
+namespace
+{
+// The traversal object: every reference an object's remap transfer reports
+// marks its candidate.
+class GenericSlowGarbageCollector : public GenerateIDFunctor
+{
+public:
+    explicit GenericSlowGarbageCollector(UnusedAssetCollector& collector) : m_Collector(collector) {}
+    virtual ~GenericSlowGarbageCollector() = default;
+
+    int RemapID(int instanceID, std::uint32_t metaFlags) override
+    {
+        (void)metaFlags;
+        UnusedAssetCollector::MarkInstanceID(instanceID, m_Collector);
+        return instanceID;
+    }
+
+    UnusedAssetCollector& GetCollector() { return m_Collector; }
+    ScriptingReachabilityScan* heapScan = nullptr;
+
+private:
+    UnusedAssetCollector& m_Collector;
+};
+
+void MarkManagedObjects(ScriptingObjectPtr* objects, int count, void* userData)
+{
+    UnusedAssetCollector& collector = *static_cast<UnusedAssetCollector*>(userData);
+    for (int i = 0; i < count; ++i)
+        UnusedAssetCollector::MarkInstanceID(GetInstanceIDFromScriptingWrapper(objects[i]), collector);
+}
+
+void Visit(const UnusedAssetCollector::Candidate& candidate, GenericSlowGarbageCollector& gc, bool includeScriptHeap)
+{
+    Object& object = *candidate.object;
+    const int classID = static_cast<int>(candidate.flags & UnusedAssetCollector::kClassIDMask);
+    const bool persistent = (candidate.flags & UnusedAssetCollector::kPersistentBit) != 0;
+    if (classID == kGameObjectClassID)
+    {
+        if (persistent)
+            static_cast<GameObject&>(object).CollectReachable(gc.GetCollector());
+        return;
+    }
+    // Stand-ins may take the script class id: only the bridge's own class
+    // has a script and a managed instance.
+    MonoBehaviour* behaviour = classID == kMonoBehaviourClassID ? dynamic_cast<MonoBehaviour*>(&object) : nullptr;
+    if (behaviour != nullptr && includeScriptHeap)
+    {
+        if (persistent)
+            behaviour->CollectReachable(gc.GetCollector());
+        UnusedAssetCollector::MarkInstanceID(behaviour->GetScriptInstanceID(), gc.GetCollector());
+        if (gc.heapScan != nullptr && behaviour->GetInstance() != nullptr)
+            ScanScriptingReachabilityFromRoot(behaviour->GetInstance(), gc.heapScan);
+        return;
+    }
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, ReferenceRemapTransfer::WriteBack::Off, &gc);
+    object.TransferRemap(remap);
+}
+
+std::uint32_t CandidateFlags(const Object& object)
+{
+    std::uint32_t flags = static_cast<std::uint32_t>(object.GetStampedClassID()) & UnusedAssetCollector::kClassIDMask;
+    if (object.IsPersistent())
+        flags |= UnusedAssetCollector::kPersistentBit;
+    if ((object.GetHideFlags() & kDontUnloadHideFlag) != 0)
+        flags |= UnusedAssetCollector::kDontUnloadBit;
+    return flags;
+}
+
+bool IsRoot(const Object& object, std::uint32_t flags)
+{
+    if ((flags & UnusedAssetCollector::kDontUnloadBit) != 0)
+        return true;
+    if ((flags & UnusedAssetCollector::kPersistentBit) != 0)
+        return false;
+    if (object.IsDerivedFrom(kComponentClassID))
+        return static_cast<int>(flags & UnusedAssetCollector::kClassIDMask) != kMonoBehaviourClassID ||
+               static_cast<const Orvan::Component&>(object).GetGameObjectPtr() != nullptr;
+    return false;
+}
+
+using Clock = std::chrono::steady_clock;
+float Milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return static_cast<float>(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count()) * 1e-9f *
+           1000.0f;
+}
+}  // namespace
+
+void UnloadUnusedAssets(bool includeScriptHeap)
+{
+    const Clock::time_point start = Clock::now();
+    UnusedAssetCollector collector;
+    dynamic_array<UnusedAssetCollector::Candidate>& candidates = collector.GetCandidates();
+
+    // FindLiveObjects.
+    dynamic_array<Object*> live(kMemTempAlloc);
+    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
+    const std::size_t objectsAtStart = live.size();
+    candidates.reserve(live.size());
+    for (Object* object : live)
+        candidates.push_back(UnusedAssetCollector::Candidate{object, CandidateFlags(*object)});
+    dynamic_array<std::uint32_t> worklist(kMemTempAlloc);
+    for (std::size_t i = 0; i < candidates.size();)
+    {
+        const UnusedAssetCollector::Candidate candidate = candidates[i];
+        const int classID = static_cast<int>(candidate.flags & UnusedAssetCollector::kClassIDMask);
+        const bool persistent = (candidate.flags & UnusedAssetCollector::kPersistentBit) != 0;
+        if (classID == kAssetBundleClassID ||
+            (!persistent && (classID == kGameObjectClassID || classID == kTransformClassID)))
+        {
+            candidates[i] = candidates.back();
+            candidates.pop_back();
+            continue;
+        }
+        if (IsRoot(*candidate.object, candidate.flags))
+        {
+            candidates[i].flags |= UnusedAssetCollector::kMarkedBit;
+            if (!UnusedAssetCollector::IsLeafClass(classID))
+                worklist.push_back(static_cast<std::uint32_t>(i));
+        }
+        ++i;
+    }
+    const Clock::time_point found = Clock::now();
+
+    // CreateObjectMapping.
+    collector.ReserveMap(candidates.size() * 2);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        if ((candidates[i].flags & UnusedAssetCollector::kMarkedBit) == 0)
+            collector.MapCandidate(i);
+    }
+    const Clock::time_point mapped = Clock::now();
+
+    // MarkObjects.
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        if (GameManager* manager = GetGlobalManager(slot))
+            UnusedAssetCollector::MarkInstanceID(manager->GetInstanceID(), collector);
+    }
+    if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
+    {
+        dynamic_array<int> pending(kMemTempAlloc);
+        bundles->CollectPendingAssetInstanceIDs(pending);
+        for (int instanceID : pending)
+            UnusedAssetCollector::MarkInstanceID(instanceID, collector);
+    }
+    GenericSlowGarbageCollector gc(collector);
+    const bool walkHeap = includeScriptHeap && IsScriptingRuntimeInitialized();
+    if (walkHeap)
+        gc.heapScan = BeginScriptingReachabilityScan(ClassIDToScriptingClass(0), static_cast<int>(candidates.size()),
+                                                     &MarkManagedObjects, &collector, nullptr, nullptr);
+    GlobalCallbacks::Get().unusedAssetCollection.Invoke(collector);
+    if (gc.heapScan != nullptr)
+        ScanScriptingReachabilityFromStatics(gc.heapScan);
+    std::atomic<std::int64_t> next{static_cast<std::int64_t>(worklist.size())};
+    for (;;)
+    {
+        std::size_t index;
+        if (collector.PopMarked(index))
+        {
+            Visit(candidates[index], gc, includeScriptHeap);
+            continue;
+        }
+        const std::int64_t taken = next.fetch_sub(1) - 1;
+        if (taken < 0)
+            break;
+        Visit(candidates[worklist[static_cast<std::size_t>(taken)]], gc, includeScriptHeap);
+    }
+    if (gc.heapScan != nullptr)
+        EndScriptingReachabilityScan(gc.heapScan);
+    const Clock::time_point marked = Clock::now();
+
+    live.clear();
+    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
+    if (live.size() != objectsAtStart)
+        ReportLogEntry("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+                       "crashes.",
+                       0, __FILE__, __LINE__, kLogModeError, 0);
+
+    // DeleteObjects.
+    dynamic_array<int> dead(kMemTempAlloc);
+    for (const UnusedAssetCollector::Candidate& candidate : candidates)
+    {
+        if ((candidate.flags & UnusedAssetCollector::kMarkedBit) != 0)
+            continue;
+        dead.push_back(candidate.object->GetInstanceID());
+        if ((candidate.flags & UnusedAssetCollector::kClassIDMask) == kMonoBehaviourClassID)
+            static_cast<Orvan::Component*>(candidate.object)->WillDestroyComponent();
+    }
+    BatchDeleteObjects(dead.data(), static_cast<std::uint32_t>(dead.size()));
+    const Clock::time_point deleted = Clock::now();
+
+    live.clear();
+    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
+    const int objectsNow = static_cast<int>(live.size());
+    ConsolePrint("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                 static_cast<int>(objectsAtStart) - objectsNow, objectsNow);
+    ConsolePrint("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: "
+                 "%f ms)\n\n",
+                 Milliseconds(start, deleted), Milliseconds(start, found), Milliseconds(found, mapped),
+                 Milliseconds(mapped, marked), Milliseconds(marked, deleted));
 }

@@ -10,7 +10,7 @@ void UnloadUnusedAssetsOperation::Perform()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
-    UnloadUnusedAssetsImmediate(m_Flag);
+    UnloadUnusedAssets(m_Flag != 0);
     m_Progress = 1.0f;
 }
 

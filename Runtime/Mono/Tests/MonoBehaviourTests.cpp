@@ -22,6 +22,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/UnusedAssets.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
@@ -284,6 +285,22 @@ namespace
         s_Log.clear();
         DestroyObject(asset);
         EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+    }
+
+    TEST_F(MonoBehaviourTest, UnusedScriptAssetHearsOnDestroyBeforeTheCollectionDeletesIt)
+    {
+        MonoBehaviour* asset = MakeDetached(Script("AssetScript"));
+        asset->FinishLoad(AwakeFromLoadMode(4));
+        const int assetID = asset->GetInstanceID();
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        MonoBehaviour* inScene = AddLife(gameObject);
+        ASSERT_NE(inScene, nullptr);
+        s_Log.clear();
+        UnloadUnusedAssets(false);
+        EXPECT_EQ(Joined(), "OnDisable OnDestroy");
+        EXPECT_EQ(FindObjectInIDMap(assetID), nullptr);
+        EXPECT_EQ(FindObjectInIDMap(inScene->GetInstanceID()), inScene);
+        DestroyObject(&gameObject);
     }
 
     TEST_F(MonoBehaviourTest, DestroyingItselfInOnDestroyRunsNothingTwice)

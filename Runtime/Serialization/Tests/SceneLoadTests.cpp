@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/SceneUnloading.h"
+#include "Runtime/Player/UnusedAssetCollector.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
@@ -349,7 +350,16 @@ TEST_F(SceneLoadTest, SingleLoadWakesTheSceneInAwakeOrder)
 {
     ConsoleTextCapture console;
     ScopedLogCapture log;
+    // Nothing in the scene refers to the shared asset: a hook holds it
+    // through the unused-asset collection that ends a single load.
+    static int s_SharedAssetID;
+    s_SharedAssetID = GetPersistentManager().InstanceIDFromPathAndLocalID(Path("sharedassets0.assets").c_str(), 2);
+    void (*keepSharedAsset)(UnusedAssetCollector&) = [](UnusedAssetCollector& collector) {
+        UnusedAssetCollector::MarkInstanceID(s_SharedAssetID, collector);
+    };
+    GlobalCallbacks::Get().unusedAssetCollection.Register(keepSharedAsset);
     Scene* scene = LoadLevel(LoadSceneMode::Single);
+    GlobalCallbacks::Get().unusedAssetCollection.Unregister(keepSharedAsset);
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(ConsoleTextCapture::Text().find("UnloadTime: "), std::string::npos);
 
