@@ -11,6 +11,7 @@ struct Vector3f;
 struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
+struct Touch;
 
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
@@ -214,3 +215,54 @@ ScriptingObjectPtr GameObject_FindGameObjectWithTag(ScriptingStringPtr tag);
 void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self);
 ScriptingObjectPtr ScriptableObject_CreateInstance(ScriptingStringPtr className);
 ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type);
+
+// Input: key codes 0..569 and mouse buttons 0..6, others raise
+// System.ArgumentException; with no input manager nothing is pressed.
+std::int32_t Input_GetKeyInt(std::int32_t code);
+std::int32_t Input_GetKeyDownInt(std::int32_t code);
+std::int32_t Input_GetKeyUpInt(std::int32_t code);
+std::int32_t Input_GetMouseButton(std::int32_t button);
+std::int32_t Input_GetMouseButtonDown(std::int32_t button);
+std::int32_t Input_GetMouseButtonUp(std::int32_t button);
+float Input_GetAxis(ScriptingStringPtr name);
+float Input_GetAxisRaw(ScriptingStringPtr name);
+std::int32_t Input_GetButtonDown(ScriptingStringPtr name);
+void Input_INTERNAL_get_mousePosition(Vector3f* result);
+void Input_INTERNAL_get_mouseScrollDelta(Vector2f* result);
+std::int32_t Input_get_mousePresent();
+std::int32_t Input_get_touchSupported();
+ScriptingStringPtr Input_get_inputString();
+void Input_set_imeCompositionMode(std::int32_t mode);
+ScriptingStringPtr Input_get_compositionString();
+void Input_INTERNAL_set_compositionCursorPos(Vector2f* position);
+void Input_INTERNAL_get_acceleration(Vector3f* result);
+std::int32_t Input_get_touchCount();
+// Raises "Index out of bounds." outside the active touches.
+void Input_INTERNAL_CALL_GetTouch(std::int32_t index, Touch* result);
+
+// Time: the time manager's clocks, doubles narrowed to float.
+float Time_get_time();
+float Time_get_timeSinceLevelLoad();
+float Time_get_deltaTime();
+float Time_get_unscaledTime();
+float Time_get_unscaledDeltaTime();
+float Time_get_timeScale();
+float Time_get_realtimeSinceStartup();
+std::int32_t Time_get_frameCount();
+
+// Random: the engine's one xorshift-128 state.
+void Random_set_seed(std::int32_t seed);
+float Random_Range(float min, float max);
+std::int32_t Random_RandomRangeInt(std::int32_t min, std::int32_t max);
+
+// PlayerPrefs: the shell's preference store; null names are empty names.
+std::int32_t PlayerPrefs_TrySetInt(ScriptingStringPtr key, std::int32_t value);
+std::int32_t PlayerPrefs_TrySetFloat(ScriptingStringPtr key, float value);
+std::int32_t PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value);
+std::int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, std::int32_t defaultValue);
+float PlayerPrefs_GetFloat(ScriptingStringPtr key, float defaultValue);
+ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue);
+std::int32_t PlayerPrefs_HasKey(ScriptingStringPtr key);
+void PlayerPrefs_DeleteKey(ScriptingStringPtr key);
+void PlayerPrefs_DeleteAll();
+void PlayerPrefs_Save();
