@@ -12,6 +12,7 @@ struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
 struct Touch;
+struct ColorRGBAf;
 
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
@@ -266,3 +267,45 @@ std::int32_t PlayerPrefs_HasKey(ScriptingStringPtr key);
 void PlayerPrefs_DeleteKey(ScriptingStringPtr key);
 void PlayerPrefs_DeleteAll();
 void PlayerPrefs_Save();
+
+// Application: quitting sets the input manager's request flag; the log
+// forwarder is registered once with the log hooks and calls scripts only
+// while the scripting manager and a domain exist.
+void Application_Quit();
+std::int32_t Application_get_isPlaying();
+std::int32_t Application_get_isEditor();
+std::int32_t Application_get_platform();
+void Application_set_runInBackground(std::int32_t run);
+ScriptingStringPtr Application_get_dataPath();
+ScriptingStringPtr Application_get_streamingAssetsPath();
+ScriptingStringPtr Application_get_persistentDataPath();
+ScriptingStringPtr Application_get_cloudProjectId();
+void Application_OpenURL(ScriptingStringPtr url);
+std::int32_t Application_get_systemLanguage();
+std::int32_t Application_get_internetReachability();
+void Application_SetLogCallbackDefined(std::int32_t defined);
+
+// Debug, UnhandledExceptionHandler (ends the process on the main thread only)
+std::int32_t Debug_get_isDebugBuild();
+void Debug_INTERNAL_CALL_DrawLine(Vector3f* start, Vector3f* end, ColorRGBAf* color, float duration, std::int32_t depthTest);
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
+
+// SystemInfo, Screen, Cursor, Display, QualitySettings, SortingLayer
+ScriptingStringPtr SystemInfo_get_operatingSystem();
+std::int32_t SystemInfo_get_systemMemorySize();
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVersion();
+std::int32_t SystemInfo_get_graphicsShaderLevel();
+ScriptingStringPtr SystemInfo_get_deviceName();
+ScriptingStringPtr SystemInfo_get_deviceModel();
+std::int32_t SystemInfo_get_deviceType();
+std::int32_t Screen_get_width();
+std::int32_t Screen_get_height();
+float Screen_get_dpi();
+std::int32_t Screen_get_orientation();
+void Screen_set_sleepTimeout(std::int32_t timeout);
+std::int32_t Cursor_get_lockState();
+std::int32_t Display_RelativeMouseAtImpl(std::int32_t x, std::int32_t y, std::int32_t* relativeX, std::int32_t* relativeY);
+void QualitySettings_SetQualityLevel(std::int32_t level, std::int32_t applyExpensiveChanges);
+void QualitySettings_set_masterTextureLimit(std::int32_t limit);
+std::int32_t QualitySettings_get_activeColorSpace();
+std::int32_t SortingLayer_GetLayerValueFromID(std::int32_t id);
