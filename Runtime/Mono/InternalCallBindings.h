@@ -309,3 +309,18 @@ void QualitySettings_SetQualityLevel(std::int32_t level, std::int32_t applyExpen
 void QualitySettings_set_masterTextureLimit(std::int32_t limit);
 std::int32_t QualitySettings_get_activeColorSpace();
 std::int32_t SortingLayer_GetLayerValueFromID(std::int32_t id);
+
+// TextAsset: the text up to its first NUL; the bytes whole.
+ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self);
+ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self);
+
+// AsyncOperation: forwards to the companion operation ("GetRef" when it is
+// missing). Destroying releases the script's reference once; a negative
+// priority logs and becomes 0.
+void AsyncOperation_InternalDestroy(ScriptingObjectPtr self);
+std::int32_t AsyncOperation_get_isDone(ScriptingObjectPtr self);
+float AsyncOperation_get_progress(ScriptingObjectPtr self);
+std::int32_t AsyncOperation_get_priority(ScriptingObjectPtr self);
+void AsyncOperation_set_priority(ScriptingObjectPtr self, std::int32_t priority);
+std::int32_t AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
+void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, std::int32_t allow);
