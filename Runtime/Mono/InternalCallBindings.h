@@ -14,6 +14,8 @@ class Matrix4x4f;
 struct ScriptingRaycastHit;
 struct Ray;
 struct ScriptingRaycastHit2D;
+struct Touch;
+struct ColorRGBAf;
 
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
@@ -250,3 +252,110 @@ ScriptingObjectPtr Physics2D_INTERNAL_CALL_OverlapPoint(Vector2f* point, std::in
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapPointAll(Vector2f* point, std::int32_t layerMask, float minDepth,
                                                           float maxDepth);
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(Ray* ray, float distance, std::int32_t layerMask);
+// Input: key codes 0..569 and mouse buttons 0..6, others raise
+// System.ArgumentException; with no input manager nothing is pressed.
+std::int32_t Input_GetKeyInt(std::int32_t code);
+std::int32_t Input_GetKeyDownInt(std::int32_t code);
+std::int32_t Input_GetKeyUpInt(std::int32_t code);
+std::int32_t Input_GetMouseButton(std::int32_t button);
+std::int32_t Input_GetMouseButtonDown(std::int32_t button);
+std::int32_t Input_GetMouseButtonUp(std::int32_t button);
+float Input_GetAxis(ScriptingStringPtr name);
+float Input_GetAxisRaw(ScriptingStringPtr name);
+std::int32_t Input_GetButtonDown(ScriptingStringPtr name);
+void Input_INTERNAL_get_mousePosition(Vector3f* result);
+void Input_INTERNAL_get_mouseScrollDelta(Vector2f* result);
+std::int32_t Input_get_mousePresent();
+std::int32_t Input_get_touchSupported();
+ScriptingStringPtr Input_get_inputString();
+void Input_set_imeCompositionMode(std::int32_t mode);
+ScriptingStringPtr Input_get_compositionString();
+void Input_INTERNAL_set_compositionCursorPos(Vector2f* position);
+void Input_INTERNAL_get_acceleration(Vector3f* result);
+std::int32_t Input_get_touchCount();
+// Raises "Index out of bounds." outside the active touches.
+void Input_INTERNAL_CALL_GetTouch(std::int32_t index, Touch* result);
+
+// Time: the time manager's clocks, doubles narrowed to float.
+float Time_get_time();
+float Time_get_timeSinceLevelLoad();
+float Time_get_deltaTime();
+float Time_get_unscaledTime();
+float Time_get_unscaledDeltaTime();
+float Time_get_timeScale();
+float Time_get_realtimeSinceStartup();
+std::int32_t Time_get_frameCount();
+
+// Random: the engine's one xorshift-128 state.
+void Random_set_seed(std::int32_t seed);
+float Random_Range(float min, float max);
+std::int32_t Random_RandomRangeInt(std::int32_t min, std::int32_t max);
+
+// PlayerPrefs: the shell's preference store; null names are empty names.
+std::int32_t PlayerPrefs_TrySetInt(ScriptingStringPtr key, std::int32_t value);
+std::int32_t PlayerPrefs_TrySetFloat(ScriptingStringPtr key, float value);
+std::int32_t PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value);
+std::int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, std::int32_t defaultValue);
+float PlayerPrefs_GetFloat(ScriptingStringPtr key, float defaultValue);
+ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue);
+std::int32_t PlayerPrefs_HasKey(ScriptingStringPtr key);
+void PlayerPrefs_DeleteKey(ScriptingStringPtr key);
+void PlayerPrefs_DeleteAll();
+void PlayerPrefs_Save();
+
+// Application: quitting sets the input manager's request flag; the log
+// forwarder is registered once with the log hooks and calls scripts only
+// while the scripting manager and a domain exist.
+void Application_Quit();
+std::int32_t Application_get_isPlaying();
+std::int32_t Application_get_isEditor();
+std::int32_t Application_get_platform();
+void Application_set_runInBackground(std::int32_t run);
+ScriptingStringPtr Application_get_dataPath();
+ScriptingStringPtr Application_get_streamingAssetsPath();
+ScriptingStringPtr Application_get_persistentDataPath();
+ScriptingStringPtr Application_get_cloudProjectId();
+void Application_OpenURL(ScriptingStringPtr url);
+std::int32_t Application_get_systemLanguage();
+std::int32_t Application_get_internetReachability();
+void Application_SetLogCallbackDefined(std::int32_t defined);
+
+// Debug, UnhandledExceptionHandler (ends the process on the main thread only)
+std::int32_t Debug_get_isDebugBuild();
+void Debug_INTERNAL_CALL_DrawLine(Vector3f* start, Vector3f* end, ColorRGBAf* color, float duration, std::int32_t depthTest);
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler();
+
+// SystemInfo, Screen, Cursor, Display, QualitySettings, SortingLayer
+ScriptingStringPtr SystemInfo_get_operatingSystem();
+std::int32_t SystemInfo_get_systemMemorySize();
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVersion();
+std::int32_t SystemInfo_get_graphicsShaderLevel();
+ScriptingStringPtr SystemInfo_get_deviceName();
+ScriptingStringPtr SystemInfo_get_deviceModel();
+std::int32_t SystemInfo_get_deviceType();
+std::int32_t Screen_get_width();
+std::int32_t Screen_get_height();
+float Screen_get_dpi();
+std::int32_t Screen_get_orientation();
+void Screen_set_sleepTimeout(std::int32_t timeout);
+std::int32_t Cursor_get_lockState();
+std::int32_t Display_RelativeMouseAtImpl(std::int32_t x, std::int32_t y, std::int32_t* relativeX, std::int32_t* relativeY);
+void QualitySettings_SetQualityLevel(std::int32_t level, std::int32_t applyExpensiveChanges);
+void QualitySettings_set_masterTextureLimit(std::int32_t limit);
+std::int32_t QualitySettings_get_activeColorSpace();
+std::int32_t SortingLayer_GetLayerValueFromID(std::int32_t id);
+
+// TextAsset: the text up to its first NUL; the bytes whole.
+ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self);
+ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self);
+
+// AsyncOperation: forwards to the companion operation ("GetRef" when it is
+// missing). Destroying releases the script's reference once; a negative
+// priority logs and becomes 0.
+void AsyncOperation_InternalDestroy(ScriptingObjectPtr self);
+std::int32_t AsyncOperation_get_isDone(ScriptingObjectPtr self);
+float AsyncOperation_get_progress(ScriptingObjectPtr self);
+std::int32_t AsyncOperation_get_priority(ScriptingObjectPtr self);
+void AsyncOperation_set_priority(ScriptingObjectPtr self, std::int32_t priority);
+std::int32_t AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
+void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, std::int32_t allow);
