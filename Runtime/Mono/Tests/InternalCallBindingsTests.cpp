@@ -504,3 +504,24 @@ TEST_F(InternalCallBindingsTest, LayersRoundTripAndTagsMustBeDefined)
     EXPECT_EQ(Raised([&] { Component_CompareTag(camera, nullptr); }),
               "NullReferenceException: Tag: tag name is null.");
 }
+
+TEST_F(InternalCallBindingsTest, BehaviourIsActiveAndEnabledOnlyInAnActiveHierarchy)
+{
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    const ScriptingObjectPtr camera = holder.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    struct Case
+    {
+        bool active;
+        bool enabled;
+        std::int32_t activeAndEnabled;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}, Case{true, true, 1}})
+    {
+        holder.SetActive(c.active);
+        Behaviour_set_enabled(camera, c.enabled ? 1 : 0);
+        EXPECT_EQ(Behaviour_get_enabled(camera), c.enabled ? 1 : 0);
+        EXPECT_EQ(Behaviour_get_isActiveAndEnabled(camera), c.activeAndEnabled)
+            << "active " << c.active << ", enabled " << c.enabled;
+    }
+    EXPECT_EQ(Raised([] { Behaviour_get_enabled(nullptr); }), "NullReferenceException: ");
+}
