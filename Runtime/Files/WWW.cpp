@@ -146,8 +146,8 @@ void WWW::ReleaseFromScript(WWW* download, bool asynchronous)
     download->Release();
 }
 
-void WWW::CallDelayedUntilDone(WWW* download, WWWResumeFunction resume, Object* waitingObject, void* userData,
-                               WWWCleanupFunction cleanup)
+void WWW::CallWhenDone(WWW* download, WWWResumeFunction resume, Object* waitingObject, void* userData,
+                       WWWCleanupFunction cleanup)
 {
     WWWDelayedCall* call = NewLabelledObject<WWWDelayedCall>(kMemFile);
     call->download = download;

@@ -69,11 +69,11 @@ using WWWPlatformConstructor = WWW* (*)(const char* url, const void* postData, i
 void SetWWWPlatformConstructor(WWWPlatformConstructor constructor);
 
 // Called when the awaited download is done: the waiting object and the
-// user data given to CallDelayedUntilDone.
+// user data given to CallWhenDone.
 using WWWResumeFunction = void (*)(Object* waitingObject, void* userData);
 using WWWCleanupFunction = void (*)(void* userData);
 // The delayed-call callback that polls the download for
-// CallDelayedUntilDone, for callers that cancel an object's waits.
+// CallWhenDone, for callers that cancel an object's waits.
 using WWWPollFunction = int (*)(Object* object, void* userData);
 WWWPollFunction GetWWWPollFunction();
 
@@ -104,8 +104,8 @@ public:
     // resume once the download is done; holds a reference meanwhile. Needs
     // the delayed-call manager: without one, resume runs at once when the
     // download is done already, else the wait is dropped (clean-up only).
-    static void CallDelayedUntilDone(WWW* download, WWWResumeFunction resume, Object* waitingObject, void* userData,
-                                     WWWCleanupFunction cleanup);
+    static void CallWhenDone(WWW* download, WWWResumeFunction resume, Object* waitingObject, void* userData,
+                             WWWCleanupFunction cleanup);
 
     // Platform operations.
     virtual const std::uint8_t* GetData() = 0;

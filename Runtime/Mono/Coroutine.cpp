@@ -145,8 +145,8 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value)
         if (download == nullptr)
             return;
         ++coroutine.m_RefCount;
-        WWW::CallDelayedUntilDone(download, &ContinueAfterDownload, coroutine.m_Behaviour, &coroutine,
-                                  &Coroutine::Release);
+        WWW::CallWhenDone(download, &ContinueAfterDownload, coroutine.m_Behaviour, &coroutine,
+                          &Coroutine::Release);
         return;
     }
     if (core.m_AsyncOperation != nullptr && ScriptingClassIsSubclassOf(klass, core.m_AsyncOperation))

@@ -136,16 +136,16 @@ TEST_F(WWWTest, WaitingResumesOnceTheDownloadIsDone)
     int cleaned = 0;
     auto resume = [](Object*, void* userData) { ++*static_cast<int*>(userData); };
     MemoryWWW* pending = Make("mem://pending");
-    WWW::CallDelayedUntilDone(pending, resume, nullptr, &resumed, nullptr);
+    WWW::CallWhenDone(pending, resume, nullptr, &resumed, nullptr);
     EXPECT_EQ(resumed, 0);
     EXPECT_EQ(pending->GetRefCount(), 1);  // the record's reference is gone
 
     pending->FinishTransfer("boom");
     EXPECT_STREQ(pending->GetError(), "boom");
-    WWW::CallDelayedUntilDone(pending, resume, nullptr, &resumed, [](void*) {});
+    WWW::CallWhenDone(pending, resume, nullptr, &resumed, [](void*) {});
     EXPECT_EQ(resumed, 1);
     static int* s_Cleaned = &cleaned;
-    WWW::CallDelayedUntilDone(pending, resume, nullptr, &resumed, [](void*) { ++*s_Cleaned; });
+    WWW::CallWhenDone(pending, resume, nullptr, &resumed, [](void*) { ++*s_Cleaned; });
     EXPECT_EQ(cleaned, 1);
     pending->Release();
     EXPECT_EQ(s_Destroyed.load(), 1);

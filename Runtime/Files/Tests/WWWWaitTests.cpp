@@ -58,7 +58,7 @@ protected:
 TEST_F(WWWWaitTest, ResumesOnceAfterTheDownloadIsDoneAndLetsItGo)
 {
     Waiter waiter;
-    WWW::CallDelayedUntilDone(m_Download, Resume, m_Object, &waiter, Cleanup);
+    WWW::CallWhenDone(m_Download, Resume, m_Object, &waiter, Cleanup);
     EXPECT_EQ(m_Download->GetRefCount(), 2);
 
     NextFrame();
@@ -80,7 +80,7 @@ TEST_F(WWWWaitTest, ResumesOnceAfterTheDownloadIsDoneAndLetsItGo)
 TEST_F(WWWWaitTest, AWaitWhoseObjectIsGoneIsDroppedWithoutResuming)
 {
     Waiter waiter;
-    WWW::CallDelayedUntilDone(m_Download, Resume, m_Object, &waiter, Cleanup);
+    WWW::CallWhenDone(m_Download, Resume, m_Object, &waiter, Cleanup);
     DestroyObjectHighLevel(m_Object);
     m_Download->FinishTransfer(std::string());
     NextFrame();

@@ -422,3 +422,106 @@ TEST_F(InternalCallBindingsTest, AddingAComponentByTypeReportsRefusalsAndYieldsN
     EXPECT_EQ(Raised([&] { GameObject_Internal_AddComponentWithType(nullptr, type); }), "NullReferenceException: ");
     DestroyObject(&holder);
 }
+
+TEST_F(InternalCallBindingsTest, ComponentSearchBindingsFillTheirRequests)
+{
+    // root (no camera) > middle (camera) > leaf (camera, inactive)
+    GameObject& root = CreateGameObject("root", {"Transform"});
+    GameObject& middle = CreateGameObject("middle", {"Transform", "Camera"});
+    GameObject& leaf = CreateGameObject("leaf", {"Transform", "Camera"});
+    middle.QueryTransform()->SetParent(root.QueryTransform(), TransformParentMode::LocalPositionStays);
+    leaf.QueryTransform()->SetParent(middle.QueryTransform(), TransformParentMode::LocalPositionStays);
+    leaf.SetActive(false);
+    const ScriptingObjectPtr rootObject = root.GetCachedScriptingObject();
+    const ScriptingObjectPtr middleObject = middle.GetCachedScriptingObject();
+    const ScriptingObjectPtr leafObject = leaf.GetCachedScriptingObject();
+    const ScriptingObjectPtr middleCamera = middle.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    const ScriptingObjectPtr leafCamera = leaf.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    const ScriptingObjectPtr behaviour =
+        ScriptingClassGetSystemType(MonoTests::FindTestClass("OrvanEngine", "Behaviour"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<ScriptingObjectPtr()> call;
+        ScriptingObjectPtr expected;
+    };
+    const Case cases[] = {
+        {"GetComponent on itself only", [&] { return GameObject_GetComponent(rootObject, behaviour); }, nullptr},
+        {"GetComponent finds its own", [&] { return GameObject_GetComponent(leafObject, behaviour); }, leafCamera},
+        {"in children, first active match",
+         [&] { return GameObject_GetComponentInChildren(rootObject, behaviour, 0); }, middleCamera},
+        {"an inactive start is searched",
+         [&] { return GameObject_GetComponentInChildren(leafObject, behaviour, 0); }, leafCamera},
+        {"in parents starts at itself",
+         [&] { return GameObject_GetComponentInParent(middleObject, behaviour); }, middleCamera},
+        {"in parents walks upwards", [&] { return GameObject_GetComponentInParent(rootObject, behaviour); }, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.what;
+
+    // An inactive child is skipped unless asked for.
+    middle.SetActive(false);
+    EXPECT_EQ(GameObject_GetComponentInChildren(rootObject, behaviour, 0), nullptr);
+    EXPECT_EQ(GameObject_GetComponentInChildren(rootObject, behaviour, 1), middleCamera);
+    middle.SetActive(true);
+
+    // Every camera below the root, in hierarchy order; reversed upwards.
+    auto* all = reinterpret_cast<ScriptingArrayPtr>(
+        GameObject_GetComponentsInternal(rootObject, behaviour, 1, 1, 1, 0, nullptr));
+    ASSERT_EQ(GetScriptingArrayLength(all), 2);
+    EXPECT_EQ(ScriptingArrayGetReference(all, 0), middleCamera);
+    EXPECT_EQ(ScriptingArrayGetReference(all, 1), leafCamera);
+    auto* up = reinterpret_cast<ScriptingArrayPtr>(
+        GameObject_GetComponentsInternal(leafObject, behaviour, 1, 1, 1, 1, nullptr));
+    ASSERT_EQ(GetScriptingArrayLength(up), 2);
+    EXPECT_EQ(ScriptingArrayGetReference(up, 0), leafCamera);
+
+    // The fast path writes its answer one slot before the address it gets.
+    ScriptingObjectPtr slots[2] = {rootObject, rootObject};
+    const auto address = reinterpret_cast<std::intptr_t>(&slots[1]);
+    GameObject_GetComponentFastPath(middleObject, behaviour, address);
+    EXPECT_EQ(slots[0], middleCamera);
+    Component_GetComponentFastPath(Wrapper(root), behaviour, address);
+    EXPECT_EQ(slots[0], nullptr);
+    slots[0] = rootObject;
+    EXPECT_EQ(Raised([&] { GameObject_GetComponentFastPath(nullptr, behaviour, address); }),
+              "NullReferenceException: ");
+    EXPECT_EQ(slots[0], nullptr);
+}
+
+TEST_F(InternalCallBindingsTest, LayersRoundTripAndTagsMustBeDefined)
+{
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    const ScriptingObjectPtr wrapper = holder.GetCachedScriptingObject();
+    GameObject_set_layer(wrapper, 9);
+    EXPECT_EQ(GameObject_get_layer(wrapper), 9);
+    EXPECT_EQ(holder.GetLayer(), 9u);
+    EXPECT_EQ(GameObject_get_activeInHierarchy(wrapper), 1);
+    const ScriptingObjectPtr camera = holder.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    EXPECT_EQ(Raised([&] { Component_CompareTag(camera, NewScriptingString("Nowhere")); }),
+              "OrvanException: Tag: Nowhere is not defined.");
+    EXPECT_EQ(Raised([&] { Component_CompareTag(camera, nullptr); }),
+              "NullReferenceException: Tag: tag name is null.");
+}
+
+TEST_F(InternalCallBindingsTest, BehaviourIsActiveAndEnabledOnlyInAnActiveHierarchy)
+{
+    GameObject& holder = CreateGameObject("holder", {"Transform", "Camera"});
+    const ScriptingObjectPtr camera = holder.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    struct Case
+    {
+        bool active;
+        bool enabled;
+        std::int32_t activeAndEnabled;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}, Case{true, true, 1}})
+    {
+        holder.SetActive(c.active);
+        Behaviour_set_enabled(camera, c.enabled ? 1 : 0);
+        EXPECT_EQ(Behaviour_get_enabled(camera), c.enabled ? 1 : 0);
+        EXPECT_EQ(Behaviour_get_isActiveAndEnabled(camera), c.activeAndEnabled)
+            << "active " << c.active << ", enabled " << c.enabled;
+    }
+    EXPECT_EQ(Raised([] { Behaviour_get_enabled(nullptr); }), "NullReferenceException: ");
+}
