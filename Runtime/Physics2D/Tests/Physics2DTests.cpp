@@ -676,6 +676,19 @@ public:
     ScriptingCollision2DFields m_Fields;
 };
 
+// The runtime started for the managed classes below lives until the tests
+// end; its finalizer thread must be joined before the process exits, or a
+// late-starting thread meets a memory manager already torn down.
+class ScriptingRuntimeShutdown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (IsScriptingRuntimeInitialized())
+            CleanupScriptingRuntime();
+    }
+};
+
 // The engine's managed 2D classes as the tests define them: in the base
 // library's image, where the class look-ups search first.
 void RegisterManagedPhysics2DClasses()
@@ -683,7 +696,10 @@ void RegisterManagedPhysics2DClasses()
     static const bool s_Registered = [] {
         static const char* const kArgs[] = {"Physics2DTests"};
         if (!IsScriptingRuntimeInitialized())
+        {
             InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs);
+            ::testing::AddGlobalTestEnvironment(new ScriptingRuntimeShutdown);
+        }
         auto valueType = [](const char* name, std::uint32_t size) {
             ScriptingClassDefinition definition;
             definition.m_Namespace = "OrvanEngine";
