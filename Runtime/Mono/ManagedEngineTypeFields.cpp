@@ -136,13 +136,29 @@ void ReadRecordValue(const void* payload, ManagedFieldRunContext& context)
     StoreRecord(info, context, record);
 }
 
-// The stream's count is bounded by the reader.
+// A count, bounded by the reader, and exactly that many records; the
+// vector is filled from empty so it keeps no spare room.
+template <class Record>
+void TransferVectorStreamedRead(StreamReadTransfer& transfer, std::vector<Record>& records)
+{
+    transfer.TransferSTLStyleArray(records, kNoTransferMetaFlags);
+}
+
+template <class Record>
+void TransferVectorStreamedSwapRead(StreamReadSwapTransfer& transfer, std::vector<Record>& records)
+{
+    transfer.TransferSTLStyleArray(records, kNoTransferMetaFlags);
+}
+
 template <class Transfer, class Record>
 void ReadRecordElements(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     std::vector<Record> records;
-    TransferOf<Transfer>(context).TransferSTLStyleArray(records, kNoTransferMetaFlags);
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        TransferVectorStreamedSwapRead(TransferOf<Transfer>(context), records);
+    else
+        TransferVectorStreamedRead(TransferOf<Transfer>(context), records);
     RecordsToManagedArray(info.valueClass, records, *context.arrayInfo);
 }
 

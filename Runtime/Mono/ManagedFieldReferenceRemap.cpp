@@ -114,7 +114,7 @@ void RemapClassArrayElements(const void* payload, ManagedFieldRunContext& contex
     for (std::int32_t i = 0; i < count; ++i)
     {
         ManagedFieldRunContext element =
-            GetManagedClassArrayElementTarget(array, command.array.info.valueClass, i, context);
+            ManagedClassArrayIterator(array, command.array.info.valueClass, i, context);
         if (element.instance != nullptr)
             RunManagedFieldCommandRange(first, end, element);
     }

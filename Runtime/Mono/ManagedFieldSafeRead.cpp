@@ -229,7 +229,7 @@ void TransferManagedClassArraySafeRead(const void* payload, ManagedFieldRunConte
         ResizeManagedArrayInfo(array, info.valueClass, count);
         for (std::int32_t i = 0; i < count; ++i)
         {
-            ManagedFieldRunContext element = GetManagedClassArrayElementTarget(array, info.valueClass, i, context);
+            ManagedFieldRunContext element = ManagedClassArrayIterator(array, info.valueClass, i, context);
             TransferManagedClassSafeRead(transfer, element, first, end, kElementName, command.className);
         }
         transfer.EndArrayTransfer();

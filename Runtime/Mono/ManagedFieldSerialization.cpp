@@ -50,7 +50,7 @@ void AppendCommands(ManagedFieldCommandList& list, const ManagedFieldCommandList
     list.depthWarningGiven |= nested.depthWarningGiven;
 }
 
-void AddCallbackCommand(const ManagedFieldFamily& family, ScriptingClassPtr klass, const CoreScriptingClasses& core,
+void AddSerializationCallbackCommand(const ManagedFieldFamily& family, ScriptingClassPtr klass, const CoreScriptingClasses& core,
                         ManagedFieldCommandList& list, bool before)
 {
     if (core.m_ISerializationCallbackReceiver == nullptr ||
@@ -90,6 +90,31 @@ ManagedFieldCommandList BuildNestedList(const ManagedFieldFamily& family, const 
     return nested;
 }
 
+// An array of a serializable class or struct: one command whose element
+// routine runs the element class's commands, which follow it.
+void AddManagedClassArrayCommand(const ManagedFieldFamily& family, const ManagedFieldContext& field,
+                                 ScriptingClassPtr elementClass, std::int32_t elementKind,
+                                 ManagedFieldCommandList& list)
+{
+    if ((elementKind != kManagedKindValueType && elementKind != kManagedKindClass) ||
+        ScriptingClassIsEnum(elementClass) || !IsSerializableManagedClass(elementClass))
+        return;
+    ManagedFieldCommandList nested = BuildNestedList(family, field, elementClass, list);
+    if (!(IsReferencesOnly(field.transferCode) && nested.commands.empty()))
+    {
+        ManagedClassArrayCommandPayload payload;
+        payload.array.info = MakeFieldInfo(field, elementClass, elementKind, field.metaFlags);
+        payload.array.elementRoutine = family.classArrayElementRoutine;
+        payload.className = ScriptingClassGetName(elementClass);
+        payload.commandCount = std::int32_t(nested.commands.size());
+        ManagedFieldCommand& command = AddManagedFieldCommand(list);
+        command.routine = family.arrayRoutine;
+        SetManagedFieldPayload(command, payload);
+        AppendCommands(list, nested);
+    }
+    list.depthWarningGiven |= nested.depthWarningGiven;
+}
+
 void AddManagedArrayCommand(const ManagedFieldFamily& family, const ManagedFieldContext& field,
                             ManagedFieldCommandList& list)
 {
@@ -106,7 +131,7 @@ void AddManagedArrayCommand(const ManagedFieldFamily& family, const ManagedField
     const bool referencesOnly = IsReferencesOnly(field.transferCode);
     if (value.kind != ManagedValueKind::None)
     {
-        const ManagedFieldRoutine element = family.elementRoutines[std::size_t(value.kind)];
+        const ManagedFieldRoutine element = SelectManagedArrayElementRoutine(family, value.kind);
         if (element == nullptr || (referencesOnly && !value.touchesReferences))
             return;
         ManagedArrayCommandPayload payload;
@@ -117,23 +142,7 @@ void AddManagedArrayCommand(const ManagedFieldFamily& family, const ManagedField
         SetManagedFieldPayload(command, payload);
         return;
     }
-    if ((elementKind != kManagedKindValueType && elementKind != kManagedKindClass) ||
-        ScriptingClassIsEnum(elementClass) || !IsSerializableManagedClass(elementClass))
-        return;
-    ManagedFieldCommandList nested = BuildNestedList(family, field, elementClass, list);
-    if (!(referencesOnly && nested.commands.empty()))
-    {
-        ManagedClassArrayCommandPayload payload;
-        payload.array.info = MakeFieldInfo(field, elementClass, elementKind, field.metaFlags);
-        payload.array.elementRoutine = family.classArrayElementRoutine;
-        payload.className = ScriptingClassGetName(elementClass);
-        payload.commandCount = std::int32_t(nested.commands.size());
-        ManagedFieldCommand& command = AddManagedFieldCommand(list);
-        command.routine = family.arrayRoutine;
-        SetManagedFieldPayload(command, payload);
-        AppendCommands(list, nested);
-    }
-    list.depthWarningGiven |= nested.depthWarningGiven;
+    AddManagedClassArrayCommand(family, field, elementClass, elementKind, list);
 }
 } // namespace
 
@@ -309,7 +318,7 @@ void BuildManagedFieldCommands(const ManagedFieldFamily& family, const ManagedFi
 {
     const CoreScriptingClasses& core = *arguments.coreClasses;
     if (!baseClass)
-        AddCallbackCommand(family, arguments.klass, core, list, true);
+        AddSerializationCallbackCommand(family, arguments.klass, core, list, true);
     const ScriptingClassPtr parentClass = ScriptingClassGetParent(arguments.klass);
     if (parentClass != nullptr && parentClass != core.m_MonoBehaviour && parentClass != core.m_ScriptableObject &&
         parentClass != core.m_Object)
@@ -337,7 +346,7 @@ void BuildManagedFieldCommands(const ManagedFieldFamily& family, const ManagedFi
             AddManagedFieldCommands(family, context, list);
     }
     if (!baseClass)
-        AddCallbackCommand(family, arguments.klass, core, list, false);
+        AddSerializationCallbackCommand(family, arguments.klass, core, list, false);
 }
 
 void AddManagedFieldCommands(const ManagedFieldFamily& family, const ManagedFieldContext& field,
@@ -352,7 +361,7 @@ void AddManagedFieldCommands(const ManagedFieldFamily& family, const ManagedFiel
     const bool referencesOnly = IsReferencesOnly(field.transferCode);
     if (value.kind != ManagedValueKind::None)
     {
-        const ManagedFieldRoutine routine = family.valueRoutines[std::size_t(value.kind)];
+        const ManagedFieldRoutine routine = SelectManagedValueRoutine(family, value.kind);
         if (routine == nullptr || (referencesOnly && !value.touchesReferences))
             return;
         ManagedFieldCommand& command = AddManagedFieldCommand(list);
@@ -427,7 +436,7 @@ ManagedFieldRunContext GetNestedManagedFieldTarget(const ManagedFieldInfo& field
     return target;
 }
 
-ManagedFieldRunContext GetManagedClassArrayElementTarget(const ManagedArrayInfo& array,
+ManagedFieldRunContext ManagedClassArrayIterator(const ManagedArrayInfo& array,
                                                          ScriptingClassPtr elementClass, std::int32_t index,
                                                          const ManagedFieldRunContext& context)
 {

@@ -70,6 +70,17 @@ struct ManagedFieldFamily
     ManagedFieldRoutine callbackRoutine = nullptr;
 };
 
+// The family's routine for one value of the kind and for the elements of
+// an array of it; null where the family leaves that kind out.
+inline ManagedFieldRoutine SelectManagedValueRoutine(const ManagedFieldFamily& family, ManagedValueKind kind)
+{
+    return family.valueRoutines[std::size_t(kind)];
+}
+inline ManagedFieldRoutine SelectManagedArrayElementRoutine(const ManagedFieldFamily& family, ManagedValueKind kind)
+{
+    return family.elementRoutines[std::size_t(kind)];
+}
+
 // The families built so far; null for a code without one.
 const ManagedFieldFamily* FindManagedFieldFamily(ManagedTransferCode code);
 const ManagedFieldFamily& GetManagedStreamWriteFamily();
@@ -138,9 +149,8 @@ ManagedFieldRunContext GetNestedManagedFieldTarget(const ManagedFieldInfo& field
 // The target of element index of a class array: the element's data for
 // structs, else the element object (a null one is replaced by a new
 // default object stored into the array).
-ManagedFieldRunContext GetManagedClassArrayElementTarget(const ManagedArrayInfo& array,
-                                                         ScriptingClassPtr elementClass, std::int32_t index,
-                                                         const ManagedFieldRunContext& context);
+ManagedFieldRunContext ManagedClassArrayIterator(const ManagedArrayInfo& array, ScriptingClassPtr elementClass,
+                                                 std::int32_t index, const ManagedFieldRunContext& context);
 // The nested-class routine every data family shares: runs the nested
 // commands on the target and moves the cursor past them.
 void RunManagedNestedCommand(const void* payload, ManagedFieldRunContext& context);

@@ -62,13 +62,22 @@ std::int32_t ReadCount(Transfer& transfer, std::uint64_t minimumSize)
     return count;
 }
 
+// A byte count and that many bytes (none for a damaged count); the caller
+// aligns.
+template <class Transfer>
+void TransferString(Transfer& transfer, std::string& text)
+{
+    const std::int32_t length = ReadCount(transfer, 1);
+    text.assign(std::size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        transfer.ReadDirect(text.data(), std::uint64_t(length));
+}
+
 template <class Transfer>
 ScriptingStringPtr ReadString(Transfer& transfer)
 {
-    const std::int32_t length = ReadCount(transfer, 1);
-    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        transfer.ReadDirect(utf8.data(), std::uint64_t(length));
+    std::string utf8;
+    TransferString(transfer, utf8);
     transfer.Align();
     return NewScriptingStringWithLength(utf8.data(), utf8.size());
 }
@@ -182,7 +191,7 @@ void TransferManagedClassArrayRead(const void* payload, ManagedFieldRunContext& 
     for (std::int32_t i = 0; i < count; ++i)
     {
         ManagedFieldRunContext element =
-            GetManagedClassArrayElementTarget(*context.arrayInfo, command.array.info.valueClass, i, context);
+            ManagedClassArrayIterator(*context.arrayInfo, command.array.info.valueClass, i, context);
         if (element.instance != nullptr)
             RunManagedFieldCommandRange(first, end, element);
     }

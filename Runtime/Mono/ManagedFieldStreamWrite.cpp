@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/StreamWriteTransfer.h"
 
+#include <string_view>
 #include <vector>
 
 namespace
@@ -33,14 +34,20 @@ void WriteBytes(StreamWriteTransfer& transfer, const void* data, std::size_t siz
     transfer.GetCachedWriter().Write(data, size);
 }
 
+// A byte count and the bytes; the caller aligns.
+void TransferString(StreamWriteTransfer& transfer, std::string_view text)
+{
+    transfer.GetCachedWriter().Write(std::int32_t(text.size()));
+    if (!text.empty())
+        WriteBytes(transfer, text.data(), text.size());
+}
+
 void WriteString(StreamWriteTransfer& transfer, ScriptingStringPtr string)
 {
     const std::int32_t units = string != nullptr ? string->GetLength() : 0;
     std::vector<char> utf8(std::size_t(units) * 4);
     const std::int32_t length = units > 0 ? ConvertUtf16ToUtf8(string->GetChars(), units, utf8.data()) : 0;
-    transfer.GetCachedWriter().Write(length);
-    if (length > 0)
-        WriteBytes(transfer, utf8.data(), std::size_t(length));
+    TransferString(transfer, std::string_view(utf8.data(), std::size_t(length)));
     transfer.Align();
 }
 
@@ -169,7 +176,7 @@ void RunManagedClassArrayElements(const void* payload, ManagedFieldRunContext& c
     for (std::int32_t i = 0; i < count; ++i)
     {
         ManagedFieldRunContext element =
-            GetManagedClassArrayElementTarget(info, command.array.info.valueClass, i, context);
+            ManagedClassArrayIterator(info, command.array.info.valueClass, i, context);
         if (element.instance != nullptr)
             RunManagedFieldCommandRange(first, end, element);
     }
