@@ -33,7 +33,7 @@ namespace OrvanEngine
             return static_cast<float>(newBase);
         if (newBase == 1.0)
             return std::numeric_limits<float>::quiet_NaN();
-        if (a != 1.0 && (newBase == 0.0 || std::isinf(newBase) && newBase > 0.0))
+        if (a != 1.0 && (newBase == 0.0 || (std::isinf(newBase) && newBase > 0.0)))
             return std::numeric_limits<float>::quiet_NaN();
         return static_cast<float>(std::log(a) / std::log(newBase));
     }
