@@ -20,6 +20,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 
@@ -116,6 +117,16 @@ bool IsGLExtensionSupported(const char* name)
 {
     const DispatchTableGLES* gl = GetDispatchTableGLES();
     return gl != nullptr && name != nullptr && gl->HasExtension(name);
+}
+
+bool IsScreenshotPending()
+{
+    return IsScreenshotRequested();
+}
+
+void CaptureScreenshot()
+{
+    CaptureRequestedScreenshot();
 }
 
 void FinishRenderingForOrientationChange()

@@ -75,6 +75,9 @@ bool IsLinearColorSpace();
 int GetQualityAntiAliasing(int defaultSamples);
 // Whether the OpenGL ES layer's current context reports the extension.
 bool IsGLExtensionSupported(const char* name);
+// Whether a screenshot waits for the frame being presented, and taking it.
+bool IsScreenshotPending();
+void CaptureScreenshot();
 // Lets the graphics device finish the rendering it queued.
 void FinishRenderingForOrientationChange();
 // The shell's present callback, when one is installed.

@@ -1,0 +1,10 @@
+#include "Runtime/Player/Screenshot.h"
+
+bool IsScreenshotRequested()
+{
+    return false;
+}
+
+void CaptureRequestedScreenshot()
+{
+}
