@@ -13,6 +13,18 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+class StreamReadSwapTransfer;
+class TypeTreeReadTransfer;
+struct RectOffset;
+
+// The readers of outside data name their reads of a style's offsets and
+// font; the scripting bridge defines them.
+// False when the data lacks the offsets.
+bool TransferRectOffsetSafeRead(TypeTreeReadTransfer& transfer, RectOffset& offsets, const char* name);
+void TransferFontPPtrSafeRead(PPtr<Object>& reference, TypeTreeReadTransfer& transfer);
+void TransferFontPPtrStreamedSwapRead(PPtr<Object>& reference, StreamReadSwapTransfer& transfer);
 
 struct RectOffset
 {
@@ -30,6 +42,8 @@ struct RectOffset
         transfer.Transfer(m_Top, "m_Top");
         transfer.Transfer(m_Bottom, "m_Bottom");
     }
+    void TransferSafeRead(TypeTreeReadTransfer& transfer);
+    void TransferStreamedSwapRead(StreamReadSwapTransfer& transfer);
 };
 
 struct GUIStyleState
@@ -82,6 +96,9 @@ public:
     // Member-wise, the unserialized offset included.
     void CopyFrom(const GUIStyle& other) { *this = other; }
 
+    void TransferSafeRead(TypeTreeReadTransfer& transfer);
+    void TransferStreamedSwapRead(StreamReadSwapTransfer& transfer);
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -94,11 +111,16 @@ public:
         transfer.Transfer(m_OnHover, "m_OnHover");
         transfer.Transfer(m_OnActive, "m_OnActive");
         transfer.Transfer(m_OnFocused, "m_OnFocused");
-        transfer.Transfer(m_Border, "m_Border");
-        transfer.Transfer(m_Margin, "m_Margin");
-        transfer.Transfer(m_Padding, "m_Padding");
-        transfer.Transfer(m_Overflow, "m_Overflow");
-        transfer.TransferWithTypeString(m_Font, "m_Font", "PPtr<Font>");
+        TransferOffsets(transfer, m_Border, "m_Border");
+        TransferOffsets(transfer, m_Margin, "m_Margin");
+        TransferOffsets(transfer, m_Padding, "m_Padding");
+        TransferOffsets(transfer, m_Overflow, "m_Overflow");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            TransferFontPPtrSafeRead(m_Font, transfer);
+        else if constexpr (std::is_same_v<TransferFunction, StreamReadSwapTransfer>)
+            TransferFontPPtrStreamedSwapRead(m_Font, transfer);
+        else
+            transfer.TransferWithTypeString(m_Font, "m_Font", "PPtr<Font>");
         transfer.Transfer(m_FontSize, "m_FontSize");
         transfer.Transfer(m_FontStyle, "m_FontStyle");
         transfer.Transfer(m_Alignment, "m_Alignment");
@@ -113,5 +135,15 @@ public:
         transfer.Transfer(m_StretchWidth, "m_StretchWidth");
         transfer.Transfer(m_StretchHeight, "m_StretchHeight");
         transfer.Align();
+    }
+
+private:
+    template <class TransferFunction>
+    static void TransferOffsets(TransferFunction& transfer, RectOffset& offsets, const char* name)
+    {
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            TransferRectOffsetSafeRead(transfer, offsets, name);
+        else
+            transfer.Transfer(offsets, name);
     }
 };

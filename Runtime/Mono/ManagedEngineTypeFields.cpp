@@ -17,6 +17,34 @@
 #include <type_traits>
 #include <vector>
 
+// Offsets and the style's font read as every other record of theirs; the
+// readers name them so a style's walk and a field's read share them.
+void RectOffset::TransferSafeRead(TypeTreeReadTransfer& transfer) { Transfer(transfer); }
+void RectOffset::TransferStreamedSwapRead(StreamReadSwapTransfer& transfer) { Transfer(transfer); }
+void GUIStyle::TransferSafeRead(TypeTreeReadTransfer& transfer) { Transfer(transfer); }
+void GUIStyle::TransferStreamedSwapRead(StreamReadSwapTransfer& transfer) { Transfer(transfer); }
+
+bool TransferRectOffsetSafeRead(TypeTreeReadTransfer& transfer, RectOffset& offsets, const char* name)
+{
+    if (transfer.BeginTransfer(name, "RectOffset", nullptr, true) == kFieldNotStored)
+        return false;
+    offsets.TransferSafeRead(transfer);
+    transfer.EndTransfer();
+    return true;
+}
+
+// The stored reference's class is not compared: a font is whatever the
+// style's data names.
+void TransferFontPPtrSafeRead(PPtr<Object>& reference, TypeTreeReadTransfer& transfer)
+{
+    transfer.TransferWithTypeString(reference, "m_Font", "PPtr<Font>");
+}
+
+void TransferFontPPtrStreamedSwapRead(PPtr<Object>& reference, StreamReadSwapTransfer& transfer)
+{
+    transfer.TransferWithTypeString(reference, "m_Font", "PPtr<Font>");
+}
+
 namespace
 {
 // The record a missing value starts from: a curve without keys clamps
@@ -169,12 +197,20 @@ void SafeReadRecordValue(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     TypeTreeReadTransfer& transfer = TransferOf<TypeTreeReadTransfer>(context);
-    if (transfer.BeginTransfer(info.fieldName, SerializeTraits<Record>::GetTypeString(), nullptr, true) ==
-        kFieldNotStored)
-        return;
     Record record = DefaultRecord<Record>();
-    SerializeTraits<Record>::Transfer(record, transfer);
-    transfer.EndTransfer();
+    if constexpr (std::is_same_v<Record, RectOffset>)
+    {
+        if (!TransferRectOffsetSafeRead(transfer, record, info.fieldName))
+            return;
+    }
+    else
+    {
+        if (transfer.BeginTransfer(info.fieldName, SerializeTraits<Record>::GetTypeString(), nullptr, true) ==
+            kFieldNotStored)
+            return;
+        SerializeTraits<Record>::Transfer(record, transfer);
+        transfer.EndTransfer();
+    }
     StoreRecord(info, context, record);
 }
 

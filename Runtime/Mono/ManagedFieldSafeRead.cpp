@@ -60,14 +60,25 @@ void SafeReadNative(TypeTreeReadTransfer& transfer, T& value, const char* name, 
     {
         transfer.TransferWithTypeString(value, name, typeName);
     }
+    else if constexpr (std::is_same_v<T, Vector2f>)
+    {
+        TransferVector2(transfer, value, name, kNoTransferMetaFlags);
+    }
     else
     {
         ConversionFunction conversion = nullptr;
         const int found = transfer.BeginTransfer(name, typeName, &conversion, true);
         if (found == kFieldNotStored)
             return;
-        if (found > 0)
+        if constexpr (std::is_same_v<T, Quaternionf>)
+        {
+            if (found > 0)
+                TransferQuaternionSafeRead(value, transfer);
+        }
+        else if (found > 0)
+        {
             SerializeTraits<T>::Transfer(value, transfer);
+        }
         transfer.EndTransfer();
     }
 }

@@ -1,6 +1,8 @@
 #include "Runtime/Serialization/TypeTreeReadTransfer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Serialization/TypeConversions.h"
 
 #include <cstring>
@@ -343,4 +345,23 @@ int TypeTreeReadTransfer::ReadPPtrFields(int instanceID)
     Transfer(instanceID, "m_FileID");
     Transfer(pathID, "m_PathID");
     return instanceID;
+}
+
+void TransferVector2(TypeTreeReadTransfer& transfer, Vector2f& destination, const char* name,
+                     TransferMetaFlags metaFlags)
+{
+    (void)metaFlags;
+    if (transfer.BeginTransfer(name, "Vector2f", nullptr, true) == kFieldNotStored)
+        return;
+    transfer.Transfer(destination.x, "x");
+    transfer.Transfer(destination.y, "y");
+    transfer.EndTransfer();
+}
+
+void TransferQuaternionSafeRead(Quaternionf& quaternion, TypeTreeReadTransfer& transfer)
+{
+    transfer.Transfer(quaternion.x, "x");
+    transfer.Transfer(quaternion.y, "y");
+    transfer.Transfer(quaternion.z, "z");
+    transfer.Transfer(quaternion.w, "w");
 }

@@ -179,6 +179,16 @@ private:
     dynamic_array<ArrayPosition> m_ArrayPositions;
 };
 
+// The two engine value records whose safe reads the scripting bridge names:
+// a Vector2 looked up under its name alone (the stored type name is not
+// compared) and a quaternion's children in the current stored level.
+// Children the data lacks leave the destination's values.
+struct Vector2f;
+struct Quaternionf;
+void TransferVector2(TypeTreeReadTransfer& transfer, Vector2f& destination, const char* name,
+                     TransferMetaFlags metaFlags);
+void TransferQuaternionSafeRead(Quaternionf& quaternion, TypeTreeReadTransfer& transfer);
+
 // --- Containers ------------------------------------------------------------------
 
 template <class Container>
