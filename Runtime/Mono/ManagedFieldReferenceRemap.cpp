@@ -22,7 +22,7 @@ ReferenceRemapTransfer& TransferOf(const ManagedFieldRunContext& context)
     return *static_cast<ReferenceRemapTransfer*>(context.transfer);
 }
 
-void RemapID(ReferenceRemapTransfer& transfer, int& instanceID)
+void RemapStoredID(ReferenceRemapTransfer& transfer, int& instanceID)
 {
     const int mapped = transfer.RemapReference(instanceID);
     if (transfer.IsWritingBack())
@@ -32,7 +32,7 @@ void RemapID(ReferenceRemapTransfer& transfer, int& instanceID)
 void RemapManagedReference(ReferenceRemapTransfer& transfer, int& instanceID, std::int32_t metaFlags)
 {
     ScopedRemapMetaFlags scope(transfer, metaFlags);
-    RemapID(transfer, instanceID);
+    RemapStoredID(transfer, instanceID);
 }
 
 void RemapManagedReferenceVector(ReferenceRemapTransfer& transfer, std::vector<int>& instanceIDs,
@@ -40,7 +40,7 @@ void RemapManagedReferenceVector(ReferenceRemapTransfer& transfer, std::vector<i
 {
     ScopedRemapMetaFlags scope(transfer, metaFlags);
     for (int& instanceID : instanceIDs)
-        RemapID(transfer, instanceID);
+        RemapStoredID(transfer, instanceID);
 }
 
 void RemapReferenceValue(const void* payload, ManagedFieldRunContext& context)

@@ -152,7 +152,7 @@ public:
     explicit GenericSlowGarbageCollector(UnusedAssetCollector& collector) : m_Collector(collector) {}
     virtual ~GenericSlowGarbageCollector() = default;
 
-    int RemapID(int instanceID, std::uint32_t metaFlags) override
+    int MapInstanceID(int instanceID, std::uint32_t metaFlags) override
     {
         (void)metaFlags;
         UnusedAssetCollector::MarkInstanceID(instanceID, m_Collector);

@@ -14,7 +14,7 @@
 class GenerateIDFunctor
 {
 public:
-    virtual int RemapID(int instanceID, std::uint32_t metaFlags) = 0;
+    virtual int MapInstanceID(int instanceID, std::uint32_t metaFlags) = 0;
 
 protected:
     GenerateIDFunctor() = default;
@@ -35,7 +35,7 @@ public:
     };
 
     RemapFunctorTempRemapTable(const Entry* entries, std::size_t count) : m_Entries(entries), m_Count(count) {}
-    int RemapID(int instanceID, std::uint32_t metaFlags) override;
+    int MapInstanceID(int instanceID, std::uint32_t metaFlags) override;
 
 private:
     const Entry* m_Entries;
@@ -53,7 +53,7 @@ class IDCollectorFunctor : public GenerateIDFunctor
 public:
     explicit IDCollectorFunctor(InstanceIDSet& ids) : m_IDs(ids) {}
     virtual ~IDCollectorFunctor() = default;
-    int RemapID(int instanceID, std::uint32_t metaFlags) override;
+    int MapInstanceID(int instanceID, std::uint32_t metaFlags) override;
 
 private:
     InstanceIDSet& m_IDs;

@@ -28,10 +28,10 @@ void ReferenceRemapTransfer::PopMetaFlag()
 
 int ReferenceRemapTransfer::RemapReference(int instanceID)
 {
-    return m_Functor != nullptr ? m_Functor->RemapID(instanceID, m_MetaFlags.back()) : instanceID;
+    return m_Functor != nullptr ? m_Functor->MapInstanceID(instanceID, m_MetaFlags.back()) : instanceID;
 }
 
-int RemapFunctorTempRemapTable::RemapID(int instanceID, std::uint32_t metaFlags)
+int RemapFunctorTempRemapTable::MapInstanceID(int instanceID, std::uint32_t metaFlags)
 {
     (void)metaFlags;
     const Entry* end = m_Entries + m_Count;
@@ -40,7 +40,7 @@ int RemapFunctorTempRemapTable::RemapID(int instanceID, std::uint32_t metaFlags)
     return found != end && found->sourceID == instanceID ? found->newID : instanceID;
 }
 
-int IDCollectorFunctor::RemapID(int instanceID, std::uint32_t metaFlags)
+int IDCollectorFunctor::MapInstanceID(int instanceID, std::uint32_t metaFlags)
 {
     if ((metaFlags & kStrongReferenceMetaFlag) == 0)
         return instanceID;

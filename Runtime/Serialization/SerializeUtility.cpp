@@ -98,5 +98,5 @@ void BuildTypeTreeForObject(Object& object, TypeTree& tree, TransferInstructionF
 void CollectReferencedObjects(Object& object, InstanceIDSet& ids)
 {
     IDCollectorFunctor collector(ids);
-    collector.RemapID(object.GetInstanceID(), kStrongReferenceMetaFlag);
+    collector.MapInstanceID(object.GetInstanceID(), kStrongReferenceMetaFlag);
 }

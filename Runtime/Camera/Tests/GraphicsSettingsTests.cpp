@@ -182,7 +182,7 @@ TEST_F(GraphicsSettingsTest, ReferencesAreVisitedInStoredOrder)
 
     struct Recorder final : GenerateIDFunctor
     {
-        int RemapID(int instanceID, std::uint32_t) override
+        int MapInstanceID(int instanceID, std::uint32_t) override
         {
             if (instanceID != 0)
                 visited.push_back(instanceID);

@@ -907,7 +907,7 @@ namespace
     class RecordingFunctor final : public GenerateIDFunctor
     {
     public:
-        int RemapID(int instanceID, std::uint32_t metaFlags) override
+        int MapInstanceID(int instanceID, std::uint32_t metaFlags) override
         {
             seen.emplace_back(instanceID, metaFlags);
             const auto found = answers.find(instanceID);

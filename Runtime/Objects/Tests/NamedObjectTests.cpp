@@ -135,7 +135,7 @@ struct Nameless
 class CountingFunctor final : public GenerateIDFunctor
 {
 public:
-    int RemapID(int instanceID, std::uint32_t) override
+    int MapInstanceID(int instanceID, std::uint32_t) override
     {
         ++calls;
         return instanceID;

@@ -123,7 +123,7 @@ std::vector<Field> Fields(TypeTreeIterator parent)
 class MappingFunctor final : public GenerateIDFunctor
 {
 public:
-    int RemapID(int instanceID, std::uint32_t metaFlags) override
+    int MapInstanceID(int instanceID, std::uint32_t metaFlags) override
     {
         seen.emplace_back(instanceID, metaFlags);
         for (const auto& [from, to] : map)

@@ -14,7 +14,7 @@ namespace
 class RecordingFunctor final : public GenerateIDFunctor
 {
 public:
-    int RemapID(int instanceID, std::uint32_t metaFlags) override
+    int MapInstanceID(int instanceID, std::uint32_t metaFlags) override
     {
         calls.emplace_back(instanceID, metaFlags);
         return instanceID + 1000;
@@ -89,7 +89,7 @@ TEST(ReferenceRemapTransfer, TempRemapTableMapsOnlyItsSourceIds)
         int in, out;
     } kCases[] = {{-8, 80}, {2, 20}, {4, 40}, {9, 90}, {3, 3}, {0, 0}, {10, 10}, {-9, -9}};
     for (const auto& c : kCases)
-        EXPECT_EQ(functor.RemapID(c.in, 0), c.out) << c.in;
+        EXPECT_EQ(functor.MapInstanceID(c.in, 0), c.out) << c.in;
     RemapFunctorTempRemapTable empty(nullptr, 0);
-    EXPECT_EQ(empty.RemapID(5, 0), 5);
+    EXPECT_EQ(empty.MapInstanceID(5, 0), 5);
 }
