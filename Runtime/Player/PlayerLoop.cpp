@@ -29,6 +29,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 
@@ -229,7 +230,9 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
             device->ResetFrameStats();
     }
 
-    // 8-11. Finished background loads, then the stages before input.
+    // 8-11. Finished bundle downloads and background loads, then the stages
+    // before input.
+    IntegrateStreamedAssetBundles();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdateIntegration();
     CallHook(hooks.TextRenderingUpdate);
