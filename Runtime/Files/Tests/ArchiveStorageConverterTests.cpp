@@ -242,3 +242,35 @@ TEST_F(ArchiveConverterTest, ARefusedDirectoryOrAnOldArchiveStopsTheConversion)
     EXPECT_EQ(old.FeedData(legacy.data(), legacy.size()), -1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ArchiveConverterTest, DamagedArchivesInRandomPiecesEndCleanly)
+{
+    FixtureArchive lzma = TwoNodeArchive(BlockKind::LzmaStreamed, 90000);
+    FixtureArchive lz4 = TwoNodeArchive(BlockKind::Lz4, 90000);
+    lz4.blocksInfoAtEnd = true;
+    const Bytes sources[] = {lzma.Build(), lz4.Build()};
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    ScopedLogCapture logs;
+    for (int round = 0; round < 40; ++round)
+    {
+        Bytes bytes = sources[round % 2];
+        for (int k = 0; k < 3; ++k)
+            bytes[next() % bytes.size()] = std::uint8_t(next());
+        if (round % 3 == 0)
+            bytes.resize(next() % bytes.size());
+        RecordingListener listener(m_Temp.At("out"), round % 4 < 2 ? kCompressionLz4 : kCompressionNone);
+        ArchiveStorageConverter converter(&listener, round % 5 < 2);
+        for (std::size_t at = 0; at < bytes.size();)
+        {
+            const std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + next() % 9000);
+            if (converter.FeedData(bytes.data() + at, piece) < 0)
+                break;
+            at += piece;
+        }
+        converter.Finish(nullptr);
+    }
+}
+} // namespace
