@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
+#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -29,7 +30,6 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadManager.h"
-#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 
