@@ -1121,4 +1121,22 @@ TEST_F(StreamedBundleTest, AWrongCRCFailsAfterTheConversionAndCommitsNothing)
     EXPECT_EQ(outcome.text.rfind("CRC Mismatch. Provided 1234, calculated ", 0), 0u) << outcome.text;
     EXPECT_FALSE(FilesTests::DiskPathExists(EntryFolder(cacheName)));
 }
+TEST_F(StreamedBundleTest, ABrokenCachedEntryIsDeletedAndUncompressedCachingKeepsPlainBlocks)
+{
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-plain", "plain");
+    const std::string cacheName = Cache::GetEntryNameForURL("plain.bundle", Hash128());
+    const std::string entry = GetCachePath(std::string(kSharedCacheName) + "/" + cacheName, true);
+    FilesTests::WriteDiskFile(entry + "/__data", "not an archive");
+    ASSERT_GT(Cache::WriteInfoFile(entry, {"__data"}), 0u);
+
+    GetCachingManager().SetCompressCachedBundles(false);
+    ScopedLogCapture log;
+    const StreamOutcome outcome = Stream(bytes, "plain.bundle", cacheName);
+    GetCachingManager().SetCompressCachedBundles(true);
+    EXPECT_FALSE(outcome.fromCache);
+    ASSERT_NE(outcome.bundle, nullptr) << outcome.text;
+    EXPECT_EQ(outcome.dataPath, entry + "/__data");
+    for (const ArchiveBlockEntry& block : outcome.bundle->GetArchiveStorage()->GetBlocks())
+        EXPECT_EQ(block.flags & kBlockCompressionMask, kCompressionNone);
+}
 } // namespace
