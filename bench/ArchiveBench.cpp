@@ -4,15 +4,23 @@
 // per chunk, one streamed LZMA block against one direct decode of it, stored
 // blocks against pread of the same bytes. Aim: the LZ4 path at least 80% of
 // raw LZ4, the LZMA path at least 90% of the direct decode.
+//
+// Also the stream converter turning the downloaded LZMA archive, fed in
+// 64 KiB pieces, into chunked LZ4 on its worker thread, beside one direct
+// LZMA decode followed by LZ4 compression of every 128 KiB chunk. Aim:
+// within 1.2x.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/ArchiveStorageConverter.h"
 #include "Runtime/Files/ArchiveFileSystem.h"
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/ArchiveStorageWriter.h"
 #include "Runtime/Files/Compression.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem.h"
+#include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -41,6 +49,7 @@ std::vector<std::uint8_t> s_Data;
 std::vector<std::uint8_t> s_Lz4Blocks;  // stored bytes of the LZ4 archive's blocks, in order
 ArchiveBlocks s_Lz4Table;
 std::vector<std::uint8_t> s_LzmaBlock;
+std::vector<std::uint8_t> s_LzmaArchive;  // the whole LZMA archive file
 std::string s_StoredPath;
 std::uint64_t s_StoredDataOffset = 0;
 ArchiveFileSystem* s_Archives = nullptr;
@@ -110,6 +119,7 @@ void WriteLzmaArchive(const std::string& path)
     WriteArchiveHeader(file, header);
     file.Write(section.Written().data(), section.Written().size());
     file.Write(out.data(), out.size());
+    s_LzmaArchive = file.Written();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(file.Written().data(), 1, file.Written().size(), f);
     std::fclose(f);
@@ -209,19 +219,25 @@ void BM_RawLz4(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kNodeSize));
 }
 
+// The whole streamed block in one call of the SDK's decoder.
+void DecodeLzmaBlock(std::vector<std::uint8_t>& out)
+{
+    ISzAlloc allocator = {[](void*, size_t size) { return std::malloc(size); }, [](void*, void* p) { std::free(p); }};
+    SizeT outSize = out.size();
+    SizeT inSize = s_LzmaBlock.size() - 5;
+    ELzmaStatus status;
+    if (LzmaDecode(out.data(), &outSize, s_LzmaBlock.data() + 5, &inSize, s_LzmaBlock.data(), 5, LZMA_FINISH_ANY,
+                   &status, &allocator) != SZ_OK ||
+        outSize != kNodeSize)
+        std::abort();
+}
+
 void BM_DirectLzma(benchmark::State& state)
 {
     std::vector<std::uint8_t> out(kNodeSize);
-    ISzAlloc allocator = {[](void*, size_t size) { return std::malloc(size); }, [](void*, void* p) { std::free(p); }};
     for (auto _ : state)
     {
-        SizeT outSize = out.size();
-        SizeT inSize = s_LzmaBlock.size() - 5;
-        ELzmaStatus status;
-        if (LzmaDecode(out.data(), &outSize, s_LzmaBlock.data() + 5, &inSize, s_LzmaBlock.data(), 5,
-                       LZMA_FINISH_ANY, &status, &allocator) != SZ_OK ||
-            outSize != kNodeSize)
-            std::abort();
+        DecodeLzmaBlock(out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kNodeSize));
@@ -246,6 +262,54 @@ void BM_PreadStored(benchmark::State& state)
     close(fd);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kNodeSize));
 }
+class ConvertToLz4 final : public IArchiveStorageConverterListener
+{
+public:
+    bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    {
+        return converter.OpenOutput("mem:/bench/converted", kCompressionLz4, kChunkSize);
+    }
+    bool DirectoryReady(ArchiveStorageConverter&, ArchiveStorageReader&) override { return true; }
+};
+
+void BM_ConvertLzmaToLz4(benchmark::State& state)
+{
+    constexpr std::size_t kPiece = 65536;
+    GetFileSystem().MountMemoryFileSystem();
+    for (auto _ : state)
+    {
+        ConvertToLz4 listener;
+        ArchiveStorageConverter converter(&listener, true);
+        for (std::size_t at = 0; at < s_LzmaArchive.size(); at += kPiece)
+        {
+            if (converter.FeedData(s_LzmaArchive.data() + at, std::min(kPiece, s_LzmaArchive.size() - at)) < 0)
+                std::abort();
+        }
+        if (!converter.Finish(nullptr))
+            std::abort();
+        state.PauseTiming();
+        DeleteFileOrDirectory("mem:/bench/converted");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kNodeSize));
+}
+
+void BM_DecodeLzmaThenCompressLz4(benchmark::State& state)
+{
+    std::vector<std::uint8_t> decoded(kNodeSize);
+    std::vector<char> compressed(static_cast<std::size_t>(LZ4_compressBound(int(kChunkSize))));
+    for (auto _ : state)
+    {
+        DecodeLzmaBlock(decoded);
+        for (std::size_t at = 0; at < kNodeSize; at += kChunkSize)
+        {
+            const int n = LZ4_compress_default(reinterpret_cast<const char*>(decoded.data() + at), compressed.data(),
+                                               int(std::min(kChunkSize, kNodeSize - at)), int(compressed.size()));
+            benchmark::DoNotOptimize(n);
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kNodeSize));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,9 +323,19 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Archive/Lzma/DirectDecode", BM_DirectLzma)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Archive/Stored/ArchiveFile", BM_ArchiveStored)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Archive/Stored/Pread", BM_PreadStored)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchmark::RegisterBenchmark("Archive/Convert/LzmaToLz4Threaded", BM_ConvertLzmaToLz4)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Archive/Convert/LzmaDecodeThenLz4", BM_DecodeLzmaThenCompressLz4)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    RatioReporter reporter;
+    if (RunWithRatios(argc, argv, reporter) != 0)
+        return 1;
+    reporter.PrintRatio("Archive/Lz4/ArchiveFile", "Archive/Lz4/RawDecompress", "aim: at most 1.25x");
+    reporter.PrintRatio("Archive/Lzma/ArchiveFile", "Archive/Lzma/DirectDecode", "aim: at most 1.11x");
+    reporter.PrintRatio("Archive/Convert/LzmaToLz4Threaded/real_time", "Archive/Convert/LzmaDecodeThenLz4/real_time",
+                        "aim: at most 1.2x");
     GetFileSystem().Unmount(s_Archives);
     delete s_Archives;
     DestroyFileSystem();

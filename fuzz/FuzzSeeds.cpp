@@ -8,6 +8,7 @@
 //   archive         archives from the packer (stored and LZ4 blocks, small
 //                   and large chunks, block list after the header or at the
 //                   end)
+//   archiveconverter the same archives, fed in pieces of varied sizes
 //   typetree        the type-tree target's record: its stored tree in every
 //                   format version, followed by its data
 //   gpuprogramdata  GPU program records, from minimal to every section
@@ -213,6 +214,7 @@ void ArchiveSeeds()
                 }
                 const Bytes archive = ReadFile(options.outputPath);
                 Save("archive", "packed-" + std::to_string(made), 0, archive);
+                Save("archiveconverter", "packed-" + std::to_string(made), std::uint8_t(made), archive);
                 // The target's own start ends in a one-letter engine version:
                 // the tail is what follows the packer's engine version.
                 const std::size_t common = sizeof(kStart) - 2;
@@ -320,7 +322,8 @@ std::string BigEndian32(std::uint32_t value)
 
 void Dictionaries()
 {
-    SaveDictionary("archive", {std::string(kArchiveSignature, sizeof(kArchiveSignature)),
+    for (const char* target : {"archive", "archiveconverter"})
+        SaveDictionary(target, {std::string(kArchiveSignature, sizeof(kArchiveSignature)),
                                std::string(kArchiveSignatureWeb, sizeof(kArchiveSignatureWeb)),
                                std::string(kArchiveSignatureRaw, sizeof(kArchiveSignatureRaw)),
                                std::string(kArchiveSignatureLegacy, sizeof(kArchiveSignatureLegacy)),

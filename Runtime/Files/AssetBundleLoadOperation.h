@@ -81,6 +81,10 @@ public:
 protected:
     ~AssetBundleLoadFromAsyncOperation() override;
 
+    const std::string& GetDataPath() const { return m_DataPath; }
+    bool IsDataPathCached() const { return m_DataPathIsCached; }
+    std::uint32_t GetExpectedCRC() const { return m_ExpectedCRC; }
+
 private:
     bool VerifyCRC();
     // Undoes a failed load: unloads the listed files and takes the reader

@@ -30,7 +30,9 @@ RingBufferMemoryFileData::~RingBufferMemoryFileData()
     m_DataWaitsOff = true;
     m_DataSemaphore.Signal();
 
-    LabelledFree(m_CurrentBlock, m_Label);
+    // A visible partial block is freed with the queue.
+    if (!m_PartialVisible)
+        LabelledFree(m_CurrentBlock, m_Label);
     {
         Mutex::AutoLock lock(m_QueueLock);
         for (std::uint8_t* block : m_Queue)
@@ -88,6 +90,18 @@ void RingBufferMemoryFileData::QueueCurrentBlock(std::uint64_t bytes)
         m_DataSemaphore.Signal();
 }
 
+void RingBufferMemoryFileData::PublishBytes(bool newBlock, std::uint64_t bytes)
+{
+    {
+        Mutex::AutoLock lock(m_QueueLock);
+        if (newBlock)
+            m_Queue.push_back(m_CurrentBlock);
+        m_QueuedBytes += bytes;
+    }
+    if (!m_DataWaitsOff)
+        m_DataSemaphore.Signal();
+}
+
 std::uint64_t RingBufferMemoryFileData::Write(std::uint64_t, std::uint64_t size, const void* source)
 {
     if (m_WritingFinished || size == 0)
@@ -104,9 +118,21 @@ std::uint64_t RingBufferMemoryFileData::Write(std::uint64_t, std::uint64_t size,
                 break;
         }
         std::memcpy(m_CurrentBlock + m_WriteOffset, in + done, std::size_t(n));
+        const bool newBlock = m_WriteOffset == 0;
         m_WriteOffset += n;
         done += n;
-        if (m_WriteOffset == kBlockSize)
+        if (m_PartialVisible)
+        {
+            // The block sits in the queue from its first byte on; the reader
+            // only reads below the published count, the writer only above it.
+            PublishBytes(newBlock, n);
+            if (m_WriteOffset == kBlockSize)
+            {
+                m_CurrentBlock = nullptr;
+                m_WriteOffset = 0;
+            }
+        }
+        else if (m_WriteOffset == kBlockSize)
             QueueCurrentBlock(kBlockSize);
     }
     return done;
@@ -231,7 +257,11 @@ void RingBufferMemoryFileData::DiscardBefore(std::uint64_t position)
 
 void RingBufferMemoryFileData::FinishWriting()
 {
-    if (m_CurrentBlock != nullptr && m_WriteOffset != 0)
+    if (m_PartialVisible && m_CurrentBlock != nullptr)
+    {
+        // Already queued with every byte it holds.
+    }
+    else if (m_CurrentBlock != nullptr && m_WriteOffset != 0)
         QueueCurrentBlock(m_WriteOffset);
     else if (m_CurrentBlock != nullptr)
     {

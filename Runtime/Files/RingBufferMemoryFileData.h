@@ -42,6 +42,11 @@ public:
     bool LockData(void** out) override;
     void UnlockData(void*) override {}
 
+    // Makes every written byte readable at once, the block being filled
+    // included, for a reader that parses a stream as it grows. Set before the
+    // first write.
+    void SetPartialBlocksVisible(bool visible) { m_PartialVisible = visible; }
+
     void SetBlockLimit(std::uint64_t count);
     void SetGrowUnlimited(bool unlimited);
     // false releases every waiting thread and keeps later calls from
@@ -61,6 +66,7 @@ protected:
 private:
     std::uint8_t* AcquireBlock();
     void QueueCurrentBlock(std::uint64_t bytes);
+    void PublishBytes(bool newBlock, std::uint64_t bytes);
 
     MemoryLabel m_Label;
     std::uint64_t m_BlocksAllocated GUARDED_BY(m_FreeLock) = 0;
@@ -77,6 +83,7 @@ private:
     dynamic_array<std::uint8_t*> m_FreeBlocks GUARDED_BY(m_FreeLock);
     Mutex m_FreeLock;
 
+    bool m_PartialVisible = false;
     std::atomic<bool> m_GrowUnlimited{true};
     std::atomic<bool> m_WritingFinished{false};
     std::atomic<bool> m_FreeWaitsOffForGood{false};

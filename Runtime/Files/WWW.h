@@ -24,7 +24,7 @@ class Object;
 class FileAccessor;
 // The streamed bundle load that a download feeds (defined by the streamed
 // bundle loading code, reached through WWWBundleStreamInterface).
-class WWWAssetBundleStream;
+class StreamedAssetBundle;
 
 using WWWHeaders = std::map<std::string, std::string>;
 
@@ -40,19 +40,19 @@ struct WWWBundleStreamInterface
     // Whether the file (positioned at 0) starts with an archive signature.
     bool (*isArchiveSignature)(FileAccessor& file);
     // A stream with one reference (label File).
-    WWWAssetBundleStream* (*create)(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
+    StreamedAssetBundle* (*create)(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
                                     std::uint32_t crc, bool cached);
-    void (*retain)(WWWAssetBundleStream* stream);
-    void (*release)(WWWAssetBundleStream* stream);
-    void (*feed)(WWWAssetBundleStream* stream, const void* bytes, std::size_t count, bool final);
-    bool (*isDone)(WWWAssetBundleStream* stream);
+    void (*retain)(StreamedAssetBundle* stream);
+    void (*release)(StreamedAssetBundle* stream);
+    void (*feed)(StreamedAssetBundle* stream, const void* bytes, std::size_t count, bool final);
+    bool (*isDone)(StreamedAssetBundle* stream);
     // Waits until the stream is done.
-    void (*blockUntilDone)(WWWAssetBundleStream* stream);
-    bool (*hasError)(WWWAssetBundleStream* stream);
-    std::string (*errorText)(WWWAssetBundleStream* stream);
-    bool (*isCached)(WWWAssetBundleStream* stream);
-    std::uint64_t (*archiveSize)(WWWAssetBundleStream* stream);
-    void (*setPriority)(WWWAssetBundleStream* stream, int priority);
+    void (*blockUntilDone)(StreamedAssetBundle* stream);
+    bool (*hasError)(StreamedAssetBundle* stream);
+    std::string (*errorText)(StreamedAssetBundle* stream);
+    bool (*isCached)(StreamedAssetBundle* stream);
+    std::uint64_t (*archiveSize)(StreamedAssetBundle* stream);
+    void (*setPriority)(StreamedAssetBundle* stream, int priority);
 };
 // Kept by pointer; null removes it.
 void SetWWWBundleStreamInterface(const WWWBundleStreamInterface* streamInterface);
@@ -131,7 +131,7 @@ public:
     // 1: the data may be handed to scripts.
     virtual int HasCrossDomainPolicy() { return 1; }
     virtual int GetType() = 0;
-    WWWAssetBundleStream* GetBundleStream() const { return m_BundleStream; }
+    StreamedAssetBundle* GetBundleStream() const { return m_BundleStream; }
     virtual bool IsCachedBundle();
     int GetPriority() const { return m_Priority; }
     virtual void SetPriority(int priority);
@@ -153,7 +153,7 @@ protected:
     void SetResponseHeaders(const std::string& headers) { m_ResponseHeaders = headers; }
 
 private:
-    WWWAssetBundleStream* m_BundleStream = nullptr;
+    StreamedAssetBundle* m_BundleStream = nullptr;
     bool m_ProbeDone = false;
     int m_BytesFed = 0;
     void* m_AttachedObject = nullptr;

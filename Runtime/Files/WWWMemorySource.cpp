@@ -142,7 +142,7 @@ void MemoryWWW::BlockUntilDone()
         std::unique_lock<std::mutex> state(m_StateLock);
         m_Done.wait(state, [this] { return m_TransferDone; });
     }
-    WWWAssetBundleStream* stream = GetBundleStream();
+    StreamedAssetBundle* stream = GetBundleStream();
     const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
     if (stream != nullptr && streams != nullptr && streams->blockUntilDone != nullptr)
         streams->blockUntilDone(stream);

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
+#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -229,7 +230,9 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
             device->ResetFrameStats();
     }
 
-    // 8-11. Finished background loads, then the stages before input.
+    // 8-11. Finished bundle downloads and background loads, then the stages
+    // before input.
+    IntegrateStreamedAssetBundles();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdateIntegration();
     CallHook(hooks.TextRenderingUpdate);

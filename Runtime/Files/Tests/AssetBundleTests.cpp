@@ -4,12 +4,16 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/AssetBundleCompatibility.h"
 #include "Runtime/Files/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Files/AssetBundleLoadOperation.h"
+#include "Runtime/Files/Compression.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Files/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundleRequest.h"
 #include "Runtime/Files/FileHelpers.h"
@@ -140,6 +144,8 @@ protected:
         GetAssetBundleClassCompatibility().Clear();
         s_ReleasedCacheEntries.clear();
         GetCachingManager().SetReleaseEntryHook(&RecordReleasedEntry);
+        // The cache's index thread reads through the file system this test ends.
+        GetCachingManager().GetCurrentCache().WaitForIndex();
     }
 
     void TearDown() override
@@ -938,5 +944,199 @@ TEST_F(AssetBundleTest, StreamedScenePathLiesUnderTheMount)
     EXPECT_EQ(GetAssetBundleManager().GetStreamedScenePath("Outro"), "");
     UnloadAssetBundleFiles(*outcome.bundle, true);
     EXPECT_EQ(GetAssetBundleManager().GetStreamedScenePath("Intro"), "");
+}
+} // namespace
+
+// ---- Bundles streamed from downloads ----
+
+namespace
+{
+struct StreamOutcome
+{
+    bool fromCache = false;
+    bool fed = true;
+    bool finished = false;
+    std::int32_t code = kAssetBundleLoadNone;
+    std::string text;
+    std::string dataPath;
+    AssetBundle* bundle = nullptr;
+};
+
+class StreamedBundleTest : public AssetBundleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetBundleTest::SetUp();
+        FoundationSetHomeDirectory(Path("home"));
+        GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+        GetCachingManager().GetCurrentCache().WaitForIndex();
+    }
+    void TearDown() override
+    {
+        FoundationSetHomeDirectory("");
+        GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+        GetCachingManager().GetCurrentCache().WaitForIndex();
+        AssetBundleTest::TearDown();
+    }
+
+    // The bytes of one bundle file, packed as one LZMA stream.
+    ArchiveTests::Bytes LzmaBundle(const std::string& nodeName, const char* bundleName)
+    {
+        TestAsset* asset = MakeAsset("a", 9);
+        AssetBundle* bundle = MakeBundle(bundleName, {asset});
+        const std::string file = WriteFile(nodeName, bundle, {asset});
+        DestroyObjectHighLevel(bundle);
+        DestroyObjectHighLevel(asset);
+        const ArchiveTests::Bytes bytes = ArchiveTests::ReadFile(file);
+        ArchiveTests::FixtureArchive fixture;
+        fixture.blocks = {{ArchiveTests::BlockKind::LzmaStreamed, bytes}};
+        fixture.nodes = {{nodeName, 0, bytes.size(), kNodeSerializedFile}};
+        return fixture.Build();
+    }
+
+    StreamOutcome Stream(const ArchiveTests::Bytes& bytes, const char* name, const std::string& cacheName,
+                         std::uint32_t crc = 0, bool threaded = false)
+    {
+        AssetBundleLoadFromStreamAsyncOperation* operation =
+            CreateAsyncOperation<AssetBundleLoadFromStreamAsyncOperation>(kMemFile, std::string(name));
+        operation->SetCacheName(cacheName);
+        operation->SetExpectedCRC(crc);
+        operation->SetThreadedConversion(threaded);
+        StreamOutcome outcome;
+        outcome.fromCache = operation->TryLoadFromCache();
+        if (!outcome.fromCache)
+        {
+            for (std::size_t at = 0; at < bytes.size() && outcome.fed; at += 7000)
+                outcome.fed = operation->FeedStream(bytes.data() + at, std::min<std::size_t>(7000, bytes.size() - at));
+            // Refused after a failure, whatever comes.
+            if (!outcome.fed)
+            {
+                EXPECT_FALSE(operation->FeedStream(bytes.data(), 1));
+                EXPECT_FALSE(operation->FinishStream());
+            }
+            else
+                outcome.finished = operation->FinishStream();
+        }
+        if (operation->GetResult() == kAssetBundleLoadNone)
+            operation->CompleteOnMainThread();
+        outcome.code = operation->GetResult();
+        outcome.text = operation->GetResultString();
+        outcome.bundle = ObjectCast<AssetBundle>(FindObjectInIDMap(operation->GetAssetBundleInstanceID()));
+        if (outcome.bundle != nullptr && outcome.bundle->GetArchiveStorage() != nullptr)
+            outcome.dataPath = outcome.bundle->GetArchiveStorage()->GetPath();
+        if (outcome.bundle != nullptr)
+            m_Bundles.push_back(outcome.bundle->GetInstanceID());
+        operation->Release();
+        operation->Release();
+        return outcome;
+    }
+
+    void Unload(AssetBundle* bundle)
+    {
+        UnloadAssetBundleFiles(*bundle, true);
+        DestroyObjectHighLevel(bundle);
+    }
+
+    static std::string EntryFolder(const std::string& cacheName)
+    {
+        return GetCachingManager().GetCurrentCache().GetEntryFolder(cacheName, false);
+    }
+};
+
+TEST_F(StreamedBundleTest, ADownloadedLzmaBundleIsCachedAsChunkedLz4AndOpenedFromTheCacheNextTime)
+{
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-stream", "streamed");
+    const std::string cacheName = Cache::GetEntryNameForURL("http://host/streamed.bundle?v=1", Hash128());
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded);
+        DeleteFileOrDirectory(EntryFolder(cacheName).c_str());
+        const StreamOutcome first = Stream(bytes, "streamed.bundle", cacheName, 0, threaded);
+        EXPECT_FALSE(first.fromCache);
+        EXPECT_TRUE(first.finished);
+        ASSERT_EQ(first.code, kAssetBundleLoadNone) << first.text;
+        ASSERT_NE(first.bundle, nullptr);
+        EXPECT_EQ(first.bundle->m_AssetBundleName, "streamed");
+
+        const std::string data = EntryFolder(cacheName) + "/__data";
+        ArchiveStorageReader* reader = NewThreadSharedObject<ArchiveStorageReader>(kMemFile);
+        ASSERT_EQ(reader->InitializeFromPath(data.c_str(), 0), 0);
+        EXPECT_FALSE(reader->HasStreamedCompressedBlocks());
+        for (const ArchiveBlockEntry& block : reader->GetBlocks())
+            EXPECT_EQ(block.flags & kBlockCompressionMask, kCompressionLz4);
+        reader->Release(kMemFile);
+        EXPECT_TRUE(Cache::ReadInfoFile(EntryFolder(cacheName), nullptr, nullptr));
+        EXPECT_FALSE(FilesTests::DiskPathExists(EntryFolder(cacheName) + "/__lock"));
+        Unload(first.bundle);
+        m_Bundles.clear();
+
+        // The next request needs no data.
+        const StreamOutcome second = Stream({}, "streamed.bundle", cacheName);
+        EXPECT_TRUE(second.fromCache);
+        ASSERT_NE(second.bundle, nullptr) << second.text;
+        Unload(second.bundle);
+        m_Bundles.clear();
+    }
+}
+
+TEST_F(StreamedBundleTest, AnArchiveWithoutSerializedFilesFailsAtItsDirectory)
+{
+    TestAsset* asset = MakeAsset("a", 1);
+    const std::string file = WriteFile("plain", nullptr, {asset});
+    DestroyObjectHighLevel(asset);
+    const std::string archive = Pack("plain", {{"plain", file}}, 0);
+    const StreamOutcome outcome = Stream(ArchiveTests::ReadFile(archive), "plain.bundle", "");
+    EXPECT_FALSE(outcome.fed);
+    EXPECT_EQ(outcome.code, kAssetBundleLoadNotValidBundle);
+    EXPECT_EQ(outcome.bundle, nullptr);
+
+    // Not an archive at all: the conversion fails.
+    const StreamOutcome junk = Stream(ArchiveTests::Bytes(100, 'j'), "junk.bundle", "");
+    EXPECT_EQ(junk.code, kAssetBundleLoadConversionFailure);
+}
+
+TEST_F(StreamedBundleTest, WithoutRoomInTheCacheTheBundleLoadsFromMemory)
+{
+    GetCachingManager().SetCurrentCache(kSharedCacheName, 10);
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-nospace", "nospace");
+    const std::string cacheName = Cache::GetEntryNameForURL("nospace.bundle", Hash128());
+    ScopedLogCapture log;
+    const StreamOutcome outcome = Stream(bytes, "nospace.bundle", cacheName);
+    ASSERT_NE(outcome.bundle, nullptr) << outcome.text;
+    EXPECT_EQ(outcome.dataPath.rfind("mem:/CAB-nospace", 0), 0u) << outcome.dataPath;
+    EXPECT_FALSE(FilesTests::DiskPathExists(EntryFolder(cacheName)));
+    const std::vector<std::string> messages = log.GetMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Not enough space in cache to write file."), messages.end());
+}
+
+TEST_F(StreamedBundleTest, AWrongCRCFailsAfterTheConversionAndCommitsNothing)
+{
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-crc", "crc");
+    const std::string cacheName = Cache::GetEntryNameForURL("crc.bundle", Hash128());
+    ScopedLogCapture log;
+    const StreamOutcome outcome = Stream(bytes, "crc.bundle", cacheName, 0x1234);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(outcome.code, kAssetBundleLoadInvalidCRC);
+    EXPECT_EQ(outcome.text.rfind("CRC Mismatch. Provided 1234, calculated ", 0), 0u) << outcome.text;
+    EXPECT_FALSE(FilesTests::DiskPathExists(EntryFolder(cacheName)));
+}
+TEST_F(StreamedBundleTest, ABrokenCachedEntryIsDeletedAndUncompressedCachingKeepsPlainBlocks)
+{
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-plain", "plain");
+    const std::string cacheName = Cache::GetEntryNameForURL("plain.bundle", Hash128());
+    const std::string entry = GetCachePath(std::string(kSharedCacheName) + "/" + cacheName, true);
+    FilesTests::WriteDiskFile(entry + "/__data", "not an archive");
+    ASSERT_GT(Cache::WriteInfoFile(entry, {"__data"}), 0u);
+
+    GetCachingManager().SetCompressCachedBundles(false);
+    ScopedLogCapture log;
+    const StreamOutcome outcome = Stream(bytes, "plain.bundle", cacheName);
+    GetCachingManager().SetCompressCachedBundles(true);
+    EXPECT_FALSE(outcome.fromCache);
+    ASSERT_NE(outcome.bundle, nullptr) << outcome.text;
+    EXPECT_EQ(outcome.dataPath, entry + "/__data");
+    for (const ArchiveBlockEntry& block : outcome.bundle->GetArchiveStorage()->GetBlocks())
+        EXPECT_EQ(block.flags & kBlockCompressionMask, kCompressionNone);
 }
 } // namespace

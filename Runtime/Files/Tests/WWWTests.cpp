@@ -206,7 +206,7 @@ struct FakeStreams
         s_Error = false;
         s_Priority = 0;
     }
-    static WWWAssetBundleStream* Stream() { return reinterpret_cast<WWWAssetBundleStream*>(&s_Fed); }
+    static StreamedAssetBundle* Stream() { return reinterpret_cast<StreamedAssetBundle*>(&s_Fed); }
 
     static constexpr WWWBundleStreamInterface kInterface = {
         // An "archive" starts with the eight bytes "ARCHIVE!".
@@ -220,9 +220,9 @@ struct FakeStreams
             s_References = 1;
             return Stream();
         },
-        [](WWWAssetBundleStream*) { ++s_References; },
-        [](WWWAssetBundleStream*) { --s_References; },
-        [](WWWAssetBundleStream*, const void* bytes, std::size_t count, bool final) {
+        [](StreamedAssetBundle*) { ++s_References; },
+        [](StreamedAssetBundle*) { --s_References; },
+        [](StreamedAssetBundle*, const void* bytes, std::size_t count, bool final) {
             s_Fed.append(static_cast<const char*>(bytes), count);
             if (final)
             {
@@ -230,13 +230,13 @@ struct FakeStreams
                 --s_References;
             }
         },
-        [](WWWAssetBundleStream*) { return s_Final; },
-        [](WWWAssetBundleStream*) {},
-        [](WWWAssetBundleStream*) { return s_Error; },
-        [](WWWAssetBundleStream*) { return std::string("Bad bundle"); },
-        [](WWWAssetBundleStream*) { return true; },
-        [](WWWAssetBundleStream*) { return std::uint64_t(1000); },
-        [](WWWAssetBundleStream*, int priority) { s_Priority = priority; },
+        [](StreamedAssetBundle*) { return s_Final; },
+        [](StreamedAssetBundle*) {},
+        [](StreamedAssetBundle*) { return s_Error; },
+        [](StreamedAssetBundle*) { return std::string("Bad bundle"); },
+        [](StreamedAssetBundle*) { return true; },
+        [](StreamedAssetBundle*) { return std::uint64_t(1000); },
+        [](StreamedAssetBundle*, int priority) { s_Priority = priority; },
     };
 };
 
