@@ -111,6 +111,7 @@ GfxDevice::GfxDevice()
     void* memory = LabelledAlloc(sizeof(GfxDeviceState), alignof(GfxDeviceState), kMemGfxDevice, kAllocateOptionNone,
                                  __FILE__, __LINE__);
     m_State = new (memory) GfxDeviceState();
+    m_State->immediate.Initialize();
 }
 
 GfxDevice::~GfxDevice()
@@ -137,6 +138,7 @@ void GfxDevice::InvalidateState()
 {
     m_State->userFrontFaceFlip = false;
     m_State->forceCullMode = -1;
+    m_State->immediate.ResetCurrentVertex();
 }
 
 void GfxDevice::BeforePluginRender()
@@ -472,6 +474,12 @@ GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, int vertexCount)
 
 void GfxDevice::DestroyBaseResources()
 {
+    for (GfxBuffer** buffer : {&m_State->immediate.vertexBuffer, &m_State->immediate.quadIndexBuffer})
+    {
+        if (*buffer != nullptr)
+            DeleteBuffer(*buffer);
+        *buffer = nullptr;
+    }
     for (int kind = 0; kind < 2; ++kind)
     {
         if (m_State->defaultStreams[kind] != nullptr)

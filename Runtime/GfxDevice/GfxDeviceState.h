@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
 class DynamicVBO;
@@ -83,4 +84,6 @@ struct GfxDeviceState
 
     GfxBuffer* defaultStreams[2] = {};
     std::uint32_t defaultStreamElements[2] = {};
+
+    ImmediateModeState immediate;
 };
