@@ -359,20 +359,6 @@ void GfxDevice::WaitForPendingJobs()
     m_State->pendingJobFences.clear();
 }
 
-void GfxDevice::BeginDynamicBatch(const ChannelAssignments*, std::uint32_t, std::uint32_t, const VertexChannelLayout*,
-                                  std::uint32_t, std::uint32_t, int)
-{
-}
-
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const void*, std::uint32_t, std::uint32_t, const std::uint16_t*,
-                                 std::uint32_t, int)
-{
-}
-
-void GfxDevice::EndDynamicBatch(int)
-{
-}
-
 void GfxDevice::CountSetPassCall()
 {
     ++m_State->stats.counters.setPassCalls;

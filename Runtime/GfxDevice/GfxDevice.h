@@ -30,6 +30,7 @@ class Matrix4x4f;
 class ShaderPropertySheet;
 class SubProgram;
 class ThreadSharedObject;
+class VertexData;
 class VertexDeclaration;
 struct AsyncUploadRequest;
 struct ComputeBindingTables;

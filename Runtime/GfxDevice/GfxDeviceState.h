@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -86,4 +87,5 @@ struct GfxDeviceState
     std::uint32_t defaultStreamElements[2] = {};
 
     ImmediateModeState immediate;
+    DynamicBatchState dynamicBatch;
 };

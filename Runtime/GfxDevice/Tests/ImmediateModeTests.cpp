@@ -1,7 +1,7 @@
 // Immediate mode and the immediate shapes on the recording device, through
 // the dynamic vertex buffer and through the device's own vertex buffer.
 
-#include "Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/CapturingGfxDevice.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
@@ -16,43 +16,16 @@
 
 namespace
 {
-// One draw as the device saw it, with the vertices and indices it reads.
-struct CapturedDraw
+using CapturingDevice = CapturingGfxDevice;
+
+// The vertices of a draw as immediate vertices.
+std::vector<ImmediateVertexData> Vertices(const CapturedDraw& draw)
 {
-    DrawBuffersRange range;
-    ChannelAssignments channels;
     std::vector<ImmediateVertexData> vertices;
-    std::vector<std::uint16_t> indices;
-};
-
-class CapturingDevice : public RecordingGfxDevice
-{
-public:
-    void DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ChannelAssignments* channels) override
-    {
-        for (int i = 0; i < rangeCount; ++i)
-        {
-            CapturedDraw draw{ranges[i], channels != nullptr ? *channels : ChannelAssignments{}, {}, {}};
-            const std::uint8_t* bytes = GetBufferData(streams[0].buffer);
-            const std::uint32_t first = ranges[i].firstVertex + ranges[i].baseVertex;
-            draw.vertices.resize(ranges[i].vertexCount);
-            std::memcpy(draw.vertices.data(), bytes + std::size_t(first) * streams[0].stride,
-                        draw.vertices.size() * sizeof(ImmediateVertexData));
-            if (indexBuffer != nullptr)
-            {
-                draw.indices.resize(ranges[i].indexCount);
-                std::memcpy(draw.indices.data(), GetBufferData(indexBuffer) + ranges[i].firstIndexByte,
-                            draw.indices.size() * 2);
-            }
-            draws.push_back(std::move(draw));
-        }
-        RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-    }
-
-    std::vector<CapturedDraw> draws;
-};
+    for (std::size_t i = 0; i < draw.VertexCount(); ++i)
+        vertices.push_back(draw.VertexAt<ImmediateVertexData>(i));
+    return vertices;
+}
 
 enum class Path
 {
@@ -92,8 +65,8 @@ TEST_P(ImmediateModeTest, StripsContinueAcrossBatches)
     Strip(768);
     ASSERT_EQ(m_Device->draws.size(), 1u);
     EXPECT_EQ(m_Device->draws[0].range.topology, kPrimitiveTriangleStrip);
-    ASSERT_EQ(m_Device->draws[0].vertices.size(), 768u);
-    EXPECT_EQ(m_Device->draws[0].vertices[767].position[0], 767.0f);
+    ASSERT_EQ(Vertices(m_Device->draws[0]).size(), 768u);
+    EXPECT_EQ(Vertices(m_Device->draws[0])[767].position[0], 767.0f);
     // Exactly 768: the carried pair alone is no triangle.
     m_Device->ImmediateEnd();
     EXPECT_EQ(m_Device->draws.size(), 1u);
@@ -102,7 +75,7 @@ TEST_P(ImmediateModeTest, StripsContinueAcrossBatches)
     Strip(769);
     m_Device->ImmediateEnd();
     ASSERT_EQ(m_Device->draws.size(), 2u);
-    const std::vector<ImmediateVertexData>& second = m_Device->draws[1].vertices;
+    const std::vector<ImmediateVertexData> second = Vertices(m_Device->draws[1]);
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[0].position[0], 766.0f);
     EXPECT_EQ(second[1].position[0], 767.0f);
@@ -130,7 +103,7 @@ TEST_P(ImmediateModeTest, AttributesAndIncompletePrimitives)
     m_Device->ImmediateEnd();
     ASSERT_EQ(m_Device->draws.size(), 1u);
     EXPECT_EQ(m_Device->draws[0].range.topology, kPrimitiveLines);
-    const ImmediateVertexData& vertex = m_Device->draws[0].vertices[1];
+    const ImmediateVertexData vertex = Vertices(m_Device->draws[0])[1];
     EXPECT_EQ(vertex.position[2], 1.0f);
     EXPECT_EQ(vertex.normal[1], 1.0f);
     EXPECT_EQ(vertex.color[1], 0.25f);
@@ -142,7 +115,7 @@ TEST_P(ImmediateModeTest, AttributesAndIncompletePrimitives)
     m_Device->ImmediateBegin(kPrimitivePoints, nullptr);
     m_Device->ImmediateVertex(4, 4, 4);
     m_Device->ImmediateEnd();
-    const ImmediateVertexData& reset = m_Device->draws.back().vertices[0];
+    const ImmediateVertexData reset = Vertices(m_Device->draws.back())[0];
     EXPECT_EQ(reset.color[0], 1.0f);
     EXPECT_EQ(reset.normal[1], 0.0f);
     EXPECT_EQ(reset.texCoords[2][0], 0.0f);
@@ -163,7 +136,7 @@ TEST_P(ImmediateModeTest, QuadsAreDrawnAsIndexedTriangles)
     for (std::size_t q = 0; q < 2; ++q)
         for (std::size_t k = 0; k < 6; ++k)
         {
-            const float x = draw.vertices[draw.indices[q * 6 + k]].position[0];
+            const float x = Vertices(draw)[draw.indices[q * 6 + k]].position[0];
             EXPECT_GE(x, float(q * 4));
             EXPECT_LT(x, float(q * 4 + 4));
         }
@@ -178,15 +151,15 @@ TEST_P(ImmediateModeTest, Shapes)
 {
     m_Device->DrawImmediateShape(0, 1.0f, 2.0f, 3.0f, 0.5f);
     ASSERT_EQ(m_Device->draws.size(), 1u);
-    EXPECT_EQ(m_Device->draws[0].vertices.size(), 24u);
+    EXPECT_EQ(Vertices(m_Device->draws[0]).size(), 24u);
     EXPECT_EQ(m_Device->draws[0].indices.size(), 36u);
-    EXPECT_EQ(m_Device->draws[0].vertices[0].position[0], 1.5f);
-    EXPECT_EQ(m_Device->draws[0].vertices[0].position[1], 1.5f);
-    EXPECT_EQ(m_Device->draws[0].vertices[0].position[2], 2.5f);
+    EXPECT_EQ(Vertices(m_Device->draws[0])[0].position[0], 1.5f);
+    EXPECT_EQ(Vertices(m_Device->draws[0])[0].position[1], 1.5f);
+    EXPECT_EQ(Vertices(m_Device->draws[0])[0].position[2], 2.5f);
 
     m_Device->DrawImmediateShape(1, 0.0f, 0.0f, 0.0f, 2.0f);
     ASSERT_EQ(m_Device->draws.size(), 2u);
-    const std::vector<ImmediateVertexData>& corners = m_Device->draws[1].vertices;
+    const std::vector<ImmediateVertexData> corners = Vertices(m_Device->draws[1]);
     ASSERT_EQ(corners.size(), 108u);
     for (std::size_t t = 0; t < 36; ++t)
     {
