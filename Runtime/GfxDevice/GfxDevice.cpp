@@ -116,7 +116,9 @@ GfxDevice::GfxDevice()
 
 GfxDevice::~GfxDevice()
 {
-    EndAllGeometryJobs();
+    // The device's own buffers are gone by now: only let running jobs finish.
+    for (GeometryJobSlot& slot : m_State->geometryJobs.slots)
+        SyncFence(slot.fence);
     delete m_State->dynamicVBO;
     m_State->~GfxDeviceState();
     LabelledFree(m_State, kMemGfxDevice);
@@ -331,24 +333,6 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelLayout&)
 
 void GfxDevice::DrawBuffers(GfxBuffer*, const GfxVertexStream*, int, const DrawBuffersRange*, int, VertexDeclaration*,
                             const ChannelAssignments*)
-{
-}
-
-// FIXME: geometry jobs and dynamic batching run on the dynamic vertex buffer
-// of the mesh layer; until it exists these accept and drop their work.
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, GeometryJobData*, int)
-{
-}
-
-void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc, GeometryJobData*, int, int, DynamicVBOChunkHandle*)
-{
-}
-
-void GfxDevice::EndGeometryJob(GeometryJobFenceID)
-{
-}
-
-void GfxDevice::EndAllGeometryJobs()
 {
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
@@ -88,4 +89,5 @@ struct GfxDeviceState
 
     ImmediateModeState immediate;
     DynamicBatchState dynamicBatch;
+    GeometryJobState geometryJobs;
 };
