@@ -111,11 +111,14 @@ GfxDevice::GfxDevice()
     void* memory = LabelledAlloc(sizeof(GfxDeviceState), alignof(GfxDeviceState), kMemGfxDevice, kAllocateOptionNone,
                                  __FILE__, __LINE__);
     m_State = new (memory) GfxDeviceState();
+    m_State->immediate.Initialize();
 }
 
 GfxDevice::~GfxDevice()
 {
-    EndAllGeometryJobs();
+    // The device's own buffers are gone by now: only let running jobs finish.
+    for (GeometryJobSlot& slot : m_State->geometryJobs.slots)
+        SyncFence(slot.fence);
     delete m_State->dynamicVBO;
     m_State->~GfxDeviceState();
     LabelledFree(m_State, kMemGfxDevice);
@@ -137,6 +140,7 @@ void GfxDevice::InvalidateState()
 {
     m_State->userFrontFaceFlip = false;
     m_State->forceCullMode = -1;
+    m_State->immediate.ResetCurrentVertex();
 }
 
 void GfxDevice::BeforePluginRender()
@@ -332,43 +336,11 @@ void GfxDevice::DrawBuffers(GfxBuffer*, const GfxVertexStream*, int, const DrawB
 {
 }
 
-// FIXME: geometry jobs and dynamic batching run on the dynamic vertex buffer
-// of the mesh layer; until it exists these accept and drop their work.
-void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc, GeometryJobData*, int)
-{
-}
-
-void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc, GeometryJobData*, int, int, DynamicVBOChunkHandle*)
-{
-}
-
-void GfxDevice::EndGeometryJob(GeometryJobFenceID)
-{
-}
-
-void GfxDevice::EndAllGeometryJobs()
-{
-}
-
 void GfxDevice::WaitForPendingJobs()
 {
     for (JobFence& fence : m_State->pendingJobFences)
         SyncFence(fence);
     m_State->pendingJobFences.clear();
-}
-
-void GfxDevice::BeginDynamicBatch(const ChannelAssignments*, std::uint32_t, std::uint32_t, const VertexChannelLayout*,
-                                  std::uint32_t, std::uint32_t, int)
-{
-}
-
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const void*, std::uint32_t, std::uint32_t, const std::uint16_t*,
-                                 std::uint32_t, int)
-{
-}
-
-void GfxDevice::EndDynamicBatch(int)
-{
 }
 
 void GfxDevice::CountSetPassCall()
@@ -472,6 +444,12 @@ GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, int vertexCount)
 
 void GfxDevice::DestroyBaseResources()
 {
+    for (GfxBuffer** buffer : {&m_State->immediate.vertexBuffer, &m_State->immediate.quadIndexBuffer})
+    {
+        if (*buffer != nullptr)
+            DeleteBuffer(*buffer);
+        *buffer = nullptr;
+    }
     for (int kind = 0; kind < 2; ++kind)
     {
         if (m_State->defaultStreams[kind] != nullptr)

@@ -30,6 +30,7 @@ class Matrix4x4f;
 class ShaderPropertySheet;
 class SubProgram;
 class ThreadSharedObject;
+class VertexData;
 class VertexDeclaration;
 struct AsyncUploadRequest;
 struct ComputeBindingTables;
@@ -39,6 +40,7 @@ struct ComputeUniformParam;
 struct CreateGpuProgramOutput;
 struct DynamicVBOChunkHandle;
 struct GfxDeviceState;
+struct GeometryJobSlot;
 struct GPUSkinningInfo;
 struct GPUSkinPoseBuffer;
 struct GpuProgramParameterRecords;
@@ -73,6 +75,9 @@ public:
     // A surface of the source's kind that shares its storage under another
     // texture id; null when no record could be allocated.
     RenderSurfaceBase* AliasRenderSurface(const RenderSurfaceBase* source, TextureID texture);
+    // A fence handle for ScheduleGeometryJobs and
+    // ScheduleDynamicVBOGeometryJobs; 0 when none is left.
+    GeometryJobFenceID AllocateGeometryJobFence();
     // Device destructors call it first, while DeleteBuffer still works.
     void DestroyBaseResources();
     // Bit 2 reloads every texture, bit 1 logs that shaders cannot be
@@ -89,6 +94,8 @@ public:
     void SetRenderer(int renderer) { m_Renderer = renderer; }
 
 protected:
+    void FinishGeometryJobSlot(GeometryJobSlot& slot);
+
     GfxDeviceState* m_State;
     int m_Renderer = kGfxRendererNone;
 };

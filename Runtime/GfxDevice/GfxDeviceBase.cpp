@@ -278,43 +278,6 @@ void GfxDevice::ReleaseThreadOwnership()
 
 // Immediate mode, readback and statistics.
 
-void GfxDevice::DrawImmediateShape(int shape, float, float, float, float)
-{
-    // FIXME: the cube and the dodecahedron are drawn once immediate mode exists.
-    if (shape != int(ImmediateShape::Cube) && shape != int(ImmediateShape::Dodecahedron))
-        ReportLogEntry("Unknown ImmediateShape", 0, "", 0, kLogModeError, 0);
-}
-
-// FIXME: immediate mode keeps its vertices once it is built; until then these
-// accept and drop them.
-void GfxDevice::ImmediateVertex(float, float, float)
-{
-}
-
-void GfxDevice::ImmediateNormal(float, float, float)
-{
-}
-
-void GfxDevice::ImmediateColor(float, float, float, float)
-{
-}
-
-void GfxDevice::ImmediateTexCoordAll(float, float, float)
-{
-}
-
-void GfxDevice::ImmediateTexCoord(int, float, float, float)
-{
-}
-
-void GfxDevice::ImmediateBegin(int, const ChannelAssignments*)
-{
-}
-
-void GfxDevice::ImmediateEnd()
-{
-}
-
 void GfxDevice::SpareHookC()
 {
 }

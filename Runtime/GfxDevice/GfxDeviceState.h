@@ -7,7 +7,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/Math/Matrix4x4f.h"
 
 class DynamicVBO;
@@ -83,4 +86,8 @@ struct GfxDeviceState
 
     GfxBuffer* defaultStreams[2] = {};
     std::uint32_t defaultStreamElements[2] = {};
+
+    ImmediateModeState immediate;
+    DynamicBatchState dynamicBatch;
+    GeometryJobState geometryJobs;
 };

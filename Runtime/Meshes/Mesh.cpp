@@ -497,25 +497,29 @@ const std::uint16_t* Mesh::GetSubMeshIndexData(unsigned submesh) const
     return reinterpret_cast<const std::uint16_t*>(data.m_IndexBuffer.data() + record.firstByte);
 }
 
-DrawBuffersRange Mesh::GetSubMeshDrawRange(unsigned submesh, bool stripsAsTriangles) const
+DrawBuffersRange SubMesh::GetDrawRange(bool tessellation) const
 {
-    const SubMesh& record = m_SharedData->m_SubMeshes[submesh];
     DrawBuffersRange range;
-    range.topology = record.topology;
-    range.firstIndexByte = record.firstByte;
-    range.indexCount = record.indexCount;
+    range.topology = topology;
+    range.firstIndexByte = firstByte;
+    range.indexCount = indexCount;
     range.baseVertex = 0;
-    range.firstVertex = record.firstVertex;
-    range.vertexCount = record.vertexCount;
-    const bool asTriangles = (record.topology == kPrimitiveQuads && !stripsAsTriangles) ||
-                             (record.topology == kPrimitiveTriangleStrip && stripsAsTriangles);
+    range.firstVertex = firstVertex;
+    range.vertexCount = vertexCount;
+    const bool asTriangles = (topology == kPrimitiveQuads && !tessellation) ||
+                             (topology == kPrimitiveTriangleStrip && tessellation);
     if (asTriangles)
     {
         range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = record.triangleFirstByte;
-        range.indexCount = record.triangleIndexCount;
+        range.firstIndexByte = triangleFirstByte;
+        range.indexCount = triangleIndexCount;
     }
     return range;
+}
+
+DrawBuffersRange Mesh::GetSubMeshDrawRange(unsigned submesh, bool stripsAsTriangles) const
+{
+    return m_SharedData->m_SubMeshes[submesh].GetDrawRange(stripsAsTriangles);
 }
 
 void Mesh::ExtractVertices(dynamic_array<Vector3f>& out) const

@@ -46,6 +46,10 @@ struct SubMesh
     std::int32_t topology = 0;  // 0 triangles, 1 triangle strip, 2 quads
     std::uint32_t firstVertex = 0;
     std::uint32_t vertexCount = 0;
+
+    // The range DrawBuffers draws: quads without tessellation, and strips
+    // with it, as their triangle-list form.
+    DrawBuffersRange GetDrawRange(bool tessellation) const;
 };
 
 struct BoneInfluence

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/Math/Half.h"
 
 #include <algorithm>
@@ -199,14 +200,7 @@ void VertexData::UpdateLayout(std::uint32_t vertexCount, std::uint32_t addChanne
 
 void VertexData::UpdateBatchableLayout()
 {
-    bool batchable = true;
-    for (int c : {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTangent})
-        if (m_Channels.channels[c].IsValid() && m_Channels.channels[c].format != kVertexFormatFloat)
-            batchable = false;
-    std::uint32_t texCoordBytes = 0;
-    for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
-        texCoordBytes += ChannelBytes(m_Channels.channels[c]);
-    m_BatchableLayout = batchable && (texCoordBytes % 4) == 0;
+    m_BatchableLayout = IsVertexLayoutBatchable(m_Channels);
 }
 
 void VertexData::Resize(std::uint32_t vertexCount, std::uint32_t addChannels, std::uint32_t removeChannels,

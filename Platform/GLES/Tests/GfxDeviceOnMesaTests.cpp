@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
@@ -44,6 +45,7 @@ constexpr Color kRed = {255, 0, 0, 255};
 constexpr Color kGreen = {0, 255, 0, 255};
 constexpr Color kBlue = {0, 0, 255, 255};
 constexpr Color kNone = {0, 0, 0, 0};
+constexpr Color kWhite = {255, 255, 255, 255};
 
 const float kRedF[4] = {1, 0, 0, 1};
 const float kGreenF[4] = {0, 1, 0, 1};
@@ -733,6 +735,94 @@ TEST_F(GfxDeviceOnMesa, AViewMatrixAloneRewritesMVPAndModelViewButNotWorld)
     }
     device->SetProgramBuiltins(nullptr);
     api.DeleteProgram(program);
+}
+
+// Immediate mode and dynamic batching draw through the device's dynamic
+// vertex buffer: a strip longer than one batch, a quad list, and three
+// rectangles transformed on the CPU into one draw.
+TEST_F(GfxDeviceOnMesa, ImmediatePrimitivesAndADynamicBatchReachThePixels)
+{
+    RenderSurfaceBase* color = Color(32);
+    Target(color, nullptr);
+    device->Clear(kGfxClearColor, kRedF, 1.0f, 0);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    GfxDepthState always;
+    always.depthWrite = 0;
+    always.depthFunc = 8;
+    device->SetDepthState(device->CreateDepthState(always));
+
+    // Immediate inputs by the fixed numbering: position 0, colour 1.
+    DispatchTableGLES& api = device->Api();
+    GLuint coloured = BuildProgram(api,
+                                   "#version 300 es\nlayout(location = 0) in vec4 p;\nlayout(location = 1) in vec4 c;\n"
+                                   "out vec4 v;\nvoid main() { gl_Position = vec4(p.xyz, 1.0); v = c; }\n",
+                                   "#version 300 es\nprecision mediump float;\nin vec4 v;\nout vec4 o;\n"
+                                   "void main() { o = v; }\n");
+    ASSERT_NE(0u, coloured);
+    device->State().BindProgram(coloured, false, 0);
+
+    // The lower half: a zig-zag strip of 800 vertices, past one 768-vertex batch.
+    device->ImmediateBegin(kPrimitiveTriangleStrip, nullptr);
+    device->ImmediateColor(0, 1, 0, 1);
+    for (int i = 0; i < 800; ++i)
+        device->ImmediateVertex(-1.0f + 2.0f * float(i / 2) / 399.0f, (i & 1) != 0 ? 0.0f : -1.0f, 0.0f);
+    device->ImmediateEnd();
+    // The upper left quarter: one quad.
+    device->ImmediateBegin(kPrimitiveQuads, nullptr);
+    device->ImmediateColor(0, 0, 1, 1);
+    device->ImmediateVertex(-1, 0, 0);
+    device->ImmediateVertex(0, 0, 0);
+    device->ImmediateVertex(0, 1, 0);
+    device->ImmediateVertex(-1, 1, 0);
+    device->ImmediateEnd();
+
+    // Three 4-pixel squares from one unit-square mesh, each with its matrix.
+    GLuint white = BuildProgram(api,
+                                "#version 300 es\nlayout(location = 0) in vec4 p;\n"
+                                "void main() { gl_Position = vec4(p.xyz, 1.0); }\n",
+                                kWhiteFragment);
+    ASSERT_NE(0u, white);
+    device->State().BindProgram(white, false, 0);
+    VertexData square;
+    const std::uint32_t streams[kMaxVertexStreams] = {1, 0, 0, 0};
+    square.Resize(4, 1, 0, streams, kDefaultChannelFormats);
+    const float corners[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    std::memcpy(square.GetData(), corners, sizeof(corners));
+    const std::uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ChannelAssignments channels;
+    channels.Bind(0, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    const GfxDeviceStats::Counters before = device->GetFrameStats().counters;
+    device->BeginDynamicBatch(&channels, 1, 12, &layout, 12, 18, kPrimitiveTriangles);
+    for (int k = 0; k < 3; ++k)
+    {
+        Matrix4x4f matrix;
+        matrix.SetTranslate(Vector3f(0.375f * float(k), 0.5f, 0.0f));
+        for (int axis = 0; axis < 2; ++axis)
+            matrix[axis * 5] = 0.25f;
+        device->DynamicBatchMesh(matrix, &square, 0, 4, triangles, 6, 0);
+    }
+    device->EndDynamicBatch(0);
+    const GfxDeviceStats::Counters& after = device->GetFrameStats().counters;
+    EXPECT_EQ(after.drawCalls - before.drawCalls, 1u);
+    EXPECT_EQ(after.dynamicBatches - before.dynamicBatches, 1u);
+    EXPECT_EQ(after.dynamicBatchedMeshes - before.dynamicBatchedMeshes, 3u);
+    EXPECT_EQ(after.dynamicBatchedPrimitives - before.dynamicBatchedPrimitives, 6u);
+
+    FrameImage expected = Filled(32, 32, kRed);
+    Paint(expected, 0, 0, 32, 16, kGreen);
+    Paint(expected, 0, 16, 16, 16, kBlue);
+    for (int k = 0; k < 3; ++k)
+        Paint(expected, 16 + 6 * k, 24, 4, 4, kWhite);
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(color->textureID, 32, 32), expected, "immediate-and-batch"));
+
+    api.DeleteProgram(coloured);
+    api.DeleteProgram(white);
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
 }
 
 // 2D textures uploaded through the engine's texture classes onto this device.
