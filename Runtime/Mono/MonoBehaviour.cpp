@@ -1151,18 +1151,39 @@ void RegisterMonoBehaviourClass()
                                  &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
 }
 
+namespace
+{
+    // The attribute helper's answer for a class; null when the helper is
+    // missing or raised.
+    ScriptingObjectPtr AskAttributeHelper(const char* query, ScriptingClassPtr klass)
+    {
+        if (klass == nullptr)
+            return nullptr;
+        const ScriptingClassPtr helper = FindScriptingClassInLoadedAssemblies("OrvanEngine", "AttributeHelperEngine");
+        if (helper == nullptr)
+            return nullptr;
+        ScriptingInvocation invocation(helper, query);
+        invocation.m_Arguments.AddObject(ScriptingClassGetSystemType(klass));
+        ScriptingExceptionPtr exception = nullptr;
+        const ScriptingObjectPtr result = invocation.Invoke(&exception);
+        return exception == nullptr ? result : nullptr;
+    }
+}
+
 ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass)
 {
-    if (klass == nullptr)
-        return nullptr;
-    const ScriptingClassPtr helper = FindScriptingClassInLoadedAssemblies("OrvanEngine", "AttributeHelperEngine");
-    if (helper == nullptr)
-        return nullptr;
-    ScriptingInvocation invocation(helper, "GetRequiredComponents");
-    invocation.m_Arguments.AddObject(ScriptingClassGetSystemType(klass));
-    ScriptingExceptionPtr exception = nullptr;
-    const ScriptingObjectPtr result = invocation.Invoke(&exception);
-    return exception == nullptr ? reinterpret_cast<ScriptingArrayPtr>(result) : nullptr;
+    return reinterpret_cast<ScriptingArrayPtr>(AskAttributeHelper("GetRequiredComponents", klass));
+}
+
+ScriptingClassPtr ScriptingBridgeSupport::GetSingleInstanceBase(ScriptingClassPtr scriptClass)
+{
+    const ScriptingObjectPtr type = AskAttributeHelper("GetParentTypeDisallowingMultipleInclusion", scriptClass);
+    return type != nullptr ? ScriptingClassFromTypeOf(type) : nullptr;
+}
+
+ScriptingClassPtr ScriptingBridgeSupport::GetScriptBehaviourBaseClass()
+{
+    return FindScriptingClassInLoadedAssemblies("OrvanEngine", "MonoBehaviour");
 }
 
 ScriptingObjectPtr TransferInstanceIDToScriptingObject(int instanceID, std::uint32_t transferFlags)
