@@ -20,6 +20,9 @@ struct ColorRGBAf;
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
                                std::int32_t mipmap, std::int32_t linear, std::intptr_t nativeTexture);
+void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, std::int32_t x, std::int32_t y, ColorRGBAf* color);
+void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* result);
+std::int32_t Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, std::int32_t markNonReadable);
 
 // Transform
 std::int32_t Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr other);

@@ -21,6 +21,11 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Tests/Support/ImageFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -525,3 +530,70 @@ TEST_F(InternalCallBindingsTest, BehaviourIsActiveAndEnabledOnlyInAnActiveHierar
     }
     EXPECT_EQ(Raised([] { Behaviour_get_enabled(nullptr); }), "NullReferenceException: ");
 }
+
+namespace
+{
+class TextureBindingsTest : public InternalCallBindingsTest
+{
+protected:
+    TextureBindingsTest() { m_TextureClasses = TextureClasses::Engine; }
+};
+
+TEST_F(TextureBindingsTest, TexturesLoadImagesAndGuardTheirPixels)
+{
+    ScriptingObjectPtr wrapper = NewHandle();
+    Texture2D_Internal_Create(wrapper, 4, 4, std::int32_t(TextureFormat::ARGB32), 0, 0, 0);
+    auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(texture, nullptr);
+
+    // 2x1 RGB: red, then blue.
+    PngFixture fixture{2, 1, 8, 2, false, {255, 0, 0, 0, 0, 255}, {}, {}};
+    const std::vector<std::uint8_t> png = WritePngFile(fixture);
+    EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 0), 1);
+    EXPECT_EQ(texture->GetDataWidth(), 2);
+    ColorRGBAf colour;
+    // Normalised coordinates: a quarter across lies halfway between the two.
+    Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0.25f, 0.0f, &colour);
+    EXPECT_FLOAT_EQ(colour.r, 0.5f);
+    EXPECT_FLOAT_EQ(colour.b, 0.5f);
+    ColorRGBAf green(0, 1, 0, 1);
+    Texture2D_INTERNAL_CALL_SetPixel(wrapper, 1, 0, &green);
+    Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0.5f, 0.0f, &colour);
+    EXPECT_EQ(colour.g, 1.0f);
+
+    const std::uint8_t junk[] = {0x89, 1, 2};
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(junk, sizeof(junk)), 0), 0);
+    }
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+
+    // Loading does not test readability; the pixel calls do.
+    EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 1), 1);
+    texture->SetName("loaded");
+    const std::string message = "OrvanException: Texture 'loaded' is not readable, the texture memory can not be "
+                                "accessed from scripts. You can make the texture readable in the Texture Import "
+                                "Settings.";
+    EXPECT_EQ(Raised([&] { Texture2D_INTERNAL_CALL_SetPixel(wrapper, 0, 0, &green); }), message);
+    EXPECT_EQ(Raised([&] { Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0, 0, &colour); }), message);
+}
+
+TEST_F(TextureBindingsTest, LoadingIntoADXTTextureCompresses)
+{
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().supportsTextureFormat[ToInt(TextureFormat::DXT5)] = true;
+    PngFixture fixture{4, 4, 8, 0, false, std::vector<std::uint8_t>(16, 77), {}, {}};
+    const std::vector<std::uint8_t> png = WritePngFile(fixture);
+    for (TextureFormat format : {TextureFormat::DXT5, TextureFormat::RGBA32})
+    {
+        ScriptingObjectPtr wrapper = NewHandle();
+        Texture2D_Internal_Create(wrapper, 4, 4, std::int32_t(format), 0, 0, 0);
+        auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(wrapper));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 0), 1);
+        EXPECT_EQ(texture->GetTextureFormat(),
+                  format == TextureFormat::DXT5 ? TextureFormat::DXT5 : TextureFormat::ARGB32);
+    }
+    GetGraphicsCaps() = saved;
+}
+} // namespace
