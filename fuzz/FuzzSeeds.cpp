@@ -39,6 +39,7 @@
 #include "Runtime/Core/Utilities/Version.h"
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -638,7 +639,10 @@ void TextureObjectSeeds()
         save(texture, seed.name, seed.options);
     }
 
-    // Byte 0 bits 6-7: cube map, array, volume.
+    // Byte 0 bits 6-7: cube map, array, volume (on a device that has them).
+    GetGraphicsCaps().has2DArrayTexture = true;
+    GetGraphicsCaps().has3DTexture = true;
+    GetGraphicsCaps().maxTextureArraySlices = 256;
     Cubemap* cube = Make<Cubemap>();
     if (!cube->InitTexture(8, 8, TextureFormat::RGBA32, kTextureCreateMipChain, 1, -1, nullptr))
         Fail("cannot make the cube map seed");

@@ -158,6 +158,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CreateEventManager();
     StartObjectModelClasses();
     FinishObjectModelClasses();
+    GetGraphicsCaps().has2DArrayTexture = true;
+    GetGraphicsCaps().has3DTexture = true;
+    GetGraphicsCaps().maxTextureArraySlices = 256;
     s_Device = new ReadingDevice();
     SetGfxDevice(s_Device);
     TextureIdMap::Initialize();
