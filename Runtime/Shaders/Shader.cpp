@@ -133,6 +133,13 @@ void Shader::OnLoadedInBackground()
     m_NeedsRebuild = true;
 }
 
+bool Shader::StoreScriptText(const char* text, std::size_t length)
+{
+    TextAsset::StoreScriptText(text, length);
+    m_NeedsRebuild = true;
+    return true;
+}
+
 bool Shader::SetScriptText(const char* text, std::size_t length)
 {
     return SetScriptAndRebuild(std::string(text != nullptr ? text : "", text != nullptr ? length : 0));

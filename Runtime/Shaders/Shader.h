@@ -32,6 +32,9 @@ public:
     void CleanupBeforeDestroy() override;
     void FinishLoad(AwakeFromLoadMode mode) override;
     const char* GetName() const override { return m_ParsedName.c_str(); }
+    // A new source is built at the next EnsureParsed.
+    bool StoreScriptText(const char* text, std::size_t length) override;
+    using TextAsset::StoreScriptText;
     // The source changes: the shader rebuilds at once.
     bool SetScriptText(const char* text, std::size_t length) override;
     const std::string& GetDefinedName() const override { return m_ParsedName; }
@@ -68,6 +71,7 @@ public:
     const dynamic_array<std::uint8_t>& GetCompressedSubProgramBlob() const { return m_CompressedBlob; }
     std::uint32_t GetDecompressedSize() const { return m_DecompressedSize; }
     std::size_t GetSubProgramBlobSize() const { return m_SubProgramBlob.size(); }
+    const std::uint8_t* GetSubProgramBlobBegin() const { return m_SubProgramBlob.data(); }
 
     // Null is queued as id 0.
     static void QueueResetToDefault(Shader* shader);
