@@ -25,22 +25,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string s_Console;
-bool CollectConsole(int, const char* format, va_list args)
-{
-    char buffer[512];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console += buffer;
-    return true;
-}
-
 // A pass with a vertex and a fragment program whose code is given.
 std::string PassSource(const std::string& inside, const char* vertex = "v")
 {
@@ -71,15 +61,13 @@ protected:
         InstallShaderAssetHooks();
         SetGfxDevice(&m_Device);
         m_SavedCaps = GetGraphicsCaps();
-        s_Console.clear();
-        m_PreviousHook = GetConsoleHook();
-        SetConsoleHook(&CollectConsole);
+        m_Console = std::make_unique<ConsoleCollector>();
         m_Mapper = ProduceObject<ScriptMapper>();
         SetGlobalManager(ManagerContext::kScriptMapper, m_Mapper);
         s_BuiltinError = NewShader(kMagenta);
         SetBuiltinShaderFinder(&FindTestBuiltin);
         ASSERT_NE(nullptr, GetErrorShaderAsset());
-        s_Console.clear();
+        m_Console->text.clear();
     }
     void TearDown() override
     {
@@ -88,7 +76,7 @@ protected:
         StopObjectModel();
         Shader::UnloadDefaultShader();
         SetBuiltinShaderFinder(nullptr);
-        SetConsoleHook(m_PreviousHook);
+        m_Console.reset();
         GetGraphicsCaps() = m_SavedCaps;
         SetGfxDevice(nullptr);
     }
@@ -117,7 +105,7 @@ protected:
 
     ProgramRecordingDevice m_Device;
     GraphicsCaps m_SavedCaps;
-    ConsoleHook m_PreviousHook = nullptr;
+    std::unique_ptr<ConsoleCollector> m_Console;
     ScriptMapper* m_Mapper = nullptr;
     dynamic_array<std::int32_t> m_Dependencies{kMemTempAlloc};
     ScopedLogCapture m_Log;
@@ -224,19 +212,19 @@ TEST_F(ShaderAssetTest, AShaderThatDoesNotBuildTakesTheErrorShader)
     Shader* good = NewShader(ShaderSource("Good", "SubShader { " + PassSource("") + " }"));
     EXPECT_TRUE(good->IsSupported());
     EXPECT_EQ("Good", good->GetParsedName());
-    EXPECT_EQ("", s_Console);
+    EXPECT_EQ("", m_Console->text);
 
     Shader* broken = NewShader("Shader \"Broken\" { SubShader { Pass { ");
     EXPECT_FALSE(broken->IsSupported());
     EXPECT_EQ(Shader::GetDefaultRuntimeShader(), broken->GetRuntimeShader());
-    EXPECT_EQ("WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", s_Console);
+    EXPECT_EQ("WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", m_Console->text);
 
-    s_Console.clear();
+    m_Console->text.clear();
     // No subshader the device can run.
     Shader* partial =
         NewShader(ShaderSource("Partial", "SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } } }"));
     EXPECT_FALSE(partial->IsSupported());
-    EXPECT_NE(std::string::npos, s_Console.find("WARNING: Shader Unsupported: 'Partial' - Setting to default shader.\n"));
+    EXPECT_NE(std::string::npos, m_Console->text.find("WARNING: Shader Unsupported: 'Partial' - Setting to default shader.\n"));
 
     // A good source brings it back.
     EXPECT_TRUE(broken->SetScriptAndRebuild(ShaderSource("Fixed", "SubShader { " + PassSource("") + " }")));

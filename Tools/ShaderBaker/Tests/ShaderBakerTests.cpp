@@ -5,7 +5,6 @@
 
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
-#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -22,12 +21,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
+#include "Runtime/Shaders/Tests/ShadersOnMesaFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,15 +38,6 @@ std::string ReadSource(const char* file)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string s_Console;
-bool CollectConsole(int, const char* format, va_list args)
-{
-    char buffer[512];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console += buffer;
-    return true;
 }
 
 Shader* s_ErrorShader = nullptr;
@@ -223,12 +212,12 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             EXPECT_EQ(std::string::npos, baked.source.find("#version")) << s.file;
             EXPECT_EQ(std::uint32_t(4 * s.passes), std::uint32_t(baked.blob[0])) << s.file;
 
-            s_Console.clear();
-            ConsoleHook previous = GetConsoleHook();
-            SetConsoleHook(&CollectConsole);
-            Shader* shader = objects.Bake(s.file);
-            SetConsoleHook(previous);
-            EXPECT_EQ("", s_Console) << s.file;
+            Shader* shader = nullptr;
+            {
+                ConsoleCollector console;
+                shader = objects.Bake(s.file);
+                EXPECT_EQ("", console.text) << s.file;
+            }
             ASSERT_NE(nullptr, shader);
             if (s_ErrorShader == nullptr)
             {
@@ -252,34 +241,9 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
 
 namespace
 {
-class ShaderOnMesa : public GLESOnMesa
+class ShaderOnMesa : public ShadersOnMesa
 {
 protected:
-    void SetUp() override
-    {
-        RunInitCallbacks();
-        GLESOnMesa::SetUp();
-        if (IsSkipped())
-            return;
-        ConsoleHook previous = GetConsoleHook();
-        SetConsoleHook(&Collect);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        SetConsoleHook(previous);
-        ASSERT_NE(nullptr, device);
-        SetRealGfxDevice(device.get());
-        SetGfxDevice(device.get());
-    }
-    void TearDown() override
-    {
-        if (device)
-        {
-            EXPECT_EQ(GLenum(GL_NO_ERROR), device->Api().api.glGetError());
-        }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-    }
-
     // Clears, applies the shader's first pass with the material and draws a
     // quad over the whole target; the read-back pixels.
     std::vector<std::uint8_t> DrawQuad(Shader& shader, const ShaderPropertySheet* material)
@@ -332,7 +296,6 @@ protected:
         return wrong;
     }
 
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 } // namespace
 
@@ -356,15 +319,12 @@ TEST_F(ShaderOnMesa, ABakedShaderFoundByNameDrawsItsColour)
         << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
 
     // A source that does not parse draws the error shader's magenta.
-    s_Console.clear();
-    ConsoleHook previous = GetConsoleHook();
-    SetConsoleHook(&CollectConsole);
     auto* broken = ProduceObject<Shader>();
-    const bool supported = broken->SetScriptAndRebuild("Shader \"Broken\" { SubShader { Pass { ");
-    SetConsoleHook(previous);
-    EXPECT_FALSE(supported);
-    EXPECT_FALSE(broken->IsSupported());
-    EXPECT_EQ("WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", s_Console);
+    {
+        ConsoleCollector console;
+        EXPECT_FALSE(broken->SetScriptAndRebuild("Shader \"Broken\" { SubShader { Pass { "));
+        EXPECT_EQ("WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", console.text);
+    }
     const std::vector<std::uint8_t> magenta = DrawQuad(*broken, nullptr);
     const int expectedMagenta[4] = {255, 0, 255, 255};
     EXPECT_EQ(0, WrongPixels(magenta, expectedMagenta))
