@@ -64,6 +64,8 @@
 #include "Tests/Support/ImageFixtures.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Runtime/Shaders/Shader.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
 #include <sys/stat.h>
@@ -756,6 +758,38 @@ void MeshSeeds()
     DestroyObjectHighLevel(mesh);
 }
 
+// Shaders the baker made from the demo sources, as stored objects.
+void ShaderAssetSeeds()
+{
+    for (const char* file : {"Internal-ErrorShader.shader", "Unlit-Color.shader", "Sprites-Default.shader"})
+    {
+        const Bytes text = ReadFile(std::string(ORVAN_SHADER_SOURCES) + "/" + file);
+        BakedShader baked;
+        std::string error;
+        if (!BakeShaderSource(std::string(text.begin(), text.end()), baked, &error))
+        {
+            Fail(std::string("cannot bake ") + file + ": " + error);
+            continue;
+        }
+        Shader* shader = Make<Shader>();
+        shader->Reset();
+        StoreBakedShader(baked, *shader);
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            shader->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const std::string folder = s_Out + "/shaderasset";
+        mkdir(folder.c_str(), 0755);
+        if (!WriteBytes(folder + "/" + file, Bytes(data.begin(), data.end())))
+            Fail(folder + "/" + file + ": cannot write");
+        DestroyObjectHighLevel(shader);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -784,6 +818,7 @@ int main(int argc, char** argv)
     TextureObjectSeeds();
     ImageDecodeSeeds();
     MeshSeeds();
+    ShaderAssetSeeds();
     AudioSeeds();
     MixerLayoutSeeds();
     MediaSeeds();
