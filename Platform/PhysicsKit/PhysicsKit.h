@@ -595,6 +595,118 @@ protected:
     ~InputStream() = default;
 };
 
+// ---- Collision meshes
+
+enum MeshFlag : std::uint32_t
+{
+    kMeshFlipNormals = 1,
+    kMesh16BitIndices = 2,
+};
+
+struct TriangleMeshDesc
+{
+    const void* points = nullptr;
+    std::uint32_t pointCount = 0;
+    std::uint32_t pointStride = 12;
+    const void* triangles = nullptr;
+    std::uint32_t triangleCount = 0;
+    std::uint32_t triangleStride = 12;
+    std::uint32_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+enum ConvexFlag : std::uint32_t
+{
+    kConvexComputeHull = 4,
+};
+
+struct ConvexMeshDesc
+{
+    const void* points = nullptr;
+    std::uint32_t pointCount = 0;
+    std::uint32_t pointStride = 12;
+    std::uint32_t flags = 0;
+    std::uint32_t vertexLimit = 256;
+};
+
+struct CookingParams
+{
+    std::uint32_t targetPlatform = 0;
+};
+
+// The mesh data both mesh kinds keep: vertices, triangles (three indices
+// each, outward winding) and the index of the source triangle of each.
+class CollisionMeshData
+{
+public:
+    std::uint32_t getNbVertices() const { return static_cast<std::uint32_t>(m_Vertices.size()); }
+    const Vec3* getVertices() const { return m_Vertices.data(); }
+    std::uint32_t getNbTriangles() const { return static_cast<std::uint32_t>(m_Indices.size() / 3); }
+    const std::uint32_t* getTriangles() const { return m_Indices.data(); }
+    const std::uint32_t* getTrianglesRemap() const { return m_Remap.data(); }
+    bool has16BitIndices() const { return m_16Bit; }
+
+protected:
+    friend class Physics;
+    friend class Cooking;
+    std::vector<Vec3> m_Vertices;
+    std::vector<std::uint32_t> m_Indices;
+    std::vector<std::uint32_t> m_Remap;
+    bool m_16Bit = false;
+};
+
+class TriangleMesh final : public CollisionMeshData
+{
+public:
+    void release();
+
+private:
+    friend class Physics;
+    explicit TriangleMesh(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
+};
+
+// A convex hull of at most 256 vertices, triangulated for queries.
+class ConvexMesh final : public CollisionMeshData
+{
+public:
+    static constexpr std::uint32_t kMaxVertices = 256;
+    void release();
+
+private:
+    friend class Physics;
+    explicit ConvexMesh(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
+};
+
+// Writes meshes in the kit's cooked form: magic, version, kind, flags,
+// vertices, triangles, source-triangle indices. Readers refuse any other
+// magic, version, kind or count that the bytes cannot hold.
+class Cooking
+{
+public:
+    static constexpr std::uint32_t kMagic = 0x4D43564Fu; // "OVCM"
+    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kKindTriangles = 1;
+    static constexpr std::uint32_t kKindConvex = 2;
+
+    explicit Cooking(const CookingParams& params) : m_Params(params) {}
+    void release();
+    const CookingParams& getParams() const { return m_Params; }
+    void setParams(const CookingParams& params) { m_Params = params; }
+    // Drops degenerate triangles (two equal corners); fails for indices
+    // past the points or an empty result.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+    // Fails when the hull is flat or needs more vertices than the limit
+    // (at most 256).
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+
+private:
+    CookingParams m_Params;
+};
+
+Cooking* CreateCooking(const CookingParams& params);
+
 class Foundation;
 
 class Physics
@@ -610,9 +722,16 @@ public:
     std::size_t getNbMaterials() const { return m_Materials.size(); }
     Material* getMaterial(std::size_t index) const { return m_Materials[index].get(); }
     const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+    // Null when the stream does not hold a cooked mesh of that kind.
+    TriangleMesh* createTriangleMesh(InputStream& stream);
+    ConvexMesh* createConvexMesh(InputStream& stream);
+    std::size_t getNbTriangleMeshes() const { return m_TriangleMeshes.size(); }
+    std::size_t getNbConvexMeshes() const { return m_ConvexMeshes.size(); }
 
 private:
     friend class Backend;
+    friend class TriangleMesh;
+    friend class ConvexMesh;
     friend class Material;
     friend class RigidActor;
     friend class Scene;
@@ -622,6 +741,8 @@ private:
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<std::unique_ptr<RigidActor>> m_Actors;
+    std::vector<std::unique_ptr<TriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<ConvexMesh>> m_ConvexMeshes;
 };
 
 // What the engine gives the kit for its memory and its error reports.

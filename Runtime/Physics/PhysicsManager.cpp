@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshes.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -67,6 +68,7 @@ struct PhysicsState
     bool extensions = false;
     PhysicsKit::Material* defaultMaterial = nullptr;
     PhysicsKit::Material* frictionless = nullptr;
+    PhysicsKit::Cooking* cooking = nullptr;
 };
 
 // Runs the kit's tasks as jobs of the engine's queue (at once without one).
@@ -163,6 +165,13 @@ PhysicsKit::Scene* GetPhysicsScene()
     return s_State.scene;
 }
 
+PhysicsKit::Cooking* GetPhysicsCooking()
+{
+    if (s_State.cooking == nullptr && s_State.physics != nullptr)
+        s_State.cooking = PhysicsKit::CreateCooking(PhysicsKit::CookingParams{});
+    return s_State.cooking;
+}
+
 PhysicsManager* GetPhysicsManagerPtr()
 {
     return static_cast<PhysicsManager*>(GetGlobalManagerPointer(ManagerContext::kPhysicsManager));
@@ -250,6 +259,9 @@ void CleanupPhysics()
     ReleasePhysXRaycast();
     SetPlayerLoopSlots(false);
     s_LoopHooks = PhysicsLoopHooks{};
+    if (s_State.cooking != nullptr)
+        s_State.cooking->release();
+    s_State.cooking = nullptr;
     if (s_State.physics != nullptr)
     {
         ReleasePhysicsScene();
