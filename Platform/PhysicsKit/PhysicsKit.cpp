@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -73,12 +74,87 @@ void KitAlignedFree(void* pointer)
 Backend s_BulletBackend;
 Backend* s_Backend = &s_BulletBackend;
 
+// Which triangle of a mesh a ray hit, and where on it.
+struct RayFace
+{
+    int faceIndex = -1;
+    float u = 0.0f, v = 0.0f;
+};
+
+// Meshes: the nearest triangle facing the ray (either side for convex
+// hulls, whose inside answers distance 0).
+bool RayMesh(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n, RayFace* face)
+{
+    const CollisionMeshData* mesh = g.mesh;
+    if (mesh == nullptr)
+        return false;
+    const bool convex = g.type == kGeometryConvexMesh;
+    const Vec3* vertices = mesh->getVertices();
+    const std::uint32_t* corners = mesh->getTriangles();
+    bool inside = convex;
+    float best = std::numeric_limits<float>::infinity();
+    std::uint32_t bestTriangle = 0;
+    float bestU = 0.0f, bestV = 0.0f;
+    for (std::uint32_t tri = 0; tri < mesh->getNbTriangles(); ++tri)
+    {
+        const Vec3& a = vertices[corners[3 * tri]];
+        const Vec3 e1 = Sub(vertices[corners[3 * tri + 1]], a);
+        const Vec3 e2 = Sub(vertices[corners[3 * tri + 2]], a);
+        if (convex && Dot(Cross(e1, e2), Sub(o, a)) > 0.0f)
+            inside = false;
+        const Vec3 p = Cross(d, e2);
+        const float det = Dot(e1, p);
+        // Front faces only: the ray runs against the winding's normal.
+        if (det <= 1e-12f)
+            continue;
+        const float inverse = 1.0f / det;
+        const Vec3 s = Sub(o, a);
+        const float u = Dot(s, p) * inverse;
+        if (u < 0.0f || u > 1.0f)
+            continue;
+        const Vec3 q = Cross(s, e1);
+        const float v = Dot(d, q) * inverse;
+        if (v < 0.0f || u + v > 1.0f)
+            continue;
+        const float hit = Dot(e2, q) * inverse;
+        if (hit < 0.0f || hit > maxDistance || hit >= best)
+            continue;
+        best = hit;
+        bestTriangle = tri;
+        bestU = u;
+        bestV = v;
+    }
+    if (inside && mesh->getNbTriangles() > 0)
+    {
+        t = 0.0f;
+        n = Scale(d, -1.0f);
+        return true;
+    }
+    if (!(best <= maxDistance))
+        return false;
+    t = best;
+    const Vec3& a = vertices[corners[3 * bestTriangle]];
+    const Vec3 normal = Cross(Sub(vertices[corners[3 * bestTriangle + 1]], a), Sub(vertices[corners[3 * bestTriangle + 2]], a));
+    const float length = std::sqrt(Dot(normal, normal));
+    n = length > 0.0f ? Scale(normal, 1.0f / length) : Scale(d, -1.0f);
+    if (face != nullptr)
+    {
+        face->faceIndex = static_cast<int>(mesh->getTrianglesRemap()[bestTriangle]);
+        face->u = bestU;
+        face->v = bestV;
+    }
+    return true;
+}
+
 // Local-space ray test against a geometry; the entry distance and normal,
 // or false. A ray starting inside reports distance 0.
-bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n)
+bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n,
+                 RayFace* face = nullptr)
 {
     switch (g.type)
     {
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh: return RayMesh(g, o, d, maxDistance, t, n, face);
     case kGeometryBox:
     {
         float tNear = 0.0f, tFar = maxDistance;
@@ -367,6 +443,16 @@ void Shape::Rebuild()
     {
     case kGeometrySphere: shape = std::make_unique<btSphereShape>(g.radius); break;
     case kGeometryCapsule: shape = std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight); break;
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh:
+        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
+        {
+            // The hull of the points gives the mesh's broad-phase box.
+            shape = std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
+                                                        static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
+            break;
+        }
+        [[fallthrough]];
     default: shape = std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z)); break;
     }
     shape->setMargin(0.0f);
@@ -419,6 +505,22 @@ Pose Shape::getGlobalPose() const
 
 Bounds Shape::ComputeWorldBounds(const Geometry& g, const Pose& pose, float inflation)
 {
+    if ((g.type == kGeometryTriangleMesh || g.type == kGeometryConvexMesh) && g.mesh != nullptr &&
+        g.mesh->getNbVertices() > 0)
+    {
+        Vec3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+        Vec3 high = Scale(low, -1.0f);
+        for (std::uint32_t i = 0; i < g.mesh->getNbVertices(); ++i)
+        {
+            const Vec3 p = Add(pose.p, Rotate(pose.q, g.mesh->getVertices()[i]));
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        const Vec3 centre = Scale(Add(low, high), 0.5f);
+        const Vec3 half = Scale(Sub(high, low), 0.5f * inflation);
+        return {Sub(centre, half), Add(centre, half)};
+    }
     Vec3 half;
     if (g.type == kGeometrySphere)
         half = {g.radius, g.radius, g.radius};
@@ -755,6 +857,13 @@ std::unique_ptr<btCollisionShape> SimulationShape(const Geometry& g)
     {
     case kGeometrySphere: return std::make_unique<btSphereShape>(g.radius);
     case kGeometryCapsule: return std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh:
+        // Triangle meshes collide as their hull here.
+        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
+            return std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
+                                                       static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
+        [[fallthrough]];
     default: return std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z));
     }
 }
@@ -1262,9 +1371,13 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
         const Vec3 localDirection = Rotate(inverse, direction);
         float t;
         Vec3 n;
-        if (!RayGeometry(shape->getGeometry(), localOrigin, localDirection, length, t, n))
+        RayFace face;
+        if (!RayGeometry(shape->getGeometry(), localOrigin, localDirection, length, t, n, &face))
             return false;
         RaycastHit hit;
+        hit.faceIndex = face.faceIndex;
+        hit.u = face.u;
+        hit.v = face.v;
         hit.shape = shape;
         hit.actor = shape->getActor();
         hit.distance = t;

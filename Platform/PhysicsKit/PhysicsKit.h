@@ -57,13 +57,17 @@ enum GeometryType : int
     kGeometryHeightField = 6,
 };
 
-// Box: half extents; sphere: radius; capsule: radius and half height along x.
+class CollisionMeshData;
+
+// Box: half extents; sphere: radius; capsule: radius and half height along
+// x; triangle and convex meshes: the kit mesh (kept alive by the caller).
 struct Geometry
 {
     GeometryType type = kGeometryBox;
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};
     float radius = 0.5f;
     float halfHeight = 0.0f;
+    const CollisionMeshData* mesh = nullptr;
 };
 
 enum ShapeFlag : std::uint8_t

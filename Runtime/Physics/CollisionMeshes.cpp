@@ -1,6 +1,7 @@
 #include "Runtime/Physics/CollisionMeshes.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/IndexStrip.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -11,8 +12,6 @@
 #include "Runtime/Player/WeldVertices.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -25,16 +24,6 @@ void LogMeshError(const std::string& message, Mesh& mesh)
     ReportLogEntry(text.c_str(), 0, "Runtime/Physics/CollisionMeshes.cpp", 0, kLogError, mesh.GetInstanceID());
 }
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
 } // namespace
 
 const char* GetMeshTopologyName(int topology)
@@ -87,7 +76,7 @@ bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dyn
         if (!IsFinite(vertices[i]))
         {
             const Vector3f& v = vertices[i];
-            LogMeshError(Printf("Failed extracting collision mesh because vertex at index %i contains a non-finite "
+            LogMeshError(Format("Failed extracting collision mesh because vertex at index %i contains a non-finite "
                                 "value (%f, %f, %f).",
                                 static_cast<int>(i), v.x, v.y, v.z),
                          mesh);
@@ -103,7 +92,7 @@ bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dyn
         if (data == nullptr || submesh.indexCount == 0 ||
             submesh.firstByte / 2 + std::size_t(submesh.indexCount) > indexBufferCount)
         {
-            LogMeshError(Printf("Failed getting triangles. Submesh %u has no indices.", s), mesh);
+            LogMeshError(Format("Failed getting triangles. Submesh %u has no indices.", s), mesh);
             return false;
         }
         const std::size_t start = indices.size();
@@ -118,7 +107,7 @@ bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dyn
         else
         {
             std::string message =
-                Printf("Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". Please "
+                Format("Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". Please "
                        "use either \"%s\" or \"%s\".",
                        s, GetMeshTopologyName(submesh.topology), "TriangleStrip", "Triangles");
             if (submesh.topology == kPrimitiveQuads)
@@ -131,7 +120,7 @@ bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dyn
         for (std::size_t i = start; i < indices.size(); ++i)
             if (indices[i] >= vertexCount)
             {
-                LogMeshError(Printf("Failed getting triangles. Submesh %u has index %u past the %u vertices.", s,
+                LogMeshError(Format("Failed getting triangles. Submesh %u has index %u past the %u vertices.", s,
                                     static_cast<unsigned>(indices[i]), static_cast<unsigned>(vertexCount)),
                              mesh);
                 return false;

@@ -338,9 +338,13 @@ TEST_F(SimulationTest, InterpolationCases)
         EXPECT_NEAR(PositionOf(gameObject).x, c.expectedX, 1e-4f);
         const Quaternionf after = gameObject.QueryTransform()->GetRotation();
         if (c.mode == 2 && c.spin.y == 0.0f)
+        {
             EXPECT_NEAR(std::fabs(Dot(before, after)), 1.0f, 1e-6f) << "no spin keeps the rotation";
+        }
         if (c.spin.y != 0.0f)
+        {
             EXPECT_NEAR(after.y, std::sin(0.01f), 1e-4f);
+        }
         DestroyGameObject(gameObject);
     }
 }
