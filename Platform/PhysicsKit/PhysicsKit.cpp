@@ -773,7 +773,8 @@ Scene::Scene(Physics& physics, const SceneDesc& desc)
 
 Scene::~Scene()
 {
-    fetchResults(true);
+    // A step still running on a worker finishes before its world goes.
+    checkResults(true);
     while (!m_Actors.empty())
         removeActor(*m_Actors.back());
 }
@@ -906,20 +907,28 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             internal.children.clear();
             internal.childShapes.clear();
             const Pose toCentre = Inverse(centre);
+            bool centred = true;
             for (const auto& shape : actor->m_Shapes)
             {
                 if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
                     continue;
+                const Pose childPose = Compose(toCentre, shape->getLocalPose());
+                centred = SameVec(childPose.p, Vec3{}) && childPose.q.x == 0.0f && childPose.q.y == 0.0f &&
+                          childPose.q.z == 0.0f;
                 internal.children.push_back(SimulationShape(shape->getGeometry()));
                 internal.childShapes.push_back(shape.get());
-                internal.compound->addChildShape(ToBullet(Compose(toCentre, shape->getLocalPose())),
-                                                 internal.children.back().get());
+                internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }
             internal.centreOfMass = centre.p;
             actor->m_SimulationDirty = false;
             if (!internal.children.empty())
             {
-                btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, internal.compound.get());
+                // A lone shape at the centre of mass collides as itself:
+                // Bullet's compound pairs cost several times more.
+                btCollisionShape* bodyShape = internal.children.size() == 1 && centred
+                                                  ? internal.children.front().get()
+                                                  : static_cast<btCollisionShape*>(internal.compound.get());
+                btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, bodyShape);
                 internal.body = std::make_unique<btRigidBody>(info);
                 internal.body->setUserPointer(actor);
             }
