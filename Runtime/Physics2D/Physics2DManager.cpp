@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -94,7 +95,7 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     const Collider2D* b = ColliderOf(fixtureB);
     if (a == nullptr || b == nullptr || !a->IsEnabled() || !b->IsEnabled())
         return false;
-    if (GetPhysics2DSettings().GetIgnoreLayerCollision(a->facts.layer, b->facts.layer))
+    if (GetPhysics2DSettings().GetIgnoreLayerCollision(a->GetLayer(), b->GetLayer()))
         return false;
     return s_Manager == nullptr || !s_Manager->IsCollisionIgnored(a, b);
 }
@@ -117,8 +118,8 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     const bool recheck = record.state == kContactRecheck;
     const bool enterReported = record.enterReported;
     record = ContactRecord2D();
-    record.rigidbodyA = a->GetAttachedRigidbody();
-    record.rigidbodyB = b->GetAttachedRigidbody();
+    record.rigidbodyA = a->GetAttachedRigidbody(false);
+    record.rigidbodyB = b->GetAttachedRigidbody(false);
     record.colliderA = a;
     record.colliderB = b;
     record.touchCount = 1;
@@ -151,7 +152,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     for (int i = 0; i < record.pointCount && i < 2; ++i)
         record.points[i] = Vector2f{world.points[i].x, world.points[i].y};
     auto velocityAt = [](const Collider2D* collider, const b2Vec2& p) {
-        const b2Body* body = collider->GetBody();
+        const b2Body* body = collider->GetAttachedBody();
         const b2Vec2 v = body->GetLinearVelocity();
         const float w = body->GetAngularVelocity();
         const b2Vec2 c = body->GetWorldCenter();
@@ -174,7 +175,7 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     ContactRecord2D& record = found->second;
     if (--record.touchCount > 0)
         return;
-    if (record.colliderA->IsActiveAndEnabled() && record.colliderB->IsActiveAndEnabled())
+    if (record.colliderA->IsAddedToManager() && record.colliderB->IsAddedToManager())
     {
         if (record.state != kContactNone && record.state != kContactRecheck)
             record.state = record.enterReported ? kContactExit : kContactEnterExit;
@@ -310,7 +311,7 @@ void CollisionListener2D::ReportContacts()
             if (stop())
                 return false;
             const bool sameObject =
-                rigidbody != nullptr && rigidbody->facts.gameObjectID == collider->facts.gameObjectID;
+                rigidbody != nullptr && rigidbody->GetGameObjectPtr() == collider->GetGameObjectPtr();
             if (!sameObject && s_MessageSink)
                 s_MessageSink(Physics2DMessage{name, nullptr, collider, other, trigger ? nullptr : &m_Messages[i]});
             return !stop();
@@ -330,7 +331,7 @@ Physics2DManager::~Physics2DManager() = default;
 void Physics2DManager::AddRigidbody(Rigidbody2D& rigidbody)
 {
     RemoveRigidbody(rigidbody);
-    m_Buckets[std::min(rigidbody.facts.depth, kDepthBuckets - 1)].push_back(&rigidbody);
+    m_Buckets[std::min(rigidbody.GetDepth(), kDepthBuckets - 1)].push_back(&rigidbody);
     m_BodiesDirty = true;
 }
 
@@ -414,11 +415,16 @@ void Physics2DManager::WriteBackPose(Rigidbody2D& rigidbody)
         angle = body->GetAngle();
     }
     Rigidbody2DInterpolation& record = rigidbody.interpolation;
-    const Vector3f newPosition{position.x, position.y, rigidbody.facts.position.z};
-    const Quaternionf newRotation = ReplaceTwistAboutZ(rigidbody.facts.rotation, angle);
+    Transform* transform = rigidbody.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    Vector3f oldPosition;
+    Quaternionf oldRotation;
+    transform->GetPositionAndRotation(oldPosition, oldRotation);
+    const Vector3f newPosition{position.x, position.y, oldPosition.z};
+    const Quaternionf newRotation = ReplaceTwistAboutZ(oldRotation, angle);
     record.writingTransform = true;
-    rigidbody.facts.position = newPosition;
-    rigidbody.facts.rotation = newRotation;
+    transform->SetPositionAndRotationWithoutNotification(newPosition, newRotation);
     record.currentPosition = record.writtenPosition = newPosition;
     record.currentRotation = record.writtenRotation = newRotation;
     record.writingTransform = false;
@@ -459,10 +465,12 @@ void Physics2DManager::Interpolate()
                 rotation = Quaternionf{0.0f, 0.0f, std::sin(half), std::cos(half)} * record.currentRotation;
             }
         }
+        Transform* transform = rigidbody->GetTransformPtr();
+        if (transform == nullptr)
+            continue;
         record.writingTransform = true;
-        position.z = rigidbody->facts.position.z;
-        rigidbody->facts.position = position;
-        rigidbody->facts.rotation = rotation;
+        position.z = transform->GetPosition().z;
+        transform->SetPositionAndRotationWithoutNotification(position, rotation);
         record.writtenPosition = position;
         record.writtenRotation = rotation;
         record.writingTransform = false;

@@ -77,6 +77,7 @@ public:
     void RemoveRigidbodyContacts(const Rigidbody2D& rigidbody);
     // A contact kept disabled at every pre-solve until it ends.
     void SetDisabledUntilEnd(b2Contact* contact);
+    bool IsDisabledUntilEnd(b2Contact* contact) const { return m_DisabledUntilEnd.count(contact) != 0; }
     const ContactRecord2D* FindRecord(const Collider2D* a, const Collider2D* b) const;
     std::size_t GetRecordCount() const { return m_Table.size(); }
     void Clear();
