@@ -58,8 +58,8 @@ struct Physics2DMessage
     Collider2D* otherCollider;
     const ContactRecord2D* record;
 };
-// Where the step's messages go; the game object's components receive them
-// once the components are registered.
+// Where the step's messages go; delivery to the receivers' scripts hooks in
+// here.
 using Physics2DMessageSink = std::function<void(const Physics2DMessage&)>;
 void SetPhysics2DMessageSink(Physics2DMessageSink sink);
 

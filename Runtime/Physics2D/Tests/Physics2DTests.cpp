@@ -627,6 +627,12 @@ TEST_F(Physics2DTest, ColliderOnTheGroundCarriesItsWorldPlacement)
     EXPECT_FALSE(box.OverlapPoint(Vector2f{3.0f, 1.6f}));
     holder.QueryTransform()->SetPosition(Vector3f{1.0f, 5.0f, 0.0f});
     EXPECT_TRUE(box.OverlapPoint(Vector2f{3.0f, 5.0f})) << "a moved parent rebuilds a ground collider";
+
+    // A rigid body added above takes the collider over.
+    auto& body = *static_cast<Rigidbody2D*>(AddComponentByName(holder, "Rigidbody2D"));
+    ASSERT_EQ(box.GetAttachedBody(), body.GetBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(false), &body);
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{3.0f, 5.0f}));
 }
 
 // A box collider and a rigid body as data of the given class version
