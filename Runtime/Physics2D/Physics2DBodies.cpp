@@ -28,9 +28,6 @@ namespace
 {
 constexpr float kMinMass = 0.0001f;
 constexpr float kMaxMass = 1000000.0f;
-// Effector2D: no effector class is built yet; the cache stays empty until
-// one registers under this id.
-constexpr int kEffector2DClassID = 248;
 
 Physics2DManager* Manager()
 {
@@ -404,6 +401,12 @@ void Collider2D::SetDensity(float density)
     Recreate(true, nullptr);
 }
 
+void Collider2D::SetUsedByEffector(bool used)
+{
+    m_UsedByEffector = used;
+    RefilterFixtures();
+}
+
 void Collider2D::AddToManager()
 {
     if (m_Fixtures.empty())
@@ -441,7 +444,7 @@ void Collider2D::FinishLoad(AwakeFromLoadMode mode)
     }
     m_Effector = nullptr;
     if (gameObject != nullptr)
-        m_Effector = gameObject->QueryComponentByExactClassID(kEffector2DClassID);
+        m_Effector = static_cast<Effector2D*>(gameObject->QueryComponentByClassID(Effector2D::kClassID));
 }
 
 void Collider2D::CheckConsistency()
@@ -1179,15 +1182,15 @@ void OnCollider2DLayersChanged(Object* receiver, int, MessageData&)
 void OnCollider2DDidAddComponent(Object* receiver, int, MessageData& data)
 {
     auto* component = static_cast<Orvan::Component*>(data.GetPointer());
-    if (component != nullptr && component->IsDerivedFrom(kEffector2DClassID))
-        static_cast<Collider2D*>(receiver)->SetEffector(component);
+    if (component != nullptr && component->IsDerivedFrom(Effector2D::kClassID))
+        static_cast<Collider2D*>(receiver)->SetEffector(static_cast<Effector2D*>(component));
 }
 
 void OnCollider2DDidRemoveComponent(Object* receiver, int, MessageData& data)
 {
     auto* component = static_cast<Orvan::Component*>(data.GetPointer());
     auto* collider = static_cast<Collider2D*>(receiver);
-    if (component != nullptr && component->IsDerivedFrom(kEffector2DClassID) && collider->GetEffector() != nullptr)
+    if (component != nullptr && component->IsDerivedFrom(Effector2D::kClassID) && collider->GetEffector() != nullptr)
         collider->SetEffector(nullptr);
 }
 

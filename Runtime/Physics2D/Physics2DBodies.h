@@ -39,6 +39,26 @@ enum ContactState2D : std::int32_t
     kContactRecheck = 5,
 };
 
+class b2Contact;
+class Collider2D;
+class Effector2D;
+
+// What an effector learns of one contact of its collider.
+struct EffectorContact2D
+{
+    b2Body* ownBody = nullptr;
+    Collider2D* ownCollider = nullptr;
+    b2Fixture* ownFixture = nullptr;
+    std::int32_t ownChildIndex = 0;
+    b2Body* otherBody = nullptr;
+    Collider2D* otherCollider = nullptr;
+    b2Fixture* otherFixture = nullptr;
+    std::int32_t otherChildIndex = 0;
+    b2Contact* contact = nullptr;
+    // The own collider is the contact's fixture A.
+    bool isFixtureA = false;
+};
+
 class Collider2D : public Behaviour
 {
     ORVAN_OBJECT_CLASS(Collider2D, Behaviour, 53, "Collider2D", true)
@@ -92,8 +112,10 @@ public:
     bool IsEnabled() const { return GetEnabled(); }
     bool IsUsedByEffector() const { return m_UsedByEffector; }
     bool IsShapeInvalid() const { return m_ShapeInvalid; }
-    Orvan::Component* GetEffector() const { return m_Effector; }
-    void SetEffector(Orvan::Component* effector) { m_Effector = effector; }
+    Effector2D* GetEffector() const { return m_Effector; }
+    void SetEffector(Effector2D* effector) { m_Effector = effector; }
+    // The effector's rules then decide this collider's contacts.
+    void SetUsedByEffector(bool used);
     const std::vector<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
     // The game object's layer, 0 without one.
     int GetLayer() const;
@@ -124,7 +146,30 @@ private:
     std::vector<b2Fixture*> m_Fixtures;
     Matrix4x4f m_ColliderMatrix = Matrix4x4f::identity;
     Vector3f m_BodyScale{0.0f, 0.0f, 0.0f};
-    Orvan::Component* m_Effector = nullptr;
+    Effector2D* m_Effector = nullptr;
+};
+
+// The contract through which an effector sees its collider's contacts. No
+// effector kind is built in this module; one derives from this class and
+// registers under its class id.
+class Effector2D : public Behaviour
+{
+public:
+    static constexpr int kClassID = 248;
+
+    virtual bool TracksContacts() const = 0;
+    virtual void OnContactBegin(EffectorContact2D& contact) = 0;
+    virtual void OnContactPreSolve(EffectorContact2D& contact) = 0;
+    virtual bool IgnoresCollider(const Collider2D& collider) const = 0;
+
+    bool m_UseColliderMask = false;
+    // A bit per layer.
+    std::uint32_t m_ColliderMask = 0xFFFFFFFFu;
+    std::vector<EffectorContact2D> trackedContacts;
+
+protected:
+    explicit Effector2D(MemoryLabel label) : Behaviour(label) {}
+    ~Effector2D() override = default;
 };
 
 class BoxCollider2D final : public Collider2D

@@ -47,6 +47,44 @@ void DestroyWorld(ContactFilter2D& state)
     state.groundBody = nullptr;
 }
 
+// The effector of a collider that hands its contacts to one.
+Effector2D* EffectorOf(const Collider2D* collider)
+{
+    return collider != nullptr && collider->IsUsedByEffector() ? collider->GetEffector() : nullptr;
+}
+
+EffectorContact2D MakeEffectorContact(b2Contact* contact, bool ownIsA)
+{
+    b2Fixture* own = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
+    b2Fixture* other = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
+    const Collider2D* ownCollider = ColliderOf(own);
+    const Collider2D* otherCollider = ColliderOf(other);
+    EffectorContact2D record;
+    record.ownBody = ownCollider->GetAttachedBody();
+    record.ownCollider = const_cast<Collider2D*>(ownCollider);
+    record.ownFixture = own;
+    record.ownChildIndex = ownIsA ? contact->GetChildIndexA() : contact->GetChildIndexB();
+    record.otherBody = otherCollider->GetAttachedBody();
+    record.otherCollider = const_cast<Collider2D*>(otherCollider);
+    record.otherFixture = other;
+    record.otherChildIndex = ownIsA ? contact->GetChildIndexB() : contact->GetChildIndexA();
+    record.contact = contact;
+    record.isFixtureA = ownIsA;
+    return record;
+}
+
+// A side with an effector lets the other collider touch it only when the
+// effector does not ignore it, the mask holds its layer and it moves.
+bool EffectorAllows(const Collider2D& side, const Collider2D& other, const b2Fixture& otherFixture)
+{
+    const Effector2D* effector = EffectorOf(&side);
+    if (effector == nullptr)
+        return !side.IsUsedByEffector();
+    const int layer = other.GetLayer();
+    return !effector->IgnoresCollider(other) && layer >= 0 && layer < 32 &&
+           (effector->m_ColliderMask >> layer & 1u) != 0 && otherFixture.GetBody()->GetType() != b2_staticBody;
+}
+
 bool IsFinite(float value)
 {
     return std::isfinite(value);
@@ -95,6 +133,11 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     const Collider2D* b = ColliderOf(fixtureB);
     if (a == nullptr || b == nullptr || !a->IsEnabled() || !b->IsEnabled())
         return false;
+    const Effector2D* effectorA = EffectorOf(a);
+    const Effector2D* effectorB = EffectorOf(b);
+    if ((effectorA != nullptr && effectorA->m_UseColliderMask) ||
+        (effectorB != nullptr && effectorB->m_UseColliderMask))
+        return EffectorAllows(*a, *b, *fixtureB) && EffectorAllows(*b, *a, *fixtureA);
     if (GetPhysics2DSettings().GetIgnoreLayerCollision(a->GetLayer(), b->GetLayer()))
         return false;
     return s_Manager == nullptr || !s_Manager->IsCollisionIgnored(a, b);
@@ -108,6 +151,17 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    for (bool ownIsA : {true, false})
+    {
+        if (Effector2D* effector = EffectorOf(ownIsA ? a : b))
+        {
+            EffectorContact2D effectorContact = MakeEffectorContact(contact, ownIsA);
+            if (effector->TracksContacts())
+                effector->trackedContacts.push_back(effectorContact);
+            if (effector->GetEnabled())
+                effector->OnContactBegin(effectorContact);
+        }
+    }
     ContactRecord2D& record = m_Table[MakeContactKey2D(a, b)];
     record.enabled = contact->IsEnabled();
     if (record.state == kContactEnter || record.state == kContactStay)
@@ -131,10 +185,22 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
-    if (m_DisabledUntilEnd.count(contact) != 0)
-        contact->SetEnabled(false);
     const Collider2D* a = ColliderOf(contact->GetFixtureA());
     const Collider2D* b = ColliderOf(contact->GetFixtureB());
+    if (m_DisabledUntilEnd.count(contact) != 0)
+        contact->SetEnabled(false);
+    else
+    {
+        for (bool ownIsA : {true, false})
+        {
+            Effector2D* effector = EffectorOf(ownIsA ? a : b);
+            if (effector != nullptr && effector->GetEnabled())
+            {
+                EffectorContact2D effectorContact = MakeEffectorContact(contact, ownIsA);
+                effector->OnContactPreSolve(effectorContact);
+            }
+        }
+    }
     auto found = m_Table.find(MakeContactKey2D(a, b));
     if (found == m_Table.end())
         return;
@@ -165,6 +231,23 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    for (b2Fixture* fixture : {contact->GetFixtureA(), contact->GetFixtureB()})
+    {
+        const Collider2D* collider = ColliderOf(fixture);
+        Effector2D* effector = collider != nullptr ? collider->GetEffector() : nullptr;
+        if (effector == nullptr)
+            continue;
+        std::vector<EffectorContact2D>& tracked = effector->trackedContacts;
+        for (std::size_t i = 0; i < tracked.size(); ++i)
+        {
+            if (tracked[i].contact == contact)
+            {
+                tracked[i] = tracked.back();
+                tracked.pop_back();
+                break;
+            }
+        }
+    }
     m_DisabledUntilEnd.erase(contact);
     contact->SetEnabled(true);
     const Collider2D* a = ColliderOf(contact->GetFixtureA());

@@ -429,6 +429,69 @@ TEST_F(Physics2DTest, ChangeStopsCallbacksStopsTheOtherSide)
     }
 }
 
+// An effector that counts what it hears.
+class CountingEffector final : public Effector2D
+{
+public:
+    CountingEffector() : Effector2D(kMemBaseObject) {}
+    int GetClassID() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    bool TracksContacts() const override { return true; }
+    void OnContactBegin(EffectorContact2D& contact) override { begun.push_back(contact); }
+    void OnContactPreSolve(EffectorContact2D&) override { ++preSolves; }
+    bool IgnoresCollider(const Collider2D& collider) const override { return &collider == ignored; }
+
+    std::vector<EffectorContact2D> begun;
+    int preSolves = 0;
+    const Collider2D* ignored = nullptr;
+};
+
+TEST_F(Physics2DTest, EffectorHearsItsCollidersContactsAndItsMaskFilters)
+{
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxCollider2D& moving = BoxOn(body);
+    BoxCollider2D& ground = Box("2", 0.5f, 0);
+    CountingEffector effector;
+    ground.SetEffector(&effector);
+    ground.SetUsedByEffector(true);
+    Step();
+    ASSERT_EQ(effector.begun.size(), 1u);
+    const EffectorContact2D& contact = effector.begun[0];
+    EXPECT_EQ(contact.ownCollider, &ground);
+    EXPECT_EQ(contact.otherCollider, &moving);
+    EXPECT_EQ(contact.otherBody, body.GetBody());
+    EXPECT_EQ(contact.isFixtureA, contact.contact->GetFixtureA() == ground.GetFixtures()[0]);
+    EXPECT_EQ(effector.trackedContacts.size(), 1u);
+    EXPECT_GT(effector.preSolves, 0);
+    body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
+    Step();
+    EXPECT_TRUE(effector.trackedContacts.empty()) << "the end takes the tracked contact out";
+
+    // The collider mask: a layer outside it, an ignored collider, or a
+    // static other side keeps the pair apart.
+    effector.m_UseColliderMask = true;
+    struct Case
+    {
+        std::uint32_t mask;
+        bool ignore;
+        bool expectTouch;
+    };
+    for (const Case& c : {Case{0xFFFFFFFFu, false, true}, Case{~1u, false, false}, Case{0xFFFFFFFFu, true, false}})
+    {
+        effector.m_ColliderMask = c.mask;
+        effector.ignored = c.ignore ? &moving : nullptr;
+        body.GetBody()->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
+        body.GetBody()->SetAwake(true);
+        moving.RefilterFixtures();
+        Step();
+        EXPECT_EQ(GetCollisionListener2D().FindRecord(&moving, &ground) != nullptr, c.expectTouch) << c.mask;
+        body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
+        Step();
+    }
+    ground.SetEffector(nullptr);
+}
+
 // ---- bodies ----
 
 TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
