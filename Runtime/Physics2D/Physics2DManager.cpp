@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -374,12 +375,26 @@ void CollisionListener2D::ReportContacts()
             return changeStops && (now == kContactNone || now == kContactRecheck);
         };
         const bool trigger = m_Messages[i].isTrigger;
-        const char* name = trigger ? (state == kContactEnter  ? "OnTriggerEnter2D"
-                                      : state == kContactExit ? "OnTriggerExit2D"
-                                                              : "OnTriggerStay2D")
-                                   : (state == kContactEnter  ? "OnCollisionEnter2D"
-                                      : state == kContactExit ? "OnCollisionExit2D"
-                                                              : "OnCollisionStay2D");
+        const MessageIdentifier& message = trigger ? (state == kContactEnter  ? kOnTriggerEnter2D
+                                                      : state == kContactExit ? kOnTriggerExit2D
+                                                                              : kOnTriggerStay2D)
+                                                   : (state == kContactEnter  ? kOnCollisionEnter2D
+                                                      : state == kContactExit ? kOnCollisionExit2D
+                                                                              : kOnCollisionStay2D);
+        // Each message goes through the receiver to every component of its
+        // game object: a trigger names the other collider, a collision
+        // hands over the record for the side being delivered to.
+        auto deliver = [&](Orvan::Component* receiver, Rigidbody2D* rigidbody, Collider2D* collider,
+                           Collider2D* other, ContactRecord2D* record) {
+            if (s_MessageSink)
+            {
+                s_MessageSink(Physics2DMessage{message.messageName, rigidbody, collider, other, record});
+                return;
+            }
+            MessageData data = record != nullptr ? MessageData::FromPointer(kMessageArgCollision2D, record)
+                                                 : MessageData::FromPointer(Collider2D::kClassID, other);
+            receiver->SendMessage(message, data);
+        };
         // A collider on its rigid body's own game object is reached through
         // the rigid body: one message per side.
         auto send = [&](bool sideA) {
@@ -389,14 +404,14 @@ void CollisionListener2D::ReportContacts()
             Collider2D* other = sideA ? record.colliderB : record.colliderA;
             if (!trigger)
                 record.deliverToA = sideA;
-            if (rigidbody != nullptr && s_MessageSink)
-                s_MessageSink(Physics2DMessage{name, rigidbody, nullptr, other, trigger ? nullptr : &record});
+            if (rigidbody != nullptr)
+                deliver(rigidbody, rigidbody, nullptr, other, trigger ? nullptr : &record);
             if (stop())
                 return false;
             const bool sameObject =
                 rigidbody != nullptr && rigidbody->GetGameObjectPtr() == collider->GetGameObjectPtr();
-            if (!sameObject && s_MessageSink)
-                s_MessageSink(Physics2DMessage{name, nullptr, collider, other, trigger ? nullptr : &m_Messages[i]});
+            if (!sameObject)
+                deliver(collider, nullptr, collider, other, trigger ? nullptr : &m_Messages[i]);
             return !stop();
         };
         if (send(true))

@@ -58,8 +58,8 @@ struct Physics2DMessage
     Collider2D* otherCollider;
     const ContactRecord2D* record;
 };
-// Where the step's messages go; delivery to the receivers' scripts hooks in
-// here.
+// Replaces the delivery of the step's messages to the receivers' game
+// objects (null: delivered to them).
 using Physics2DMessageSink = std::function<void(const Physics2DMessage&)>;
 void SetPhysics2DMessageSink(Physics2DMessageSink sink);
 

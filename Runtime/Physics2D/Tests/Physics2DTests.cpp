@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -53,6 +55,32 @@ bool CaptureConsole(int, const char* format, va_list args)
     return false;
 }
 
+// What the 2D colliders' game objects heard when no sink is set: message,
+// receiving object, then the other collider's object or the receiving side.
+std::vector<std::string>* s_Delivered = nullptr;
+
+void RecordDelivery(Object* receiver, int messageIndex, MessageData& data)
+{
+    if (s_Delivered == nullptr)
+        return;
+    std::string line = GetMessageHandlerTable().GetMessageIdentifier(messageIndex).messageName;
+    line += " ";
+    line += static_cast<Orvan::Component*>(receiver)->GetGameObject().GetName();
+    if (data.kind == kMessageArgCollision2D)
+        line += static_cast<const ContactRecord2D*>(data.GetPointer())->deliverToA ? " side A" : " side B";
+    else
+        line += std::string(" other ") + static_cast<Collider2D*>(data.GetPointer())->GetGameObject().GetName();
+    s_Delivered->push_back(line);
+}
+
+void RegisterDeliveryRecorders()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter2D, &kOnTriggerStay2D, &kOnTriggerExit2D})
+        RegisterMessageHandler(Collider2D::kClassID, *message, &RecordDelivery, Collider2D::kClassID);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D})
+        RegisterMessageHandler(Collider2D::kClassID, *message, &RecordDelivery, kMessageArgCollision2D);
+}
+
 class Physics2DTest : public testing::Test
 {
 protected:
@@ -65,6 +93,7 @@ protected:
         CreatePhysics2DModule();
         // The class's start-up makes the world state.
         StartObjectModelClasses();
+        RegisterDeliveryRecorders();
         FinishObjectModelClasses();
         auto* settings = static_cast<Physics2DSettings*>(Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
         ASSERT_NE(settings, nullptr);
@@ -490,6 +519,28 @@ TEST_F(Physics2DTest, EffectorHearsItsCollidersContactsAndItsMaskFilters)
         Step();
     }
     ground.SetEffector(nullptr);
+}
+
+TEST_F(Physics2DTest, WithoutASinkMessagesReachTheGameObjectsComponents)
+{
+    SetPhysics2DMessageSink(nullptr);
+    std::vector<std::string> delivered;
+    s_Delivered = &delivered;
+    Rigidbody2D& body = Body("1", 0, 0.9f);
+    BoxOn(body);
+    Box("2", 0, 0);
+    Box("3", 0, 1.5f).SetIsTrigger(true);
+    Step();
+    s_Delivered = nullptr;
+    std::sort(delivered.begin(), delivered.end());
+    ASSERT_EQ(delivered.size(), 4u);
+    // The body's collider hears its body's message once; each side of the
+    // collision sees the record from its own side.
+    EXPECT_EQ(delivered[0].substr(0, 21), "OnCollisionEnter2D 1 ");
+    EXPECT_EQ(delivered[1].substr(0, 21), "OnCollisionEnter2D 2 ");
+    EXPECT_NE(delivered[0].substr(21), delivered[1].substr(21));
+    EXPECT_EQ(delivered[2], "OnTriggerEnter2D 1 other 3");
+    EXPECT_EQ(delivered[3], "OnTriggerEnter2D 3 other 1");
 }
 
 // ---- bodies ----
