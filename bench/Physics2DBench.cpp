@@ -131,8 +131,6 @@ void StartPhysics2D()
 {
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterPhysics2DSettingsClass();
-    RegisterPhysics2DComponentClasses();
     CreatePhysics2DModule();
     StartObjectModelClasses();
     FinishObjectModelClasses();

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
@@ -667,8 +668,12 @@ void RecreatePhysics2DWorldIfEmpty()
     if (world.GetBodyCount() > 1 || world.GetJointCount() != 0 || ground->GetFixtureList() != nullptr ||
         ground->GetJointList() != nullptr)
         return;
+    // Without settings in their slot (data that holds none) the world
+    // keeps the default gravity.
+    const auto* settings =
+        static_cast<const Physics2DSettings*>(GetGlobalManager(ManagerContext::kPhysics2DSettings));
     DestroyWorld(*s_WorldState);
-    CreateWorld(*s_WorldState, GetPhysics2DSettings().m_Gravity);
+    CreateWorld(*s_WorldState, settings != nullptr ? settings->m_Gravity : Vector2f{0.0f, -9.81f});
 }
 
 void Physics2DFixedUpdate()

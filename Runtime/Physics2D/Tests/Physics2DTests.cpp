@@ -88,8 +88,6 @@ protected:
     {
         CreateObjectRegistry();
         CreateEventManager();
-        RegisterPhysics2DSettingsClass();
-        RegisterPhysics2DComponentClasses();
         CreatePhysics2DModule();
         // The class's start-up makes the world state.
         StartObjectModelClasses();
@@ -357,6 +355,13 @@ TEST_F(Physics2DTest, EmptyWorldIsMadeAnewWithTheSettingsGravity)
     RecreatePhysics2DWorldIfEmpty();
     EXPECT_EQ(GetPhysics2DWorld()->GetGravity().x, 1.0f);
     EXPECT_EQ(GetPhysics2DWorld()->GetBodyCount(), 1);
+
+    // A scene unloaded while no settings sit in their slot.
+    GameManager* settings = GetGlobalManager(ManagerContext::kPhysics2DSettings);
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, nullptr);
+    RecreatePhysics2DWorldIfEmpty();
+    EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -9.81f);
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
 }
 
 // ---- contacts ----
