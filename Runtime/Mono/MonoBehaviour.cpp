@@ -769,9 +769,16 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
         break;
     }
     case kMessageArgCollision:
-    case kMessageArgCollision2D:
         // No physics module converts collision data here: nothing to pass.
         return;
+    case kMessageArgCollision2D: {
+        // The 2D module builds the script view of the contact record.
+        IPhysics2D* physics2D = GetIPhysics2D();
+        if (physics2D == nullptr)
+            return;
+        invocation.m_Arguments.AddObject(physics2D->CreateCollision2D(data.GetPointer()));
+        break;
+    }
     default: {
         Object* object = reinterpret_cast<Object*>(data.value);
         invocation.m_Arguments.AddObject(object != nullptr ? object->GetCachedScriptingObject() : nullptr);
