@@ -44,7 +44,12 @@ public:
         CreateChannelAssignments(output);
         return new FakeGpuProgram(code.find("refused") != std::string::npos);
     }
+    void CreateConstantBuffer(int propertyID, int size, const void*) override
+    {
+        constantBuffers.emplace_back(propertyID, size);
+    }
     int created = 0;
+    std::vector<std::pair<int, int>> constantBuffers;
 };
 
 // A stage program with one variant per (keywords, code) in order.
