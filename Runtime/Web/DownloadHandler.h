@@ -1,0 +1,105 @@
+#pragma once
+// The body sink of a web transfer. Shared like the upload handler. The
+// transport's thread calls ReceiveContentLength and ReceiveData; the owner's
+// thread Prepare, CompleteContent, Abort and the completion queries; any
+// thread reads the done flag, the sizes and the progress, which are kept in
+// atomics so that a reader never sees a torn value.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class DownloadHandler
+{
+public:
+    DownloadHandler(const DownloadHandler&) = delete;
+    DownloadHandler& operator=(const DownloadHandler&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory);
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    // Bytes consumed.
+    virtual std::uint32_t ReceiveData(const void* data, std::uint32_t length) = 0;
+    virtual void ReceiveContentLength(std::uint64_t length) = 0;
+    virtual void CompleteContent() = 0;
+    virtual const std::uint8_t* GetData() = 0;
+    virtual std::uint64_t GetExpectedSize() const = 0;
+    virtual std::uint64_t GetSize() const = 0;
+    virtual float GetProgress() const = 0;
+    // Before the first hop; 1 completes the transfer without one.
+    virtual std::int32_t Prepare() { return 0; }
+    virtual void Abort() {}
+    virtual bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+    // After CompleteContent.
+    virtual std::int32_t GetCompletionError() { return 0; }
+    virtual bool IsBusy() const { return false; }
+
+    std::uint64_t GetReceivedBytes() const { return m_Received.load(std::memory_order_relaxed); }
+
+protected:
+    DownloadHandler() = default;
+    virtual ~DownloadHandler() = default;
+
+    void MarkDone() { m_Done.store(true, std::memory_order_release); }
+    void AddReceived(std::uint64_t count) { m_Received.fetch_add(count, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_Done{false};
+    std::atomic<std::int32_t> m_RefCount{1};
+    std::atomic<std::uint64_t> m_Received{0};
+};
+
+// Bytes kept in memory. Without an announced length the buffer grows by at
+// least doubling, and progress follows that growth.
+class DownloadHandlerBuffer : public DownloadHandler
+{
+public:
+    DownloadHandlerBuffer();
+
+    std::uint32_t ReceiveData(const void* data, std::uint32_t length) override;
+    // Reserves the announced length at once; when memory is short the
+    // transfer fails with 13 (GetCompletionError) instead of ending the
+    // process.
+    void ReceiveContentLength(std::uint64_t length) override;
+    void CompleteContent() override { MarkDone(); }
+    const std::uint8_t* GetData() override { return m_Buffer.data(); }
+    std::uint64_t GetExpectedSize() const override { return m_Capacity.load(std::memory_order_acquire); }
+    std::uint64_t GetSize() const override { return m_Size.load(std::memory_order_acquire); }
+    float GetProgress() const override;
+    std::int32_t GetCompletionError() override;
+    bool IsOutOfMemory() const { return m_OutOfMemory.load(std::memory_order_acquire); }
+
+protected:
+    // Appends; false when memory ran out (nothing is appended then).
+    bool Append(const void* data, std::uint32_t length);
+    bool Reserve(std::uint64_t length);
+
+private:
+    void PublishSizes();
+
+    dynamic_array<std::uint8_t> m_Buffer;
+    std::atomic<std::uint64_t> m_Size{0};
+    std::atomic<std::uint64_t> m_Capacity{0};
+    std::atomic<bool> m_OutOfMemory{false};
+};
+
+// Bytes kept for an audio clip made from them.
+class DownloadHandlerAudioClip : public DownloadHandlerBuffer
+{
+public:
+    DownloadHandlerAudioClip(std::string url, std::int32_t audioType)
+        : m_Url(std::move(url)), m_AudioType(audioType) {}
+
+    const std::string& GetUrl() const { return m_Url; }
+    std::int32_t GetAudioType() const { return m_AudioType; }
+
+private:
+    std::string m_Url;
+    std::int32_t m_AudioType;
+};
