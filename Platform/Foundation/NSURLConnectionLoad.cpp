@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -145,7 +146,13 @@ NSError ErrorForCurl(CURLcode code, long verifyResult)
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Transfers run without libcurl's signal handling (they are on many
+        // threads): a peer that closes while TLS writes must not end the
+        // process.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
 }
 
 // An absolute URL from a "Location" value, resolved against the URL that

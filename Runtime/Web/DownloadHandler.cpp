@@ -1,6 +1,9 @@
 #include "Runtime/Web/DownloadHandler.h"
 
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/WWW.h"
 #include "Runtime/Web/WebErrors.h"
 
 #include <cstring>
@@ -88,4 +91,150 @@ float DownloadHandlerBuffer::GetProgress() const
 std::int32_t DownloadHandlerBuffer::GetCompletionError()
 {
     return IsOutOfMemory() ? kWebErrorOutOfMemory : kWebErrorNone;
+}
+
+namespace
+{
+std::atomic<const DownloadTextureInterface*> s_Textures{nullptr};
+
+void FinishTextureJob(void* texture)
+{
+    if (const DownloadTextureInterface* textures = s_Textures.load())
+        textures->finishOnMainThread(static_cast<Texture2D*>(texture));
+}
+
+void LogBundleError(const std::string& message)
+{
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+} // namespace
+
+void SetDownloadTextureInterface(const DownloadTextureInterface* textures)
+{
+    s_Textures.store(textures);
+}
+
+void DownloadHandlerTexture::CompleteContent()
+{
+    if (m_Texture != nullptr || GetSize() == 0)
+        return;
+    const DownloadTextureInterface* textures = s_Textures.load();
+    m_Texture = textures != nullptr ? textures->createTextureFromDownload(GetData(), std::size_t(GetSize()), m_NonReadable)
+                                    : nullptr;
+    if (m_Texture != nullptr)
+    {
+        JobFence fence = ScheduleJobFlags(FinishTextureJob, m_Texture, JobFence());
+        SyncFence(fence);
+    }
+    MarkDone();
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint32_t crc)
+{
+    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
+        m_Stream = streams->create(url != nullptr ? url : "", 0, 0, crc, false);
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
+                                                       std::uint32_t crc)
+    : m_FromCache(true)
+{
+    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
+        m_Stream = streams->create(url != nullptr ? url : "", hashLow, hashHigh, crc, true);
+}
+
+DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
+{
+    Abort();
+}
+
+std::int32_t DownloadHandlerAssetBundle::Prepare()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_FromCache && m_Stream != nullptr && streams != nullptr && streams->isCached(m_Stream))
+    {
+        m_State.store(kStateFinished, std::memory_order_release);
+        return kWebErrorNoTransfer;
+    }
+    m_State.store(kStateStreaming, std::memory_order_release);
+    return kWebErrorNone;
+}
+
+void DownloadHandlerAssetBundle::Fail(const std::string& reason)
+{
+    LogBundleError("Error while downloading Asset Bundle: " + reason);
+    m_State.store(kStateFailed, std::memory_order_release);
+}
+
+std::uint32_t DownloadHandlerAssetBundle::ReceiveData(const void* data, std::uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream == nullptr || streams == nullptr || GetState() == kStateFailed)
+        return 0;
+    if (GetState() != kStateStreaming)
+        return length;
+    streams->feed(m_Stream, data, length, false);
+    if (streams->hasError(m_Stream))
+    {
+        Fail(streams->errorText(m_Stream));
+        return 0;
+    }
+    AddReceived(length);
+    return length;
+}
+
+void DownloadHandlerAssetBundle::CompleteContent()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream == nullptr || streams == nullptr || GetState() != kStateStreaming)
+        return;
+    if (GetReceivedBytes() == 0)
+    {
+        m_State.store(kStateFailed, std::memory_order_release);
+        LogBundleError("Asset Bundle download is complete, but no data have been received");
+        return;
+    }
+    streams->feed(m_Stream, nullptr, 0, true);
+    if (streams->hasError(m_Stream))
+        Fail(streams->errorText(m_Stream));
+    else
+        m_State.store(kStateFinished, std::memory_order_release);
+}
+
+std::int32_t DownloadHandlerAssetBundle::GetCompletionError()
+{
+    return GetState() == kStateFailed && GetReceivedBytes() == 0 ? kWebErrorNoData : kWebErrorNone;
+}
+
+bool DownloadHandlerAssetBundle::IsDone() const
+{
+    if (GetState() == kStateFinished)
+        return true;
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    return m_Stream != nullptr && streams != nullptr && streams->isDone(m_Stream);
+}
+
+float DownloadHandlerAssetBundle::GetProgress() const
+{
+    return IsDone() ? 1.0f : 0.0f;
+}
+
+std::uint64_t DownloadHandlerAssetBundle::GetSize() const
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    return m_Stream != nullptr && streams != nullptr ? streams->archiveSize(m_Stream) : 0;
+}
+
+void DownloadHandlerAssetBundle::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream != nullptr && streams != nullptr)
+        streams->release(m_Stream);
+    m_Stream = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class DownloadHandler
@@ -102,4 +103,77 @@ public:
 private:
     std::string m_Url;
     std::int32_t m_AudioType;
+};
+
+class Texture2D;
+
+// What the texture handler needs of the texture code: a texture decoded
+// from downloaded bytes (the placeholder image for bytes it cannot decode;
+// null when no texture can be made), and the main-thread step that gives it
+// its id and uploads it. Registered by the texture code; without it no
+// texture is made.
+struct DownloadTextureInterface
+{
+    Texture2D* (*createTextureFromDownload)(const std::uint8_t* bytes, std::size_t size, bool nonReadable);
+    void (*finishOnMainThread)(Texture2D* texture);
+};
+void SetDownloadTextureInterface(const DownloadTextureInterface* textures);
+
+// Bytes decoded into a texture when the transfer completes; the worker
+// waits while the main thread finishes the texture.
+class DownloadHandlerTexture : public DownloadHandlerBuffer
+{
+public:
+    explicit DownloadHandlerTexture(bool readable) : m_NonReadable(!readable) {}
+
+    void CompleteContent() override;
+    Texture2D* GetTexture() const { return m_Texture; }
+
+private:
+    Texture2D* m_Texture = nullptr;
+    bool m_NonReadable;
+};
+
+class WWWAssetBundleStream;
+
+// Bytes streamed straight into a bundle load (the download object's bundle
+// stream, WWW.h); nothing is kept here.
+class DownloadHandlerAssetBundle : public DownloadHandler
+{
+public:
+    DownloadHandlerAssetBundle(const char* url, std::uint32_t crc);
+    // With a hash the bundle may come from the cache.
+    DownloadHandlerAssetBundle(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh, std::uint32_t crc);
+
+    std::uint32_t ReceiveData(const void* data, std::uint32_t length) override;
+    void ReceiveContentLength(std::uint64_t) override {}
+    void CompleteContent() override;
+    const std::uint8_t* GetData() override { return nullptr; }
+    std::uint64_t GetExpectedSize() const override { return GetSize(); }
+    std::uint64_t GetSize() const override;
+    float GetProgress() const override;
+    std::int32_t Prepare() override;
+    void Abort() override;
+    bool IsDone() const override;
+    std::int32_t GetCompletionError() override;
+
+    enum State : std::int32_t
+    {
+        kStateFailed = -1,
+        kStateNotPrepared = 0,
+        kStateStreaming = 1,
+        kStateFinished = 2,
+    };
+    State GetState() const { return m_State.load(std::memory_order_acquire); }
+
+protected:
+    ~DownloadHandlerAssetBundle() override;
+
+private:
+    void Fail(const std::string& reason);
+
+    WWWAssetBundleStream* m_Stream = nullptr;
+    bool m_FromCache = false;
+    std::atomic<State> m_State{kStateNotPrepared};
+    mutable std::mutex m_StreamLock;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,8 @@ std::string LoopbackHttpServer::Request::Header(const std::string& name) const
 
 LoopbackHttpServer::LoopbackHttpServer(Security security) : m_Security(security)
 {
+    // TLS writes to a client that already hung up must fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     if (security != Security::Plain)
         m_Tls = std::make_unique<Tls>(m_CertificateFile, security);
     m_Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

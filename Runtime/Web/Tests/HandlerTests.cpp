@@ -1,3 +1,5 @@
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Files/WWW.h"
 #include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/UploadHandler.h"
 #include "Runtime/Web/WebErrors.h"
@@ -100,5 +102,136 @@ TEST(DownloadHandlerAudioClipTest, KeepsTheBytesUrlAndType)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(handler->GetData()), std::size_t(handler->GetSize())), "RIFF");
     EXPECT_TRUE(handler->IsDone());
     handler->Release();
+}
+} // namespace
+
+namespace
+{
+// A bundle stream that takes bytes until one holds 'X', which it rejects.
+struct FakeStream
+{
+    std::string fed;
+    bool finished = false;
+    bool failed = false;
+    bool cached = false;
+    int references = 1;
+};
+FakeStream* s_LastStream = nullptr;
+bool s_NextCached = false;
+
+FakeStream* Of(WWWAssetBundleStream* stream)
+{
+    return reinterpret_cast<FakeStream*>(stream);
+}
+
+const WWWBundleStreamInterface kFakeStreams = {
+    [](FileAccessor&) { return false; },
+    [](const char*, std::uint64_t, std::uint64_t, std::uint32_t, bool cached) {
+        s_LastStream = new FakeStream;
+        s_LastStream->cached = cached && s_NextCached;
+        return reinterpret_cast<WWWAssetBundleStream*>(s_LastStream);
+    },
+    [](WWWAssetBundleStream* stream) { ++Of(stream)->references; },
+    [](WWWAssetBundleStream* stream) {
+        if (--Of(stream)->references == 0)
+        {
+            if (s_LastStream == Of(stream))
+                s_LastStream = nullptr;
+            delete Of(stream);
+        }
+    },
+    [](WWWAssetBundleStream* stream, const void* bytes, std::size_t count, bool final) {
+        const std::string piece(static_cast<const char*>(bytes), count);
+        Of(stream)->failed = Of(stream)->failed || piece.find('X') != std::string::npos;
+        Of(stream)->fed += piece;
+        Of(stream)->finished = final;
+    },
+    [](WWWAssetBundleStream* stream) { return Of(stream)->finished || Of(stream)->cached; },
+    [](WWWAssetBundleStream*) {},
+    [](WWWAssetBundleStream* stream) { return Of(stream)->failed; },
+    [](WWWAssetBundleStream*) { return std::string("bad archive"); },
+    [](WWWAssetBundleStream* stream) { return Of(stream)->cached; },
+    [](WWWAssetBundleStream* stream) { return std::uint64_t(Of(stream)->fed.size()); },
+    [](WWWAssetBundleStream*, int) {},
+};
+
+class DownloadHandlerAssetBundleTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetWWWBundleStreamInterface(&kFakeStreams);
+        s_NextCached = false;
+    }
+    void TearDown() override { SetWWWBundleStreamInterface(nullptr); }
+    ScopedLogCapture m_Log;
+};
+
+TEST_F(DownloadHandlerAssetBundleTest, StreamsBytesIntoTheBundleLoad)
+{
+    DownloadHandlerAssetBundle* handler = new DownloadHandlerAssetBundle("https://host/b.bundle", 7);
+    EXPECT_EQ(handler->ReceiveData("early", 5), 5u); // before preparing: taken, not used
+    EXPECT_EQ(handler->Prepare(), 0);
+    EXPECT_EQ(handler->ReceiveData("abc", 3), 3u);
+    EXPECT_EQ(handler->ReceiveData("def", 3), 3u);
+    EXPECT_EQ(s_LastStream->fed, "abcdef");
+    EXPECT_EQ(handler->GetSize(), 6u);
+    EXPECT_FALSE(handler->IsDone());
+    handler->CompleteContent();
+    EXPECT_TRUE(handler->IsDone());
+    EXPECT_EQ(handler->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    EXPECT_EQ(handler->GetCompletionError(), 0);
+    EXPECT_EQ(handler->GetReceivedBytes(), 6u);
+    EXPECT_EQ(handler->GetData(), nullptr);
+    handler->Release();
+    EXPECT_EQ(s_LastStream, nullptr);
+}
+
+TEST_F(DownloadHandlerAssetBundleTest, FailuresLogAndNothingReceivedGives19)
+{
+    DownloadHandlerAssetBundle* empty = new DownloadHandlerAssetBundle("https://host/b.bundle", 0);
+    empty->Prepare();
+    empty->CompleteContent();
+    EXPECT_EQ(empty->GetCompletionError(), kWebErrorNoData);
+    EXPECT_TRUE(m_Log.Contains("Asset Bundle download is complete, but no data have been received"));
+    empty->Release();
+
+    DownloadHandlerAssetBundle* broken = new DownloadHandlerAssetBundle("https://host/b.bundle", 0);
+    broken->Prepare();
+    EXPECT_EQ(broken->ReceiveData("ok", 2), 2u);
+    EXPECT_EQ(broken->ReceiveData("X", 1), 0u);
+    EXPECT_EQ(broken->ReceiveData("more", 4), 0u);
+    EXPECT_TRUE(m_Log.Contains("Error while downloading Asset Bundle: bad archive"));
+    broken->CompleteContent();
+    // Data came before the failure: only the log tells.
+    EXPECT_EQ(broken->GetCompletionError(), 0);
+    broken->Release();
+}
+
+TEST_F(DownloadHandlerAssetBundleTest, ACachedBundleNeedsNoTransfer)
+{
+    s_NextCached = true;
+    DownloadHandlerAssetBundle* handler = new DownloadHandlerAssetBundle("https://host/b.bundle", 1, 2, 0);
+    EXPECT_EQ(handler->Prepare(), kWebErrorNoTransfer);
+    EXPECT_TRUE(handler->IsDone());
+    EXPECT_EQ(handler->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    handler->Release();
+}
+
+TEST(DownloadHandlerTextureTest, NoTextureWithoutBytesOrDecoder)
+{
+    DownloadHandlerTexture* empty = new DownloadHandlerTexture(true);
+    empty->CompleteContent();
+    EXPECT_FALSE(empty->IsDone());
+    EXPECT_EQ(empty->GetTexture(), nullptr);
+    empty->Release();
+
+    // Without the texture code no texture can be made: done, none kept.
+    DownloadHandlerTexture* bytes = new DownloadHandlerTexture(false);
+    bytes->ReceiveData("\x89PNG", 4);
+    bytes->CompleteContent();
+    EXPECT_TRUE(bytes->IsDone());
+    EXPECT_EQ(bytes->GetTexture(), nullptr);
+    bytes->Release();
 }
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -84,40 +87,48 @@ private:
 
 TEST_F(iPhoneWWWTest, ASongFileStreamsInWhileAReaderWatches)
 {
-    // Thirty seconds of a 22050 Hz mono song: several chunks of the file
-    // loader.
+    // Thirty seconds of a 22050 Hz mono song, read from a file that is
+    // still being written (a pipe), so each step of its growth is seen.
     std::vector<std::int16_t> samples(22050 * 30);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::int16_t((i * 7919) & 0x7FFF);
     const std::vector<std::uint8_t> wav = MakeWav(samples, 22050);
-    const std::string url = "file://" + WriteTempFile(wav);
+    char folder[] = "/tmp/orvan-www-song-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/song.wav";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string url = "file://" + path;
 
     WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders{}, false, false, 0, 0, 0);
     ASSERT_NE(dynamic_cast<iPhoneWWW*>(download), nullptr);
-    int lastSize = 0;
-    int growths = 0;
-    bool sawStable = true;
-    while (!download->IsDone())
+    const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::size_t written = 0;
+    // The first piece arrives whole (a pipe write this small is atomic).
+    std::size_t piece = 4096;
+    while (written < wav.size())
     {
+        const std::size_t count = std::min(piece, wav.size() - written);
+        ASSERT_EQ(::write(writer, wav.data() + written, count), ssize_t(count));
+        written += count;
+        while (download->GetPartialSize() < int(written))
+            std::this_thread::yield();
         download->LockPartialData();
         const int size = download->GetPartialSize();
         const std::uint8_t* data = download->GetPartialData();
         const float progress = download->GetProgress();
-        std::this_thread::yield();
-        // Under the lock the buffer neither grows nor moves.
-        sawStable = sawStable && size == download->GetPartialSize() && data == download->GetPartialData();
-        if (size > 0 && !download->IsDownloadComplete())
-        {
-            EXPECT_GE(progress, 0.5f) << size;
-            EXPECT_LE(progress, 1.0f) << size;
-            EXPECT_EQ(std::memcmp(data, wav.data(), std::size_t(size)), 0);
-        }
+        EXPECT_EQ(size, int(written));
+        EXPECT_EQ(std::memcmp(data, wav.data(), written), 0);
+        if (written == 4096)
+            EXPECT_FLOAT_EQ(progress, 1.0f);
+        EXPECT_GE(progress, 0.5f) << written;
+        EXPECT_LE(progress, 1.0f) << written;
+        EXPECT_FALSE(download->IsDone());
         download->UnlockPartialData();
-        growths += size > lastSize;
-        lastSize = std::max(lastSize, size);
+        piece = 60000;
     }
-    EXPECT_TRUE(sawStable);
-    EXPECT_GE(growths, 1);
+    ::close(writer);
+    WaitUntilDone(*download);
     EXPECT_TRUE(download->IsDownloadComplete());
     EXPECT_FLOAT_EQ(download->GetProgress(), 1.0f);
     EXPECT_EQ(download->GetETA(), 0.0);
@@ -127,6 +138,23 @@ TEST_F(iPhoneWWWTest, ASongFileStreamsInWhileAReaderWatches)
     ASSERT_EQ(download->GetSize(), int(wav.size()));
     EXPECT_EQ(std::memcmp(download->GetData(), wav.data(), wav.size()), 0);
     EXPECT_STREQ(download->GetUrl(), url.c_str());
+    download->Release();
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST_F(iPhoneWWWTest, AWholeSongFileArrivesIntact)
+{
+    std::vector<std::int16_t> samples(22050 * 20);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(i * 31);
+    const std::vector<std::uint8_t> wav = MakeWav(samples, 22050);
+    const std::string url = "file://" + WriteTempFile(wav);
+    WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders{}, false, false, 0, 0, 0);
+    download->BlockUntilDone();
+    WaitUntilDone(*download);
+    ASSERT_EQ(download->GetSize(), int(wav.size()));
+    EXPECT_EQ(std::memcmp(download->GetData(), wav.data(), wav.size()), 0);
     download->Release();
 }
 
