@@ -9,16 +9,6 @@
 #include <cstring>
 #include <limits>
 
-void* DownloadHandler::operator new(std::size_t size)
-{
-    return LabelledNew(size, kMemWebRequest, 16, __FILE__, __LINE__);
-}
-
-void DownloadHandler::operator delete(void* memory)
-{
-    LabelledDelete(memory, kMemWebRequest);
-}
-
 void DownloadHandler::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -37,11 +27,21 @@ void DownloadHandlerBuffer::PublishSizes()
 
 bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
 {
-    if (length > std::numeric_limits<std::size_t>::max() / 2 || !m_Buffer.try_reserve(std::size_t(length)))
+    if (length <= m_Buffer.capacity())
+        return true;
+    // A length the server announced may be beyond what memory holds: asked
+    // for first without failing hard, so the transfer ends with 13 instead
+    // of ending the process.
+    void* probe = length > std::numeric_limits<std::size_t>::max() / 2
+                      ? nullptr
+                      : LabelledAlloc(length, 16, kMemWebRequest, kAllocReturnNullOnFailure, __FILE__, __LINE__);
+    if (probe == nullptr)
     {
         m_OutOfMemory.store(true, std::memory_order_release);
         return false;
     }
+    LabelledFree(probe, kMemWebRequest);
+    m_Buffer.reserve(std::size_t(length));
     PublishSizes();
     return true;
 }

@@ -7,20 +7,19 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include "Runtime/Web/WebRequestMemory.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-class DownloadHandler
+class DownloadHandler : public WebRequestAllocated
 {
 public:
     DownloadHandler(const DownloadHandler&) = delete;
     DownloadHandler& operator=(const DownloadHandler&) = delete;
-
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory);
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();

@@ -5,16 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-void* UploadHandler::operator new(std::size_t size)
-{
-    return LabelledNew(size, kMemWebRequest, 16, __FILE__, __LINE__);
-}
-
-void UploadHandler::operator delete(void* memory)
-{
-    LabelledDelete(memory, kMemWebRequest);
-}
-
 void UploadHandler::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)

@@ -3,19 +3,18 @@
 // between its creator and every transfer it is attached to; the last release
 // destroys it under the WebRequest label.
 
+#include "Runtime/Web/WebRequestMemory.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class UploadHandler
+class UploadHandler : public WebRequestAllocated
 {
 public:
     UploadHandler(const UploadHandler&) = delete;
     UploadHandler& operator=(const UploadHandler&) = delete;
-
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory);
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();

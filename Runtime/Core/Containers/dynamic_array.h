@@ -135,13 +135,6 @@ public:
         reallocate(n);
     }
 
-    // As reserve, but an allocation failure leaves the array as it was and
-    // returns false instead of ending the process.
-    bool try_reserve(size_type n)
-    {
-        return n <= capacity() || reallocate(n, kAllocReturnNullOnFailure);
-    }
-
     // Grows by one and returns the new last slot, doubling the capacity (1
     // from 0) when it is full.
     T& push_back(const T& value)
@@ -374,24 +367,20 @@ private:
         }
     }
 
-    bool reallocate(size_type n, int options = kAllocateOptionNone)
+    void reallocate(size_type n)
     {
         T* newData;
         if (std::is_trivially_copyable_v<T> && owns_data() && m_Data != nullptr)
         {
             newData = static_cast<T*>(
-                LabelledRealloc(m_Data, n * sizeof(T), int(alignof(T)), m_Label, options, __FILE__, __LINE__));
-            if (newData == nullptr && options != kAllocateOptionNone)
-                return false;
+                LabelledRealloc(m_Data, n * sizeof(T), int(alignof(T)), m_Label, kAllocateOptionNone, __FILE__, __LINE__));
             if (newData == nullptr)
                 ContainerAllocationFailed();
         }
         else
         {
             newData = static_cast<T*>(
-                LabelledAlloc(n * sizeof(T), int(alignof(T)), m_Label, options, __FILE__, __LINE__));
-            if (newData == nullptr && options != kAllocateOptionNone)
-                return false;
+                LabelledAlloc(n * sizeof(T), int(alignof(T)), m_Label, kAllocateOptionNone, __FILE__, __LINE__));
             if (newData == nullptr)
                 ContainerAllocationFailed();
             if constexpr (std::is_trivially_copyable_v<T>)
@@ -421,7 +410,6 @@ private:
         }
         m_Data = newData;
         m_Capacity = n;
-        return true;
     }
 
     // Destroys owned elements and frees an owned buffer; leaves the array empty.
