@@ -33,6 +33,9 @@ void BM_LegacyDownload(benchmark::State& state)
     for (auto _ : state)
     {
         WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders{}, false, false, 0, 0, 0);
+        // Waits on the connection's end rather than polling, so the waiting
+        // takes no processor from the transfer.
+        download->BlockUntilDone();
         while (!download->IsDone())
             std::this_thread::yield();
         if (std::uint64_t(download->GetSize()) != kBodyBytes || download->GetError() != nullptr)

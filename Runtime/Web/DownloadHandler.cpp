@@ -6,6 +6,8 @@
 #include "Runtime/Files/WWW.h"
 #include "Runtime/Web/WebErrors.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <limits>
 
@@ -14,6 +16,20 @@ void DownloadHandler::Release()
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
+
+namespace
+{
+// A large body is written once, front to back, into fresh memory: in large
+// pages it costs a fault per 2 MiB instead of one per 4 KiB.
+void AdviseLargePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLargePage = 2u << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+} // namespace
 
 DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Buffer(kMemWebRequest)
 {
@@ -42,6 +58,7 @@ bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
     }
     LabelledFree(probe, kMemWebRequest);
     m_Buffer.reserve(std::size_t(length));
+    AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
     PublishSizes();
     return true;
 }
