@@ -406,6 +406,41 @@ void RemotePayloadSeeds()
             Fail("cannot write " + folder + "/" + name);
 }
 
+// Web headers: a head length (in fours), a name length, the head, the name
+// and the value (also the body).
+void WebHeadersSeeds()
+{
+    struct Seed
+    {
+        const char* file;
+        const char* head;
+        const char* name;
+        const char* value;
+    };
+    const Seed kSeeds[] = {
+        {"ok", "Status: HTTP/1.1 200 no error\nContent-Type: text/html\nX-A: 1\nX-A: 2\nX-Empty:  \n", "X-Custom",
+         "\"quoted \\\" text\""},
+        {"folded", "Status: HTTP/1.1 404 not found\r\nno colon\r\n", "X-Folded", "a\r\n b"},
+        {"injected", "Location: /next\n", "X-Test", "a\r\nX-Injected: 1"},
+        {"protected", "", "content-length", "12"},
+    };
+    const std::string folder = s_Out + "/web_headers";
+    mkdir(folder.c_str(), 0755);
+    for (const Seed& seed : kSeeds)
+    {
+        std::string head = seed.head;
+        head.resize((head.size() + 3) / 4 * 4, ' ');
+        Bytes bytes{std::uint8_t(head.size() / 4), std::uint8_t(std::strlen(seed.name))};
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), seed.name, seed.name + std::strlen(seed.name));
+        bytes.insert(bytes.end(), seed.value, seed.value + std::strlen(seed.value));
+        if (!WriteBytes(folder + "/" + seed.file, bytes))
+            Fail("cannot write " + folder + "/" + seed.file);
+    }
+    SaveDictionary("web_headers", {"Status: HTTP/1.1 ", "\r\n", "\n", ": ", "\"", "\\", "Content-Length",
+                                   "Location", "X-Orvan-Version", "(", ")"});
+}
+
 // GPU program records: everything after the check word.
 void GpuProgramSeeds()
 {
@@ -815,6 +850,7 @@ int main(int argc, char** argv)
     QuillmarkSeeds();
     ExtractSectionSeeds();
     RemotePayloadSeeds();
+    WebHeadersSeeds();
     TextureObjectSeeds();
     ImageDecodeSeeds();
     MeshSeeds();

@@ -32,6 +32,8 @@ packages=(
   # URL loading over HTTP(S); the system-font stand-in's faces (DejaVu, and
   # a CJK fallback).
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  # The download benchmark's peer, the command-line client.
+  curl
   # The shader language's scanner and grammar generators.
   flex bison
   # The data builder reads its JSON descriptions.
