@@ -133,7 +133,7 @@ private:
     bool m_NonReadable;
 };
 
-class WWWAssetBundleStream;
+class StreamedAssetBundle;
 
 // Bytes streamed straight into a bundle load (the download object's bundle
 // stream, WWW.h); nothing is kept here.
@@ -171,7 +171,7 @@ protected:
 private:
     void Fail(const std::string& reason);
 
-    WWWAssetBundleStream* m_Stream = nullptr;
+    StreamedAssetBundle* m_Stream = nullptr;
     bool m_FromCache = false;
     std::atomic<State> m_State{kStateNotPrepared};
     mutable std::mutex m_StreamLock;

@@ -174,7 +174,7 @@ bool iPhoneWWW::IsDownloadComplete()
 void iPhoneWWW::BlockUntilDone()
 {
     m_Transport.Wait();
-    if (WWWAssetBundleStream* stream = GetBundleStream())
+    if (StreamedAssetBundle* stream = GetBundleStream())
     {
         if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
             streams->blockUntilDone(stream);

@@ -119,7 +119,7 @@ struct FakeStream
 FakeStream* s_LastStream = nullptr;
 bool s_NextCached = false;
 
-FakeStream* Of(WWWAssetBundleStream* stream)
+FakeStream* Of(StreamedAssetBundle* stream)
 {
     return reinterpret_cast<FakeStream*>(stream);
 }
@@ -129,10 +129,10 @@ const WWWBundleStreamInterface kFakeStreams = {
     [](const char*, std::uint64_t, std::uint64_t, std::uint32_t, bool cached) {
         s_LastStream = new FakeStream;
         s_LastStream->cached = cached && s_NextCached;
-        return reinterpret_cast<WWWAssetBundleStream*>(s_LastStream);
+        return reinterpret_cast<StreamedAssetBundle*>(s_LastStream);
     },
-    [](WWWAssetBundleStream* stream) { ++Of(stream)->references; },
-    [](WWWAssetBundleStream* stream) {
+    [](StreamedAssetBundle* stream) { ++Of(stream)->references; },
+    [](StreamedAssetBundle* stream) {
         if (--Of(stream)->references == 0)
         {
             if (s_LastStream == Of(stream))
@@ -140,19 +140,19 @@ const WWWBundleStreamInterface kFakeStreams = {
             delete Of(stream);
         }
     },
-    [](WWWAssetBundleStream* stream, const void* bytes, std::size_t count, bool final) {
+    [](StreamedAssetBundle* stream, const void* bytes, std::size_t count, bool final) {
         const std::string piece(static_cast<const char*>(bytes), count);
         Of(stream)->failed = Of(stream)->failed || piece.find('X') != std::string::npos;
         Of(stream)->fed += piece;
         Of(stream)->finished = final;
     },
-    [](WWWAssetBundleStream* stream) { return Of(stream)->finished || Of(stream)->cached; },
-    [](WWWAssetBundleStream*) {},
-    [](WWWAssetBundleStream* stream) { return Of(stream)->failed; },
-    [](WWWAssetBundleStream*) { return std::string("bad archive"); },
-    [](WWWAssetBundleStream* stream) { return Of(stream)->cached; },
-    [](WWWAssetBundleStream* stream) { return std::uint64_t(Of(stream)->fed.size()); },
-    [](WWWAssetBundleStream*, int) {},
+    [](StreamedAssetBundle* stream) { return Of(stream)->finished || Of(stream)->cached; },
+    [](StreamedAssetBundle*) {},
+    [](StreamedAssetBundle* stream) { return Of(stream)->failed; },
+    [](StreamedAssetBundle*) { return std::string("bad archive"); },
+    [](StreamedAssetBundle* stream) { return Of(stream)->cached; },
+    [](StreamedAssetBundle* stream) { return std::uint64_t(Of(stream)->fed.size()); },
+    [](StreamedAssetBundle*, int) {},
 };
 
 class DownloadHandlerAssetBundleTest : public testing::Test
