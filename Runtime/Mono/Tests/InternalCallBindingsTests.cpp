@@ -335,6 +335,9 @@ TEST_F(InternalCallBindingsTest, ResourcesLoadAllTakesAFolderWithWhatLiesBelowIt
     GameObject& folder = CreateGameObject("folder", {"Transform"});
     GameObject& rig = CreateGameObject("rig", {"Transform", "Camera"});
     GameObject& sheet = CreateGameObject("sheet", {"Transform"});
+    const ScriptingObjectPtr spriteA = below.GetCachedScriptingObject();
+    const ScriptingObjectPtr folderEntry = folder.GetCachedScriptingObject();
+    const ScriptingObjectPtr rigEntry = rig.GetCachedScriptingObject();
     const ScriptingObjectPtr camera = rig.QueryComponentByClassID(20)->GetCachedScriptingObject();
     // Stored sorted, as read; one path kept in upper case to show the folding.
     manager->m_Container = {{"Sprites/a", PPtr<Object>(&below)},
@@ -353,9 +356,9 @@ TEST_F(InternalCallBindingsTest, ResourcesLoadAllTakesAFolderWithWhatLiesBelowIt
     };
     using Items = std::vector<ScriptingObjectPtr>;
 
-    EXPECT_EQ(loadAll("sprites", "GameObject"), (Items{below.GetCachedScriptingObject(), folder.GetCachedScriptingObject(), rig.GetCachedScriptingObject()}));
-    EXPECT_EQ(loadAll("SPRITES/", "GameObject"), (Items{below.GetCachedScriptingObject(), rig.GetCachedScriptingObject()}));
-    EXPECT_EQ(loadAll("", "GameObject"), (Items{below.GetCachedScriptingObject(), folder.GetCachedScriptingObject(), rig.GetCachedScriptingObject(), sheet.GetCachedScriptingObject()}));
+    EXPECT_EQ(loadAll("sprites", "GameObject"), (Items{spriteA, folderEntry, rigEntry}));
+    EXPECT_EQ(loadAll("SPRITES/", "GameObject"), (Items{spriteA, rigEntry}));
+    EXPECT_EQ(loadAll("", "GameObject"), (Items{spriteA, folderEntry, rigEntry, sheet.GetCachedScriptingObject()}));
     // Game objects answer with their component of the type.
     EXPECT_EQ(loadAll("", "Behaviour"), Items{camera});
     EXPECT_EQ(loadAll("sprites\\rig", "Behaviour"), Items{camera});
