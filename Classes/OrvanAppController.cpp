@@ -43,6 +43,17 @@ int ShellDisplays()
 {
     return DisplayManager::Instance().displayCount();
 }
+
+// The engine's native display key is the screen.
+void ShellDisplaySystemSize(const void* nativeDisplay, int* width, int* height)
+{
+    GetDisplaySystemResolution(static_cast<const UIScreen*>(nativeDisplay), width, height);
+}
+
+void ShellDisplayRenderingSize(const void* nativeDisplay, int* width, int* height)
+{
+    GetDisplayRenderingResolution(static_cast<const UIScreen*>(nativeDisplay), width, height);
+}
 } // namespace
 
 OrvanAppController::OrvanAppController()
@@ -87,7 +98,8 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
     SetApplicationShellCallbacks(
-        {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays});
+        {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays,
+         ShellDisplaySystemSize, ShellDisplayRenderingSize});
     // Downloads the engine starts, songs included, run on our connections.
     InstallWWWConnections();
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());

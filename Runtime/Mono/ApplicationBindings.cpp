@@ -11,6 +11,7 @@
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -165,6 +166,16 @@ std::int32_t Display_RelativeMouseAtImpl(std::int32_t, std::int32_t, std::int32_
     *x = 0;
     *y = 0;
     return 0;
+}
+
+void Display_GetSystemExtImpl(std::intptr_t nativeDisplay, std::int32_t* width, std::int32_t* height)
+{
+    ShellDisplaySystemResolution(reinterpret_cast<const void*>(nativeDisplay), width, height);
+}
+
+void Display_GetRenderingExtImpl(std::intptr_t nativeDisplay, std::int32_t* width, std::int32_t* height)
+{
+    ShellDisplayRenderingResolution(reinterpret_cast<const void*>(nativeDisplay), width, height);
 }
 
 // ---- QualitySettings ----

@@ -79,8 +79,15 @@ void RectTransform_INTERNAL_set_sizeDelta(ScriptingObjectPtr self, Vector2f* val
 // name; raises System.ArgumentException "Invalid path" for an empty name.
 ScriptingObjectPtr GetBuiltinResourceForScript(ScriptingObjectPtr systemType, ScriptingStringPtr name);
 // The asset the resource manager lists under path, of the type (see
-// LoadResourceForScript).
+// LoadResourceForScript); "\\" reads as "/". A null type raises
+// System.NullReferenceException "(null)".
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+// Every such asset in the folder (LoadAllResourcesForScript) as an Object
+// array; a null path raises System.ArgumentException "Input path is null.".
+ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType);
+// Queues the collection of unused assets; its operation as a script
+// AsyncOperation.
+ScriptingObjectPtr Resources_UnloadUnusedAssets();
 
 // MonoBehaviour
 std::int32_t MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self);
@@ -352,6 +359,10 @@ std::int32_t Screen_get_orientation();
 void Screen_set_sleepTimeout(std::int32_t timeout);
 std::int32_t Cursor_get_lockState();
 std::int32_t Display_RelativeMouseAtImpl(std::int32_t x, std::int32_t y, std::int32_t* relativeX, std::int32_t* relativeY);
+// The sizes of the display registered under the native key, as the shell
+// reports them (left as they are for an unknown display).
+void Display_GetSystemExtImpl(std::intptr_t nativeDisplay, std::int32_t* width, std::int32_t* height);
+void Display_GetRenderingExtImpl(std::intptr_t nativeDisplay, std::int32_t* width, std::int32_t* height);
 void QualitySettings_SetQualityLevel(std::int32_t level, std::int32_t applyExpensiveChanges);
 void QualitySettings_set_masterTextureLimit(std::int32_t limit);
 std::int32_t QualitySettings_get_activeColorSpace();
@@ -371,3 +382,28 @@ std::int32_t AsyncOperation_get_priority(ScriptingObjectPtr self);
 void AsyncOperation_set_priority(ScriptingObjectPtr self, std::int32_t priority);
 std::int32_t AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self);
 void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, std::int32_t allow);
+
+// AssetBundleCreateRequest: the bundle, finishing its load on this thread
+// first (null when it failed); the compatibility checks it will run.
+ScriptingObjectPtr AssetBundleCreateRequest_get_assetBundle(ScriptingObjectPtr self);
+std::int32_t AssetBundleCreateRequest_get_compatibilityChecks(ScriptingObjectPtr self);
+void AssetBundleCreateRequest_set_compatibilityChecks(ScriptingObjectPtr self, std::int32_t checks);
+// AssetBundleRequest: the first loaded asset (or null) and all of them.
+ScriptingObjectPtr AssetBundleRequest_get_asset(ScriptingObjectPtr self);
+ScriptingArrayPtr AssetBundleRequest_get_allAssets(ScriptingObjectPtr self);
+
+// WWW: the receiver holds the download and its one reference; a missing
+// one raises System.NullReferenceException "WWW class has already been
+// disposed.". headerPairs is read as key, value pairs.
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
+                 ScriptingArrayPtr headerPairs);
+void WWW_DestroyWWW(ScriptingObjectPtr self, std::int32_t asynchronous);
+std::int32_t WWW_get_isDone(ScriptingObjectPtr self);
+float WWW_get_progress(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_get_error(ScriptingObjectPtr self);
+ScriptingStringPtr WWW_get_responseHeadersString(ScriptingObjectPtr self);
+// Null (logged) for a cached bundle download; an empty array while a
+// download without error is still running.
+ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self);
+ScriptingObjectPtr WWW_GetAudioClipInternal(ScriptingObjectPtr self, std::int32_t threeD, std::int32_t stream,
+                                            std::int32_t compressed, std::int32_t audioType);

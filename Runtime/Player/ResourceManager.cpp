@@ -3,7 +3,10 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -125,6 +128,50 @@ bool WrapperIsOf(Object& object, ScriptingClassPtr klass)
 }
 } // namespace
 
+namespace
+{
+// The object itself when its wrapper is of klass, else for a game object its
+// first component that is; 0 when neither.
+int MatchingInstanceID(Object& object, ScriptingClassPtr klass)
+{
+    if (WrapperIsOf(object, klass))
+        return object.GetInstanceID();
+    if (GameObject* gameObject = ObjectCast<GameObject>(&object))
+    {
+        for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Orvan::Component& component = gameObject->GetComponentAtIndex(i);
+            if (WrapperIsOf(component, klass))
+                return component.GetInstanceID();
+        }
+    }
+    return 0;
+}
+
+// Matched as a folder: "sprites" takes "sprites" and "sprites/a", never
+// "spritesheet". Both paths are already lower case.
+bool IsInResourceFolder(const std::string& entry, const std::string& folder)
+{
+    if (entry.compare(0, folder.size(), folder) != 0)
+        return false;
+    return folder.empty() || entry.size() == folder.size() || entry[folder.size()] == '/' || folder.back() == '/';
+}
+
+std::string NormalizeResourcePath(ScriptingStringPtr path)
+{
+    std::string text = path != nullptr ? ScriptingStringToUTF8(path) : std::string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+ScriptingClassPtr ResourceClassOrRaise(ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+        RaiseNullReferenceException("%s", "(null)");
+    return ScriptingClassFromTypeOf(systemType);
+}
+} // namespace
+
 ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClassPtr klass)
 {
     ResourceManager* manager = GetResourceManagerPointer();
@@ -141,25 +188,54 @@ ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClass
         if (object == nullptr)
             continue;
         manager->PreloadDependencies(instanceID);
-        if (WrapperIsOf(*object, klass))
-            return object->GetCachedScriptingObject();
-        if (GameObject* gameObject = ObjectCast<GameObject>(object))
-        {
-            for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-            {
-                Orvan::Component& component = gameObject->GetComponentAtIndex(i);
-                if (WrapperIsOf(component, klass))
-                    return component.GetCachedScriptingObject();
-            }
-        }
+        if (const int match = MatchingInstanceID(*object, klass))
+            return InstanceIDToScriptingObject(match);
     }
     return nullptr;
 }
 
+std::vector<int> LoadAllResourcesForScript(const std::string& folder, ScriptingClassPtr klass)
+{
+    std::vector<int> found;
+    ResourceManager* manager = GetResourceManagerPointer();
+    if (manager == nullptr || klass == nullptr)
+        return found;
+    const std::string key = ToLowerASCII(folder);
+    std::vector<int> candidates;
+    for (const ResourceManager::ContainerEntry& entry : manager->m_Container)
+    {
+        if (IsInResourceFolder(ToLowerASCII(entry.first), key))
+            candidates.push_back(entry.second.GetInstanceID());
+    }
+    for (int instanceID : candidates)
+    {
+        Object* object = DereferenceInstanceID(instanceID);
+        if (object == nullptr)
+            continue;
+        manager->PreloadDependencies(instanceID);
+        if (const int match = MatchingInstanceID(*object, klass))
+            found.push_back(match);
+    }
+    return found;
+}
+
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType)
 {
-    const std::string text = path != nullptr ? ScriptingStringToUTF8(path) : std::string();
-    return LoadResourceForScript(text, systemType != nullptr ? ScriptingClassFromTypeOf(systemType) : nullptr);
+    ScriptingClassPtr klass = ResourceClassOrRaise(systemType);
+    return LoadResourceForScript(NormalizeResourcePath(path), klass);
+}
+
+ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr systemType)
+{
+    if (path == nullptr)
+        RaiseArgumentException("%s", "Input path is null.");
+    ScriptingClassPtr klass = ResourceClassOrRaise(systemType);
+    const std::vector<int> found = LoadAllResourcesForScript(NormalizeResourcePath(path), klass);
+    std::vector<ScriptingObjectPtr> wrappers;
+    wrappers.reserve(found.size());
+    for (int instanceID : found)
+        wrappers.push_back(InstanceIDToScriptingObject(instanceID));
+    return NewScriptingArrayFromObjects(wrappers.data(), int(wrappers.size()), GetCoreScriptingClasses().m_Object);
 }
 
 void RegisterResourceManagerClass()

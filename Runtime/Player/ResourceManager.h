@@ -74,6 +74,10 @@ ResourceManager& GetResourceManager();
 // Entries that cannot be loaded are skipped; null when none fits or the
 // global managers are not loaded.
 ScriptingObjectPtr LoadResourceForScript(const std::string& path, ScriptingClassPtr klass);
+// Scripts' load of a folder: every entry whose path (A to Z folded) is the
+// folder or lies below it, in container order, loaded and matched as above;
+// the instance ids of the matches. An empty folder takes every entry.
+std::vector<int> LoadAllResourcesForScript(const std::string& folder, ScriptingClassPtr klass);
 
 // Enters ResourceManager into the class registration table unless the id has
 // an entry already.

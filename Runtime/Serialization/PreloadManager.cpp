@@ -206,16 +206,24 @@ void PreloadManager::CompleteAllOperations()
     const int previousPriority = GetThreadPriority();
     SetThreadPriority(kHighestPriority);
     bool waited = false;
-    while (HasPendingOperations())
+    while (UpdatePreloadingStep(&waited))
     {
-        // Only an idle step waits; after an integration the next operation
-        // may already be performed.
-        if (IntegrateOneOperation(kPreloadIntegrateIgnoreActivation, kUnlimitedBudgetMs))
-            continue;
-        Thread::Sleep(waited ? kLaterWaitSeconds : kFirstWaitSeconds);
-        waited = true;
     }
     SetThreadPriority(previousPriority);
+}
+
+bool PreloadManager::UpdatePreloadingStep(bool* waited)
+{
+    if (!HasPendingOperations())
+        return false;
+    // Only an idle step waits; after an integration the next operation may
+    // already be performed.
+    if (!IntegrateOneOperation(kPreloadIntegrateIgnoreActivation, kUnlimitedBudgetMs))
+    {
+        Thread::Sleep(*waited ? kLaterWaitSeconds : kFirstWaitSeconds);
+        *waited = true;
+    }
+    return true;
 }
 
 void PreloadManager::Shutdown()

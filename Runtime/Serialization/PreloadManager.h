@@ -116,6 +116,10 @@ public:
     // Waits (raising the thread priority to 4) until both queues are empty,
     // integrating as operations get performed, scene activation or not.
     void CompleteAllOperations();
+    // One step of a blocking wait on the main thread: integrates the first
+    // performed operation (scene activation or not), else waits a little,
+    // longer once *waited is set (and sets it). False when nothing is queued.
+    bool UpdatePreloadingStep(bool* waited);
     bool HasPendingOperations();
     // Stops the thread after integrating what was performed; operations
     // never performed get only their clean-up callbacks and are released.

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,38 @@ TEST_F(ApplicationBindingsTest, FixedAnswersOfThisPlayer)
     EXPECT_EQ(Site("OrvanEngine.Display", "RelativeMouseAtImpl").Call<std::int32_t>(std::int32_t(10), std::int32_t(20), &x, &y), 0);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
+}
+
+TEST_F(ApplicationBindingsTest, DisplaySizesComeFromTheShellByNativeKey)
+{
+    static int s_Screen = 0;
+    ApplicationShellCallbacks shell{};
+    shell.displaySystemResolution = [](const void* display, int* width, int* height) {
+        if (display != &s_Screen)
+            return;
+        *width = 1170;
+        *height = 2532;
+    };
+    shell.displayRenderingResolution = [](const void* display, int* width, int* height) {
+        if (display != &s_Screen)
+            return;
+        *width = 585;
+        *height = 1266;
+    };
+    const auto key = reinterpret_cast<std::intptr_t>(&s_Screen);
+    std::int32_t width = -1;
+    std::int32_t height = -1;
+    // No shell: the sizes are left alone.
+    Site("OrvanEngine.Display", "GetSystemExtImpl").Call<void>(key, &width, &height);
+    EXPECT_EQ(width, -1);
+    SetApplicationShellCallbacks(shell);
+    Site("OrvanEngine.Display", "GetSystemExtImpl").Call<void>(key, &width, &height);
+    EXPECT_EQ(width, 1170);
+    EXPECT_EQ(height, 2532);
+    Site("OrvanEngine.Display", "GetRenderingExtImpl").Call<void>(key, &width, &height);
+    EXPECT_EQ(width, 585);
+    EXPECT_EQ(height, 1266);
+    SetApplicationShellCallbacks({});
 }
 
 TEST_F(ApplicationBindingsTest, QuitRaisesTheInputManagersRequest)

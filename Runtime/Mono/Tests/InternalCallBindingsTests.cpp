@@ -327,6 +327,52 @@ TEST_F(InternalCallBindingsTest, ResourcesLoadTriesThePathsEntriesInStoredOrder)
     EXPECT_EQ(load("rig", "GameObject"), nullptr) << "no manager loaded";
 }
 
+TEST_F(InternalCallBindingsTest, ResourcesLoadAllTakesAFolderWithWhatLiesBelowIt)
+{
+    ResourceManager* manager = ProduceObject<ResourceManager>();
+    SetGlobalManager(ManagerContext::kResourceManager, manager);
+    GameObject& below = CreateGameObject("below", {"Transform"});
+    GameObject& folder = CreateGameObject("folder", {"Transform"});
+    GameObject& rig = CreateGameObject("rig", {"Transform", "Camera"});
+    GameObject& sheet = CreateGameObject("sheet", {"Transform"});
+    const ScriptingObjectPtr spriteA = below.GetCachedScriptingObject();
+    const ScriptingObjectPtr folderEntry = folder.GetCachedScriptingObject();
+    const ScriptingObjectPtr rigEntry = rig.GetCachedScriptingObject();
+    const ScriptingObjectPtr camera = rig.QueryComponentByClassID(20)->GetCachedScriptingObject();
+    // Stored sorted, as read; one path kept in upper case to show the folding.
+    manager->m_Container = {{"Sprites/a", PPtr<Object>(&below)},
+                            {"sprites", PPtr<Object>(&folder)},
+                            {"sprites/rig", PPtr<Object>(&rig)},
+                            {"spritesheet", PPtr<Object>(&sheet)}};
+    auto type = [](const char* name) {
+        return ScriptingClassGetSystemType(MonoTests::FindTestClass("OrvanEngine", name));
+    };
+    auto loadAll = [&](const char* path, const char* typeName) {
+        const ScriptingArrayPtr array = Resources_LoadAll(NewScriptingString(path), type(typeName));
+        std::vector<ScriptingObjectPtr> items;
+        for (std::int32_t i = 0; i < GetScriptingArrayLength(array); ++i)
+            items.push_back(ScriptingArrayGetReference(array, i));
+        return items;
+    };
+    using Items = std::vector<ScriptingObjectPtr>;
+
+    EXPECT_EQ(loadAll("sprites", "GameObject"), (Items{spriteA, folderEntry, rigEntry}));
+    EXPECT_EQ(loadAll("SPRITES/", "GameObject"), (Items{spriteA, rigEntry}));
+    EXPECT_EQ(loadAll("", "GameObject"), (Items{spriteA, folderEntry, rigEntry, sheet.GetCachedScriptingObject()}));
+    // Game objects answer with their component of the type.
+    EXPECT_EQ(loadAll("", "Behaviour"), Items{camera});
+    EXPECT_EQ(loadAll("sprites\\rig", "Behaviour"), Items{camera});
+    EXPECT_EQ(Resources_Load(NewScriptingString("Sprites\\rig"), type("Behaviour")), camera);
+
+    EXPECT_EQ(Raised([&] { Resources_LoadAll(nullptr, type("GameObject")); }),
+              "ArgumentException: Input path is null.");
+    EXPECT_EQ(Raised([&] { Resources_LoadAll(NewScriptingString("sprites"), nullptr); }),
+              "NullReferenceException: (null)");
+    EXPECT_EQ(Raised([&] { Resources_Load(NewScriptingString("sprites"), nullptr); }),
+              "NullReferenceException: (null)");
+    SetGlobalManager(ManagerContext::kResourceManager, nullptr);
+}
+
 TEST_F(InternalCallBindingsTest, GameObjectAndComponentBindings)
 {
     // A null name makes the engine's default name.

@@ -2,6 +2,9 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Files/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundleRequest.h"
+#include "Runtime/Files/WWW.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -78,4 +82,137 @@ TEST_F(LoadingBindingsTest, OperationsForwardAndNegativePrioritiesBecomeZero)
     // The reference went with the first destroy.
     EXPECT_EQ(Raised([&] { Site(kOperation, "InternalDestroy").Call<void>(handle); }), "NullReferenceException: GetRef");
     EXPECT_EQ(operation.m_Releases, 1);
+}
+
+TEST_F(LoadingBindingsTest, BundleRequestsAnswerFromTheirOwnKindOfOperation)
+{
+    AssetBundleLoadFromAsyncOperation* load =
+        CreateAsyncOperation<AssetBundleLoadFromAsyncOperation>(kMemFile, std::string("failed"));
+    load->SetResult(kAssetBundleLoadCancelled);
+    const ScriptingObjectPtr create = NewScriptingObject(MonoTests::GetEngineObjectClass());
+    SetCachedPtrOnScriptingObject(create, load);
+    const char* kCreate = "OrvanEngine.AssetBundleCreateRequest";
+    // A failed load is done at once and has no bundle to give.
+    EXPECT_EQ(Site(kCreate, "get_assetBundle").Call<ScriptingObjectPtr>(create), nullptr);
+    EXPECT_EQ(Site(kCreate, "get_compatibilityChecks").Call<std::int32_t>(create), 3);
+    Site(kCreate, "set_compatibilityChecks").Call<void>(create, std::int32_t(4));
+    EXPECT_EQ(load->GetCompatibilityChecks(), 4u);
+
+    static const AssetBundle::Container s_Empty;
+    AssetLoadOperation* request =
+        CreateAsyncOperation<AssetLoadOperation>(kMemFile, nullptr, 1, s_Empty.begin(), s_Empty.end());
+    request->SetDone();
+    const ScriptingObjectPtr assets = NewScriptingObject(MonoTests::GetEngineObjectClass());
+    SetCachedPtrOnScriptingObject(assets, request);
+    EXPECT_EQ(Site("OrvanEngine.AssetBundleRequest", "get_asset").Call<ScriptingObjectPtr>(assets), nullptr);
+    const ScriptingArrayPtr all = Site("OrvanEngine.AssetBundleRequest", "get_allAssets").Call<ScriptingArrayPtr>(assets);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(all), 0);
+
+    // Each asks its own kind: another operation counts as none.
+    EXPECT_EQ(Raised([&] { Site(kCreate, "get_compatibilityChecks").Call<std::int32_t>(assets); }),
+              "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([&] { Site("OrvanEngine.AssetBundleRequest", "get_asset").Call<ScriptingObjectPtr>(create); }),
+              "NullReferenceException: GetRef");
+    request->Release();
+    load->Release();
+    load->Release();
+}
+
+namespace
+{
+    // A download whose state the test sets; counts its releases.
+    class StandInDownload final : public WWW
+    {
+    public:
+        StandInDownload() : WWW(false, 0, 0, 0) {}
+
+        const std::uint8_t* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
+        const std::uint8_t* GetPartialData() override { return GetData(); }
+        int GetSize() override { return int(m_Data.size()); }
+        int GetPartialSize() override { return GetSize(); }
+        double GetETA() override { return 0.0; }
+        void LockPartialData() override {}
+        void UnlockPartialData() override {}
+        void Cancel() override {}
+        float GetProgress() override { return m_Complete ? 1.0f : 0.25f; }
+        float GetUploadProgress() override { return 1.0f; }
+        const char* GetUrl() override { return "file:///stand-in"; }
+        bool IsDownloadComplete() override { return m_Complete; }
+        void BlockUntilDone() override {}
+        int HasCrossDomainPolicy() override { return m_Policy; }
+        int GetType() override { return m_Type; }
+        bool IsTransferDone() override { return m_Complete; }
+
+        std::vector<std::uint8_t> m_Data;
+        bool m_Complete = false;
+        int m_Policy = 1;
+        int m_Type = 0;
+    };
+
+    ScriptingArrayPtr StringArray(const std::vector<const char*>& items)
+    {
+        ScriptingArrayPtr array = NewScriptingArray(GetScriptingCorlibClasses().m_String, sizeof(void*),
+                                                    std::intptr_t(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            *ScriptingArrayElementAddressPtr(array, std::intptr_t(i)) = NewScriptingString(items[i]);
+        return array;
+    }
+
+    WWWHeaders s_SentHeaders;
+    std::string s_SentUrl;
+    int s_SentPostLength = 0;
+
+    WWW* RecordCreation(const char* url, const void*, int postLength, const WWWHeaders& headers, bool, std::uint64_t,
+                        std::uint64_t, std::uint32_t)
+    {
+        s_SentUrl = url;
+        s_SentPostLength = postLength;
+        s_SentHeaders = headers;
+        return new StandInDownload;
+    }
+}
+
+TEST_F(LoadingBindingsTest, DownloadsSendPairedHeadersAndGiveBytesOnlyWhenComplete)
+{
+    SetWWWPlatformConstructor(&RecordCreation);
+    const ScriptingObjectPtr handle = NewScriptingObject(MonoTests::GetEngineObjectClass());
+    const char* kWWW = "OrvanEngine.WWW";
+    Site(kWWW, "InitWWW").Call<void>(handle, NewScriptingString("file:///a"), ScriptingArrayPtr(nullptr),
+                                      StringArray({"A", "1", "B"}));
+    SetWWWPlatformConstructor(nullptr);
+    EXPECT_EQ(s_SentUrl, "file:///a");
+    EXPECT_EQ(s_SentPostLength, -1);
+    EXPECT_EQ(s_SentHeaders, (WWWHeaders{{"A", "1"}}));
+    auto* download = static_cast<StandInDownload*>(GetCachedPtrFromScriptingObject(handle));
+    ASSERT_NE(download, nullptr);
+
+    // Running: an empty array, not null.
+    EXPECT_EQ(Site(kWWW, "get_isDone").Call<std::int32_t>(handle), 0);
+    const ScriptingArrayPtr running = Site(kWWW, "get_bytes").Call<ScriptingArrayPtr>(handle);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(running), 0);
+    EXPECT_EQ(Site(kWWW, "get_error").Call<ScriptingStringPtr>(handle), nullptr);
+
+    download->m_Data = {1, 2, 3};
+    download->m_Complete = true;
+    EXPECT_EQ(Site(kWWW, "get_isDone").Call<std::int32_t>(handle), 1);
+    EXPECT_EQ(GetScriptingArrayLength(Site(kWWW, "get_bytes").Call<ScriptingArrayPtr>(handle)), 3);
+
+    download->m_Policy = 0;
+    EXPECT_EQ(Raised([&] { Site(kWWW, "get_bytes").Call<ScriptingArrayPtr>(handle); }),
+              "SecurityException: No valid crossdomain policy available to allow access");
+    download->m_Type = kWWWTypeCachedBundle;
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(Site(kWWW, "get_bytes").Call<ScriptingArrayPtr>(handle), nullptr);
+        EXPECT_TRUE(capture.Contains("WWWCached data can only be accessed using the assetBundle property!"));
+    }
+
+    Site(kWWW, "DestroyWWW").Call<void>(handle, std::int32_t(0));
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(handle), nullptr);
+    EXPECT_EQ(Raised([&] { Site(kWWW, "get_isDone").Call<std::int32_t>(handle); }),
+              "NullReferenceException: WWW class has already been disposed.");
+    // A second dispose finds nothing to release.
+    Site(kWWW, "DestroyWWW").Call<void>(handle, std::int32_t(0));
 }

@@ -104,6 +104,18 @@ int ShellDisplayCount()
     return s_Shell.displayCount != nullptr ? s_Shell.displayCount() : 1;
 }
 
+void ShellDisplaySystemResolution(const void* nativeDisplay, int* width, int* height)
+{
+    if (s_Shell.displaySystemResolution != nullptr)
+        s_Shell.displaySystemResolution(nativeDisplay, width, height);
+}
+
+void ShellDisplayRenderingResolution(const void* nativeDisplay, int* width, int* height)
+{
+    if (s_Shell.displayRenderingResolution != nullptr)
+        s_Shell.displayRenderingResolution(nativeDisplay, width, height);
+}
+
 int GetQualityAntiAliasing(int defaultSamples)
 {
     const QualitySettings* quality = GetQualitySettingsPointer();

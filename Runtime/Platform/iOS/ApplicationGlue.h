@@ -23,6 +23,10 @@ struct ApplicationShellCallbacks
     void (*notifyPresent)(const void* frameStats);
     // How many displays are connected.
     int (*displayCount)();
+    // The system and rendering sizes of the display registered under the
+    // native key (the shell's screen); an unknown one leaves them as they are.
+    void (*displaySystemResolution)(const void* nativeDisplay, int* width, int* height);
+    void (*displayRenderingResolution)(const void* nativeDisplay, int* width, int* height);
 };
 void SetApplicationShellCallbacks(const ApplicationShellCallbacks& callbacks);
 
@@ -84,6 +88,9 @@ void FinishRenderingForOrientationChange();
 void NotifyShellPresent(const void* frameStats);
 // The shell's display count; 1 (the main display) without a shell.
 int ShellDisplayCount();
+// The shell's display sizes; left as they are without a shell.
+void ShellDisplaySystemResolution(const void* nativeDisplay, int* width, int* height);
+void ShellDisplayRenderingResolution(const void* nativeDisplay, int* width, int* height);
 
 // The player-settings readers the shell uses are in PlayerSettings.h.
 bool IsDisplayHandlingSupported();
