@@ -134,9 +134,9 @@ void FromNamed(const NamedMap<In>& from, std::map<std::int32_t, Out>& to, Conver
     to.clear();
     for (const auto& [name, value] : from)
     {
-        std::int32_t id = -1;
-        ShaderPropertyID::Init(id, name.name.c_str());
-        to.emplace(id, convert(value));
+        const std::int32_t id = ShaderPropertyID::Lookup(name.name.c_str());
+        if (id != -1)
+            to.emplace(id, convert(value));
     }
 }
 

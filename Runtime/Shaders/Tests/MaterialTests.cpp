@@ -275,6 +275,19 @@ std::vector<std::uint8_t> WriteFile(Material& material)
     return writer.Build();
 }
 
+// The material of a file written by WriteFile, read into a new object.
+Material* ReadFile(const std::vector<std::uint8_t>& bytes)
+{
+    int result = -1;
+    SerializedFilePtr file = OpenBytes(bytes, &result);
+    EXPECT_EQ(0, result);
+    Material* loaded = ProduceObject<Material>();
+    bool safeRead = false;
+    if (file != nullptr && result == 0)
+        file->ReadObject(2, 0, true, nullptr, &safeRead, *loaded);
+    return loaded;
+}
+
 // Where each name's bytes first occur.
 std::vector<std::size_t> Positions(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& names)
 {
@@ -308,12 +321,7 @@ TEST_F(MaterialTest, TheSavedFormRoundTripsInNameOrder)
     EXPECT_LT(at[1], at[2]);
     EXPECT_NE(std::string::npos, at[2]);
 
-    int result = -1;
-    SerializedFilePtr file = OpenBytes(bytes, &result);
-    ASSERT_EQ(0, result);
-    Material* loaded = ProduceObject<Material>();
-    bool safeRead = false;
-    file->ReadObject(2, 0, true, nullptr, &safeRead, *loaded);
+    Material* loaded = ReadFile(bytes);
     loaded->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
 
     const OrvanPropertySheet& a = material->GetSavedProperties();
@@ -343,12 +351,7 @@ TEST_F(MaterialTest, ARepeatedSavedNameKeepsItsFirstValue)
     ASSERT_NE(std::string::npos, second);
     bytes[second + 5] = 'A';
 
-    int result = -1;
-    SerializedFilePtr file = OpenBytes(bytes, &result);
-    ASSERT_EQ(0, result);
-    Material* loaded = ProduceObject<Material>();
-    bool safeRead = false;
-    file->ReadObject(2, 0, true, nullptr, &safeRead, *loaded);
+    Material* loaded = ReadFile(bytes);
     ASSERT_EQ(1u, loaded->GetSavedProperties().m_Floats.size());
     EXPECT_EQ(1.0f, loaded->GetSavedProperties().m_Floats.at(Id("_Dup_A")));
 }
