@@ -40,7 +40,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
         StandInRectTransform::Register();
     }
     StandInCamera::Register();
-    StandInMaterial::Register();
+    if (s_ShaderClasses == ShaderClasses::StandIn)
+        StandInMaterial::Register();
     if (textureClasses == TextureClasses::StandIn)
         StandInTexture2D::Register();
     StandInMesh::Register();

@@ -128,11 +128,11 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
                       TextureClasses textureClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses);
-// Which class takes the id of Shader (48).
+// Which classes take the ids of Shader (48) and Material (21).
 enum class ShaderClasses
 {
     StandIn, // the recording stand-in
-    Engine,  // the shader asset, for tests of shaders
+    Engine,  // the shader asset and the material, for tests of shaders
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ShaderClasses shaderClasses);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Platform/iOS/Preferences.h"
@@ -338,5 +339,6 @@ void RegisterShadersClasses()
     RegisterEngineClassCallbacks(QualitySettings::kClassID, &ObjectClass<QualitySettings>::RegisterRTTI, nullptr,
                                  nullptr, nullptr);
     RegisterShaderClass();
+    RegisterMaterialClass();
     RegisterScriptMapperClass();
 }

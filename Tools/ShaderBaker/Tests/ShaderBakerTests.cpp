@@ -16,6 +16,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -248,6 +251,16 @@ protected:
     // quad over the whole target; the read-back pixels.
     std::vector<std::uint8_t> DrawQuad(Shader& shader, const ShaderPropertySheet* material)
     {
+        return DrawQuad([&](ShaderPassContext& context) {
+            Quillmark::Pass& pass = *shader.GetRuntimeShader()->GetActiveSubShader().GetPass(0);
+            pass.GetState().CreateDeviceStates(0, material, &context.properties);
+            return ApplyPassPrograms(pass, 0, material, context, &shader, nullptr, nullptr);
+        });
+    }
+
+    // The same with the pass applied by the caller.
+    std::vector<std::uint8_t> DrawQuad(const std::function<const ChannelAssignments*(ShaderPassContext&)>& apply)
+    {
         const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
         device->SetRenderTargets(
             MakeRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
@@ -261,10 +274,7 @@ protected:
         device->SetViewMatrix(identity);
         device->SetWorldMatrix(identity);
         ShaderPassContext context(kMemShader);
-        Quillmark::Pass& pass = *shader.GetRuntimeShader()->GetActiveSubShader().GetPass(0);
-        pass.GetState().CreateDeviceStates(0, material, &context.properties);
-        const ChannelAssignments* channels =
-            ApplyPassPrograms(pass, 0, material, context, &shader, nullptr, nullptr);
+        const ChannelAssignments* channels = apply(context);
         EXPECT_NE(nullptr, channels);
         const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
         // Both windings: whichever face the pass culls, the quad is covered.
@@ -329,4 +339,52 @@ TEST_F(ShaderOnMesa, ABakedShaderFoundByNameDrawsItsColour)
     const int expectedMagenta[4] = {255, 0, 255, 255};
     EXPECT_EQ(0, WrongPixels(magenta, expectedMagenta))
         << "first pixel " << int(magenta[0]) << " " << int(magenta[1]) << " " << int(magenta[2]);
+}
+
+namespace
+{
+int s_ProjectColorSpace = kGammaColorSpace;
+bool ProjectColorSpace(int& outColorSpace)
+{
+    outColorSpace = s_ProjectColorSpace;
+    return true;
+}
+bool AnyColorSpaceSupported(int)
+{
+    return true;
+}
+} // namespace
+
+TEST_F(ShaderOnMesa, AMaterialColourIsDrawnInTheProjectsColourSpace)
+{
+    ShaderObjects objects;
+    s_ErrorShader = objects.Bake("Internal-ErrorShader.shader");
+    ASSERT_NE(nullptr, objects.Bake("Unlit-Color.shader"));
+    Shader* shader = objects.mapper->FindShader("Unlit/Color");
+    ASSERT_NE(nullptr, shader);
+    const std::int32_t color = ShaderPropertyID::Lookup("_Color");
+    // The sRGB curve: 12.92 below the knee, else the 2.4 power.
+    const double linearGrey = std::pow((0.5 + 0.055) / 1.055, 2.4);
+    const struct
+    {
+        int colorSpace;
+        int expected;
+    } cases[] = {{kLinearColorSpace, int(std::lround(255.0 * linearGrey))},
+                 {kGammaColorSpace, int(std::lround(255.0 * 0.5))}};
+    ASSERT_EQ(55, cases[0].expected);
+    for (const auto& c : cases)
+    {
+        s_ProjectColorSpace = c.colorSpace;
+        SetColorSpaceSource(&ProjectColorSpace, &AnyColorSpaceSupported);
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetColor(color, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        const std::vector<std::uint8_t> pixels =
+            DrawQuad([&](ShaderPassContext& context) { return material->SetPass(0, context, 0); });
+        SetColorSpaceSource(nullptr, nullptr);
+        ASSERT_FALSE(pixels.empty());
+        const int expected[4] = {c.expected, c.expected, c.expected, 255};
+        EXPECT_EQ(0, WrongPixels(pixels, expected)) << "colour space " << c.colorSpace << ", first pixel "
+                                                    << int(pixels[0]) << " " << int(pixels[1]) << " "
+                                                    << int(pixels[2]);
+    }
 }
