@@ -491,7 +491,10 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase** colorSurfaces, R
                                  RenderTexture** textures, int mipLevel, int cubeFace, int depthSlice,
                                  std::uint32_t flags)
 {
-    GfxDevice& device = *GetGfxDevice();
+    GfxDevice* devicePointer = GetGfxDevice();
+    if (devicePointer == nullptr)
+        return true;
+    GfxDevice& device = *devicePointer;
     count = std::clamp(count, 1, kMaxColorRenderTargets);
     RenderSurfaceBase* colors[kMaxColorRenderTargets] = {};
     RenderTexture* firstTexture = textures != nullptr ? textures[0] : nullptr;
@@ -591,18 +594,22 @@ void RenderTexture::ReleaseAll()
 
 void RenderTexture::ResolveAntiAliasedSurface()
 {
-    if (m_ResolveSurface != nullptr)
-        GetGfxDevice()->ResolveColorSurface(m_ColorSurface, m_ResolveSurface);
+    GfxDevice* device = GetGfxDevice();
+    if (m_ResolveSurface != nullptr && device != nullptr)
+        device->ResolveColorSurface(m_ColorSurface, m_ResolveSurface);
 }
 
 void RenderTexture::DiscardContents(RenderTexture* texture, bool color, bool depth)
 {
-    GfxDevice& device = *GetGfxDevice();
     if (texture != nullptr)
     {
         texture->DiscardContents(color, depth);
         return;
     }
+    GfxDevice* devicePointer = GetGfxDevice();
+    if (devicePointer == nullptr)
+        return;
+    GfxDevice& device = *devicePointer;
     RenderSurfaceHandle colorHandle{device.GetBackBufferColorSurface()};
     RenderSurfaceHandle depthHandle{device.GetBackBufferDepthSurface()};
     if (color)
