@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include <cmath>
+
 namespace
 {
 ICameraImageFilters* s_CameraImageFilters = nullptr;
@@ -31,4 +33,11 @@ ICameraImageFilters* GetCameraImageFilters()
 void SetCameraImageFilters(ICameraImageFilters* filters)
 {
     s_CameraImageFilters = filters;
+}
+
+RectInt RoundRectToPixels(const Rectf& rect)
+{
+    const int x = int(std::lround(rect.x));
+    const int y = int(std::lround(rect.y));
+    return RectInt{x, y, int(std::lround(rect.x + rect.width)) - x, int(std::lround(rect.y + rect.height)) - y};
 }

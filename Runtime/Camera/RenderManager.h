@@ -6,6 +6,8 @@
 //
 // Main thread only.
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Rectf.h"
 #include "Runtime/Objects/BehaviourManager.h"
 
 class Object;
@@ -13,6 +15,20 @@ namespace Orvan
 {
 class Component;
 }
+
+// What render targets and temporary textures ask of the camera being
+// rendered. Cameras implement it once they exist; until then tests do.
+class RenderCamera
+{
+public:
+    // The camera's viewport in pixels of its target.
+    virtual Rectf GetPixelRect() const = 0;
+    // Set for the duration of the camera's render.
+    virtual bool IsRendering() const = 0;
+
+protected:
+    ~RenderCamera() = default;
+};
 
 class RenderManager
 {
@@ -28,7 +44,12 @@ public:
     // Unlinks the node if linked and appends it.
     void AddOnRenderObject(BehaviourListNode& node);
 
+    // The camera being rendered (also the one of immediate grabs), or null.
+    RenderCamera* GetCurrentCamera() const { return m_CurrentCamera; }
+    void SetCurrentCamera(RenderCamera* camera) { m_CurrentCamera = camera; }
+
 private:
+    RenderCamera* m_CurrentCamera = nullptr;
     BehaviourListNode m_OnRenderObjects;
 };
 
@@ -62,3 +83,6 @@ protected:
 // Null until cameras exist; then image filters are neither added nor removed.
 ICameraImageFilters* GetCameraImageFilters();
 void SetCameraImageFilters(ICameraImageFilters* filters);
+
+// Whole pixels of a rectangle: each edge rounded to the nearest pixel.
+RectInt RoundRectToPixels(const Rectf& rect);

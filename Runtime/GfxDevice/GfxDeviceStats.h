@@ -81,6 +81,9 @@ public:
     int depthBytesPerSample = 4;
     int screenSamples = 0;  // read as 1
     std::uint32_t screenMemoryBytes = 49152;
+    // Bytes of the render textures that exist; 64 bits, as large
+    // multisampled targets overflow 32.
+    std::int64_t renderTextureBytes = 0;
     std::uint64_t unusedField = 0;
 
     double frameStartTime = 0.0;

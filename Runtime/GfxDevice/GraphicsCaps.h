@@ -223,6 +223,24 @@ struct GraphicsCaps
     bool supportsDerivedFeatureSet = false;  // decided by FinishGraphicsCaps
     bool pendingFinish = false;              // cleared by FinishGraphicsCaps
 
+    // Render textures beyond the per-format tables above.
+    bool hasNativeShadowMap = false;           // format 3 renders into a native depth texture
+    bool hasMipMappedRenderTexture = false;
+    bool hasCubeRenderTextureMips = false;
+    bool has3DRenderTextureMips = false;
+    bool hasCubeRenderTexture = false;
+    bool has3DRenderTexture = false;
+    bool needsResolveSurface = false;          // multisampled colour resolves into a surface of its own
+    bool hasRenderTextureDepthSampling = false;
+    bool renderTextureDepthSamplingOptOut = false;
+    bool rendersTopDown = false;               // no projection flip for render textures
+    // Sample counts a format can render with, bit (samples) set per count:
+    // [0] linear, [1] sRGB; and per depth format.
+    std::uint8_t renderTextureSampleMasks[2][kRenderTextureFormatCount] = {};
+    std::uint8_t depthSampleMasks[3] = {1, 1, 1};
+    // Whether device clears stay inside the viewport.
+    bool clearsHonourViewport = true;
+
     int hasSparseTextures = 0;
     int copyTextureSupport = 0;
 
