@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
@@ -269,4 +270,5 @@ void RegisterTexturesClasses()
     RegisterCubemapClass();
     RegisterTexture2DArrayClass();
     RegisterTexture3DClass();
+    RegisterSpriteClass();
 }
