@@ -174,41 +174,33 @@ Vector4f Sprite::GetPadding() const
 
 namespace
 {
-// The size UV rectangles divide by: the data size of a texture uploaded
-// under a second (padded) id, else the GPU size.
-bool GetUVDivisor(const Texture2D* texture, float& width, float& height)
+// A texel rectangle (xMin, yMin, xMax, yMax) in texture coordinates: divided
+// by the data size of a texture uploaded under a second (padded) id, else by
+// the GPU size; without a texture the whole texture.
+Vector4f TexelRectToUV(const Texture2D* texture, const Vector4f& texels)
 {
     if (texture == nullptr)
-        return false;
+        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
     const bool secondary = texture->HasSecondaryTextureID();
-    width = static_cast<float>(secondary ? texture->GetDataWidth() : texture->GetGPUWidth());
-    height = static_cast<float>(secondary ? texture->GetDataHeight() : texture->GetGPUHeight());
-    return true;
+    const float width = static_cast<float>(secondary ? texture->GetDataWidth() : texture->GetGPUWidth());
+    const float height = static_cast<float>(secondary ? texture->GetDataHeight() : texture->GetGPUHeight());
+    return Vector4f(texels.x / width, texels.y / height, texels.z / width, texels.w / height);
 }
 } // namespace
 
 Vector4f Sprite::GetOuterUV() const
 {
-    float width = 0.0f;
-    float height = 0.0f;
-    if (!GetUVDivisor(m_RD.texture, width, height))
-        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
     const Rectf& texel = m_RD.textureRect;
-    return Vector4f(texel.x / width, texel.y / height, (texel.x + texel.width) / width,
-                    (texel.y + texel.height) / height);
+    return TexelRectToUV(m_RD.texture, Vector4f(texel.x, texel.y, texel.x + texel.width, texel.y + texel.height));
 }
 
 Vector4f Sprite::GetInnerUV() const
 {
-    float width = 0.0f;
-    float height = 0.0f;
-    if (!GetUVDivisor(m_RD.texture, width, height))
-        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
     const Rectf& texel = m_RD.textureRect;
     const Vector4f padding = GetPadding();
-    return Vector4f((texel.x + m_Border.x - padding.x) / width, (texel.y + m_Border.y - padding.y) / height,
-                    (texel.x + texel.width - (m_Border.z - padding.z)) / width,
-                    (texel.y + texel.height - (m_Border.w - padding.w)) / height);
+    return TexelRectToUV(m_RD.texture, Vector4f(texel.x + m_Border.x - padding.x, texel.y + m_Border.y - padding.y,
+                                                texel.x + texel.width - (m_Border.z - padding.z),
+                                                texel.y + texel.height - (m_Border.w - padding.w)));
 }
 
 AABB Sprite::ComputeLocalRect(const Vector2f& offset, bool flipX, bool flipY) const
