@@ -58,6 +58,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoder.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
@@ -656,7 +657,7 @@ void TextureObjectSeeds()
         {"float-single", 8, 8, TextureFormat::ARGBFloat, 0, 0x04},
     };
     // Writes the texture's stored form as a seed and destroys it.
-    auto save = [](Texture* texture, const char* name, std::uint8_t options) {
+    auto save = [](Object* texture, const char* name, std::uint8_t options) {
         dynamic_array<std::uint8_t> data(kMemTempAlloc);
         {
             MemoryCacheWriter cache(data);
@@ -695,6 +696,26 @@ void TextureObjectSeeds()
     if (!volume->InitTexture(4, 4, 4, TextureFormat::ARGB32, false))
         Fail("cannot make the volume seed");
     save(volume, "volume", 0xC0);
+
+    // Byte 0 0xC8: a sprite, a quad of two triangles trimmed out of an atlas
+    // and packed rotated.
+    Sprite* sprite = Make<Sprite>();
+    sprite->m_Rect = Rectf(0, 0, 16, 8);
+    sprite->m_Border = Vector4f(2, 2, 2, 2);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.textureRect = Rectf(1, 1, 14, 6);
+    rd.textureRectOffset = Vector2f(1, 1);
+    rd.settingsRaw = 4u << 2;
+    rd.uvTransform = Vector4f(100, 8, 100, 4);
+    if (SharedSpriteRenderData* shared = rd.GetSharedRenderData())
+    {
+        for (const Vector3f& pos : {Vector3f(-0.07f, -0.03f, 0), Vector3f(0.07f, -0.03f, 0),
+                                    Vector3f(0.07f, 0.03f, 0), Vector3f(-0.07f, 0.03f, 0)})
+            shared->vertices.push_back(SpriteVertex{pos, Vector2f()});
+        for (std::uint16_t index : {0, 1, 2, 2, 3, 0})
+            shared->indices.push_back(index);
+    }
+    save(sprite, "sprite-rotated", 0xC8);
 }
 
 // Image files: byte 0 the load options (see the target), then the file.

@@ -1,10 +1,12 @@
 // Stored textures read and prepared for upload. Byte 0: bit 0 reads the
 // other byte order, bits 1-2 the device's non-power-of-two level, bit 3 a
 // small maximum texture size, bits 4-5 the master texture limit, bits 6-7
-// the class (Texture2D, Cubemap, Texture2DArray, Texture3D); the rest is the
-// object's stored form. Whatever the stored sizes, format, mip count
-// and image bytes say, the reader and the upload must stay inside the
-// pixels: the device below reads every byte it is handed.
+// the class (Texture2D, Cubemap, Texture2DArray, Texture3D; with bit 3, which
+// volumes ignore, a Sprite); the rest is the object's stored form. Whatever
+// the stored sizes, format, mip count and image bytes say, the reader and
+// the upload must stay inside the pixels: the device below reads every byte
+// it is handed. A read sprite is drawn from a small texture: its indices
+// must stay inside its vertices.
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -20,12 +22,14 @@
 #include "Runtime/Serialization/StreamReadTransfer.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace
 {
@@ -148,6 +152,44 @@ bool FitsInMemory(dynamic_array<std::uint8_t>& buffer, int classIndex)
 }
 
 constexpr int kClassIDs[4] = {Texture2D::kClassID, Cubemap::kClassID, Texture2DArray::kClassID, Texture3D::kClassID};
+
+// Reads a sprite, gives it a texture to compute its coordinates from and
+// walks its geometry as a renderer would.
+template <class Transfer>
+void ReadSprite(dynamic_array<std::uint8_t>& buffer)
+{
+    MemoryCacheReader cache(buffer);
+    Sprite* sprite = static_cast<Sprite*>(Produce(Sprite::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    Transfer transfer;
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        sprite->TransferStreamedSwapRead(transfer);
+    else
+        sprite->TransferStreamedRead(transfer);
+    (void)transfer.GetCachedReader().EndRead();
+    Texture2D* texture =
+        static_cast<Texture2D*>(Produce(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    (void)texture->InitTexture(16, 8, TextureFormat::RGBA32, 0, 1, -1, nullptr);
+    sprite->GetRenderData().texture = texture;
+    sprite->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    (void)sprite->GetOuterUV();
+    (void)sprite->GetInnerUV();
+    (void)sprite->ComputeLocalRect(Vector2f(), true, false);
+    const SharedSpriteRenderData* shared = sprite->GetRenderData().GetSharedRenderData();
+    if (shared != nullptr)
+    {
+        float sum = 0.0f;
+        for (std::uint16_t index : shared->indices)
+        {
+            if (index >= shared->vertices.size())
+                __builtin_trap();
+            sum += shared->vertices[index].uv.x + shared->vertices[index].pos.x;
+        }
+        s_Device->m_Sum += static_cast<std::uint32_t>(sum != 0.0f);
+    }
+    DestroyObjectHighLevel(sprite);
+    DestroyObjectHighLevel(texture);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -181,6 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.assign(data + 1, data + size);
     const bool swapped = (options & 1) != 0;
     const int classIndex = options >> 6;
+    if (classIndex == 3 && (options & 8) != 0)
+    {
+        if (swapped)
+            ReadSprite<StreamReadSwapTransfer>(buffer);
+        else
+            ReadSprite<StreamReadTransfer>(buffer);
+        return 0;
+    }
     if (!(swapped ? FitsInMemory<StreamReadSwapTransfer>(buffer, classIndex)
                   : FitsInMemory<StreamReadTransfer>(buffer, classIndex)))
         return 0;

@@ -8,6 +8,7 @@
 
 struct Vector2f;
 struct Vector3f;
+struct Vector4f;
 struct Quaternionf;
 struct Rectf;
 class Matrix4x4f;
@@ -23,6 +24,11 @@ void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std:
 void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, std::int32_t x, std::int32_t y, ColorRGBAf* color);
 void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* result);
 std::int32_t Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, std::int32_t markNonReadable);
+
+// Sprites.DataUtility: the sprite's UV rectangles and trimmed margins.
+void DataUtility_INTERNAL_CALL_GetInnerUV(ScriptingObjectPtr sprite, Vector4f* result);
+void DataUtility_INTERNAL_CALL_GetOuterUV(ScriptingObjectPtr sprite, Vector4f* result);
+void DataUtility_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, Vector4f* result);
 
 // Mesh
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,

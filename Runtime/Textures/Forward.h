@@ -8,3 +8,5 @@ struct TextureChannelLayout;
 struct ChannelBits;
 struct GLTextureSettings;
 class Texture;
+class Sprite;
+class SharedSpriteRenderData;

@@ -9,6 +9,7 @@
 #include "Runtime/Substance/SubstanceSystem.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 
@@ -271,4 +272,5 @@ void RegisterTexturesClasses()
     RegisterTexture2DArrayClass();
     RegisterTexture3DClass();
     RegisterRenderTextureClass();
+    RegisterSpriteClass();
 }

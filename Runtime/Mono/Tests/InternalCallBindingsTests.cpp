@@ -10,6 +10,7 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Math/Vector4f.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/AnimationCurve.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Mono/MeshChannelArrays.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Tests/Support/ImageFixtures.h"
@@ -645,6 +647,28 @@ TEST_F(TextureBindingsTest, LoadingIntoADXTTextureCompresses)
                   format == TextureFormat::DXT5 ? TextureFormat::DXT5 : TextureFormat::ARGB32);
     }
     GetGraphicsCaps() = saved;
+}
+
+TEST_F(TextureBindingsTest, SpriteDataUtilityAnswersUVRectanglesAndPadding)
+{
+    ScriptingObjectPtr textureWrapper = NewHandle();
+    Texture2D_Internal_Create(textureWrapper, 64, 32, std::int32_t(TextureFormat::ARGB32), 0, 0, 0);
+    Sprite* sprite = ProduceObject<Sprite>();
+    const ScriptingObjectPtr wrapper = ConnectScriptingWrapperToObject(NewHandle(), sprite);
+    sprite->m_Rect = Rectf(0, 0, 20, 20);
+    sprite->m_Border = Vector4f(2, 3, 4, 5);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(textureWrapper));
+    rd.textureRect = Rectf(10, 4, 16, 18);
+    rd.textureRectOffset = Vector2f(1, 2);
+    Vector4f result;
+    DataUtility_INTERNAL_CALL_GetPadding(wrapper, &result);
+    EXPECT_EQ(result, Vector4f(1, 2, 3, 0));
+    DataUtility_INTERNAL_CALL_GetOuterUV(wrapper, &result);
+    EXPECT_EQ(result, Vector4f(10.0f / 64, 4.0f / 32, 26.0f / 64, 22.0f / 32));
+    DataUtility_INTERNAL_CALL_GetInnerUV(wrapper, &result);
+    EXPECT_EQ(result, Vector4f(11.0f / 64, 5.0f / 32, 25.0f / 64, 17.0f / 32));
+    EXPECT_EQ(Raised([&] { DataUtility_INTERNAL_CALL_GetPadding(nullptr, &result); }), "NullReferenceException: ");
 }
 } // namespace
 
