@@ -117,11 +117,6 @@ namespace OrvanEngine
         Scripting::Ref<GameObject> get_gameObject();
     };
 
-    class Transform : public Component
-    {
-        ORVAN_SCRIPTING_CLASS(Transform)
-    };
-
     class Behaviour : public Component
     {
         ORVAN_SCRIPTING_CLASS(Behaviour)
@@ -171,3 +166,6 @@ namespace OrvanEngine
         ORVAN_SCRIPTING_CLASS(StateMachineBehaviour)
     };
 }
+
+// Transform derives from Component and is reached through it.
+#include "Scripts/EngineApi/Core/Transform.h"
