@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/ValueInternalCalls.h"
 #include "Scripts/EngineApi/Math/FormatHelper.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Rect.h"
@@ -20,20 +21,6 @@ namespace OrvanEngine
     {
         ScriptingObjectPtr Raw(System::Object* object) { return object; }
 
-        template <class Value, class Site>
-        Value Read(Site& site, RectTransform* self)
-        {
-            Value value{};
-            site.template Call<void>(Raw(self), &value);
-            return value;
-        }
-
-        template <class Value, class Site>
-        void Write(Site& site, RectTransform* self, Value value)
-        {
-            site.template Call<void>(Raw(self), &value);
-        }
-
         float& Component2(Vector2& vector, int axis) { return axis == 0 ? vector.x : vector.y; }
 
         // Engine-object null test: unset, or its native object is gone.
@@ -44,28 +31,40 @@ namespace OrvanEngine
             return transform != nullptr && GetScriptingObjectClass(const_cast<Transform*>(transform)) ==
                                                RectTransform::s_ScriptingClass;
         }
+
+        // The children whose class is exactly RectTransform, in sibling order.
+        template <class Visit>
+        void ForEachRectChild(const Ref<RectTransform>& rect, Visit visit)
+        {
+            for (std::int32_t index = 0; index < rect->get_childCount(); ++index)
+            {
+                const Ref<Transform> child = rect->GetChild(index);
+                if (IsExactlyRectTransform(child.Get()) && !IsNull(child.Get()))
+                    visit(Ref<RectTransform>(static_cast<RectTransform*>(child.Get())));
+            }
+        }
     }
 
     Ref<ReapplyDrivenProperties> RectTransform::reapplyDrivenProperties;
     Scripting::ArrayRef<Vector3> RectTransformUtility::s_Corners;
 
-    Rect RectTransform::get_rect() { return Read<Rect>(RECT_ICALL("INTERNAL_get_rect"), this); }
-    Vector2 RectTransform::get_anchorMin() { return Read<Vector2>(RECT_ICALL("INTERNAL_get_anchorMin"), this); }
-    void RectTransform::set_anchorMin(Vector2 value) { Write(RECT_ICALL("INTERNAL_set_anchorMin"), this, value); }
-    Vector2 RectTransform::get_anchorMax() { return Read<Vector2>(RECT_ICALL("INTERNAL_get_anchorMax"), this); }
-    void RectTransform::set_anchorMax(Vector2 value) { Write(RECT_ICALL("INTERNAL_set_anchorMax"), this, value); }
+    Rect RectTransform::get_rect() { return ReadThroughLocal<Rect>(RECT_ICALL("INTERNAL_get_rect"), this); }
+    Vector2 RectTransform::get_anchorMin() { return ReadThroughLocal<Vector2>(RECT_ICALL("INTERNAL_get_anchorMin"), this); }
+    void RectTransform::set_anchorMin(Vector2 value) { WriteThroughLocal(RECT_ICALL("INTERNAL_set_anchorMin"), this, value); }
+    Vector2 RectTransform::get_anchorMax() { return ReadThroughLocal<Vector2>(RECT_ICALL("INTERNAL_get_anchorMax"), this); }
+    void RectTransform::set_anchorMax(Vector2 value) { WriteThroughLocal(RECT_ICALL("INTERNAL_set_anchorMax"), this, value); }
     Vector2 RectTransform::get_anchoredPosition()
     {
-        return Read<Vector2>(RECT_ICALL("INTERNAL_get_anchoredPosition"), this);
+        return ReadThroughLocal<Vector2>(RECT_ICALL("INTERNAL_get_anchoredPosition"), this);
     }
     void RectTransform::set_anchoredPosition(Vector2 value)
     {
-        Write(RECT_ICALL("INTERNAL_set_anchoredPosition"), this, value);
+        WriteThroughLocal(RECT_ICALL("INTERNAL_set_anchoredPosition"), this, value);
     }
-    Vector2 RectTransform::get_sizeDelta() { return Read<Vector2>(RECT_ICALL("INTERNAL_get_sizeDelta"), this); }
-    void RectTransform::set_sizeDelta(Vector2 value) { Write(RECT_ICALL("INTERNAL_set_sizeDelta"), this, value); }
-    Vector2 RectTransform::get_pivot() { return Read<Vector2>(RECT_ICALL("INTERNAL_get_pivot"), this); }
-    void RectTransform::set_pivot(Vector2 value) { Write(RECT_ICALL("INTERNAL_set_pivot"), this, value); }
+    Vector2 RectTransform::get_sizeDelta() { return ReadThroughLocal<Vector2>(RECT_ICALL("INTERNAL_get_sizeDelta"), this); }
+    void RectTransform::set_sizeDelta(Vector2 value) { WriteThroughLocal(RECT_ICALL("INTERNAL_set_sizeDelta"), this, value); }
+    Vector2 RectTransform::get_pivot() { return ReadThroughLocal<Vector2>(RECT_ICALL("INTERNAL_get_pivot"), this); }
+    void RectTransform::set_pivot(Vector2 value) { WriteThroughLocal(RECT_ICALL("INTERNAL_set_pivot"), this, value); }
 
     void RectTransform::set_offsetMin(Vector2 value)
     {
@@ -198,7 +197,9 @@ namespace OrvanEngine
     {
         *worldPoint = Vector3(0.0f, 0.0f, 0.0f);
         const Ray ray = ScreenPointToRay(camera, screenPoint);
-        const Plane plane(rect->get_rotation() * Vector3(0.0f, 0.0f, -1.0f), rect->get_position());
+        const Vector3 normal = Vector3::Normalize(rect->get_rotation() * Vector3(0.0f, 0.0f, -1.0f));
+        const Vector3 position = rect->get_position();
+        const Plane plane(normal, position);
         float distance = 0.0f;
         if (!plane.Raycast(ray, &distance))
             return false;
@@ -247,14 +248,7 @@ namespace OrvanEngine
         if (IsNull(rect.Get()))
             return;
         if (recursive)
-        {
-            for (std::int32_t index = 0; index < rect->get_childCount(); ++index)
-            {
-                const Ref<Transform> child = rect->GetChild(index);
-                if (IsExactlyRectTransform(child.Get()) && !IsNull(child.Get()))
-                    FlipLayoutOnAxis(Ref<RectTransform>(static_cast<RectTransform*>(child.Get())), axis, false, true);
-            }
-        }
+            ForEachRectChild(rect, [axis](Ref<RectTransform> child) { FlipLayoutOnAxis(child, axis, false, true); });
         Vector2 pivot = rect->get_pivot();
         Component2(pivot, axis) = 1.0f - Component2(pivot, axis);
         rect->set_pivot(pivot);
@@ -277,14 +271,7 @@ namespace OrvanEngine
         if (IsNull(rect.Get()))
             return;
         if (recursive)
-        {
-            for (std::int32_t index = 0; index < rect->get_childCount(); ++index)
-            {
-                const Ref<Transform> child = rect->GetChild(index);
-                if (IsExactlyRectTransform(child.Get()) && !IsNull(child.Get()))
-                    FlipLayoutAxes(Ref<RectTransform>(static_cast<RectTransform*>(child.Get())), false, true);
-            }
-        }
+            ForEachRectChild(rect, [](Ref<RectTransform> child) { FlipLayoutAxes(child, false, true); });
         rect->set_pivot(GetTransposed(rect->get_pivot()));
         rect->set_sizeDelta(GetTransposed(rect->get_sizeDelta()));
         if (keepPositioning)
@@ -313,9 +300,14 @@ namespace OrvanEngine
     Ref<RectOffset> RectOffset::New(Ref<System::Object> sourceStyle, Scripting::NativeInt source)
     {
         auto* made = static_cast<RectOffset*>(NewScriptingObject(s_ScriptingClass));
-        made->m_SourceStyle = sourceStyle;
-        made->m_Ptr = source;
+        made->Construct(sourceStyle, source);
         return made;
+    }
+
+    void RectOffset::Construct(Ref<System::Object> sourceStyle, Scripting::NativeInt source)
+    {
+        m_SourceStyle = sourceStyle;
+        m_Ptr = source;
     }
 
     void RectOffset::Construct() { OFFSET_ICALL("Init").Call<void>(Raw(this)); }

@@ -111,6 +111,7 @@ namespace OrvanEngine
         static Scripting::Ref<RectOffset> New(Scripting::Ref<System::Object> sourceStyle, Scripting::NativeInt source);
         void Construct();
         void Construct(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);
+        void Construct(Scripting::Ref<System::Object> sourceStyle, Scripting::NativeInt source);
 
         std::int32_t get_left();
         void set_left(std::int32_t value);

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
+#include "Scripts/EngineApi/Core/ValueInternalCalls.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -18,21 +19,6 @@ namespace OrvanEngine
 
     namespace
     {
-        // The getter pattern: a zeroed local filled through its address.
-        template <class Value, class Site>
-        Value Read(Site& site, Transform* self)
-        {
-            Value value{};
-            site.template Call<void>(static_cast<ScriptingObjectPtr>(self), &value);
-            return value;
-        }
-
-        template <class Value, class Site>
-        void Write(Site& site, Transform* self, Value value)
-        {
-            site.template Call<void>(static_cast<ScriptingObjectPtr>(self), &value);
-        }
-
         // The transforming pattern: the argument's copy and a zeroed result
         // both by address.
         template <class Site>
@@ -68,30 +54,30 @@ namespace OrvanEngine
         return Ref<System::Object>(outer->GetChild(currentIndex).Get());
     }
 
-    Vector3 Transform::get_position() { return Read<Vector3>(TRANSFORM_ICALL("INTERNAL_get_position"), this); }
-    void Transform::set_position(Vector3 value) { Write(TRANSFORM_ICALL("INTERNAL_set_position"), this, value); }
-    Vector3 Transform::get_localPosition() { return Read<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localPosition"), this); }
-    void Transform::set_localPosition(Vector3 value) { Write(TRANSFORM_ICALL("INTERNAL_set_localPosition"), this, value); }
-    Quaternion Transform::get_rotation() { return Read<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_rotation"), this); }
-    void Transform::set_rotation(Quaternion value) { Write(TRANSFORM_ICALL("INTERNAL_set_rotation"), this, value); }
+    Vector3 Transform::get_position() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_position"), this); }
+    void Transform::set_position(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_position"), this, value); }
+    Vector3 Transform::get_localPosition() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localPosition"), this); }
+    void Transform::set_localPosition(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localPosition"), this, value); }
+    Quaternion Transform::get_rotation() { return ReadThroughLocal<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_rotation"), this); }
+    void Transform::set_rotation(Quaternion value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_rotation"), this, value); }
     Quaternion Transform::get_localRotation()
     {
-        return Read<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_localRotation"), this);
+        return ReadThroughLocal<Quaternion>(TRANSFORM_ICALL("INTERNAL_get_localRotation"), this);
     }
     void Transform::set_localRotation(Quaternion value)
     {
-        Write(TRANSFORM_ICALL("INTERNAL_set_localRotation"), this, value);
+        WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localRotation"), this, value);
     }
-    Vector3 Transform::get_localScale() { return Read<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localScale"), this); }
-    void Transform::set_localScale(Vector3 value) { Write(TRANSFORM_ICALL("INTERNAL_set_localScale"), this, value); }
-    Vector3 Transform::get_lossyScale() { return Read<Vector3>(TRANSFORM_ICALL("INTERNAL_get_lossyScale"), this); }
+    Vector3 Transform::get_localScale() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_localScale"), this); }
+    void Transform::set_localScale(Vector3 value) { WriteThroughLocal(TRANSFORM_ICALL("INTERNAL_set_localScale"), this, value); }
+    Vector3 Transform::get_lossyScale() { return ReadThroughLocal<Vector3>(TRANSFORM_ICALL("INTERNAL_get_lossyScale"), this); }
     Matrix4x4 Transform::get_worldToLocalMatrix()
     {
-        return Read<Matrix4x4>(TRANSFORM_ICALL("INTERNAL_get_worldToLocalMatrix"), this);
+        return ReadThroughLocal<Matrix4x4>(TRANSFORM_ICALL("INTERNAL_get_worldToLocalMatrix"), this);
     }
     Matrix4x4 Transform::get_localToWorldMatrix()
     {
-        return Read<Matrix4x4>(TRANSFORM_ICALL("INTERNAL_get_localToWorldMatrix"), this);
+        return ReadThroughLocal<Matrix4x4>(TRANSFORM_ICALL("INTERNAL_get_localToWorldMatrix"), this);
     }
 
     Vector3 Transform::get_forward() { return get_rotation() * Vector3(0.0f, 0.0f, 1.0f); }

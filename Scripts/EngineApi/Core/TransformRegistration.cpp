@@ -144,6 +144,8 @@ namespace OrvanEngine
                 builder.Method<static_cast<void (RectOffset::*)()>(&RectOffset::Construct)>(".ctor");
                 builder.Method<static_cast<void (RectOffset::*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t)>(
                     &RectOffset::Construct)>(".ctor");
+                builder.Method<static_cast<void (RectOffset::*)(Ref<System::Object>, Scripting::NativeInt)>(
+                    &RectOffset::Construct)>(".ctor");
                 ORVAN_SCRIPTING_METHOD(builder, get_left);
                 ORVAN_SCRIPTING_METHOD(builder, set_left);
                 ORVAN_SCRIPTING_METHOD(builder, get_right);

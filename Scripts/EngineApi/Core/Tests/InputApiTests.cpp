@@ -3,6 +3,8 @@
 
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -18,6 +20,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 using OrvanEngine::IMECompositionMode;
 using OrvanEngine::Input;
@@ -240,4 +243,31 @@ TEST(RandomApiTest, SeedsReplayAndIntegerRangesExcludeTheirEnd)
     EXPECT_EQ(std::memcmp(&before, &GetEngineRandomState(), sizeof(before)), 0);
     EXPECT_EQ(Random::Range(2.0f, 2.0f), 2.0f);
     EXPECT_NE(std::memcmp(&before, &GetEngineRandomState(), sizeof(before)), 0);
+}
+
+// Native code reads both records by address: each registered field sits at
+// its fixed offset.
+TEST(TouchRecordTest, RegisteredFieldsSitAtTheirOffsets)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::size_t> offsets;
+    };
+    const Case cases[] = {
+        {"Touch", {0, 4, 12, 20, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64}},
+        {"TouchScreenKeyboard_InternalConstructorHelperArguments", {0, 4, 8, 12, 16}},
+    };
+    const ScriptingImagePtr engine = LoadScriptingAssembly("OrvanEngine");
+    for (const Case& test : cases)
+    {
+        const ScriptingClassPtr klass = ScriptingClassFromName(engine, "OrvanEngine", test.name);
+        ASSERT_NE(klass, nullptr) << test.name;
+        std::vector<ScriptingFieldPtr> fields;
+        GetScriptingClassFields(klass, fields);
+        ASSERT_EQ(fields.size(), test.offsets.size()) << test.name;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(ScriptingFieldGetOffset(fields[i]), kScriptingObjectHeaderSize + test.offsets[i])
+                << test.name << "." << ScriptingFieldGetName(fields[i]);
+    }
 }
