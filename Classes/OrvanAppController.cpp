@@ -1,4 +1,5 @@
 #include "Classes/OrvanAppController.h"
+#include "Classes/Orvan/WWWConnection.h"
 
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
@@ -87,6 +88,8 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
         device.beginGeneratingDeviceOrientationNotifications();
     SetApplicationShellCallbacks(
         {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays});
+    // Downloads the engine starts, songs included, run on our connections.
+    InstallWWWConnections();
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());
     selectRenderingAPI();
     OrvanRenderingView::InitializeForAPI(OrvanSelectedRenderingAPI());

@@ -5,9 +5,12 @@
 
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -20,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace
@@ -29,36 +31,30 @@ constexpr int kCount = 500;
 
 struct Scene
 {
-    Scene(bool withBodies)
+    explicit Scene(bool withBodies)
     {
         for (int i = 0; i < kCount; ++i)
         {
             const float x = static_cast<float>(i % 25) * 0.8f;
             const float y = static_cast<float>(i / 25) * 0.8f;
-            Rigidbody2D* rigidbody = nullptr;
+            GameObject& gameObject = CreateGameObject("Box", {"Transform"});
+            gameObject.QueryTransform()->SetPosition(Vector3f{x, y, static_cast<float>(i % 7)});
             if (withBodies)
             {
-                bodies.push_back(std::make_unique<Rigidbody2D>());
-                rigidbody = bodies.back().get();
-                rigidbody->facts.gameObjectID = i + 1;
-                rigidbody->facts.position = Vector3f{x, y, 0.0f};
-                rigidbody->m_GravityScale = 0.0f;
-                rigidbody->m_SleepingMode = 0;
-                rigidbody->CreateBody();
+                auto* rigidbody = static_cast<Rigidbody2D*>(AddComponentByName(gameObject, "Rigidbody2D"));
+                rigidbody->SetGravityScale(0.0f);
+                rigidbody->SetSleepingMode(0);
             }
-            colliders.push_back(std::make_unique<BoxCollider2D>());
-            colliders.back()->facts.gameObjectID = i + 1;
-            colliders.back()->facts.position = Vector3f{x, y, static_cast<float>(i % 7)};
-            colliders.back()->Create(rigidbody);
+            AddComponentByName(gameObject, "BoxCollider2D");
+            objects.push_back(&gameObject);
         }
     }
     ~Scene()
     {
-        colliders.clear();
-        bodies.clear();
+        for (GameObject* gameObject : objects)
+            DestroyObject(gameObject);
     }
-    std::vector<std::unique_ptr<Collider2D>> colliders;
-    std::vector<std::unique_ptr<Rigidbody2D>> bodies;
+    std::vector<GameObject*> objects;
 };
 
 class PointCollector : public b2QueryCallback
@@ -135,7 +131,6 @@ void StartPhysics2D()
 {
     CreateObjectRegistry();
     CreateEventManager();
-    RegisterPhysics2DSettingsClass();
     CreatePhysics2DModule();
     StartObjectModelClasses();
     FinishObjectModelClasses();

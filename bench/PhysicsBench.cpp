@@ -2,7 +2,10 @@
 // physics manager's filtered query into a managed array of hits naming
 // their colliders' wrappers) over 500 widget boxes, beside Bullet's own
 // rayTest collecting every hit over the same 500 boxes in a bare collision
-// world, in the same run.
+// world, in the same run. And 100 fixed steps of 1,000 balls falling onto a
+// ground box through PhysicsManager::FixedUpdate (simulation as a job,
+// write-back, contact reports), beside a bare Bullet dynamics world stepping
+// the same balls.
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -20,6 +23,8 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Support/PhysicsManagedClasses.h"
 #include "bench/RatioReporter.h"
 
@@ -27,6 +32,10 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +158,92 @@ void BM_BulletRayTest500Boxes(benchmark::State& state)
         world.removeCollisionObject(object.get());
 }
 BENCHMARK(BM_BulletRayTest500Boxes);
+
+constexpr int kBallCount = 1000;
+constexpr int kFixedSteps = 100;
+constexpr float kFixedStep = 0.02f;
+
+Vector3f BallPosition(int i)
+{
+    return Vector3f(static_cast<float>(i % 10) * 1.5f, 1.0f + static_cast<float>(i / 100) * 1.5f,
+                    static_cast<float>((i / 10) % 10) * 1.5f);
+}
+
+void BM_FixedUpdate1000Bodies(benchmark::State& state)
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    std::int64_t awake = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GameObject& ground = CreateGameObject("Ground", {"Transform", "BoxCollider"});
+        static_cast<BoxCollider*>(ground.QueryComponentByExactClassID(BoxCollider::kClassID))
+            ->SetSize(Vector3f(40.0f, 1.0f, 40.0f));
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < kBallCount; ++i)
+        {
+            GameObject& ball = CreateGameObject("Ball", {"Transform", "Rigidbody", "SphereCollider"});
+            ball.QueryTransform()->SetPositionAndRotation(BallPosition(i), Quaternionf::identity);
+            balls.push_back(&ball);
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kFixedSteps; ++step)
+            manager.FixedUpdate();
+        state.PauseTiming();
+        for (GameObject* ball : balls)
+        {
+            awake += static_cast<Rigidbody*>(ball->QueryComponentByExactClassID(Rigidbody::kClassID))->IsSleeping() ? 0 : 1;
+            DestroyObject(ball);
+        }
+        DestroyObject(&ground);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(awake);
+}
+BENCHMARK(BM_FixedUpdate1000Bodies)->Unit(benchmark::kMillisecond);
+
+void BM_BulletHelloWorld1000Bodies(benchmark::State& state)
+{
+    std::int64_t awake = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        btBoxShape groundShape(btVector3(20.0f, 0.5f, 20.0f));
+        btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &groundShape));
+        world.addRigidBody(&ground);
+        btSphereShape sphere(0.5f);
+        btVector3 inertia;
+        sphere.calculateLocalInertia(1.0f, inertia);
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        for (int i = 0; i < kBallCount; ++i)
+        {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            const Vector3f p = BallPosition(i);
+            bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            world.addRigidBody(bodies.back().get());
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kFixedSteps; ++step)
+            world.stepSimulation(kFixedStep, 0, kFixedStep);
+        state.PauseTiming();
+        for (auto& body : bodies)
+        {
+            awake += body->isActive() ? 1 : 0;
+            world.removeRigidBody(body.get());
+        }
+        world.removeRigidBody(&ground);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(awake);
+}
+BENCHMARK(BM_BulletHelloWorld1000Bodies)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +262,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("BM_RaycastAllNative500Widgets", "BM_BulletRayTest500Boxes", "aim 1.5x");
+    reporter.PrintRatio("BM_FixedUpdate1000Bodies", "BM_BulletHelloWorld1000Bodies", "aim 1.3x");
     StopEngine();
     CleanupScriptingRuntime();
     GetMemoryManager()->FrameMaintenance(true);

@@ -16,7 +16,11 @@
 //   extractsection  program texts with stage sections, nested, unclosed and
 //                   look-alike blocks
 //   textureobjects  stored 2D textures of plain, block-compressed and
-//                   non-power-of-two sizes, with and without mip chains
+//                   non-power-of-two sizes, with and without mip chains; a
+//                   cube map, a texture array and a volume
+//   imagedecode     PNGs from the engine's encoder and from libpng (grey,
+//                   palette with transparency, 16-bit, Adam7), JPEGs from
+//                   libjpeg (whole and truncated)
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
 //   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
@@ -36,6 +40,7 @@
 #include "Runtime/Core/Utilities/Version.h"
 #include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -50,10 +55,17 @@
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuildTransfer.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageDecoder.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
+#include "Tests/Support/ImageFixtures.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Runtime/Shaders/Shader.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
 #include <sys/stat.h>
@@ -394,6 +406,41 @@ void RemotePayloadSeeds()
             Fail("cannot write " + folder + "/" + name);
 }
 
+// Web headers: a head length (in fours), a name length, the head, the name
+// and the value (also the body).
+void WebHeadersSeeds()
+{
+    struct Seed
+    {
+        const char* file;
+        const char* head;
+        const char* name;
+        const char* value;
+    };
+    const Seed kSeeds[] = {
+        {"ok", "Status: HTTP/1.1 200 no error\nContent-Type: text/html\nX-A: 1\nX-A: 2\nX-Empty:  \n", "X-Custom",
+         "\"quoted \\\" text\""},
+        {"folded", "Status: HTTP/1.1 404 not found\r\nno colon\r\n", "X-Folded", "a\r\n b"},
+        {"injected", "Location: /next\n", "X-Test", "a\r\nX-Injected: 1"},
+        {"protected", "", "content-length", "12"},
+    };
+    const std::string folder = s_Out + "/web_headers";
+    mkdir(folder.c_str(), 0755);
+    for (const Seed& seed : kSeeds)
+    {
+        std::string head = seed.head;
+        head.resize((head.size() + 3) / 4 * 4, ' ');
+        Bytes bytes{std::uint8_t(head.size() / 4), std::uint8_t(std::strlen(seed.name))};
+        bytes.insert(bytes.end(), head.begin(), head.end());
+        bytes.insert(bytes.end(), seed.name, seed.name + std::strlen(seed.name));
+        bytes.insert(bytes.end(), seed.value, seed.value + std::strlen(seed.value));
+        if (!WriteBytes(folder + "/" + seed.file, bytes))
+            Fail("cannot write " + folder + "/" + seed.file);
+    }
+    SaveDictionary("web_headers", {"Status: HTTP/1.1 ", "\r\n", "\n", ": ", "\"", "\\", "Content-Length",
+                                   "Location", "X-Orvan-Version", "(", ")"});
+}
+
 // GPU program records: everything after the check word.
 void GpuProgramSeeds()
 {
@@ -608,14 +655,8 @@ void TextureObjectSeeds()
         {"etc-large", 128, 128, TextureFormat::ETC1_RGB8, kTextureCreateMipChain, 0x08},
         {"float-single", 8, 8, TextureFormat::ARGBFloat, 0, 0x04},
     };
-    for (const Seed& seed : seeds)
-    {
-        Texture2D* texture = Make<Texture2D>();
-        if (!texture->InitTexture(seed.width, seed.height, seed.format, seed.flags, 1, -1, nullptr))
-        {
-            Fail(std::string("cannot make texture seed ") + seed.name);
-            continue;
-        }
+    // Writes the texture's stored form as a seed and destroys it.
+    auto save = [](Texture* texture, const char* name, std::uint8_t options) {
         dynamic_array<std::uint8_t> data(kMemTempAlloc);
         {
             MemoryCacheWriter cache(data);
@@ -624,9 +665,71 @@ void TextureObjectSeeds()
             texture->TransferStreamedWrite(transfer);
             (void)transfer.GetCachedWriter().FinishWrite();
         }
-        Save("textureobjects", seed.name, seed.options, Bytes(data.begin(), data.end()));
+        Save("textureobjects", name, options, Bytes(data.begin(), data.end()));
         DestroyObjectHighLevel(texture);
+    };
+    for (const Seed& seed : seeds)
+    {
+        Texture2D* texture = Make<Texture2D>();
+        if (!texture->InitTexture(seed.width, seed.height, seed.format, seed.flags, 1, -1, nullptr))
+        {
+            Fail(std::string("cannot make texture seed ") + seed.name);
+            continue;
+        }
+        save(texture, seed.name, seed.options);
     }
+
+    // Byte 0 bits 6-7: cube map, array, volume (on a device that has them).
+    GetGraphicsCaps().has2DArrayTexture = true;
+    GetGraphicsCaps().has3DTexture = true;
+    GetGraphicsCaps().maxTextureArraySlices = 256;
+    Cubemap* cube = Make<Cubemap>();
+    if (!cube->InitTexture(8, 8, TextureFormat::RGBA32, kTextureCreateMipChain, 1, -1, nullptr))
+        Fail("cannot make the cube map seed");
+    save(cube, "cube-chain", 0x40);
+    Texture2DArray* array = Make<Texture2DArray>();
+    if (!array->InitTexture(8, 4, 3, TextureFormat::RGBA32, true))
+        Fail("cannot make the array seed");
+    save(array, "array-chain", 0x80);
+    Texture3D* volume = Make<Texture3D>();
+    if (!volume->InitTexture(4, 4, 4, TextureFormat::ARGB32, false))
+        Fail("cannot make the volume seed");
+    save(volume, "volume", 0xC0);
+}
+
+// Image files: byte 0 the load options (see the target), then the file.
+void ImageDecodeSeeds()
+{
+    for (TextureFormat format : {TextureFormat::RGB24, TextureFormat::RGBA32})
+    {
+        Image image(23, 17, format);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < image.GetRowBytes(); ++x)
+                image.GetRowPtr(y)[x] = std::uint8_t(x * 7 + y * 13);
+        dynamic_array<std::uint8_t> png(kMemTempAlloc);
+        if (!EncodeImageToPNG(image, png))
+            Fail("cannot encode a PNG seed");
+        const std::string name = format == TextureFormat::RGB24 ? "encoded-rgb" : "encoded-rgba";
+        Save("imagedecode", name, 0x00, Bytes(png.begin(), png.end()));
+        Save("imagedecode", name + "-dxt-mips", 0x05, Bytes(png.begin(), png.end()));
+    }
+    for (const PngCase& png : MakePngCases())
+    {
+        const Bytes file = WritePngFile(png.fixture);
+        if (file.empty())
+            Fail(std::string("cannot write PNG seed ") + png.name);
+        Save("imagedecode", std::string("png-") + png.name, 0x02, file);
+    }
+    Bytes rgba;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 56; ++x)
+            rgba.insert(rgba.end(), {std::uint8_t(x * 4), std::uint8_t(y * 6), std::uint8_t(x ^ y), 255});
+    const Bytes jpeg = WriteJpegFile(56, 40, rgba, 80);
+    if (jpeg.empty())
+        Fail("cannot write a JPEG seed");
+    Save("imagedecode", "jpeg", 0x00, jpeg);
+    Save("imagedecode", "jpeg-dxt", 0x01, jpeg);
+    Save("imagedecode", "jpeg-truncated", 0x04, Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 3 / 4)));
 }
 
 // Meshes of every channel with two submeshes and influences, raw and
@@ -690,6 +793,38 @@ void MeshSeeds()
     DestroyObjectHighLevel(mesh);
 }
 
+// Shaders the baker made from the demo sources, as stored objects.
+void ShaderAssetSeeds()
+{
+    for (const char* file : {"Internal-ErrorShader.shader", "Unlit-Color.shader", "Sprites-Default.shader"})
+    {
+        const Bytes text = ReadFile(std::string(ORVAN_SHADER_SOURCES) + "/" + file);
+        BakedShader baked;
+        std::string error;
+        if (!BakeShaderSource(std::string(text.begin(), text.end()), baked, &error))
+        {
+            Fail(std::string("cannot bake ") + file + ": " + error);
+            continue;
+        }
+        Shader* shader = Make<Shader>();
+        shader->Reset();
+        StoreBakedShader(baked, *shader);
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            shader->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const std::string folder = s_Out + "/shaderasset";
+        mkdir(folder.c_str(), 0755);
+        if (!WriteBytes(folder + "/" + file, Bytes(data.begin(), data.end())))
+            Fail(folder + "/" + file + ": cannot write");
+        DestroyObjectHighLevel(shader);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -715,8 +850,11 @@ int main(int argc, char** argv)
     QuillmarkSeeds();
     ExtractSectionSeeds();
     RemotePayloadSeeds();
+    WebHeadersSeeds();
     TextureObjectSeeds();
+    ImageDecodeSeeds();
     MeshSeeds();
+    ShaderAssetSeeds();
     AudioSeeds();
     MixerLayoutSeeds();
     MediaSeeds();

@@ -15,8 +15,9 @@ packages=(
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
   libgc-dev
-  # Images: the resampler (one header), the ASTC decoder.
-  libstb-dev libastcenc-dev
+  # Images: the resampler and the DXT block compressor (stb headers), the ASTC
+  # decoder, PNG and JPEG decoding.
+  libstb-dev libastcenc-dev libpng-dev libjpeg62-turbo-dev
   # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
   # PNG files for presented frames.
   libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
@@ -31,6 +32,8 @@ packages=(
   # URL loading over HTTP(S); the system-font stand-in's faces (DejaVu, and
   # a CJK fallback).
   libcurl4-openssl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  # The download benchmark's peer, the command-line client.
+  curl
   # The shader language's scanner and grammar generators.
   flex bison
   # The data builder reads its JSON descriptions.

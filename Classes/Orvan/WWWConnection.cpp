@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSOperationQueue.h"
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Web/iPhoneWWW.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -327,9 +328,48 @@ void OrvanWWWConnectionDelegate::Abort()
     MarkDone();
 }
 
+int OrvanWWWConnectionDelegate::ReportError(std::int32_t code, const char* message)
+{
+    std::lock_guard<std::mutex> lock(m_CallbackLock);
+    return udata != nullptr ? WWWTransportOnError(udata, code, message) : 0;
+}
+
+void OrvanWWWConnectionDelegate::ReportResponse(std::int32_t status, std::uint32_t expectedLength, const char* header)
+{
+    std::lock_guard<std::mutex> lock(m_CallbackLock);
+    if (udata != nullptr)
+        WWWTransportOnResponse(udata, status, expectedLength, header);
+}
+
+void OrvanWWWConnectionDelegate::ReportData(const void* bytes, std::uint32_t length, std::uint32_t expectedLength)
+{
+    std::lock_guard<std::mutex> lock(m_CallbackLock);
+    if (udata != nullptr)
+        WWWTransportOnData(udata, bytes, length, expectedLength);
+}
+
+void OrvanWWWConnectionDelegate::ReportFinished()
+{
+    std::lock_guard<std::mutex> lock(m_CallbackLock);
+    if (udata != nullptr)
+        WWWTransportOnFinished(udata);
+}
+
+void OrvanWWWConnectionDelegate::ReportBodySent(std::uint32_t totalWritten, std::uint32_t totalExpected)
+{
+    std::lock_guard<std::mutex> lock(m_CallbackLock);
+    if (udata != nullptr)
+        WWWTransportOnBodySent(udata, totalWritten, totalExpected);
+}
+
 void OrvanWWWConnectionDelegate::cleanup()
 {
     CancelConnection();
+    {
+        // Waits for a report in progress; none comes after.
+        std::lock_guard<std::mutex> lock(m_CallbackLock);
+        udata = nullptr;
+    }
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Connection.reset();
     m_Request.reset();
@@ -389,9 +429,9 @@ void OrvanWWWConnectionDelegate::handleResponse(const NSURLResponse& response)
         const bool redirect = _status >= 300 && _status <= 399;
         _estimatedLength = http.expectedContentLength >= 1 && !redirect ? std::uint64_t(http.expectedContentLength) : 0;
         if (_status >= 400)
-            WWWTransportOnError(udata, std::int32_t(_status), statusText.c_str());
+            ReportError(std::int32_t(_status), statusText.c_str());
     }
-    WWWTransportOnResponse(udata, std::int32_t(_status), Length32(_estimatedLength),
+    ReportResponse(std::int32_t(_status), Length32(_estimatedLength),
                            _responseHeader ? _responseHeader->c_str() : nullptr);
 }
 
@@ -441,13 +481,13 @@ void OrvanWWWConnectionDelegate::connectionDidReceiveData(NSURLConnection&, cons
         CancelConnection();
         return;
     }
-    WWWTransportOnData(udata, bytes, std::uint32_t(length), Length32(_estimatedLength));
+    ReportData(bytes, std::uint32_t(length), Length32(_estimatedLength));
 }
 
 void OrvanWWWConnectionDelegate::connectionDidFailWithError(NSURLConnection&, const NSError& error)
 {
-    WWWTransportOnError(udata, std::int32_t(error.code), Utf8(error.localizedDescription).c_str());
-    WWWTransportOnFinished(udata);
+    ReportError(std::int32_t(error.code), Utf8(error.localizedDescription).c_str());
+    ReportFinished();
     MarkDone();
 }
 
@@ -457,14 +497,14 @@ void OrvanWWWConnectionDelegate::connectionDidFinishLoading(NSURLConnection&)
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Connection.reset();
     }
-    WWWTransportOnFinished(udata);
+    ReportFinished();
     MarkDone();
 }
 
 void OrvanWWWConnectionDelegate::connectionDidSendBodyData(NSURLConnection&, std::int64_t, std::int64_t totalBytesWritten,
                                                            std::int64_t totalBytesExpected)
 {
-    WWWTransportOnBodySent(udata, Length32(std::uint64_t(std::max<std::int64_t>(totalBytesWritten, 0))),
+    ReportBodySent(Length32(std::uint64_t(std::max<std::int64_t>(totalBytesWritten, 0))),
                            Length32(std::uint64_t(std::max<std::int64_t>(totalBytesExpected, 0))));
 }
 
@@ -531,6 +571,13 @@ void WWWConnectionDestroy(void* connection)
     delegate->cleanup();
     std::shared_ptr<OrvanWWWConnectionDelegate> reference = std::move(delegate->callerReference);
     reference.reset();
+}
+
+void InstallWWWConnections()
+{
+    static const WWWConnectionFunctions kFunctions = {WWWConnectionCreate, WWWConnectionStart, WWWConnectionIsDone,
+                                                      WWWConnectionWait,   WWWConnectionAbort, WWWConnectionDestroy};
+    SetWWWTransportCallbacks(InstallWebTransport(&kFunctions));
 }
 
 void WaitForWWWConnectionQueues()

@@ -11,6 +11,7 @@
 // ignored (false for the done test).
 
 #include "Platform/Foundation/NSURLConnection.h"
+#include "Runtime/Web/ShellConnection.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,17 +21,9 @@
 #include <mutex>
 #include <string>
 
-// The engine's side: the five callbacks the transport record receives.
-// Until the web-request layer exists they go through this table, which a
-// test fills to record them; with no table set they do nothing.
-struct WWWTransportCallbacks
-{
-    int (*onError)(void* transport, std::int32_t code, const char* message);
-    void (*onResponse)(void* transport, std::int32_t status, std::uint32_t expectedLength, const char* header);
-    void (*onData)(void* transport, const void* bytes, std::uint32_t length, std::uint32_t expectedLength);
-    void (*onFinished)(void* transport);
-    void (*onBodySent)(void* transport, std::uint32_t totalWritten, std::uint32_t totalExpected);
-};
+// The engine's side: the five callbacks the transport record receives
+// (ShellConnection.h), set by InstallWWWConnections; a test may set its own
+// table to record them; with no table set they do nothing.
 void SetWWWTransportCallbacks(const WWWTransportCallbacks* callbacks);
 
 int WWWTransportOnError(void* transport, std::int32_t code, const char* message);
@@ -85,6 +78,8 @@ public:
     void Abort();
     void Start(const std::uint8_t* body, std::uint32_t length, bool synchronous);
 
+    // The transport the callbacks go to; cleared (under the callback lock) by
+    // cleanup, so no callback runs for it once the connection is destroyed.
     void* udata = nullptr;
     NSString url;
     std::optional<NSString> user;
@@ -97,6 +92,15 @@ public:
 
 private:
     void CancelConnection();
+    // The five reports, each under the callback lock and only while the
+    // transport is attached.
+    int ReportError(std::int32_t code, const char* message);
+    void ReportResponse(std::int32_t status, std::uint32_t expectedLength, const char* header);
+    void ReportData(const void* bytes, std::uint32_t length, std::uint32_t expectedLength);
+    void ReportFinished();
+    void ReportBodySent(std::uint32_t totalWritten, std::uint32_t totalExpected);
+
+    std::mutex m_CallbackLock;
 
     // One lock guards the fields that cross threads (the request, the
     // running connection, the done flag): the worker writes them, engine
@@ -137,6 +141,10 @@ bool WWWConnectionIsDone(void* connection);
 void WWWConnectionWait(void* connection);
 void WWWConnectionAbort(void* connection);
 void WWWConnectionDestroy(void* connection);
+
+// Makes the engine's transport use these connections (and its download
+// object the platform's) and reports their events to it.
+void InstallWWWConnections();
 
 // Blocks until both queues have run every connection added so far; for
 // tests that must know a worker has ended.

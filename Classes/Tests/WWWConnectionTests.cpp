@@ -215,7 +215,7 @@ TEST_F(WWWConnectionTest, CertificatesAreVerified)
     server.Route("/secure", [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response{200, {}, "sealed"}; });
     Run(server.Url("/secure"), true);
     ASSERT_FALSE(recorder.Events().empty());
-    EXPECT_EQ(recorder.Events().front().rfind("error " + std::to_string(NSURLErrorServerCertificateUntrusted), 0), 0u)
+    EXPECT_EQ(recorder.Events().front().rfind("error " + std::to_string(NSURLErrorServerCertificateHasUnknownRoot), 0), 0u)
         << recorder.Events().front();
     EXPECT_EQ(recorder.Events().back(), "finished");
     EXPECT_EQ(server.RequestCount("/secure"), 0);

@@ -38,12 +38,18 @@ public:
     void setAllHTTPHeaderFields(const NSMutableDictionary& fields) { m_Headers = fields; }
     const NSData& HTTPBody() const { return m_Body; }
     void setHTTPBody(NSData body) { m_Body = std::move(body); }
+    // Seconds a load may wait for the connection or go without receiving
+    // anything before it fails with NSURLErrorTimedOut; whole seconds, at
+    // least one.
+    double timeoutInterval() const { return m_TimeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_TimeoutInterval = seconds; }
 
 private:
     NSString m_URL;
     NSString m_Method = NSString(u"GET");
     NSMutableDictionary m_Headers;
     NSData m_Body;
+    double m_TimeoutInterval = 60.0;
 };
 using NSURLRequest = NSMutableURLRequest;
 
@@ -86,6 +92,7 @@ struct NSError
 };
 
 // NSURLErrorDomain codes this stand-in gives.
+constexpr long NSURLErrorCancelled = -999;
 constexpr long NSURLErrorBadURL = -1000;
 constexpr long NSURLErrorFileDoesNotExist = -1100;
 constexpr long NSURLErrorNotConnectedToInternet = -1009;
@@ -97,7 +104,12 @@ constexpr long NSURLErrorNetworkConnectionLost = -1005;
 constexpr long NSURLErrorHTTPTooManyRedirects = -1007;
 constexpr long NSURLErrorUserCancelledAuthentication = -1012;
 constexpr long NSURLErrorSecureConnectionFailed = -1200;
+constexpr long NSURLErrorServerCertificateHasBadDate = -1201;
 constexpr long NSURLErrorServerCertificateUntrusted = -1202;
+constexpr long NSURLErrorServerCertificateHasUnknownRoot = -1203;
+constexpr long NSURLErrorServerCertificateNotYetValid = -1204;
+constexpr long NSURLErrorClientCertificateRejected = -1205;
+constexpr long NSURLErrorClientCertificateRequired = -1206;
 
 // Authentication methods of a protection space.
 extern const char16_t* const NSURLAuthenticationMethodServerTrust;

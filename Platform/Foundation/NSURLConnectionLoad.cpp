@@ -5,10 +5,12 @@
 #include "Platform/Foundation/NSURLConnection.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -99,7 +101,9 @@ bool IsFileURL(const std::string& url)
     return url.size() >= 5 && EqualsIgnoringCase(std::string_view(url).substr(0, 5), "file:");
 }
 
-NSError ErrorForCurl(CURLcode code)
+// The one table from libcurl's results to the platform's URL error codes;
+// certificate failures are told apart by the verification result.
+NSError ErrorForCurl(CURLcode code, long verifyResult)
 {
     switch (code)
     {
@@ -112,9 +116,25 @@ NSError ErrorForCurl(CURLcode code)
         return URLError(NSURLErrorCannotConnectToHost, "Could not connect to the server.");
     case CURLE_OPERATION_TIMEDOUT:
         return URLError(NSURLErrorTimedOut, "The request timed out.");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return URLError(NSURLErrorCancelled, "cancelled");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-        return URLError(NSURLErrorServerCertificateUntrusted, "The certificate for this server is invalid.");
+        switch (verifyResult)
+        {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return URLError(NSURLErrorServerCertificateHasBadDate, "The certificate for this server has expired.");
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return URLError(NSURLErrorServerCertificateNotYetValid, "The certificate for this server is not yet valid.");
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+            return URLError(NSURLErrorServerCertificateHasUnknownRoot,
+                            "The certificate for this server was signed by an unknown certifying authority.");
+        default:
+            return URLError(NSURLErrorServerCertificateUntrusted, "The certificate for this server is invalid.");
+        }
     case CURLE_SSL_CONNECT_ERROR:
         return URLError(NSURLErrorSecureConnectionFailed,
                         "An SSL error has occurred and a secure connection to the server cannot be made.");
@@ -126,7 +146,13 @@ NSError ErrorForCurl(CURLcode code)
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Transfers run without libcurl's signal handling (they are on many
+        // threads): a peer that closes while TLS writes must not end the
+        // process.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
 }
 
 // An absolute URL from a "Location" value, resolved against the URL that
@@ -453,6 +479,12 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The device's time-out is an idle time: waiting to connect, or
+        // between two pieces of the answer.
+        const long timeout = std::max(1L, long(request.timeoutInterval() + 0.5));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, timeout);
         {
             std::lock_guard<std::mutex> lock(s_TrustLock);
             if (!s_AdditionalTrustFile.empty())
@@ -525,7 +557,9 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         }
         if (result != CURLE_OK)
         {
-            m_Delegate.connectionDidFailWithError(*this, ErrorForCurl(result));
+            long verifyResult = X509_V_OK;
+            curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            m_Delegate.connectionDidFailWithError(*this, ErrorForCurl(result, verifyResult));
             return;
         }
         if (!transfer.headersDone && !transfer.HeadersEnded())

@@ -168,4 +168,5 @@ void RegisterScriptingCorlib()
     }
 
     RegisterScriptingCorlibExtras(image);
+    RegisterScriptingCollections(image);
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingAttributes.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -233,6 +235,24 @@ bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attri
 ScriptingObjectPtr ScriptingClassGetAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
 {
     return klass != nullptr ? Instantiate(FindAttribute(klass->m_Attributes, attributeClass)) : nullptr;
+}
+
+ScriptingArrayPtr ScriptingClassGetAttributes(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
+{
+    if (klass == nullptr || attributeClass == nullptr)
+        return nullptr;
+    std::vector<const ScriptingAttribute*> matches;
+    for (const ScriptingAttribute& attribute : klass->m_Attributes)
+    {
+        if (attribute.m_Class != nullptr && ScriptingClassHasParent(attribute.m_Class(), attributeClass))
+            matches.push_back(&attribute);
+    }
+    // Each instance goes into the array as soon as it exists: the array is
+    // what keeps it alive.
+    ScriptingArrayPtr array = NewScriptingArray(attributeClass, int(sizeof(ScriptingObjectPtr)), std::intptr_t(matches.size()));
+    for (std::size_t i = 0; i < matches.size() && array != nullptr; ++i)
+        ScriptingArraySetReference(array, std::intptr_t(i), Instantiate(matches[i]));
+    return array;
 }
 
 ScriptingObjectPtr ScriptingClassGetSystemType(ScriptingClassPtr klass)

@@ -129,6 +129,19 @@ namespace Scripting
         static constexpr bool kIsStatic = false;
     };
 
+    // The receiver of an instance method: the object itself, or for a
+    // value type's method the value inside the box it is called on.
+    template <class C>
+    C* InvokerTarget(ScriptingObjectPtr self)
+    {
+        if (self == nullptr)
+            ThrowScriptingNullReference();
+        if constexpr (std::is_base_of_v<System::Object, std::remove_const_t<C>>)
+            return static_cast<C*>(self);
+        else
+            return static_cast<C*>(UnboxScriptingObject(self));
+    }
+
     template <auto F, class C, class R, class... A, std::size_t... I>
     ScriptingObjectPtr CallThroughInvoker(ScriptingObjectPtr self, void** arguments, std::index_sequence<I...>)
     {
@@ -146,9 +159,7 @@ namespace Scripting
         }
         else
         {
-            if (self == nullptr)
-                ThrowScriptingNullReference();
-            C* target = static_cast<C*>(self);
+            C* target = InvokerTarget<C>(self);
             if constexpr (std::is_void_v<R>)
             {
                 (target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...);
@@ -185,9 +196,7 @@ namespace Scripting
         }
         else
         {
-            if (self == nullptr)
-                ThrowScriptingNullReference();
-            C* target = static_cast<C*>(self);
+            C* target = InvokerTarget<C>(self);
             StoreInvokerResult<Plain<R>>(result, (target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...));
         }
     }

@@ -20,6 +20,8 @@ void AddScriptingClassMembers(ScriptingClassPtr klass, const ScriptingMemberDefi
 // Registers the runtime's own part of the base class library (delegates,
 // System.Type, enumerators, lists, attributes, more exceptions).
 void RegisterScriptingCorlibExtras(ScriptingImagePtr image);
+// DateTime, the non-generic collections and their interfaces.
+void RegisterScriptingCollections(ScriptingImagePtr image);
 // The start of the collector block that holds pointer; null when none.
 void* GetScriptingMemoryBase(const void* pointer);
 // Registers the base class library into "mscorlib.dll"; once per process.

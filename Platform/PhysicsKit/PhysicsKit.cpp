@@ -8,14 +8,19 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <thread>
+#include <utility>
 
 namespace PhysicsKit
 {
@@ -69,12 +74,87 @@ void KitAlignedFree(void* pointer)
 Backend s_BulletBackend;
 Backend* s_Backend = &s_BulletBackend;
 
+// Which triangle of a mesh a ray hit, and where on it.
+struct RayFace
+{
+    int faceIndex = -1;
+    float u = 0.0f, v = 0.0f;
+};
+
+// Meshes: the nearest triangle facing the ray (either side for convex
+// hulls, whose inside answers distance 0).
+bool RayMesh(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n, RayFace* face)
+{
+    const CollisionMeshData* mesh = g.mesh;
+    if (mesh == nullptr)
+        return false;
+    const bool convex = g.type == kGeometryConvexMesh;
+    const Vec3* vertices = mesh->getVertices();
+    const std::uint32_t* corners = mesh->getTriangles();
+    bool inside = convex;
+    float best = std::numeric_limits<float>::infinity();
+    std::uint32_t bestTriangle = 0;
+    float bestU = 0.0f, bestV = 0.0f;
+    for (std::uint32_t tri = 0; tri < mesh->getNbTriangles(); ++tri)
+    {
+        const Vec3& a = vertices[corners[3 * tri]];
+        const Vec3 e1 = Sub(vertices[corners[3 * tri + 1]], a);
+        const Vec3 e2 = Sub(vertices[corners[3 * tri + 2]], a);
+        if (convex && Dot(Cross(e1, e2), Sub(o, a)) > 0.0f)
+            inside = false;
+        const Vec3 p = Cross(d, e2);
+        const float det = Dot(e1, p);
+        // Front faces only: the ray runs against the winding's normal.
+        if (det <= 1e-12f)
+            continue;
+        const float inverse = 1.0f / det;
+        const Vec3 s = Sub(o, a);
+        const float u = Dot(s, p) * inverse;
+        if (u < 0.0f || u > 1.0f)
+            continue;
+        const Vec3 q = Cross(s, e1);
+        const float v = Dot(d, q) * inverse;
+        if (v < 0.0f || u + v > 1.0f)
+            continue;
+        const float hit = Dot(e2, q) * inverse;
+        if (hit < 0.0f || hit > maxDistance || hit >= best)
+            continue;
+        best = hit;
+        bestTriangle = tri;
+        bestU = u;
+        bestV = v;
+    }
+    if (inside && mesh->getNbTriangles() > 0)
+    {
+        t = 0.0f;
+        n = Scale(d, -1.0f);
+        return true;
+    }
+    if (!(best <= maxDistance))
+        return false;
+    t = best;
+    const Vec3& a = vertices[corners[3 * bestTriangle]];
+    const Vec3 normal = Cross(Sub(vertices[corners[3 * bestTriangle + 1]], a), Sub(vertices[corners[3 * bestTriangle + 2]], a));
+    const float length = std::sqrt(Dot(normal, normal));
+    n = length > 0.0f ? Scale(normal, 1.0f / length) : Scale(d, -1.0f);
+    if (face != nullptr)
+    {
+        face->faceIndex = static_cast<int>(mesh->getTrianglesRemap()[bestTriangle]);
+        face->u = bestU;
+        face->v = bestV;
+    }
+    return true;
+}
+
 // Local-space ray test against a geometry; the entry distance and normal,
 // or false. A ray starting inside reports distance 0.
-bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n)
+bool RayGeometry(const Geometry& g, const Vec3& o, const Vec3& d, float maxDistance, float& t, Vec3& n,
+                 RayFace* face = nullptr)
 {
     switch (g.type)
     {
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh: return RayMesh(g, o, d, maxDistance, t, n, face);
     case kGeometryBox:
     {
         float tNear = 0.0f, tFar = maxDistance;
@@ -236,6 +316,63 @@ struct SceneInternal
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld simulation{&simulationDispatcher, &simulationBroadphase, &solver, &configuration};
     bool stepped = false;
+
+    // The step as a task of the scene's dispatcher.
+    struct StepTask final : BaseTask
+    {
+        btDiscreteDynamicsWorld* world = nullptr;
+        float elapsed = 0.0f;
+        BaseTask* completion = nullptr;
+        std::atomic<bool> done{true};
+        void run() override
+        {
+            world->stepSimulation(elapsed, 0, elapsed);
+            BaseTask* after = completion;
+            completion = nullptr;
+            done.store(true, std::memory_order_release);
+            if (after != nullptr)
+                after->removeReference();
+        }
+        const char* getName() const override { return "Scene.step"; }
+    } step;
+
+    // Touching pairs as of the last fetch: contact pairs keyed by their
+    // shapes in address order, trigger pairs by (trigger, other).
+    struct Pair
+    {
+        Shape* shapes[2] = {nullptr, nullptr};
+        RigidActor* actors[2] = {nullptr, nullptr};
+        std::uint32_t pairFlags = 0;
+        bool trigger = false;
+        std::uint8_t removed = 0;
+        std::uint8_t removedActors = 0;
+        std::vector<ContactPoint> points;
+    };
+    using PairKey = std::pair<Shape*, Shape*>;
+    std::map<PairKey, Pair> touching;
+
+    struct ScriptedContact
+    {
+        ContactPairHeader header;
+        std::vector<ContactPair> pairs;
+    };
+    std::vector<ScriptedContact> scriptedContacts;
+    std::vector<TriggerPair> scriptedTriggers;
+
+    void ForgetShape(const Shape* shape)
+    {
+        for (auto& [key, pair] : touching)
+            for (int side = 0; side < 2; ++side)
+                if (pair.shapes[side] == shape)
+                    pair.removed |= static_cast<std::uint8_t>(1u << side);
+    }
+    void ForgetActor(const RigidActor* actor)
+    {
+        for (auto& [key, pair] : touching)
+            for (int side = 0; side < 2; ++side)
+                if (pair.actors[side] == actor)
+                    pair.removedActors |= static_cast<std::uint8_t>(1u << side);
+    }
 };
 
 struct ActorInternal
@@ -243,6 +380,8 @@ struct ActorInternal
     std::vector<std::unique_ptr<btCollisionShape>> children;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
+    // The kit shape behind each child of the compound.
+    std::vector<Shape*> childShapes;
     Vec3 centreOfMass;
     btDiscreteDynamicsWorld* world = nullptr;
     // Bullet files a body under static or moving when it enters the world.
@@ -288,6 +427,8 @@ Shape::Shape(RigidActor& actor, const Geometry& geometry, Material* material, st
 
 Shape::~Shape()
 {
+    if (m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->m_Internal->ForgetShape(this);
     if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
         m_Actor->m_Scene->m_Internal->world.removeCollisionObject(&m_Internal->object);
 }
@@ -302,6 +443,16 @@ void Shape::Rebuild()
     {
     case kGeometrySphere: shape = std::make_unique<btSphereShape>(g.radius); break;
     case kGeometryCapsule: shape = std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight); break;
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh:
+        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
+        {
+            // The hull of the points gives the mesh's broad-phase box.
+            shape = std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
+                                                        static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
+            break;
+        }
+        [[fallthrough]];
     default: shape = std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z)); break;
     }
     shape->setMargin(0.0f);
@@ -354,6 +505,22 @@ Pose Shape::getGlobalPose() const
 
 Bounds Shape::ComputeWorldBounds(const Geometry& g, const Pose& pose, float inflation)
 {
+    if ((g.type == kGeometryTriangleMesh || g.type == kGeometryConvexMesh) && g.mesh != nullptr &&
+        g.mesh->getNbVertices() > 0)
+    {
+        Vec3 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+        Vec3 high = Scale(low, -1.0f);
+        for (std::uint32_t i = 0; i < g.mesh->getNbVertices(); ++i)
+        {
+            const Vec3 p = Add(pose.p, Rotate(pose.q, g.mesh->getVertices()[i]));
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        const Vec3 centre = Scale(Add(low, high), 0.5f);
+        const Vec3 half = Scale(Sub(high, low), 0.5f * inflation);
+        return {Sub(centre, half), Add(centre, half)};
+    }
     Vec3 half;
     if (g.type == kGeometrySphere)
         half = {g.radius, g.radius, g.radius};
@@ -600,12 +767,14 @@ void RigidDynamic::updateMassAndInertia(float density)
 
 Scene::Scene(Physics& physics, const SceneDesc& desc)
     : m_Physics(&physics), m_Gravity(desc.gravity), m_BounceThreshold(desc.bounceThreshold), m_Flags(desc.flags),
-      m_Internal(std::make_unique<SceneInternal>())
+      m_FilterShader(desc.filterShader), m_TaskManager(desc.cpuDispatcher), m_Internal(std::make_unique<SceneInternal>())
 {
 }
 
 Scene::~Scene()
 {
+    // A step still running on a worker finishes before its world goes.
+    checkResults(true);
     while (!m_Actors.empty())
         removeActor(*m_Actors.back());
 }
@@ -636,6 +805,9 @@ void Scene::removeActor(RigidActor& actor)
 {
     if (actor.m_Scene != this)
         return;
+    m_Internal->ForgetActor(&actor);
+    for (auto& shape : actor.m_Shapes)
+        m_Internal->ForgetShape(shape.get());
     for (auto& shape : actor.m_Shapes)
         if (shape->m_Internal->inWorld)
         {
@@ -686,6 +858,13 @@ std::unique_ptr<btCollisionShape> SimulationShape(const Geometry& g)
     {
     case kGeometrySphere: return std::make_unique<btSphereShape>(g.radius);
     case kGeometryCapsule: return std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
+    case kGeometryTriangleMesh:
+    case kGeometryConvexMesh:
+        // Triangle meshes collide as their hull here.
+        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
+            return std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
+                                                       static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
+        [[fallthrough]];
     default: return std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z));
     }
 }
@@ -703,8 +882,12 @@ bool SameVec(const Vec3& a, const Vec3& b)
 }
 } // namespace
 
-void Scene::simulate(float elapsedTime)
+void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch, std::uint32_t scratchSize,
+                     bool controlSimulation)
 {
+    (void)scratch;
+    (void)scratchSize;
+    (void)controlSimulation;
     btDiscreteDynamicsWorld& world = m_Internal->simulation;
     world.setGravity(ToBullet(m_Gravity));
     int iterations = 1;
@@ -722,20 +905,30 @@ void Scene::simulate(float elapsedTime)
             internal.body.reset();
             internal.compound = std::make_unique<btCompoundShape>();
             internal.children.clear();
+            internal.childShapes.clear();
             const Pose toCentre = Inverse(centre);
+            bool centred = true;
             for (const auto& shape : actor->m_Shapes)
             {
                 if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
                     continue;
+                const Pose childPose = Compose(toCentre, shape->getLocalPose());
+                centred = SameVec(childPose.p, Vec3{}) && childPose.q.x == 0.0f && childPose.q.y == 0.0f &&
+                          childPose.q.z == 0.0f;
                 internal.children.push_back(SimulationShape(shape->getGeometry()));
-                internal.compound->addChildShape(ToBullet(Compose(toCentre, shape->getLocalPose())),
-                                                 internal.children.back().get());
+                internal.childShapes.push_back(shape.get());
+                internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }
             internal.centreOfMass = centre.p;
             actor->m_SimulationDirty = false;
             if (!internal.children.empty())
             {
-                btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, internal.compound.get());
+                // A lone shape at the centre of mass collides as itself:
+                // Bullet's compound pairs cost several times more.
+                btCollisionShape* bodyShape = internal.children.size() == 1 && centred
+                                                  ? internal.children.front().get()
+                                                  : static_cast<btCollisionShape*>(internal.compound.get());
+                btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, bodyShape);
                 internal.body = std::make_unique<btRigidBody>(info);
                 internal.body->setUserPointer(actor);
             }
@@ -796,14 +989,53 @@ void Scene::simulate(float elapsedTime)
     }
     // The scene solves with the largest count any body asks for.
     world.getSolverInfo().m_numIterations = iterations;
-    world.stepSimulation(elapsedTime, 0, elapsedTime);
+    SceneInternal::StepTask& step = m_Internal->step;
+    step.world = &world;
+    step.elapsed = elapsedTime;
+    step.completion = completionTask;
+    step.done.store(false, std::memory_order_release);
     m_Internal->stepped = true;
+    if (completionTask != nullptr)
+        completionTask->addReference();
+    m_TaskManager.submit(step);
+}
+
+bool Scene::checkResults(bool block) const
+{
+    if (!m_Internal->stepped)
+        return false;
+    while (block && !m_Internal->step.done.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    return m_Internal->step.done.load(std::memory_order_acquire);
+}
+
+void Scene::getSimulationStatistics(SimulationStatistics& out) const
+{
+    out = SimulationStatistics{};
+    for (const RigidActor* actor : m_Actors)
+    {
+        if (actor->getType() == kActorRigidStatic)
+            ++out.nbStaticBodies;
+        else if ((static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0)
+            ++out.nbKinematicBodies;
+        else
+            ++out.nbDynamicBodies;
+    }
+}
+
+void Scene::queueScriptedContactReport(const ContactPairHeader& header, std::vector<ContactPair> pairs)
+{
+    m_Internal->scriptedContacts.push_back({header, std::move(pairs)});
+}
+
+void Scene::queueScriptedTriggerPair(const TriggerPair& pair)
+{
+    m_Internal->scriptedTriggers.push_back(pair);
 }
 
 bool Scene::fetchResults(bool block)
 {
-    (void)block; // the step has run by the time simulate returns
-    if (!m_Internal->stepped)
+    if (!checkResults(block))
         return false;
     m_Internal->stepped = false;
     for (RigidActor* actor : m_Actors)
@@ -835,7 +1067,282 @@ bool Scene::fetchResults(bool block)
             dynamic.m_AngularVelocity = {};
         }
     }
+    ReportPairs();
     return true;
+}
+
+// ---- Contact and trigger reports
+
+namespace
+{
+bool IsKinematic(const RigidActor* actor)
+{
+    return actor->getType() == kActorRigidDynamic &&
+           (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
+}
+
+// Moves by simulation and is awake, or is driven kinematically.
+bool IsMoving(const RigidActor* actor)
+{
+    if (actor->getType() != kActorRigidDynamic)
+        return false;
+    return IsKinematic(actor) || !static_cast<const RigidDynamic*>(actor)->isSleeping();
+}
+
+// Static and kinematic actors never pair with each other.
+bool MayPair(const RigidActor* a, const RigidActor* b)
+{
+    const bool aSimulated = a->getType() == kActorRigidDynamic && !IsKinematic(a);
+    const bool bSimulated = b->getType() == kActorRigidDynamic && !IsKinematic(b);
+    return a != b && (aSimulated || bSimulated);
+}
+
+std::uint32_t ShapeAttributes(const Shape& shape)
+{
+    return (shape.getFlags() & kShapeTrigger) != 0 ? kFilterTriggerAttribute : 0u;
+}
+
+// Finds the shapes a trigger's object touches in the query world.
+struct TriggerTouchCallback final : btCollisionWorld::ContactResultCallback
+{
+    const btCollisionObject* self = nullptr;
+    std::vector<Shape*> found;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override
+    {
+        if (point.getDistance() > 0.0f)
+            return 0.0f;
+        const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject()
+                                                                          : a->getCollisionObject();
+        auto* shape = static_cast<Shape*>(other->getUserPointer());
+        if (shape != nullptr && std::find(found.begin(), found.end(), shape) == found.end())
+            found.push_back(shape);
+        return 0.0f;
+    }
+};
+} // namespace
+
+void Scene::ReportPairs()
+{
+    using Pair = SceneInternal::Pair;
+    using PairKey = SceneInternal::PairKey;
+    SceneInternal& in = *m_Internal;
+    std::map<PairKey, Pair> current;
+
+    auto keep = [&](Shape& s0, Shape& s1, std::uint32_t& pairFlags) {
+        if (m_FilterShader == nullptr)
+        {
+            pairFlags = kPairSolveContact | kPairDetectDiscreteContact;
+            return true;
+        }
+        pairFlags = 0;
+        return m_FilterShader(ShapeAttributes(s0), s0.getSimulationFilterData(), ShapeAttributes(s1),
+                              s1.getSimulationFilterData(), pairFlags) == 0;
+    };
+
+    // Contact pairs from the step's manifolds, for pairs that moved.
+    btCollisionDispatcher& dispatcher = in.simulationDispatcher;
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+    {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        auto* actor0 = static_cast<RigidActor*>(manifold->getBody0()->getUserPointer());
+        auto* actor1 = static_cast<RigidActor*>(manifold->getBody1()->getUserPointer());
+        if (actor0 == nullptr || actor1 == nullptr || actor0->m_Internal == nullptr || actor1->m_Internal == nullptr ||
+            !MayPair(actor0, actor1) || (!IsMoving(actor0) && !IsMoving(actor1)))
+            continue;
+        const auto& children0 = actor0->m_Internal->childShapes;
+        const auto& children1 = actor1->m_Internal->childShapes;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (point.getDistance() > 0.0f || children0.empty() || children1.empty())
+                continue;
+            const std::size_t i0 = point.m_index0 >= 0 ? static_cast<std::size_t>(point.m_index0) : 0;
+            const std::size_t i1 = point.m_index1 >= 0 ? static_cast<std::size_t>(point.m_index1) : 0;
+            Shape* s0 = children0[std::min(i0, children0.size() - 1)];
+            Shape* s1 = children1[std::min(i1, children1.size() - 1)];
+            const PairKey key = s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0};
+            auto found = current.find(key);
+            if (found == current.end())
+            {
+                // Keep the order the pair was first reported in.
+                auto previous = in.touching.find(key);
+                const bool swap = previous != in.touching.end() && previous->second.shapes[0] == s1;
+                Pair pair;
+                pair.shapes[0] = swap ? s1 : s0;
+                pair.shapes[1] = swap ? s0 : s1;
+                pair.actors[0] = pair.shapes[0]->getActor();
+                pair.actors[1] = pair.shapes[1]->getActor();
+                if (!keep(*pair.shapes[0], *pair.shapes[1], pair.pairFlags))
+                    continue;
+                found = current.emplace(key, std::move(pair)).first;
+            }
+            Pair& pair = found->second;
+            const bool reversed = pair.shapes[0] != s0;
+            ContactPoint contact;
+            contact.position = FromBullet(point.getPositionWorldOnB());
+            contact.normal = FromBullet(reversed ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
+            contact.separation = point.getDistance();
+            contact.impulse = point.getAppliedImpulse();
+            pair.points.push_back(contact);
+        }
+    }
+
+    // Trigger pairs from the query world.
+    for (RigidActor* actor : m_Actors)
+        for (const auto& shape : actor->m_Shapes)
+        {
+            if ((shape->getFlags() & kShapeTrigger) == 0 || !shape->m_Internal->inWorld)
+                continue;
+            TriggerTouchCallback callback;
+            callback.self = &shape->m_Internal->object;
+            in.world.contactTest(&shape->m_Internal->object, callback);
+            for (Shape* other : callback.found)
+            {
+                RigidActor* otherActor = other->getActor();
+                if ((other->getFlags() & kShapeTrigger) != 0 || (other->getFlags() & kShapeSimulation) == 0 ||
+                    !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
+                    continue;
+                Pair pair;
+                pair.trigger = true;
+                pair.shapes[0] = shape.get();
+                pair.shapes[1] = other;
+                pair.actors[0] = actor;
+                pair.actors[1] = otherActor;
+                if (keep(*shape, *other, pair.pairFlags))
+                    current.emplace(PairKey{shape.get(), other}, std::move(pair));
+            }
+        }
+
+    std::vector<TriggerPair> triggers;
+    std::vector<std::pair<ContactPairHeader, ContactPair>> contacts;
+    auto report = [&](const Pair& pair, std::uint32_t event, std::uint8_t flags, std::uint8_t actorFlags) {
+        if ((pair.pairFlags & event) == 0)
+            return;
+        if (pair.trigger)
+        {
+            if (event != kPairNotifyTouchPersists)
+                triggers.push_back({pair.shapes[0], pair.actors[0], pair.shapes[1], pair.actors[1], event, flags});
+            return;
+        }
+        ContactPairHeader header;
+        header.actors[0] = pair.actors[0];
+        header.actors[1] = pair.actors[1];
+        header.flags = actorFlags;
+        ContactPair contact;
+        contact.shapes[0] = pair.shapes[0];
+        contact.shapes[1] = pair.shapes[1];
+        contact.events = event;
+        contact.flags = flags;
+        if (event != kPairNotifyTouchLost && (pair.pairFlags & kPairNotifyContactPoints) != 0)
+        {
+            contact.points = pair.points;
+            contact.hasImpulses = true;
+        }
+        contacts.emplace_back(header, std::move(contact));
+    };
+
+    for (auto it = in.touching.begin(); it != in.touching.end();)
+    {
+        Pair& pair = it->second;
+        auto now = current.find(it->first);
+        if (pair.removed != 0 || pair.removedActors != 0)
+        {
+            // Gone from the scene: lost, whatever the step found at the
+            // same addresses is a new pair.
+            report(pair, kPairNotifyTouchLost, pair.removed, pair.removedActors);
+            it = in.touching.erase(it);
+            continue;
+        }
+        if (now != current.end())
+        {
+            report(now->second, kPairNotifyTouchPersists, 0, 0);
+            pair.points = std::move(now->second.points);
+            current.erase(now);
+            ++it;
+            continue;
+        }
+        if (!IsMoving(pair.actors[0]) && !IsMoving(pair.actors[1]))
+        {
+            // Resting pairs stay touching without reports.
+            ++it;
+            continue;
+        }
+        report(pair, kPairNotifyTouchLost, 0, 0);
+        it = in.touching.erase(it);
+    }
+    for (auto& [key, pair] : current)
+    {
+        report(pair, kPairNotifyTouchFound, 0, 0);
+        in.touching.emplace(key, std::move(pair));
+    }
+
+    for (const SceneInternal::ScriptedContact& scripted : in.scriptedContacts)
+        for (const ContactPair& pair : scripted.pairs)
+            contacts.emplace_back(scripted.header, pair);
+    in.scriptedContacts.clear();
+    triggers.insert(triggers.end(), in.scriptedTriggers.begin(), in.scriptedTriggers.end());
+    in.scriptedTriggers.clear();
+
+    if (m_EventCallback == nullptr)
+        return;
+    if (!triggers.empty())
+        m_EventCallback->onTrigger(triggers.data(), static_cast<std::uint32_t>(triggers.size()));
+    for (const auto& [header, pair] : contacts)
+        m_EventCallback->onContact(header, &pair, 1);
+}
+
+// ---- Tasks
+
+void TaskManager::submit(BaseTask& task)
+{
+    if (m_Dispatcher != nullptr)
+    {
+        m_Dispatcher->submitTask(task);
+        return;
+    }
+    task.run();
+    task.release();
+}
+
+void LightCpuTask::setContinuation(TaskManager& manager, BaseTask* continuation)
+{
+    m_Manager = &manager;
+    m_Continuation = continuation;
+    m_References.store(1, std::memory_order_relaxed);
+    if (continuation != nullptr)
+        continuation->addReference();
+}
+
+void LightCpuTask::addReference()
+{
+    m_References.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void LightCpuTask::removeReference()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (m_Manager != nullptr)
+        m_Manager->submit(*this);
+    else
+    {
+        run();
+        release();
+    }
+}
+
+void LightCpuTask::release()
+{
+    BaseTask* continuation = m_Continuation;
+    m_Continuation = nullptr;
+    if (continuation != nullptr)
+        continuation->removeReference();
+}
+
+int LightCpuTask::getReference() const
+{
+    return m_References.load(std::memory_order_acquire);
 }
 
 namespace
@@ -873,9 +1380,13 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
         const Vec3 localDirection = Rotate(inverse, direction);
         float t;
         Vec3 n;
-        if (!RayGeometry(shape->getGeometry(), localOrigin, localDirection, length, t, n))
+        RayFace face;
+        if (!RayGeometry(shape->getGeometry(), localOrigin, localDirection, length, t, n, &face))
             return false;
         RaycastHit hit;
+        hit.faceIndex = face.faceIndex;
+        hit.u = face.u;
+        hit.v = face.v;
         hit.shape = shape;
         hit.actor = shape->getActor();
         hit.distance = t;

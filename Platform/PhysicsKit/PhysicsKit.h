@@ -5,6 +5,7 @@
 // collision work (see README.md for how kit objects map onto it). Main
 // thread only, like the engine's physics layer.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,13 +57,17 @@ enum GeometryType : int
     kGeometryHeightField = 6,
 };
 
-// Box: half extents; sphere: radius; capsule: radius and half height along x.
+class CollisionMeshData;
+
+// Box: half extents; sphere: radius; capsule: radius and half height along
+// x; triangle and convex meshes: the kit mesh (kept alive by the caller).
 struct Geometry
 {
     GeometryType type = kGeometryBox;
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};
     float radius = 0.5f;
     float halfHeight = 0.0f;
+    const CollisionMeshData* mesh = nullptr;
 };
 
 enum ShapeFlag : std::uint8_t
@@ -350,11 +355,160 @@ private:
     std::uint32_t m_Capacity;
 };
 
+// ---- Simulation events
+
+// Pair flags a filter shader answers for a kept pair.
+enum PairFlag : std::uint32_t
+{
+    kPairSolveContact = 1,
+    kPairNotifyTouchFound = 4,
+    kPairNotifyTouchPersists = 8,
+    kPairNotifyTouchLost = 16,
+    kPairNotifyContactPoints = 0x200,
+    kPairDetectDiscreteContact = 0x400,
+};
+
+// Bits of a contact pair's or trigger pair's flags: the shape on that side
+// was removed from the scene before the report.
+enum RemovedFlag : std::uint8_t
+{
+    kRemovedShape0 = 1,
+    kRemovedShape1 = 2,
+};
+
+// Bits of a pair header's flags: the actor on that side was removed.
+enum RemovedActorFlag : std::uint8_t
+{
+    kRemovedActor0 = 1,
+    kRemovedActor1 = 2,
+};
+
+// The shape attribute filter shaders see for trigger shapes.
+constexpr std::uint32_t kFilterTriggerAttribute = 0x20;
+
+// Answers 2 to drop the pair, 0 to keep it with the pair flags written.
+using SimulationFilterShader = std::uint32_t (*)(std::uint32_t attributes0, const FilterData& data0,
+                                                 std::uint32_t attributes1, const FilterData& data1,
+                                                 std::uint32_t& pairFlags);
+
+// One point of a contact pair. The normal points from shape 1 to shape 0;
+// a negative separation is a penetration.
+struct ContactPoint
+{
+    Vec3 position;
+    float separation = 0.0f;
+    Vec3 normal;
+    float impulse = 0.0f;
+};
+
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    // The points of the pair in the step, patch by patch.
+    std::vector<ContactPoint> points;
+    bool hasImpulses = false;
+    // kPairNotifyTouchFound, ...Persists, ...Lost.
+    std::uint32_t events = 0;
+    std::uint8_t flags = 0;
+};
+
+struct ContactPairHeader
+{
+    RigidActor* actors[2] = {nullptr, nullptr};
+    std::uint8_t flags = 0;
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    RigidActor* triggerActor = nullptr;
+    Shape* otherShape = nullptr;
+    RigidActor* otherActor = nullptr;
+    // kPairNotifyTouchFound or kPairNotifyTouchLost.
+    std::uint32_t status = 0;
+    std::uint8_t flags = 0;
+};
+
+// Receives what a step found, from inside the blocking fetch.
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() = default;
+    virtual void onConstraintBreak(void* const* constraints, std::uint32_t count) = 0;
+    virtual void onWake(RigidActor* const* actors, std::uint32_t count) = 0;
+    virtual void onSleep(RigidActor* const* actors, std::uint32_t count) = 0;
+    virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, std::uint32_t count) = 0;
+    virtual void onTrigger(const TriggerPair* pairs, std::uint32_t count) = 0;
+};
+
+struct SimulationStatistics
+{
+    std::uint32_t nbStaticBodies = 0;
+    std::uint32_t nbDynamicBodies = 0; // dynamic and not kinematic
+    std::uint32_t nbKinematicBodies = 0;
+};
+
+// ---- Tasks
+
+// A unit of work a dispatcher runs. Reference-counted tasks start when their
+// count falls to zero.
+class BaseTask
+{
+public:
+    virtual ~BaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() {}
+    virtual void addReference() {}
+    virtual void removeReference() {}
+};
+
+// Where the scene's tasks run; the engine passes one over its job queue.
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() = default;
+    virtual void submitTask(BaseTask& task) = 0;
+    virtual std::uint32_t getWorkerCount() const = 0;
+};
+
+// Hands tasks to the scene's dispatcher, or runs them at once without one.
+class TaskManager
+{
+public:
+    explicit TaskManager(CpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+    void submit(BaseTask& task);
+    CpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+
+private:
+    CpuDispatcher* m_Dispatcher;
+};
+
+// A task that runs once the references taken on it are all removed, then
+// releases itself into its continuation.
+class LightCpuTask : public BaseTask
+{
+public:
+    // Count 1, the continuation (may be null) holds one more reference.
+    void setContinuation(TaskManager& manager, BaseTask* continuation);
+    void addReference() override;
+    void removeReference() override;
+    void release() override;
+    int getReference() const;
+
+private:
+    TaskManager* m_Manager = nullptr;
+    BaseTask* m_Continuation = nullptr;
+    std::atomic<int> m_References{0};
+};
+
 struct SceneDesc
 {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     float bounceThreshold = 2.0f;
     std::uint32_t flags = 4;
+    SimulationFilterShader filterShader = nullptr;
+    CpuDispatcher* cpuDispatcher = nullptr;
 };
 
 struct SceneInternal;
@@ -373,12 +527,26 @@ public:
     float getBounceThreshold() const { return m_BounceThreshold; }
     void setBounceThreshold(float t) { m_BounceThreshold = t; }
     std::uint32_t getFlags() const { return m_Flags; }
-    // Advances the simulation by one step of elapsedTime; the results reach
-    // the actors at fetchResults. Queries must not run in between.
-    void simulate(float elapsedTime);
+    // Advances the simulation by one step of elapsedTime as a task of the
+    // scene's dispatcher; the completion task loses the reference the step
+    // takes on it when the step has run. The results reach the actors at
+    // fetchResults. Nothing may touch the scene in between.
+    void simulate(float elapsedTime, BaseTask* completionTask = nullptr, void* scratch = nullptr,
+                  std::uint32_t scratchSize = 0, bool controlSimulation = true);
     // Writes the step's poses, velocities and sleep states back to the
-    // dynamic actors. True when a step's results were fetched.
+    // dynamic actors, then reports the step's contact and trigger pairs to
+    // the event callback. True when a step's results were fetched.
     bool fetchResults(bool block);
+    bool checkResults(bool block) const;
+    void getSimulationStatistics(SimulationStatistics& out) const;
+    void setSimulationEventCallback(SimulationEventCallback* callback) { m_EventCallback = callback; }
+    SimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }
+    TaskManager& getTaskManager() { return m_TaskManager; }
+    // Reports the next fetch delivers after the step's own, as given (for
+    // tests that need contact streams or removal flags the step cannot
+    // produce on demand).
+    void queueScriptedContactReport(const ContactPairHeader& header, std::vector<ContactPair> pairs);
+    void queueScriptedTriggerPair(const TriggerPair& pair);
 
     // Casts a ray of unit direction up to distance. Shapes the ray starts
     // inside hit at distance 0. Returns whether a blocking hit was found.
@@ -399,8 +567,12 @@ private:
     Vec3 m_Gravity;
     float m_BounceThreshold;
     std::uint32_t m_Flags;
+    SimulationFilterShader m_FilterShader;
+    TaskManager m_TaskManager;
+    SimulationEventCallback* m_EventCallback = nullptr;
     std::vector<RigidActor*> m_Actors;
     std::unique_ptr<SceneInternal> m_Internal;
+    void ReportPairs();
 };
 
 struct TolerancesScale
@@ -427,6 +599,118 @@ protected:
     ~InputStream() = default;
 };
 
+// ---- Collision meshes
+
+enum MeshFlag : std::uint32_t
+{
+    kMeshFlipNormals = 1,
+    kMesh16BitIndices = 2,
+};
+
+struct TriangleMeshDesc
+{
+    const void* points = nullptr;
+    std::uint32_t pointCount = 0;
+    std::uint32_t pointStride = 12;
+    const void* triangles = nullptr;
+    std::uint32_t triangleCount = 0;
+    std::uint32_t triangleStride = 12;
+    std::uint32_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+};
+
+enum ConvexFlag : std::uint32_t
+{
+    kConvexComputeHull = 4,
+};
+
+struct ConvexMeshDesc
+{
+    const void* points = nullptr;
+    std::uint32_t pointCount = 0;
+    std::uint32_t pointStride = 12;
+    std::uint32_t flags = 0;
+    std::uint32_t vertexLimit = 256;
+};
+
+struct CookingParams
+{
+    std::uint32_t targetPlatform = 0;
+};
+
+// The mesh data both mesh kinds keep: vertices, triangles (three indices
+// each, outward winding) and the index of the source triangle of each.
+class CollisionMeshData
+{
+public:
+    std::uint32_t getNbVertices() const { return static_cast<std::uint32_t>(m_Vertices.size()); }
+    const Vec3* getVertices() const { return m_Vertices.data(); }
+    std::uint32_t getNbTriangles() const { return static_cast<std::uint32_t>(m_Indices.size() / 3); }
+    const std::uint32_t* getTriangles() const { return m_Indices.data(); }
+    const std::uint32_t* getTrianglesRemap() const { return m_Remap.data(); }
+    bool has16BitIndices() const { return m_16Bit; }
+
+protected:
+    friend class Physics;
+    friend class Cooking;
+    std::vector<Vec3> m_Vertices;
+    std::vector<std::uint32_t> m_Indices;
+    std::vector<std::uint32_t> m_Remap;
+    bool m_16Bit = false;
+};
+
+class TriangleMesh final : public CollisionMeshData
+{
+public:
+    void release();
+
+private:
+    friend class Physics;
+    explicit TriangleMesh(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
+};
+
+// A convex hull of at most 256 vertices, triangulated for queries.
+class ConvexMesh final : public CollisionMeshData
+{
+public:
+    static constexpr std::uint32_t kMaxVertices = 256;
+    void release();
+
+private:
+    friend class Physics;
+    explicit ConvexMesh(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
+};
+
+// Writes meshes in the kit's cooked form: magic, version, kind, flags,
+// vertices, triangles, source-triangle indices. Readers refuse any other
+// magic, version, kind or count that the bytes cannot hold.
+class Cooking
+{
+public:
+    static constexpr std::uint32_t kMagic = 0x4D43564Fu; // "OVCM"
+    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kKindTriangles = 1;
+    static constexpr std::uint32_t kKindConvex = 2;
+
+    explicit Cooking(const CookingParams& params) : m_Params(params) {}
+    void release();
+    const CookingParams& getParams() const { return m_Params; }
+    void setParams(const CookingParams& params) { m_Params = params; }
+    // Drops degenerate triangles (two equal corners); fails for indices
+    // past the points or an empty result.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+    // Fails when the hull is flat or needs more vertices than the limit
+    // (at most 256).
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+
+private:
+    CookingParams m_Params;
+};
+
+Cooking* CreateCooking(const CookingParams& params);
+
 class Foundation;
 
 class Physics
@@ -442,9 +726,16 @@ public:
     std::size_t getNbMaterials() const { return m_Materials.size(); }
     Material* getMaterial(std::size_t index) const { return m_Materials[index].get(); }
     const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+    // Null when the stream does not hold a cooked mesh of that kind.
+    TriangleMesh* createTriangleMesh(InputStream& stream);
+    ConvexMesh* createConvexMesh(InputStream& stream);
+    std::size_t getNbTriangleMeshes() const { return m_TriangleMeshes.size(); }
+    std::size_t getNbConvexMeshes() const { return m_ConvexMeshes.size(); }
 
 private:
     friend class Backend;
+    friend class TriangleMesh;
+    friend class ConvexMesh;
     friend class Material;
     friend class RigidActor;
     friend class Scene;
@@ -454,6 +745,8 @@ private:
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<std::unique_ptr<RigidActor>> m_Actors;
+    std::vector<std::unique_ptr<TriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<ConvexMesh>> m_ConvexMeshes;
 };
 
 // What the engine gives the kit for its memory and its error reports.

@@ -295,6 +295,12 @@ void GfxThreadableDevice::SetShadersMainThread(const GpuProgramSet&, const GpuPr
 
 // Buffers and drawing.
 
+// Devices without a constant-buffer cache make their buffers when a program
+// first uses them.
+void GfxDevice::CreateConstantBuffer(int, int, const void*)
+{
+}
+
 void GfxDevice::UpdateConstantBuffer(std::uint32_t, std::uint32_t, const void*)
 {
 }

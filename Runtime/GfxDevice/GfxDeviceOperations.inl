@@ -66,6 +66,7 @@ GFX_PURE(void, DestroySubProgram, (SubProgram* subProgram), (subProgram))
 GFX_BASE(void, DestroyGpuProgram, (GpuProgram* program), (program))
 
 // Buffers and drawing.
+GFX_BASE(void, CreateConstantBuffer, (int propertyID, int size, const void* data), (propertyID, size, data))
 GFX_BASE(void, UpdateConstantBuffer, (std::uint32_t bufferID, std::uint32_t size, const void* data), (bufferID, size, data))
 GFX_BASE(GfxBuffer*, CreateIndexBuffer, (), ())
 GFX_BASE(GfxBuffer*, CreateVertexBuffer, (), ())

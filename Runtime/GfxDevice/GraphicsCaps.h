@@ -128,6 +128,8 @@ struct GraphicsCaps
 
     int shaderLevel = 20;  // 20, 30, 40, 41 or 50
     int activeTier = 2;
+    // Passes tagged LightMode "Deferred" are dropped without it.
+    bool hasDeferredShading = false;
     int defaultStreamChannelMask = 4;  // channel bits that get default vertex streams
     float videoMemoryMB = 16.0f;
     bool usesMinusOneToOneClipDepth = false;

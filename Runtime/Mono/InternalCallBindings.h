@@ -20,6 +20,18 @@ struct ColorRGBAf;
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
                                std::int32_t mipmap, std::int32_t linear, std::intptr_t nativeTexture);
+void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, std::int32_t x, std::int32_t y, ColorRGBAf* color);
+void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* result);
+std::int32_t Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, std::int32_t markNonReadable);
+
+// Mesh
+ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,
+                                                    std::int32_t dimension);
+ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, std::int32_t submesh);
+void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,
+                                 std::int32_t dimension, ScriptingArrayPtr values, std::int32_t count);
+void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, std::int32_t submesh, ScriptingArrayPtr indices,
+                           std::int32_t count, std::int32_t calculateBounds);
 
 // Transform
 std::int32_t Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr other);

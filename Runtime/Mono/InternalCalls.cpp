@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/SceneBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 #include <cstring>

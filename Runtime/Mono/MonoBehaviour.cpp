@@ -769,9 +769,16 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
         break;
     }
     case kMessageArgCollision:
-    case kMessageArgCollision2D:
         // No physics module converts collision data here: nothing to pass.
         return;
+    case kMessageArgCollision2D: {
+        // The 2D module builds the script view of the contact record.
+        IPhysics2D* physics2D = GetIPhysics2D();
+        if (physics2D == nullptr)
+            return;
+        invocation.m_Arguments.AddObject(physics2D->CreateCollision2D(data.GetPointer()));
+        break;
+    }
     default: {
         Object* object = reinterpret_cast<Object*>(data.value);
         invocation.m_Arguments.AddObject(object != nullptr ? object->GetCachedScriptingObject() : nullptr);
@@ -1151,18 +1158,39 @@ void RegisterMonoBehaviourClass()
                                  &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
 }
 
+namespace
+{
+    // The attribute helper's answer for a class; null when the helper is
+    // missing or raised.
+    ScriptingObjectPtr AskAttributeHelper(const char* query, ScriptingClassPtr klass)
+    {
+        if (klass == nullptr)
+            return nullptr;
+        const ScriptingClassPtr helper = FindScriptingClassInLoadedAssemblies("OrvanEngine", "AttributeHelperEngine");
+        if (helper == nullptr)
+            return nullptr;
+        ScriptingInvocation invocation(helper, query);
+        invocation.m_Arguments.AddObject(ScriptingClassGetSystemType(klass));
+        ScriptingExceptionPtr exception = nullptr;
+        const ScriptingObjectPtr result = invocation.Invoke(&exception);
+        return exception == nullptr ? result : nullptr;
+    }
+}
+
 ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass)
 {
-    if (klass == nullptr)
-        return nullptr;
-    const ScriptingClassPtr helper = FindScriptingClassInLoadedAssemblies("OrvanEngine", "AttributeHelperEngine");
-    if (helper == nullptr)
-        return nullptr;
-    ScriptingInvocation invocation(helper, "GetRequiredComponents");
-    invocation.m_Arguments.AddObject(ScriptingClassGetSystemType(klass));
-    ScriptingExceptionPtr exception = nullptr;
-    const ScriptingObjectPtr result = invocation.Invoke(&exception);
-    return exception == nullptr ? reinterpret_cast<ScriptingArrayPtr>(result) : nullptr;
+    return reinterpret_cast<ScriptingArrayPtr>(AskAttributeHelper("GetRequiredComponents", klass));
+}
+
+ScriptingClassPtr ScriptingBridgeSupport::GetSingleInstanceBase(ScriptingClassPtr scriptClass)
+{
+    const ScriptingObjectPtr type = AskAttributeHelper("GetParentTypeDisallowingMultipleInclusion", scriptClass);
+    return type != nullptr ? ScriptingClassFromTypeOf(type) : nullptr;
+}
+
+ScriptingClassPtr ScriptingBridgeSupport::GetScriptBehaviourBaseClass()
+{
+    return FindScriptingClassInLoadedAssemblies("OrvanEngine", "MonoBehaviour");
 }
 
 ScriptingObjectPtr TransferInstanceIDToScriptingObject(int instanceID, std::uint32_t transferFlags)

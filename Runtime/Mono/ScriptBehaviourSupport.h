@@ -154,6 +154,11 @@ public:
     bool IsBehaviourBeingDestroyed(const Orvan::Component& behaviour) override;
     // The engine library's AttributeHelperEngine.GetRequiredComponents.
     void GetRequiredComponentTypes(ScriptingClassPtr scriptClass, dynamic_array<ScriptingClassPtr>& out) override;
+    // The engine library's AttributeHelperEngine
+    // .GetParentTypeDisallowingMultipleInclusion.
+    ScriptingClassPtr GetSingleInstanceBase(ScriptingClassPtr scriptClass) override;
+    // The engine library's MonoBehaviour; null before it is loaded.
+    ScriptingClassPtr GetScriptBehaviourBaseClass() override;
 };
 void InstallScriptingBridgeSupport();
 void RemoveScriptingBridgeSupport();

@@ -20,6 +20,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -221,6 +222,7 @@ void RegisterClassList()
     RegisterPlayerClasses();
     RegisterAudioManagerClass();
     RegisterPhysicsClasses();
+    RegisterPhysics2DClasses();
     RegisterTexturesClasses();
     RegisterMeshesClasses();
     RegisterShadersClasses();

@@ -286,6 +286,8 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetColliderInWheelResults(*this);
     PhysicsKit::RigidActor* actor = m_Shape->getActor();
     PhysicsKit::Shape* shape = m_Shape;
     m_Shape = nullptr;
@@ -327,8 +329,9 @@ void Collider::SetEnabled(bool enabled)
     if (m_Enabled == enabled)
         return;
     m_Enabled = enabled;
-    // FIXME: the contact reports forget this collider's stay entries here
-    // once they are kept.
+    if (!enabled)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->ForgetColliderStays(*this);
     Cleanup();
     CreateIfNeeded();
 }
@@ -417,8 +420,9 @@ void Collider::SupportedMessagesDidChange(int mask)
 {
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
-    // FIXME: a script asking for "OnTriggerStay" (bit 9) gets the silent
-    // stay entries copied once the contact reports keep them.
+    if ((mask & 0x200) != 0)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->CopyColliderStaysToListening(*this);
     PhysicsKit::FilterData data = m_Shape->getSimulationFilterData();
     data.word0 = (data.word0 & 0xFFu) | PairFlagsForMessages(static_cast<std::uint32_t>(mask));
     m_Shape->setSimulationFilterData(data);
@@ -427,6 +431,8 @@ void Collider::SupportedMessagesDidChange(int mask)
 void Collider::Deactivate(DeactivateMode mode)
 {
     (void)mode;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetColliderStays(*this);
     Cleanup();
     for (Collider* other : m_Ignored)
     {
@@ -491,6 +497,9 @@ void OnColliderForceRecreate(Object* receiver, int, MessageData&)
 
 void OnColliderTransformChanged(Object* receiver, int, MessageData& data)
 {
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && !manager->GetCollidersRespondToTransformChange())
+        return;
     static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshes.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -66,10 +68,38 @@ struct PhysicsState
     bool extensions = false;
     PhysicsKit::Material* defaultMaterial = nullptr;
     PhysicsKit::Material* frictionless = nullptr;
+    PhysicsKit::Cooking* cooking = nullptr;
+};
+
+// Runs the kit's tasks as jobs of the engine's queue (at once without one).
+class PhysxJobDispatcher final : public PhysicsKit::CpuDispatcher
+{
+public:
+    void submitTask(PhysicsKit::BaseTask& task) override
+    {
+        JobQueue* queue = GetJobQueue();
+        if (queue == nullptr)
+        {
+            RunTask(&task);
+            return;
+        }
+        JobFence fence;
+        queue->ScheduleJob(fence, &RunTask, &task);
+    }
+    std::uint32_t getWorkerCount() const override { return GetJobQueueThreadCount(); }
+
+private:
+    static void RunTask(void* data)
+    {
+        auto* task = static_cast<PhysicsKit::BaseTask*>(data);
+        task->run();
+        task->release();
+    }
 };
 
 PhysicsState s_State;
 PhysicsLoopHooks s_LoopHooks;
+PhysxJobDispatcher s_Dispatcher;
 
 void LogError(const char* message, int instanceID = 0)
 {
@@ -102,11 +132,20 @@ void SetPlayerLoopSlots(bool installed)
     hooks.PhysicsBeforeRender = installed ? &ClothHook : nullptr;
 }
 
+template <void (PhysicsManager::*Step)()>
+void CallManagerStep()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        (manager->*Step)();
+}
+
 void InstallLoopHooks()
 {
-    // The player loop's slots stay installed; the steps behind them are
-    // empty until the fixed-step simulation provides them.
-    s_LoopHooks = PhysicsLoopHooks{};
+    s_LoopHooks.poseSync = &CallManagerStep<&PhysicsManager::SyncPosesBeforeFixedSteps>;
+    s_LoopHooks.simulationStep = &CallManagerStep<&PhysicsManager::FixedUpdate>;
+    s_LoopHooks.interpolation = &CallManagerStep<&PhysicsManager::Interpolate>;
+    s_LoopHooks.clothStep = &CallManagerStep<&PhysicsManager::StepCloth>;
+    s_LoopHooks.clothCleanup = &CallManagerStep<&PhysicsManager::FinishClothStep>;
     SetPlayerLoopSlots(true);
 }
 } // namespace
@@ -124,6 +163,13 @@ PhysicsKit::Physics* GetPxPhysics()
 PhysicsKit::Scene* GetPhysicsScene()
 {
     return s_State.scene;
+}
+
+PhysicsKit::Cooking* GetPhysicsCooking()
+{
+    if (s_State.cooking == nullptr && s_State.physics != nullptr)
+        s_State.cooking = PhysicsKit::CreateCooking(PhysicsKit::CookingParams{});
+    return s_State.cooking;
 }
 
 PhysicsManager* GetPhysicsManagerPtr()
@@ -146,6 +192,8 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.gravity = {0.0f, -9.81f, 0.0f};
     desc.bounceThreshold = 0.2f * s_State.physics->getTolerancesScale().speed;
     desc.flags = adaptiveForce ? 20u : 4u;
+    desc.filterShader = &PhysicsFilterShader;
+    desc.cpuDispatcher = &s_Dispatcher;
     s_State.scene = s_State.physics->createScene(desc);
     s_State.scene->setGravity({0.0f, -9.81f, 0.0f});
     // Two materials once per process: the default (overwritten by the
@@ -211,6 +259,9 @@ void CleanupPhysics()
     ReleasePhysXRaycast();
     SetPlayerLoopSlots(false);
     s_LoopHooks = PhysicsLoopHooks{};
+    if (s_State.cooking != nullptr)
+        s_State.cooking->release();
+    s_State.cooking = nullptr;
     if (s_State.physics != nullptr)
     {
         ReleasePhysicsScene();
@@ -235,6 +286,10 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
       m_TouchBuffer(kMemPhysics), m_RaycastAllResults(kMemPhysics)
 {
     m_DeferredMessages.MakeEmptyHead();
+    m_InterpolationList.MakeEmptyHead();
+    for (auto& list : m_DepthLists)
+        list.MakeEmptyHead();
+    m_Recorder = MakePhysicsContactRecorder(*this);
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
     m_TouchBuffer.resize_initialized(128, PhysicsKit::RaycastHit{});
     m_RaycastAllResults.reserve(128);
@@ -250,6 +305,21 @@ PhysicsManager::~PhysicsManager()
     while (!m_DeferredMessages.IsEmptyHead())
         m_DeferredMessages.next->Unlink();
     m_DeferredMessages.prev = m_DeferredMessages.next = nullptr;
+    DetachLists();
+    if (s_State.scene != nullptr && s_State.scene->getSimulationEventCallback() == m_Recorder.get())
+        s_State.scene->setSimulationEventCallback(nullptr);
+}
+
+void PhysicsManager::DetachLists()
+{
+    // The records and nodes belong to the rigid bodies: only the links go.
+    auto empty = [](auto& head) {
+        while (head.next != nullptr && !head.IsEmptyHead())
+            head.next->Unlink();
+    };
+    empty(m_InterpolationList);
+    for (auto& list : m_DepthLists)
+        empty(list);
 }
 
 void PhysicsManager::AddDeferredMessage(DeferredPhysicsMessage& message)
@@ -294,6 +364,7 @@ void PhysicsManager::ResetSettings()
 void PhysicsManager::Reset()
 {
     Super::Reset();
+    ClearContactState();
     if (s_State.physics != nullptr)
         ResetSettings();
 }
@@ -361,6 +432,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
     // Slot 9 may hold another manager while a test or a broken data set
     // puts one there: only a physics manager is re-applied.
     auto* manager = dynamic_cast<PhysicsManager*>(GetGlobalManager(ManagerContext::kPhysicsManager));
+    if (manager != nullptr)
+        manager->ClearContactState();
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->m_EnableAdaptiveForce);
     if (manager != nullptr)

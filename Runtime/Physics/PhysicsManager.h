@@ -8,6 +8,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/GameManager.h"
@@ -16,10 +17,17 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class Collider;
 class GameObject;
+class Rigidbody;
+struct MessageIdentifier;
 struct Ray;
 
 // The serialized physic material asset. No class is registered for it in
@@ -57,6 +65,64 @@ struct DeferredPhysicsMessage
     const char* text = nullptr;
     Object* object = nullptr;
     bool isWarning = false;
+};
+
+// The pose an interpolated rigid body had before the last fixed step. Linked
+// at the front of the manager's interpolation list while the body
+// interpolates and is in the scene; teleported bodies skip one frame.
+struct RigidbodyInterpolationRecord
+{
+    IntrusiveListNode<RigidbodyInterpolationRecord> node{this};
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Rigidbody* body = nullptr;
+    bool teleported = true;
+};
+
+// One contact point of a collision record; a collider is null when its
+// shape was gone before the report.
+struct CollisionContact
+{
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 0.0f};
+    float separation = 0.0f;
+};
+
+// One contact pair of a fixed step, the argument of the collision messages.
+// flipped tells which side receives it: 0 side A, 1 side B.
+struct Collision
+{
+    static constexpr std::size_t kMaxContacts = 16;
+    std::uint32_t events = 0;
+    std::uint8_t flipped = 0;
+    Rigidbody* rigidbodyA = nullptr;
+    Rigidbody* rigidbodyB = nullptr;
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f impulse{0.0f, 0.0f, 0.0f};
+    Vector3f unused{0.0f, 0.0f, 0.0f};
+    Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
+    dynamic_array<CollisionContact> contacts;
+};
+
+// The completion task of a simulation step: its run only sets the done
+// flag the main thread waits on.
+class CompletionTask final : public PhysicsKit::LightCpuTask
+{
+public:
+    void Prepare(PhysicsKit::TaskManager& manager)
+    {
+        m_Done.store(false, std::memory_order_release);
+        setContinuation(manager, nullptr);
+    }
+    void run() override { m_Done.store(true, std::memory_order_release); }
+    const char* getName() const override { return "PhysicsStepCompletion"; }
+    bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_Done{true};
 };
 
 class PhysicsManager : public GlobalGameManager
@@ -117,6 +183,53 @@ public:
     // construction when the kit is up.
     const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
 
+    // ---- The fixed step (player-loop hooks)
+
+    // Puts the simulated poses of awake interpolated bodies back on their
+    // transforms (no notification) before the frame's first fixed step.
+    void SyncPosesBeforeFixedSteps();
+    // One fixed step: deferred messages, simulation, write-back by depth,
+    // contact and trigger messages. Skipped when no dynamic body exists.
+    void FixedUpdate();
+    // Smooths interpolated and extrapolated bodies between fixed steps.
+    void Interpolate();
+    // Interpolate's work for a time since the last fixed step and a step
+    // length.
+    void InterpolateBodies(float diff, float fixedStep);
+    bool GetRigidbodiesRespondToTransformChange() const { return m_RigidbodiesRespondToTransformChange; }
+    void StepCloth();
+    void FinishClothStep();
+    float GetSmoothedClothFrameTime() const { return m_SmoothedClothFrameTime; }
+
+    static constexpr int kMaxDepth = 64;
+    // Appends the node to the list of its hierarchy depth (63 at most).
+    void SetRigidbodyDepth(int depth, IntrusiveListNode<Rigidbody>& node);
+    // Off while the step writes poses, so colliders and bodies do not take
+    // those writes for teleports.
+    void SetCollidersRespondToTransformChange(bool respond) { m_CollidersRespondToTransformChange = respond; }
+    bool GetCollidersRespondToTransformChange() const { return m_CollidersRespondToTransformChange; }
+    void AddInterpolationRecord(RigidbodyInterpolationRecord& record);
+    const IntrusiveListNode<Rigidbody>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+
+    // Wheel vehicles: no component makes them, so the lists stay empty.
+    void MarkVehicleDirty(int index);
+    void ForgetColliderInWheelResults(Collider& collider);
+    void UpdateVehicles(float stepLength);
+
+    // ---- Contacts and triggers
+
+    // Turns the recorded triggers, collisions and joint breaks of the step
+    // into script messages; immediate destruction is refused meanwhile.
+    void ProcessContacts();
+    void EraseRemovedStays();
+    void RekeyRigidbodyStays(Rigidbody& rigidbody);
+    void ForgetRigidbodyStays(Rigidbody& rigidbody);
+    void CopyColliderStaysToListening(Collider& collider);
+    void ForgetColliderStays(Collider& collider);
+    // Live entries of the stay map (listening or silent).
+    std::size_t GetStayCount(bool listening) const;
+    const std::vector<Collision>& GetRecordedCollisions() const { return m_Collisions; }
+
 protected:
     explicit PhysicsManager(MemoryLabel label);
     ~PhysicsManager() override;
@@ -142,7 +255,59 @@ private:
     dynamic_array<PhysicsKit::RaycastHit> m_TouchBuffer;
     dynamic_array<RaycastHit> m_RaycastAllResults;
     IntrusiveListNode<DeferredPhysicsMessage> m_DeferredMessages;
+
+    friend class PhysicsContactRecorder;
+    void DetachLists();
+    void ClearContactState();
+    void ProcessTriggerEnterExit();
+    void ProcessTriggerStays();
+    void ProcessCollisions();
+
+    IntrusiveListNode<RigidbodyInterpolationRecord> m_InterpolationList;
+    IntrusiveListNode<Rigidbody> m_DepthLists[kMaxDepth];
+    bool m_CollidersRespondToTransformChange = true;
+    bool m_RigidbodiesRespondToTransformChange = true;
+    float m_SmoothedClothFrameTime = 0.0f;
+    CompletionTask m_CompletionTask;
+    dynamic_array<std::uint32_t> m_DirtyVehicles;
+
+    struct TriggerEvent
+    {
+        std::uint32_t status;
+        Collider* trigger;
+        Collider* other;
+    };
+    struct StayEntry
+    {
+        bool removed = false;
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+    };
+    using StayKey = std::pair<const PhysicsKit::Shape*, const PhysicsKit::Shape*>;
+    struct StayMap
+    {
+        std::map<StayKey, StayEntry> entries;
+        std::vector<StayKey> removals;
+        bool MarkRemoved(const StayKey& key, StayEntry* taken = nullptr);
+    };
+    std::vector<TriggerEvent> m_TriggerEvents;
+    std::vector<Collision> m_Collisions;
+    std::vector<int> m_BrokenJoints;
+    StayMap m_ListeningStays;
+    StayMap m_SilentStays;
+    std::unique_ptr<PhysicsKit::SimulationEventCallback> m_Recorder;
 };
+
+std::unique_ptr<PhysicsKit::SimulationEventCallback> MakePhysicsContactRecorder(PhysicsManager& manager);
+
+// Whether the game objects of a trigger pair include one with a trigger-stay
+// listener (the trigger's, the other's, and the game objects of their
+// attached rigid bodies).
+bool TriggerPairListensForStay(const Collider& trigger, const Collider& other);
+// Sends a trigger message to the trigger's game object, the other side's
+// rigid body (or collider) game object, the other collider's own game object
+// when it is a trigger reached through a body, and the trigger's body.
+void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
 
 PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerPtr();

@@ -132,12 +132,16 @@ void Rigidbody::Create(bool inScene)
         const GameObject* gameObject = GetGameObjectPtr();
         SupportedMessagesDidChange(gameObject != nullptr ? static_cast<int>(gameObject->GetSupportedMessages()) : 0);
     }
+    UpdateInterpolationRecord();
 }
 
 void Rigidbody::DestroyActor(bool recreateColliders)
 {
     if (m_Actor == nullptr)
+    {
+        m_DepthNode.Unlink();
         return;
+    }
     const std::vector<Collider*> colliders = AttachedColliders(*m_Actor);
     for (Collider* collider : colliders)
         collider->Cleanup();
@@ -147,8 +151,47 @@ void Rigidbody::DestroyActor(bool recreateColliders)
     if (recreateColliders)
         for (Collider* collider : colliders)
             collider->RecreateExcluding(this);
+    m_InterpolationRecord.reset();
     m_AppliedCollisionDetection = m_CollisionDetection;
     m_AppliedDetectCollisions = m_DetectCollisions;
+    m_DepthNode.Unlink();
+}
+
+void Rigidbody::SetInterpolation(int interpolation)
+{
+    m_Interpolate = static_cast<std::uint8_t>(interpolation);
+    UpdateInterpolationRecord();
+}
+
+void Rigidbody::UpdateInterpolationRecord()
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (m_Interpolate == 0 || !m_InScene || m_Actor == nullptr || manager == nullptr)
+    {
+        m_InterpolationRecord.reset();
+        return;
+    }
+    if (m_InterpolationRecord != nullptr)
+        return;
+    m_InterpolationRecord = std::make_unique<RigidbodyInterpolationRecord>();
+    m_InterpolationRecord->body = this;
+    manager->AddInterpolationRecord(*m_InterpolationRecord);
+}
+
+void Rigidbody::InsertIntoDepthList()
+{
+    m_DepthNode.Unlink();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (m_InScene && manager != nullptr && transform != nullptr)
+        manager->SetRigidbodyDepth(transform->GetDepth(), m_DepthNode);
+}
+
+void Rigidbody::MarkTeleported()
+{
+    if (m_InterpolationRecord != nullptr)
+        m_InterpolationRecord->teleported = true;
 }
 
 void Rigidbody::RecreateAttachedColliders()
@@ -288,6 +331,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     if (current == kinematic)
         return;
     m_Actor->setRigidBodyFlag(PhysicsKit::kRigidBodyKinematic, kinematic);
+    UpdateInterpolationRecord();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & PhysicsKit::kRigidBodyKinematic) != 0;
     m_KinematicTargetPending = 0;
@@ -410,6 +454,8 @@ void Rigidbody::SetPosition(const Vector3f& position)
         SetKinematicTargetPosition(position);
         m_KinematicTargetPending = 0;
     }
+    else
+        MarkTeleported();
     m_Actor->setGlobalPose(pose, true);
 }
 
@@ -429,6 +475,8 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         SetKinematicTargetRotation(rotation);
         m_KinematicTargetPending = 0;
     }
+    else
+        MarkTeleported();
     m_Actor->setGlobalPose(pose, true);
 }
 
@@ -558,6 +606,11 @@ void Rigidbody::TransformChanged(int mask)
     const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryTransform() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
+    // The step's own pose writes are no teleports for bodies it moves.
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!m_IsKinematic && manager != nullptr && !manager->GetCollidersRespondToTransformChange() &&
+        !m_Actor->isSleeping())
+        return;
     constexpr int kPosition = 1, kRotation = 2, kScale = 8, kNoDirectPose = 0x20;
     const bool skipDirect = (mask & kNoDirectPose) != 0;
     PhysicsKit::Pose pose = m_Actor->getGlobalPose();
@@ -576,6 +629,7 @@ void Rigidbody::TransformChanged(int mask)
     if (!m_IsKinematic)
     {
         m_Actor->setGlobalPose(pose, true);
+        MarkTeleported();
         return;
     }
     if (!skipDirect)
@@ -593,6 +647,9 @@ void Rigidbody::SupportedMessagesDidChange(int mask)
 {
     if (m_Actor == nullptr)
         return;
+    if ((mask & 0x200) != 0)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->RekeyRigidbodyStays(*this);
     for (const auto& shape : m_Actor->getShapes())
     {
         PhysicsKit::FilterData data = shape->getSimulationFilterData();
@@ -603,9 +660,12 @@ void Rigidbody::SupportedMessagesDidChange(int mask)
 
 void Rigidbody::Deactivate(DeactivateMode mode)
 {
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetRigidbodyStays(*this);
     // The whole game object going away takes its colliders with it.
     if (static_cast<int>(mode) != 2)
         Create(false);
+    m_DepthNode.Unlink();
 }
 
 void Rigidbody::CleanupBeforeDestroy()
@@ -668,6 +728,7 @@ void Rigidbody::FinishLoad(AwakeFromLoadMode mode)
         m_Constraints = ~constraints;
         SetConstraints(constraints);
     }
+    UpdateInterpolationRecord();
     if (active)
         SyncPoseFromTransform();
     if (!m_IsKinematic)
@@ -678,6 +739,7 @@ void Rigidbody::FinishLoad(AwakeFromLoadMode mode)
             MessageData none;
             transform->BroadcastMessage(kForceRecreateCollider, none);
         }
+    InsertIntoDepthList();
 }
 
 template <class TransferFunction>
@@ -710,6 +772,9 @@ namespace
 {
 void OnRigidbodyTransformChanged(Object* receiver, int, MessageData& data)
 {
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && !manager->GetRigidbodiesRespondToTransformChange())
+        return;
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.GetInt());
 }
 

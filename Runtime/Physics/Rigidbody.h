@@ -9,11 +9,14 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/IntrusiveListNode.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
+#include <memory>
 
 class Collider;
+struct RigidbodyInterpolationRecord;
 
 class Rigidbody final : public Orvan::Component
 {
@@ -59,7 +62,13 @@ public:
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     void SetDetectCollisions(bool detect);
     int GetInterpolation() const { return m_Interpolate; }
-    void SetInterpolation(int interpolation) { m_Interpolate = static_cast<std::uint8_t>(interpolation); }
+    void SetInterpolation(int interpolation);
+    // Keeps the interpolation record while the body interpolates in the
+    // scene; none otherwise.
+    void UpdateInterpolationRecord();
+    const RigidbodyInterpolationRecord* GetInterpolationRecord() const { return m_InterpolationRecord.get(); }
+    // Re-files the body under its hierarchy depth for the pose write-back.
+    void InsertIntoDepthList();
 
     Vector3f GetVelocity() const;
     void SetVelocity(const Vector3f& velocity);
@@ -91,6 +100,7 @@ protected:
 
 private:
     void DestroyActor(bool recreateColliders);
+    void MarkTeleported();
     void SetKinematicTargetPosition(const Vector3f& position);
     void SetKinematicTargetRotation(const Quaternionf& rotation);
     void SyncPoseFromTransform();
@@ -112,6 +122,8 @@ private:
     bool m_AppliedDetectCollisions = true;
     std::uint8_t m_Interpolate = 0;
     std::uint32_t m_KinematicTargetPending = 0;
+    IntrusiveListNode<Rigidbody> m_DepthNode{this};
+    std::unique_ptr<RigidbodyInterpolationRecord> m_InterpolationRecord;
 };
 
 // The kit's force mode for an engine force mode.

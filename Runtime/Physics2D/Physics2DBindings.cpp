@@ -32,7 +32,7 @@ void Collider2D_set_isTrigger(ScriptingObjectPtr self, std::int32_t value)
 
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
 {
-    return GetRigidbody2DScriptingObject(ResolveScriptingReceiver<Collider2D>(self)->GetAttachedRigidbody());
+    return GetRigidbody2DScriptingObject(ResolveScriptingReceiver<Collider2D>(self)->GetAttachedRigidbody(true));
 }
 
 void Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,

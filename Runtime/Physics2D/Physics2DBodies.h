@@ -1,17 +1,20 @@
 #pragma once
-// The colliders and rigid bodies of the 2D world, as far as the world drives
-// them: their fixtures and bodies, the mass rule, the freeze joints and the
-// pose record the step writes back.
-//
-// Until the 2D components join the class registry, each one carries the
-// facts it will read from its game object and transform (game object id,
-// active flag, layer, world pose, scale, hierarchy depth) as plain fields;
-// the step writes the simulated pose back into those fields. Main thread
-// only.
+// The colliders and rigid bodies of the 2D world: registered components
+// whose fixtures and bodies live in the world of Physics2DManager. A
+// collider's fixtures hang on the body of the nearest active Rigidbody2D
+// (its own game object first, then the ancestors) or on the ground body; the
+// collider keeps the matrix from its local space to that body's frame and
+// rebuilds when the matrix, its settings or its body change. Main thread
+// only; fixtures are never made or destroyed while the world steps.
 
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,20 +23,10 @@ class b2Body;
 class b2Fixture;
 class b2Joint;
 class b2PolygonShape;
+struct b2FixtureDef;
+class GameObject;
 class Rigidbody2D;
-
-// What a 2D component knows of its game object and transform.
-struct Physics2DSceneFacts
-{
-    int gameObjectID = 0;
-    bool gameObjectActive = true;
-    int layer = 0;
-    Vector3f position{0.0f, 0.0f, 0.0f};
-    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector2f scale{1.0f, 1.0f};
-    // Number of transform ancestors.
-    int depth = 0;
-};
+class Transform;
 
 // Contact states a collider's fixtures are rebuilt with.
 enum ContactState2D : std::int32_t
@@ -46,66 +39,159 @@ enum ContactState2D : std::int32_t
     kContactRecheck = 5,
 };
 
-class Collider2D
+class b2Contact;
+class Collider2D;
+class Effector2D;
+
+// What an effector learns of one contact of its collider.
+struct EffectorContact2D
 {
+    b2Body* ownBody = nullptr;
+    Collider2D* ownCollider = nullptr;
+    b2Fixture* ownFixture = nullptr;
+    std::int32_t ownChildIndex = 0;
+    b2Body* otherBody = nullptr;
+    Collider2D* otherCollider = nullptr;
+    b2Fixture* otherFixture = nullptr;
+    std::int32_t otherChildIndex = 0;
+    b2Contact* contact = nullptr;
+    // The own collider is the contact's fixture A.
+    bool isFixtureA = false;
+};
+
+class Collider2D : public Behaviour
+{
+    ORVAN_OBJECT_CLASS(Collider2D, Behaviour, 53, "Collider2D", true)
+    // After the behaviour's part: m_Density, m_Material, m_IsTrigger,
+    // m_UsedByEffector, aligned, m_Offset.
+    ORVAN_DECLARE_SERIALIZE(Collider2D)
+
 public:
-    static constexpr int kClassID = 53;
+    // Transform-change bits read here.
+    static constexpr int kPositionChanged = 0x1;
+    static constexpr int kRotationChanged = 0x2;
+    static constexpr int kScaleChanged = 0x8;
+    static constexpr int kParentChanged = 0x40;
 
-    virtual ~Collider2D();
+    void FinishLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
 
-    // Creates the fixtures on the rigid body (or, without one, on the
-    // ground body). Nothing while disabled or inactive.
-    void Create(Rigidbody2D* rigidbody);
-    // Destroys the fixtures; the contacts of the collider get the state
-    // (kContactRecheck keeps them for a rebuild in place).
-    void DestroyFixtures(ContactState2D contactState);
-    // Rebuilds the fixtures on the same body, keeping the contacts.
-    void Recreate();
-    // Disabling removes the contacts (no exit is reported).
-    void SetEnabled(bool enabled);
-    // Asks the library to filter the fixtures' contacts again.
-    void RefilterFixtures();
-    void SetIsTrigger(bool trigger);
-    void SetOffset(const Vector2f& offset);
-
-    bool IsEnabled() const { return m_Enabled; }
-    bool IsActiveAndEnabled() const { return m_Enabled && facts.gameObjectActive; }
-    Rigidbody2D* GetAttachedRigidbody() const { return m_Rigidbody; }
-    b2Body* GetBody() const;
+    // Builds the shape(s) and hands them to CreateFixtures; the excluded
+    // rigid body is passed over in the body search.
+    virtual void CreateShapes(Rigidbody2D* excluded) = 0;
+    // Rebuilds the fixtures; with wake the contacts are kept for a rebuild
+    // in place.
+    void Recreate(bool wake, Rigidbody2D* excluded);
+    // The flag tells the contact listener whether this is a rebuild.
+    void DestroyFixtures(bool rebuilding);
+    // The body the fixtures belong on and the matrix from the collider's
+    // local space to that body's frame.
+    b2Body* CalculateColliderTransformation(Rigidbody2D* excluded, Matrix4x4f& matrix) const;
+    // The rigid body whose body carries the fixtures; with search, and no
+    // such fixtures, the one the body search finds (activity not tested).
+    Rigidbody2D* GetAttachedRigidbody(bool search) const;
     // The body of the first fixture; null without fixtures.
     b2Body* GetAttachedBody() const;
     // True when a fixture's shape holds the world point.
     bool OverlapPoint(const Vector2f& point) const;
-    const std::vector<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
+    // Asks the library to filter the fixtures' contacts again.
+    void RefilterFixtures();
+    void TransformChanged(int mask);
+    void LayersChanged();
+    void SetIsTrigger(bool trigger);
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    void SetOffset(const Vector2f& offset);
+    const Vector2f& GetOffset() const { return m_Offset; }
+    float GetDensity() const { return m_Density; }
+    void SetDensity(float density);
 
-    Physics2DSceneFacts facts;
-    bool m_IsTrigger = false;
-    bool m_UsedByEffector = false;
-    float m_Density = 1.0f;
-    Vector2f m_Offset{0.0f, 0.0f};
+    bool IsEnabled() const { return GetEnabled(); }
+    bool IsUsedByEffector() const { return m_UsedByEffector; }
+    bool IsShapeInvalid() const { return m_ShapeInvalid; }
+    Effector2D* GetEffector() const { return m_Effector; }
+    void SetEffector(Effector2D* effector) { m_Effector = effector; }
+    // The effector's rules then decide this collider's contacts.
+    void SetUsedByEffector(bool used);
+    const std::vector<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
+    // The game object's layer, 0 without one.
+    int GetLayer() const;
+    // The world z of the collider's transform.
+    float GetDepthZ() const;
 
 protected:
-    // The shapes in the collider's own space, scaled; an invalid polygon
-    // is left out.
-    virtual void BuildShapes(std::vector<b2PolygonShape>& shapes) const = 0;
+    explicit Collider2D(MemoryLabel label) : Behaviour(label) {}
+    ~Collider2D() override;
+
+    // Makes the fixtures on body from the definition's shape, or one per
+    // shape, then resets the body's mass once and stores the placement.
+    void CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body,
+                        const std::vector<b2PolygonShape>* shapes);
+    Transform* GetTransformPtr() const;
+    // For the older stored form's read only.
+    void SetOffsetField(const Vector2f& offset) { m_Offset = offset; }
+
+    bool m_ShapeInvalid = false;
 
 private:
-    bool m_Enabled = true;
-    Rigidbody2D* m_Rigidbody = nullptr;
+    float m_Density = 1.0f;
+    PPtr<PhysicsMaterial2D> m_Material;
+    bool m_IsTrigger = false;
+    bool m_UsedByEffector = false;
+    Vector2f m_Offset{0.0f, 0.0f};
+
     std::vector<b2Fixture*> m_Fixtures;
+    Matrix4x4f m_ColliderMatrix = Matrix4x4f::identity;
+    Vector3f m_BodyScale{0.0f, 0.0f, 0.0f};
+    Effector2D* m_Effector = nullptr;
 };
 
-class BoxCollider2D : public Collider2D
+// The contract through which an effector sees its collider's contacts. No
+// effector kind is built in this module; one derives from this class and
+// registers under its class id.
+class Effector2D : public Behaviour
 {
 public:
-    static constexpr int kClassID = 61;
+    static constexpr int kClassID = 248;
+
+    virtual bool TracksContacts() const = 0;
+    virtual void OnContactBegin(EffectorContact2D& contact) = 0;
+    virtual void OnContactPreSolve(EffectorContact2D& contact) = 0;
+    virtual bool IgnoresCollider(const Collider2D& collider) const = 0;
+
+    bool m_UseColliderMask = false;
+    // A bit per layer.
+    std::uint32_t m_ColliderMask = 0xFFFFFFFFu;
+    std::vector<EffectorContact2D> trackedContacts;
+
+protected:
+    explicit Effector2D(MemoryLabel label) : Behaviour(label) {}
+    ~Effector2D() override = default;
+};
+
+class BoxCollider2D final : public Collider2D
+{
+    ORVAN_OBJECT_CLASS(BoxCollider2D, Collider2D, 61, "BoxCollider2D", false)
+    // Class version 2 adds m_Size; version 1 stored the offset as m_Center.
+    ORVAN_DECLARE_SERIALIZE(BoxCollider2D)
+
+public:
+    static constexpr int kClassVersion = 2;
+
+    void CheckConsistency() override;
+    void Reset() override;
+    void CreateShapes(Rigidbody2D* excluded) override;
 
     // Rebuilds the fixtures keeping the contacts.
     void SetSize(const Vector2f& size);
     const Vector2f& GetSize() const { return m_Size; }
 
 protected:
-    void BuildShapes(std::vector<b2PolygonShape>& shapes) const override;
+    explicit BoxCollider2D(MemoryLabel label) : Collider2D(label) {}
+    ~BoxCollider2D() override = default;
 
 private:
     Vector2f m_Size{1.0f, 1.0f};
@@ -139,19 +225,32 @@ enum RigidbodyConstraints2D : int
     kFreezeRotation = 1 << 4,
 };
 
-class Rigidbody2D
+class Rigidbody2D final : public Orvan::Component
 {
-public:
-    static constexpr int kClassID = 50;
+    ORVAN_OBJECT_CLASS(Rigidbody2D, Orvan::Component, 50, "Rigidbody2D", false)
+    // After the component's part: m_UseAutoMass, aligned, m_Mass, the two
+    // drags, m_GravityScale, m_IsKinematic, m_Interpolate, m_SleepingMode,
+    // m_CollisionDetection, aligned, m_Constraints (version 2; version 1
+    // stored m_FixedAngle).
+    ORVAN_DECLARE_SERIALIZE(Rigidbody2D)
 
-    ~Rigidbody2D();
+public:
+    static constexpr int kClassVersion = 2;
+
+    void FinishLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(DeactivateMode mode) override;
 
     // Makes the body at the transform's pose and joins the manager's depth
     // lists; nothing when a body exists.
     void CreateBody();
-    // Moves the attached colliders to the ground body, removes the
-    // contacts, joints and body, and leaves the manager's lists.
+    // Moves the attached colliders to the next rigid body up or the ground
+    // body, removes the contacts, joints and body, and leaves the manager's
+    // lists.
     void DestroyBody();
+    void WakeUp();
+    void Sleep();
     // The mass rule: library mass data first, then ours through
     // SetMassData; a dynamic body then rebuilds its freeze joints.
     void ResetMassData();
@@ -188,7 +287,7 @@ public:
         kAnimatedPhysics = 0x20,
         kParentChanged = 0x40,
     };
-    // The transform (facts) changed: an animated change drives the body by
+    // The transform changed: an animated change drives the body by
     // velocity for one step, any other teleports it. Changes the step made
     // itself are recognised and ignored.
     void TransformChanged(int mask);
@@ -206,9 +305,12 @@ public:
     bool IsBodyActive() const;
     bool HasFixedRotation() const { return (m_Constraints & kFreezeRotation) != 0; }
     int GetConstraintJointCount() const { return (m_XJoint != nullptr) + (m_YJoint != nullptr); }
-    void GetAttachedColliders(std::vector<Collider2D*>& out) const;
+    // Every collider with a fixture on the body, each once.
+    int GetAttachedColliders(std::vector<Collider2D*>& out) const;
+    Transform* GetTransformPtr() const;
+    // Number of transform ancestors (0 without a transform).
+    int GetDepth() const;
 
-    Physics2DSceneFacts facts;
     Rigidbody2DInterpolation interpolation;
 
     bool m_UseAutoMass = false;
@@ -222,6 +324,10 @@ public:
     std::uint8_t m_CollisionDetection = 0;
     int m_Constraints = 0;
 
+protected:
+    explicit Rigidbody2D(MemoryLabel label) : Orvan::Component(label) {}
+    ~Rigidbody2D() override;
+
 private:
     b2Body* m_Body = nullptr;
     b2Joint* m_XJoint = nullptr;
@@ -230,3 +336,11 @@ private:
 
 // The angle about z of a rotation (radians).
 float RotationAboutZ(Quaternionf q);
+
+// The game object's Rigidbody2D (exact class) when it is not the excluded
+// one and its game object is active in the hierarchy; else the first such
+// one on an ancestor; else null.
+Rigidbody2D* FindAttachedRigidbody2D(const GameObject* gameObject, const Rigidbody2D* excluded);
+
+// Registers Collider2D (53), BoxCollider2D (61) and Rigidbody2D (50).
+void RegisterPhysics2DComponentClasses();

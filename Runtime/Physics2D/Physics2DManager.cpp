@@ -1,6 +1,9 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -44,6 +47,44 @@ void DestroyWorld(ContactFilter2D& state)
     delete state.world;
     state.world = nullptr;
     state.groundBody = nullptr;
+}
+
+// The effector of a collider that hands its contacts to one.
+Effector2D* EffectorOf(const Collider2D* collider)
+{
+    return collider != nullptr && collider->IsUsedByEffector() ? collider->GetEffector() : nullptr;
+}
+
+EffectorContact2D MakeEffectorContact(b2Contact* contact, bool ownIsA)
+{
+    b2Fixture* own = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
+    b2Fixture* other = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
+    const Collider2D* ownCollider = ColliderOf(own);
+    const Collider2D* otherCollider = ColliderOf(other);
+    EffectorContact2D record;
+    record.ownBody = ownCollider->GetAttachedBody();
+    record.ownCollider = const_cast<Collider2D*>(ownCollider);
+    record.ownFixture = own;
+    record.ownChildIndex = ownIsA ? contact->GetChildIndexA() : contact->GetChildIndexB();
+    record.otherBody = otherCollider->GetAttachedBody();
+    record.otherCollider = const_cast<Collider2D*>(otherCollider);
+    record.otherFixture = other;
+    record.otherChildIndex = ownIsA ? contact->GetChildIndexB() : contact->GetChildIndexA();
+    record.contact = contact;
+    record.isFixtureA = ownIsA;
+    return record;
+}
+
+// A side with an effector lets the other collider touch it only when the
+// effector does not ignore it, the mask holds its layer and it moves.
+bool EffectorAllows(const Collider2D& side, const Collider2D& other, const b2Fixture& otherFixture)
+{
+    const Effector2D* effector = EffectorOf(&side);
+    if (effector == nullptr)
+        return !side.IsUsedByEffector();
+    const int layer = other.GetLayer();
+    return !effector->IgnoresCollider(other) && layer >= 0 && layer < 32 &&
+           (effector->m_ColliderMask >> layer & 1u) != 0 && otherFixture.GetBody()->GetType() != b2_staticBody;
 }
 
 bool IsFinite(float value)
@@ -94,7 +135,12 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     const Collider2D* b = ColliderOf(fixtureB);
     if (a == nullptr || b == nullptr || !a->IsEnabled() || !b->IsEnabled())
         return false;
-    if (GetPhysics2DSettings().GetIgnoreLayerCollision(a->facts.layer, b->facts.layer))
+    const Effector2D* effectorA = EffectorOf(a);
+    const Effector2D* effectorB = EffectorOf(b);
+    if ((effectorA != nullptr && effectorA->m_UseColliderMask) ||
+        (effectorB != nullptr && effectorB->m_UseColliderMask))
+        return EffectorAllows(*a, *b, *fixtureB) && EffectorAllows(*b, *a, *fixtureA);
+    if (GetPhysics2DSettings().GetIgnoreLayerCollision(a->GetLayer(), b->GetLayer()))
         return false;
     return s_Manager == nullptr || !s_Manager->IsCollisionIgnored(a, b);
 }
@@ -107,6 +153,17 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    for (bool ownIsA : {true, false})
+    {
+        if (Effector2D* effector = EffectorOf(ownIsA ? a : b))
+        {
+            EffectorContact2D effectorContact = MakeEffectorContact(contact, ownIsA);
+            if (effector->TracksContacts())
+                effector->trackedContacts.push_back(effectorContact);
+            if (effector->GetEnabled())
+                effector->OnContactBegin(effectorContact);
+        }
+    }
     ContactRecord2D& record = m_Table[MakeContactKey2D(a, b)];
     record.enabled = contact->IsEnabled();
     if (record.state == kContactEnter || record.state == kContactStay)
@@ -117,8 +174,8 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     const bool recheck = record.state == kContactRecheck;
     const bool enterReported = record.enterReported;
     record = ContactRecord2D();
-    record.rigidbodyA = a->GetAttachedRigidbody();
-    record.rigidbodyB = b->GetAttachedRigidbody();
+    record.rigidbodyA = a->GetAttachedRigidbody(false);
+    record.rigidbodyB = b->GetAttachedRigidbody(false);
     record.colliderA = a;
     record.colliderB = b;
     record.touchCount = 1;
@@ -130,10 +187,22 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
-    if (m_DisabledUntilEnd.count(contact) != 0)
-        contact->SetEnabled(false);
     const Collider2D* a = ColliderOf(contact->GetFixtureA());
     const Collider2D* b = ColliderOf(contact->GetFixtureB());
+    if (m_DisabledUntilEnd.count(contact) != 0)
+        contact->SetEnabled(false);
+    else
+    {
+        for (bool ownIsA : {true, false})
+        {
+            Effector2D* effector = EffectorOf(ownIsA ? a : b);
+            if (effector != nullptr && effector->GetEnabled())
+            {
+                EffectorContact2D effectorContact = MakeEffectorContact(contact, ownIsA);
+                effector->OnContactPreSolve(effectorContact);
+            }
+        }
+    }
     auto found = m_Table.find(MakeContactKey2D(a, b));
     if (found == m_Table.end())
         return;
@@ -151,7 +220,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     for (int i = 0; i < record.pointCount && i < 2; ++i)
         record.points[i] = Vector2f{world.points[i].x, world.points[i].y};
     auto velocityAt = [](const Collider2D* collider, const b2Vec2& p) {
-        const b2Body* body = collider->GetBody();
+        const b2Body* body = collider->GetAttachedBody();
         const b2Vec2 v = body->GetLinearVelocity();
         const float w = body->GetAngularVelocity();
         const b2Vec2 c = body->GetWorldCenter();
@@ -164,6 +233,23 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    for (b2Fixture* fixture : {contact->GetFixtureA(), contact->GetFixtureB()})
+    {
+        const Collider2D* collider = ColliderOf(fixture);
+        Effector2D* effector = collider != nullptr ? collider->GetEffector() : nullptr;
+        if (effector == nullptr)
+            continue;
+        std::vector<EffectorContact2D>& tracked = effector->trackedContacts;
+        for (std::size_t i = 0; i < tracked.size(); ++i)
+        {
+            if (tracked[i].contact == contact)
+            {
+                tracked[i] = tracked.back();
+                tracked.pop_back();
+                break;
+            }
+        }
+    }
     m_DisabledUntilEnd.erase(contact);
     contact->SetEnabled(true);
     const Collider2D* a = ColliderOf(contact->GetFixtureA());
@@ -174,7 +260,7 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     ContactRecord2D& record = found->second;
     if (--record.touchCount > 0)
         return;
-    if (record.colliderA->IsActiveAndEnabled() && record.colliderB->IsActiveAndEnabled())
+    if (record.colliderA->IsAddedToManager() && record.colliderB->IsAddedToManager())
     {
         if (record.state != kContactNone && record.state != kContactRecheck)
             record.state = record.enterReported ? kContactExit : kContactEnterExit;
@@ -290,12 +376,26 @@ void CollisionListener2D::ReportContacts()
             return changeStops && (now == kContactNone || now == kContactRecheck);
         };
         const bool trigger = m_Messages[i].isTrigger;
-        const char* name = trigger ? (state == kContactEnter  ? "OnTriggerEnter2D"
-                                      : state == kContactExit ? "OnTriggerExit2D"
-                                                              : "OnTriggerStay2D")
-                                   : (state == kContactEnter  ? "OnCollisionEnter2D"
-                                      : state == kContactExit ? "OnCollisionExit2D"
-                                                              : "OnCollisionStay2D");
+        const MessageIdentifier& message = trigger ? (state == kContactEnter  ? kOnTriggerEnter2D
+                                                      : state == kContactExit ? kOnTriggerExit2D
+                                                                              : kOnTriggerStay2D)
+                                                   : (state == kContactEnter  ? kOnCollisionEnter2D
+                                                      : state == kContactExit ? kOnCollisionExit2D
+                                                                              : kOnCollisionStay2D);
+        // Each message goes through the receiver to every component of its
+        // game object: a trigger names the other collider, a collision
+        // hands over the record for the side being delivered to.
+        auto deliver = [&](Orvan::Component* receiver, Rigidbody2D* rigidbody, Collider2D* collider,
+                           Collider2D* other, ContactRecord2D* record) {
+            if (s_MessageSink)
+            {
+                s_MessageSink(Physics2DMessage{message.messageName, rigidbody, collider, other, record});
+                return;
+            }
+            MessageData data = record != nullptr ? MessageData::FromPointer(kMessageArgCollision2D, record)
+                                                 : MessageData::FromPointer(Collider2D::kClassID, other);
+            receiver->SendMessage(message, data);
+        };
         // A collider on its rigid body's own game object is reached through
         // the rigid body: one message per side.
         auto send = [&](bool sideA) {
@@ -305,14 +405,14 @@ void CollisionListener2D::ReportContacts()
             Collider2D* other = sideA ? record.colliderB : record.colliderA;
             if (!trigger)
                 record.deliverToA = sideA;
-            if (rigidbody != nullptr && s_MessageSink)
-                s_MessageSink(Physics2DMessage{name, rigidbody, nullptr, other, trigger ? nullptr : &record});
+            if (rigidbody != nullptr)
+                deliver(rigidbody, rigidbody, nullptr, other, trigger ? nullptr : &record);
             if (stop())
                 return false;
             const bool sameObject =
-                rigidbody != nullptr && rigidbody->facts.gameObjectID == collider->facts.gameObjectID;
-            if (!sameObject && s_MessageSink)
-                s_MessageSink(Physics2DMessage{name, nullptr, collider, other, trigger ? nullptr : &m_Messages[i]});
+                rigidbody != nullptr && rigidbody->GetGameObjectPtr() == collider->GetGameObjectPtr();
+            if (!sameObject)
+                deliver(collider, nullptr, collider, other, trigger ? nullptr : &m_Messages[i]);
             return !stop();
         };
         if (send(true))
@@ -330,7 +430,7 @@ Physics2DManager::~Physics2DManager() = default;
 void Physics2DManager::AddRigidbody(Rigidbody2D& rigidbody)
 {
     RemoveRigidbody(rigidbody);
-    m_Buckets[std::min(rigidbody.facts.depth, kDepthBuckets - 1)].push_back(&rigidbody);
+    m_Buckets[std::min(rigidbody.GetDepth(), kDepthBuckets - 1)].push_back(&rigidbody);
     m_BodiesDirty = true;
 }
 
@@ -414,11 +514,16 @@ void Physics2DManager::WriteBackPose(Rigidbody2D& rigidbody)
         angle = body->GetAngle();
     }
     Rigidbody2DInterpolation& record = rigidbody.interpolation;
-    const Vector3f newPosition{position.x, position.y, rigidbody.facts.position.z};
-    const Quaternionf newRotation = ReplaceTwistAboutZ(rigidbody.facts.rotation, angle);
+    Transform* transform = rigidbody.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    Vector3f oldPosition;
+    Quaternionf oldRotation;
+    transform->GetPositionAndRotation(oldPosition, oldRotation);
+    const Vector3f newPosition{position.x, position.y, oldPosition.z};
+    const Quaternionf newRotation = ReplaceTwistAboutZ(oldRotation, angle);
     record.writingTransform = true;
-    rigidbody.facts.position = newPosition;
-    rigidbody.facts.rotation = newRotation;
+    transform->SetPositionAndRotationWithoutNotification(newPosition, newRotation);
     record.currentPosition = record.writtenPosition = newPosition;
     record.currentRotation = record.writtenRotation = newRotation;
     record.writingTransform = false;
@@ -459,10 +564,12 @@ void Physics2DManager::Interpolate()
                 rotation = Quaternionf{0.0f, 0.0f, std::sin(half), std::cos(half)} * record.currentRotation;
             }
         }
+        Transform* transform = rigidbody->GetTransformPtr();
+        if (transform == nullptr)
+            continue;
         record.writingTransform = true;
-        position.z = rigidbody->facts.position.z;
-        rigidbody->facts.position = position;
-        rigidbody->facts.rotation = rotation;
+        position.z = transform->GetPosition().z;
+        transform->SetPositionAndRotationWithoutNotification(position, rotation);
         record.writtenPosition = position;
         record.writtenRotation = rotation;
         record.writingTransform = false;
@@ -561,8 +668,12 @@ void RecreatePhysics2DWorldIfEmpty()
     if (world.GetBodyCount() > 1 || world.GetJointCount() != 0 || ground->GetFixtureList() != nullptr ||
         ground->GetJointList() != nullptr)
         return;
+    // Without settings in their slot (data that holds none) the world
+    // keeps the default gravity.
+    const auto* settings =
+        static_cast<const Physics2DSettings*>(GetGlobalManager(ManagerContext::kPhysics2DSettings));
     DestroyWorld(*s_WorldState);
-    CreateWorld(*s_WorldState, GetPhysics2DSettings().m_Gravity);
+    CreateWorld(*s_WorldState, settings != nullptr ? settings->m_Gravity : Vector2f{0.0f, -9.81f});
 }
 
 void Physics2DFixedUpdate()

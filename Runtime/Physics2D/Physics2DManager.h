@@ -58,8 +58,8 @@ struct Physics2DMessage
     Collider2D* otherCollider;
     const ContactRecord2D* record;
 };
-// Where the step's messages go; the game object's components receive them
-// once the components are registered.
+// Replaces the delivery of the step's messages to the receivers' game
+// objects (null: delivered to them).
 using Physics2DMessageSink = std::function<void(const Physics2DMessage&)>;
 void SetPhysics2DMessageSink(Physics2DMessageSink sink);
 
@@ -77,6 +77,7 @@ public:
     void RemoveRigidbodyContacts(const Rigidbody2D& rigidbody);
     // A contact kept disabled at every pre-solve until it ends.
     void SetDisabledUntilEnd(b2Contact* contact);
+    bool IsDisabledUntilEnd(b2Contact* contact) const { return m_DisabledUntilEnd.count(contact) != 0; }
     const ContactRecord2D* FindRecord(const Collider2D* a, const Collider2D* b) const;
     std::size_t GetRecordCount() const { return m_Table.size(); }
     void Clear();

@@ -40,10 +40,10 @@ Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ig
     Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
     if (collider == nullptr || collider == ignored)
         return nullptr;
-    const int layer = collider->facts.layer;
-    if (collider->facts.gameObjectID == 0 || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
+    const int layer = collider->GetLayer();
+    if (collider->GetGameObjectPtr() == nullptr || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
         return nullptr;
-    const float z = collider->facts.position.z;
+    const float z = collider->GetDepthZ();
     if (z < depths.min || z > depths.max)
         return nullptr;
     return collider;
@@ -118,7 +118,7 @@ private:
 
 float ColliderZ(const RaycastHit2D& hit)
 {
-    return hit.collider->facts.position.z;
+    return hit.collider->GetDepthZ();
 }
 
 void RayQuery(const Vector2f& origin, Vector2f end, int layerMask, const Collider2D* ignored, bool startInColliders,
@@ -196,7 +196,7 @@ int OverlapPointAll2D(const Vector2f& point, int layerMask, const Collider2D* ig
     box.upperBound = box.lowerBound;
     GetPhysics2DWorld()->QueryAABB(&query, box);
     std::sort(results.begin(), results.end(), [](const Collider2D* a, const Collider2D* b) {
-        return a->facts.position.z < b->facts.position.z;
+        return a->GetDepthZ() < b->GetDepthZ();
     });
     return static_cast<int>(results.size());
 }

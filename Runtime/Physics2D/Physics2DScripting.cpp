@@ -53,16 +53,14 @@ void ReleasePhysics2DScriptClasses()
     s_ScriptClasses = nullptr;
 }
 
-ScriptingObjectPtr GetCollider2DScriptingObject(Collider2D*)
+ScriptingObjectPtr GetCollider2DScriptingObject(Collider2D* collider)
 {
-    // The 2D components get managed wrappers once they are engine objects;
-    // until then scripts see no collider.
-    return nullptr;
+    return collider != nullptr ? collider->GetCachedScriptingObject() : nullptr;
 }
 
-ScriptingObjectPtr GetRigidbody2DScriptingObject(Rigidbody2D*)
+ScriptingObjectPtr GetRigidbody2DScriptingObject(Rigidbody2D* rigidbody)
 {
-    return nullptr;
+    return rigidbody != nullptr ? rigidbody->GetCachedScriptingObject() : nullptr;
 }
 
 ScriptingArrayPtr MarshalRaycastHits2D(const RaycastHit2D* hits, int count)

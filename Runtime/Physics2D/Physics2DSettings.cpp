@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -180,10 +181,11 @@ void CleanupPhysics2DSettingsClass()
 }
 } // namespace
 
-void RegisterPhysics2DSettingsClass()
+void RegisterPhysics2DClasses()
 {
-    RegisterClassCallbacks(Physics2DSettings::kClassID, &ObjectClass<Physics2DSettings>::RegisterRTTI,
-                           &InitializePhysics2DSettingsClass, nullptr, &CleanupPhysics2DSettingsClass);
+    RegisterEngineClassCallbacks(Physics2DSettings::kClassID, &ObjectClass<Physics2DSettings>::RegisterRTTI,
+                                 &InitializePhysics2DSettingsClass, nullptr, &CleanupPhysics2DSettingsClass);
+    RegisterPhysics2DComponentClasses();
 }
 
 void RegisterPhysics2DModule(ModuleCallbacks& callbacks)

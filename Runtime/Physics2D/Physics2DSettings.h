@@ -88,10 +88,11 @@ protected:
 // They must exist while the 2D world is used.
 Physics2DSettings& GetPhysics2DSettings();
 
-// Registers the class: its initialise hook registers the old field name,
-// the empty-world re-creation after scene unloads and creates the world
-// state; its clean-up hook destroys the world state.
-void RegisterPhysics2DSettingsClass();
+// Registers the settings and the 2D components, each unless its class id is
+// taken. The settings' initialise hook registers the old field name and the
+// empty-world re-creation after scene unloads and creates the world state;
+// its clean-up hook destroys the world state.
+void RegisterPhysics2DClasses();
 // Enters the module's creation and destruction of the manager behind
 // IPhysics2D into the module registry.
 void RegisterPhysics2DModule(ModuleCallbacks& callbacks);

@@ -173,6 +173,36 @@ public:
         (void)byteCount;
         return nullptr;
     }
+
+    // A rigid body's pose and velocities (52 bytes), for network state.
+    struct RigidbodyState
+    {
+        Vector3f position;
+        float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // x, y, z, w
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+    // Position, rotation, velocity, angular velocity in this order; a
+    // rotation that is not of unit length is refused and the others apply.
+    virtual void SetRigidbodyState(Orvan::Component& body, const RigidbodyState& state)
+    {
+        (void)body;
+        (void)state;
+    }
+    virtual void GetRigidbodyState(const Orvan::Component& body, RigidbodyState& state) const
+    {
+        (void)body;
+        (void)state;
+    }
+    virtual Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // The instance id of the collider's physic material reference.
+    virtual int GetColliderMaterialID(const Orvan::Component& collider) const
+    {
+        (void)collider;
+        return 0;
+    }
+    // Frees bytes the physics module handed out; null is ignored.
+    virtual void FreeCookedData(void* bytes) { (void)bytes; }
 };
 
 namespace TextRendering

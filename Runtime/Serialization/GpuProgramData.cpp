@@ -148,6 +148,13 @@ bool ReadCode(const std::uint8_t*& cursor, const std::uint8_t* end, GpuProgramDa
     return true;
 }
 
+// One stored (source, target) pair. A target past the last slot would write
+// outside the slot table, so it rejects the record.
+bool AddChannelBinding(GpuProgramData& data, std::uint32_t source, std::uint32_t target)
+{
+    return data.m_Channels.Bind(int(source), int(target));
+}
+
 bool ReadChannels(const std::uint8_t*& cursor, const std::uint8_t* end, GpuProgramData& data)
 {
     std::uint32_t extraSourceMask, pairCount;
@@ -158,8 +165,7 @@ bool ReadChannels(const std::uint8_t*& cursor, const std::uint8_t* end, GpuProgr
         std::uint32_t pair[2];
         if (!ReadWords(cursor, end, pair, 2))
             return false;
-        // A target past the last slot would write outside the slot table.
-        if (!data.m_Channels.Bind(int(pair[0]), int(pair[1])))
+        if (!AddChannelBinding(data, pair[0], pair[1]))
             return false;
     }
     data.m_Channels.m_SourceMask |= extraSourceMask;

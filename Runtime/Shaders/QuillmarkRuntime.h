@@ -201,6 +201,7 @@ public:
     int m_MaximumLOD = -1;
     std::string m_Name;
     std::string m_FallbackName;
+    std::string m_CustomEditorName;
     // (dependency name, shader name).
     std::vector<std::pair<std::string, std::string>> m_Dependencies;
 

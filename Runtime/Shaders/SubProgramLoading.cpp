@@ -129,6 +129,8 @@ Quillmark::SubProgram* LoadSubProgramFromBlob(const ParserSubProgram& record, dy
             ReportLogEntry(message, 0, "", 0, kLogModeWarning, GetShaderInstanceID(shader));
         }
         const int index = parameters.AddConstantBuffer(buffer.m_Name.c_str(), size);
+        if (GfxDevice* device = GetGfxDevice())
+            device->CreateConstantBuffer(parameters.GetConstantBuffers()[std::size_t(index)].m_Name, size, nullptr);
         parameters.GetConstantBuffers()[std::size_t(index)].m_Unbound = bindPoint == -1;
         AddProgramParameters(parameters, buffer.m_MatrixParams, buffer.m_VectorParams, index, propertyIds);
     }

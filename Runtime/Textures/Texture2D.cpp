@@ -335,13 +335,16 @@ void Texture2D::ApplyKeepingMipmaps()
     UploadTexture(false);
 }
 
+void Texture2D::MakeNoLongerReadable()
+{
+    m_IsReadable = false;
+    m_PixelsDiscarded = true;
+}
+
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_PixelsDiscarded = true;
-    }
+        MakeNoLongerReadable();
     if (!IsCompressedTextureFormat(GetEffectiveFormat()) && updateMipmaps)
         ApplyUpdatingMipmaps();
     else

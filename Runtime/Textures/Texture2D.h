@@ -113,6 +113,8 @@ public:
     virtual void RebuildMipMap();
 
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // The pixels stop being readable and are dropped after the next upload.
+    void MakeNoLongerReadable();
     // Replaces a pixel record that others still hold by a private copy.
     void UnshareTextureData();
     bool GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel);

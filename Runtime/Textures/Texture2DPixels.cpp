@@ -146,8 +146,7 @@ ColorRGBAf Texture2D::GetPixelBilinear(int imageIndex, float u, float v) const
     }
     return GetImagePixelBilinear(m_SharedPixelData->GetImageData(imageIndex),
                                  static_cast<std::size_t>(m_SharedPixelData->GetImageSize()), m_Width, m_Height,
-                                 GetEffectiveFormat(), m_TextureSettings.m_WrapMode != 0,
-                                 u * static_cast<float>(m_Width), v * static_cast<float>(m_Height));
+                                 GetEffectiveFormat(), m_TextureSettings.m_WrapMode != 0, u, v);
 }
 
 bool Texture2D::SetPixelsFromColor32(int mipLevel, const ColorRGBA32* colors, std::int64_t colorCount)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -62,45 +63,65 @@ std::string Base64(const std::string& text)
 }
 } // namespace
 
-// The server's key and self-signed certificate (a CA for 127.0.0.1).
+namespace
+{
+X509* MakeCertificate(EVP_PKEY* key, X509_NAME* issuer, EVP_PKEY* issuerKey, const char* commonName,
+                      const char* altName, long notBeforeSeconds, long notAfterSeconds, bool authority)
+{
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), long(std::rand() & 0x7fffffff) + 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), notBeforeSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), notAfterSeconds);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_set_issuer_name(certificate, issuer != nullptr ? issuer : name);
+    X509V3_CTX v3;
+    X509V3_set_ctx(&v3, certificate, certificate, nullptr, nullptr, 0);
+    std::vector<std::pair<int, std::string>> extensions;
+    if (authority)
+        extensions = {{NID_basic_constraints, "critical,CA:TRUE"},
+                      {NID_key_usage, "critical,digitalSignature,keyCertSign"},
+                      {NID_subject_key_identifier, "hash"}};
+    else
+        extensions = {{NID_basic_constraints, "critical,CA:FALSE"},
+                      {NID_key_usage, "critical,digitalSignature"},
+                      {NID_subject_alt_name, altName}};
+    for (const auto& [nid, value] : extensions)
+    {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &v3, nid, value.c_str());
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(certificate, issuerKey != nullptr ? issuerKey : key, EVP_sha256());
+    return certificate;
+}
+} // namespace
+
+// The throwaway authority and the server's certificate signed by it.
 struct LoopbackHttpServer::Tls
 {
     SSL_CTX* context = nullptr;
 
-    explicit Tls(std::string& certificateFile)
+    Tls(std::string& certificateFile, Security security)
     {
+        constexpr long kDay = 3600L * 24;
+        EVP_PKEY* authorityKey = EVP_EC_gen("P-256");
+        X509* authority = MakeCertificate(authorityKey, nullptr, nullptr, "Loopback Test Authority", nullptr, -kDay * 10,
+                                          kDay * 10, true);
         EVP_PKEY* key = EVP_EC_gen("P-256");
-        X509* certificate = X509_new();
-        X509_set_version(certificate, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate), long(std::rand() & 0x7fffffff) + 1);
-        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600L * 24);
-        X509_set_pubkey(certificate, key);
-        X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Loopback Test"), -1, -1, 0);
-        X509_set_issuer_name(certificate, name);
-        X509V3_CTX v3;
-        X509V3_set_ctx(&v3, certificate, certificate, nullptr, nullptr, 0);
-        const std::pair<int, const char*> extensions[] = {
-            {NID_basic_constraints, "critical,CA:TRUE"},
-            {NID_key_usage, "critical,digitalSignature,keyCertSign"},
-            {NID_subject_alt_name, "IP:127.0.0.1"},
-            {NID_subject_key_identifier, "hash"},
-        };
-        for (const auto& [nid, value] : extensions)
-        {
-            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
-            X509_add_ext(certificate, extension, -1);
-            X509_EXTENSION_free(extension);
-        }
-        X509_sign(certificate, key, EVP_sha256());
+        const bool expired = security == Security::TlsExpired;
+        X509* certificate = MakeCertificate(key, X509_get_subject_name(authority), authorityKey, "Loopback Test",
+                                            security == Security::TlsWrongHost ? "DNS:elsewhere.invalid" : "IP:127.0.0.1",
+                                            expired ? -kDay * 3 : -3600, expired ? -kDay : kDay, false);
 
         char path[] = "/tmp/orvan-loopback-ca-XXXXXX";
         const int fd = mkstemp(path);
         if (fd < 0)
             throw std::runtime_error("loopback server: no certificate file");
         std::FILE* file = fdopen(fd, "w");
-        PEM_write_X509(file, certificate);
+        PEM_write_X509(file, authority);
         std::fclose(file);
         certificateFile = path;
 
@@ -108,7 +129,9 @@ struct LoopbackHttpServer::Tls
         SSL_CTX_use_certificate(context, certificate);
         SSL_CTX_use_PrivateKey(context, key);
         X509_free(certificate);
+        X509_free(authority);
         EVP_PKEY_free(key);
+        EVP_PKEY_free(authorityKey);
     }
     ~Tls() { SSL_CTX_free(context); }
 };
@@ -172,8 +195,10 @@ std::string LoopbackHttpServer::Request::Header(const std::string& name) const
 
 LoopbackHttpServer::LoopbackHttpServer(Security security) : m_Security(security)
 {
-    if (security == Security::Tls)
-        m_Tls = std::make_unique<Tls>(m_CertificateFile);
+    // TLS writes to a client that already hung up must fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (security != Security::Plain)
+        m_Tls = std::make_unique<Tls>(m_CertificateFile, security);
     m_Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -213,7 +238,7 @@ void LoopbackHttpServer::Route(const std::string& path, Handler handler)
 
 std::string LoopbackHttpServer::Url(const std::string& path) const
 {
-    return std::string(m_Security == Security::Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
+    return std::string(m_Security != Security::Plain ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::Requests() const
@@ -353,20 +378,68 @@ void LoopbackHttpServer::ServeOne(Stream& stream)
         response.status = 404;
         response.body = "no such page";
     }
+    if (response.silent)
+    {
+        WaitForRelease();
+        return;
+    }
+    const std::uint64_t bodyLength = response.generatedLength != 0 ? response.generatedLength : response.body.size();
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (!response.holdBody)
+    if (response.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else
+        out += "Content-Length: " + std::to_string(bodyLength) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (stream.Write(out))
+        WriteBody(stream, response);
+}
+
+void LoopbackHttpServer::WaitForRelease()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Released.wait(lock, [this] { return m_BodiesReleased || m_Stopping; });
+}
+
+bool LoopbackHttpServer::WriteBody(Stream& stream, const Response& response)
+{
+    constexpr std::uint64_t kPiece = 64 * 1024;
+    const std::uint64_t length = response.generatedLength != 0 ? response.generatedLength : response.body.size();
+    const std::uint64_t end = std::min<std::uint64_t>(length, response.cutOffAfter);
+    const std::uint64_t holdAt = response.holdBody ? std::min<std::uint64_t>(response.holdAfter, end) : end;
+    std::string piece;
+    const auto send = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t offset = from; offset < to; offset += piece.size())
+        {
+            const std::uint64_t stop = std::min(to, offset + kPiece);
+            if (response.generatedLength != 0)
+            {
+                piece.resize(std::size_t(stop - offset));
+                for (std::uint64_t i = offset; i < stop; ++i)
+                    piece[std::size_t(i - offset)] = GeneratedBodyByte(i);
+            }
+            else
+                piece.assign(response.body, std::size_t(offset), std::size_t(stop - offset));
+            std::string framed = piece;
+            if (response.chunked)
+            {
+                char size[32];
+                std::snprintf(size, sizeof(size), "%zx\r\n", piece.size());
+                framed = size + piece + "\r\n";
+            }
+            if (!stream.Write(framed))
+                return false;
+        }
+        return true;
+    };
+    if (!send(0, holdAt))
+        return false;
+    if (response.holdBody)
     {
-        stream.Write(out + response.body);
-        return;
+        WaitForRelease();
+        if (!send(holdAt, end))
+            return false;
     }
-    if (!stream.Write(out))
-        return;
-    {
-        std::unique_lock<std::mutex> lock(m_Lock);
-        m_Released.wait(lock, [this] { return m_BodiesReleased || m_Stopping; });
-    }
-    stream.Write(response.body);
+    return !response.chunked || end != length || stream.Write("0\r\n\r\n");
 }

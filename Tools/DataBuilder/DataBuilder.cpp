@@ -3,6 +3,8 @@
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -60,6 +62,7 @@ struct PlannedObject
     int classID = -1;
     LocalIdentifierInFileType localID = 0;
     const Json* fields = nullptr;
+    std::string shaderSource; // a Shader's source file, baked when stored
     std::string path; // "objects[i]"
 };
 
@@ -141,7 +144,8 @@ int ManagerSlotOfClass(const std::string& className)
 class DataBuild
 {
 public:
-    explicit DataBuild(std::string* error) : m_Error(error) {}
+    // Shader sources are named relative to baseFolder.
+    DataBuild(std::string* error, std::string baseFolder) : m_Error(error), m_BaseFolder(std::move(baseFolder)) {}
     ~DataBuild() { StopScripts(); }
 
     bool Plan(const Json& description);
@@ -154,7 +158,9 @@ private:
     bool StoreObject(PlannedFile& file, const std::string& fileName, const PlannedObject& planned);
     bool StorePreloadData(PlannedFile& file, const std::string& fileName);
     bool StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
-                         LocalIdentifierInFileType localID, const Json& fields, const std::string& path);
+                         LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
+                         const std::string& shaderSource = std::string());
+    bool BakeInto(Object& object, const std::string& sourcePath, const std::string& path);
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
     bool PackArchiveInto(const std::string& folder);
@@ -163,6 +169,7 @@ private:
     bool BindScript(MonoBehaviour& behaviour, const Json& fields, const std::string& path);
 
     std::string* m_Error;
+    std::string m_BaseFolder;
     // The script runtime and its manager, while a description with a
     // MonoManager is built: behaviours then store their scripts' fields.
     MonoManager* m_ScriptManager = nullptr;
@@ -215,7 +222,8 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields")
+        if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields" &&
+            name != "shaderSource")
             return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
     }
     for (const char* required : {"key", "class", "file"})
@@ -254,6 +262,15 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
         if (kind == FileKind::WithPreload && localID.GetInt64() == kPreloadLocalID)
             return Fail(m_Error, planned.path + ".localID: 1 is the PreloadData's");
         planned.localID = localID.GetInt64();
+    }
+    if (entry.HasMember("shaderSource"))
+    {
+        const Json& source = entry["shaderSource"];
+        if (!source.IsString() || source.GetStringLength() == 0)
+            return Fail(m_Error, planned.path + ".shaderSource: expected a text");
+        if (planned.classID != Shader::kClassID)
+            return Fail(m_Error, planned.path + ".shaderSource: only a Shader has a source");
+        planned.shaderSource = (fs::path(m_BaseFolder) / source.GetString()).string();
     }
     if (entry.HasMember("fields"))
     {
@@ -416,8 +433,24 @@ bool DataBuild::BindScript(MonoBehaviour& behaviour, const Json& fields, const s
     return true;
 }
 
+bool DataBuild::BakeInto(Object& object, const std::string& sourcePath, const std::string& path)
+{
+    std::ifstream in(sourcePath, std::ios::binary);
+    if (!in)
+        return Fail(m_Error, path + ".shaderSource: cannot read " + sourcePath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    BakedShader baked;
+    std::string reason;
+    if (!BakeShaderSource(text.str(), baked, &reason))
+        return Fail(m_Error, path + ".shaderSource: " + reason);
+    StoreBakedShader(baked, static_cast<Shader&>(object));
+    return true;
+}
+
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
-                                LocalIdentifierInFileType localID, const Json& fields, const std::string& path)
+                                LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
+                                const std::string& shaderSource)
 {
     // The running manager stands for the described one: ending a second
     // manager would take the running one's hooks with it.
@@ -429,6 +462,11 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
                                  " cannot be made (abstract, or known to the engine by name only)");
     if (!runningManager)
         object->Reset();
+    if (!shaderSource.empty() && !BakeInto(*object, shaderSource, path))
+    {
+        DestroyObjectHighLevel(object);
+        return false;
+    }
     if (auto* behaviour = ObjectCast<MonoBehaviour>(object); behaviour != nullptr && !BindScript(*behaviour, fields, path))
     {
         DestroyObjectHighLevel(object);
@@ -471,7 +509,7 @@ bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, cons
 {
     static const Json kNoFields(rapidjson::kObjectType);
     return StoreFromFields(file, fileName, planned.classID, planned.localID,
-                           planned.fields != nullptr ? *planned.fields : kNoFields, planned.path);
+                           planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource);
 }
 
 bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)
@@ -576,6 +614,12 @@ bool MoveIntoPlace(const std::string& temporary, const fs::path& output, std::st
 
 bool BuildDataFolder(const std::string& description, const std::string& outputFolder, std::string* error)
 {
+    return BuildDataFolderIn(description, outputFolder, fs::current_path().string(), error);
+}
+
+bool BuildDataFolderIn(const std::string& description, const std::string& outputFolder, const std::string& baseFolder,
+                       std::string* error)
+{
     rapidjson::Document document;
     document.Parse(description.c_str(), description.size());
     if (document.HasParseError())
@@ -592,7 +636,7 @@ bool BuildDataFolder(const std::string& description, const std::string& outputFo
     if (output.is_relative())
         output = fs::absolute(output);
 
-    DataBuild build(error);
+    DataBuild build(error, baseFolder);
     if (!build.Plan(document))
         return false;
     const std::string temporary = MakeSiblingFolder(output, "building");
@@ -614,5 +658,5 @@ bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::stri
         return Fail(error, "cannot read " + descriptionPath);
     std::ostringstream text;
     text << in.rdbuf();
-    return BuildDataFolder(text.str(), outputFolder, error);
+    return BuildDataFolderIn(text.str(), outputFolder, fs::path(descriptionPath).parent_path().string(), error);
 }

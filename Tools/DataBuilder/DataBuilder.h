@@ -9,7 +9,9 @@
 //   "objects": list of {"key": text naming the object for references,
 //              "class": registered class name, "file": the data file,
 //              optional "localID", optional "fields": {serialized name:
-//              value}}.
+//              value}, and for a Shader optional "shaderSource": a
+//              Quillmark source file, baked into the shader before its
+//              fields are set}.
 // Files: "globalgamemanagers" (global managers only, each at its manager
 // slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
 // PreloadData at local id 1 lists the file's other objects), "level<N>",
@@ -44,5 +46,9 @@
 
 [[nodiscard]] bool BuildDataFolder(const std::string& description, const std::string& outputFolder,
                                    std::string* error);
+// Shader sources relative to baseFolder (BuildDataFolder: the working
+// folder; BuildDataFolderFromFile: the description's folder).
+[[nodiscard]] bool BuildDataFolderIn(const std::string& description, const std::string& outputFolder,
+                                     const std::string& baseFolder, std::string* error);
 [[nodiscard]] bool BuildDataFolderFromFile(const std::string& descriptionPath, const std::string& outputFolder,
                                            std::string* error);

@@ -21,13 +21,16 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/GLTextureSettings.h"
+#include "Runtime/Textures/ImageLoading.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Tests/Support/FakePropertySource.h"
 #include "Tests/Support/ImageComparer.h"
+#include "Tests/Support/ImageFixtures.h"
 
 #include <array>
 #include <cmath>
@@ -175,15 +178,15 @@ protected:
         device->DisableScissor();
     }
 
-    // The level-0 pixels of a 2D texture, top row first.
-    FrameImage ReadTexture(TextureID texture, int width, int height)
+    // The level-0 pixels of a 2D texture (or of one cube face), top row first.
+    FrameImage ReadTexture(TextureID texture, int width, int height, GLenum target = GL_TEXTURE_2D)
     {
         const GLuint name = GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(texture)));
         DispatchTableGLES& api = device->Api();
         const GLuint previous = api.GetBoundFramebuffer(1);
         GLuint framebuffer = api.GenFramebuffer();
         api.BindFramebuffer(1, framebuffer);
-        gl().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        gl().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
         FrameImage image = Filled(width, height, kNone);
         std::vector<std::uint8_t> rows(image.rgba.size());
         gl().glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -896,6 +899,60 @@ TEST_F(TextureOnMesa, WithTextureLimitTwoLevelZeroHoldsMipTwo)
     texture->Apply(false, false);
     EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 64, 64), Filled(64, 64, colours[2]),
                                   "texture2d-limit2"));
+}
+
+// The device texture of a loaded image holds the file's pixels: the loader
+// stores them bottom-up, which GL reads as the picture's top row last.
+TEST_F(TextureOnMesa, LoadedPngsAndJpegsReadBackAsTheFilesPixels)
+{
+    auto asFrame = [](int width, int height, const std::vector<std::uint8_t>& rgba) {
+        FrameImage image;
+        image.width = width;
+        image.height = height;
+        image.rgba = rgba;
+        return image;
+    };
+    for (const PngCase& png : MakePngCases())
+    {
+        SCOPED_TRACE(png.name);
+        Texture2D* texture = MakeTexture(4, 0, [](int, int, int) { return kRed; });
+        const std::vector<std::uint8_t> bytes = WritePngFile(png.fixture);
+        ASSERT_TRUE(LoadImageIntoTexture(*texture, bytes.data(), std::uint32_t(bytes.size()), 0, false));
+        EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), png.fixture.width, png.fixture.height),
+                                      asFrame(png.fixture.width, png.fixture.height, png.rgba),
+                                      std::string("loaded-") + png.name));
+    }
+
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            rgba.insert(rgba.end(), {std::uint8_t(x * 6), std::uint8_t(y * 10), std::uint8_t((x ^ y) * 4), 255});
+    const std::vector<std::uint8_t> jpeg = WriteJpegFile(40, 24, rgba, 90);
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> expected = DecodeJpegWithLibrary(jpeg, width, height);
+    Texture2D* texture = MakeTexture(4, 0, [](int, int, int) { return kRed; });
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, jpeg.data(), std::uint32_t(jpeg.size()), 0, false));
+    EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 40, 24), asFrame(width, height, expected),
+                                  "loaded-jpeg"));
+}
+
+TEST_F(TextureOnMesa, EachCubeFaceReadsBackAsItsColour)
+{
+    const ::Color colours[6] = {kRed, kGreen, kBlue, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 128}};
+    Cubemap* cube = ProduceObject<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(16, 16, TextureFormat::RGBA32, 0, 1, -1, nullptr));
+    for (int face = 0; face < 6; ++face)
+    {
+        ImageReference view;
+        ASSERT_TRUE(cube->GetWriteImageReference(&view, face, 0));
+        for (int i = 0; i < 16 * 16; ++i)
+            std::copy(colours[face].begin(), colours[face].end(), view.GetImageData() + i * 4);
+    }
+    cube->ApplyKeepingMipmaps();
+    for (int face = 0; face < 6; ++face)
+        EXPECT_TRUE(MatchesThroughPNG(ReadTexture(cube->GetTextureID(), 16, 16,
+                                                  GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)),
+                                      Filled(16, 16, colours[face]), "cube-face-" + std::to_string(face)));
 }
 }  // namespace
 

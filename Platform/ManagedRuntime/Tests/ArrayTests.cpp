@@ -11,28 +11,6 @@
 
 using namespace RuntimeTests;
 
-namespace
-{
-    // Runs body and answers the class and message of the managed exception
-    // it raised.
-    std::string RaisedException(const std::function<void()>& body)
-    {
-        try
-        {
-            body();
-        }
-        catch (const ThrownScriptingException& thrown)
-        {
-            ScriptingExceptionPtr exception = thrown.GetException();
-            if (exception == nullptr)
-                return "(no exception object)";
-            return std::string(ScriptingClassGetName(GetScriptingObjectClass(exception))) + ": " +
-                   ScriptingStringToUTF8(exception->m_Message.Get());
-        }
-        return "(nothing raised)";
-    }
-}
-
 TEST(ManagedArrays, LayoutIsClassThenLengthThenElements)
 {
     ScriptingClassPtr int32 = GetScriptingCorlibClasses().m_Int32;

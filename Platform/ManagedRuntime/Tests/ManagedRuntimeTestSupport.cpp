@@ -136,6 +136,23 @@ namespace RuntimeTests
         WaitForScriptingFinalizers();
     }
 
+    std::string RaisedException(const std::function<void()>& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            ScriptingExceptionPtr exception = thrown.GetException();
+            if (exception == nullptr)
+                return "(no exception object)";
+            return std::string(ScriptingClassGetName(GetScriptingObjectClass(exception))) + ": " +
+                   ScriptingStringToUTF8(exception->m_Message.Get());
+        }
+        return "(nothing raised)";
+    }
+
     ConsoleCapture::ConsoleCapture() : m_Previous(GetConsoleStream())
     {
         m_Stream = open_memstream(&m_Buffer, &m_Size);

@@ -90,6 +90,10 @@ namespace RuntimeTests
     // Collects, then waits for the finalizers it queued.
     void CollectAndFinalize();
 
+    // Runs body and answers "<class>: <message>" of the managed exception
+    // it raised, "(nothing raised)" when it raised none.
+    std::string RaisedException(const std::function<void()>& body);
+
     // Collects what the console prints while it lives.
     class ConsoleCapture
     {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace PhysicsKit;
 
@@ -36,6 +38,21 @@ protected:
     }
 
     static Geometry Box(float half) { return Geometry{kGeometryBox, {half, half, half}}; }
+
+    // A blocking hit on the shape at the distance with the normal, or no
+    // hit for a negative distance.
+    static void ExpectBlock(bool hit, const RaycastBuffer& buffer, const Shape* shape, float expected,
+                            const Vec3& normal)
+    {
+        EXPECT_EQ(hit, expected >= 0.0f);
+        if (!hit)
+            return;
+        EXPECT_EQ(buffer.block.shape, shape);
+        EXPECT_NEAR(buffer.block.distance, expected, 1e-5f);
+        EXPECT_NEAR(buffer.block.normal.x, normal.x, 1e-5f);
+        EXPECT_NEAR(buffer.block.normal.y, normal.y, 1e-5f);
+        EXPECT_NEAR(buffer.block.normal.z, normal.z, 1e-5f);
+    }
 
     KitTest::CountingAllocator allocator;
     KitTest::RecordingErrors errors;
@@ -99,15 +116,7 @@ TEST_F(KitFixture, BlockingRayFindsNearestAcrossGeometries)
         Shape* shape = AddStatic({0, 0, 0}, c.geometry);
         RaycastBuffer buffer(nullptr, 0);
         const bool hit = scene->raycast(c.origin, c.direction, c.distance, buffer, {}, kAllQueries & 3, nullptr);
-        EXPECT_EQ(hit, c.expected >= 0.0f);
-        if (hit)
-        {
-            EXPECT_EQ(buffer.block.shape, shape);
-            EXPECT_NEAR(buffer.block.distance, c.expected, 1e-5f);
-            EXPECT_NEAR(buffer.block.normal.x, c.normal.x, 1e-5f);
-            EXPECT_NEAR(buffer.block.normal.y, c.normal.y, 1e-5f);
-            EXPECT_NEAR(buffer.block.normal.z, c.normal.z, 1e-5f);
-        }
+        ExpectBlock(hit, buffer, shape, c.expected, c.normal);
         shape->getActor()->release();
     }
 }
@@ -250,6 +259,224 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     EXPECT_NEAR(drifter->getGlobalPose().p.x, 20.0f, 1e-6f);
     Pose target;
     EXPECT_FALSE(drifter->getKinematicTarget(target));
+}
+
+namespace
+{
+struct RecordingEvents final : SimulationEventCallback
+{
+    struct Contact
+    {
+        Shape* shapes[2];
+        std::uint32_t events;
+        std::uint8_t flags;
+        std::size_t points;
+    };
+    void onConstraintBreak(void* const*, std::uint32_t) override {}
+    void onWake(RigidActor* const*, std::uint32_t) override {}
+    void onSleep(RigidActor* const*, std::uint32_t) override {}
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, std::uint32_t count) override
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            contacts.push_back({{pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events, pairs[i].flags,
+                                pairs[i].points.size()});
+    }
+    void onTrigger(const TriggerPair* pairs, std::uint32_t count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
+    std::vector<Contact> contacts;
+    std::vector<TriggerPair> triggers;
+};
+
+std::uint32_t ReportEverything(std::uint32_t, const FilterData&, std::uint32_t, const FilterData&,
+                               std::uint32_t& pairFlags)
+{
+    pairFlags = kPairSolveContact | kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost |
+                kPairNotifyContactPoints;
+    return 0;
+}
+
+// Runs tasks at once and counts them.
+struct CountingDispatcher final : CpuDispatcher
+{
+    void submitTask(BaseTask& task) override
+    {
+        ++submitted;
+        task.run();
+        task.release();
+    }
+    std::uint32_t getWorkerCount() const override { return 0; }
+    int submitted = 0;
+};
+
+struct DoneTask final : LightCpuTask
+{
+    void run() override { done = true; }
+    const char* getName() const override { return "done"; }
+    bool done = false;
+};
+} // namespace
+
+TEST_F(KitFixture, StepReportsTouchFoundPersistsAndLost)
+{
+    CountingDispatcher dispatcher;
+    SceneDesc desc;
+    desc.filterShader = &ReportEverything;
+    desc.cpuDispatcher = &dispatcher;
+    Scene* reporting = physics->createScene(desc);
+    RecordingEvents events;
+    reporting->setSimulationEventCallback(&events);
+    RigidStatic* floor = physics->createRigidStatic(Pose{});
+    Shape* floorShape = floor->createShape(Geometry{kGeometryBox, {4, 0.5f, 4}}, material, 11);
+    Shape* trigger = floor->createShape(Geometry{kGeometryBox, {0.5f, 0.5f, 0.5f}}, material, kShapeTrigger);
+    trigger->setLocalPose(Pose{Quat{}, {0, 1.2f, 0}});
+    reporting->addActor(*floor);
+    RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {0, 1.0f, 0}});
+    Shape* ballShape = ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, 11);
+    ball->updateMassAndInertia(1.0f);
+    reporting->addActor(*ball);
+
+    SimulationStatistics statistics;
+    reporting->getSimulationStatistics(statistics);
+    EXPECT_EQ(statistics.nbDynamicBodies, 1u);
+    EXPECT_EQ(statistics.nbStaticBodies, 1u);
+
+    TaskManager& tasks = reporting->getTaskManager();
+    DoneTask completion;
+    completion.setContinuation(tasks, nullptr);
+    reporting->simulate(0.02f, &completion);
+    EXPECT_FALSE(completion.done) << "the caller still holds its reference";
+    completion.removeReference();
+    EXPECT_TRUE(completion.done);
+    EXPECT_EQ(dispatcher.submitted, 2) << "the step and the completion";
+    ASSERT_TRUE(reporting->fetchResults(true));
+    ASSERT_EQ(events.triggers.size(), 1u);
+    EXPECT_EQ(events.triggers[0].triggerShape, trigger);
+    EXPECT_EQ(events.triggers[0].otherShape, ballShape);
+    EXPECT_EQ(events.triggers[0].status, kPairNotifyTouchFound);
+    for (int step = 0; step < 5; ++step)
+    {
+        reporting->simulate(0.02f);
+        reporting->fetchResults(true);
+    }
+    ASSERT_FALSE(events.contacts.empty());
+    EXPECT_EQ(events.contacts[0].events, kPairNotifyTouchFound);
+    EXPECT_GT(events.contacts[0].points, 0u);
+    EXPECT_EQ(events.contacts.back().events, kPairNotifyTouchPersists);
+
+    // A shape gone before the next fetch is reported lost with its flag.
+    events.contacts.clear();
+    events.triggers.clear();
+    ball->detachShape(*ballShape);
+    reporting->simulate(0.02f);
+    reporting->fetchResults(true);
+    ASSERT_EQ(events.contacts.size(), 1u);
+    EXPECT_EQ(events.contacts[0].events, kPairNotifyTouchLost);
+    const std::uint8_t ballSide = events.contacts[0].shapes[0] == floorShape ? kRemovedShape1 : kRemovedShape0;
+    EXPECT_EQ(events.contacts[0].flags, ballSide);
+    EXPECT_EQ(events.contacts[0].points, 0u);
+    ASSERT_EQ(events.triggers.size(), 1u);
+    EXPECT_EQ(events.triggers[0].status, kPairNotifyTouchLost);
+    EXPECT_EQ(events.triggers[0].flags, kRemovedShape1);
+}
+
+namespace
+{
+// Cooked bytes in memory, read back from the start.
+struct ByteStream final : OutputStream, InputStream
+{
+    std::uint32_t write(const void* source, std::uint32_t count) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        data.insert(data.end(), bytes, bytes + count);
+        return count;
+    }
+    std::uint32_t read(void* destination, std::uint32_t count) override
+    {
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(data.size() - position));
+        std::copy(data.begin() + position, data.begin() + position + count, static_cast<std::uint8_t*>(destination));
+        position += count;
+        return count;
+    }
+    std::vector<std::uint8_t> data;
+    std::size_t position = 0;
+};
+} // namespace
+
+TEST_F(KitFixture, RaysHitTriangleMeshesAndHulls)
+{
+    Cooking* cooking = CreateCooking(CookingParams{});
+    // A square facing +z, as two triangles.
+    const Vec3 square[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const std::uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
+    TriangleMeshDesc desc;
+    desc.points = square;
+    desc.pointCount = 4;
+    desc.triangles = triangles;
+    desc.triangleCount = 2;
+    desc.triangleStride = 6;
+    desc.flags = kMesh16BitIndices;
+    ByteStream cooked;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, cooked));
+    TriangleMesh* plate = physics->createTriangleMesh(cooked);
+    ASSERT_NE(plate, nullptr);
+
+    Vec3 cube[8];
+    for (int i = 0; i < 8; ++i)
+        cube[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
+    ConvexMeshDesc hullDesc;
+    hullDesc.points = cube;
+    hullDesc.pointCount = 8;
+    hullDesc.flags = kConvexComputeHull;
+    ByteStream hullBytes;
+    ASSERT_TRUE(cooking->cookConvexMesh(hullDesc, hullBytes));
+    ConvexMesh* hull = physics->createConvexMesh(hullBytes);
+    ASSERT_NE(hull, nullptr);
+    cooking->release();
+
+    struct Case
+    {
+        Geometry geometry;
+        Vec3 origin, direction;
+        float expected;
+        Vec3 normal;
+        int face;
+        float u, v;
+    };
+    Geometry plateGeometry{kGeometryTriangleMesh};
+    plateGeometry.mesh = plate;
+    Geometry hullGeometry{kGeometryConvexMesh};
+    hullGeometry.mesh = hull;
+    const Case cases[] = {
+        {plateGeometry, {0.5f, -0.5f, 5}, {0, 0, -1}, 5.0f, {0, 0, 1}, 0, 0.5f, 0.25f},
+        {plateGeometry, {-0.5f, 0.5f, 5}, {0, 0, -1}, 5.0f, {0, 0, 1}, 1, 0.25f, 0.5f},
+        {plateGeometry, {0.5f, -0.5f, -5}, {0, 0, 1}, -1.0f, {}, -1, 0, 0},
+        {plateGeometry, {3, 0, 5}, {0, 0, -1}, -1.0f, {}, -1, 0, 0},
+        {hullGeometry, {0, 0, -5}, {0, 0, 1}, 4.0f, {0, 0, -1}, -2, 0, 0},
+        {hullGeometry, {0.2f, 0, 0}, {0, 0, 1}, 0.0f, {0, 0, -1}, -2, 0, 0},
+        {hullGeometry, {0, 5, 0}, {1, 0, 0}, -1.0f, {}, -1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Shape* shape = AddStatic({0, 0, 0}, c.geometry);
+        RaycastBuffer buffer(nullptr, 0);
+        const bool hit = scene->raycast(c.origin, c.direction, 100.0f, buffer, {}, kAllQueries & 3, nullptr);
+        ExpectBlock(hit, buffer, shape, c.expected, c.normal);
+        if (hit)
+        {
+            if (c.face >= 0)
+            {
+                EXPECT_EQ(buffer.block.faceIndex, c.face);
+                EXPECT_NEAR(buffer.block.u, c.u, 1e-5f);
+                EXPECT_NEAR(buffer.block.v, c.v, 1e-5f);
+            }
+        }
+        shape->getActor()->release();
+    }
+    plate->release();
+    hull->release();
+    EXPECT_EQ(physics->getNbTriangleMeshes() + physics->getNbConvexMeshes(), 0u);
 }
 
 TEST_F(KitFixture, GeometryChangesRebuildTheQueryShapeAndBounds)

@@ -601,6 +601,12 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const Gp
     ApplyGpuProgram(*glsl, *parameters->parameters[stage], values != nullptr ? values->values[stage] : nullptr);
 }
 
+// Programs find the buffer under the same key when they first apply it.
+void GfxDeviceGLES::CreateConstantBuffer(int propertyID, int size, const void* data)
+{
+    m_ConstantBuffers->Register(ConstantBufferSetGLES::Key(propertyID, size), size, data);
+}
+
 void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 {
     if (program != nullptr && program == m_CurrentProgram)

@@ -136,6 +136,7 @@ public:
                      const ChannelAssignments* channels) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void CreateConstantBuffer(int propertyID, int size, const void* data) override;
 
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;

@@ -21,6 +21,15 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Mono/MeshChannelArrays.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Tests/Support/ImageFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -525,3 +534,143 @@ TEST_F(InternalCallBindingsTest, BehaviourIsActiveAndEnabledOnlyInAnActiveHierar
     }
     EXPECT_EQ(Raised([] { Behaviour_get_enabled(nullptr); }), "NullReferenceException: ");
 }
+
+namespace
+{
+class TextureBindingsTest : public InternalCallBindingsTest
+{
+protected:
+    TextureBindingsTest() { m_TextureClasses = TextureClasses::Engine; }
+};
+
+TEST_F(TextureBindingsTest, TexturesLoadImagesAndGuardTheirPixels)
+{
+    ScriptingObjectPtr wrapper = NewHandle();
+    Texture2D_Internal_Create(wrapper, 4, 4, std::int32_t(TextureFormat::ARGB32), 0, 0, 0);
+    auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(texture, nullptr);
+
+    // 2x1 RGB: red, then blue.
+    PngFixture fixture{2, 1, 8, 2, false, {255, 0, 0, 0, 0, 255}, {}, {}};
+    const std::vector<std::uint8_t> png = WritePngFile(fixture);
+    EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 0), 1);
+    EXPECT_EQ(texture->GetDataWidth(), 2);
+    ColorRGBAf colour;
+    // Normalised coordinates: a quarter across lies halfway between the two.
+    Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0.25f, 0.0f, &colour);
+    EXPECT_FLOAT_EQ(colour.r, 0.5f);
+    EXPECT_FLOAT_EQ(colour.b, 0.5f);
+    ColorRGBAf green(0, 1, 0, 1);
+    Texture2D_INTERNAL_CALL_SetPixel(wrapper, 1, 0, &green);
+    Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0.5f, 0.0f, &colour);
+    EXPECT_EQ(colour.g, 1.0f);
+
+    const std::uint8_t junk[] = {0x89, 1, 2};
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(junk, sizeof(junk)), 0), 0);
+    }
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+
+    // Loading does not test readability; the pixel calls do.
+    EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 1), 1);
+    texture->SetName("loaded");
+    const std::string message = "OrvanException: Texture 'loaded' is not readable, the texture memory can not be "
+                                "accessed from scripts. You can make the texture readable in the Texture Import "
+                                "Settings.";
+    EXPECT_EQ(Raised([&] { Texture2D_INTERNAL_CALL_SetPixel(wrapper, 0, 0, &green); }), message);
+    EXPECT_EQ(Raised([&] { Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0, 0, &colour); }), message);
+}
+
+TEST_F(TextureBindingsTest, LoadingIntoADXTTextureCompresses)
+{
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().supportsTextureFormat[ToInt(TextureFormat::DXT5)] = true;
+    PngFixture fixture{4, 4, 8, 0, false, std::vector<std::uint8_t>(16, 77), {}, {}};
+    const std::vector<std::uint8_t> png = WritePngFile(fixture);
+    for (TextureFormat format : {TextureFormat::DXT5, TextureFormat::RGBA32})
+    {
+        ScriptingObjectPtr wrapper = NewHandle();
+        Texture2D_Internal_Create(wrapper, 4, 4, std::int32_t(format), 0, 0, 0);
+        auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(wrapper));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(Texture2D_LoadImage(wrapper, NewScriptingByteArray(png.data(), png.size()), 0), 1);
+        EXPECT_EQ(texture->GetTextureFormat(),
+                  format == TextureFormat::DXT5 ? TextureFormat::DXT5 : TextureFormat::ARGB32);
+    }
+    GetGraphicsCaps() = saved;
+}
+} // namespace
+
+namespace
+{
+class MeshChannelArraysTest : public InternalCallBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        InternalCallBindingsTest::SetUp();
+        // The object model's tests put a stand-in under class 43; these make
+        // the engine's meshes.
+        RTTI* record = FindRTTIByClassID(Mesh::kClassID);
+        record->factory = &ObjectClass<Mesh>::Produce;
+        record->size = static_cast<int>(sizeof(Mesh));
+    }
+
+    Mesh& MakeMesh(int vertices)
+    {
+        Mesh* mesh = ProduceObject<Mesh>();
+        mesh->Reset();
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < vertices; ++i)
+            positions.emplace_back(float(i), float(i * 2), float(-i));
+        mesh->SetVertices(positions.data(), std::uint32_t(vertices));
+        return *mesh;
+    }
+};
+
+TEST_F(MeshChannelArraysTest, ChannelsTravelThroughManagedArraysOfTheirElementType)
+{
+    Mesh& mesh = MakeMesh(10);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ASSERT_NE(core.m_Color32, nullptr);
+
+    ScriptingArrayPtr colours = NewScriptingArray(core.m_Color32, 4, 10);
+    for (int i = 0; i < 10; ++i)
+        *static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(colours, i, 4)) =
+            ColorRGBA32(std::uint8_t(i), 20, 30, 40);
+    SetArrayForChannel(mesh, kShaderChannelColor, true, 0, colours, 10);
+    ScriptingArrayPtr back = GetAllocArrayFromChannel(mesh, kShaderChannelColor, true, 0);
+    ASSERT_EQ(GetScriptingArrayLength(back), 10);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(back, 0, 4), ScriptingArrayElementAddress(colours, 0, 4), 40), 0);
+
+    EXPECT_EQ(GetAllocArrayFromChannel(mesh, kShaderChannelTexCoord0, false, 5), nullptr);
+
+    // A count above the array's length is refused before anything is read.
+    ScopedLogCapture log;
+    SetArrayForChannel(mesh, kShaderChannelColor, true, 0, NewScriptingArray(core.m_Color32, 4, 4), 10);
+    back = GetAllocArrayFromChannel(mesh, kShaderChannelColor, true, 0);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(back, 0, 4), ScriptingArrayElementAddress(colours, 0, 4), 40), 0);
+    EXPECT_EQ(log.GetEntries().size(), 1u);
+}
+
+TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
+{
+    Mesh& mesh = MakeMesh(6);
+    mesh.SetSubMeshCount(3, false);
+    const std::int32_t triangles[] = {0, 1, 2, 3, 4, 5};
+    ScriptingArrayPtr array = NewScriptingArray(GetScriptingCorlibClasses().m_Int32, 4, 6);
+    std::memcpy(ScriptingArrayElementAddress(array, 0, 4), triangles, sizeof(triangles));
+    SetTrianglesArray(mesh, -1, array, 6, true);
+    EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
+    ScriptingArrayPtr indices = GetIndicesArray(mesh, 0);
+    ASSERT_EQ(GetScriptingArrayLength(indices), 6);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(indices, 0, 4), triangles, sizeof(triangles)), 0);
+
+    ScopedLogCapture log;
+    SetTrianglesArray(mesh, 0, array, 9, true);
+    EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 0)), 6);
+    EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 4)), 0);  // logged: out of bounds
+    EXPECT_EQ(log.GetEntries().size(), 2u);
+}
+} // namespace

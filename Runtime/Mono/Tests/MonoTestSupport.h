@@ -7,6 +7,7 @@
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,6 @@ protected:
     void TearDown() override;
 
     MonoManager* m_Manager = nullptr;
+    // Tests of texture bindings ask for the real texture class.
+    TextureClasses m_TextureClasses = TextureClasses::StandIn;
 };

@@ -17,6 +17,11 @@ std::function<void(Object&)>& GetFinishLoadHook()
     return s_Hook;
 }
 
+namespace
+{
+ShaderClasses s_ShaderClasses = ShaderClasses::StandIn;
+} // namespace
+
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, TextureClasses textureClasses,
                       PhysicsClasses physicsClasses)
@@ -39,7 +44,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     if (textureClasses == TextureClasses::StandIn)
         StandInTexture2D::Register();
     StandInMesh::Register();
-    StandInShader::Register();
+    if (s_ShaderClasses == ShaderClasses::StandIn)
+        StandInShader::Register();
     StandInRigidbody2D::Register();
     if (physicsClasses == PhysicsClasses::StandIn)
         StandInRigidbody::Register();
@@ -69,6 +75,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
                       ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses)
 {
     StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, TextureClasses::StandIn, physicsClasses);
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ShaderClasses shaderClasses)
+{
+    s_ShaderClasses = shaderClasses;
+    StartObjectModel(registerHandlers, coreClasses);
+    s_ShaderClasses = ShaderClasses::StandIn;
 }
 
 void StopObjectModel()

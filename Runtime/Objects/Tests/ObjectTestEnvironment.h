@@ -128,6 +128,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
                       TextureClasses textureClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, PhysicsClasses physicsClasses);
+// Which class takes the id of Shader (48).
+enum class ShaderClasses
+{
+    StandIn, // the recording stand-in
+    Engine,  // the shader asset, for tests of shaders
+};
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ShaderClasses shaderClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

@@ -27,7 +27,7 @@ TEST_F(PhysicsManagerTest, StartUpLeavesTheDefaults)
     EXPECT_EQ(m_Manager->GetLayerCollisionMatrix().size(), 32u);
     EXPECT_EQ(m_Manager->GetColliderClassIDs().size(), 2u) << "box and sphere";
     EXPECT_NE(GetIRaycast(), nullptr);
-    EXPECT_EQ(GetPhysicsLoopHooks().simulationStep, nullptr);
+    EXPECT_NE(GetPhysicsLoopHooks().simulationStep, nullptr);
 }
 
 namespace

@@ -11,7 +11,7 @@
 
 void PhysicsTest::SetUp()
 {
-    StartObjectModel(nullptr, CoreClasses::Engine, m_ScriptBehaviours, PhysicsClasses::Engine);
+    StartObjectModel(m_RegisterHandlers, CoreClasses::Engine, m_ScriptBehaviours, PhysicsClasses::Engine);
     m_Manager = static_cast<PhysicsManager*>(ProduceObjectOfClass(PhysicsManager::kClassID, kMemManager));
     ASSERT_NE(m_Manager, nullptr);
     m_Manager->Reset();

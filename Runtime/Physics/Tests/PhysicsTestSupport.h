@@ -6,6 +6,8 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include <functional>
+
 class BoxCollider;
 class GameObject;
 class Rigidbody;
@@ -25,6 +27,8 @@ protected:
     static Rigidbody& BodyOf(GameObject& gameObject);
 
     PhysicsManager* m_Manager = nullptr;
+    // Registers message handlers where the classes' start-up would.
+    std::function<void()> m_RegisterHandlers;
     // Engine for fixtures that run the scripting bridge.
     ScriptBehaviours m_ScriptBehaviours = ScriptBehaviours::StandIn;
 };

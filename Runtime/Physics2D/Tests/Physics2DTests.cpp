@@ -4,8 +4,13 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -50,6 +55,32 @@ bool CaptureConsole(int, const char* format, va_list args)
     return false;
 }
 
+// What the 2D colliders' game objects heard when no sink is set: message,
+// receiving object, then the other collider's object or the receiving side.
+std::vector<std::string>* s_Delivered = nullptr;
+
+void RecordDelivery(Object* receiver, int messageIndex, MessageData& data)
+{
+    if (s_Delivered == nullptr)
+        return;
+    std::string line = GetMessageHandlerTable().GetMessageIdentifier(messageIndex).messageName;
+    line += " ";
+    line += static_cast<Orvan::Component*>(receiver)->GetGameObject().GetName();
+    if (data.kind == kMessageArgCollision2D)
+        line += static_cast<const ContactRecord2D*>(data.GetPointer())->deliverToA ? " side A" : " side B";
+    else
+        line += std::string(" other ") + static_cast<Collider2D*>(data.GetPointer())->GetGameObject().GetName();
+    s_Delivered->push_back(line);
+}
+
+void RegisterDeliveryRecorders()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter2D, &kOnTriggerStay2D, &kOnTriggerExit2D})
+        RegisterMessageHandler(Collider2D::kClassID, *message, &RecordDelivery, Collider2D::kClassID);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D})
+        RegisterMessageHandler(Collider2D::kClassID, *message, &RecordDelivery, kMessageArgCollision2D);
+}
+
 class Physics2DTest : public testing::Test
 {
 protected:
@@ -57,10 +88,10 @@ protected:
     {
         CreateObjectRegistry();
         CreateEventManager();
-        RegisterPhysics2DSettingsClass();
         CreatePhysics2DModule();
         // The class's start-up makes the world state.
         StartObjectModelClasses();
+        RegisterDeliveryRecorders();
         FinishObjectModelClasses();
         auto* settings = static_cast<Physics2DSettings*>(Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
         ASSERT_NE(settings, nullptr);
@@ -70,8 +101,8 @@ protected:
         SetPhysics2DMessageSink([this](const Physics2DMessage& message) {
             std::string line = message.name;
             line += message.rigidbodyReceiver != nullptr ? " body " : " collider ";
-            line += std::to_string(message.rigidbodyReceiver != nullptr ? message.rigidbodyReceiver->facts.gameObjectID
-                                                                       : message.colliderReceiver->facts.gameObjectID);
+            line += message.rigidbodyReceiver != nullptr ? message.rigidbodyReceiver->GetGameObject().GetName()
+                                                         : message.colliderReceiver->GetGameObject().GetName();
             messages.push_back(line);
             if (message.record != nullptr)
             {
@@ -90,8 +121,7 @@ protected:
     {
         SetConsoleHook(nullptr);
         s_Console = nullptr;
-        colliders.clear();
-        bodies.clear();
+        ClearScene();
         SetPhysics2DMessageSink(nullptr);
         // The class clean-up destroys the world state.
         StopObjectModel();
@@ -101,25 +131,51 @@ protected:
 
     Physics2DManager& Manager() { return *static_cast<Physics2DManager*>(GetPhysics2DManager()); }
 
-    BoxCollider2D& Box(int objectID, float x, float y, Rigidbody2D* body = nullptr, float z = 0.0f)
+    // A game object named name at (x, y, z), under parent when given.
+    GameObject& Object(const char* name, float x, float y, float z = 0.0f, GameObject* parent = nullptr)
     {
-        auto collider = std::make_unique<BoxCollider2D>();
-        collider->facts.gameObjectID = objectID;
-        collider->facts.position = Vector3f{x, y, z};
-        collider->Create(body);
-        colliders.push_back(std::move(collider));
-        return static_cast<BoxCollider2D&>(*colliders.back());
+        GameObject& gameObject = CreateGameObject(name, {"Transform"});
+        Transform* transform = gameObject.QueryTransform();
+        if (parent != nullptr)
+            transform->SetParent(parent->QueryTransform(), TransformParentMode::WorldPositionStays);
+        transform->SetPosition(Vector3f{x, y, z});
+        objects.push_back(&gameObject);
+        return gameObject;
     }
 
-    Rigidbody2D& Body(int objectID, float x, float y, float gravityScale = 0.0f)
+    static BoxCollider2D& BoxOn(GameObject& gameObject)
     {
-        auto body = std::make_unique<Rigidbody2D>();
-        body->facts.gameObjectID = objectID;
-        body->facts.position = Vector3f{x, y, 0.0f};
-        body->m_GravityScale = gravityScale;
-        body->CreateBody();
-        bodies.push_back(std::move(body));
-        return *bodies.back();
+        return *static_cast<BoxCollider2D*>(AddComponentByName(gameObject, "BoxCollider2D"));
+    }
+
+    // A box collider on the rigid body's own game object.
+    static BoxCollider2D& BoxOn(Rigidbody2D& body) { return BoxOn(body.GetGameObject()); }
+
+    BoxCollider2D& Box(const char* name, float x, float y, float z = 0.0f)
+    {
+        return BoxOn(Object(name, x, y, z));
+    }
+
+    Rigidbody2D& Body(const char* name, float x, float y, float gravityScale = 0.0f)
+    {
+        auto& body = *static_cast<Rigidbody2D*>(AddComponentByName(Object(name, x, y), "Rigidbody2D"));
+        body.SetGravityScale(gravityScale);
+        return body;
+    }
+
+    static Transform& TransformOf(const Orvan::Component& component)
+    {
+        return *component.GetGameObject().QueryTransform();
+    }
+
+    static Vector3f PositionOf(const Orvan::Component& component) { return TransformOf(component).GetPosition(); }
+
+    // Destroys the test's game objects, children before their parents.
+    void ClearScene()
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyObject(*it);
+        objects.clear();
     }
 
     void Step(int count = 1)
@@ -135,9 +191,7 @@ protected:
         return taken;
     }
 
-    // Colliders go first: their fixtures live on the bodies.
-    std::vector<std::unique_ptr<Collider2D>> colliders;
-    std::vector<std::unique_ptr<Rigidbody2D>> bodies;
+    std::vector<GameObject*> objects;
     std::vector<std::string> messages;
     std::vector<Vector2f> normals;
     std::vector<std::string> console;
@@ -188,8 +242,8 @@ TEST_F(Physics2DTest, LayerTestReadsOnlyTheFirstLayersRowAndRefusesOutOfRange)
 
 TEST_F(Physics2DTest, NonZeroGravityWakesSleepingDynamicBodiesWithGravityScale)
 {
-    Rigidbody2D& pulled = Body(1, 0, 0, 1.0f);
-    Rigidbody2D& floating = Body(2, 5, 0, 0.0f);
+    Rigidbody2D& pulled = Body("1", 0, 0, 1.0f);
+    Rigidbody2D& floating = Body("2", 5, 0, 0.0f);
     for (auto gravity : {Vector2f{0.0f, 0.0f}, Vector2f{0.0f, -20.0f}})
     {
         pulled.GetBody()->SetAwake(false);
@@ -205,14 +259,14 @@ TEST_F(Physics2DTest, NonZeroGravityWakesSleepingDynamicBodiesWithGravityScale)
 
 TEST_F(Physics2DTest, LoadedBounceThresholdReachesFixturesAndLiveContacts)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    Box(1, 0, 0, &body);
-    Box(2, 0.5f, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxCollider2D& box = BoxOn(body);
+    Box("2", 0.5f, 0);
     Step();
     ASSERT_NE(GetPhysics2DWorld()->GetContactList(), nullptr);
     GetPhysics2DSettings().m_VelocityThreshold = 3.5f;
     GetPhysics2DSettings().ApplyToWorld(*GetPhysics2DWorld());
-    EXPECT_EQ(colliders[0]->GetFixtures()[0]->GetRestitutionThreshold(), 3.5f);
+    EXPECT_EQ(box.GetFixtures()[0]->GetRestitutionThreshold(), 3.5f);
     EXPECT_EQ(GetPhysics2DWorld()->GetContactList()->GetRestitutionThreshold(), 3.5f);
 }
 
@@ -294,22 +348,29 @@ TEST_F(Physics2DTest, FinishLoadGivesTheWorldTheLoadedGravity)
 TEST_F(Physics2DTest, EmptyWorldIsMadeAnewWithTheSettingsGravity)
 {
     GetPhysics2DSettings().m_Gravity = Vector2f{1.0f, 2.0f};
-    Box(1, 0, 0);
+    Box("1", 0, 0);
     RecreatePhysics2DWorldIfEmpty();
     EXPECT_EQ(GetPhysics2DWorld()->GetGravity().x, 0.0f) << "a world with a ground fixture is kept";
-    colliders.clear();
+    ClearScene();
     RecreatePhysics2DWorldIfEmpty();
     EXPECT_EQ(GetPhysics2DWorld()->GetGravity().x, 1.0f);
     EXPECT_EQ(GetPhysics2DWorld()->GetBodyCount(), 1);
+
+    // A scene unloaded while no settings sit in their slot.
+    GameManager* settings = GetGlobalManager(ManagerContext::kPhysics2DSettings);
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, nullptr);
+    RecreatePhysics2DWorldIfEmpty();
+    EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -9.81f);
+    SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
 }
 
 // ---- contacts ----
 
 TEST_F(Physics2DTest, BeginAndEndBetweenReportsGiveEnterThenExit)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    Box(1, 0, 0, &body).SetIsTrigger(true);
-    Box(2, 0.5f, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxOn(body).SetIsTrigger(true);
+    Box("2", 0.5f, 0);
     const Physics2DSettings& settings = GetPhysics2DSettings();
     GetPhysics2DWorld()->Step(0.02f, settings.m_VelocityIterations, settings.m_PositionIterations);
     body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
@@ -322,9 +383,9 @@ TEST_F(Physics2DTest, BeginAndEndBetweenReportsGiveEnterThenExit)
 
 TEST_F(Physics2DTest, CollisionOnOneObjectGivesOneMessagePerSideAndNormalsFaceTheReceiver)
 {
-    Rigidbody2D& body = Body(1, 0, 0.9f);
-    Box(1, 0, 0.9f, &body);
-    Box(2, 0, 0);
+    Rigidbody2D& body = Body("1", 0, 0.9f);
+    BoxOn(body);
+    Box("2", 0, 0);
     Step();
     const Strings got = TakeMessages();
     ASSERT_EQ(got.size(), 2u);
@@ -342,10 +403,10 @@ TEST_F(Physics2DTest, CollisionOnOneObjectGivesOneMessagePerSideAndNormalsFaceTh
 
 TEST_F(Physics2DTest, ResizeWhileOverlappingGivesNothingAndExitOnceApart)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    BoxCollider2D& moving = Box(1, 0, 0, &body);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxCollider2D& moving = BoxOn(body);
     moving.SetIsTrigger(true);
-    Box(2, 0.8f, 0);
+    Box("2", 0.8f, 0);
     Step();
     TakeMessages();
     moving.SetSize(Vector2f{1.2f, 1.2f});
@@ -359,9 +420,9 @@ TEST_F(Physics2DTest, ResizeWhileOverlappingGivesNothingAndExitOnceApart)
 
 TEST_F(Physics2DTest, DisablingWhileTouchingReportsNoExit)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    Box(1, 0, 0, &body).SetIsTrigger(true);
-    Collider2D& other = Box(2, 0.5f, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxOn(body).SetIsTrigger(true);
+    Collider2D& other = Box("2", 0.5f, 0);
     Step();
     TakeMessages();
     other.SetEnabled(false);
@@ -371,9 +432,9 @@ TEST_F(Physics2DTest, DisablingWhileTouchingReportsNoExit)
 
 TEST_F(Physics2DTest, SleepingPairGivesNoStay)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    Box(1, 0, 0, &body).SetIsTrigger(true);
-    Box(2, 0.5f, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxOn(body).SetIsTrigger(true);
+    Box("2", 0.5f, 0);
     Step();
     TakeMessages();
     body.GetBody()->SetAwake(false);
@@ -386,15 +447,14 @@ TEST_F(Physics2DTest, ChangeStopsCallbacksStopsTheOtherSide)
     for (bool stops : {false, true})
     {
         GetPhysics2DSettings().m_ChangeStopsCallbacks = stops;
-        colliders.clear();
-        bodies.clear();
-        Rigidbody2D& body = Body(1, 0, 0);
-        Box(1, 0, 0, &body).SetIsTrigger(true);
-        Collider2D& other = Box(2, 0.5f, 0);
-        onMessage = [&](const Physics2DMessage& message) {
+        ClearScene();
+        Rigidbody2D& body = Body("1", 0, 0);
+        BoxOn(body).SetIsTrigger(true);
+        Collider2D& other = Box("2", 0.5f, 0);
+        // Whichever side hears first turns the ground box off.
+        onMessage = [&](const Physics2DMessage&) {
             EXPECT_TRUE(IsDestroyImmediateDisallowed());
-            if (message.rigidbodyReceiver != nullptr)
-                other.SetEnabled(false);
+            other.SetEnabled(false);
         };
         Step();
         onMessage = nullptr;
@@ -403,18 +463,101 @@ TEST_F(Physics2DTest, ChangeStopsCallbacksStopsTheOtherSide)
     }
 }
 
+// An effector that counts what it hears.
+class CountingEffector final : public Effector2D
+{
+public:
+    CountingEffector() : Effector2D(kMemBaseObject) {}
+    int GetClassID() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    bool TracksContacts() const override { return true; }
+    void OnContactBegin(EffectorContact2D& contact) override { begun.push_back(contact); }
+    void OnContactPreSolve(EffectorContact2D&) override { ++preSolves; }
+    bool IgnoresCollider(const Collider2D& collider) const override { return &collider == ignored; }
+
+    std::vector<EffectorContact2D> begun;
+    int preSolves = 0;
+    const Collider2D* ignored = nullptr;
+};
+
+TEST_F(Physics2DTest, EffectorHearsItsCollidersContactsAndItsMaskFilters)
+{
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxCollider2D& moving = BoxOn(body);
+    BoxCollider2D& ground = Box("2", 0.5f, 0);
+    CountingEffector effector;
+    ground.SetEffector(&effector);
+    ground.SetUsedByEffector(true);
+    Step();
+    ASSERT_EQ(effector.begun.size(), 1u);
+    const EffectorContact2D& contact = effector.begun[0];
+    EXPECT_EQ(contact.ownCollider, &ground);
+    EXPECT_EQ(contact.otherCollider, &moving);
+    EXPECT_EQ(contact.otherBody, body.GetBody());
+    EXPECT_EQ(contact.isFixtureA, contact.contact->GetFixtureA() == ground.GetFixtures()[0]);
+    EXPECT_EQ(effector.trackedContacts.size(), 1u);
+    EXPECT_GT(effector.preSolves, 0);
+    body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
+    Step();
+    EXPECT_TRUE(effector.trackedContacts.empty()) << "the end takes the tracked contact out";
+
+    // The collider mask: a layer outside it, an ignored collider, or a
+    // static other side keeps the pair apart.
+    effector.m_UseColliderMask = true;
+    struct Case
+    {
+        std::uint32_t mask;
+        bool ignore;
+        bool expectTouch;
+    };
+    for (const Case& c : {Case{0xFFFFFFFFu, false, true}, Case{~1u, false, false}, Case{0xFFFFFFFFu, true, false}})
+    {
+        effector.m_ColliderMask = c.mask;
+        effector.ignored = c.ignore ? &moving : nullptr;
+        body.GetBody()->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
+        body.GetBody()->SetAwake(true);
+        moving.RefilterFixtures();
+        Step();
+        EXPECT_EQ(GetCollisionListener2D().FindRecord(&moving, &ground) != nullptr, c.expectTouch) << c.mask;
+        body.GetBody()->SetTransform(b2Vec2(-5.0f, 0.0f), 0.0f);
+        Step();
+    }
+    ground.SetEffector(nullptr);
+}
+
+TEST_F(Physics2DTest, WithoutASinkMessagesReachTheGameObjectsComponents)
+{
+    SetPhysics2DMessageSink(nullptr);
+    std::vector<std::string> delivered;
+    s_Delivered = &delivered;
+    Rigidbody2D& body = Body("1", 0, 0.9f);
+    BoxOn(body);
+    Box("2", 0, 0);
+    Box("3", 0, 1.5f).SetIsTrigger(true);
+    Step();
+    s_Delivered = nullptr;
+    std::sort(delivered.begin(), delivered.end());
+    ASSERT_EQ(delivered.size(), 4u);
+    // The body's collider hears its body's message once; each side of the
+    // collision sees the record from its own side.
+    EXPECT_EQ(delivered[0].substr(0, 21), "OnCollisionEnter2D 1 ");
+    EXPECT_EQ(delivered[1].substr(0, 21), "OnCollisionEnter2D 2 ");
+    EXPECT_NE(delivered[0].substr(21), delivered[1].substr(21));
+    EXPECT_EQ(delivered[2], "OnTriggerEnter2D 1 other 3");
+    EXPECT_EQ(delivered[3], "OnTriggerEnter2D 3 other 1");
+}
+
 // ---- bodies ----
 
 TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
     body.SetUseAutoMass(true);
-    BoxCollider2D& light = Box(1, 0, 0, &body);
-    auto heavy = std::make_unique<BoxCollider2D>();
-    heavy->facts.gameObjectID = 1;
-    heavy->facts.position = Vector3f{2.0f, 0.0f, 0.0f};
-    heavy->m_Density = 3.0f;
-    heavy->Create(&body);
+    BoxCollider2D& light = BoxOn(body);
+    BoxCollider2D* heavy = &BoxOn(Object("1", 2.0f, 0.0f, 0.0f, &body.GetGameObject()));
+    heavy->SetDensity(3.0f);
+    ASSERT_EQ(heavy->GetAttachedRigidbody(false), &body) << "a child's collider hangs on the parent's body";
     // Boxes of one square unit, rounded by the skin radius.
     EXPECT_NEAR(body.m_Mass, 4.0f, 0.1f);
     EXPECT_NEAR(body.GetBody()->GetMass(), body.m_Mass, 1e-4f);
@@ -428,7 +571,6 @@ TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
     ASSERT_FALSE(console.empty());
     EXPECT_NE(console.front().find("Mass cannot be set on the rigid-body when it is using auto-mass."),
               std::string::npos);
-    colliders.push_back(std::move(heavy));
 }
 
 TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
@@ -436,17 +578,16 @@ TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
     // The stored form of constraints 3 (both positions) and 7 (and rotation).
     for (int stored : {kFreezePositionX | kFreezePositionY, kFreezePositionX | kFreezePositionY | kFreezeRotation})
     {
-        colliders.clear();
-        bodies.clear();
-        Rigidbody2D& body = Body(1, 0, 0, 1.0f);
-        Box(1, 0, 0, &body);
+        ClearScene();
+        Rigidbody2D& body = Body("1", 0, 0, 1.0f);
+        BoxOn(body);
         body.SetConstraints(stored);
         EXPECT_EQ(body.GetConstraintJointCount(), 2);
         body.GetBody()->ApplyLinearImpulseToCenter(b2Vec2(3.0f, 4.0f), true);
         body.GetBody()->ApplyAngularImpulse(2.0f, true);
         Step(5);
-        EXPECT_NEAR(body.facts.position.x, 0.0f, 0.02f);
-        EXPECT_NEAR(body.facts.position.y, 0.0f, 0.02f);
+        EXPECT_NEAR(PositionOf(body).x, 0.0f, 0.02f);
+        EXPECT_NEAR(PositionOf(body).y, 0.0f, 0.02f);
         if (stored & kFreezeRotation)
             EXPECT_FLOAT_EQ(body.GetBody()->GetAngle(), 0.0f);
         else
@@ -456,7 +597,7 @@ TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
 
 TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
     body.SetIsKinematic(true);
     body.GetBody()->SetLinearVelocity(b2Vec2(0.5f, 0.0f));
     // Within the library's limit of 2 units per step.
@@ -464,8 +605,8 @@ TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
     body.MoveRotation(0.5f);
     EXPECT_NEAR(body.GetVelocity().x, 0.5f, 1e-6f) << "the saved velocity while the move is pending";
     Step();
-    EXPECT_NEAR(body.facts.position.x, 0.5f, 1e-4f);
-    EXPECT_NEAR(body.facts.position.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(PositionOf(body).x, 0.5f, 1e-4f);
+    EXPECT_NEAR(PositionOf(body).y, 1.0f, 1e-4f);
     EXPECT_NEAR(body.GetBody()->GetAngle(), 0.5f, 1e-4f);
     EXPECT_FALSE(body.interpolation.positionMovePending);
     EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.5f, 1e-6f);
@@ -475,18 +616,17 @@ TEST_F(Physics2DTest, VelocityMoveReachesTheTargetAndRestoresTheEarlierVelocity)
 
 TEST_F(Physics2DTest, AnimatedTransformMovesKinematicBodyByVelocityOtherChangesTeleport)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
     body.SetIsKinematic(true);
     body.GetBody()->SetLinearVelocity(b2Vec2(0.25f, 0.0f));
-    body.facts.position = Vector3f{0.5f, 0.0f, 0.0f};
+    TransformOf(body).SetPositionWithoutNotification(Vector3f{0.5f, 0.0f, 0.0f});
     body.TransformChanged(Rigidbody2D::kPositionChanged | Rigidbody2D::kAnimatedPhysics);
     EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 0.0f) << "not teleported";
     Step();
     EXPECT_NEAR(body.GetBody()->GetPosition().x, 0.5f, 1e-4f);
     EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f);
 
-    body.facts.position = Vector3f{-3.0f, 1.0f, 0.0f};
-    body.TransformChanged(Rigidbody2D::kPositionChanged);
+    TransformOf(body).SetPosition(Vector3f{-3.0f, 1.0f, 0.0f});
     EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, -3.0f);
     EXPECT_FLOAT_EQ(body.interpolation.currentPosition.x, -3.0f);
     EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 0.25f, 1e-6f) << "a teleport keeps the velocity";
@@ -494,40 +634,40 @@ TEST_F(Physics2DTest, AnimatedTransformMovesKinematicBodyByVelocityOtherChangesT
 
 TEST_F(Physics2DTest, SleepModeTwoStartsAsleepAndZeroWakes)
 {
-    auto body = std::make_unique<Rigidbody2D>();
+    Rigidbody2D* body = &Body("1", 0, 0);
+    body->DestroyBody();
     body->m_SleepingMode = 2;
     body->CreateBody();
     EXPECT_FALSE(body->GetBody()->IsAwake());
     body->SetSleepingMode(0);
     EXPECT_TRUE(body->GetBody()->IsAwake());
     EXPECT_FALSE(body->GetBody()->IsSleepingAllowed());
-    bodies.push_back(std::move(body));
 }
 
 TEST_F(Physics2DTest, StepKeepsTiltAndZAndResetsNonFinitePose)
 {
-    Rigidbody2D& body = Body(1, 1, 2);
-    body.facts.position.z = 5.0f;
+    Rigidbody2D& body = Body("1", 1, 2);
     const float tilt = 0.3f;
-    body.facts.rotation = Quaternionf{std::sin(tilt / 2), 0.0f, 0.0f, std::cos(tilt / 2)};
+    TransformOf(body).SetPositionAndRotation(Vector3f{1.0f, 2.0f, 5.0f},
+                                             Quaternionf{std::sin(tilt / 2), 0.0f, 0.0f, std::cos(tilt / 2)});
     body.GetBody()->SetAngularVelocity(1.0f);
     Step();
-    const Quaternionf q = body.facts.rotation;
+    const Quaternionf q = TransformOf(body).GetRotation();
     // The tilt about x stays; the twist about z is the body's angle.
     EXPECT_NEAR(RotationAboutZ(q), body.GetBody()->GetAngle(), 1e-4f);
     EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y), std::sin(tilt / 2), 1e-4f);
-    EXPECT_FLOAT_EQ(body.facts.position.z, 5.0f);
+    EXPECT_FLOAT_EQ(PositionOf(body).z, 5.0f);
 
     body.GetBody()->SetTransform(b2Vec2(std::numeric_limits<float>::quiet_NaN(), 1.0f), 0.0f);
     Step();
-    EXPECT_FLOAT_EQ(body.facts.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(body.facts.position.y, 0.0f);
-    EXPECT_FLOAT_EQ(body.facts.position.z, 5.0f);
+    EXPECT_FLOAT_EQ(PositionOf(body).x, 0.0f);
+    EXPECT_FLOAT_EQ(PositionOf(body).y, 0.0f);
+    EXPECT_FLOAT_EQ(PositionOf(body).z, 5.0f);
 }
 
 TEST_F(Physics2DTest, InterpolationClampsBothWays)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
+    Rigidbody2D& body = Body("1", 0, 0);
     body.m_Interpolate = 1;
     Manager().AddRigidbody(body);
     body.GetBody()->SetLinearVelocity(b2Vec2(50.0f, 0.0f));
@@ -545,27 +685,159 @@ TEST_F(Physics2DTest, InterpolationClampsBothWays)
         Manager().lastFixedStepTime = 0.0f;
         Manager().frameTime = c.frameTime;
         Physics2DInterpolate();
-        EXPECT_NEAR(body.facts.position.x, c.expected, 1e-4f) << c.frameTime;
+        EXPECT_NEAR(PositionOf(body).x, c.expected, 1e-4f) << c.frameTime;
     }
 }
 
 TEST_F(Physics2DTest, ZeroScaleLeavesNoFixtureUntilRestored)
 {
-    BoxCollider2D& box = Box(1, 0, 0);
-    box.facts.scale = Vector2f{0.0f, 1.0f};
-    box.Recreate();
+    BoxCollider2D& box = Box("1", 0, 0);
+    TransformOf(box).SetLocalScaleAndNotify(Vector3f{0.0f, 1.0f, 1.0f});
     EXPECT_TRUE(box.GetFixtures().empty());
-    box.facts.scale = Vector2f{1.0f, 1.0f};
-    box.Recreate();
+    EXPECT_TRUE(box.IsShapeInvalid());
+    TransformOf(box).SetLocalScaleAndNotify(Vector3f{1.0f, 1.0f, 1.0f});
     EXPECT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_FALSE(box.IsShapeInvalid());
+}
+
+// ---- hierarchy ----
+
+TEST_F(Physics2DTest, ChildCollidersFollowTheNearestActiveBody)
+{
+    Rigidbody2D& grandparent = Body("1", 0, 0);
+    Rigidbody2D& parent = *static_cast<Rigidbody2D*>(
+        AddComponentByName(Object("2", 0, 0, 0, &grandparent.GetGameObject()), "Rigidbody2D"));
+    GameObject& child = Object("3", 0, 2, 0, &parent.GetGameObject());
+    BoxCollider2D& box = BoxOn(child);
+    ASSERT_EQ(box.GetAttachedBody(), parent.GetBody());
+    EXPECT_NEAR(box.GetFixtures()[0]->GetAABB(0).GetCenter().y, 2.0f, 1e-4f);
+
+    // Moving the body's whole hierarchy leaves the placement alone.
+    const b2Fixture* fixture = box.GetFixtures()[0];
+    TransformOf(parent).SetPosition(Vector3f{4.0f, 0.0f, 0.0f});
+    EXPECT_EQ(box.GetFixtures()[0], fixture) << "no rebuild";
+    // Turning the child against its body does rebuild.
+    TransformOf(box).SetLocalRotationAndNotify(Quaternionf{0.0f, 0.0f, std::sin(0.4f), std::cos(0.4f)});
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    const b2AABB turned = box.GetFixtures()[0]->GetAABB(0);
+    EXPECT_GT(turned.upperBound.x - turned.lowerBound.x, 1.2f) << "rebuilt turned";
+
+    parent.GetGameObject().SetActive(false);
+    EXPECT_TRUE(box.GetFixtures().empty()) << "the child went inactive with its parent";
+    parent.GetGameObject().SetActive(true);
+    ASSERT_EQ(box.GetAttachedBody(), parent.GetBody());
+    parent.Deactivate(DeactivateMode::ComponentDestroyed);
+    EXPECT_EQ(box.GetAttachedBody(), grandparent.GetBody()) << "handed up to the grandparent's body";
+    EXPECT_EQ(FindAttachedRigidbody2D(&child, &grandparent), &parent);
+
+    box.SetEnabled(false);
+    EXPECT_TRUE(box.GetFixtures().empty());
+    EXPECT_EQ(box.GetAttachedRigidbody(false), nullptr);
+    EXPECT_EQ(box.GetAttachedRigidbody(true), &parent) << "the search ignores activity and fixtures";
+}
+
+TEST_F(Physics2DTest, ColliderOnTheGroundCarriesItsWorldPlacement)
+{
+    GameObject& holder = Object("1", 1, 1);
+    BoxCollider2D& box = BoxOn(Object("2", 3, 1, 0, &holder));
+    TransformOf(box).SetLocalScaleAndNotify(Vector3f{2.0f, 1.0f, 1.0f});
+    ASSERT_EQ(box.GetAttachedBody(), GetPhysics2DGroundBody());
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{3.9f, 1.0f}));
+    EXPECT_FALSE(box.OverlapPoint(Vector2f{3.0f, 1.6f}));
+    holder.QueryTransform()->SetPosition(Vector3f{1.0f, 5.0f, 0.0f});
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{3.0f, 5.0f})) << "a moved parent rebuilds a ground collider";
+
+    // A rigid body added above takes the collider over.
+    auto& body = *static_cast<Rigidbody2D*>(AddComponentByName(holder, "Rigidbody2D"));
+    ASSERT_EQ(box.GetAttachedBody(), body.GetBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(false), &body);
+    EXPECT_TRUE(box.OverlapPoint(Vector2f{3.0f, 5.0f}));
+}
+
+// A box collider and a rigid body as data of the given class version
+// stored them (the older names included).
+struct StoredBox2D
+{
+    static const char* GetTypeString() { return "BoxCollider2D"; }
+    int version = 2;
+    float density = 1.0f;
+    Vector2f offset{0.0f, 0.0f};
+    Vector2f size{1.0f, 1.0f};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(density, "m_Density");
+        transfer.Transfer(offset, version < 2 ? "m_Center" : "m_Offset");
+        transfer.Transfer(size, "m_Size");
+    }
+};
+
+struct StoredRigidbody2D
+{
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    bool fixedAngle = true;
+    int constraints = kFreezePositionX;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(constraints, "m_Constraints");
+        transfer.Transfer(fixedAngle, "m_FixedAngle");
+        transfer.Align();
+    }
+};
+
+TEST_F(Physics2DTest, LoadedValuesAreKeptInRangeAndOlderNamesRead)
+{
+    BoxCollider2D& box = Box("1", 0, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        int version;
+        Vector2f offset, size;
+        float density;
+        Vector2f wantOffset, wantSize;
+        float wantDensity;
+    };
+    for (const Case& c : {Case{2, {nan, 1.0f}, {kInfinity, 2.0f}, -1.0f, {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f},
+                          Case{2, {0.5f, 1.0f}, {0.00001f, 3.0f}, 2e6f, {0.5f, 1.0f}, {0.0001f, 3.0f}, 1e6f},
+                          Case{1, {0.25f, -1.0f}, {2.0f, 2.0f}, 1.0f, {0.25f, -1.0f}, {2.0f, 2.0f}, 1.0f},
+                          Case{1, {1.0f, nan}, {2.0f, 2.0f}, 1.0f, {0.0f, 0.0f}, {2.0f, 2.0f}, 1.0f}})
+    {
+        StoredBox2D stored;
+        stored.version = c.version;
+        stored.offset = c.offset;
+        stored.size = c.size;
+        stored.density = c.density;
+        EXPECT_FALSE(SafeRead(stored, box).outOfBounds);
+        box.CheckConsistency();
+        EXPECT_EQ(box.GetOffset().x, c.wantOffset.x) << c.version;
+        EXPECT_EQ(box.GetOffset().y, c.wantOffset.y);
+        EXPECT_EQ(box.GetSize().x, c.wantSize.x);
+        EXPECT_EQ(box.GetSize().y, c.wantSize.y);
+        EXPECT_EQ(box.GetDensity(), c.wantDensity);
+    }
+
+    Rigidbody2D& body = Body("2", 5, 0);
+    for (bool fixedAngle : {true, false})
+    {
+        StoredRigidbody2D stored;
+        stored.fixedAngle = fixedAngle;
+        body.m_Constraints = 0;
+        EXPECT_FALSE(SafeRead(stored, body).outOfBounds);
+        EXPECT_EQ(body.m_Constraints, kFreezePositionX | (fixedAngle ? kFreezeRotation : 0));
+    }
 }
 
 // ---- queries ----
 
 TEST_F(Physics2DTest, ColliderKnowsItsBodyAndPointsOnlyWhileItHasFixtures)
 {
-    Rigidbody2D& body = Body(1, 0, 0);
-    BoxCollider2D& box = Box(1, 0, 0, &body);
+    Rigidbody2D& body = Body("1", 0, 0);
+    BoxCollider2D& box = BoxOn(body);
     EXPECT_EQ(box.GetAttachedBody(), body.GetBody());
     EXPECT_TRUE(box.OverlapPoint(Vector2f{0.4f, -0.4f}));
     EXPECT_FALSE(box.OverlapPoint(Vector2f{0.6f, 0.0f}));
@@ -579,7 +851,7 @@ TEST_F(Physics2DTest, ColliderKnowsItsBodyAndPointsOnlyWhileItHasFixtures)
 
 TEST_F(Physics2DTest, RayStartingInsideFollowsTheStartInCollidersSwitch)
 {
-    Box(1, 0, 0);
+    Box("1", 0, 0);
     for (bool startIn : {true, false})
     {
         GetPhysics2DSettings().m_QueriesStartInColliders = startIn;
@@ -599,7 +871,7 @@ TEST_F(Physics2DTest, RayStartingInsideFollowsTheStartInCollidersSwitch)
 TEST_F(Physics2DTest, InfiniteRayGivesFractionsInWorldUnitsAndNoHitNothing)
 {
     GetPhysics2DSettings().m_QueriesStartInColliders = false;
-    Box(1, 10, 0);
+    Box("1", 10, 0);
     RaycastHit2D hit;
     ASSERT_EQ(Raycast2D(Vector2f{0, 0}, Vector2f{2, 0}, -1, nullptr, false, &hit, 1, kInfinity, -kInfinity, kInfinity),
               1);
@@ -614,9 +886,9 @@ TEST_F(Physics2DTest, InfiniteRayGivesFractionsInWorldUnitsAndNoHitNothing)
 
 TEST_F(Physics2DTest, OverlapPointOrdersByDepthAndHonoursLimitsAndTriggers)
 {
-    Collider2D& middle = Box(1, 0, 0, nullptr, 2.0f);
-    Collider2D& back = Box(2, 0, 0, nullptr, 5.0f);
-    Collider2D& front = Box(3, 0, 0, nullptr, -1.0f);
+    Collider2D& middle = Box("1", 0, 0, 2.0f);
+    Collider2D& back = Box("2", 0, 0, 5.0f);
+    Collider2D& front = Box("3", 0, 0, -1.0f);
     std::vector<Collider2D*> found;
     EXPECT_EQ(OverlapPointAll2D(Vector2f{0.1f, 0.1f}, -1, nullptr, found, -kInfinity, kInfinity), 3);
     EXPECT_EQ(found, (std::vector<Collider2D*>{&front, &middle, &back}));
@@ -633,9 +905,9 @@ TEST_F(Physics2DTest, OverlapPointOrdersByDepthAndHonoursLimitsAndTriggers)
 
 TEST_F(Physics2DTest, CameraRaysMeetCollidersInTheirOwnPlanes)
 {
-    Collider2D& near = Box(1, 0, 0, nullptr, 1.0f);
-    Collider2D& far = Box(2, 0, 0, nullptr, 4.0f);
-    Collider2D& offset = Box(3, 3, 0, nullptr, 2.0f);
+    Collider2D& near = Box("1", 0, 0, 1.0f);
+    Collider2D& far = Box("2", 0, 0, 4.0f);
+    Collider2D& offset = Box("3", 3, 0, 2.0f);
     struct Case
     {
         Vector3f origin;
@@ -854,7 +1126,7 @@ protected:
 
 TEST_F(Physics2DBindingsTest, ColliderSettersRebuildOnlyOnRealChanges)
 {
-    BoxCollider2D& box = Box(1, 0, 0);
+    BoxCollider2D& box = Box("1", 0, 0);
     ScriptingObjectPtr self = Wrap(&box);
     const b2Fixture* first = box.GetFixtures().at(0);
 
@@ -865,14 +1137,14 @@ TEST_F(Physics2DBindingsTest, ColliderSettersRebuildOnlyOnRealChanges)
     BoxCollider2D_INTERNAL_set_size(self, &sameSize);
     ASSERT_EQ(box.GetFixtures().size(), 1u);
     EXPECT_EQ(box.GetFixtures()[0], first) << "no rebuild";
-    EXPECT_EQ(box.m_Offset.x, 0.0f);
+    EXPECT_EQ(box.GetOffset().x, 0.0f);
 
     Collider2D_set_isTrigger(self, 1);
     ASSERT_EQ(box.GetFixtures().size(), 1u);
     EXPECT_TRUE(box.GetFixtures()[0]->IsSensor());
     Vector2f offset{0.5f, 0.0f};
     Collider2D_INTERNAL_set_offset(self, &offset);
-    EXPECT_EQ(box.m_Offset.x, 0.5f);
+    EXPECT_EQ(box.GetOffset().x, 0.5f);
     Vector2f size{0.0f, 2.0f};
     BoxCollider2D_INTERNAL_set_size(self, &size);
     EXPECT_EQ(box.GetSize().x, 0.0001f);
@@ -888,7 +1160,7 @@ TEST_F(Physics2DBindingsTest, ColliderSettersRebuildOnlyOnRealChanges)
 
 TEST_F(Physics2DBindingsTest, QueryCallsWriteHitsOnlyWhenFound)
 {
-    Box(1, 3, 0);
+    Box("1", 3, 0);
     ScriptingRaycastHit2D hit{};
     hit.distance = -1.0f;
     Vector2f origin{0.0f, 0.0f};

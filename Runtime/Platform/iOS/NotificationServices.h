@@ -7,6 +7,7 @@
 // nothing or false, and its setters do nothing. Main thread.
 
 #include "Platform/Foundation/NSPropertyListObject.h"
+#include "Platform/ManagedRuntime/Forward.h"
 #include "Platform/Host/UILocalNotification.h"
 
 #include <cstdint>
@@ -53,6 +54,11 @@ void SetHasAction(LocalNotificationWrapper& w, bool hasAction);
 int GetApplicationIconBadgeNumber(const LocalNotificationWrapper& w);
 void SetApplicationIconBadgeNumber(LocalNotificationWrapper& w, int number);
 const char* GetDefaultSoundName();
+// The notification's user info as a script Hashtable; null without a
+// notification or user info.
+ScriptingObjectPtr GetUserInfo(const LocalNotificationWrapper& w);
+// The script dictionary as the notification's user info (null clears it).
+void SetUserInfo(LocalNotificationWrapper& w, ScriptingObjectPtr dictionary);
 
 // A remote notification as scripts read it.
 struct RemoteNotificationRecord
@@ -74,6 +80,20 @@ bool GetRemoteHasAction(const RemoteNotificationRecord& r);
 std::int32_t GetRemoteBadgeNumber(const RemoteNotificationRecord& r);
 const std::optional<std::string>& GetRemoteSoundName(const RemoteNotificationRecord& r);
 void RemoteNotificationDestroy(RemoteNotificationRecord& r);
+// The record's user info as a script Hashtable; null when it has none.
+ScriptingObjectPtr GetRemoteUserInfo(const RemoteNotificationRecord& r);
+
+// User info between the platform and scripts. Platform dictionaries become
+// Hashtables, arrays ArrayLists, data ArrayLists of boxed bytes, dates
+// universal DateTimes and numbers boxes of their encoding's type (null for
+// an encoding without one). Script IDictionary, IList (of bytes: data),
+// String, DateTime, Int32, Int64, Single, Double and Boolean go back; a null
+// object gives nothing, and null entries are left out. A key that is not a
+// string, a value of another type, or script collections nested deeper
+// than kMaxJSONDepth (a collection holding itself) raise the script
+// exception "Invalid key/value type.". Attached threads (main thread).
+ScriptingObjectPtr ToScriptObject(const NSPropertyListObject& object);
+std::optional<NSPropertyListObject> ToPlatformObject(ScriptingObjectPtr object);
 
 // The received remote payloads, parsed, in order.
 void AddReceivedRemoteNotificationPayload(const NSPropertyListObject& payload);

@@ -23,7 +23,7 @@ std::string& ParsedName()
     return s_Name;
 }
 
-ParserState DefaultParserState()
+ParserState InitDefaultParserState()
 {
     ParserState state;
     ParserRenderState& s = state.state;
@@ -72,7 +72,7 @@ QuillmarkParseContext::QuillmarkParseContext(int rendererCode, ShaderErrors& err
     : m_RendererCode(rendererCode), m_Errors(errors), m_Shader(std::make_unique<ParserShader>()),
       m_Strings(std::make_unique<StackAllocator>(kTokenStringBytes, kMemTempOverflow, "ALLOC_TEMP_STRINGS"))
 {
-    m_States.push_back(DefaultParserState());
+    m_States.push_back(InitDefaultParserState());
 }
 
 QuillmarkParseContext::~QuillmarkParseContext() = default;
@@ -101,7 +101,7 @@ void QuillmarkParseContext::ParseError(const char* message)
     Report((std::string("Parse error: ") + message).c_str(), false, line);
 }
 
-void QuillmarkParseContext::Push()
+void QuillmarkParseContext::PushParserState()
 {
     ParserState copy = m_States.back();
     m_States.push_back(std::move(copy));
@@ -114,7 +114,7 @@ void QuillmarkParseContext::PushBlock()
     m_States.push_back(std::move(copy));
 }
 
-void QuillmarkParseContext::Pop()
+void QuillmarkParseContext::PopParserState()
 {
     if (m_States.size() > 1)
         m_States.pop_back();
@@ -129,7 +129,7 @@ void QuillmarkParseContext::PopMaterial()
     below.specular = top.specular;
     below.emission = top.emission;
     below.shininess = top.shininess;
-    Pop();
+    PopParserState();
 }
 
 void QuillmarkParseContext::PopFog()
@@ -141,7 +141,7 @@ void QuillmarkParseContext::PopFog()
     below.fogDensity = top.fogDensity;
     below.fogStart = top.fogStart;
     below.fogEnd = top.fogEnd;
-    Pop();
+    PopParserState();
 }
 
 void QuillmarkParseContext::PopStencil()
@@ -158,7 +158,7 @@ void QuillmarkParseContext::PopStencil()
         below.stencilFail[i] = top.stencilFail[i];
         below.stencilZFail[i] = top.stencilZFail[i];
     }
-    Pop();
+    PopParserState();
 }
 
 void QuillmarkParseContext::SetShaderName(char* name)
@@ -234,7 +234,7 @@ void QuillmarkParseContext::BindChannel(char* source, int target, bool validate)
 
 void QuillmarkParseContext::BeginSubShader()
 {
-    Push();
+    PushParserState();
     m_Passes.clear();
 }
 
@@ -245,13 +245,13 @@ void QuillmarkParseContext::EndSubShader()
     subShader->lod = Top().lod;
     subShader->passes = std::move(m_Passes);
     m_Passes.clear();
-    Pop();
+    PopParserState();
     m_Shader->subShaders.push_back(std::move(subShader));
 }
 
 void QuillmarkParseContext::BeginPass()
 {
-    Push();
+    PushParserState();
     for (ParserSubProgramList& list : m_Pending)
         list.clear();
     m_Stages.clear();
@@ -271,7 +271,7 @@ void QuillmarkParseContext::EndPass()
         list.clear();
     pass->textureStages = std::move(m_Stages);
     m_Stages.clear();
-    Pop();
+    PopParserState();
     m_Passes.push_back(std::move(pass));
 }
 

@@ -147,7 +147,7 @@ body
     ;
 
 category
-    : CATEGORY '{' { ctx->Push(); } state_commands body '}' { ctx->Pop(); }
+    : CATEGORY '{' { ctx->PushParserState(); } state_commands body '}' { ctx->PopParserState(); }
     ;
 
 subshader

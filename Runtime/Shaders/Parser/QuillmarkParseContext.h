@@ -53,11 +53,11 @@ public:
     ParserShader& Shader() { return *m_Shader; }
     std::unique_ptr<ParserShader> TakeShader() { return std::move(m_Shader); }
     ParserState& Top() { return m_States.back(); }
-    void Push();
+    void PushParserState();
     // A copy of the render state alone, for blocks that copy only their own
     // fields back (PopMaterial, PopFog, PopStencil).
     void PushBlock();
-    void Pop();
+    void PopParserState();
     // Copies the fields of one block kind from the top into the record
     // below, then pops.
     void PopMaterial();

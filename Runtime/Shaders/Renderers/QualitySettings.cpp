@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -335,4 +337,6 @@ void RegisterShadersClasses()
 {
     RegisterEngineClassCallbacks(QualitySettings::kClassID, &ObjectClass<QualitySettings>::RegisterRTTI, nullptr,
                                  nullptr, nullptr);
+    RegisterShaderClass();
+    RegisterScriptMapperClass();
 }

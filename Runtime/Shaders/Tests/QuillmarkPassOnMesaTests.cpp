@@ -2,7 +2,6 @@
 // driver: its programs bound with the material's colour and its blend state
 // set, a quad drawn over a cleared target and read back.
 
-#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ShadersOnMesaFixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,34 +33,7 @@ constexpr const char* kTintProgram = "#version 300 es\n"
                                      "void main() { c = _PassTint; }\n"
                                      "#endif\n";
 
-class QuillmarkPassOnMesa : public GLESOnMesa
-{
-protected:
-    void SetUp() override
-    {
-        RunInitCallbacks();
-        GLESOnMesa::SetUp();
-        if (IsSkipped())
-            return;
-        ConsoleHook previous = GetConsoleHook();
-        SetConsoleHook(&Collect);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        SetConsoleHook(previous);
-        ASSERT_NE(nullptr, device);
-        SetRealGfxDevice(device.get());
-        SetGfxDevice(device.get());
-    }
-    void TearDown() override
-    {
-        if (device)
-            EXPECT_EQ(GLenum(GL_NO_ERROR), device->Api().api.glGetError());
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        device.reset();
-    }
-
-    std::unique_ptr<GfxDeviceGLES> device;
-};
+using QuillmarkPassOnMesa = ShadersOnMesa;
 } // namespace
 
 TEST_F(QuillmarkPassOnMesa, AnAlphaBlendedPassDrawsTheMaterialColourOverTheTarget)

@@ -3,11 +3,14 @@
 // given keywords, passes with tags and programs, and a recording device whose
 // GPU programs are refused when their code says "refused".
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -41,7 +44,12 @@ public:
         CreateChannelAssignments(output);
         return new FakeGpuProgram(code.find("refused") != std::string::npos);
     }
+    void CreateConstantBuffer(int propertyID, int size, const void*) override
+    {
+        constantBuffers.emplace_back(propertyID, size);
+    }
     int created = 0;
+    std::vector<std::pair<int, int>> constantBuffers;
 };
 
 // A stage program with one variant per (keywords, code) in order.
@@ -76,3 +84,35 @@ inline Quillmark::Pass* MakePass(std::initializer_list<std::pair<const char*, co
     }
     return pass;
 }
+
+// Collects what is printed to the console while it lives.
+class ConsoleCollector
+{
+public:
+    ConsoleCollector() : m_Previous(GetConsoleHook())
+    {
+        s_Current = this;
+        SetConsoleHook(&Collect);
+    }
+    ~ConsoleCollector()
+    {
+        SetConsoleHook(m_Previous);
+        s_Current = nullptr;
+    }
+    ConsoleCollector(const ConsoleCollector&) = delete;
+    ConsoleCollector& operator=(const ConsoleCollector&) = delete;
+
+    std::string text;
+
+private:
+    static bool Collect(int, const char* format, va_list args)
+    {
+        char buffer[512];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Current->text += buffer;
+        return true;
+    }
+
+    ConsoleHook m_Previous;
+    static inline ConsoleCollector* s_Current = nullptr;
+};

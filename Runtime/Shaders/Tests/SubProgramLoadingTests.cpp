@@ -168,6 +168,7 @@ TEST_F(SubProgramLoadingTest, BlobRecordsGiveSamplersConstantBuffersAndTheirChec
     for (const Case& c : cases)
     {
         m_Log.Clear();
+        m_Device.constantBuffers.clear();
         m_Blob.entries = {MakeRecord(c.textureExtra, c.buffer, c.size, c.bindings)};
         ParserSubProgram record;
         record.m_BlobIndex = 0;
@@ -183,6 +184,9 @@ TEST_F(SubProgramLoadingTest, BlobRecordsGiveSamplersConstantBuffersAndTheirChec
         EXPECT_EQ(c.roundedSize, parameters.GetConstantBuffers()[0].m_Size) << c.name;
         EXPECT_EQ(c.unbound, parameters.GetConstantBuffers()[0].m_Unbound) << c.name;
         EXPECT_EQ(1u, parameters.GetConstantBuffers()[0].m_Params.size()) << c.name;
+        // The device makes the buffer under its name's id and rounded size.
+        const std::vector<std::pair<int, int>> made = {{parameters.GetConstantBuffers()[0].m_Name, c.roundedSize}};
+        EXPECT_EQ(made, m_Device.constantBuffers) << c.name;
         EXPECT_EQ(c.warns, m_Log.Contains("Expected size of OrvanStereoGlobals constant buffer is 1088, but found "
                                           "1104 in shader 'Test/Blob'. Stereo rendering may not work."))
             << c.name;

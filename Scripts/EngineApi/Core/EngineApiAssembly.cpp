@@ -9,4 +9,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
     RegisterEngineApiMathClasses(image);
     RegisterEngineCoreClasses(image);
+    RegisterEngineServiceClasses(image);
 }

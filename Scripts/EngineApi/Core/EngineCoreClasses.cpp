@@ -28,13 +28,13 @@ namespace
     void RegisterObjects(ScriptingImagePtr image)
     {
         const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
+        using Scripting::Ref;
+        constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
         ScriptingClassPtr object;
         {
             Scripting::ClassBuilder<Object> builder(image, kNamespace, "Object", root);
             ORVAN_SCRIPTING_FIELD(builder, m_NativePointer);
             builder.StaticField("s_InstanceIdOffset", &Object::s_InstanceIdOffset, kFieldAttributePrivate);
-            using Scripting::Ref;
-            constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
             constexpr std::uint32_t kPrivateStatic = kMethodAttributePrivate | kMethodAttributeStatic;
             constexpr std::uint32_t kOverride = kMethodAttributePublic | kMethodAttributeVirtual;
             builder.Method<static_cast<bool (*)(const Object*, const Object*)>(&Object::CompareEngineObjects)>(
@@ -56,8 +56,10 @@ namespace
             ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyImmediate);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, DestroyObject);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, DontDestroyOnLoad);
-            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectsOfType);
-            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindObjectOfType);
+            builder.Method<static_cast<Scripting::ArrayRef<Ref<Object>> (*)(Ref<System::Type>)>(
+                &Object::FindObjectsOfType)>("FindObjectsOfType", kStatic);
+            builder.Method<static_cast<Ref<Object> (*)(Ref<System::Type>)>(&Object::FindObjectOfType)>(
+                "FindObjectOfType", kStatic);
             builder.Method<static_cast<Ref<Object> (*)(Ref<Object>)>(&Object::Instantiate)>("Instantiate", kStatic);
             builder.Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::Instantiate)>(
                 "Instantiate", kStatic);
@@ -70,12 +72,59 @@ namespace
             builder.Property("name", "get_name", "set_name").Property("hideFlags", "get_hideFlags", "set_hideFlags");
             object = builder.Register();
         }
+        Scripting::RegisterEnum<SendMessageOptions>(image, kNamespace, "SendMessageOptions");
+        using Scripting::ArrayRef;
+        using TypeRef = Ref<System::Type>;
+        using StringRef = Ref<System::String>;
+        using ValueRef = Ref<System::Object>;
         ScriptingClassPtr component;
         {
             Scripting::ClassBuilder<Component> builder(image, kNamespace, "Component", object);
+            using Array = Component::ComponentArray;
             ORVAN_SCRIPTING_METHOD(builder, get_transform);
             ORVAN_SCRIPTING_METHOD(builder, get_gameObject);
-            builder.Property("transform", "get_transform").Property("gameObject", "get_gameObject");
+            builder.Method<static_cast<Ref<Component> (Component::*)(TypeRef)>(&Component::GetComponent)>("GetComponent");
+            builder.Method<static_cast<Ref<Component> (Component::*)(StringRef)>(&Component::GetComponent)>(
+                "GetComponent");
+            builder.Method<static_cast<Ref<Component> (Component::*)(TypeRef, bool)>(&Component::GetComponentInChildren)>(
+                "GetComponentInChildren");
+            builder.Method<static_cast<Ref<Component> (Component::*)(TypeRef)>(&Component::GetComponentInChildren)>(
+                "GetComponentInChildren");
+            builder.Method<static_cast<Array (Component::*)(TypeRef, bool)>(&Component::GetComponentsInChildren)>(
+                "GetComponentsInChildren");
+            builder.Method<static_cast<Array (Component::*)(TypeRef)>(&Component::GetComponentsInChildren)>(
+                "GetComponentsInChildren");
+            builder.Method<static_cast<Ref<Component> (Component::*)(TypeRef)>(&Component::GetComponentInParent)>(
+                "GetComponentInParent");
+            builder.Method<static_cast<Array (Component::*)(TypeRef, bool)>(&Component::GetComponentsInParent)>(
+                "GetComponentsInParent");
+            builder.Method<static_cast<Array (Component::*)(TypeRef)>(&Component::GetComponentsInParent)>(
+                "GetComponentsInParent");
+            builder.Method<static_cast<Array (Component::*)(TypeRef)>(&Component::GetComponents)>("GetComponents");
+            builder.Method<static_cast<void (Component::*)(TypeRef, ValueRef)>(&Component::GetComponents)>(
+                "GetComponents");
+            ORVAN_SCRIPTING_METHOD(builder, get_tag);
+            ORVAN_SCRIPTING_METHOD(builder, set_tag);
+            ORVAN_SCRIPTING_METHOD(builder, CompareTag);
+            using Full = void (Component::*)(StringRef, ValueRef, SendMessageOptions);
+            using WithValue = void (Component::*)(StringRef, ValueRef);
+            using NameOnly = void (Component::*)(StringRef);
+            using WithOption = void (Component::*)(StringRef, SendMessageOptions);
+            builder.Method<static_cast<Full>(&Component::SendMessageUpwards)>("SendMessageUpwards");
+            builder.Method<static_cast<WithValue>(&Component::SendMessageUpwards)>("SendMessageUpwards");
+            builder.Method<static_cast<NameOnly>(&Component::SendMessageUpwards)>("SendMessageUpwards");
+            builder.Method<static_cast<WithOption>(&Component::SendMessageUpwards)>("SendMessageUpwards");
+            builder.Method<static_cast<Full>(&Component::SendMessage)>("SendMessage");
+            builder.Method<static_cast<WithValue>(&Component::SendMessage)>("SendMessage");
+            builder.Method<static_cast<NameOnly>(&Component::SendMessage)>("SendMessage");
+            builder.Method<static_cast<WithOption>(&Component::SendMessage)>("SendMessage");
+            builder.Method<static_cast<Full>(&Component::BroadcastMessage)>("BroadcastMessage");
+            builder.Method<static_cast<WithValue>(&Component::BroadcastMessage)>("BroadcastMessage");
+            builder.Method<static_cast<NameOnly>(&Component::BroadcastMessage)>("BroadcastMessage");
+            builder.Method<static_cast<WithOption>(&Component::BroadcastMessage)>("BroadcastMessage");
+            builder.Property("transform", "get_transform")
+                .Property("gameObject", "get_gameObject")
+                .Property("tag", "get_tag", "set_tag");
             component = builder.Register();
         }
         Transform::RegisterClasses(image, component);
@@ -84,7 +133,9 @@ namespace
             Scripting::ClassBuilder<Behaviour> builder(image, kNamespace, "Behaviour", component);
             ORVAN_SCRIPTING_METHOD(builder, get_enabled);
             ORVAN_SCRIPTING_METHOD(builder, set_enabled);
-            builder.Property("enabled", "get_enabled", "set_enabled");
+            ORVAN_SCRIPTING_METHOD(builder, get_isActiveAndEnabled);
+            builder.Property("enabled", "get_enabled", "set_enabled")
+                .Property("isActiveAndEnabled", "get_isActiveAndEnabled");
             behaviour = builder.Register();
         }
         {
@@ -97,17 +148,53 @@ namespace
         }
         {
             Scripting::ClassBuilder<GameObject> builder(image, kNamespace, "GameObject", object);
+            using Array = Component::ComponentArray;
+            builder.Method<static_cast<void (GameObject::*)()>(&GameObject::Construct)>(".ctor");
+            builder.Method<static_cast<void (GameObject::*)(StringRef)>(&GameObject::Construct)>(".ctor");
+            builder.Method<static_cast<void (GameObject::*)(StringRef, GameObject::TypeArray)>(&GameObject::Construct)>(
+                ".ctor");
+            builder.Method<static_cast<Ref<Component> (GameObject::*)(TypeRef)>(&GameObject::AddComponent)>(
+                "AddComponent");
+            builder.Method<static_cast<Ref<Component> (GameObject::*)(TypeRef)>(&GameObject::GetComponent)>(
+                "GetComponent");
+            builder.Method<static_cast<Ref<Component> (GameObject::*)(TypeRef, bool)>(&GameObject::GetComponentInChildren)>(
+                "GetComponentInChildren");
+            builder.Method<static_cast<Ref<Component> (GameObject::*)(TypeRef)>(&GameObject::GetComponentInParent)>(
+                "GetComponentInParent");
+            builder.Method<static_cast<Array (GameObject::*)(TypeRef)>(&GameObject::GetComponents)>("GetComponents");
+            builder.Method<static_cast<Array (GameObject::*)(TypeRef, bool)>(&GameObject::GetComponentsInChildren)>(
+                "GetComponentsInChildren");
+            builder.Method<static_cast<Array (GameObject::*)(TypeRef, bool)>(&GameObject::GetComponentsInParent)>(
+                "GetComponentsInParent");
             ORVAN_SCRIPTING_METHOD(builder, get_transform);
+            ORVAN_SCRIPTING_METHOD(builder, get_layer);
+            ORVAN_SCRIPTING_METHOD(builder, set_layer);
             ORVAN_SCRIPTING_METHOD(builder, SetActive);
             ORVAN_SCRIPTING_METHOD(builder, get_activeSelf);
+            ORVAN_SCRIPTING_METHOD(builder, get_activeInHierarchy);
+            ORVAN_SCRIPTING_METHOD(builder, get_tag);
+            ORVAN_SCRIPTING_METHOD(builder, set_tag);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, FindGameObjectWithTag);
+            builder.Method<static_cast<void (GameObject::*)(StringRef, ValueRef, SendMessageOptions)>(
+                &GameObject::SendMessage)>("SendMessage");
+            builder.Method<static_cast<void (GameObject::*)(StringRef, SendMessageOptions)>(&GameObject::SendMessage)>(
+                "SendMessage");
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Find);
-            builder.Property("transform", "get_transform").Property("activeSelf", "get_activeSelf");
+            builder.Property("transform", "get_transform")
+                .Property("layer", "get_layer", "set_layer")
+                .Property("activeSelf", "get_activeSelf")
+                .Property("activeInHierarchy", "get_activeInHierarchy")
+                .Property("tag", "get_tag", "set_tag");
             builder.Register();
         }
         ScriptingClassPtr scriptableObject;
         {
             Scripting::ClassBuilder<ScriptableObject> builder(image, kNamespace, "ScriptableObject", object);
-            ORVAN_SCRIPTING_STATIC_METHOD(builder, CreateInstance);
+            builder.Method<&ScriptableObject::Construct>(".ctor");
+            builder.Method<static_cast<Ref<ScriptableObject> (*)(StringRef)>(&ScriptableObject::CreateInstance)>(
+                "CreateInstance", kStatic);
+            builder.Method<static_cast<Ref<ScriptableObject> (*)(TypeRef)>(&ScriptableObject::CreateInstance)>(
+                "CreateInstance", kStatic);
             scriptableObject = builder.Register();
         }
         Plain<StateMachineBehaviour>(image, "StateMachineBehaviour", scriptableObject);

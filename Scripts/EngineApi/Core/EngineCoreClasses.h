@@ -7,3 +7,6 @@
 #include "Platform/ManagedRuntime/Forward.h"
 
 void RegisterEngineCoreClasses(ScriptingImagePtr image);
+// The application, scenes, resources, asynchronous requests and the
+// attribute helper; after the core classes, whose classes they derive from.
+void RegisterEngineServiceClasses(ScriptingImagePtr image);

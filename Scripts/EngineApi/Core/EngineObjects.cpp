@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -14,20 +15,11 @@
 namespace OrvanEngine
 {
     using Scripting::Ref;
+    using WrapperCalls::As;
+    using WrapperCalls::Raw;
 
     namespace
     {
-        ScriptingObjectPtr Raw(const System::Object* object)
-        {
-            return const_cast<System::Object*>(object);
-        }
-
-        template <class T>
-        Ref<T> As(ScriptingObjectPtr object)
-        {
-            return Ref<T>(static_cast<T*>(object));
-        }
-
         // The one message of the clone operations' argument check.
         constexpr char kCloneOfNull[] = "The Object you want to instantiate is null.";
     }
@@ -194,6 +186,36 @@ namespace OrvanEngine
                               .Call<ScriptingObjectPtr>(Raw(source.Get()), Raw(parent.Get()), &position, &rotation));
     }
 
+    Ref<System::Type> TypeOfClass(ScriptingClassPtr klass)
+    {
+        return Ref<System::Type>(static_cast<System::Type*>(ScriptingClassGetSystemType(klass)));
+    }
+
+    bool IsNullOrInstanceOf(const System::Object* object, ScriptingClassPtr klass)
+    {
+        return object == nullptr || ScriptingClassIsSubclassOf(GetScriptingObjectClass(Raw(object)), klass);
+    }
+
+    void RaiseInvalidCast(const System::Object* object, ScriptingClassPtr target)
+    {
+        RaiseManagedException("System", "InvalidCastException", "Unable to cast object of type '%s' to type '%s'.",
+                              ScriptingClassGetName(GetScriptingObjectClass(Raw(object))),
+                              ScriptingClassGetName(target));
+    }
+
+    namespace
+    {
+        std::int32_t Flag(bool value)
+        {
+            return value ? 1 : 0;
+        }
+
+        Component::ComponentArray AsComponentArray(ScriptingArrayPtr array)
+        {
+            return CastArrayStrict<Component>(array);
+        }
+    }
+
     Ref<Transform> Component::get_transform()
     {
         return As<Transform>(
@@ -206,6 +228,89 @@ namespace OrvanEngine
             ORVAN_ENGINE_ICALL("OrvanEngine.Component", "get_gameObject").Call<ScriptingObjectPtr>(Raw(this)));
     }
 
+    void Component::GetComponentFastPath(Ref<System::Type> type, std::intptr_t afterResult)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Component", "GetComponentFastPath")
+            .Call<void>(Raw(this), Raw(type.Get()), afterResult);
+    }
+
+    Ref<Component> Component::GetComponent(Ref<System::Type> type)
+    {
+        return get_gameObject()->GetComponent(type);
+    }
+
+    Ref<Component> Component::GetComponent(Ref<System::String> typeName)
+    {
+        return As<Component>(ORVAN_ENGINE_ICALL("OrvanEngine.Component", "GetComponent")
+                                 .Call<ScriptingObjectPtr>(Raw(this), typeName.Get()));
+    }
+
+    Ref<Component> Component::GetComponentInChildren(Ref<System::Type> type, bool includeInactive)
+    {
+        return get_gameObject()->GetComponentInChildren(type, includeInactive);
+    }
+
+    Component::ComponentArray Component::GetComponentsInChildren(Ref<System::Type> type, bool includeInactive)
+    {
+        return get_gameObject()->GetComponentsInChildren(type, includeInactive);
+    }
+
+    Ref<Component> Component::GetComponentInParent(Ref<System::Type> type)
+    {
+        return get_gameObject()->GetComponentInParent(type);
+    }
+
+    Component::ComponentArray Component::GetComponentsInParent(Ref<System::Type> type, bool includeInactive)
+    {
+        return get_gameObject()->GetComponentsInParent(type, includeInactive);
+    }
+
+    Component::ComponentArray Component::GetComponents(Ref<System::Type> type)
+    {
+        return get_gameObject()->GetComponents(type);
+    }
+
+    void Component::GetComponents(Ref<System::Type> type, Ref<System::Object> results)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Component", "GetComponentsForListInternal")
+            .Call<void>(Raw(this), Raw(type.Get()), Raw(results.Get()));
+    }
+
+    Ref<System::String> Component::get_tag()
+    {
+        return get_gameObject()->get_tag();
+    }
+
+    void Component::set_tag(Ref<System::String> tag)
+    {
+        get_gameObject()->set_tag(tag);
+    }
+
+    bool Component::CompareTag(Ref<System::String> tag)
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.Component", "CompareTag").Call<std::int32_t>(Raw(this), tag.Get()) != 0;
+    }
+
+    void Component::SendMessageUpwards(Ref<System::String> methodName, Ref<System::Object> value,
+                                       SendMessageOptions options)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Component", "SendMessageUpwards")
+            .Call<void>(Raw(this), methodName.Get(), Raw(value.Get()), static_cast<std::int32_t>(options));
+    }
+
+    void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Component", "SendMessage")
+            .Call<void>(Raw(this), methodName.Get(), Raw(value.Get()), static_cast<std::int32_t>(options));
+    }
+
+    void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value,
+                                     SendMessageOptions options)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Component", "BroadcastMessage")
+            .Call<void>(Raw(this), methodName.Get(), Raw(value.Get()), static_cast<std::int32_t>(options));
+    }
+
     bool Behaviour::get_enabled()
     {
         return ORVAN_ENGINE_ICALL("OrvanEngine.Behaviour", "get_enabled").Call<std::int32_t>(Raw(this)) != 0;
@@ -213,7 +318,12 @@ namespace OrvanEngine
 
     void Behaviour::set_enabled(bool value)
     {
-        ORVAN_ENGINE_ICALL("OrvanEngine.Behaviour", "set_enabled").Call<void>(Raw(this), std::int32_t(value ? 1 : 0));
+        ORVAN_ENGINE_ICALL("OrvanEngine.Behaviour", "set_enabled").Call<void>(Raw(this), Flag(value));
+    }
+
+    bool Behaviour::get_isActiveAndEnabled()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.Behaviour", "get_isActiveAndEnabled").Call<std::int32_t>(Raw(this)) != 0;
     }
 
     Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::Object> routine)
@@ -232,11 +342,85 @@ namespace OrvanEngine
         ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StopAllCoroutines").Call<void>(Raw(this));
     }
 
+    void GameObject::Construct(Ref<System::String> name)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "Internal_CreateGameObject").Call<void>(Raw(this), name.Get());
+    }
+
+    void GameObject::Construct(Ref<System::String> name, TypeArray components)
+    {
+        Construct(name);
+        for (std::int32_t i = 0; i < components.Length(); ++i)
+            AddComponent(components[i]);
+    }
+
     Ref<GameObject> GameObject::New(Ref<System::String> name)
     {
-        ScriptingObjectPtr made = NewScriptingObject(s_ScriptingClass);
-        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "Internal_CreateGameObject").Call<void>(made, name.Get());
-        return As<GameObject>(made);
+        auto* made = static_cast<GameObject*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(name);
+        return made;
+    }
+
+    Ref<GameObject> GameObject::New(Ref<System::String> name, TypeArray components)
+    {
+        auto* made = static_cast<GameObject*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(name, components);
+        return made;
+    }
+
+    Ref<Component> GameObject::AddComponent(Ref<System::Type> type)
+    {
+        return As<Component>(ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "Internal_AddComponentWithType")
+                                 .Call<ScriptingObjectPtr>(Raw(this), Raw(type.Get())));
+    }
+
+    Ref<Component> GameObject::GetComponent(Ref<System::Type> type)
+    {
+        return As<Component>(ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "GetComponent")
+                                 .Call<ScriptingObjectPtr>(Raw(this), Raw(type.Get())));
+    }
+
+    void GameObject::GetComponentFastPath(Ref<System::Type> type, std::intptr_t afterResult)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "GetComponentFastPath")
+            .Call<void>(Raw(this), Raw(type.Get()), afterResult);
+    }
+
+    Ref<Component> GameObject::GetComponentInChildren(Ref<System::Type> type, bool includeInactive)
+    {
+        return As<Component>(ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "GetComponentInChildren")
+                                 .Call<ScriptingObjectPtr>(Raw(this), Raw(type.Get()), Flag(includeInactive)));
+    }
+
+    Ref<Component> GameObject::GetComponentInParent(Ref<System::Type> type)
+    {
+        return As<Component>(ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "GetComponentInParent")
+                                 .Call<ScriptingObjectPtr>(Raw(this), Raw(type.Get())));
+    }
+
+    ScriptingArrayPtr GameObject::GetComponentsInternal(Ref<System::Type> type, bool asArrayType, bool recursive,
+                                                        bool includeInactive, bool searchParents,
+                                                        Ref<System::Object> list)
+    {
+        return reinterpret_cast<ScriptingArrayPtr>(
+            ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "GetComponentsInternal")
+                .Call<ScriptingObjectPtr>(Raw(this), Raw(type.Get()), Flag(asArrayType), Flag(recursive),
+                                          Flag(includeInactive), Flag(searchParents), Raw(list.Get())));
+    }
+
+    Component::ComponentArray GameObject::GetComponents(Ref<System::Type> type)
+    {
+        return AsComponentArray(GetComponentsInternal(type, false, false, true, false, nullptr));
+    }
+
+    Component::ComponentArray GameObject::GetComponentsInChildren(Ref<System::Type> type, bool includeInactive)
+    {
+        return AsComponentArray(GetComponentsInternal(type, false, true, includeInactive, false, nullptr));
+    }
+
+    Component::ComponentArray GameObject::GetComponentsInParent(Ref<System::Type> type, bool includeInactive)
+    {
+        return AsComponentArray(GetComponentsInternal(type, false, true, includeInactive, true, nullptr));
     }
 
     Ref<Transform> GameObject::get_transform()
@@ -245,9 +429,19 @@ namespace OrvanEngine
             ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "get_transform").Call<ScriptingObjectPtr>(Raw(this)));
     }
 
+    std::int32_t GameObject::get_layer()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "get_layer").Call<std::int32_t>(Raw(this));
+    }
+
+    void GameObject::set_layer(std::int32_t layer)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "set_layer").Call<void>(Raw(this), layer);
+    }
+
     void GameObject::SetActive(bool value)
     {
-        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "SetActive").Call<void>(Raw(this), std::int32_t(value ? 1 : 0));
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "SetActive").Call<void>(Raw(this), Flag(value));
     }
 
     bool GameObject::get_activeSelf()
@@ -255,10 +449,48 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "get_activeSelf").Call<std::int32_t>(Raw(this)) != 0;
     }
 
+    bool GameObject::get_activeInHierarchy()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "get_activeInHierarchy").Call<std::int32_t>(Raw(this)) != 0;
+    }
+
+    Ref<System::String> GameObject::get_tag()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "get_tag").Call<ScriptingStringPtr>(Raw(this));
+    }
+
+    void GameObject::set_tag(Ref<System::String> tag)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "set_tag").Call<void>(Raw(this), tag.Get());
+    }
+
+    Ref<GameObject> GameObject::FindGameObjectWithTag(Ref<System::String> tag)
+    {
+        return As<GameObject>(ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "FindGameObjectWithTag")
+                                  .Call<ScriptingObjectPtr>(tag.Get()));
+    }
+
+    void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "SendMessage")
+            .Call<void>(Raw(this), methodName.Get(), Raw(value.Get()), static_cast<std::int32_t>(options));
+    }
+
     Ref<GameObject> GameObject::Find(Ref<System::String> name)
     {
         return As<GameObject>(
             ORVAN_ENGINE_ICALL("OrvanEngine.GameObject", "Find").Call<ScriptingObjectPtr>(name.Get()));
+    }
+
+    void ScriptableObject::Construct()
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.ScriptableObject", "Internal_CreateScriptableObject").Call<void>(Raw(this));
+    }
+
+    Ref<ScriptableObject> ScriptableObject::CreateInstance(Ref<System::Type> type)
+    {
+        return As<ScriptableObject>(ORVAN_ENGINE_ICALL("OrvanEngine.ScriptableObject", "CreateInstanceFromType")
+                                        .Call<ScriptingObjectPtr>(Raw(type.Get())));
     }
 
     Ref<ScriptableObject> ScriptableObject::CreateInstance(Ref<System::String> className)

@@ -8,6 +8,7 @@
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
+#include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 
@@ -92,6 +93,16 @@ namespace OrvanEngine
         static Scripting::Ref<Object> Instantiate(Scripting::Ref<Object> source, Scripting::Ref<Transform> parent,
                                                   bool keepWorldPlacement);
 
+        // The typed forms: a strict cast of the first object found (null when
+        // none), the found array as a T array (null when it is not one), a
+        // strict cast of the clone.
+        template <class T>
+        static Scripting::Ref<T> FindObjectOfType();
+        template <class T>
+        static Scripting::ArrayRef<Scripting::Ref<T>> FindObjectsOfType();
+        template <class T>
+        static Scripting::Ref<T> Instantiate(Scripting::Ref<T> source);
+
         // The instance id's place inside native objects; -1 until first asked.
         static std::int32_t s_InstanceIdOffset;
 
@@ -109,12 +120,185 @@ namespace OrvanEngine
 
     class GameObject;
 
+    // Handed to native code unchanged; native code does not consult it.
+    enum class SendMessageOptions : std::int32_t
+    {
+        RequireReceiver = 0,
+        DontRequireReceiver = 1,
+    };
+
+    // The runtime's type object of a class.
+    Scripting::Ref<System::Type> TypeOfClass(ScriptingClassPtr klass);
+    // True for null and for objects of the class or a class derived from it.
+    bool IsNullOrInstanceOf(const System::Object* object, ScriptingClassPtr klass);
+    // The runtime's failed-cast error naming both classes.
+    [[noreturn]] void RaiseInvalidCast(const System::Object* object, ScriptingClassPtr target);
+
+    template <class T>
+    Scripting::Ref<System::Type> TypeOf()
+    {
+        return TypeOfClass(Scripting::ClassOf<T>::Get());
+    }
+
+    // The runtime's strict cast: null passes, anything not a T raises
+    // System.InvalidCastException.
+    template <class T, class U>
+    Scripting::Ref<T> CastStrict(const Scripting::Ref<U>& object)
+    {
+        if (!IsNullOrInstanceOf(object.Get(), Scripting::ClassOf<T>::Get()))
+            RaiseInvalidCast(object.Get(), Scripting::ClassOf<T>::Get());
+        return Scripting::Ref<T>(static_cast<T*>(static_cast<System::Object*>(object.Get())));
+    }
+
+    // The runtime's strict cast of an array to T[].
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> CastArrayStrict(ScriptingArrayPtr array)
+    {
+        const ScriptingClassPtr target = Scripting::ClassOf<Scripting::ArrayRef<Scripting::Ref<T>>>::Get();
+        if (!IsNullOrInstanceOf(array, target))
+            RaiseInvalidCast(array, target);
+        return Scripting::ArrayRef<Scripting::Ref<T>>(array);
+    }
+
+    // The "as" conversion of an array: null unless it is a T[].
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> CastArrayAs(ScriptingArrayPtr array)
+    {
+        const ScriptingClassPtr target = Scripting::ClassOf<Scripting::ArrayRef<Scripting::Ref<T>>>::Get();
+        if (array == nullptr || !IsNullOrInstanceOf(array, target))
+            return nullptr;
+        return Scripting::ArrayRef<Scripting::Ref<T>>(array);
+    }
+
+    // The "as" conversion: null for anything that is not a T.
+    template <class T, class U>
+    Scripting::Ref<T> CastAs(const Scripting::Ref<U>& object)
+    {
+        if (object.Get() == nullptr || !IsNullOrInstanceOf(object.Get(), Scripting::ClassOf<T>::Get()))
+            return nullptr;
+        return Scripting::Ref<T>(static_cast<T*>(static_cast<System::Object*>(object.Get())));
+    }
+
     class Component : public Object
     {
         ORVAN_SCRIPTING_CLASS(Component)
     public:
+        using ComponentArray = Scripting::ArrayRef<Scripting::Ref<Component>>;
+        using ComponentList = System::Collections::Generic::List<Scripting::Ref<Component>>;
+
         Scripting::Ref<Transform> get_transform();
         Scripting::Ref<GameObject> get_gameObject();
+
+        Scripting::Ref<Component> GetComponent(Scripting::Ref<System::Type> type);
+        Scripting::Ref<Component> GetComponent(Scripting::Ref<System::String> typeName);
+        Scripting::Ref<Component> GetComponentInChildren(Scripting::Ref<System::Type> type, bool includeInactive);
+        Scripting::Ref<Component> GetComponentInChildren(Scripting::Ref<System::Type> type)
+        {
+            return GetComponentInChildren(type, false);
+        }
+        ComponentArray GetComponentsInChildren(Scripting::Ref<System::Type> type, bool includeInactive);
+        ComponentArray GetComponentsInChildren(Scripting::Ref<System::Type> type)
+        {
+            return GetComponentsInChildren(type, false);
+        }
+        Scripting::Ref<Component> GetComponentInParent(Scripting::Ref<System::Type> type);
+        ComponentArray GetComponentsInParent(Scripting::Ref<System::Type> type, bool includeInactive);
+        ComponentArray GetComponentsInParent(Scripting::Ref<System::Type> type)
+        {
+            return GetComponentsInParent(type, false);
+        }
+        ComponentArray GetComponents(Scripting::Ref<System::Type> type);
+        // Fills the list: count and version set, slots past the count cleared.
+        void GetComponents(Scripting::Ref<System::Type> type, Scripting::Ref<System::Object> results);
+
+        Scripting::Ref<System::String> get_tag();
+        void set_tag(Scripting::Ref<System::String> tag);
+        bool CompareTag(Scripting::Ref<System::String> tag);
+
+        void SendMessageUpwards(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value,
+                                SendMessageOptions options);
+        void SendMessageUpwards(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value)
+        {
+            SendMessageUpwards(methodName, value, SendMessageOptions::RequireReceiver);
+        }
+        void SendMessageUpwards(Scripting::Ref<System::String> methodName)
+        {
+            SendMessageUpwards(methodName, nullptr, SendMessageOptions::RequireReceiver);
+        }
+        void SendMessageUpwards(Scripting::Ref<System::String> methodName, SendMessageOptions options)
+        {
+            SendMessageUpwards(methodName, nullptr, options);
+        }
+        void SendMessage(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value,
+                         SendMessageOptions options);
+        void SendMessage(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value)
+        {
+            SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+        }
+        void SendMessage(Scripting::Ref<System::String> methodName)
+        {
+            SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+        }
+        void SendMessage(Scripting::Ref<System::String> methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, nullptr, options);
+        }
+        void BroadcastMessage(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value,
+                              SendMessageOptions options);
+        void BroadcastMessage(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value)
+        {
+            BroadcastMessage(methodName, value, SendMessageOptions::RequireReceiver);
+        }
+        void BroadcastMessage(Scripting::Ref<System::String> methodName)
+        {
+            BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+        }
+        void BroadcastMessage(Scripting::Ref<System::String> methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, nullptr, options);
+        }
+
+        // The fast path: the result slot and one pointer-size slot on the
+        // caller's stack; native code writes the answer into the slot before
+        // the address it gets, and no cast follows.
+        template <class T>
+        Scripting::Ref<T> GetComponent()
+        {
+            FastPathRecord<T> record{};
+            GetComponentFastPath(TypeOf<T>(), std::intptr_t(&record.m_After));
+            return record.m_Result;
+        }
+        template <class T>
+        Scripting::Ref<T> GetComponentInChildren(bool includeInactive)
+        {
+            return CastStrict<T>(GetComponentInChildren(TypeOf<T>(), includeInactive));
+        }
+        template <class T>
+        Scripting::Ref<T> GetComponentInChildren()
+        {
+            return GetComponentInChildren<T>(false);
+        }
+        template <class T>
+        Scripting::Ref<T> GetComponentInParent()
+        {
+            return CastStrict<T>(GetComponentInParent(TypeOf<T>()));
+        }
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponents();
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponentsInChildren(bool includeInactive = false);
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponentsInParent(bool includeInactive = false);
+
+        template <class T>
+        struct FastPathRecord
+        {
+            Scripting::Ref<T> m_Result;
+            void* m_After;
+        };
+
+    private:
+        void GetComponentFastPath(Scripting::Ref<System::Type> type, std::intptr_t afterResult);
     };
 
     class Behaviour : public Component
@@ -123,6 +307,8 @@ namespace OrvanEngine
     public:
         bool get_enabled();
         void set_enabled(bool value);
+        // Enabled, and its game object active in the hierarchy.
+        bool get_isActiveAndEnabled();
     };
 
     class MonoBehaviour : public Behaviour
@@ -145,21 +331,131 @@ namespace OrvanEngine
     {
         ORVAN_SCRIPTING_CLASS(GameObject)
     public:
-        // A new game object with a transform, named "New Game Object" for a
-        // null name.
+        using TypeArray = Scripting::ArrayRef<Scripting::Ref<System::Type>>;
+
+        // The constructors: the native object first (named "New Game Object"
+        // for a null name, with a transform), then one component per type,
+        // in array order; a null array raises after the object exists.
+        void Construct() { Construct(nullptr); }
+        void Construct(Scripting::Ref<System::String> name);
+        void Construct(Scripting::Ref<System::String> name, TypeArray components);
         static Scripting::Ref<GameObject> New(Scripting::Ref<System::String> name);
+        static Scripting::Ref<GameObject> New(Scripting::Ref<System::String> name, TypeArray components);
+
+        Scripting::Ref<Component> AddComponent(Scripting::Ref<System::Type> type);
+        Scripting::Ref<Component> GetComponent(Scripting::Ref<System::Type> type);
+        Scripting::Ref<Component> GetComponentInChildren(Scripting::Ref<System::Type> type, bool includeInactive);
+        Scripting::Ref<Component> GetComponentInParent(Scripting::Ref<System::Type> type);
+        Component::ComponentArray GetComponents(Scripting::Ref<System::Type> type);
+        Component::ComponentArray GetComponentsInChildren(Scripting::Ref<System::Type> type, bool includeInactive);
+        Component::ComponentArray GetComponentsInParent(Scripting::Ref<System::Type> type, bool includeInactive);
+        // The native search behind every plural getter: a new array (of T
+        // when asArrayType, else of Component), or null after filling list.
+        ScriptingArrayPtr GetComponentsInternal(Scripting::Ref<System::Type> type, bool asArrayType, bool recursive,
+                                                bool includeInactive, bool searchParents,
+                                                Scripting::Ref<System::Object> list);
+
         Scripting::Ref<Transform> get_transform();
+        std::int32_t get_layer();
+        void set_layer(std::int32_t layer);
         void SetActive(bool value);
         bool get_activeSelf();
+        bool get_activeInHierarchy();
+        Scripting::Ref<System::String> get_tag();
+        void set_tag(Scripting::Ref<System::String> tag);
+        static Scripting::Ref<GameObject> FindGameObjectWithTag(Scripting::Ref<System::String> tag);
+        void SendMessage(Scripting::Ref<System::String> methodName, Scripting::Ref<System::Object> value,
+                         SendMessageOptions options);
+        void SendMessage(Scripting::Ref<System::String> methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, nullptr, options);
+        }
         static Scripting::Ref<GameObject> Find(Scripting::Ref<System::String> name);
+
+        template <class T>
+        Scripting::Ref<T> GetComponent()
+        {
+            Component::FastPathRecord<T> record{};
+            GetComponentFastPath(TypeOf<T>(), std::intptr_t(&record.m_After));
+            return record.m_Result;
+        }
+        template <class T>
+        Scripting::Ref<T> GetComponentInChildren(bool includeInactive = false)
+        {
+            return CastStrict<T>(GetComponentInChildren(TypeOf<T>(), includeInactive));
+        }
+        // A result that is not a T gives null, never an error.
+        template <class T>
+        Scripting::Ref<T> AddComponent()
+        {
+            return CastAs<T>(AddComponent(TypeOf<T>()));
+        }
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponents()
+        {
+            return CastArrayStrict<T>(GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr));
+        }
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponentsInChildren(bool includeInactive = false)
+        {
+            return CastArrayStrict<T>(GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr));
+        }
+        template <class T>
+        Scripting::ArrayRef<Scripting::Ref<T>> GetComponentsInParent(bool includeInactive = false)
+        {
+            return CastArrayStrict<T>(GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, nullptr));
+        }
+
+    private:
+        void GetComponentFastPath(Scripting::Ref<System::Type> type, std::intptr_t afterResult);
     };
+
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> Component::GetComponents()
+    {
+        return get_gameObject()->template GetComponents<T>();
+    }
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> Component::GetComponentsInChildren(bool includeInactive)
+    {
+        return get_gameObject()->template GetComponentsInChildren<T>(includeInactive);
+    }
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> Component::GetComponentsInParent(bool includeInactive)
+    {
+        return get_gameObject()->template GetComponentsInParent<T>(includeInactive);
+    }
 
     class ScriptableObject : public Object
     {
         ORVAN_SCRIPTING_CLASS(ScriptableObject)
     public:
+        // A wrapper made with new gets its native object here, with a warning.
+        void Construct();
         static Scripting::Ref<ScriptableObject> CreateInstance(Scripting::Ref<System::String> className);
+        static Scripting::Ref<ScriptableObject> CreateInstance(Scripting::Ref<System::Type> type);
+        template <class T>
+        static Scripting::Ref<T> CreateInstance()
+        {
+            return CastStrict<T>(CreateInstance(TypeOf<T>()));
+        }
     };
+
+    template <class T>
+    Scripting::Ref<T> Object::FindObjectOfType()
+    {
+        return CastStrict<T>(FindObjectOfType(TypeOf<T>()));
+    }
+    template <class T>
+    Scripting::ArrayRef<Scripting::Ref<T>> Object::FindObjectsOfType()
+    {
+        return CastArrayAs<T>(FindObjectsOfType(TypeOf<T>()).Get());
+    }
+    template <class T>
+    Scripting::Ref<T> Object::Instantiate(Scripting::Ref<T> source)
+    {
+        return CastStrict<T>(Instantiate(Scripting::Ref<Object>(source)));
+    }
 
     class StateMachineBehaviour : public ScriptableObject
     {

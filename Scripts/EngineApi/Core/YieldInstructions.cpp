@@ -112,3 +112,68 @@ namespace OrvanEngine
         return result;
     }
 }
+
+namespace OrvanEngine
+{
+    namespace
+    {
+        ScriptingObjectPtr Self(AsyncOperation* operation)
+        {
+            return static_cast<ScriptingObjectPtr>(operation);
+        }
+
+        // System.Object's finalizer, which has nothing to release.
+        void FinalizeObject() {}
+    }
+
+    void AsyncOperation::InternalDestroy()
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "InternalDestroy").Call<void>(Self(this));
+    }
+
+    void AsyncOperation::Finalize()
+    {
+        try
+        {
+            InternalDestroy();
+        }
+        catch (...)
+        {
+            FinalizeObject();
+            throw;
+        }
+        FinalizeObject();
+    }
+
+    bool AsyncOperation::get_isDone()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "get_isDone").Call<std::int32_t>(Self(this)) != 0;
+    }
+
+    float AsyncOperation::get_progress()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "get_progress").Call<float>(Self(this));
+    }
+
+    std::int32_t AsyncOperation::get_priority()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "get_priority").Call<std::int32_t>(Self(this));
+    }
+
+    void AsyncOperation::set_priority(std::int32_t priority)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "set_priority").Call<void>(Self(this), priority);
+    }
+
+    bool AsyncOperation::get_allowSceneActivation()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "get_allowSceneActivation")
+                   .Call<std::int32_t>(Self(this)) != 0;
+    }
+
+    void AsyncOperation::set_allowSceneActivation(bool allow)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.AsyncOperation", "set_allowSceneActivation")
+            .Call<void>(Self(this), std::int32_t(allow ? 1 : 0));
+    }
+}

@@ -52,11 +52,27 @@ namespace OrvanEngine
         static Scripting::Ref<WaitForFixedUpdate> New();
     };
 
-    // The handle of the engine's asynchronous work (loads and requests).
+    // The handle of the engine's asynchronous work (loads and requests),
+    // made by native code, which stores the operation's address; 0 means
+    // none, and every member then raises System.NullReferenceException.
     class AsyncOperation : public YieldInstruction
     {
         ORVAN_SCRIPTING_CLASS(AsyncOperation)
     public:
+        // Tells the operation its wrapper is gone; the collector's finalizer
+        // thread calls it.
+        void InternalDestroy();
+        // InternalDestroy, then the base finalizer even when it raised; the
+        // exception leaves after the base finalizer.
+        void Finalize();
+        bool get_isDone();
+        float get_progress();
+        std::int32_t get_priority();
+        // A negative priority is logged and stored as 0.
+        void set_priority(std::int32_t priority);
+        bool get_allowSceneActivation();
+        void set_allowSceneActivation(bool allow);
+
         Scripting::NativeInt m_Ptr;
     };
 

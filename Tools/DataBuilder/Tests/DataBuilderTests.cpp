@@ -15,6 +15,13 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Runtime/Serialization/PreloadData.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +194,43 @@ TEST_F(DataBuilderTest, TheDemoDescriptionBuildsAndItsManagersLoad)
     EXPECT_NE(scene.find("m_WaitSeconds"), std::string::npos);
     EXPECT_NE(scene.find("Hello from level0"), std::string::npos);
     EXPECT_EQ(scene.find("m_Updates"), std::string::npos);
+}
+
+TEST_F(DataBuilderTest, TheDemoShadersLoadBakedAndAreFoundByName)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolderFromFile(ORVAN_DEMO_DESCRIPTION, data.string(), &error)) << error;
+    const std::string managers = (data / "globalgamemanagers").string();
+    ASSERT_EQ(LoadGlobalManagers(managers.c_str(), (data / "globalgamemanagers.assets").c_str(), -1), "");
+    GetPersistentManager().SetPathRedirect("sharedassets1.assets", (data / "sharedassets1.assets").c_str());
+
+    // The shaders build for an OpenGL ES 3 device from their blobs.
+    RunInitCallbacks();
+    InstallShaderAssetHooks();
+    ProgramRecordingDevice device;
+    SetGfxDevice(&device);
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().gles.level = 2;
+    GetGraphicsCaps().gles.shaderPlatformTags[0] = "gles3 ";
+    GetGraphicsCaps().gles.shaderPlatformTagCount = 1;
+    ASSERT_NE(GetScriptMapper(), nullptr);
+    Shader* shader = GetScriptMapper()->FindShader("Unlit/Color");
+    ASSERT_NE(shader, nullptr);
+    shader->EnsureParsed();
+    EXPECT_TRUE(shader->IsBaked());
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetParsedName(), "Unlit/Color");
+    const Quillmark::Program* vertex =
+        shader->GetRuntimeShader()->GetActiveSubShader().GetPass(0)->GetState().GetProgram(1);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_EQ(vertex->GetVariantCount(), 1);
+    EXPECT_EQ(vertex->GetVariant(0)->GetProgramType(), kGpuProgramTypeGLES3);
+    EXPECT_EQ(GetScriptMapper()->FindShader("Sprites/Default")->GetParsedName(), "Sprites/Default");
+    DestroyObjectHighLevel(shader);
+    Shader::UnloadDefaultShader();
+    GetGraphicsCaps() = saved;
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)

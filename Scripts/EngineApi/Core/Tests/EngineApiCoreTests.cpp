@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -33,14 +34,24 @@ namespace
     class EngineApiEnvironment : public testing::Environment
     {
     public:
+        // The scene loading test's children start a whole player, which
+        // starts the runtime itself.
+        static bool InPlayerChild() { return std::getenv("ORVAN_TWO_SCENES_HOME") != nullptr; }
+
         void SetUp() override
         {
+            if (InPlayerChild())
+                return;
             InstallEngineInternalCallRegistration();
             static const char* const kArguments[] = {"EngineApiCoreTests"};
             ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine"), nullptr);
         }
-        void TearDown() override { CleanupScriptingRuntime(); }
+        void TearDown() override
+        {
+            if (!InPlayerChild())
+                CleanupScriptingRuntime();
+        }
     };
 
     testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EngineApiEnvironment);

@@ -1,0 +1,109 @@
+// Interface elements: the texture times the vertex colour and the tint, alpha blended, with stencil masking.
+Shader "UI/Default" {
+  Properties { [PerRendererData] _MainTex ("Sprite Texture", 2D) = "white" {} _Color ("Tint", Color) = (1, 1, 1, 1)
+    _StencilComp ("Stencil Comparison", Float) = 8 _Stencil ("Stencil ID", Float) = 0 _StencilOp ("Stencil Operation", Float) = 0
+    _StencilWriteMask ("Stencil Write Mask", Float) = 255 _StencilReadMask ("Stencil Read Mask", Float) = 255
+    _ColorMask ("Color Mask", Float) = 15 }
+SubShader {
+  Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" "CanUseSpriteAtlas" = "True" }
+  Pass {
+    Stencil { Ref [_Stencil] Comp [_StencilComp] Pass [_StencilOp] ReadMask [_StencilReadMask] WriteMask [_StencilWriteMask] }
+    Cull Off Lighting Off ZWrite Off ZTest [orvan_GUIZTestMode] Blend SrcAlpha OneMinusSrcAlpha ColorMask [_ColorMask]
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0 * _Color;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+in lowp vec4 tint;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() {
+    lowp vec4 c = texture(_MainTex, uv) * tint;
+    fragColor = c;
+}
+#endif
+" }
+      SubProgram "metal " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; half4 _Color; };
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    half4 tint;
+    float2 uv;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = half4(in.color) * g._Color;
+    out.uv = in.uv;
+    return out;
+}
+" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0 * _Color;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+in lowp vec4 tint;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() {
+    lowp vec4 c = texture(_MainTex, uv) * tint;
+    fragColor = c;
+}
+#endif
+" }
+      SubProgram "metal " { SetTexture 0 [_MainTex] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _MainTex_ST;
+};
+struct In {
+    float4 position [[position]];
+    half4 tint;
+    float2 uv;
+};
+fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<half> _MainTex [[texture(0)]], sampler s [[sampler(0)]])
+{
+    half4 c = _MainTex.sample(s, in.uv) * in.tint;
+    return c;
+}
+" }
+    }
+  }
+}
+Fallback Off
+}

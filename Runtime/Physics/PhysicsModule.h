@@ -1,0 +1,29 @@
+#pragma once
+// PhysicsModule: the one IPhysics, forwarding to the rigid bodies, colliders
+// and collision meshes of the 3D physics layer. Created and destroyed by the
+// module callbacks; IPhysics is null before and after.
+
+#include "Runtime/Player/ModuleInterfaces.h"
+
+struct ModuleCallbacks;
+
+class PhysicsModule final : public IPhysics
+{
+public:
+    bool GetRigidbodyVelocity(const Orvan::Component& body, Vector3f& velocity) const override;
+    void SetRigidbodyState(Orvan::Component& body, const RigidbodyState& state) override;
+    void GetRigidbodyState(const Orvan::Component& body, RigidbodyState& state) const override;
+    Vector3f GetGravity() const override;
+    int GetColliderMaterialID(const Orvan::Component& collider) const override;
+    void* CookMesh(Mesh& mesh, bool convex) override;
+    void ReleaseTriangleMesh(void* handle) override;
+    void ReleaseConvexMesh(void* handle) override;
+    void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount) override;
+    void FreeCookedData(void* bytes) override;
+};
+
+void CreatePhysicsModule();
+void DestroyPhysicsModule();
+// Enters the module's three callbacks: none at registration, creation and
+// destruction.
+void RegisterPhysicsModule(ModuleCallbacks& callbacks);

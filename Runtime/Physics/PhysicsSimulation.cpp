@@ -1,0 +1,239 @@
+// The physics side of the frame: the fixed step (simulate, wait, fetch,
+// write-back by hierarchy depth, contact messages), interpolation between
+// fixed steps, the cloth step and the vehicle bookkeeping.
+
+#include "Runtime/Physics/PhysicsManager.h"
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr float kDefaultFixedStep = 0.02f;
+constexpr std::uint32_t kDidVelocityChangeMessage = 0x20;
+
+Vector3f ToVector(const PhysicsKit::Vec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const PhysicsKit::Quat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+Transform* TransformOf(const Rigidbody& body)
+{
+    GameObject* gameObject = body.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+}
+
+bool IsAsleep(const Rigidbody& body)
+{
+    const PhysicsKit::RigidDynamic* actor = body.GetActor();
+    return actor == nullptr || actor->isSleeping();
+}
+
+float FixedStepLength()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetFixedDeltaTime() : kDefaultFixedStep;
+}
+
+// The main thread runs queued jobs while the step it waits for runs, so the
+// step cannot wait behind work only this thread would pick up.
+void WaitForStep(const CompletionTask& task)
+{
+    while (!task.IsDone())
+    {
+        JobQueue* queue = GetJobQueue();
+        if (queue == nullptr || !queue->ExecuteOneJob())
+            std::this_thread::yield();
+    }
+}
+} // namespace
+
+void PhysicsManager::SetRigidbodyDepth(int depth, IntrusiveListNode<Rigidbody>& node)
+{
+    if (depth >= kMaxDepth - 1)
+    {
+        ReportLogEntry("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0,
+                       "Runtime/Physics/PhysicsSimulation.cpp", 0, 1, 0);
+        depth = kMaxDepth - 1;
+    }
+    node.Unlink();
+    node.InsertBefore(m_DepthLists[std::max(depth, 0)]);
+}
+
+void PhysicsManager::AddInterpolationRecord(RigidbodyInterpolationRecord& record)
+{
+    record.node.Unlink();
+    record.node.InsertAfter(m_InterpolationList);
+}
+
+void PhysicsManager::SyncPosesBeforeFixedSteps()
+{
+    for (auto* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
+    {
+        const Rigidbody& body = *node->owner->body;
+        Transform* transform = TransformOf(body);
+        if (IsAsleep(body) || transform == nullptr)
+            continue;
+        const PhysicsKit::Pose& pose = body.GetActor()->getGlobalPose();
+        transform->SetPositionAndRotationWithoutNotification(ToVector(pose.p), ToQuaternion(pose.q));
+    }
+}
+
+void PhysicsManager::FixedUpdate()
+{
+    ReportDeferredMessages();
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (GetPxPhysics() == nullptr || scene == nullptr)
+        return;
+
+    for (auto* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
+    {
+        RigidbodyInterpolationRecord& record = *node->owner;
+        record.teleported = false;
+        if (record.body->GetInterpolation() == 1 && record.body->GetActor() != nullptr)
+        {
+            const PhysicsKit::Pose& pose = record.body->GetActor()->getGlobalPose();
+            record.position = ToVector(pose.p);
+            record.rotation = ToQuaternion(pose.q);
+        }
+    }
+
+    PhysicsKit::SimulationStatistics statistics;
+    scene->getSimulationStatistics(statistics);
+    if (statistics.nbDynamicBodies == 0 && m_DirtyVehicles.empty())
+        return;
+
+    const float step = FixedStepLength();
+    UpdateVehicles(step);
+    scene->setSimulationEventCallback(m_Recorder.get());
+    m_CompletionTask.Prepare(scene->getTaskManager());
+    scene->simulate(step, &m_CompletionTask, nullptr, 0, true);
+    m_CompletionTask.removeReference();
+    WaitForStep(m_CompletionTask);
+    scene->fetchResults(true);
+
+    SetCollidersRespondToTransformChange(false);
+    for (auto& list : m_DepthLists)
+        for (auto* node = list.next; node != &list;)
+        {
+            Rigidbody& body = *node->owner;
+            node = node->next;
+            PhysicsKit::RigidDynamic* actor = body.GetActor();
+            if (actor == nullptr || actor->isSleeping())
+                continue;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            Transform* transform = TransformOf(body);
+            if (body.IsKinematicTargetPending() || transform == nullptr)
+                continue;
+            const PhysicsKit::Pose& pose = actor->getGlobalPose();
+            transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+            GameObject* gameObject = body.GetGameObjectPtr();
+            if ((gameObject->GetSupportedMessages() & kDidVelocityChangeMessage) != 0)
+            {
+                const Vector3f velocity = ToVector(actor->getLinearVelocity());
+                MessageData data = MessageData::FromPointer(kOnDidVelocityChange.parameterClassID, &velocity);
+                gameObject->SendMessageAny(kOnDidVelocityChange, data);
+            }
+        }
+    SetCollidersRespondToTransformChange(true);
+
+    ProcessContacts();
+    EraseRemovedStays();
+}
+
+void PhysicsManager::Interpolate()
+{
+    const TimeManager* time = GetTimeManager();
+    if (!m_InterpolationAvailable || time == nullptr)
+        return;
+    const float diff = static_cast<float>(time->GetCurTime()) - static_cast<float>(time->GetFixedTime());
+    InterpolateBodies(diff, time->GetFixedDeltaTime());
+}
+
+void PhysicsManager::InterpolateBodies(float diff, float fixedStep)
+{
+    SetCollidersRespondToTransformChange(false);
+    m_RigidbodiesRespondToTransformChange = false;
+    const float alpha = fixedStep > 0.0f ? std::clamp(diff / fixedStep, 0.0f, 1.0f) : 1.0f;
+    for (auto* node = m_InterpolationList.next; node != &m_InterpolationList; node = node->next)
+    {
+        const RigidbodyInterpolationRecord& record = *node->owner;
+        const Rigidbody& body = *record.body;
+        Transform* transform = TransformOf(body);
+        if (record.teleported || IsAsleep(body) || transform == nullptr)
+            continue;
+        const PhysicsKit::RigidDynamic& actor = *body.GetActor();
+        const Vector3f position = ToVector(actor.getGlobalPose().p);
+        const Quaternionf rotation = ToQuaternion(actor.getGlobalPose().q);
+        if (body.GetInterpolation() == 2)
+        {
+            const Vector3f spin = ToVector(actor.getAngularVelocity());
+            const float length = Magnitude(spin);
+            Quaternionf delta = Quaternionf::identity;
+            if (length > 1e-5f)
+            {
+                const Vector3f axis = spin / length;
+                const float half = diff * length * 0.5f;
+                const float s = std::sin(half);
+                const Quaternionf raw(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+                delta = Magnitude(raw) < 1e-5f ? Quaternionf::identity : Normalize(raw);
+            }
+            transform->SetPositionAndRotation(position + ToVector(actor.getLinearVelocity()) * diff, delta * rotation);
+        }
+        else if (body.GetInterpolation() == 1)
+        {
+            transform->SetPositionAndRotation(position * alpha + record.position * (1.0f - alpha),
+                                              Slerp(record.rotation, rotation, alpha));
+        }
+    }
+    SetCollidersRespondToTransformChange(true);
+    m_RigidbodiesRespondToTransformChange = true;
+}
+
+void PhysicsManager::StepCloth()
+{
+    const TimeManager* time = GetTimeManager();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    m_SmoothedClothFrameTime = delta == 0.0f ? delta : 0.99f * m_SmoothedClothFrameTime + 0.01f * delta;
+    // No component makes cloth, so no cloth scene exists to step.
+}
+
+void PhysicsManager::FinishClothStep()
+{
+}
+
+void PhysicsManager::MarkVehicleDirty(int index)
+{
+    const auto value = static_cast<std::uint32_t>(index);
+    if (std::find(m_DirtyVehicles.begin(), m_DirtyVehicles.end(), value) == m_DirtyVehicles.end())
+        m_DirtyVehicles.push_back(value);
+}
+
+void PhysicsManager::ForgetColliderInWheelResults(Collider& collider)
+{
+    // No wheel queries run without vehicles.
+    (void)collider;
+}
+
+void PhysicsManager::UpdateVehicles(float stepLength)
+{
+    (void)stepLength;
+    // The vehicle list is always empty: marks are dropped once seen.
+    m_DirtyVehicles.clear();
+}

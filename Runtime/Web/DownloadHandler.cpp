@@ -1,0 +1,257 @@
+#include "Runtime/Web/DownloadHandler.h"
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/WWW.h"
+#include "Runtime/Web/WebErrors.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <limits>
+
+void DownloadHandler::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+namespace
+{
+// A large body is written once, front to back, into fresh memory: in large
+// pages it costs a fault per 2 MiB instead of one per 4 KiB.
+void AdviseLargePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLargePage = 2u << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+} // namespace
+
+DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Buffer(kMemWebRequest)
+{
+}
+
+void DownloadHandlerBuffer::PublishSizes()
+{
+    m_Capacity.store(m_Buffer.capacity(), std::memory_order_release);
+    m_Size.store(m_Buffer.size(), std::memory_order_release);
+}
+
+bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
+{
+    if (length <= m_Buffer.capacity())
+        return true;
+    // A length the server announced may be beyond what memory holds: asked
+    // for first without failing hard, so the transfer ends with 13 instead
+    // of ending the process.
+    void* probe = length > std::numeric_limits<std::size_t>::max() / 2
+                      ? nullptr
+                      : LabelledAlloc(length, 16, kMemWebRequest, kAllocReturnNullOnFailure, __FILE__, __LINE__);
+    if (probe == nullptr)
+    {
+        m_OutOfMemory.store(true, std::memory_order_release);
+        return false;
+    }
+    LabelledFree(probe, kMemWebRequest);
+    m_Buffer.reserve(std::size_t(length));
+    AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
+    PublishSizes();
+    return true;
+}
+
+bool DownloadHandlerBuffer::Append(const void* data, std::uint32_t length)
+{
+    if (m_OutOfMemory.load(std::memory_order_acquire))
+        return false;
+    const std::size_t needed = m_Buffer.size() + length;
+    if (needed > m_Buffer.capacity())
+    {
+        const std::size_t doubled = m_Buffer.capacity() * 2;
+        if (!Reserve(doubled > needed ? doubled : needed))
+            return false;
+    }
+    const std::size_t old = m_Buffer.size();
+    m_Buffer.resize_uninitialized(needed);
+    std::memcpy(m_Buffer.data() + old, data, length);
+    PublishSizes();
+    AddReceived(length);
+    return true;
+}
+
+std::uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, std::uint32_t length)
+{
+    return Append(data, length) ? length : 0;
+}
+
+void DownloadHandlerBuffer::ReceiveContentLength(std::uint64_t length)
+{
+    Reserve(length);
+}
+
+float DownloadHandlerBuffer::GetProgress() const
+{
+    if (IsDone())
+        return 1.0f;
+    // The buffer's own capacity, also where a subclass reports another
+    // expected size.
+    const std::uint64_t capacity = m_Capacity.load(std::memory_order_acquire);
+    if (capacity == 0)
+        return 0.0f;
+    const float fraction = float(GetSize()) / float(capacity);
+    return fraction > 1.0f ? 1.0f : fraction;
+}
+
+std::int32_t DownloadHandlerBuffer::GetCompletionError()
+{
+    return IsOutOfMemory() ? kWebErrorOutOfMemory : kWebErrorNone;
+}
+
+namespace
+{
+std::atomic<const DownloadTextureInterface*> s_Textures{nullptr};
+
+void FinishTextureJob(void* texture)
+{
+    if (const DownloadTextureInterface* textures = s_Textures.load())
+        textures->finishOnMainThread(static_cast<Texture2D*>(texture));
+}
+
+void LogBundleError(const std::string& message)
+{
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+} // namespace
+
+void SetDownloadTextureInterface(const DownloadTextureInterface* textures)
+{
+    s_Textures.store(textures);
+}
+
+void DownloadHandlerTexture::CompleteContent()
+{
+    if (m_Texture != nullptr || GetSize() == 0)
+        return;
+    const DownloadTextureInterface* textures = s_Textures.load();
+    m_Texture = textures != nullptr ? textures->createTextureFromDownload(GetData(), std::size_t(GetSize()), m_NonReadable)
+                                    : nullptr;
+    if (m_Texture != nullptr)
+    {
+        JobFence fence = ScheduleJobFlags(FinishTextureJob, m_Texture, JobFence());
+        SyncFence(fence);
+    }
+    MarkDone();
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint32_t crc)
+{
+    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
+        m_Stream = streams->create(url != nullptr ? url : "", 0, 0, crc, false);
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
+                                                       std::uint32_t crc)
+    : m_FromCache(true)
+{
+    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
+        m_Stream = streams->create(url != nullptr ? url : "", hashLow, hashHigh, crc, true);
+}
+
+DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
+{
+    Abort();
+}
+
+std::int32_t DownloadHandlerAssetBundle::Prepare()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_FromCache && m_Stream != nullptr && streams != nullptr && streams->isCached(m_Stream))
+    {
+        m_State.store(kStateFinished, std::memory_order_release);
+        return kWebErrorNoTransfer;
+    }
+    m_State.store(kStateStreaming, std::memory_order_release);
+    return kWebErrorNone;
+}
+
+void DownloadHandlerAssetBundle::Fail(const std::string& reason)
+{
+    LogBundleError("Error while downloading Asset Bundle: " + reason);
+    m_State.store(kStateFailed, std::memory_order_release);
+}
+
+std::uint32_t DownloadHandlerAssetBundle::ReceiveData(const void* data, std::uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream == nullptr || streams == nullptr || GetState() == kStateFailed)
+        return 0;
+    if (GetState() != kStateStreaming)
+        return length;
+    streams->feed(m_Stream, data, length, false);
+    if (streams->hasError(m_Stream))
+    {
+        Fail(streams->errorText(m_Stream));
+        return 0;
+    }
+    AddReceived(length);
+    return length;
+}
+
+void DownloadHandlerAssetBundle::CompleteContent()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream == nullptr || streams == nullptr || GetState() != kStateStreaming)
+        return;
+    if (GetReceivedBytes() == 0)
+    {
+        m_State.store(kStateFailed, std::memory_order_release);
+        LogBundleError("Asset Bundle download is complete, but no data have been received");
+        return;
+    }
+    streams->feed(m_Stream, nullptr, 0, true);
+    if (streams->hasError(m_Stream))
+        Fail(streams->errorText(m_Stream));
+    else
+        m_State.store(kStateFinished, std::memory_order_release);
+}
+
+std::int32_t DownloadHandlerAssetBundle::GetCompletionError()
+{
+    return GetState() == kStateFailed && GetReceivedBytes() == 0 ? kWebErrorNoData : kWebErrorNone;
+}
+
+bool DownloadHandlerAssetBundle::IsDone() const
+{
+    if (GetState() == kStateFinished)
+        return true;
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    return m_Stream != nullptr && streams != nullptr && streams->isDone(m_Stream);
+}
+
+float DownloadHandlerAssetBundle::GetProgress() const
+{
+    return IsDone() ? 1.0f : 0.0f;
+}
+
+std::uint64_t DownloadHandlerAssetBundle::GetSize() const
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    return m_Stream != nullptr && streams != nullptr ? streams->archiveSize(m_Stream) : 0;
+}
+
+void DownloadHandlerAssetBundle::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (m_Stream != nullptr && streams != nullptr)
+        streams->release(m_Stream);
+    m_Stream = nullptr;
+}

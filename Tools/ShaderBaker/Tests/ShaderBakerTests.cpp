@@ -1,0 +1,332 @@
+// The shader baker: sub-program records read back as written, the demo
+// shader sources baked and built into Shader objects, and, over the real
+// driver, a baked shader found by name drawing its colour (and a broken one
+// drawing the error shader's magenta).
+
+#include "Tools/ShaderBaker/ShaderBaker.h"
+
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Serialization/ShaderKeywordMap.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
+#include "Runtime/Shaders/Tests/ShadersOnMesaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+std::string ReadSource(const char* file)
+{
+    std::ifstream in(std::string(ORVAN_SHADER_SOURCES) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Shader* s_ErrorShader = nullptr;
+Shader* FindErrorShader(const char* name)
+{
+    return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShader : nullptr;
+}
+
+// The engine's classes with the shader asset, the script mapper in its slot
+// and built-in shaders from the test.
+class ShaderObjects
+{
+public:
+    ShaderObjects()
+    {
+        StartObjectModel(nullptr, CoreClasses::Engine, ShaderClasses::Engine);
+        InstallShaderAssetHooks();
+        mapper = ProduceObject<ScriptMapper>();
+        SetGlobalManager(ManagerContext::kScriptMapper, mapper);
+        SetBuiltinShaderFinder(&FindErrorShader);
+    }
+    ~ShaderObjects()
+    {
+        SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
+        StopObjectModel();
+        Shader::UnloadDefaultShader();
+        SetBuiltinShaderFinder(nullptr);
+        s_ErrorShader = nullptr;
+    }
+
+    Shader* Bake(const char* file, std::string* error = nullptr)
+    {
+        BakedShader baked;
+        std::string reason;
+        if (!BakeShaderSource(ReadSource(file), baked, &reason))
+        {
+            if (error != nullptr)
+                *error = reason;
+            return nullptr;
+        }
+        auto* shader = ProduceObject<Shader>();
+        StoreBakedShader(baked, *shader);
+        shader->FinishLoad(AwakeFromLoadMode::Default);
+        mapper->AddShader(shader, shader->GetParsedName());
+        return shader;
+    }
+
+    ScriptMapper* mapper;
+};
+
+class ShaderBakerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RunInitCallbacks();
+        m_SavedCaps = GetGraphicsCaps();
+    }
+    void TearDown() override { GetGraphicsCaps() = m_SavedCaps; }
+
+    GraphicsCaps m_SavedCaps;
+};
+} // namespace
+
+TEST_F(ShaderBakerTest, RecordsReadBackAsTheyWereWritten)
+{
+    GpuProgramData record;
+    record.m_ProgramType = kGpuProgramTypeGLES3;
+    const std::string code = "void main() {}";
+    record.m_Code.assign(reinterpret_cast<const std::uint8_t*>(code.data()),
+                         reinterpret_cast<const std::uint8_t*>(code.data()) + code.size());
+    SetKeywordsFromString("BAKE_A BAKE_B", record.m_KeywordSet);
+    ASSERT_TRUE(record.m_Channels.Bind(0, 0));
+    ASSERT_TRUE(record.m_Channels.Bind(3, 4));
+    record.AddVectorParam("_Loose", 0, 0, 0, 4);
+    record.AddMatrixParam("_LooseMatrix", 16, 2, 0, 4);
+    record.AddConstantBuffer("Globals", 96);
+    record.AddVectorParam("_Tint", 64, 0, 3, 3);
+    record.AddMatrixParam("_M", 0, 0, 0, 4);
+    record.AddTextureParam("_MainTex", 0, 3, 2);
+    record.AddTextureParam("_Lone", 1, -1, 3);
+    record.AddConstantBufferBinding("Globals", 2);
+    record.AddBufferParam("_Data", 5);
+
+    const std::vector<std::uint8_t> bytes = WriteSubProgramRecord(record);
+    EXPECT_EQ(kGpuProgramTypeGLES3, PeekGpuProgramType(bytes.data(), bytes.data() + bytes.size()));
+    std::unique_ptr<GpuProgramData> read = ReadGpuProgramData(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(record.m_KeywordSet, read->m_KeywordSet);
+    EXPECT_EQ(code, std::string(read->m_Code.begin(), read->m_Code.end()));
+    EXPECT_EQ(record.m_Channels.m_TargetMask, read->m_Channels.m_TargetMask);
+    EXPECT_EQ(record.m_Channels.m_SourceMask, read->m_Channels.m_SourceMask);
+    EXPECT_EQ(3, read->m_Channels.m_SourceMap[4]);
+    ASSERT_EQ(1u, read->m_VectorParams.size());
+    ASSERT_EQ(1u, read->m_MatrixParams.size());
+    EXPECT_EQ(2, read->m_MatrixParams[0].m_ArraySize);
+    EXPECT_EQ(16, read->m_MatrixParams[0].m_Index);
+    ASSERT_EQ(1u, read->m_ConstantBuffers.size());
+    const GpuConstantBuffer& buffer = read->m_ConstantBuffers[0];
+    EXPECT_EQ("Globals", std::string(buffer.m_Name.c_str()));
+    EXPECT_EQ(96, buffer.m_Size);
+    ASSERT_EQ(1u, buffer.m_VectorParams.size());
+    EXPECT_EQ(64, buffer.m_VectorParams[0].m_Index);
+    EXPECT_EQ(3, buffer.m_VectorParams[0].m_ValueType);
+    EXPECT_EQ(3, buffer.m_VectorParams[0].m_ColumnCount);
+    ASSERT_EQ(2u, read->m_TextureParams.size());
+    EXPECT_EQ(3, read->m_TextureParams[0].m_SamplerIndex);
+    EXPECT_EQ(2, read->m_TextureParams[0].m_Dimension);
+    EXPECT_EQ(-1, read->m_TextureParams[1].m_SamplerIndex);
+    EXPECT_EQ(3, read->m_TextureParams[1].m_Dimension);
+    ASSERT_EQ(1u, read->m_ConstantBufferBindings.size());
+    EXPECT_EQ(2, read->m_ConstantBufferBindings[0].m_Index);
+    ASSERT_EQ(1u, read->m_BufferParams.size());
+    EXPECT_EQ(5, read->m_BufferParams[0].m_Index);
+}
+
+TEST_F(ShaderBakerTest, SourcesWithoutAKnownPlatformOrAClosedBlockAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"unknown platform", "Shader \"A\" { SubShader { Pass { Program \"vp\" { SubProgram \"d3d11 \" { \"x\" } } } } }",
+         "sub-program \"d3d11 \" of \"A\" names no known platform"},
+        {"not closed", "Shader \"B\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles3 \" { \"x\" ",
+         "sub-program \"gles3 \" of \"B\" is not closed"},
+        {"no platform name", "Shader \"C\" { SubShader { Pass { Program \"vp\" { SubProgram { \"x\" } } } } }",
+         "a sub-program of \"C\" has no platform name"},
+        {"bad body", "Shader \"D\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles3 \" { Bind } } } } }",
+         "a sub-program does not parse: Parse error: syntax error"},
+    };
+    for (const Case& c : cases)
+    {
+        BakedShader baked;
+        std::string error;
+        EXPECT_FALSE(BakeShaderSource(c.source, baked, &error)) << c.name;
+        EXPECT_EQ(c.error, error) << c.name;
+    }
+}
+
+TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
+{
+    ProgramRecordingDevice device;
+    SetGfxDevice(&device);
+    GetGraphicsCaps().gles.level = 2;
+    GetGraphicsCaps().gles.shaderPlatformTags[0] = "gles3 ";
+    GetGraphicsCaps().gles.shaderPlatformTagCount = 1;
+    {
+        ShaderObjects objects;
+        const struct
+        {
+            const char* file;
+            const char* name;
+            int passes;
+        } shaders[] = {
+            {"Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 1},
+            {"Internal-Clear.shader", "Hidden/Internal-Clear", 8},
+            {"Unlit-Color.shader", "Unlit/Color", 1},
+            {"Unlit-Texture.shader", "Unlit/Texture", 1},
+            {"Sprites-Default.shader", "Sprites/Default", 1},
+            {"UI-Default.shader", "UI/Default", 1},
+        };
+        for (const auto& s : shaders)
+        {
+            BakedShader baked;
+            std::string error;
+            ASSERT_TRUE(BakeShaderSource(ReadSource(s.file), baked, &error)) << s.file << ": " << error;
+            EXPECT_EQ(s.name, baked.name);
+            // Every program went into the blob, a GLES and a Metal one per stage.
+            EXPECT_EQ(std::string::npos, baked.source.find("#version")) << s.file;
+            EXPECT_EQ(std::uint32_t(4 * s.passes), std::uint32_t(baked.blob[0])) << s.file;
+
+            Shader* shader = nullptr;
+            {
+                ConsoleCollector console;
+                shader = objects.Bake(s.file);
+                EXPECT_EQ("", console.text) << s.file;
+            }
+            ASSERT_NE(nullptr, shader);
+            if (s_ErrorShader == nullptr)
+            {
+                s_ErrorShader = shader;
+                ASSERT_EQ(shader, GetErrorShaderAsset());
+            }
+            else
+                EXPECT_TRUE(shader->IsSupported()) << s.file;
+            Quillmark::RuntimeShader* runtime = shader->GetRuntimeShader();
+            ASSERT_NE(nullptr, runtime);
+            ASSERT_EQ(s.passes, runtime->GetSubShader(0).GetPassCount()) << s.file;
+            const Quillmark::Program* vertex = runtime->GetSubShader(0).GetPass(0)->GetState().GetProgram(1);
+            ASSERT_NE(nullptr, vertex);
+            ASSERT_EQ(1, vertex->GetVariantCount()) << s.file;
+            EXPECT_EQ(kGpuProgramTypeGLES3, vertex->GetVariant(0)->GetProgramType());
+        }
+        EXPECT_EQ("Unlit/Color", std::string(objects.mapper->FindShader("Unlit/Color")->GetParsedName()));
+    }
+    SetGfxDevice(nullptr);
+}
+
+namespace
+{
+class ShaderOnMesa : public ShadersOnMesa
+{
+protected:
+    // Clears, applies the shader's first pass with the material and draws a
+    // quad over the whole target; the read-back pixels.
+    std::vector<std::uint8_t> DrawQuad(Shader& shader, const ShaderPropertySheet* material)
+    {
+        const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
+        device->SetRenderTargets(
+            MakeRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
+        device->SetViewport(RectInt{0, 0, width, height});
+        const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        device->Clear(kGfxClearAll, clear, 1.0f, 0);
+        // The quad is given in clip space.
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        ShaderPassContext context(kMemShader);
+        Quillmark::Pass& pass = *shader.GetRuntimeShader()->GetActiveSubShader().GetPass(0);
+        pass.GetState().CreateDeviceStates(0, material, &context.properties);
+        const ChannelAssignments* channels =
+            ApplyPassPrograms(pass, 0, material, context, &shader, nullptr, nullptr);
+        EXPECT_NE(nullptr, channels);
+        const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+        // Both windings: whichever face the pass culls, the quad is covered.
+        const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1};
+        GfxBuffer* vertices = device->CreateVertexBuffer();
+        GfxBuffer* indexBuffer = device->CreateIndexBuffer();
+        device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
+        device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout;
+        layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        GfxVertexStream stream{vertices, 12};
+        DrawBuffersRange range;
+        range.indexCount = 12;
+        range.vertexCount = 4;
+        if (channels != nullptr)
+            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+        device->FinishRendering();
+        device->DeleteBuffer(vertices);
+        device->DeleteBuffer(indexBuffer);
+        return ReadShellBackBuffer().rgba;
+    }
+
+    static int WrongPixels(const std::vector<std::uint8_t>& pixels, const int expected[4])
+    {
+        int wrong = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (std::abs(int(pixels[i]) - expected[i % 4]) > 1)
+                ++wrong;
+        return wrong;
+    }
+
+};
+} // namespace
+
+TEST_F(ShaderOnMesa, ABakedShaderFoundByNameDrawsItsColour)
+{
+    ShaderObjects objects;
+    s_ErrorShader = objects.Bake("Internal-ErrorShader.shader");
+    ASSERT_NE(nullptr, GetErrorShaderAsset());
+    ASSERT_NE(nullptr, objects.Bake("Unlit-Color.shader"));
+    Shader* shader = objects.mapper->FindShader("Unlit/Color");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_TRUE(shader->IsSupported());
+
+    ShaderPropertySheet material(kMemShader);
+    const Vector4f color(1.0f, 0.5f, 0.25f, 1.0f);
+    material.SetVector(ShaderPropertyID::Lookup("_Color"), color, 0);
+    const std::vector<std::uint8_t> pixels = DrawQuad(*shader, &material);
+    ASSERT_FALSE(pixels.empty());
+    const int expected[4] = {255, 128, 64, 255};
+    EXPECT_EQ(0, WrongPixels(pixels, expected))
+        << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+
+    // A source that does not parse draws the error shader's magenta.
+    auto* broken = ProduceObject<Shader>();
+    {
+        ConsoleCollector console;
+        EXPECT_FALSE(broken->SetScriptAndRebuild("Shader \"Broken\" { SubShader { Pass { "));
+        EXPECT_EQ("WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", console.text);
+    }
+    const std::vector<std::uint8_t> magenta = DrawQuad(*broken, nullptr);
+    const int expectedMagenta[4] = {255, 0, 255, 255};
+    EXPECT_EQ(0, WrongPixels(magenta, expectedMagenta))
+        << "first pixel " << int(magenta[0]) << " " << int(magenta[1]) << " " << int(magenta[2]);
+}

@@ -1,0 +1,90 @@
+// A 256 MiB download with a Content-Length over loopback HTTP into the
+// legacy download object, beside `curl -s -o /dev/null` fetching the same
+// URL from the same server in the same run.
+
+#include "Classes/Orvan/WWWConnection.h"
+#include "RatioReporter.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Web/iPhoneWWW.h"
+#include "Tests/Support/LoopbackHttpServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr std::uint64_t kBodyBytes = 256ull << 20;
+std::unique_ptr<LoopbackHttpServer> s_Server;
+
+void BM_LegacyDownload(benchmark::State& state)
+{
+    const std::string url = s_Server->Url("/body");
+    for (auto _ : state)
+    {
+        WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders{}, false, false, 0, 0, 0);
+        // Waits on the connection's end rather than polling, so the waiting
+        // takes no processor from the transfer.
+        download->BlockUntilDone();
+        while (!download->IsDone())
+            std::this_thread::yield();
+        if (std::uint64_t(download->GetSize()) != kBodyBytes || download->GetError() != nullptr)
+            state.SkipWithError("short download");
+        download->Release();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBodyBytes));
+}
+
+void BM_Curl(benchmark::State& state)
+{
+    std::string url = s_Server->Url("/body");
+    char curl[] = "curl";
+    char silent[] = "-s";
+    char output[] = "-o";
+    char devNull[] = "/dev/null";
+    char* argv[] = {curl, silent, output, devNull, url.data(), nullptr};
+    for (auto _ : state)
+    {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBodyBytes));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartMainThreadMemory();
+    s_Server = std::make_unique<LoopbackHttpServer>();
+    s_Server->Route("/body", [](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.generatedLength = kBodyBytes;
+        return response;
+    });
+    InstallWWWConnections();
+
+    benchmark::RegisterBenchmark("Web/LegacyDownload256MB", BM_LegacyDownload)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Web/Curl256MB", BM_Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("Web/LegacyDownload256MB/real_time", "Web/Curl256MB/real_time", "aim: within 1.3x");
+    benchmark::Shutdown();
+
+    WaitForWWWConnectionQueues();
+    s_Server.reset();
+    return 0;
+}
