@@ -4,6 +4,8 @@
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/Input.h"
+#include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -125,7 +127,7 @@ namespace
                 .Property("tag", "get_tag", "set_tag");
             component = builder.Register();
         }
-        Plain<Transform>(image, "Transform", component);
+        Transform::RegisterClasses(image, component);
         ScriptingClassPtr behaviour;
         {
             Scripting::ClassBuilder<Behaviour> builder(image, kNamespace, "Behaviour", component);
@@ -413,4 +415,6 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterLog(image);
     RegisterSystemClasses(image);
     RegisterAttributes(image);
+    RegisterInputClasses(image);
+    RegisterPreferenceClasses(image);
 }

@@ -301,11 +301,6 @@ namespace OrvanEngine
         void GetComponentFastPath(Scripting::Ref<System::Type> type, std::intptr_t afterResult);
     };
 
-    class Transform : public Component
-    {
-        ORVAN_SCRIPTING_CLASS(Transform)
-    };
-
     class Behaviour : public Component
     {
         ORVAN_SCRIPTING_CLASS(Behaviour)
@@ -467,3 +462,6 @@ namespace OrvanEngine
         ORVAN_SCRIPTING_CLASS(StateMachineBehaviour)
     };
 }
+
+// Transform derives from Component and is reached through it.
+#include "Scripts/EngineApi/Core/Transform.h"
