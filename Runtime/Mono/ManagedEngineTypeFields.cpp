@@ -160,7 +160,11 @@ void ReadRecordValue(const void* payload, ManagedFieldRunContext& context)
 {
     const auto& info = GetManagedFieldPayload<ManagedFieldInfo>(payload);
     Record record = DefaultRecord<Record>();
-    SerializeTraits<Record>::Transfer(record, TransferOf<Transfer>(context));
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer> &&
+                  (std::is_same_v<Record, RectOffset> || std::is_same_v<Record, GUIStyle>))
+        record.TransferStreamedSwapRead(TransferOf<Transfer>(context));
+    else
+        SerializeTraits<Record>::Transfer(record, TransferOf<Transfer>(context));
     StoreRecord(info, context, record);
 }
 
@@ -208,7 +212,10 @@ void SafeReadRecordValue(const void* payload, ManagedFieldRunContext& context)
         if (transfer.BeginTransfer(info.fieldName, SerializeTraits<Record>::GetTypeString(), nullptr, true) ==
             kFieldNotStored)
             return;
-        SerializeTraits<Record>::Transfer(record, transfer);
+        if constexpr (std::is_same_v<Record, GUIStyle>)
+            record.TransferSafeRead(transfer);
+        else
+            SerializeTraits<Record>::Transfer(record, transfer);
         transfer.EndTransfer();
     }
     StoreRecord(info, context, record);
