@@ -13,6 +13,10 @@
 // combining and removing make new delegates, so a list being invoked never
 // changes under the invocation.
 //
+// A delegate made by reflection over a registered method record (entry 0,
+// method set) calls the method through the record's invoker; a managed
+// exception from it reaches the caller like any other.
+//
 //     Ref<Handler> a = Scripting::NewDelegate<Handler, &Listener::OnEvent>(listener);
 //     Ref<Handler> b = Scripting::NewClosureDelegate<Handler>([counter](int v) { ... });
 //     Ref<Handler> both = Scripting::Combine(a, b);
@@ -24,6 +28,7 @@
 
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace System
 {
@@ -63,6 +68,10 @@ System::MulticastDelegate* RemoveScriptingDelegate(System::MulticastDelegate* so
 // allocate.
 System::MulticastDelegate* NewScriptingDelegate(ScriptingClassPtr klass, System::Object* target, void* function,
                                                 ScriptingMethodPtr method);
+// Calls a delegate's method record with the arguments as the invocation
+// layer passes them; a managed exception is raised again in the caller. The
+// result is boxed for value types, null for void.
+ScriptingObjectPtr CallScriptingDelegateRecord(System::Delegate* single, void** arguments);
 // The registered method whose invoker is invoker; null when none.
 ScriptingMethodPtr ScriptingDelegateMethodOfInvoker(const void* invoker);
 // Registers a compiler-made closure class for a lambda type.
@@ -98,7 +107,35 @@ namespace Scripting
     private:
         static R CallOne(System::Delegate* single, A... arguments)
         {
+            if (single->m_Function.m_Value == 0)
+                return CallRecord(single, arguments...);
             return reinterpret_cast<Entry>(single->m_Function.m_Value)(single->m_Target.Get(), arguments...);
+        }
+
+        template <class P>
+        static void* Slot(P& argument)
+        {
+            if constexpr (requires { argument.Get(); })
+                return static_cast<System::Object*>(argument.Get());
+            else
+                return &argument;
+        }
+
+        static R CallRecord(System::Delegate* single, A... arguments)
+        {
+            void* slots[sizeof...(A) + 1] = {Slot(arguments)...};
+            ScriptingObjectPtr result = CallScriptingDelegateRecord(single, slots);
+            if constexpr (std::is_void_v<R>)
+                return;
+            else if constexpr (requires(R r) { r.Get(); })
+                return R(static_cast<decltype(std::declval<R>().Get())>(result));
+            else
+            {
+                // A boxed value result.
+                R value{};
+                UnboxScriptingValueInto(ClassOf<R>::Get(), result, &value);
+                return value;
+            }
         }
     };
 

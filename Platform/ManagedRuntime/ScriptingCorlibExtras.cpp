@@ -258,6 +258,18 @@ System::MulticastDelegate* NewScriptingDelegate(ScriptingClassPtr klass, System:
     return delegate;
 }
 
+ScriptingObjectPtr CallScriptingDelegateRecord(System::Delegate* single, void** arguments)
+{
+    auto method = reinterpret_cast<ScriptingMethodPtr>(single->m_Method.m_Value);
+    if (method == nullptr)
+        ThrowScriptingNullReference();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingMethod(method, single->m_Target.Get(), arguments, &exception);
+    if (exception != nullptr)
+        ThrowScriptingException(exception);
+    return result;
+}
+
 ScriptingMethodPtr ScriptingDelegateMethodOfInvoker(const void* invoker)
 {
     return ScriptingMethodFromPointer(invoker);

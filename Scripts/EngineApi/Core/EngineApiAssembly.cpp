@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
+#include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
@@ -10,4 +11,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiMathClasses(image);
     RegisterEngineCoreClasses(image);
     RegisterEngineServiceClasses(image);
+    OrvanEngine::Events::RegisterEventClasses(image);
 }
