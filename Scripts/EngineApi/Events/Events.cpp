@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 
 #include <string>
@@ -547,8 +548,34 @@ namespace
     }
 }
 
+// Data stored before the fields took their present names is read into the
+// same fields: the stored-data reader looks renames up by the class it
+// expects there.
+void RegisterStoredFieldRenames()
+{
+    static const char* const kRenames[][3] = {
+        {"ArgumentCache", "objectArgument", "m_ObjectArgument"},
+        {"ArgumentCache", "objectArgumentAssemblyTypeName", "m_ObjectArgumentAssemblyTypeName"},
+        {"ArgumentCache", "intArgument", "m_IntArgument"},
+        {"ArgumentCache", "floatArgument", "m_FloatArgument"},
+        {"ArgumentCache", "stringArgument", "m_StringArgument"},
+        {"PersistentCall", "instance", "m_Target"},
+        {"PersistentCall", "methodName", "m_MethodName"},
+        {"PersistentCall", "mode", "m_Mode"},
+        {"PersistentCall", "arguments", "m_Arguments"},
+        {"PersistentCall", "m_Enabled", "m_CallState"},
+        {"PersistentCall", "enabled", "m_CallState"},
+        {"PersistentCallGroup", "m_Listeners", "m_Calls"},
+    };
+    for (const auto& rename : kRenames)
+        RegisterFieldRename(rename[0], rename[1], rename[2]);
+    for (const char* event : {"OrvanEventBase", "OrvanEvent", "OrvanEvent`1", "OrvanEvent`2", "OrvanEvent`3", "OrvanEvent`4"})
+        RegisterFieldRename(event, "m_PersistentListeners", "m_PersistentCalls");
+}
+
 void RegisterEventClasses(ScriptingImagePtr image)
 {
+    RegisterStoredFieldRenames();
     const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
     const ScriptingClassPtr receiver = OrvanEngine::ISerializationCallbackReceiver::s_ScriptingClass;
     constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;

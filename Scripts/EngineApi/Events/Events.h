@@ -503,7 +503,9 @@ namespace OrvanEngine::Events
     // The assembly-qualified name of a class.
     std::string AssemblyQualifiedName(ScriptingClassPtr klass);
 
+    // Also registers the older stored names of the events' fields.
     void RegisterEventClasses(ScriptingImagePtr image);
+    void RegisterStoredFieldRenames();
 }
 
 namespace Scripting

@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Events/Events.h"
 
 #include <gtest/gtest.h>
@@ -379,5 +380,16 @@ TEST(EventTypeNames, QuietLookupAndFallback)
         Scripting::NewString("EventScripts.Recorder, EventScripts, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     cache->OnAfterDeserialize();
     EXPECT_EQ(Scripting::ToUTF8(cache->m_ObjectArgumentAssemblyTypeName), "EventScripts.Recorder, EventScripts");
+}
+TEST(EventStoredNames, OlderFieldNamesReadIntoTheSameFields)
+{
+    OrvanEngine::Events::RegisterStoredFieldRenames();
+    const FieldRenameSet* state = FindFieldRenames("PersistentCall", "m_CallState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->count("m_Enabled") + state->count("enabled"), 2u);
+    ASSERT_NE(FindFieldRenames("PersistentCall", "m_Target"), nullptr);
+    EXPECT_EQ(FindFieldRenames("PersistentCall", "m_Target")->count("instance"), 1u);
+    ASSERT_NE(FindFieldRenames("OrvanEvent`1", "m_PersistentCalls"), nullptr);
+    EXPECT_EQ(FindFieldRenames("ArgumentCache", "m_BoolArgument"), nullptr);
 }
 } // namespace
