@@ -98,6 +98,9 @@ namespace System
 
         Scripting::Ref<String> m_Message;
         Scripting::Ref<Exception> m_InnerException;
+        // The error code a COM-style caller sees; 0 until a constructor sets
+        // one.
+        std::int32_t m_HResult;
     };
 
     class SystemException : public Exception

@@ -15,6 +15,7 @@
 // record. The records are uncollectable collector memory, so the lists are
 // roots and their objects are never handed out twice.
 
+#include "Platform/ManagedRuntime/ManagedAppDomain.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -97,6 +98,10 @@ namespace
         catch (const ThrownScriptingException& thrown)
         {
             ScriptingExceptionPtr exception = thrown.GetException();
+            // Nothing on this thread can catch it: the domain's event hears
+            // of it, and the log still says which class failed.
+            if (exception != nullptr)
+                RaiseScriptingUnhandledException(exception, false);
             std::string text = "a managed exception";
             if (exception != nullptr)
             {

@@ -54,6 +54,7 @@ namespace
         builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
         builder.Field("_message", &System::Exception::m_Message, kFieldAttributePrivate);
         builder.Field("_innerException", &System::Exception::m_InnerException, kFieldAttributePrivate);
+        builder.Field("_HResult", &System::Exception::m_HResult, kFieldAttributePrivate);
         builder.Method<&System::Exception::GetMessage>("get_Message", kMethodAttributePublic | kMethodAttributeVirtual);
         builder.Property("Message", "get_Message");
         s_Corlib.m_Exception = builder.Register();

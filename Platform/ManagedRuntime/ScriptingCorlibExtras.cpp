@@ -2,6 +2,7 @@
 // System.Type, attributes, delegates, enumerators and the generic list, and
 // the runtime side of delegates and coroutine enumerators.
 
+#include "Platform/ManagedRuntime/ManagedAppDomain.h"
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
@@ -13,6 +14,7 @@
 #include <gc/gc.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,33 @@ void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
         builder.Register();
     }
     {
+        const ScriptingClassPtr eventArgs = Scripting::RegisterClass<System::EventArgs>(image, "System", "EventArgs", object);
+        Scripting::ClassBuilder<System::UnhandledExceptionEventArgs> builder(image, "System", "UnhandledExceptionEventArgs",
+                                                                            eventArgs);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable);
+        builder.Field("exception", &System::UnhandledExceptionEventArgs::m_Exception, kFieldAttributePrivate);
+        builder.Field("m_isTerminating", &System::UnhandledExceptionEventArgs::m_IsTerminating, kFieldAttributePrivate);
+        builder.Method<&System::UnhandledExceptionEventArgs::get_ExceptionObject>("get_ExceptionObject");
+        builder.Method<&System::UnhandledExceptionEventArgs::get_IsTerminating>("get_IsTerminating");
+        builder.Property("ExceptionObject", "get_ExceptionObject").Property("IsTerminating", "get_IsTerminating");
+        builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<System::UnhandledExceptionEventHandler> builder(
+            image, "System", "UnhandledExceptionEventHandler", ScriptingClassFromName(image, "System", "MulticastDelegate"));
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable);
+        builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<System::AppDomain> builder(image, "System", "AppDomain", object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+        builder.Method<&System::AppDomain::add_UnhandledException>("add_UnhandledException",
+                                                                   kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Method<&System::AppDomain::remove_UnhandledException>("remove_UnhandledException",
+                                                                      kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Register();
+    }
+    {
         using Scripting::CoroutineEnumerator;
         Scripting::ClassBuilder<CoroutineEnumerator> builder(image, "System.Runtime.CompilerServices",
                                                              "IteratorEnumerator", object);
@@ -268,6 +297,65 @@ ScriptingObjectPtr CallScriptingDelegateRecord(System::Delegate* single, void** 
     if (exception != nullptr)
         ThrowScriptingException(exception);
     return result;
+}
+
+// ---- The domain's unhandled-exception event ----
+
+namespace
+{
+    // Read on the finalizer thread, changed on the main thread. A static of
+    // the program: the collector scans it as a root.
+    std::mutex s_UnhandledMutex;
+    Scripting::Ref<System::UnhandledExceptionEventHandler> s_UnhandledHandlers;
+}
+
+void System::AppDomain::add_UnhandledException(Scripting::Ref<UnhandledExceptionEventHandler> handler)
+{
+    std::lock_guard<std::mutex> lock(s_UnhandledMutex);
+    s_UnhandledHandlers = Scripting::Combine(s_UnhandledHandlers, handler);
+}
+
+void System::AppDomain::remove_UnhandledException(Scripting::Ref<UnhandledExceptionEventHandler> handler)
+{
+    std::lock_guard<std::mutex> lock(s_UnhandledMutex);
+    s_UnhandledHandlers = Scripting::Remove(s_UnhandledHandlers, handler);
+}
+
+bool RaiseScriptingUnhandledException(ScriptingExceptionPtr exception, bool terminating)
+{
+    Scripting::Ref<System::UnhandledExceptionEventHandler> handlers;
+    {
+        std::lock_guard<std::mutex> lock(s_UnhandledMutex);
+        handlers = s_UnhandledHandlers;
+    }
+    if (handlers.IsNull() || System::UnhandledExceptionEventArgs::s_ScriptingClass == nullptr)
+        return false;
+    auto* arguments = static_cast<System::UnhandledExceptionEventArgs*>(
+        NewScriptingObject(System::UnhandledExceptionEventArgs::s_ScriptingClass));
+    if (arguments == nullptr)
+        return false;
+    arguments->m_Exception = exception;
+    arguments->m_IsTerminating = terminating;
+    // Each handler on its own: one that throws leaves the rest to run.
+    std::vector<System::Delegate*> singles;
+    Flatten(handlers.Get(), singles);
+    for (System::Delegate* single : singles)
+    {
+        try
+        {
+            static_cast<System::UnhandledExceptionEventHandler*>(single)->Invoke(nullptr, arguments);
+        }
+        catch (const ThrownScriptingException&)
+        {
+        }
+    }
+    return true;
+}
+
+void ClearScriptingUnhandledExceptionHandlers()
+{
+    std::lock_guard<std::mutex> lock(s_UnhandledMutex);
+    s_UnhandledHandlers = nullptr;
 }
 
 ScriptingMethodPtr ScriptingDelegateMethodOfInvoker(const void* invoker)

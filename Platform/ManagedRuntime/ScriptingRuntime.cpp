@@ -1,5 +1,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
+#include "Platform/ManagedRuntime/ManagedAppDomain.h"
+
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -88,6 +90,7 @@ void CleanupScriptingRuntime()
         return;
     SetStackTraceProvider(nullptr);
     StopScriptingFinalizerThread();
+    ClearScriptingUnhandledExceptionHandlers();
     DetachScriptingThread(GetCurrentScriptingThread());
     s_Initialized.store(false);
 }

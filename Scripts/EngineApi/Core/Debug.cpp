@@ -285,4 +285,28 @@ namespace OrvanEngine
     {
         Log(Ref<System::Object>(NewScriptingString(message)), context);
     }
+
+    Ref<OrvanException> OrvanException::New(Ref<System::String> message, Ref<System::Exception> inner)
+    {
+        Ref<OrvanException> exception(static_cast<OrvanException*>(NewScriptingObject(s_ScriptingClass)));
+        exception->Construct(message, inner);
+        return exception;
+    }
+
+    void OrvanException::Construct()
+    {
+        Construct(Ref<System::String>(NewScriptingString("An engine exception occurred.")));
+    }
+
+    void OrvanException::Construct(Ref<System::String> message)
+    {
+        Construct(message, nullptr);
+    }
+
+    void OrvanException::Construct(Ref<System::String> message, Ref<System::Exception> inner)
+    {
+        m_Message = message;
+        m_InnerException = inner;
+        m_HResult = kHResult;
+    }
 }

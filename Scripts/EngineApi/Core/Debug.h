@@ -122,5 +122,14 @@ namespace OrvanEngine
     class OrvanException : public System::Exception
     {
         ORVAN_SCRIPTING_CLASS(OrvanException)
+    public:
+        // E_POINTER, which every constructor but the serialisation one sets.
+        static constexpr std::int32_t kHResult = std::int32_t(0x80004003u);
+
+        static Scripting::Ref<OrvanException> New(Scripting::Ref<System::String> message,
+                                                  Scripting::Ref<System::Exception> inner = nullptr);
+        void Construct();
+        void Construct(Scripting::Ref<System::String> message);
+        void Construct(Scripting::Ref<System::String> message, Scripting::Ref<System::Exception> inner);
     };
 }

@@ -304,7 +304,17 @@ namespace
             builder.Property("logger", "get_logger");
             builder.Register();
         }
-        Plain<OrvanException>(image, "OrvanException", GetScriptingCorlibClasses().m_Exception);
+        {
+            using Message = Ref<System::String>;
+            Scripting::ClassBuilder<OrvanException> builder(image, kNamespace, "OrvanException",
+                                                            GetScriptingCorlibClasses().m_Exception);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+            builder.Method<static_cast<void (OrvanException::*)()>(&OrvanException::Construct)>(".ctor");
+            builder.Method<static_cast<void (OrvanException::*)(Message)>(&OrvanException::Construct)>(".ctor");
+            builder.Method<static_cast<void (OrvanException::*)(Message, Ref<System::Exception>)>(
+                &OrvanException::Construct)>(".ctor");
+            builder.Register();
+        }
         {
             Scripting::ClassBuilder<StackTraceUtility> builder(image, kNamespace, "StackTraceUtility", root);
             builder.StaticField("projectFolder", &StackTraceUtility::projectFolder, kFieldAttributePrivate);
@@ -355,8 +365,11 @@ namespace
         }
         {
             Scripting::ClassBuilder<UnhandledExceptionHandler> builder(image, kNamespace, "UnhandledExceptionHandler", root);
-            builder.Method<&UnhandledExceptionHandler::HandleUnhandledException>(
-                "HandleUnhandledException", kMethodAttributePrivate | kMethodAttributeStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, RegisterUECatcher);
+            builder.Method<static_cast<void (*)(Scripting::Ref<System::Object>,
+                                                Scripting::Ref<System::UnhandledExceptionEventArgs>)>(
+                &UnhandledExceptionHandler::HandleUnhandledException)>("HandleUnhandledException",
+                                                                      kMethodAttributePrivate | kMethodAttributeStatic);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, NativeUnhandledExceptionHandler);
             builder.Register();
         }

@@ -64,6 +64,20 @@ namespace OrvanEngine
         }
     }
 
+    void UnhandledExceptionHandler::RegisterUECatcher()
+    {
+        System::AppDomain::add_UnhandledException(
+            Scripting::NewStaticDelegate<System::UnhandledExceptionEventHandler,
+                                         static_cast<void (*)(Ref<System::Object>, Ref<System::UnhandledExceptionEventArgs>)>(
+                                             &UnhandledExceptionHandler::HandleUnhandledException)>());
+    }
+
+    void UnhandledExceptionHandler::HandleUnhandledException(Ref<System::Object>,
+                                                             Ref<System::UnhandledExceptionEventArgs> arguments)
+    {
+        HandleUnhandledException(arguments.IsNull() ? Ref<System::Object>() : arguments->m_Exception);
+    }
+
     void UnhandledExceptionHandler::HandleUnhandledException(Ref<System::Object> exceptionObject)
     {
         if (exceptionObject != nullptr &&

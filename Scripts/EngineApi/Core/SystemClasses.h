@@ -2,6 +2,7 @@
 // Device information, text assets and the unhandled-exception hook
 // ("OrvanEngine.dll"). The runtime's start-up registers the hook by name.
 
+#include "Platform/ManagedRuntime/ManagedAppDomain.h"
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
@@ -37,8 +38,13 @@ namespace OrvanEngine
     {
         ORVAN_SCRIPTING_CLASS(UnhandledExceptionHandler)
     public:
-        // Logs an exception object as an error, each inner exception after
-        // it, then tells the native side.
+        // Subscribes the handler below to the domain's unhandled-exception
+        // event.
+        static void RegisterUECatcher();
+        // Logs the event's exception object as an error, each inner
+        // exception after it, then tells the native side.
+        static void HandleUnhandledException(Scripting::Ref<System::Object> sender,
+                                             Scripting::Ref<System::UnhandledExceptionEventArgs> arguments);
         static void HandleUnhandledException(Scripting::Ref<System::Object> exceptionObject);
         // The error log of an exception and its inner exceptions.
         static void PrintException(const char* title, Scripting::Ref<System::Exception> exception);

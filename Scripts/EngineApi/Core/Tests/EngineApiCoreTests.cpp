@@ -25,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -491,6 +492,36 @@ TEST(EngineAttributeTest, SpaceIsEightHighUnlessGiven)
     EXPECT_EQ(space->height, 8.0f);
     space->Construct(3.5f);
     EXPECT_EQ(space->height, 3.5f);
+}
+
+TEST_F(LoggerTest, EngineExceptionsCarryTheirErrorCode)
+{
+    const Ref<OrvanEngine::OrvanException> made = OrvanEngine::OrvanException::New(NewScriptingString("made"));
+    EXPECT_EQ(made->m_HResult, std::int32_t(0x80004003u));
+    // Native code raises it by class name through the parameterless
+    // constructor, then sets the message.
+    auto* raised = static_cast<OrvanEngine::OrvanException*>(NewScriptingObject(OrvanEngine::OrvanException::s_ScriptingClass));
+    RunScriptingDefaultConstructor(raised);
+    EXPECT_EQ(raised->m_HResult, std::int32_t(0x80004003u));
+    EXPECT_NE(raised->m_Message.Get(), nullptr);
+}
+
+TEST_F(LoggerTest, TheCatcherLogsExceptionsNoScriptCaughtOnOtherThreads)
+{
+    OrvanEngine::UnhandledExceptionHandler::RegisterUECatcher();
+    const Ref<System::Exception> outer = NewException("lost");
+    outer->m_InnerException = NewException("cause");
+    ScopedLogCapture capture;
+    std::thread worker([exception = outer.Get()] {
+        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
+        EXPECT_TRUE(RaiseScriptingUnhandledException(exception, false));
+        DetachScriptingThread(attached);
+    });
+    worker.join();
+    ClearScriptingUnhandledExceptionHandlers();
+    EXPECT_EQ(capture.GetMessages(), (std::vector<std::string>{"Unhandled Exception: OrvanEngine.OrvanException: lost",
+                                                               "Inner Exception: OrvanEngine.OrvanException: cause"}));
+    EXPECT_FALSE(RaiseScriptingUnhandledException(outer.Get(), false));
 }
 
 TEST_F(LoggerTest, UnhandledExceptionIsLoggedWithEachInnerException)

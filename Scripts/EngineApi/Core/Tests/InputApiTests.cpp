@@ -135,7 +135,7 @@ TEST(TouchRecordTest, EveryFieldKeepsItsPlaceInTheNativeRecord)
     EXPECT_EQ(script.altitudeAngle, 0.75f);
     EXPECT_EQ(script.azimuthAngle, 1.25f);
     ::Touch back{};
-    std::memcpy(&back, &script, sizeof(back));
+    std::memcpy(static_cast<void*>(&back), &script, sizeof(back));
     EXPECT_EQ(std::memcmp(&back, &native, sizeof(back)), 0);
 }
 
