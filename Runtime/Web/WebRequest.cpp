@@ -58,26 +58,26 @@ void OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::Release()
 template <class Tr, class Rc, class Rd, class Rs, class Dh, class Uh, class Hd, class Ao>
 std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::SetUploadHandler(Uh* handler)
 {
-    if (!IsModifiable())
-        return kWebErrorCannotModify;
-    if (handler != nullptr)
-        handler->Retain();
-    if (m_UploadHandler != nullptr)
-        m_UploadHandler->Release();
-    m_UploadHandler = handler;
-    return kWebErrorNone;
+    return ReplaceHandler(m_UploadHandler, handler);
 }
 
 template <class Tr, class Rc, class Rd, class Rs, class Dh, class Uh, class Hd, class Ao>
 std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::SetDownloadHandler(Dh* handler)
 {
+    return ReplaceHandler(m_DownloadHandler, handler);
+}
+
+template <class Tr, class Rc, class Rd, class Rs, class Dh, class Uh, class Hd, class Ao>
+template <class Handler>
+std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::ReplaceHandler(Handler*& slot, Handler* handler)
+{
     if (!IsModifiable())
         return kWebErrorCannotModify;
     if (handler != nullptr)
         handler->Retain();
-    if (m_DownloadHandler != nullptr)
-        m_DownloadHandler->Release();
-    m_DownloadHandler = handler;
+    if (slot != nullptr)
+        slot->Release();
+    slot = handler;
     return kWebErrorNone;
 }
 
@@ -147,16 +147,20 @@ void OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::Execute()
 template <class Tr, class Rc, class Rd, class Rs, class Dh, class Uh, class Hd, class Ao>
 std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::SendRequest()
 {
-    if (m_UploadHandler != nullptr)
     {
-        m_UploadHandler->Rewind();
-        if (!m_Headers.GetHeader("Content-Type"))
+        // Scripts may read the headers while the job runs.
+        std::lock_guard<std::mutex> lock(m_Transport.GetRecordLock());
+        if (m_UploadHandler != nullptr)
         {
-            const std::string& type = m_UploadHandler->GetContentType();
-            (void)m_Headers.SetHeader("Content-Type", type.empty() ? "application/octet-stream" : type, false);
+            m_UploadHandler->Rewind();
+            if (!m_Headers.GetHeader("Content-Type"))
+            {
+                const std::string& type = m_UploadHandler->GetContentType();
+                (void)m_Headers.SetHeader("Content-Type", type.empty() ? "application/octet-stream" : type, false);
+            }
         }
+        m_Headers.AddHeader("X-Orvan-Version", kOrvanVersionString, true);
     }
-    m_Headers.AddHeader("X-Orvan-Version", kOrvanVersionString, true);
     m_FirstOrigin = WebRequestUrl::Origin(m_Url);
     if (m_DownloadHandler != nullptr)
     {
@@ -215,13 +219,11 @@ std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::HandleRedirec
         // a local file or another kind of resource.
         if (!location || !WebRequestUrl::IsHttp(*location))
             return kWebErrorInvalidRedirect;
-        if (WebRequestUrl::Origin(*location) != m_FirstOrigin)
-        {
-            for (const char* name : kOriginBoundHeaders)
-                m_Headers.RemoveHeader(name);
-        }
         {
             std::lock_guard<std::mutex> lock(m_Transport.GetRecordLock());
+            if (WebRequestUrl::Origin(*location) != m_FirstOrigin)
+                for (const char* name : kOriginBoundHeaders)
+                    m_Headers.RemoveHeader(name);
             m_Url = *location;
         }
         if (RedirectHelper::RequiresGet(status))

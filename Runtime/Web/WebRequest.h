@@ -28,7 +28,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct ModuleCallbacks;
 
@@ -115,7 +117,12 @@ public:
 
     UploadHandlerT* GetUploadHandler() const { return m_UploadHandler; }
     DownloadHandlerT* GetDownloadHandler() const { return m_DownloadHandler; }
-    const Headers& GetRequestHeaders() const { return m_Headers; }
+    // The job adds and drops headers while it runs.
+    std::optional<std::string> GetRequestHeader(std::string_view name)
+    {
+        std::lock_guard<std::mutex> lock(m_Transport.GetRecordLock());
+        return m_Headers.GetHeader(name);
+    }
     // Read after completion, or under the transport's record lock (the job
     // appends a record per hop).
     Responses& GetResponses() { return m_Responses; }
@@ -135,6 +142,8 @@ private:
     std::int32_t HandleRedirect();
     void Complete();
     void SetErrorCode(std::int32_t code) { m_ErrorCode.store(code, std::memory_order_release); }
+    template <class Handler>
+    std::int32_t ReplaceHandler(Handler*& slot, Handler* handler);
 
     RefCounter m_RefCount;
     Transport m_Transport;

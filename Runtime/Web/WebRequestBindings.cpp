@@ -44,6 +44,12 @@ void RaiseForError(std::int32_t error)
     RaiseInvalidOperationException("%s", message != nullptr ? message : "");
 }
 
+void RaiseOnError(std::int32_t error)
+{
+    if (error != kWebErrorNone)
+        RaiseForError(error);
+}
+
 std::string Utf8(ScriptingStringPtr text)
 {
     return ScriptingStringToUTF8(text);
@@ -283,14 +289,12 @@ void OrvanWebRequest_set_redirectLimit(ScriptingObjectPtr self, std::int32_t lim
         Modifiable(self, "OrvanWebRequest has already been sent and its redirect limit cannot be altered");
     if (limit > 128)
         RaiseArgumentException("%s", "Cannot set a redirect limit higher than 128 redirects");
-    if (const std::int32_t error = request.SetRedirectLimit(limit); error != kWebErrorNone)
-        RaiseForError(error);
+    RaiseOnError(request.SetRedirectLimit(limit));
 }
 
 ScriptingStringPtr OrvanWebRequest_GetRequestHeader(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    OrvanWebRequest& request = Request(self);
-    const std::optional<std::string> value = request.GetRequestHeaders().GetHeader(Utf8(name));
+    const std::optional<std::string> value = Request(self).GetRequestHeader(Utf8(name));
     return value ? NewString(*value) : nullptr;
 }
 
@@ -299,8 +303,7 @@ void OrvanWebRequest_InternalSetRequestHeader(ScriptingObjectPtr self, Scripting
 {
     OrvanWebRequest& request =
         Modifiable(self, "OrvanWebRequest has already been sent and its request headers cannot be altered");
-    if (const std::int32_t error = request.SetRequestHeader(Utf8(name), Utf8(value)); error != kWebErrorNone)
-        RaiseForError(error);
+    RaiseOnError(request.SetRequestHeader(Utf8(name), Utf8(value)));
 }
 
 // ---- OrvanWebRequest: handlers ----
@@ -314,10 +317,7 @@ void OrvanWebRequest_set_uploadHandler(ScriptingObjectPtr self, ScriptingObjectP
 {
     OrvanWebRequest& request =
         Modifiable(self, "OrvanWebRequest has already been sent; cannot modify the upload handler");
-    if (const std::int32_t error =
-            request.SetUploadHandler(static_cast<UploadHandler*>(GetCachedPtrFromScriptingObject(handler)));
-        error != kWebErrorNone)
-        RaiseForError(error);
+    RaiseOnError(request.SetUploadHandler(static_cast<UploadHandler*>(GetCachedPtrFromScriptingObject(handler))));
 }
 
 ScriptingObjectPtr OrvanWebRequest_get_downloadHandler(ScriptingObjectPtr self)
@@ -329,10 +329,8 @@ void OrvanWebRequest_set_downloadHandler(ScriptingObjectPtr self, ScriptingObjec
 {
     OrvanWebRequest& request =
         Modifiable(self, "OrvanWebRequest has already been sent; cannot modify the download handler");
-    if (const std::int32_t error =
-            request.SetDownloadHandler(static_cast<DownloadHandler*>(GetCachedPtrFromScriptingObject(handler)));
-        error != kWebErrorNone)
-        RaiseForError(error);
+    RaiseOnError(
+        request.SetDownloadHandler(static_cast<DownloadHandler*>(GetCachedPtrFromScriptingObject(handler))));
 }
 
 // ---- OrvanWebRequest: progress and outcome ----

@@ -26,6 +26,16 @@ Server::Handler Answer(Server::Response response)
     return [response](const Server::Request&) { return response; };
 }
 
+// Ten bytes of a hundred, then the rest once the test releases them.
+Server::Response Held()
+{
+    Server::Response held;
+    held.body = std::string(100, 'h');
+    held.holdBody = true;
+    held.holdAfter = 10;
+    return held;
+}
+
 Server::Handler Echo()
 {
     return [](const Server::Request& request) {
@@ -329,11 +339,7 @@ TEST_F(WebRequestTest, RequestLinesThatCouldBeForgedFailUnconnected)
 TEST_F(WebRequestTest, ProgressWithoutHandlersAndAContentAlreadyThere)
 {
     Server server;
-    Server::Response held;
-    held.body = std::string(100, 'h');
-    held.holdBody = true;
-    held.holdAfter = 10;
-    server.Route("/held", Answer(held));
+    server.Route("/held", Answer(Held()));
     Sent sent = Send(Make(server.Url("/held")));
     while (server.RequestCount("/held") == 0)
         std::this_thread::yield();
@@ -380,11 +386,7 @@ TEST_F(WebRequestTest, AbortBeforeSendingAndSendingTwice)
 TEST_F(WebRequestTest, SixteenRequestsRunAtOnce)
 {
     Server server;
-    Server::Response held;
-    held.body = std::string(100, 'h');
-    held.holdBody = true;
-    held.holdAfter = 10;
-    server.Route("/held", Answer(held));
+    server.Route("/held", Answer(Held()));
     std::vector<Sent> sent;
     for (int i = 0; i < 20; ++i)
         sent.push_back(Send(Make(server.Url("/held"))));
@@ -414,11 +416,7 @@ TEST_F(WebRequestTest, SixteenRequestsRunAtOnce)
 TEST_F(WebRequestTest, ADestroyedWrapperAbortsAndTheRequestOutlivesItsJob)
 {
     Server server;
-    Server::Response held;
-    held.body = std::string(100, 'h');
-    held.holdBody = true;
-    held.holdAfter = 10;
-    server.Route("/held", Answer(held));
+    server.Route("/held", Answer(Held()));
     DownloadHandlerBuffer* download = new DownloadHandlerBuffer;
     Sent sent = Send(Make(server.Url("/held"), kWebRequestMethodGet, nullptr, download));
     while (download->GetReceivedBytes() < 10)
@@ -442,11 +440,7 @@ TEST_F(WebRequestTest, ADestroyedWrapperAbortsAndTheRequestOutlivesItsJob)
 TEST_F(WebRequestTest, StoppingTheModuleEndsRequestsInFlight)
 {
     Server server;
-    Server::Response held;
-    held.body = std::string(100, 'h');
-    held.holdBody = true;
-    held.holdAfter = 10;
-    server.Route("/held", Answer(held));
+    server.Route("/held", Answer(Held()));
     std::vector<Sent> sent;
     for (int i = 0; i < 18; ++i)
         sent.push_back(Send(Make(server.Url("/held"))));
