@@ -1,10 +1,13 @@
 // A 256 MiB download with a Content-Length over loopback HTTP into the
-// legacy download object, beside `curl -s -o /dev/null` fetching the same
-// URL from the same server in the same run.
+// legacy download object and through a script web request into a buffer
+// handler, each beside `curl -s -o /dev/null` fetching the same URL from the
+// same server in the same run.
 
 #include "Classes/Orvan/WWWConnection.h"
 #include "RatioReporter.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Web/WebRequest.h"
 #include "Runtime/Web/iPhoneWWW.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +45,34 @@ void BM_LegacyDownload(benchmark::State& state)
         if (std::uint64_t(download->GetSize()) != kBodyBytes || download->GetError() != nullptr)
             state.SkipWithError("short download");
         download->Release();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBodyBytes));
+}
+
+void BM_WebRequest(benchmark::State& state)
+{
+    const std::string url = s_Server->Url("/body");
+    for (auto _ : state)
+    {
+        OrvanWebRequest* request = OrvanWebRequest::Create();
+        DownloadHandlerBuffer* buffer = new DownloadHandlerBuffer;
+        request->SetUrl(url);
+        (void)request->SetDownloadHandler(buffer);
+        std::int32_t error = 0;
+        OrvanWebRequestAsyncOperation* operation = SendWebRequest(*request, error);
+        // The job blocks in its hop; the main thread only looks in now and
+        // then, as a frame loop would.
+        while (operation != nullptr && !operation->IsDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (operation != nullptr && operation->GetRefCount() > 1)
+            if (!ExecuteMainThreadJob())
+                std::this_thread::yield();
+        if (operation == nullptr || buffer->GetSize() != kBodyBytes || request->GetState() != kWebRequestDone)
+            state.SkipWithError("short web request");
+        if (operation != nullptr)
+            operation->Release();
+        request->Release();
+        buffer->Release();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBodyBytes));
 }
@@ -75,14 +107,19 @@ int main(int argc, char** argv)
         return response;
     });
     InstallWWWConnections();
+    CreateJobQueue();
+    WebRequestModule::Initialize();
 
     benchmark::RegisterBenchmark("Web/LegacyDownload256MB", BM_LegacyDownload)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Web/WebRequest256MB", BM_WebRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Web/Curl256MB", BM_Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("Web/LegacyDownload256MB/real_time", "Web/Curl256MB/real_time", "aim: within 1.3x");
+    reporter.PrintRatio("Web/WebRequest256MB/real_time", "Web/Curl256MB/real_time", "aim: within 1.3x");
     benchmark::Shutdown();
+    WebRequestModule::Shutdown();
 
     WaitForWWWConnectionQueues();
     s_Server.reset();

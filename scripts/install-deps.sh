@@ -36,7 +36,8 @@ packages=(
   curl
   # The shader language's scanner and grammar generators.
   flex bison
-  # The data builder reads its JSON descriptions.
+  # The data builder reads its JSON descriptions; the engine writes its JSON
+  # reports with it.
   rapidjson-dev
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include "Runtime/Web/ScriptingWrapperHandle.h"
 #include "Runtime/Web/WebRequestMemory.h"
 
 #include <atomic>
@@ -23,6 +24,11 @@ public:
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
+
+    // The script wrapper that owns the creator's reference.
+    ScriptingWrapperHandle& GetScriptingWrapper() { return m_Wrapper; }
+    void OnAssignScriptingObject(ScriptingObjectPtr wrapper) { m_Wrapper.Assign(wrapper); }
+    void OnReleaseScriptingObject() { m_Wrapper.Free(); }
 
     // Bytes consumed.
     virtual std::uint32_t ReceiveData(const void* data, std::uint32_t length) = 0;
@@ -50,6 +56,7 @@ protected:
     void AddReceived(std::uint64_t count) { m_Received.fetch_add(count, std::memory_order_relaxed); }
 
 private:
+    ScriptingWrapperHandle m_Wrapper;
     std::atomic<bool> m_Done{false};
     std::atomic<std::int32_t> m_RefCount{1};
     std::atomic<std::uint64_t> m_Received{0};

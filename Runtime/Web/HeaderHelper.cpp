@@ -127,6 +127,12 @@ std::optional<std::string> HeaderHelper::GetHeader(std::string_view name) const
     return found->second;
 }
 
+void HeaderHelper::RemoveHeader(std::string_view name)
+{
+    if (auto found = m_Headers.find(name); found != m_Headers.end())
+        m_Headers.erase(found);
+}
+
 std::vector<std::string> HeaderHelper::GetHeaderNames() const
 {
     std::vector<std::string> names;

@@ -37,6 +37,8 @@ public:
     // value appended.
     void AddHeader(std::string_view name, std::string_view value, bool replace);
     std::optional<std::string> GetHeader(std::string_view name) const;
+    // Any letter case.
+    void RemoveHeader(std::string_view name);
     std::vector<std::string> GetHeaderNames() const;
 
     // Lines of "Name: value" ended by line feeds or carriage returns; lines

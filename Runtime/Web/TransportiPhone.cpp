@@ -178,13 +178,23 @@ std::int32_t TransportiPhone::Start(const char* url, std::int64_t notice, std::i
 
     DestroyConnection();
     void* connection = shell->create(this, methodText, headers != nullptr ? &dictionary : nullptr, url);
+    bool abortedMeanwhile;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        // An abort that came while there was no connection left only its
+        // code; it must still keep this one from running.
+        abortedMeanwhile = GetErrorCode() == kWebErrorAborted;
         m_UploadHandler = uploadHandler;
         m_DownloadHandler = downloadHandler;
         m_ResponseRecord = responseRecord;
         m_CompletionNotice = notice == -1 && downloadHandler != nullptr;
-        m_Connection = connection;
+        m_Connection = abortedMeanwhile ? nullptr : connection;
+    }
+    if (abortedMeanwhile)
+    {
+        if (connection != nullptr)
+            shell->destroy(connection);
+        return kWebErrorAborted;
     }
     if (connection == nullptr)
         return Refuse(kWebErrorMalformedUrl);

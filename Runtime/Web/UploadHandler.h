@@ -3,6 +3,7 @@
 // between its creator and every transfer it is attached to; the last release
 // destroys it under the WebRequest label.
 
+#include "Runtime/Web/ScriptingWrapperHandle.h"
 #include "Runtime/Web/WebRequestMemory.h"
 
 #include <atomic>
@@ -18,6 +19,11 @@ public:
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
+
+    // The script wrapper that owns the creator's reference.
+    ScriptingWrapperHandle& GetScriptingWrapper() { return m_Wrapper; }
+    void OnAssignScriptingObject(ScriptingObjectPtr wrapper) { m_Wrapper.Assign(wrapper); }
+    void OnReleaseScriptingObject() { m_Wrapper.Free(); }
 
     const std::string& GetContentType() const { return m_ContentType; }
     void SetContentType(std::string contentType) { m_ContentType = std::move(contentType); }
@@ -39,6 +45,7 @@ protected:
     virtual ~UploadHandler() = default;
 
 private:
+    ScriptingWrapperHandle m_Wrapper;
     std::atomic<std::int32_t> m_RefCount{1};
     std::string m_ContentType;
 };

@@ -9,6 +9,7 @@ enum WebError : std::int32_t
     kWebErrorNone = 0,
     kWebErrorNoTransfer = 1,
     kWebErrorUnknown = 2,
+    kWebErrorBackendInit = 3,
     kWebErrorMalformedUrl = 5,
     kWebErrorCannotResolveProxy = 6,
     kWebErrorCannotResolveHost = 7,
