@@ -85,21 +85,23 @@ RestResponse ParseRestResponse(const std::string& headerText, const char* errorT
         response.headers[name] = std::string(line.substr(separator + 2));
         headerSeen = true;
     }
+    // This platform's download object keeps the status line as a "Status"
+    // header and reports an HTTP error by its reason phrase alone.
+    std::int32_t statusHeaderCode = 0;
+    const auto statusHeader = response.headers.find("STATUS");
+    if (statusHeader != response.headers.end() && statusHeader->second.compare(0, 4, "HTTP") == 0)
+        statusHeaderCode = StatusOfStatusLine(statusHeader->second);
     if (errorText != nullptr)
     {
+        // Only an HTTP error shares its text with the status line; a transport
+        // error after a good status line stays a failure.
         response.status = LeadingDecimal(errorText);
-        // This platform's download object reports an HTTP error by its reason
-        // phrase alone and keeps the code in its "Status" line.
-        if (response.status == 0)
-        {
-            const auto statusHeader = response.headers.find("STATUS");
-            if (statusHeader != response.headers.end() && statusHeader->second.compare(0, 4, "HTTP") == 0)
-                response.status = StatusOfStatusLine(statusHeader->second);
-        }
+        if (response.status == 0 && statusHeaderCode >= 400)
+            response.status = statusHeaderCode;
     }
     else if (!statusFound)
     {
-        response.status = 200;
+        response.status = statusHeaderCode != 0 ? statusHeaderCode : 200;
     }
     return response;
 }

@@ -149,8 +149,11 @@ private:
 
 // The parsing of a finished request, apart from the download object: the
 // response header text and the error text (null when none). Header names are
-// upper-cased; a status found neither in the head nor in the error text is
-// 200 without an error.
+// upper-cased. The status comes from a leading "HTTP" line, else from the
+// error text's leading digits; where neither has one, from the "Status"
+// header this platform's download object reports (with an error text only an
+// HTTP error code, 400 and up); else 200 without an error and 0 with one.
+// Numbers saturate at the int32 maximum.
 struct RestResponse
 {
     std::int32_t status = 0;
