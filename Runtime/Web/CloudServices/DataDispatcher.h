@@ -71,6 +71,7 @@ public:
     DispatcherState GetState() const { return DispatcherState(state.load()); }
     bool IsIdle() const { return idle.load() != 0; }
     std::uint32_t GetRetryWait() const { return retryWait.load(); }
+    bool IsRequestRunning() const { return requestRunning.load(std::memory_order_acquire); }
 
 private:
     static void TakeBlockJob(void* data);
