@@ -1,6 +1,7 @@
 #include "Runtime/Web/CloudServices/DataDispatcher.h"
 
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Web/Analytics/CloudServiceEvent.h"
 #include "Runtime/Web/CloudServices/Tests/CloudServicesTestSupport.h"
 #include "Tests/Support/LoopbackHttpServer.h"
@@ -263,5 +264,56 @@ TEST_F(DataDispatcherTest, OpenBlockOnDiskWaitsUntilClosed)
     EXPECT_EQ(Requests()[0].body, "{\"header\":{\"c\":1},\"events\":[{\"device\":1}]}");
     EXPECT_TRUE(std::filesystem::is_empty(Archive()));
     producer.Shutdown();
+}
+TEST_F(DataDispatcherTest, FolderThatResistsDeletionIsReportedOnce)
+{
+    // An archive on a handler that refuses to delete the block's folder, at a
+    // path that needs escaping in JSON.
+    const std::string archive = "/mem/a\"rch";
+    const std::string name = MakeBlockFolderName(m_Clock.Seconds() * 100000, "{\"c\":1}");
+    FilesTests::TestMemoryHandler memory("/mem", FilesTests::TestMemoryHandler::Access::ReadWrite);
+    memory.AddDirectory("/mem");
+    memory.AddDirectory(archive);
+    memory.AddDirectory(archive + "/" + name);
+    memory.AddFile(archive + "/" + name + "/e", "{\"n\":0}\n{\"n\":1}\n");
+    memory.AddFile(archive + "/" + name + "/s", "{\"c\":1}");
+    memory.FailDeleteOf(archive + "/" + name);
+    ASSERT_TRUE(GetFileSystem().Mount(&memory));
+
+    DataDispatcher dispatcher(m_Client);
+    char buffer[64];
+    ASSERT_TRUE(dispatcher.Init(archive, buffer, sizeof buffer, &m_Scheduler));
+    ASSERT_TRUE(dispatcher.Configure(m_Config));
+    Await([&] {
+        m_Scheduler.RunAll();
+        dispatcher.Poll();
+        return m_Scheduler.Pending() == 0 && !dispatcher.IsRequestRunning() && m_Server.RequestCount("/events") == 2;
+    });
+    // A later scan only tries to delete it again.
+    dispatcher.RequestScan();
+    m_Scheduler.RunAll();
+    dispatcher.Shutdown();
+    GetFileSystem().Unmount(&memory);
+
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("event_count"), "2");
+    EXPECT_EQ(requests[1].Header("event_count"), "1");
+    rapidjson::Document report;
+    report.Parse(requests[1].body.c_str());
+    ASSERT_FALSE(report.HasParseError()) << requests[1].body;
+    EXPECT_EQ(report["header"]["c"].GetInt(), 1);
+    const auto& event = report["events"][0];
+    EXPECT_STREQ(event["type"].GetString(), "error");
+    EXPECT_STREQ(event["name"].GetString(), "delete_failed");
+    EXPECT_EQ(event["custom_params"]["path"].GetString(), archive);
+    EXPECT_EQ(event["custom_params"]["folder"].GetString(), name);
+    const auto& files = event["custom_params"]["files"];
+    ASSERT_EQ(files.Size(), 2u);
+    EXPECT_STREQ(files[0]["name"].GetString(), "e");
+    EXPECT_EQ(files[0]["result"].GetInt(), 1);
+    EXPECT_STREQ(files[1]["name"].GetString(), "s");
+    EXPECT_EQ(files[1]["result"].GetInt(), 1);
+    EXPECT_TRUE(memory.Has(archive + "/" + name + "/d"));
 }
 } // namespace
