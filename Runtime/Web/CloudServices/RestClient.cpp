@@ -145,7 +145,7 @@ bool WWWRestClient::IsDone()
 
 void WWWRestClient::ParseResponse()
 {
-    if (responseState != kRestResponseNotParsed || www == nullptr || (!www->IsDone() && www->GetError() == nullptr))
+    if (responseState != kRestResponseNotParsed || www == nullptr || !www->IsDone())
         return;
     RestResponse response = ParseRestResponse(www->GetResponseHeaders(), www->GetError());
     status = response.status;
@@ -169,7 +169,10 @@ void WWWRestClient::Poll()
 {
     if (downloader == nullptr || www == nullptr)
         return;
-    if (!www->IsDone() && www->GetError() == nullptr)
+    // An error text alone does not end the wait: this platform's download
+    // object reports an HTTP error before it has recorded the response head,
+    // and it ends every failed transfer.
+    if (!www->IsDone())
         return;
     ParseResponse();
     if (responseState == kRestResponseSuccess)
