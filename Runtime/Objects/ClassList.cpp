@@ -25,6 +25,7 @@
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 
 #include <array>
 #include <utility>
@@ -227,6 +228,7 @@ void RegisterClassList()
     RegisterMeshesClasses();
     RegisterShadersClasses();
     RegisterCameraClasses();
+    RegisterCloudServicesClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();
