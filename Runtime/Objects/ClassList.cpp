@@ -24,6 +24,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <array>
@@ -227,6 +228,7 @@ void RegisterClassList()
     RegisterMeshesClasses();
     RegisterShadersClasses();
     RegisterCameraClasses();
+    RegisterTextClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();
