@@ -44,6 +44,8 @@ Font::~Font()
 
 void Font::CloseFaces()
 {
+    // A new face may take a closed one's address.
+    ForgetGlyphSize();
     for (auto& entry : m_FaceCache)
     {
         if (entry.second != nullptr)

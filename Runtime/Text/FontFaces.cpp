@@ -147,6 +147,7 @@ bool ComputeFontMetrics(FontFaceCache& cache, const FontNameList& names, int siz
         if (face == nullptr)
             continue;
         FT_Set_Pixel_Sizes(face, FT_UInt(size), 0);
+        ForgetGlyphSize();
         const float perEm = float(face->size->metrics.y_ppem) / float(face->units_per_EM);
         ascent = float(face->ascender) * perEm;
         lineSpacing = float(face->height) * perEm;

@@ -70,4 +70,7 @@ void SetSystemFontLookup(SystemFontLookup lookup);
 
 // Releases the bitmap the rasteriser converts glyphs into.
 void ReleaseConvertedBitmap();
+// Anyone who sets a face's size other than the rasteriser, or closes a
+// face, tells it so.
+void ForgetGlyphSize();
 } // namespace TextRenderingPrivate

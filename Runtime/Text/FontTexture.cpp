@@ -46,6 +46,12 @@ namespace
 {
 FT_Bitmap s_ConvertedBitmap;
 bool s_ConvertedBitmapReady = false;
+// The face whose character size the rasteriser set last: setting the same
+// size again costs a size request per glyph.
+FT_Face s_SizedFace = nullptr;
+FT_F26Dot6 s_SizedHeight = 0;
+// The normalised glyph, reused from glyph to glyph.
+std::vector<std::uint8_t> s_PackedGlyph;
 
 int CurrentFrameCount()
 {
@@ -78,8 +84,16 @@ Font* GetBuiltinFont()
 }
 } // namespace
 
+void ForgetGlyphSize()
+{
+    s_SizedFace = nullptr;
+    s_SizedHeight = 0;
+}
+
 void ReleaseConvertedBitmap()
 {
+    ForgetGlyphSize();
+    std::vector<std::uint8_t>().swap(s_PackedGlyph);
     if (s_ConvertedBitmapReady && s_FreeTypeLibrary != nullptr)
         FT_Bitmap_Done(s_FreeTypeLibrary, &s_ConvertedBitmap);
     s_ConvertedBitmapReady = false;
@@ -114,7 +128,13 @@ bool Font::RasterizeGlyph(std::uint32_t character, int size, int style, float sc
     matrix.yx = 0;
     matrix.yy = 65536;
     FT_Set_Transform(face, &matrix, nullptr);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(pixelsPerEm * 64.0f), 72, 72);
+    const FT_F26Dot6 height = FT_F26Dot6(pixelsPerEm * 64.0f);
+    if (face != s_SizedFace || height != s_SizedHeight)
+    {
+        FT_Set_Char_Size(face, 0, height, 72, 72);
+        s_SizedFace = face;
+        s_SizedHeight = height;
+    }
 
     const FT_UInt index = FT_Get_Char_Index(face, character);
     if (index == 0)
@@ -220,7 +240,7 @@ bool Font::AddCharacterToTexture(std::uint32_t character, int size, int style, f
     std::uint32_t width = 0;
     std::uint32_t rows = 0;
     bool flipped = false;
-    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t>& packed = s_PackedGlyph;
     if (hasBitmap)
     {
         width = glyph.width;
@@ -263,24 +283,22 @@ bool Font::AddCharacterToTexture(std::uint32_t character, int size, int style, f
             rect.y = it->y;
             if (!PackRectFits(rect))
                 continue;
-            for (;;)
+            // Slide left, then up, as far as it still fits: the first
+            // placed rectangle on the way (or the block's edge) stops it.
+            std::int32_t left = 0;
+            for (const PackedRect& other : m_PackedRects)
             {
-                --rect.x;
-                if (!PackRectFits(rect))
-                {
-                    ++rect.x;
-                    break;
-                }
+                if (other.y < rect.y + rect.height && rect.y < other.y + other.height && other.x + other.width <= rect.x)
+                    left = std::max(left, other.x + other.width);
             }
-            for (;;)
+            rect.x = left;
+            std::int32_t top = 0;
+            for (const PackedRect& other : m_PackedRects)
             {
-                --rect.y;
-                if (!PackRectFits(rect))
-                {
-                    ++rect.y;
-                    break;
-                }
+                if (other.x < rect.x + rect.width && rect.x < other.x + other.width && other.y + other.height <= rect.y)
+                    top = std::max(top, other.y + other.height);
             }
+            rect.y = top;
             m_PackedRects.push_back(rect);
             m_PackCursor = m_PackCandidates.erase(it);
             if (rect.x + rect.width < side)
