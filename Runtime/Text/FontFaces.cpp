@@ -148,7 +148,9 @@ bool ComputeFontMetrics(FontFaceCache& cache, const FontNameList& names, int siz
             continue;
         FT_Set_Pixel_Sizes(face, FT_UInt(size), 0);
         ForgetGlyphSize();
-        const float perEm = float(face->size->metrics.y_ppem) / float(face->units_per_EM);
+        // Bitmap-only faces have no units: their metrics read as 0.
+        const float perEm =
+            face->units_per_EM != 0 ? float(face->size->metrics.y_ppem) / float(face->units_per_EM) : 0.0f;
         ascent = float(face->ascender) * perEm;
         lineSpacing = float(face->height) * perEm;
         return true;

@@ -18,7 +18,8 @@ constexpr int kFontAlignment = 16;
 std::atomic<std::int64_t> s_LiveBlocks{0};
 
 // FreeType keeps the record it was given to itself: each library's copy is
-// remembered here until the library is done.
+// remembered here until the library is done (a ninth library at once is
+// refused like an allocation failure).
 struct LibraryMemory
 {
     FT_Library library;
@@ -74,8 +75,18 @@ std::int64_t GetFontMemoryBlockCount()
 FT_Error FT_Init_FreeType(FT_Library* library, const FT_MemoryRec_& memory)
 {
     *library = nullptr;
-    auto* copy = static_cast<FT_MemoryRec_*>(
-        LabelledAlloc(sizeof(FT_MemoryRec_), kFontAlignment, kMemFont, kAllocReturnNullOnFailure, __FILE__, __LINE__));
+    LibraryMemory* slot = nullptr;
+    for (LibraryMemory& entry : s_Libraries)
+    {
+        if (entry.library == nullptr)
+        {
+            slot = &entry;
+            break;
+        }
+    }
+    auto* copy = slot == nullptr ? nullptr
+                                 : static_cast<FT_MemoryRec_*>(LabelledAlloc(sizeof(FT_MemoryRec_), kFontAlignment, kMemFont,
+                                                                             kAllocReturnNullOnFailure, __FILE__, __LINE__));
     if (copy == nullptr)
     {
         ReportLogEntry("FT_Init_FreeType: cannot allocate memory manager", 0, __FILE__, __LINE__, kLogModeError, 0);
@@ -89,14 +100,7 @@ FT_Error FT_Init_FreeType(FT_Library* library, const FT_MemoryRec_& memory)
         *library = nullptr;
         return error;
     }
-    for (LibraryMemory& entry : s_Libraries)
-    {
-        if (entry.library == nullptr)
-        {
-            entry = LibraryMemory{*library, copy};
-            break;
-        }
-    }
+    *slot = LibraryMemory{*library, copy};
     FT_Add_Default_Modules(*library);
     for (const char* name : kOptionalModules)
     {
