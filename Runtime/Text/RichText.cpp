@@ -1,5 +1,6 @@
 #include "Runtime/Text/RichText.h"
 
+#include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/Text/TextFormatStack.h"
 
 #include <cstdio>
@@ -50,17 +51,6 @@ bool EqualsIgnoringCase(const std::string& value, const char* name)
             return false;
     }
     return i == value.size();
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::uint32_t PackColor(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
@@ -138,7 +128,7 @@ bool ParseRichTextColor(const std::string& value, std::uint32_t& color)
         int digits[8];
         for (std::size_t i = 1; i < value.size(); ++i)
         {
-            digits[i - 1] = HexDigit(value[i]);
+            digits[i - 1] = HexDigitValue(value[i]);
             if (digits[i - 1] < 0)
                 return false;
         }
