@@ -63,6 +63,8 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tests/Support/ImageFixtures.h"
+#include "Tests/Support/TtfBuilder.h"
+#include "Runtime/Text/Font.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
@@ -718,6 +720,80 @@ void TextureObjectSeeds()
     save(sprite, "sprite-rotated", 0xC8);
 }
 
+// Fonts: generated TrueType files (one face, a styled one, a collection)
+// as font data; a bitmap and a dynamic font's stored forms; markup texts.
+void FontSeeds()
+{
+    TtfFace plain = MakeRectangleFace("Seed Face");
+    TtfFace bold = plain;
+    bold.bold = true;
+    bold.style = "Bold";
+    TtfFace nameless = MakeRectangleFace("");
+    Save("font_face", "plain", 0x40, BuildTrueTypeFont(plain));
+    Save("font_face", "bold-mono", 0x32, BuildTrueTypeFont(bold));
+    Save("font_face", "nameless-italic", 0x08, BuildTrueTypeFont(nameless));
+    Save("font_face", "collection", 0x21, BuildTrueTypeCollection({plain, bold}));
+
+    using TextRenderingPrivate::Font;
+    auto save = [](Font* font, const char* name) {
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            font->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        Save("font_transfer", name, 0, Bytes(data.begin(), data.end()));
+        DestroyObjectHighLevel(font);
+    };
+    Font* bitmap = Make<Font>();
+    bitmap->SetFontSize(12);
+    bitmap->SetAsciiStartOffset(32);
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        CharacterInfo info;
+        info.index = i;
+        info.uv = Rectf(0.25f * float(i), 0.0f, 0.25f, 0.5f);
+        info.vert = Rectf(0.0f, 0.0f, 6.0f, -12.0f);
+        info.advance = 7.0f;
+        bitmap->GetCharacterRects().push_back(info);
+    }
+    bitmap->GetKerningValues()[{std::uint16_t('A'), std::uint16_t('V')}] = -1.0f;
+    save(bitmap, "bitmap");
+    Font* dynamic = Make<Font>();
+    dynamic->SetConvertCase(Font::kDynamicConvertCase);
+    dynamic->SetFontSize(16);
+    const Bytes file = BuildTrueTypeFont(plain);
+    dynamic->GetFontData().assign(reinterpret_cast<const char*>(file.data()),
+                                  reinterpret_cast<const char*>(file.data()) + file.size());
+    dynamic->GetFontNames().push_back("Seed Face");
+    save(dynamic, "dynamic");
+
+    auto text = [](const char* markup) {
+        Bytes bytes;
+        for (const char* c = markup; *c != '\0'; ++c)
+        {
+            bytes.push_back(std::uint8_t(*c));
+            bytes.push_back(0);
+        }
+        return bytes;
+    };
+    auto saveText = [&](const char* name, const char* markup) {
+        const Bytes bytes = text(markup);
+        const std::string folder = s_Out + "/richtext";
+        mkdir(folder.c_str(), 0755);
+        if (!WriteBytes(folder + "/" + name, bytes))
+            Fail("cannot write " + folder + "/" + name);
+    };
+    saveText("nested", "<b><i>bold <color=#ff000080>red</color></i></b>");
+    saveText("quad", "a<quad material=1 size=20 x=0.5 y=0 width=0.5 height=0.5>b");
+    saveText("sizes", "<size=30>big <material=2>m</material></size>");
+    saveText("crossed", "<b><i>x</b></i>");
+    SaveDictionary("richtext", {"<b>", "</b>", "<i>", "</i>", "<color=", "</color>", "<size=", "</size>",
+                                "<material=", "</material>", "<quad ", "x=", "y=", "width=", "height=", "#"});
+}
+
 // Image files: byte 0 the load options (see the target), then the file.
 void ImageDecodeSeeds()
 {
@@ -876,6 +952,7 @@ int main(int argc, char** argv)
     ImageDecodeSeeds();
     MeshSeeds();
     ShaderAssetSeeds();
+    FontSeeds();
     AudioSeeds();
     MixerLayoutSeeds();
     MediaSeeds();

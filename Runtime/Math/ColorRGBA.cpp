@@ -1,5 +1,7 @@
 #include "Runtime/Math/ColorRGBA.h"
 
+#include "Runtime/Core/Utilities/StringUtility.h"
+
 namespace
 {
 std::uint8_t ChannelToByte(float value)
@@ -11,17 +13,6 @@ std::uint8_t ChannelToByte(float value)
     if (value > 1.0f)
         return 255;
     return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 char ToLowerAscii(char c)

@@ -24,6 +24,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 
@@ -229,6 +230,7 @@ void RegisterClassList()
     RegisterShadersClasses();
     RegisterCameraClasses();
     RegisterCloudServicesClasses();
+    RegisterTextClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

@@ -1,6 +1,8 @@
 #pragma once
-// TextFormatStack: the stack of text formats that text layout pushes and pops
-// while it walks rich-text tags; it starts with one base record.
+// TextFormatStack: the stack of text formats that text layout and the glyph
+// request push and pop while they walk rich-text tags. Its bottom entry
+// holds the caller's colour, size and style and is never popped by
+// well-formed markup.
 //
 // Not synchronised: one layout pass owns it.
 
@@ -8,20 +10,37 @@
 
 #include <cstdint>
 
+struct RichTextTag;
+
 // One 32-byte format record.
 struct TextFormat
 {
-    std::int32_t m_Style = 0;
-    // Chosen by the creator: -1 from the font's layout, the text generator's
-    // own value otherwise.
-    std::int32_t m_Value = 0;
-    std::int32_t m_Size = 0;
-    std::uint32_t m_Words[3] = {0, 0, 0};
-    float m_Factors[2] = {1.0f, 1.0f};
+    // FontStyle bits: 1 bold, 2 italic.
+    std::int32_t style = 0;
+    // Packed RGBA, red in the lowest byte.
+    std::uint32_t color = 0xFFFFFFFFu;
+    std::int32_t size = 0;
+    std::int32_t material = 0;
+    // Texture rectangle of an inline quad.
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 1.0f;
+    float height = 1.0f;
 };
 static_assert(sizeof(TextFormat) == 32, "format records are 32 bytes");
 
-using TextFormatStack = dynamic_array<TextFormat>;
+class TextFormatStack
+{
+public:
+    TextFormatStack(std::uint32_t color, int size, int style);
 
-// An empty stack with the one base record {style, value, size, 0, 0, 0, 1, 1}.
-TextFormatStack CreateTextFormatStack(int value, int size, int style);
+    // An end tag pops the top entry; an opening tag pushes a copy of it
+    // with the tag's style bits, colour, size and material applied.
+    void Apply(const RichTextTag& tag);
+
+    const TextFormat& Top() const { return m_Entries.back(); }
+    std::size_t size() const { return m_Entries.size(); }
+
+private:
+    dynamic_array<TextFormat> m_Entries{kMemDynamicArray};
+};

@@ -5,6 +5,7 @@
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -63,6 +64,7 @@ struct PlannedObject
     LocalIdentifierInFileType localID = 0;
     const Json* fields = nullptr;
     std::string shaderSource; // a Shader's source file, baked when stored
+    std::string fontSource;   // a Font's font file, its bytes stored as the font data
     std::string path; // "objects[i]"
 };
 
@@ -159,7 +161,8 @@ private:
     bool StorePreloadData(PlannedFile& file, const std::string& fileName);
     bool StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                          LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
-                         const std::string& shaderSource = std::string());
+                         const std::string& shaderSource = std::string(),
+                         const std::string& fontSource = std::string());
     bool BakeInto(Object& object, const std::string& sourcePath, const std::string& path);
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
@@ -223,7 +226,7 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     {
         const std::string name = member->name.GetString();
         if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields" &&
-            name != "shaderSource")
+            name != "shaderSource" && name != "fontSource")
             return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
     }
     for (const char* required : {"key", "class", "file"})
@@ -271,6 +274,15 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
         if (planned.classID != Shader::kClassID)
             return Fail(m_Error, planned.path + ".shaderSource: only a Shader has a source");
         planned.shaderSource = (fs::path(m_BaseFolder) / source.GetString()).string();
+    }
+    if (entry.HasMember("fontSource"))
+    {
+        const Json& source = entry["fontSource"];
+        if (!source.IsString() || source.GetStringLength() == 0)
+            return Fail(m_Error, planned.path + ".fontSource: expected a text");
+        if (planned.classID != TextRenderingPrivate::Font::kClassID)
+            return Fail(m_Error, planned.path + ".fontSource: only a Font has a font file");
+        planned.fontSource = (fs::path(m_BaseFolder) / source.GetString()).string();
     }
     if (entry.HasMember("fields"))
     {
@@ -450,7 +462,7 @@ bool DataBuild::BakeInto(Object& object, const std::string& sourcePath, const st
 
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                                 LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
-                                const std::string& shaderSource)
+                                const std::string& shaderSource, const std::string& fontSource)
 {
     // The running manager stands for the described one: ending a second
     // manager would take the running one's hooks with it.
@@ -466,6 +478,17 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
     {
         DestroyObjectHighLevel(object);
         return false;
+    }
+    if (!fontSource.empty())
+    {
+        std::ifstream in(fontSource, std::ios::binary);
+        if (!in)
+        {
+            DestroyObjectHighLevel(object);
+            return Fail(m_Error, path + ".fontSource: cannot read " + fontSource);
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        static_cast<TextRenderingPrivate::Font*>(object)->GetFontData().assign(bytes.data(), bytes.data() + bytes.size());
     }
     if (auto* behaviour = ObjectCast<MonoBehaviour>(object); behaviour != nullptr && !BindScript(*behaviour, fields, path))
     {
@@ -509,7 +532,8 @@ bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, cons
 {
     static const Json kNoFields(rapidjson::kObjectType);
     return StoreFromFields(file, fileName, planned.classID, planned.localID,
-                           planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource);
+                           planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource,
+                           planned.fontSource);
 }
 
 bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)

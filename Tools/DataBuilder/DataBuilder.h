@@ -11,7 +11,8 @@
 //              optional "localID", optional "fields": {serialized name:
 //              value}, and for a Shader optional "shaderSource": a
 //              Quillmark source file, baked into the shader before its
-//              fields are set}.
+//              fields are set; for a Font optional "fontSource": a font
+//              file whose bytes become the font data}.
 // Files: "globalgamemanagers" (global managers only, each at its manager
 // slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
 // PreloadData at local id 1 lists the file's other objects), "level<N>",

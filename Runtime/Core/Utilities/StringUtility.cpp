@@ -156,8 +156,6 @@ float StringToFloat(const char* text, int* charactersUsed)
     return static_cast<float>(sign * value);
 }
 
-namespace
-{
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -168,7 +166,6 @@ int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 bool HexStringToBytes(const char* text, std::size_t n, void* out)
 {

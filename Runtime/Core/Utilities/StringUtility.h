@@ -42,6 +42,8 @@ std::string UInt64ToString(std::uint64_t value);
 // number of characters consumed, 0 when the text holds no digit at all.
 float StringToFloat(const char* text, int* charactersUsed);
 
+// The value of one hex digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 // n bytes from 2n hex digits (either case, high digit first). False, with out
 // left partly written, when a character is no hex digit.
 bool HexStringToBytes(const char* text, std::size_t n, void* out);
