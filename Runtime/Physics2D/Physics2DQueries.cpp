@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DQueryFilter.h"
 
 #include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -16,38 +17,6 @@ namespace
 constexpr float kFloatMax = 3.4028235e38f;
 constexpr float kInfiniteRayLength = 100000.0f;
 constexpr float kDegenerateLengthSq = 1.4210855e-14f;
-
-struct DepthRange
-{
-    float min;
-    float max;
-};
-
-DepthRange NormaliseDepths(float minDepth, float maxDepth)
-{
-    auto bound = [](float value) { return std::isinf(value) ? (value < 0.0f ? -kFloatMax : kFloatMax) : value; };
-    DepthRange range{bound(minDepth), bound(maxDepth)};
-    if (!(range.min < range.max))
-        std::swap(range.min, range.max);
-    return range;
-}
-
-// The filter every query applies; the collider when the fixture passes.
-Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ignored, const DepthRange& depths)
-{
-    if (fixture->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
-        return nullptr;
-    Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
-    if (collider == nullptr || collider == ignored)
-        return nullptr;
-    const int layer = collider->GetLayer();
-    if (collider->GetGameObjectPtr() == nullptr || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
-        return nullptr;
-    const float z = collider->GetDepthZ();
-    if (z < depths.min || z > depths.max)
-        return nullptr;
-    return collider;
-}
 
 class OverlapPointQuery2D : public b2QueryCallback
 {
@@ -157,6 +126,31 @@ void RayQuery(const Vector2f& origin, Vector2f end, int layerMask, const Collide
     }
 }
 } // namespace
+
+DepthRange NormaliseDepths(float minDepth, float maxDepth)
+{
+    auto bound = [](float value) { return std::isinf(value) ? (value < 0.0f ? -kFloatMax : kFloatMax) : value; };
+    DepthRange range{bound(minDepth), bound(maxDepth)};
+    if (!(range.min < range.max))
+        std::swap(range.min, range.max);
+    return range;
+}
+
+Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ignored, const DepthRange& depths)
+{
+    if (fixture->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
+        return nullptr;
+    Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+    if (collider == nullptr || collider == ignored)
+        return nullptr;
+    const int layer = collider->GetLayer();
+    if (collider->GetGameObjectPtr() == nullptr || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
+        return nullptr;
+    const float z = collider->GetDepthZ();
+    if (z < depths.min || z > depths.max)
+        return nullptr;
+    return collider;
+}
 
 int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, const Collider2D* ignored,
               bool startInColliders, RaycastHit2D* hits, int maxHits, float distance, float minDepth,

@@ -123,6 +123,10 @@ public:
 struct Ray;
 struct RaycastHit2D;
 class GameObject;
+class Collider2D;
+struct CircleCastSegment2D;
+struct CircleCastContact2D;
+struct ColliderSegmentTest2D;
 
 // The 2D physics module, in this slot order; the 2D physics folder's
 // Physics2DManager implements it. Main thread.
@@ -140,6 +144,17 @@ public:
     virtual bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) = 0;
     // The game object a ray hit is reported for; null without a collider.
     virtual GameObject* GetRigidbodyOrColliderGameObject(const RaycastHit2D& hit) = 0;
+    // One circle cast per segment; out holds at least limit + 1 records.
+    // The number written, or limit + 1 once the record at index limit is.
+    virtual int CircleCastAll(const CircleCastSegment2D* segments, int segmentCount, CircleCastContact2D* out,
+                              int layerMask, int limit) = 0;
+    // The first 2D collider on the game object of each loaded object named;
+    // the number written.
+    virtual int GetCollidersOfObjects(const int* instanceIDs, Collider2D** out, int count) = 0;
+    // Sets the hit flag of each segment that starts inside or crosses one
+    // of the colliders; other flags stay as they were.
+    virtual void TestSegmentsAgainstColliders(ColliderSegmentTest2D* segments, int segmentCount,
+                                              Collider2D* const* colliders, int colliderCount) = 0;
 };
 
 class Mesh;
