@@ -60,7 +60,7 @@ ClothFabric* Backend::CreateClothFabric(Physics& physics, const ClothMeshDesc& m
                 return nullptr;
         }
     }
-    auto* fabric = new ClothFabric();
+    auto* fabric = new ClothFabric(physics);
     fabric->m_ParticleCount = mesh.pointCount;
     fabric->m_Tethers = useGeodesicTether;
     if (mesh.triangleCount > 0)
@@ -89,9 +89,11 @@ ClothFabric* ClothFabricCreate(Physics& physics, const ClothMeshDesc& mesh, cons
 
 void ClothFabric::release()
 {
-    // Fabrics belong to the physics object that cooked them; the cloth
-    // using one holds no count, so the caller releases the cloth first.
-    (void)this;
+    // A cloth holds no count on its fabric: its owner releases the cloth
+    // first.
+    auto& list = m_Owner->m_Fabrics;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& f) { return f.get() == this; }),
+               list.end());
 }
 
 Cloth* Physics::createCloth(const Pose& pose, ClothFabric& fabric, const ClothParticle* particles,

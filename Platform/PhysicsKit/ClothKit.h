@@ -93,7 +93,8 @@ public:
 
 private:
     friend class Backend;
-    ClothFabric() = default;
+    explicit ClothFabric(Physics& owner) : m_Owner(&owner) {}
+    Physics* m_Owner;
     std::uint32_t m_ParticleCount = 0;
     std::vector<ClothFabricPhaseType> m_Phases;
     bool m_Tethers = false;

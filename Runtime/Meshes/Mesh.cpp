@@ -1,4 +1,5 @@
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Pools/VersionedHandlePool.h"
@@ -846,4 +847,5 @@ bool Mesh::VerifyBoneIndices(int boneCount)
 void RegisterMeshesClasses()
 {
     RegisterEngineClassCallbacks(Mesh::kClassID, &ObjectClass<Mesh>::RegisterRTTI, nullptr, nullptr, nullptr);
+    RegisterSkinnedMeshRendererClass();
 }

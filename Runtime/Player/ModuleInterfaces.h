@@ -158,6 +158,7 @@ public:
 };
 
 class Mesh;
+class Cloth;
 
 class IPhysics : public NonCopyable
 {
@@ -210,6 +211,25 @@ public:
         (void)state;
     }
     virtual Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // The capsule collider's height (its shape follows).
+    virtual void SetCapsuleHeight(Orvan::Component& collider, float height)
+    {
+        (void)collider;
+        (void)height;
+    }
+    // The cloth's per-frame update from freshly skinned buffers (vertices
+    // and normals may be null; stride in bytes); with finish the simulated
+    // positions and their normals are written back into them.
+    virtual void UpdateClothVertices(Cloth& cloth, const Mesh* source, void* vertices, void* normals, int stride,
+                                     bool finish)
+    {
+        (void)cloth;
+        (void)source;
+        (void)vertices;
+        (void)normals;
+        (void)stride;
+        (void)finish;
+    }
     // The instance id of the collider's physic material reference.
     virtual int GetColliderMaterialID(const Orvan::Component& collider) const
     {
