@@ -1,5 +1,4 @@
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Pools/VersionedHandlePool.h"
@@ -847,5 +846,4 @@ bool Mesh::VerifyBoneIndices(int boneCount)
 void RegisterMeshesClasses()
 {
     RegisterEngineClassCallbacks(Mesh::kClassID, &ObjectClass<Mesh>::RegisterRTTI, nullptr, nullptr, nullptr);
-    RegisterSkinnedMeshRendererClass();
 }

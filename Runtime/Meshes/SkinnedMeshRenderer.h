@@ -38,4 +38,6 @@ private:
     Cloth* m_Cloth = nullptr;
 };
 
+// Enters the class into the class registry. The renderer is not among the
+// classes the player registers yet; its owner calls this once it is.
 void RegisterSkinnedMeshRendererClass();

@@ -27,7 +27,6 @@
 namespace
 {
 constexpr float kMinimumCastRadius = 1e-4f;
-constexpr float kInfiniteCastLength = 100000.0f;
 constexpr float kStartTouchTime = 1.1920929e-6f;
 constexpr float kEqualSeparation = 2.5e-5f;
 
@@ -93,7 +92,6 @@ void Cast2DQueryBase::Setup(const Vector2f& origin, const Vector2f& end, float a
     m_MinDepth = minDepth;
     m_MaxDepth = maxDepth;
     m_Ignored = ignored;
-    m_AskedToIgnoreBody = ignoreBody;
     m_IgnoredBody = nullptr;
     if (ignoreBody && ignored != nullptr)
     {
@@ -259,26 +257,12 @@ int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int layerMas
 {
     if (radius <= kMinimumCastRadius || maxHits <= 0)
         return 0;
-    Vector2f unit = direction;
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-    if (length > 0.0f)
-        unit = Vector2f{direction.x / length, direction.y / length};
-    const bool infinite = std::isinf(distance) && distance > 0.0f;
-    const float reach = infinite ? kInfiniteCastLength : distance;
-    const Vector2f end{origin.x + reach * unit.x, origin.y + reach * unit.y};
-
+    const CastReach reach = ComputeCastReach(origin, direction, distance);
     CircleCast2DQuery query(radius);
-    query.Setup(origin, end, 0.0f, layerMask, minDepth, maxDepth, ignored, ignoreBody);
+    query.Setup(origin, reach.end, 0.0f, layerMask, minDepth, maxDepth, ignored, ignoreBody);
     std::vector<RaycastHit2D> results;
     query.Run(results);
-    const int count = std::min(maxHits, static_cast<int>(results.size()));
-    for (int i = 0; i < count; ++i)
-    {
-        hits[i] = results[static_cast<std::size_t>(i)];
-        if (infinite)
-            hits[i].fraction *= kInfiniteCastLength;
-    }
-    return count;
+    return CopyCastHits(results, hits, maxHits, reach.infinite);
 }
 
 int CircleCastAll2D(const CircleCastSegment2D* segments, int segmentCount, CircleCastContact2D* out, int layerMask,

@@ -54,6 +54,7 @@ private:
     void Initialise();
     // Time of impact against the candidate; false drops it.
     bool KeepCandidate(CastCandidate2D& candidate) const;
+    // The impact manifold of a circle cast shape (the only kind swept).
     bool ComputeResult(const CastCandidate2D& candidate, RaycastHit2D& hit) const;
 
     Vector2f m_Origin{0.0f, 0.0f};
@@ -68,7 +69,6 @@ private:
     std::vector<CastCandidate2D> m_Candidates;
     const Collider2D* m_Ignored = nullptr;
     b2Body* m_IgnoredBody = nullptr;
-    bool m_AskedToIgnoreBody = false;
     bool m_Initialised = false;
 };
 

@@ -152,24 +152,23 @@ Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ig
     return collider;
 }
 
-int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, const Collider2D* ignored,
-              bool startInColliders, RaycastHit2D* hits, int maxHits, float distance, float minDepth,
-              float maxDepth)
+CastReach ComputeCastReach(const Vector2f& origin, const Vector2f& direction, float distance)
 {
-    if (maxHits <= 0)
-        return 0;
     Vector2f unit = direction;
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
     if (length > 0.0f)
         unit = Vector2f{direction.x / length, direction.y / length};
-    const bool infinite = std::isinf(distance) && distance > 0.0f;
-    const float reach = infinite ? kInfiniteRayLength : distance;
-    Vector2f end{origin.x + reach * unit.x, origin.y + reach * unit.y};
-    if (!std::isfinite(std::hypot(end.x - origin.x, end.y - origin.y)))
-        end = Vector2f{origin.x + kInfiniteRayLength * unit.x, origin.y + kInfiniteRayLength * unit.y};
+    CastReach reach;
+    reach.infinite = std::isinf(distance) && distance > 0.0f;
+    const float along = reach.infinite ? kInfiniteRayLength : distance;
+    reach.end = Vector2f{origin.x + along * unit.x, origin.y + along * unit.y};
+    if (!std::isfinite(std::hypot(reach.end.x - origin.x, reach.end.y - origin.y)))
+        reach.end = Vector2f{origin.x + kInfiniteRayLength * unit.x, origin.y + kInfiniteRayLength * unit.y};
+    return reach;
+}
 
-    std::vector<RaycastHit2D> results;
-    RayQuery(origin, end, layerMask, ignored, startInColliders, NormaliseDepths(minDepth, maxDepth), results);
+int CopyCastHits(const std::vector<RaycastHit2D>& results, RaycastHit2D* hits, int maxHits, bool infinite)
+{
     const int count = std::min(maxHits, static_cast<int>(results.size()));
     for (int i = 0; i < count; ++i)
     {
@@ -178,6 +177,18 @@ int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, 
             hits[i].fraction *= kInfiniteRayLength;
     }
     return count;
+}
+
+int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, const Collider2D* ignored,
+              bool startInColliders, RaycastHit2D* hits, int maxHits, float distance, float minDepth,
+              float maxDepth)
+{
+    if (maxHits <= 0)
+        return 0;
+    const CastReach reach = ComputeCastReach(origin, direction, distance);
+    std::vector<RaycastHit2D> results;
+    RayQuery(origin, reach.end, layerMask, ignored, startInColliders, NormaliseDepths(minDepth, maxDepth), results);
+    return CopyCastHits(results, hits, maxHits, reach.infinite);
 }
 
 int OverlapPointAll2D(const Vector2f& point, int layerMask, const Collider2D* ignored,

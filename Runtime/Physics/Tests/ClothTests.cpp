@@ -47,7 +47,8 @@ protected:
     {
         SetGfxDevice(&m_Device);
         PhysicsKit::SetBackend(&m_Fake);
-        // Neither class is registered by the engine here.
+        // None of these classes is registered by the engine here.
+        RegisterSkinnedMeshRendererClass();
         RegisterEngineClassCallbacks(Cloth::kClassID, &ObjectClass<Cloth>::RegisterRTTI, nullptr, nullptr, nullptr);
         RegisterEngineClassCallbacks(CapsuleCollider::kClassID, &ObjectClass<CapsuleCollider>::RegisterRTTI, nullptr,
                                      nullptr, nullptr);
