@@ -1,5 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include "Platform/PhysicsKit/ClothKit.h"
+
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
@@ -777,6 +779,8 @@ Scene::~Scene()
     checkResults(true);
     while (!m_Actors.empty())
         removeActor(*m_Actors.back());
+    while (!m_Cloths.empty())
+        removeActor(*m_Cloths.back());
 }
 
 void Scene::release()
@@ -823,9 +827,10 @@ void Scene::removeActor(RigidActor& actor)
 
 std::size_t Scene::getNbActors(std::uint32_t typeFlags) const
 {
-    return static_cast<std::size_t>(std::count_if(m_Actors.begin(), m_Actors.end(), [&](const RigidActor* a) {
+    const auto rigid = static_cast<std::size_t>(std::count_if(m_Actors.begin(), m_Actors.end(), [&](const RigidActor* a) {
         return (static_cast<std::uint32_t>(a->getType()) & typeFlags) != 0;
     }));
+    return rigid + ((typeFlags & kActorCloth) != 0 ? m_Cloths.size() : 0);
 }
 
 namespace
@@ -1512,6 +1517,8 @@ Physics::Physics(Foundation& foundation, const TolerancesScale& scale) : m_Found
 
 Physics::~Physics()
 {
+    m_Cloths.clear();
+    m_Fabrics.clear();
     m_Scenes.clear();
     m_Actors.clear();
     m_Materials.clear();

@@ -90,6 +90,10 @@ class Physics;
 class Scene;
 class RigidActor;
 class Shape;
+class Cloth;
+class ClothFabric;
+struct ClothParticle;
+struct ClothMeshDesc;
 
 class Material
 {
@@ -520,8 +524,12 @@ public:
     void release();
     void addActor(RigidActor& actor);
     void removeActor(RigidActor& actor);
-    // Counts the actors whose type bit (1 static, 2 dynamic) is in flags.
+    void addActor(Cloth& cloth);
+    void removeActor(Cloth& cloth);
+    // Counts the actors whose type bit (1 static, 2 dynamic, 32 cloth) is
+    // in flags.
     std::size_t getNbActors(std::uint32_t typeFlags) const;
+    const std::vector<Cloth*>& getCloths() const { return m_Cloths; }
     Vec3 getGravity() const { return m_Gravity; }
     void setGravity(const Vec3& gravity) { m_Gravity = gravity; }
     float getBounceThreshold() const { return m_BounceThreshold; }
@@ -571,6 +579,7 @@ private:
     TaskManager m_TaskManager;
     SimulationEventCallback* m_EventCallback = nullptr;
     std::vector<RigidActor*> m_Actors;
+    std::vector<Cloth*> m_Cloths;
     std::unique_ptr<SceneInternal> m_Internal;
     void ReportPairs();
 };
@@ -731,9 +740,15 @@ public:
     ConvexMesh* createConvexMesh(InputStream& stream);
     std::size_t getNbTriangleMeshes() const { return m_TriangleMeshes.size(); }
     std::size_t getNbConvexMeshes() const { return m_ConvexMeshes.size(); }
+    // A cloth of the fabric's particles at the pose, in no scene yet.
+    Cloth* createCloth(const Pose& pose, ClothFabric& fabric, const ClothParticle* particles, std::uint32_t flags);
+    std::size_t getNbCloths() const { return m_Cloths.size(); }
+    std::size_t getNbClothFabrics() const { return m_Fabrics.size(); }
 
 private:
     friend class Backend;
+    friend class Cloth;
+    friend class ClothFabric;
     friend class TriangleMesh;
     friend class ConvexMesh;
     friend class Material;
@@ -747,6 +762,8 @@ private:
     std::vector<std::unique_ptr<RigidActor>> m_Actors;
     std::vector<std::unique_ptr<TriangleMesh>> m_TriangleMeshes;
     std::vector<std::unique_ptr<ConvexMesh>> m_ConvexMeshes;
+    std::vector<std::unique_ptr<ClothFabric>> m_Fabrics;
+    std::vector<std::unique_ptr<Cloth>> m_Cloths;
 };
 
 // What the engine gives the kit for its memory and its error reports.
@@ -793,6 +810,12 @@ public:
     virtual Physics* CreatePhysics(Foundation& foundation, const TolerancesScale& scale);
     virtual bool InitExtensions(Physics& physics);
     virtual void CloseExtensions() {}
+    // The fabric cooker; null for a mesh without particles or with indices
+    // past them.
+    virtual ClothFabric* CreateClothFabric(Physics& physics, const ClothMeshDesc& mesh, const Vec3& gravity,
+                                           bool useGeodesicTether);
+    // Hears every call made on a cloth, as text.
+    virtual void RecordClothCall(const std::string& call) { (void)call; }
 };
 
 class FakeBackend final : public Backend
@@ -802,9 +825,12 @@ public:
     Physics* CreatePhysics(Foundation& foundation, const TolerancesScale& scale) override;
     bool InitExtensions(Physics& physics) override;
     void CloseExtensions() override;
+    ClothFabric* CreateClothFabric(Physics& physics, const ClothMeshDesc& mesh, const Vec3& gravity,
+                                   bool useGeodesicTether) override;
+    void RecordClothCall(const std::string& call) override { calls.push_back(call); }
 
     // Queued failures, consumed in order by the next call of that kind.
-    int failFoundation = 0, failPhysics = 0, failExtensions = 0;
+    int failFoundation = 0, failPhysics = 0, failExtensions = 0, failFabric = 0;
     std::vector<std::string> calls;
 };
 

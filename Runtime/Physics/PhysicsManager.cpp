@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CharacterControllers.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshes.h"
 #include "Runtime/Physics/PhysXRaycast.h"
@@ -65,6 +66,7 @@ struct PhysicsState
     PhysicsKit::Foundation* foundation = nullptr;
     PhysicsKit::Physics* physics = nullptr;
     PhysicsKit::Scene* scene = nullptr;
+    PhysicsKit::Scene* clothScene = nullptr;
     bool extensions = false;
     PhysicsKit::Material* defaultMaterial = nullptr;
     PhysicsKit::Material* frictionless = nullptr;
@@ -165,6 +167,50 @@ PhysicsKit::Scene* GetPhysicsScene()
     return s_State.scene;
 }
 
+namespace
+{
+PhysicsKit::SceneDesc MakeSceneDesc(std::uint32_t flags)
+{
+    PhysicsKit::SceneDesc desc;
+    desc.gravity = {0.0f, -9.81f, 0.0f};
+    desc.bounceThreshold = 0.2f * s_State.physics->getTolerancesScale().speed;
+    desc.flags = flags;
+    desc.filterShader = &PhysicsFilterShader;
+    desc.cpuDispatcher = &s_Dispatcher;
+    return desc;
+}
+} // namespace
+
+PhysicsKit::Scene* GetClothScene()
+{
+    return s_State.clothScene;
+}
+
+PhysicsKit::Scene* CreateClothScene()
+{
+    if (s_State.clothScene != nullptr || s_State.physics == nullptr)
+        return s_State.clothScene;
+    PhysicsKit::SceneDesc desc = MakeSceneDesc(0u);
+    desc.gravity = {0.0f, 0.0f, 0.0f};
+    // The kit's default shader: the engine's contact filter has no say over
+    // cloth.
+    desc.filterShader = nullptr;
+    s_State.clothScene = s_State.physics->createScene(desc);
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const Vector3f gravity = manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+    s_State.clothScene->setGravity({gravity.x, gravity.y, gravity.z});
+    return s_State.clothScene;
+}
+
+void ReleaseClothScene()
+{
+    if (s_State.clothScene == nullptr)
+        return;
+    s_State.clothScene->fetchResults(true);
+    s_State.clothScene->release();
+    s_State.clothScene = nullptr;
+}
+
 PhysicsKit::Cooking* GetPhysicsCooking()
 {
     if (s_State.cooking == nullptr && s_State.physics != nullptr)
@@ -184,18 +230,15 @@ PhysicsManager& GetPhysicsManager()
 
 // ---- Start-up and shutdown
 
+
 void CreatePhysicsScene(bool adaptiveForce)
 {
     if (s_State.physics == nullptr)
         return;
-    PhysicsKit::SceneDesc desc;
-    desc.gravity = {0.0f, -9.81f, 0.0f};
-    desc.bounceThreshold = 0.2f * s_State.physics->getTolerancesScale().speed;
-    desc.flags = adaptiveForce ? 20u : 4u;
-    desc.filterShader = &PhysicsFilterShader;
-    desc.cpuDispatcher = &s_Dispatcher;
-    s_State.scene = s_State.physics->createScene(desc);
+    s_State.scene = s_State.physics->createScene(MakeSceneDesc(adaptiveForce ? 20u : 4u));
+    RecreateCharacterControllerManager();
     s_State.scene->setGravity({0.0f, -9.81f, 0.0f});
+    s_State.clothScene = nullptr;
     // Two materials once per process: the default (overwritten by the
     // default-material setting) and a frictionless bouncy one.
     if (s_State.defaultMaterial == nullptr)
@@ -219,6 +262,7 @@ void ReleasePhysicsScene()
 {
     if (s_State.scene == nullptr)
         return;
+    ReleaseClothScene();
     s_State.scene->fetchResults(true);
     s_State.scene->release();
     s_State.scene = nullptr;
@@ -249,6 +293,7 @@ void InitializePhysics()
             LogError("PxInitExtensions failed!");
     }
     CreatePhysicsScene(false);
+    CreateCharacterControllerManager();
     InstallLoopHooks();
     GlobalCallbacks::Get().levelObjectsUnloaded.Register(&PhysicsManager::RecreateSceneIfEmpty);
 }
@@ -264,6 +309,7 @@ void CleanupPhysics()
     s_State.cooking = nullptr;
     if (s_State.physics != nullptr)
     {
+        ReleaseCharacterControllerManager();
         ReleasePhysicsScene();
         if (s_State.extensions)
             PhysicsKit::GetBackend().CloseExtensions();

@@ -269,6 +269,7 @@ private:
     bool m_RigidbodiesRespondToTransformChange = true;
     float m_SmoothedClothFrameTime = 0.0f;
     CompletionTask m_CompletionTask;
+    CompletionTask m_ClothCompletionTask;
     dynamic_array<std::uint32_t> m_DirtyVehicles;
 
     struct TriggerEvent
@@ -316,6 +317,11 @@ PhysicsManager* GetPhysicsManagerPtr();
 // failed to load.
 PhysicsKit::Physics* GetPxPhysics();
 PhysicsKit::Scene* GetPhysicsScene();
+// The second scene cloths simulate in: made on first use with the
+// manager's gravity, gone after a frame that ends with no cloth in it.
+PhysicsKit::Scene* CreateClothScene();
+PhysicsKit::Scene* GetClothScene();
+void ReleaseClothScene();
 
 void InitializePhysics();
 void CleanupPhysics();

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshes.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -61,6 +63,21 @@ Vector3f PhysicsModule::GetGravity() const
 {
     const PhysicsManager* manager = GetPhysicsManagerPtr();
     return manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+void PhysicsModule::SetCapsuleHeight(Orvan::Component& collider, float height)
+{
+    if (collider.GetClassID() == CapsuleCollider::kClassID)
+        static_cast<CapsuleCollider&>(collider).SetHeight(height);
+}
+
+void PhysicsModule::UpdateClothVertices(Cloth& cloth, const Mesh* source, void* vertices, void* normals, int stride,
+                                        bool finish)
+{
+    (void)source;
+    cloth.UpdateFromSkin(vertices, normals, stride);
+    if (finish)
+        cloth.WriteBackResults();
 }
 
 int PhysicsModule::GetColliderMaterialID(const Orvan::Component& collider) const

@@ -14,6 +14,9 @@ public:
     void SetRigidbodyState(Orvan::Component& body, const RigidbodyState& state) override;
     void GetRigidbodyState(const Orvan::Component& body, RigidbodyState& state) const override;
     Vector3f GetGravity() const override;
+    void SetCapsuleHeight(Orvan::Component& collider, float height) override;
+    void UpdateClothVertices(Cloth& cloth, const Mesh* source, void* vertices, void* normals, int stride,
+                             bool finish) override;
     int GetColliderMaterialID(const Orvan::Component& collider) const override;
     void* CookMesh(Mesh& mesh, bool convex) override;
     void ReleaseTriangleMesh(void* handle) override;

@@ -7,9 +7,11 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -211,7 +213,25 @@ void PhysicsManager::StepCloth()
     const TimeManager* time = GetTimeManager();
     const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
     m_SmoothedClothFrameTime = delta == 0.0f ? delta : 0.99f * m_SmoothedClothFrameTime + 0.01f * delta;
-    // No component makes cloth, so no cloth scene exists to step.
+    PhysicsKit::Scene* scene = GetClothScene();
+    if (scene == nullptr)
+        return;
+    if (scene->getNbActors(PhysicsKit::kActorCloth) == 0)
+    {
+        ReleaseClothScene();
+        return;
+    }
+    if (IsPlaying() && delta > 0.0f)
+    {
+        m_ClothCompletionTask.Prepare(scene->getTaskManager());
+        scene->simulate(delta, &m_ClothCompletionTask, nullptr, 0, true);
+        m_ClothCompletionTask.removeReference();
+        WaitForStep(m_ClothCompletionTask);
+    }
+    scene->fetchResults(true);
+    for (PhysicsKit::Cloth* cloth : scene->getCloths())
+        if (cloth->userData != nullptr)
+            static_cast<Cloth*>(cloth->userData)->WriteBackResults();
 }
 
 void PhysicsManager::FinishClothStep()

@@ -120,6 +120,11 @@ public:
     ScriptingObjectPtr CreateCollision2D(const void* contactRecord) override;
     bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) override;
     GameObject* GetRigidbodyOrColliderGameObject(const RaycastHit2D& hit) override;
+    int CircleCastAll(const CircleCastSegment2D* segments, int segmentCount, CircleCastContact2D* out, int layerMask,
+                      int limit) override;
+    int GetCollidersOfObjects(const int* instanceIDs, Collider2D** out, int count) override;
+    void TestSegmentsAgainstColliders(ColliderSegmentTest2D* segments, int segmentCount,
+                                      Collider2D* const* colliders, int colliderCount) override;
 
     void AddRigidbody(Rigidbody2D& rigidbody);
     void RemoveRigidbody(Rigidbody2D& rigidbody);

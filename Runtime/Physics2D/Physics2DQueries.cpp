@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DQueryFilter.h"
 
 #include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -16,38 +17,6 @@ namespace
 constexpr float kFloatMax = 3.4028235e38f;
 constexpr float kInfiniteRayLength = 100000.0f;
 constexpr float kDegenerateLengthSq = 1.4210855e-14f;
-
-struct DepthRange
-{
-    float min;
-    float max;
-};
-
-DepthRange NormaliseDepths(float minDepth, float maxDepth)
-{
-    auto bound = [](float value) { return std::isinf(value) ? (value < 0.0f ? -kFloatMax : kFloatMax) : value; };
-    DepthRange range{bound(minDepth), bound(maxDepth)};
-    if (!(range.min < range.max))
-        std::swap(range.min, range.max);
-    return range;
-}
-
-// The filter every query applies; the collider when the fixture passes.
-Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ignored, const DepthRange& depths)
-{
-    if (fixture->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
-        return nullptr;
-    Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
-    if (collider == nullptr || collider == ignored)
-        return nullptr;
-    const int layer = collider->GetLayer();
-    if (collider->GetGameObjectPtr() == nullptr || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
-        return nullptr;
-    const float z = collider->GetDepthZ();
-    if (z < depths.min || z > depths.max)
-        return nullptr;
-    return collider;
-}
 
 class OverlapPointQuery2D : public b2QueryCallback
 {
@@ -158,24 +127,48 @@ void RayQuery(const Vector2f& origin, Vector2f end, int layerMask, const Collide
 }
 } // namespace
 
-int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, const Collider2D* ignored,
-              bool startInColliders, RaycastHit2D* hits, int maxHits, float distance, float minDepth,
-              float maxDepth)
+DepthRange NormaliseDepths(float minDepth, float maxDepth)
 {
-    if (maxHits <= 0)
-        return 0;
+    auto bound = [](float value) { return std::isinf(value) ? (value < 0.0f ? -kFloatMax : kFloatMax) : value; };
+    DepthRange range{bound(minDepth), bound(maxDepth)};
+    if (!(range.min < range.max))
+        std::swap(range.min, range.max);
+    return range;
+}
+
+Collider2D* PassesFilter(b2Fixture* fixture, int layerMask, const Collider2D* ignored, const DepthRange& depths)
+{
+    if (fixture->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
+        return nullptr;
+    Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+    if (collider == nullptr || collider == ignored)
+        return nullptr;
+    const int layer = collider->GetLayer();
+    if (collider->GetGameObjectPtr() == nullptr || layer < 0 || layer > 31 || (layerMask >> layer & 1) == 0)
+        return nullptr;
+    const float z = collider->GetDepthZ();
+    if (z < depths.min || z > depths.max)
+        return nullptr;
+    return collider;
+}
+
+CastReach ComputeCastReach(const Vector2f& origin, const Vector2f& direction, float distance)
+{
     Vector2f unit = direction;
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
     if (length > 0.0f)
         unit = Vector2f{direction.x / length, direction.y / length};
-    const bool infinite = std::isinf(distance) && distance > 0.0f;
-    const float reach = infinite ? kInfiniteRayLength : distance;
-    Vector2f end{origin.x + reach * unit.x, origin.y + reach * unit.y};
-    if (!std::isfinite(std::hypot(end.x - origin.x, end.y - origin.y)))
-        end = Vector2f{origin.x + kInfiniteRayLength * unit.x, origin.y + kInfiniteRayLength * unit.y};
+    CastReach reach;
+    reach.infinite = std::isinf(distance) && distance > 0.0f;
+    const float along = reach.infinite ? kInfiniteRayLength : distance;
+    reach.end = Vector2f{origin.x + along * unit.x, origin.y + along * unit.y};
+    if (!std::isfinite(std::hypot(reach.end.x - origin.x, reach.end.y - origin.y)))
+        reach.end = Vector2f{origin.x + kInfiniteRayLength * unit.x, origin.y + kInfiniteRayLength * unit.y};
+    return reach;
+}
 
-    std::vector<RaycastHit2D> results;
-    RayQuery(origin, end, layerMask, ignored, startInColliders, NormaliseDepths(minDepth, maxDepth), results);
+int CopyCastHits(const std::vector<RaycastHit2D>& results, RaycastHit2D* hits, int maxHits, bool infinite)
+{
     const int count = std::min(maxHits, static_cast<int>(results.size()));
     for (int i = 0; i < count; ++i)
     {
@@ -184,6 +177,18 @@ int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, 
             hits[i].fraction *= kInfiniteRayLength;
     }
     return count;
+}
+
+int Raycast2D(const Vector2f& origin, const Vector2f& direction, int layerMask, const Collider2D* ignored,
+              bool startInColliders, RaycastHit2D* hits, int maxHits, float distance, float minDepth,
+              float maxDepth)
+{
+    if (maxHits <= 0)
+        return 0;
+    const CastReach reach = ComputeCastReach(origin, direction, distance);
+    std::vector<RaycastHit2D> results;
+    RayQuery(origin, reach.end, layerMask, ignored, startInColliders, NormaliseDepths(minDepth, maxDepth), results);
+    return CopyCastHits(results, hits, maxHits, reach.infinite);
 }
 
 int OverlapPointAll2D(const Vector2f& point, int layerMask, const Collider2D* ignored,

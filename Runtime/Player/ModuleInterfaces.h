@@ -123,6 +123,10 @@ public:
 struct Ray;
 struct RaycastHit2D;
 class GameObject;
+class Collider2D;
+struct CircleCastSegment2D;
+struct CircleCastContact2D;
+struct ColliderSegmentTest2D;
 
 // The 2D physics module, in this slot order; the 2D physics folder's
 // Physics2DManager implements it. Main thread.
@@ -140,9 +144,21 @@ public:
     virtual bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance) = 0;
     // The game object a ray hit is reported for; null without a collider.
     virtual GameObject* GetRigidbodyOrColliderGameObject(const RaycastHit2D& hit) = 0;
+    // One circle cast per segment; out holds at least limit + 1 records.
+    // The number written, or limit + 1 once the record at index limit is.
+    virtual int CircleCastAll(const CircleCastSegment2D* segments, int segmentCount, CircleCastContact2D* out,
+                              int layerMask, int limit) = 0;
+    // The first 2D collider on the game object of each loaded object named;
+    // the number written.
+    virtual int GetCollidersOfObjects(const int* instanceIDs, Collider2D** out, int count) = 0;
+    // Sets the hit flag of each segment that starts inside or crosses one
+    // of the colliders; other flags stay as they were.
+    virtual void TestSegmentsAgainstColliders(ColliderSegmentTest2D* segments, int segmentCount,
+                                              Collider2D* const* colliders, int colliderCount) = 0;
 };
 
 class Mesh;
+class Cloth;
 
 class IPhysics : public NonCopyable
 {
@@ -195,6 +211,25 @@ public:
         (void)state;
     }
     virtual Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // The capsule collider's height (its shape follows).
+    virtual void SetCapsuleHeight(Orvan::Component& collider, float height)
+    {
+        (void)collider;
+        (void)height;
+    }
+    // The cloth's per-frame update from freshly skinned buffers (vertices
+    // and normals may be null; stride in bytes); with finish the simulated
+    // positions and their normals are written back into them.
+    virtual void UpdateClothVertices(Cloth& cloth, const Mesh* source, void* vertices, void* normals, int stride,
+                                     bool finish)
+    {
+        (void)cloth;
+        (void)source;
+        (void)vertices;
+        (void)normals;
+        (void)stride;
+        (void)finish;
+    }
     // The instance id of the collider's physic material reference.
     virtual int GetColliderMaterialID(const Orvan::Component& collider) const
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Physics2D/Physics2DCasts.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
@@ -934,6 +935,158 @@ TEST_F(Physics2DTest, CameraRaysMeetCollidersInTheirOwnPlanes)
     ASSERT_TRUE(Manager().GetRayIntersection(Ray{Vector3f{0.1f, 0.1f, -10.0f}, Vector3f{0, 0, 1}}, -1, first, 100.0f));
     EXPECT_EQ(first.collider, &near);
     EXPECT_NEAR(first.distance, 0.11f, 1e-4f) << "fraction of the given distance";
+}
+
+// ---- circle casts and batches ----
+
+TEST_F(Physics2DTest, CircleCastFindsTheNearestContactWithNormalsFromTheCollider)
+{
+    GetPhysics2DSettings().m_QueriesStartInColliders = false;
+    Collider2D& box = Box("1", 5, 0);
+    RaycastHit2D hit;
+    EXPECT_EQ(CircleCast2D(Vector2f{0, 0}, Vector2f{1, 0}, -1, nullptr, false, &hit, 1, 1e-4f, 10.0f, -kInfinity,
+                           kInfinity),
+              0)
+        << "too small a circle";
+    EXPECT_EQ(CircleCast2D(Vector2f{0, 0}, Vector2f{1, 0}, -1, nullptr, false, &hit, 0, 0.5f, 10.0f, -kInfinity,
+                           kInfinity),
+              0);
+
+    struct Case
+    {
+        Vector2f origin, direction, normal, point;
+        float travelled;
+    };
+    // The library stops a circle at its touching distance, a hair short.
+    const Case cases[] = {
+        {{0, 0}, {2, 0}, {-1, 0}, {4.5f, 0}, 4.0f},
+        {{10, 0}, {-1, 0}, {1, 0}, {5.5f, 0}, 4.0f},
+        {{5, 6}, {0, -3}, {0, 1}, {5, 0.5f}, 5.0f},
+        {{5, -6}, {0, 1}, {0, -1}, {5, -0.5f}, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(CircleCast2D(c.origin, c.direction, -1, nullptr, false, &hit, 4, 0.5f, 10.0f, -kInfinity, kInfinity),
+                  1);
+        EXPECT_EQ(hit.collider, &box);
+        EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-4f);
+        EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-4f);
+        EXPECT_NEAR(hit.point.x, c.point.x, 0.02f);
+        EXPECT_NEAR(hit.point.y, c.point.y, 0.02f);
+        const float travelled = std::hypot(hit.centroid.x - c.origin.x, hit.centroid.y - c.origin.y);
+        EXPECT_NEAR(travelled, c.travelled, 0.01f) << "the circle's centre where it meets the box";
+        EXPECT_NEAR(hit.distance, travelled, 1e-4f);
+        EXPECT_NEAR(hit.fraction, travelled / 10.0f, 1e-4f);
+    }
+
+    ASSERT_EQ(CircleCast2D(Vector2f{0, 0}, Vector2f{1, 0}, -1, nullptr, false, &hit, 1, 0.5f, kInfinity, -kInfinity,
+                           kInfinity),
+              1);
+    EXPECT_NEAR(hit.fraction, 4.0f, 0.01f) << "an endless cast gives fractions in world units";
+    EXPECT_EQ(CircleCast2D(Vector2f{0, 0}, Vector2f{1, 0}, -1, &box, false, &hit, 1, 0.5f, 10.0f, -kInfinity,
+                           kInfinity),
+              0);
+    EXPECT_EQ(CircleCast2D(Vector2f{0, 0}, Vector2f{1, 0}, 0, nullptr, false, &hit, 1, 0.5f, 10.0f, -kInfinity,
+                           kInfinity),
+              0);
+}
+
+TEST_F(Physics2DTest, CircleCastStartingInOrTouchingFollowsTheStartInCollidersSwitch)
+{
+    Collider2D& inside = Box("inside", 0, 0);
+    // Overlapping by the library's touching allowance: time of impact 0.
+    Collider2D& touching = Box("touching", 0, -0.995f);
+    Collider2D& ahead = Box("ahead", 0, 5);
+    for (bool startIn : {true, false})
+    {
+        GetPhysics2DSettings().m_QueriesStartInColliders = startIn;
+        RaycastHit2D hits[4];
+        const int count = CircleCast2D(Vector2f{0, 0}, Vector2f{0, 1}, -1, nullptr, false, hits, 4, 0.5f, 10.0f,
+                                       -kInfinity, kInfinity);
+        std::vector<Collider2D*> found;
+        for (int i = 0; i < count; ++i)
+            found.push_back(hits[i].collider);
+        if (startIn)
+        {
+            ASSERT_EQ(count, 3);
+            EXPECT_EQ(hits[0].fraction, 0.0f);
+            EXPECT_EQ(hits[1].fraction, 0.0f);
+            EXPECT_EQ(found[2], &ahead);
+            EXPECT_NE(std::find(found.begin(), found.end(), &inside), found.end());
+            EXPECT_NE(std::find(found.begin(), found.end(), &touching), found.end());
+        }
+        else
+        {
+            EXPECT_EQ(found, std::vector<Collider2D*>{&ahead});
+        }
+    }
+}
+
+TEST_F(Physics2DTest, CircleCastBatchPushesPositionsOffAndStopsAtTheLimit)
+{
+    GetPhysics2DSettings().m_QueriesStartInColliders = false;
+    Collider2D& wall = Box("wall", 5, 0);
+    Rigidbody2D& body = Body("body", 0, 5);
+    Collider2D& roof = BoxOn(body);
+    // Set after the boxes, whose polygon skin it also is.
+    GetPhysics2DSettings().m_MinPenetrationForPenalty = 0.25f;
+    const CircleCastSegment2D segments[] = {
+        {7, 0, 0, 99, 10, 0, 3.0f, 0.5f},
+        {8, 0, 0, 99, 0, -10, 3.0f, 0.5f},  // misses
+        {9, 0, 0, 99, 0, 10, -2.0f, 0.5f},
+        {10, 10, 0, 99, 0, 0, 0.0f, 0.5f},
+    };
+    CircleCastContact2D out[5] = {};
+    ASSERT_EQ(Manager().CircleCastAll(segments, 3, out, -1, 4), 2);
+    EXPECT_EQ(out[0].id, 7);
+    EXPECT_NEAR(out[0].position[0], 4.5f - 0.25f, 0.02f);
+    EXPECT_NEAR(out[0].position[1], 0.0f, 1e-4f);
+    EXPECT_EQ(out[0].position[2], 3.0f);
+    EXPECT_NEAR(out[0].normal[0], -1.0f, 1e-4f);
+    EXPECT_EQ(out[0].colliderInstanceID, wall.GetInstanceID());
+    EXPECT_EQ(out[0].rigidbodyInstanceID, wall.GetInstanceID()) << "no body: the collider's own id";
+    EXPECT_EQ(out[1].id, 9);
+    EXPECT_NEAR(out[1].position[1], 4.5f - 0.25f, 0.02f);
+    EXPECT_EQ(out[1].position[2], -2.0f);
+    EXPECT_EQ(out[1].colliderInstanceID, roof.GetInstanceID());
+    EXPECT_EQ(out[1].rigidbodyInstanceID, body.GetInstanceID());
+
+    CircleCastContact2D limited[3] = {};
+    EXPECT_EQ(Manager().CircleCastAll(segments, 4, limited, -1, 1), 2) << "stops after writing index 1";
+    EXPECT_EQ(limited[1].id, 9);
+    EXPECT_EQ(limited[2].id, 0) << "nothing past the limit's record";
+    EXPECT_EQ(Manager().CircleCastAll(segments, 4, limited, -1, 0), 1);
+}
+
+TEST_F(Physics2DTest, SegmentTestsFlagCrossingAndStartingInsideOnly)
+{
+    Collider2D& box = Box("1", 0, 0);
+    Collider2D& far = Box("2", 20, 20);
+    Collider2D* colliders[] = {&far, &box};
+    ColliderSegmentTest2D segments[] = {
+        {0, -5, 0, 0, 5, 0, 0, 0, 0},   // crosses
+        {0, 0.1f, 0.1f, 0, 0.2f, 0.2f, 0, 0, 0}, // starts inside
+        {0, -5, 5, 0, 5, 5, 0, 0, 0},   // passes by
+        {0, -5, -5, 0, 5, -5, 0, 0, 7}, // passes by, flag kept
+        {0, -5, 0, 0, -2, 0, 0, 0, 0},  // stops short
+    };
+    Manager().TestSegmentsAgainstColliders(segments, 5, colliders, 2);
+    std::vector<int> flags;
+    for (const ColliderSegmentTest2D& segment : segments)
+        flags.push_back(segment.hit);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 7, 0}));
+}
+
+TEST_F(Physics2DTest, CollidersOfObjectsComeFromLoadedObjectsGameObjects)
+{
+    Collider2D& box = Box("1", 0, 0);
+    GameObject& bare = Object("bare", 0, 0);
+    const int ids[] = {box.GetGameObject().GetInstanceID(), bare.GetInstanceID(), 0, 987654,
+                       box.GetGameObject().QueryTransform()->GetInstanceID()};
+    Collider2D* out[5] = {};
+    ASSERT_EQ(Manager().GetCollidersOfObjects(ids, out, 5), 2);
+    EXPECT_EQ(out[0], &box);
+    EXPECT_EQ(out[1], &box) << "a component names its game object";
 }
 } // namespace
 
