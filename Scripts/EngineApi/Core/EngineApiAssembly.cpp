@@ -4,10 +4,12 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
+#include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
     RegisterEngineApiMathClasses(image);
     RegisterEngineCoreClasses(image);
     RegisterEngineServiceClasses(image);
+    RegisterEngineApiPhysicsClasses(image);
 }
