@@ -2,6 +2,7 @@
 // scripting manager first opens the assembly.
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
@@ -12,4 +13,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineCoreClasses(image);
     RegisterEngineServiceClasses(image);
     RegisterEngineApiPhysicsClasses(image);
+    RegisterEngineApiAnimationClasses(image);
 }
