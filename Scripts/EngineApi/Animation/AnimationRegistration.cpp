@@ -1,7 +1,9 @@
 #include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Core/NestedEnumerators.h"
 
 namespace
 {
@@ -51,18 +53,10 @@ namespace
             builder.Property("isPlaying", "get_isPlaying");
             animation = builder.Register();
         }
-        {
-            ClassBuilder<Animation::Enumerator> builder(image, kNamespace, "Enumerator", object);
-            builder.DeclaringType(animation).Interface(GetScriptingEnumeratorInterface());
-            builder.Flags(0x3 /* nested private */ | kTypeAttributeSealed);
+        RegisterNestedEnumerator<Animation::Enumerator>(image, kNamespace, animation, [](auto& builder) {
             builder.Field("m_Outer", &Animation::Enumerator::m_Outer, kFieldAttributePrivate);
             builder.Field("m_CurrentIndex", &Animation::Enumerator::m_CurrentIndex, kFieldAttributePrivate);
-            builder.Method<&Animation::Enumerator::MoveNext>("MoveNext", kVirtual);
-            builder.Method<&Animation::Enumerator::get_Current>("get_Current", kVirtual);
-            builder.Method<&Animation::Enumerator::Reset>("Reset", kVirtual);
-            builder.Property("Current", "get_Current");
-            builder.Register();
-        }
+        });
         {
             ClassBuilder<AnimationCurve> builder(image, kNamespace, "AnimationCurve", object);
             ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
@@ -144,8 +138,10 @@ namespace
             builder.Field("m_AnimatorStateInfo", &AnimationEvent::m_AnimatorStateInfo, kFieldAttributePrivate);
             builder.Field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo, kFieldAttributePrivate);
             builder.Method<&AnimationEvent::Construct>(".ctor", kConstructor);
-            ORVAN_SCRIPTING_METHOD(builder, get_data);
-            ORVAN_SCRIPTING_METHOD(builder, set_data);
+            ORVAN_SCRIPTING_METHOD(builder, get_data)
+                .Attribute<System::ObsoleteAttribute>(AnimationEvent::kDataDeprecation);
+            ORVAN_SCRIPTING_METHOD(builder, set_data)
+                .Attribute<System::ObsoleteAttribute>(AnimationEvent::kDataDeprecation);
             ORVAN_SCRIPTING_METHOD(builder, get_stringParameter);
             ORVAN_SCRIPTING_METHOD(builder, set_stringParameter);
             ORVAN_SCRIPTING_METHOD(builder, get_floatParameter);

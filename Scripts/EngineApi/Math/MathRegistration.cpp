@@ -1,5 +1,6 @@
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Math/Bounds.h"
 #include "Scripts/EngineApi/Math/CharacterInfo.h"
@@ -338,12 +339,16 @@ namespace
         {
             auto builder = ValueType<CharacterInfo>(image, "CharacterInfo");
             ORVAN_SCRIPTING_FIELD(builder, index);
-            ORVAN_SCRIPTING_FIELD(builder, uv);
-            ORVAN_SCRIPTING_FIELD(builder, vert);
-            ORVAN_SCRIPTING_FIELD(builder, width);
+            ORVAN_SCRIPTING_FIELD(builder, uv)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kUvDeprecation);
+            ORVAN_SCRIPTING_FIELD(builder, vert)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kVertDeprecation);
+            ORVAN_SCRIPTING_FIELD(builder, width)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kWidthDeprecation);
             ORVAN_SCRIPTING_FIELD(builder, size);
             ORVAN_SCRIPTING_FIELD(builder, style);
-            ORVAN_SCRIPTING_FIELD(builder, flipped);
+            ORVAN_SCRIPTING_FIELD(builder, flipped)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kFlippedDeprecation);
             builder.Register();
         }
     }

@@ -1,6 +1,8 @@
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/NestedEnumerators.h"
 #include "Scripts/EngineApi/Physics/CollisionRecords.h"
 #include "Scripts/EngineApi/Physics/PhysicsQueries.h"
 
@@ -97,9 +99,12 @@ namespace
             ORVAN_SCRIPTING_METHOD(builder, get_contacts);
             builder.Method<&Collision::GetEnumerator>("GetEnumerator", kVirtual).ReturnsEnumerator();
             ORVAN_SCRIPTING_METHOD(builder, get_impulse);
-            ORVAN_SCRIPTING_METHOD(builder, get_impactForceSum);
-            ORVAN_SCRIPTING_METHOD(builder, get_frictionForceSum);
-            ORVAN_SCRIPTING_METHOD(builder, get_other);
+            ORVAN_SCRIPTING_METHOD(builder, get_impactForceSum)
+                .Attribute<System::ObsoleteAttribute>(Collision::kImpactForceSumDeprecation);
+            ORVAN_SCRIPTING_METHOD(builder, get_frictionForceSum)
+                .Attribute<System::ObsoleteAttribute>(Collision::kFrictionForceSumDeprecation);
+            ORVAN_SCRIPTING_METHOD(builder, get_other)
+                .Attribute<System::ObsoleteAttribute>(Collision::kOtherDeprecation);
             builder.Property("relativeVelocity", "get_relativeVelocity")
                 .Property("rigidbody", "get_rigidbody")
                 .Property("collider", "get_collider")
@@ -112,18 +117,10 @@ namespace
                 .Property("other", "get_other");
             collision = builder.Register();
         }
-        {
-            ClassBuilder<Collision::Enumerator> builder(image, kNamespace, "Enumerator", object);
-            builder.DeclaringType(collision).Interface(GetScriptingEnumeratorInterface());
-            builder.Flags(0x3 /* nested private */ | kTypeAttributeSealed);
+        RegisterNestedEnumerator<Collision::Enumerator>(image, kNamespace, collision, [](auto& builder) {
             builder.Field("m_Array", &Collision::Enumerator::m_Array, kFieldAttributePrivate);
             builder.Field("m_Index", &Collision::Enumerator::m_Index, kFieldAttributePrivate);
-            builder.Method<&Collision::Enumerator::MoveNext>("MoveNext", kVirtual);
-            builder.Method<&Collision::Enumerator::get_Current>("get_Current", kVirtual);
-            builder.Method<&Collision::Enumerator::Reset>("Reset", kVirtual);
-            builder.Property("Current", "get_Current");
-            builder.Register();
-        }
+        });
         {
             ClassBuilder<Collision2D> builder(image, kNamespace, "Collision2D", object);
             ORVAN_SCRIPTING_FIELD(builder, m_Rigidbody);

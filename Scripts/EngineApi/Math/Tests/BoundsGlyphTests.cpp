@@ -1,4 +1,6 @@
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Scripts/EngineApi/Math/Bounds.h"
 #include "Scripts/EngineApi/Math/CharacterInfo.h"
 #include "Scripts/EngineApi/Math/Tests/ScriptMathTestSupport.h"
@@ -147,4 +149,35 @@ TEST(ScriptCharacterInfo, LayoutIsTheOneNativeFontCodeFills)
     EXPECT_EQ(offsetof(CharacterInfo, size), 40u);
     EXPECT_EQ(offsetof(CharacterInfo, style), 44u);
     EXPECT_EQ(offsetof(CharacterInfo, flipped), 48u);
+}
+
+TEST(ScriptCharacterInfo, RawFieldsCarryTheirDeprecationTexts)
+{
+    struct Case
+    {
+        const char* field;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"uv", "CharacterInfo.uv is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead."},
+        {"vert", "CharacterInfo.vert is deprecated. Use minX, maxX, minY, maxY instead."},
+        {"width", "CharacterInfo.width is deprecated. Use advance instead."},
+        {"flipped", "CharacterInfo.flipped is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft "
+                    "instead, which will be correct regardless of orientation."},
+        {"size", nullptr},
+    };
+    for (const Case& c : kCases)
+    {
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(CharacterInfo::s_ScriptingClass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        auto* attribute = static_cast<System::ObsoleteAttribute*>(
+            ScriptingFieldGetAttribute(field, System::ObsoleteAttribute::s_ScriptingClass));
+        if (c.text == nullptr)
+            EXPECT_EQ(attribute, nullptr) << c.field;
+        else
+        {
+            ASSERT_NE(attribute, nullptr) << c.field;
+            EXPECT_EQ(Scripting::ToUTF8(attribute->get_Message()), c.text);
+        }
+    }
 }
