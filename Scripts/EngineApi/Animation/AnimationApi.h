@@ -155,8 +155,6 @@ namespace OrvanEngine
     {
         inline static ScriptingClassPtr s_ScriptingClass = nullptr;
 
-        float get_weight() const { return m_Weight; }
-
         std::int32_t m_ClipInstanceID;
         float m_Weight;
     };

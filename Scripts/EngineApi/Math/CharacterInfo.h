@@ -46,7 +46,6 @@ namespace OrvanEngine
         Scripting::Bool flipped;
 
         std::int32_t get_advance() const { return Truncate(width); }
-        void set_advance(std::int32_t value) { width = static_cast<float>(value); }
         std::int32_t get_minX() const { return Truncate(vert.x); }
         std::int32_t get_maxX() const { return Truncate(vert.x + vert.width); }
         std::int32_t get_minY() const { return Truncate(vert.y + vert.height); }

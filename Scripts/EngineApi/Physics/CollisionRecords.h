@@ -25,10 +25,6 @@ namespace OrvanEngine
         std::int32_t m_ThisColliderInstanceID;
         std::int32_t m_OtherColliderInstanceID;
         float m_Separation;
-
-        Vector3 get_point() const { return m_Point; }
-        Vector3 get_normal() const { return m_Normal; }
-        float get_separation() const { return m_Separation; }
     };
 
     // One contact of a 2D collision.
@@ -40,11 +36,6 @@ namespace OrvanEngine
         Vector2 m_Normal;
         Scripting::Ref<Collider2D> m_Collider;
         Scripting::Ref<Collider2D> m_OtherCollider;
-
-        Vector2 get_point() const { return m_Point; }
-        Vector2 get_normal() const { return m_Normal; }
-        Scripting::Ref<Collider2D> get_collider() const { return m_Collider; }
-        Scripting::Ref<Collider2D> get_otherCollider() const { return m_OtherCollider; }
     };
 
     class Collision : public System::Object

@@ -268,7 +268,7 @@ TEST_F(AnimationApiTest, EventGettersLogOnceForTheWrongSourceAndReturnWhatIsStor
     event->m_AnimatorClipInfo.m_Weight = 0.75f;
     {
         ScopedLogCapture capture;
-        EXPECT_EQ(event->get_animatorClipInfo().get_weight(), 0.75f);
+        EXPECT_EQ(event->get_animatorClipInfo().m_Weight, 0.75f);
         EXPECT_TRUE(capture.GetEntries().empty());
         event->get_animationState();
         EXPECT_EQ(capture.GetEntries().size(), 1u);
