@@ -1,9 +1,11 @@
 #pragma once
 // Base class library types the runtime itself provides beyond the object
-// model: System.Type, the attribute base and the enumerator interface. One
+// model: System.Type, the attribute base with ObsoleteAttribute and the
+// enumerator interface. One
 // System.Type object exists per class (ScriptingClassGetSystemType).
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ManagedRef.h"
 
 namespace System
 {
@@ -20,6 +22,18 @@ namespace System
     class Attribute : public Object
     {
         ORVAN_SCRIPTING_CLASS(Attribute)
+    };
+
+    // Marks a member that still works but should no longer be used; the
+    // message names what to use instead.
+    class ObsoleteAttribute final : public Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(ObsoleteAttribute)
+    public:
+        void Construct(const char* message);
+        Scripting::Ref<String> get_Message() const { return m_Message; }
+
+        Scripting::Ref<String> m_Message;
     };
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ManagedCoroutine.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -103,6 +104,11 @@ void* GetScriptingMemoryBase(const void* pointer)
     return pointer != nullptr ? GC_base(const_cast<void*>(pointer)) : nullptr;
 }
 
+void System::ObsoleteAttribute::Construct(const char* message)
+{
+    m_Message = Scripting::NewString(message);
+}
+
 void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
 {
     ScriptingClassPtr object = GetScriptingCorlibClasses().m_Object;
@@ -115,7 +121,13 @@ void RegisterScriptingCorlibExtras(ScriptingImagePtr image)
     {
         Scripting::ClassBuilder<System::Attribute> builder(image, "System", "Attribute", object);
         builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSerializable).HasReferences(false);
-        builder.Register();
+        const ScriptingClassPtr attribute = builder.Register();
+        Scripting::ClassBuilder<System::ObsoleteAttribute> obsolete(image, "System", "ObsoleteAttribute", attribute);
+        obsolete.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable);
+        obsolete.Field("_message", &System::ObsoleteAttribute::m_Message, kFieldAttributePrivate);
+        obsolete.Method<&System::ObsoleteAttribute::get_Message>("get_Message");
+        obsolete.Property("Message", "get_Message");
+        obsolete.Register();
     }
     {
         // The interface's own methods, which implementations override by

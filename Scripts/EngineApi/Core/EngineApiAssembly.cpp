@@ -2,9 +2,11 @@
 // scripting manager first opens the assembly.
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
+#include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
@@ -12,4 +14,6 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineCoreClasses(image);
     RegisterEngineServiceClasses(image);
     OrvanEngine::Events::RegisterEventClasses(image);
+    RegisterEngineApiPhysicsClasses(image);
+    RegisterEngineApiAnimationClasses(image);
 }

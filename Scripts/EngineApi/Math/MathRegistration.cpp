@@ -1,6 +1,9 @@
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Math/Bounds.h"
+#include "Scripts/EngineApi/Math/CharacterInfo.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/FormatHelper.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
@@ -320,10 +323,42 @@ namespace
     }
 }
 
+namespace
+{
+    void RegisterBoundsAndGlyphs(ScriptingImagePtr image)
+    {
+        {
+            auto builder = ValueType<Bounds>(image, "Bounds");
+            ORVAN_SCRIPTING_FIELD(builder, m_Center);
+            ORVAN_SCRIPTING_FIELD(builder, m_Extents);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Equality);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, op_Inequality);
+            RegisterFormatted(builder);
+        }
+        Scripting::RegisterEnum<FontStyle>(image, kNamespace, "FontStyle");
+        {
+            auto builder = ValueType<CharacterInfo>(image, "CharacterInfo");
+            ORVAN_SCRIPTING_FIELD(builder, index);
+            ORVAN_SCRIPTING_FIELD(builder, uv)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kUvDeprecation);
+            ORVAN_SCRIPTING_FIELD(builder, vert)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kVertDeprecation);
+            ORVAN_SCRIPTING_FIELD(builder, width)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kWidthDeprecation);
+            ORVAN_SCRIPTING_FIELD(builder, size);
+            ORVAN_SCRIPTING_FIELD(builder, style);
+            ORVAN_SCRIPTING_FIELD(builder, flipped)
+                .Attribute<System::ObsoleteAttribute>(CharacterInfo::kFlippedDeprecation);
+            builder.Register();
+        }
+    }
+}
+
 void RegisterEngineApiMathClasses(ScriptingImagePtr image)
 {
     RegisterVectors(image);
     RegisterMathf(image);
     RegisterMatrixAndRecords(image);
     RegisterColoursAndShapes(image);
+    RegisterBoundsAndGlyphs(image);
 }
