@@ -1453,11 +1453,10 @@ namespace MonoTests
             ORVAN_SCRIPTING_FIELD(builder, m_New);
             builder.Register();
         }
-        ScriptingClassPtr callbackChild;
         {
             Scripting::ClassBuilder<CallbackChild> builder(scripts, "Serialized", "CallbackChild", callbackBase);
             builder.Flags(kSerializable);
-            callbackChild = builder.Register();
+            builder.Register();
         }
         {
             Scripting::ClassBuilder<CallbackParent> builder(scripts, "Serialized", "CallbackParent", callbackBase);
