@@ -306,6 +306,18 @@ TEST_F(CameraTest, NearAndFarComeFromACustomMatrixRows)
     EXPECT_NEAR(3.0f, camera.GetProjectionNear(), 1e-4f);
     EXPECT_NEAR(9.0f, camera.GetProjectionFar(), 1e-4f);
 
+    // The skybox of an orthographic camera moves its near plane only.
+    camera.ResetProjectionMatrix();
+    camera.SetOrthographic(true);
+    camera.SetFar(100.0f);
+    const Matrix4x4f skybox = camera.GetSkyboxProjectionMatrix(1.0f);
+    EXPECT_FLOAT_EQ(-2.0f / 99.0f, skybox[10]);
+    EXPECT_FLOAT_EQ(-101.0f / 99.0f, skybox[14]);
+    EXPECT_FLOAT_EQ(camera.GetProjectionMatrix()[0], skybox[0]);
+    camera.SetOrthographic(false);
+    camera.SetFar(1000.0f);
+    camera.SetProjectionMatrix(custom);
+
     // A saved state comes back whole.
     Camera::MatrixState saved;
     camera.SaveMatrixState(saved);
@@ -488,6 +500,23 @@ TEST_F(CameraTest, CamerasSortByDepthWithTheLatestLastAmongEquals)
     EXPECT_EQ(3u, manager.GetOnscreenCameras().size());
     b.SetEnabled(true);
     EXPECT_EQ(b.GetInstanceID(), Ids(manager.GetOnscreenCameras())[1]);
+}
+
+TEST_F(CameraTest, FinishingALoadOtherThanFromAFileResortsTheCamera)
+{
+    Camera& a = MakeCamera("a");
+    Camera& b = MakeCamera("b");
+    b.SetDepth(1.0f);
+    // A depth written straight into the field, as a read would.
+    Camera* stored = ProduceObject<Camera>();
+    stored->SetDepth(5.0f);
+    const Bytes bytes = WriteToBytes(*stored, kSkipComponentLinksTransferFlag);
+    ReadFromBytes<StreamReadTransfer>(bytes, a, kSkipComponentLinksTransferFlag);
+    const RenderManager& manager = GetRenderManager();
+    a.FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    EXPECT_EQ((std::vector<int>{a.GetInstanceID(), b.GetInstanceID()}), Ids(manager.GetOnscreenCameras()));
+    a.FinishLoad(AwakeFromLoadMode::Default);
+    EXPECT_EQ((std::vector<int>{b.GetInstanceID(), a.GetInstanceID()}), Ids(manager.GetOnscreenCameras()));
 }
 
 TEST_F(CameraTest, EditsDuringAWalkWaitAndRemovalsGoFirst)
