@@ -4,7 +4,7 @@
 //   serializedfile  serialized files from the serialized writer (every
 //                   layout version, with and without type trees, both byte
 //                   orders): preload tables, and scenes of game objects,
-//                   transforms and components
+//                   transforms and components (an audio source, a camera)
 //   archive         archives from the packer (stored and LZ4 blocks, small
 //                   and large chunks, block list after the header or at the
 //                   end)
@@ -34,6 +34,7 @@
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Audio/Tests/Support/MixerTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -61,6 +62,7 @@
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
@@ -186,6 +188,25 @@ void SerializedFileSeeds()
             Save("serializedfile", "audio-" + suffix, 1, audioWriter.Build());
             DestroyGameObject(player);
             DestroyObjectHighLevel(clip);
+
+            // A camera drawing into a render texture.
+            GameObject& viewer = CreateGameObject("Viewer", {"Transform", "Camera"});
+            RenderTexture* target = Make<RenderTexture>();
+            target->SetName("target");
+            Camera* camera = viewer.QueryComponent<Camera>();
+            camera->SetOrthographic(true);
+            camera->SetDepth(2.0f);
+            camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+            camera->SetTargetTexture(target);
+            const std::vector<Object*> cameraObjects = {&viewer, viewer.QueryTransform(), camera, target};
+            SerializedFileWriter cameraWriter(options);
+            for (std::size_t i = 0; i < cameraObjects.size(); ++i)
+                cameraWriter.DeclareObject(*cameraObjects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < cameraObjects.size(); ++i)
+                cameraWriter.AddObject(*cameraObjects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "camera-" + suffix, 1, cameraWriter.Build());
+            DestroyGameObject(viewer);
+            DestroyObjectHighLevel(target);
         }
     }
 }

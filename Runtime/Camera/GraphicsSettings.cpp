@@ -1,5 +1,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
@@ -12,18 +15,15 @@
 namespace
 {
 BuiltinShaderSeam s_Seam;
-CameraManagerLifecycle s_CameraLifecycle;
 
 void StartGraphicsSettingsClass()
 {
-    if (s_CameraLifecycle.start != nullptr)
-        s_CameraLifecycle.start();
+    CreateRenderManager();
 }
 
 void StopGraphicsSettingsClass()
 {
-    if (s_CameraLifecycle.stop != nullptr)
-        s_CameraLifecycle.stop();
+    DestroyRenderManager();
 }
 } // namespace
 
@@ -185,13 +185,9 @@ const BuiltinShaderSeam& GetBuiltinShaderSeam()
     return s_Seam;
 }
 
-void SetCameraManagerLifecycle(const CameraManagerLifecycle& lifecycle)
-{
-    s_CameraLifecycle = lifecycle;
-}
-
 void RegisterCameraClasses()
 {
+    RegisterCameraClass();
     RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,
                                  &StartGraphicsSettingsClass, nullptr, &StopGraphicsSettingsClass);
 }

@@ -10,7 +10,7 @@
 // The shader, material and variant-collection classes are reached through
 // BuiltinShaderSeam: while it is not filled no shader resolves, so every
 // feature is skipped. The class's start-up and shutdown start and stop the
-// camera manager through CameraManagerLifecycle.
+// camera manager.
 //
 // Main thread.
 
@@ -156,15 +156,7 @@ struct BuiltinShaderSeam
 void SetBuiltinShaderSeam(const BuiltinShaderSeam& seam);
 const BuiltinShaderSeam& GetBuiltinShaderSeam();
 
-// The camera manager's start (with the halo manager and the camera
-// manager's callback) and stop, run by the graphics settings' class
-// start-up and shutdown. Unset members do nothing.
-struct CameraManagerLifecycle
-{
-    void (*start)() = nullptr;
-    void (*stop)() = nullptr;
-};
-void SetCameraManagerLifecycle(const CameraManagerLifecycle& lifecycle);
-
-// Enters GraphicsSettings into the class registration table.
+// Enters Camera and GraphicsSettings into the class registration table;
+// the graphics settings' class start-up and shutdown start and stop the
+// camera manager.
 void RegisterCameraClasses();

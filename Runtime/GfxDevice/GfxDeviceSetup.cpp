@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/ThreadUtility.h"
+#include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -197,6 +198,12 @@ void DestroyGfxDevice()
 bool IsGfxDevice()
 {
     return s_CurrentDevice.load() != nullptr;
+}
+
+CallbackArray<>& GetReleaseGraphicsResourcesCallbacks()
+{
+    static CallbackArray<> s_Callbacks;
+    return s_Callbacks;
 }
 
 GfxDevice* GetGfxDevice()

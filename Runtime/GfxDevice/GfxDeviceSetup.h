@@ -10,6 +10,8 @@
 #include <cstdint>
 
 class GfxDevice;
+template <typename... Args>
+class CallbackArray;
 
 // Threading modes requested on the command line.
 constexpr int kGfxRequestDirect = 0;
@@ -60,6 +62,10 @@ GfxDevice* CreateGfxDevice(int renderer, std::uint32_t flags);
 // device stands in for every renderer. Null for id 4 and unknown ids.
 GfxDevice* CreateRealGfxDevice(int renderer);
 void DestroyGfxDevice();
+
+// Run when the graphics resources that follow the frame are to be let go
+// (the cameras' queued intermediate renderers, the canvases' geometry).
+CallbackArray<>& GetReleaseGraphicsResourcesCallbacks();
 
 bool IsGfxDevice();
 GfxDevice* GetGfxDevice();

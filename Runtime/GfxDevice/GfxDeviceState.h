@@ -57,6 +57,9 @@ struct GfxDeviceState
     Matrix4x4f worldMatrix;
     Matrix4x4f projectionMatrix;  // as passed to SetProjectionMatrix
     Matrix4x4f worldViewMatrix;
+    // Left, right, bottom, top, near, far planes {nx, ny, nz, d} of the
+    // device projection x view, refreshed by UpdateDeviceFrustumPlanes.
+    float frustumPlanes[6][4] = {};
     std::uint32_t transformChanges = 0;
 
     bool invertProjectionMatrix = false;

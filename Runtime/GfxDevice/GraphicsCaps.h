@@ -130,6 +130,11 @@ struct GraphicsCaps
     int activeTier = 2;
     // Passes tagged LightMode "Deferred" are dropped without it.
     bool hasDeferredShading = false;
+    // The light pre-pass (deferred lighting) loop can run.
+    bool hasPrePassRenderLoop = false;
+    // Pixel centres sit half a texel off the rasteriser's grid: pixel-space
+    // matrices move by half a pixel.
+    bool needsHalfTexelOffset = false;
     int defaultStreamChannelMask = 4;  // channel bits that get default vertex streams
     float videoMemoryMB = 16.0f;
     bool usesMinusOneToOneClipDepth = false;

@@ -1145,10 +1145,13 @@ void MonoBehaviour::InitializeClass()
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     InitializeMonoBehaviourAnimationBindingInterface();
+    SetOnRenderObjectInvoker(
+        [](Behaviour& behaviour) { static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject(); });
 }
 
 void MonoBehaviour::CleanupClass()
 {
+    SetOnRenderObjectInvoker(nullptr);
     CleanupMonoBehaviourAnimationBindingInterface();
 }
 

@@ -96,7 +96,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
 
     if (width < 1 || height < 1)
     {
-        RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         if (cube || camera == nullptr)
             return nullptr;
         const RectInt rect = RoundRectToPixels(camera->GetPixelRect());

@@ -123,7 +123,7 @@ void DestroySurface(GfxDevice& device, RenderSurfaceBase*& surface)
 
 RectInt BackBufferViewport(GfxDevice& device)
 {
-    RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+    RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
     if (camera != nullptr && camera->IsRendering())
         return RoundRectToPixels(camera->GetPixelRect());
     if (ScreenManager* screen = GetScreenManager())
@@ -172,6 +172,8 @@ void RenderTexture::LeaveList()
 
 void RenderTexture::CleanupBeforeDestroy()
 {
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->OnRenderTextureDestroyed(this);
     Release();
     LeaveList();
     UnregisterTextureID(m_SecondaryTextureID, this);
@@ -454,6 +456,15 @@ void RenderTexture::DestroySurfaces()
 {
     if (!IsCreated())
         return;
+    // Cameras drawing into these surfaces fall back before they go.
+    if (RenderManager* cameras = GetRenderManagerPtr())
+    {
+        for (const RenderSurfaceBase* surface : {m_ColorSurface, m_DepthSurface})
+        {
+            if (surface != nullptr)
+                cameras->OnRenderBufferReleased(surface, this);
+        }
+    }
     UnregisterRenderSurface(m_ColorSurface);
     UnregisterRenderSurface(m_DepthSurface);
     GfxDevice* device = GetGfxDevice();

@@ -1,4 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Utilities/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -271,15 +274,12 @@ TEST_F(FakeSeamTest, PreloadWarmsUpTheCollectionsThatResolve)
 
 TEST(GraphicsSettingsClass, StartAndShutdownDriveTheCameraManager)
 {
-    static std::vector<std::string> s_Calls;
-    s_Calls.clear();
-    CameraManagerLifecycle lifecycle;
-    lifecycle.start = [] { s_Calls.push_back("start"); };
-    lifecycle.stop = [] { s_Calls.push_back("stop"); };
-    SetCameraManagerLifecycle(lifecycle);
     StartObjectModel();
-    EXPECT_EQ(s_Calls, std::vector<std::string>{"start"});
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    // The clearing of intermediate renderers joins the release callbacks.
+    const int callbacks = GetReleaseGraphicsResourcesCallbacks().GetNumRegistered();
+    EXPECT_GE(callbacks, 1);
     StopObjectModel();
-    SetCameraManagerLifecycle(CameraManagerLifecycle());
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"start", "stop"}));
+    EXPECT_EQ(nullptr, GetRenderManagerPtr());
+    EXPECT_EQ(callbacks - 1, GetReleaseGraphicsResourcesCallbacks().GetNumRegistered());
 }

@@ -20,6 +20,7 @@ std::function<void(Object&)>& GetFinishLoadHook()
 namespace
 {
 ShaderClasses s_ShaderClasses = ShaderClasses::StandIn;
+CameraClasses s_CameraClasses = CameraClasses::StandIn;
 } // namespace
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
@@ -39,7 +40,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
         StandInTransform::Register();
         StandInRectTransform::Register();
     }
-    StandInCamera::Register();
+    if (s_CameraClasses == CameraClasses::StandIn)
+        StandInCamera::Register();
     if (s_ShaderClasses == ShaderClasses::StandIn)
         StandInMaterial::Register();
     if (textureClasses == TextureClasses::StandIn)
@@ -84,6 +86,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     s_ShaderClasses = shaderClasses;
     StartObjectModel(registerHandlers, coreClasses);
     s_ShaderClasses = ShaderClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses)
+{
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses);
+    s_CameraClasses = CameraClasses::StandIn;
 }
 
 void StopObjectModel()

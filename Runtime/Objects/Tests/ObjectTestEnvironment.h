@@ -136,6 +136,14 @@ enum class ShaderClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ShaderClasses shaderClasses);
+// Which class takes the id of Camera (20).
+enum class CameraClasses
+{
+    StandIn, // the recording stand-in
+    Engine,  // the camera component, for tests of cameras
+};
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

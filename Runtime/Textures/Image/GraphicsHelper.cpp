@@ -50,7 +50,7 @@ void ClearWithQuad(std::uint32_t clearFlags, const float color[4], ShaderPassCon
 
     GfxDevice& device = *GetGfxDevice();
     DeviceMatricesState savedMatrices(device);
-    SetPixelSpaceMatrices(0, device, -1.0f, 100.0f);
+    SetPixelSpaceMatrices(false, device, -1.0f, 100.0f);
     const int pass = int(clearFlags & 7);
     const ChannelAssignments* channels =
         ApplyPassPrograms(*subShader.GetPass(pass), pass, nullptr, context, shader, nullptr, nullptr);

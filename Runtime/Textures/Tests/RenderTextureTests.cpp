@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        GetRenderManager().SetCurrentCamera(nullptr);
+        GetRenderManager().SetRenderCameraStandIn(nullptr);
         if (RenderBufferManager* pool = GetRenderBufferManager())
             pool->ReleaseAll();
         TextureTest::TearDown();
@@ -215,7 +215,7 @@ TEST_F(RenderTextureTest, TheBackBufferViewportComesFromTheRenderingCamera)
 {
     FixedCamera camera;
     camera.rect = Rectf(10.4f, 20.0f, 99.8f, 50.0f);
-    GetRenderManager().SetCurrentCamera(&camera);
+    GetRenderManager().SetRenderCameraStandIn(&camera);
     RenderTexture::SetActive(nullptr);
     const RectInt viewport = m_Targets.GetViewport();
     EXPECT_EQ(10, viewport.x);
@@ -377,7 +377,7 @@ TEST_F(RenderTextureTest, ThePoolTakesMissingSizesFromTheCurrentCamera)
     RenderBufferManager& pool = *GetRenderBufferManager();
     EXPECT_EQ(nullptr, pool.GetTempBuffer(0, 0, 2, 0, 0, 0, 0, 1));
     FixedCamera camera;
-    GetRenderManager().SetCurrentCamera(&camera);
+    GetRenderManager().SetRenderCameraStandIn(&camera);
     RenderTexture* full = pool.GetTempBuffer(0, 0, 2, 0, 0, 0, 0, 1);
     ASSERT_NE(nullptr, full);
     EXPECT_EQ(1280, full->GetDataWidth());
