@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/MouseEvents.h"
 #include "Scripts/EngineApi/Core/Display.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
@@ -464,4 +465,6 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterPreferenceClasses(image);
     RegisterDownloadClasses(image);
     RegisterDisplayClasses(image);
+    RegisterCameraClasses(image);
+    RegisterMouseEventClasses(image);
 }
