@@ -417,10 +417,14 @@ namespace OrvanEngine
 
     TextEncoding WWW::GetTextEncoder()
     {
-        return TextEncoderFor(get_responseHeaders());
+        std::string unknown;
+        const TextEncoding encoding = TextEncoderFor(get_responseHeaders(), &unknown);
+        if (!unknown.empty())
+            Debug::Log(("Unsupported encoding: " + unknown).c_str());
+        return encoding;
     }
 
-    TextEncoding WWW::TextEncoderFor(const HeaderDictionary& headers)
+    TextEncoding WWW::TextEncoderFor(const HeaderDictionary& headers, std::string* unknownName)
     {
         const std::string* contentType = headers.Find(kContentType);
         if (contentType == nullptr)
@@ -437,7 +441,9 @@ namespace OrvanEngine
         TextEncoding encoding = TextEncoding::UTF8();
         if (!TextEncoding::TryGetEncoding(name, encoding))
         {
-            Debug::Log(("Unsupported encoding: '" + std::string(name) + "'").c_str());
+            // Never empty, so the caller sees that a name was refused.
+            if (unknownName != nullptr)
+                *unknownName = "'" + std::string(name) + "'";
             return TextEncoding::UTF8();
         }
         return encoding;

@@ -126,7 +126,9 @@ namespace OrvanEngine
         // The charset the Content-Type header names, else UTF-8; an unknown
         // charset is logged and read as UTF-8.
         TextEncoding GetTextEncoder();
-        static TextEncoding TextEncoderFor(const HeaderDictionary& headers);
+        // The same choice without the log: a charset name no encoding has
+        // goes to unknownName (when given) and UTF-8 comes back.
+        static TextEncoding TextEncoderFor(const HeaderDictionary& headers, std::string* unknownName);
 
         Scripting::NativeInt m_Ptr;
 

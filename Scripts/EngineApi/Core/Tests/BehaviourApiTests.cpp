@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Tests/FrameManagersTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
@@ -39,11 +40,20 @@ namespace BehaviourScripts
         void Ping() { Step("Ping"); }
         Ref<System::Object> Waiting() { return WaitingBody(); }
 
+        Ref<System::Object> WaitingRealtime() { return WaitingRealtimeBody(); }
+
         static Scripting::Enumerator WaitingBody()
         {
             Step("w0");
             co_yield OrvanEngine::WaitForSeconds::New(0.25f);
             Step("w1");
+        }
+
+        static Scripting::Enumerator WaitingRealtimeBody()
+        {
+            Step("r0");
+            co_yield OrvanEngine::WaitForSecondsRealtime::New(0.25f);
+            Step("r1");
         }
     };
 
@@ -55,6 +65,7 @@ namespace BehaviourScripts
                                                      OrvanEngine::MonoBehaviour::s_ScriptingClass);
             ORVAN_SCRIPTING_METHOD(builder, Ping);
             ORVAN_SCRIPTING_METHOD(builder, Waiting).ReturnsEnumerator();
+            ORVAN_SCRIPTING_METHOD(builder, WaitingRealtime).ReturnsEnumerator();
             builder.Register();
             return true;
         }();
@@ -173,6 +184,21 @@ namespace
             EXPECT_EQ(s_Steps, m_Time->GetFrameTimeRecord().m_Time >= due ? "w0 w1" : "w0") << frame;
         }
         EXPECT_EQ(s_Steps, "w0 w1");
+    }
+
+    TEST_F(BehaviourApiTest, RealTimeWaitsIgnoreTheTimeScale)
+    {
+        m_Time->SetTimeScale(0.0f);
+        const double due = OrvanEngine::Time::get_realtimeSinceStartup() + 0.25;
+        EXPECT_NE(m_Script->StartCoroutine(NewString("WaitingRealtime")), nullptr);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Frame(0.1);
+            // Resumed in the first frame that finds the time passed.
+            const bool passed = OrvanEngine::Time::get_realtimeSinceStartup() >= due;
+            EXPECT_EQ(s_Steps, passed ? "r0 r1" : "r0") << frame;
+        }
+        EXPECT_EQ(s_Steps, "r0 r1");
     }
 
     TEST_F(BehaviourApiTest, CoroutineStartFailures)
