@@ -105,7 +105,8 @@ namespace OrvanEngine
         Scripting::Ref<System::String> get_error();
         ByteArray get_bytes();
         Scripting::Ref<System::String> get_responseHeadersString();
-        // Before the download is done both raise OrvanException.
+        // The responseHeaders property, parsed from the raw block. Before the
+        // download is done it and get_text raise OrvanException.
         HeaderDictionary get_responseHeaders();
         Scripting::Ref<System::String> get_text();
 

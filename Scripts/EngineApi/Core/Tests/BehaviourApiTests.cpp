@@ -7,7 +7,6 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -80,7 +79,7 @@ namespace
     using Scripting::NewString;
     using Scripting::Ref;
 
-    class BehaviourApiTest : public testing::Test
+    class BehaviourApiTest : public SceneScriptTest
     {
     protected:
         void SetUp() override
@@ -88,12 +87,7 @@ namespace
             BehaviourScripts::Register();
             s_Steps.clear();
             m_Clock.Install();
-            StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine);
-            auto* manager = static_cast<MonoManager*>(ProduceObjectOfClass(MonoManager::kClassID));
-            ASSERT_NE(manager, nullptr);
-            SetGlobalManager(ManagerContext::kMonoManager, manager);
-            manager->SetAssemblyNames({"OrvanEngine.dll"});
-            manager->FinishLoad(AwakeFromLoadMode(0));
+            SceneScriptTest::SetUp();
             m_Time = static_cast<TimeManager*>(ProduceObjectOfClass(TimeManager::kClassID));
             m_Calls = static_cast<DelayedCallManager*>(ProduceObjectOfClass(DelayedCallManager::kClassID));
             SetGlobalManager(ManagerContext::kTimeManager, m_Time);
@@ -110,7 +104,7 @@ namespace
         {
             m_Script = nullptr;
             DestroyObjectHighLevel(m_Calls);
-            StopObjectModel();
+            SceneScriptTest::TearDown();
             m_Clock.Uninstall();
         }
 

@@ -4,7 +4,7 @@
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/Files/WWW.h"
+#include "Runtime/Files/Tests/StandInDownload.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 #include "Scripts/EngineApi/Core/WWW.h"
@@ -21,33 +21,6 @@ namespace
     using Scripting::NewString;
     using Scripting::Ref;
     using ScriptWWW = OrvanEngine::WWW;
-
-    class StandInDownload final : public WWW
-    {
-    public:
-        StandInDownload() : WWW(false, 0, 0, 0) {}
-
-        const std::uint8_t* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
-        const std::uint8_t* GetPartialData() override { return GetData(); }
-        int GetSize() override { return int(m_Data.size()); }
-        int GetPartialSize() override { return GetSize(); }
-        double GetETA() override { return 0.0; }
-        void LockPartialData() override {}
-        void UnlockPartialData() override {}
-        void Cancel() override {}
-        float GetProgress() override { return m_Complete ? 1.0f : 0.5f; }
-        float GetUploadProgress() override { return 1.0f; }
-        const char* GetUrl() override { return "http://stand-in/"; }
-        std::string GetResponseHeaders() override { return m_Headers; }
-        bool IsDownloadComplete() override { return m_Complete; }
-        void BlockUntilDone() override {}
-        int GetType() override { return 0; }
-        bool IsTransferDone() override { return m_Complete; }
-
-        std::vector<std::uint8_t> m_Data;
-        std::string m_Headers;
-        bool m_Complete = false;
-    };
 
     StandInDownload* s_Last = nullptr;
     std::vector<std::uint8_t> s_Posted;
