@@ -127,6 +127,11 @@ namespace OrvanEngine
                 inLeft -= skip;
                 iconv(converter, nullptr, nullptr, nullptr, nullptr);
             }
+            // A stateful target ends in its initial shift state.
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (iconv(converter, nullptr, nullptr, &out, &outLeft) != std::size_t(-1))
+                output.append(buffer, out - buffer);
             iconv_close(converter);
             return output;
         }
