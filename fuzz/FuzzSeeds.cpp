@@ -465,6 +465,33 @@ void WebHeadersSeeds()
                                    "Location", "X-Orvan-Version", "(", ")"});
 }
 
+// Download headers: the block length (in fours), the block, the body.
+void DownloadHeadersSeeds()
+{
+    struct Seed
+    {
+        const char* file;
+        const char* block;
+        const char* body;
+    };
+    const Seed kSeeds[] = {
+        {"latin1", "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=\"ISO-8859-1\"\r\n", "a\xE4"},
+        {"utf8-params", "HTTP/1.0 200 OK\nContent-Type: text/html; CHARSET=utf-8; format=flowed\n", "a\xC3\xA4"},
+        {"unknown", "Content-Type: text/plain; charset=no-such-set\rX-A: 1\rx-a: 2\r", "\xFF\xFE"},
+        {"no-type", "Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n", "plain"},
+    };
+    for (const Seed& seed : kSeeds)
+    {
+        std::string block = seed.block;
+        block.resize((block.size() + 3) / 4 * 4, ' ');
+        Bytes bytes(block.begin(), block.end());
+        bytes.insert(bytes.end(), seed.body, seed.body + std::strlen(seed.body));
+        Save("download_headers", seed.file, std::uint8_t(block.size() / 4), bytes);
+    }
+    SaveDictionary("download_headers", {"HTTP/", ": ", "\r\n", "Content-Type", "charset=", "\"", "'", ";",
+                                        "utf-8", "iso-8859-1", "us-ascii", "windows-1252", "utf-16"});
+}
+
 // GPU program records: everything after the check word.
 void GpuProgramSeeds()
 {
@@ -969,6 +996,7 @@ int main(int argc, char** argv)
     ExtractSectionSeeds();
     RemotePayloadSeeds();
     WebHeadersSeeds();
+    DownloadHeadersSeeds();
     TextureObjectSeeds();
     ImageDecodeSeeds();
     MeshSeeds();

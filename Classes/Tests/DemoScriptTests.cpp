@@ -1,7 +1,8 @@
 // The demo data's script behaviour in the player, headless on a stepped
 // clock: Awake with the greeting stored in "level0", then Start, which waits
 // the stored half second of game time, then one
-// Update a frame, with the line after the wait in the frame that reaches it.
+// Update a frame, with the line after the wait in the frame that reaches it,
+// and the text of the file shipped beside the data, read as a download.
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
@@ -107,6 +108,7 @@ std::string Joined(const std::vector<std::string>& lines)
         "DemoBehaviour.Update 6",
         "DemoBehaviour.Start: resumed after the wait, at update 6",
         "DemoBehaviour.Update 7",
+        "DemoBehaviour.Start: downloaded 26 bytes: Hello from a bundled file.",
         "DemoBehaviour.Update 8",
     };
     if (lines != expected)

@@ -3,7 +3,9 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/WWW.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
 #include "Platform/ManagedRuntime/ManagedString.h"
@@ -28,6 +30,21 @@ namespace OrvanDemo
                         std::to_string(self->m_Updates))
                            .c_str(),
                        self);
+            // A file shipped with the player, read the way a script reads
+            // any download.
+            const std::string url =
+                "file://" + Scripting::ToUTF8(OrvanEngine::Application::get_streamingAssetsPath()) + "/greeting.txt";
+            Ref<OrvanEngine::WWW> download = OrvanEngine::WWW::New(Scripting::NewString(url));
+            co_yield download;
+            if (download->get_error() != nullptr)
+                Debug::Log(("DemoBehaviour.Start: download failed: " + Scripting::ToUTF8(download->get_error())).c_str(),
+                           self);
+            else
+                Debug::Log(("DemoBehaviour.Start: downloaded " + std::to_string(download->get_bytes().Length()) +
+                            " bytes: " + Scripting::ToUTF8(download->get_text()))
+                               .c_str(),
+                           self);
+            download->Dispose();
         }
     }
 

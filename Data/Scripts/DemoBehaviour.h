@@ -1,7 +1,8 @@
 #pragma once
 // The demo behaviour ("OrvanDemo.dll", class OrvanDemo.DemoBehaviour): it
 // logs its Awake with its greeting, its Start and every Update, and its
-// Start is a coroutine that waits its wait in game time and logs again. The
+// Start is a coroutine that waits its wait in game time, logs again, then
+// reads a file shipped with the player as a download and logs its text. The
 // greeting and the wait are stored with the behaviour in the scene.
 
 #include "Scripts/EngineApi/Core/EngineObjects.h"

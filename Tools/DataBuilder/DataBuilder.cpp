@@ -641,6 +641,23 @@ bool BuildDataFolder(const std::string& description, const std::string& outputFo
     return BuildDataFolderIn(description, outputFolder, fs::current_path().string(), error);
 }
 
+namespace
+{
+// The base folder's "Raw" files (the streaming assets) go into the data
+// folder as they are.
+bool CopyRawFiles(const std::string& baseFolder, const std::string& folder, std::string* error)
+{
+    const fs::path raw = fs::path(baseFolder) / "Raw";
+    std::error_code code;
+    if (!fs::is_directory(raw, code))
+        return true;
+    fs::copy(raw, fs::path(folder) / "Raw", fs::copy_options::recursive, code);
+    if (code)
+        return Fail(error, "cannot copy " + raw.string() + ": " + code.message());
+    return true;
+}
+}
+
 bool BuildDataFolderIn(const std::string& description, const std::string& outputFolder, const std::string& baseFolder,
                        std::string* error)
 {
@@ -666,7 +683,8 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     const std::string temporary = MakeSiblingFolder(output, "building");
     if (temporary.empty())
         return Fail(error, "cannot make a folder beside " + output.string());
-    const bool built = build.WriteFolder(temporary) && MoveIntoPlace(temporary, output, error);
+    const bool built = build.WriteFolder(temporary) && CopyRawFiles(baseFolder, temporary, error) &&
+                       MoveIntoPlace(temporary, output, error);
     if (!built)
     {
         std::error_code ignored;

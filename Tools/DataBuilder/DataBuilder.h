@@ -34,6 +34,9 @@
 // script's serialized fields are then set by name like the others. A
 // script class not found is an error.
 //
+// The files of the base folder's "Raw" folder, when there is one, are
+// copied as they are into the output's "Raw" folder.
+//
 // The folder is written beside the output under a temporary name and renamed
 // into place when complete; a folder already at the output is replaced.
 // Errors name the place in the description ("objects[3].fields.m_Name:

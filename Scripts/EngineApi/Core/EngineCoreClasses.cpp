@@ -2,12 +2,15 @@
 
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/MouseEvents.h"
+#include "Scripts/EngineApi/Core/Display.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Core/SystemClasses.h"
+#include "Scripts/EngineApi/Core/WWW.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -140,10 +143,32 @@ namespace
         }
         {
             Scripting::ClassBuilder<MonoBehaviour> builder(image, kNamespace, "MonoBehaviour", behaviour);
-            builder.Method<static_cast<Scripting::Ref<Coroutine> (MonoBehaviour::*)(Scripting::Ref<System::Object>)>(
+            using CoroutineRef = Ref<Coroutine>;
+            ORVAN_SCRIPTING_METHOD(builder, Invoke);
+            ORVAN_SCRIPTING_METHOD(builder, InvokeRepeating);
+            builder.Method<static_cast<void (MonoBehaviour::*)()>(&MonoBehaviour::CancelInvoke)>("CancelInvoke");
+            builder.Method<static_cast<void (MonoBehaviour::*)(StringRef)>(&MonoBehaviour::CancelInvoke)>(
+                "CancelInvoke");
+            builder.Method<static_cast<bool (MonoBehaviour::*)(StringRef)>(&MonoBehaviour::IsInvoking)>("IsInvoking");
+            builder.Method<static_cast<bool (MonoBehaviour::*)()>(&MonoBehaviour::IsInvoking)>("IsInvoking");
+            builder.Method<static_cast<CoroutineRef (MonoBehaviour::*)(ValueRef)>(&MonoBehaviour::StartCoroutine)>(
+                "StartCoroutine");
+            ORVAN_SCRIPTING_METHOD(builder, StartCoroutine_Auto);
+            builder.Method<static_cast<CoroutineRef (MonoBehaviour::*)(StringRef, ValueRef)>(
                 &MonoBehaviour::StartCoroutine)>("StartCoroutine");
-            ORVAN_SCRIPTING_METHOD(builder, StopCoroutine);
+            builder.Method<static_cast<CoroutineRef (MonoBehaviour::*)(StringRef)>(&MonoBehaviour::StartCoroutine)>(
+                "StartCoroutine");
+            builder.Method<static_cast<void (MonoBehaviour::*)(StringRef)>(&MonoBehaviour::StopCoroutine)>(
+                "StopCoroutine");
+            builder.Method<static_cast<void (MonoBehaviour::*)(ValueRef)>(&MonoBehaviour::StopCoroutine)>(
+                "StopCoroutine");
+            builder.Method<static_cast<void (MonoBehaviour::*)(CoroutineRef)>(&MonoBehaviour::StopCoroutine)>(
+                "StopCoroutine");
             ORVAN_SCRIPTING_METHOD(builder, StopAllCoroutines);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, print);
+            ORVAN_SCRIPTING_METHOD(builder, get_useGUILayout);
+            ORVAN_SCRIPTING_METHOD(builder, set_useGUILayout);
+            builder.Property("useGUILayout", "get_useGUILayout", "set_useGUILayout");
             builder.Register();
         }
         {
@@ -215,6 +240,27 @@ namespace
             ORVAN_SCRIPTING_FIELD(builder, m_Seconds);
             builder.Method<&WaitForSeconds::Construct>(".ctor");
             builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+            builder.Register();
+        }
+        ScriptingClassPtr custom;
+        {
+            Scripting::ClassBuilder<CustomYieldInstruction> builder(image, kNamespace, "CustomYieldInstruction", root);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract).Interface(GetScriptingEnumeratorInterface());
+            constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<&CustomYieldInstruction::MoveNext>("MoveNext", kVirtual);
+            builder.Method<&CustomYieldInstruction::get_Current>("get_Current", kVirtual);
+            builder.Method<&CustomYieldInstruction::Reset>("Reset", kVirtual);
+            builder.Method<&CustomYieldInstruction::get_keepWaiting>("get_keepWaiting",
+                                                                     kVirtual | kMethodAttributeAbstract);
+            builder.Property("Current", "get_Current").Property("keepWaiting", "get_keepWaiting");
+            custom = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<WaitForSecondsRealtime> builder(image, kNamespace, "WaitForSecondsRealtime", custom);
+            ORVAN_SCRIPTING_FIELD(builder, waitTime);
+            builder.Method<&WaitForSecondsRealtime::Construct>(".ctor");
+            builder.Method<&WaitForSecondsRealtime::get_keepWaiting>("get_keepWaiting",
+                                                                     kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Register();
         }
         Plain<WaitForEndOfFrame>(image, "WaitForEndOfFrame", yield);
@@ -430,4 +476,8 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterAttributes(image);
     RegisterInputClasses(image);
     RegisterPreferenceClasses(image);
+    RegisterDownloadClasses(image);
+    RegisterDisplayClasses(image);
+    RegisterCameraClasses(image);
+    RegisterMouseEventClasses(image);
 }

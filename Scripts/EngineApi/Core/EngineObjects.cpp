@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
@@ -326,15 +327,90 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.Behaviour", "get_isActiveAndEnabled").Call<std::int32_t>(Raw(this)) != 0;
     }
 
+    void MonoBehaviour::Invoke(Ref<System::String> methodName, float time)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "Invoke").Call<void>(Raw(this), methodName.Get(), time);
+    }
+
+    void MonoBehaviour::InvokeRepeating(Ref<System::String> methodName, float time, float repeatRate)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "InvokeRepeating")
+            .Call<void>(Raw(this), methodName.Get(), time, repeatRate);
+    }
+
+    void MonoBehaviour::CancelInvoke()
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "Internal_CancelInvokeAll").Call<void>(Raw(this));
+    }
+
+    void MonoBehaviour::CancelInvoke(Ref<System::String> methodName)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "CancelInvoke").Call<void>(Raw(this), methodName.Get());
+    }
+
+    bool MonoBehaviour::IsInvoking(Ref<System::String> methodName)
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "IsInvoking")
+                   .Call<std::int32_t>(Raw(this), methodName.Get()) != 0;
+    }
+
+    bool MonoBehaviour::IsInvoking()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "Internal_IsInvokingAll").Call<std::int32_t>(Raw(this)) !=
+               0;
+    }
+
     Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::Object> routine)
+    {
+        return StartCoroutine_Auto(routine);
+    }
+
+    Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<System::Object> routine)
     {
         return As<Coroutine>(ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StartCoroutine_Auto")
                                  .Call<ScriptingObjectPtr>(Raw(this), routine.Get()));
     }
 
+    Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::String> methodName, Ref<System::Object> value)
+    {
+        return As<Coroutine>(ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StartCoroutine")
+                                 .Call<ScriptingObjectPtr>(Raw(this), methodName.Get(), value.Get()));
+    }
+
+    Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::String> methodName)
+    {
+        return StartCoroutine(methodName, nullptr);
+    }
+
+    void MonoBehaviour::StopCoroutine(Ref<System::String> methodName)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StopCoroutine").Call<void>(Raw(this), methodName.Get());
+    }
+
+    void MonoBehaviour::StopCoroutine(Ref<System::Object> routine)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StopCoroutineViaEnumerator_Auto")
+            .Call<void>(Raw(this), routine.Get());
+    }
+
     void MonoBehaviour::StopCoroutine(Ref<Coroutine> routine)
     {
         ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "StopCoroutine_Auto").Call<void>(Raw(this), Raw(routine.Get()));
+    }
+
+    void MonoBehaviour::print(Ref<System::Object> message)
+    {
+        Debug::Log(message);
+    }
+
+    bool MonoBehaviour::get_useGUILayout()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "get_useGUILayout").Call<std::int32_t>(Raw(this)) != 0;
+    }
+
+    void MonoBehaviour::set_useGUILayout(bool value)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.MonoBehaviour", "set_useGUILayout").Call<void>(Raw(this), Flag(value));
     }
 
     void MonoBehaviour::StopAllCoroutines()

@@ -315,6 +315,17 @@ namespace OrvanEngine
     {
         ORVAN_SCRIPTING_CLASS(MonoBehaviour)
     public:
+        // Every member forwards to the native behaviour, which holds the
+        // pending invokes, the running coroutines and the layout flag, and
+        // makes every check: names match case-sensitively, a repeat rate of
+        // 0.00001 or less (other than 0) raises OrvanException.
+        void Invoke(Scripting::Ref<System::String> methodName, float time);
+        void InvokeRepeating(Scripting::Ref<System::String> methodName, float time, float repeatRate);
+        void CancelInvoke();
+        void CancelInvoke(Scripting::Ref<System::String> methodName);
+        bool IsInvoking(Scripting::Ref<System::String> methodName);
+        bool IsInvoking();
+
         // The running coroutine's handle, or null when it ended in its first
         // step. Raises System.NullReferenceException "(null)" for a null
         // enumerator.
@@ -323,8 +334,21 @@ namespace OrvanEngine
         {
             return StartCoroutine(Scripting::Ref<System::Object>(routine));
         }
+        Scripting::Ref<Coroutine> StartCoroutine_Auto(Scripting::Ref<System::Object> routine);
+        // The script method of that name, called with value, runs as the
+        // coroutine; null (and an error logged) when none matches.
+        Scripting::Ref<Coroutine> StartCoroutine(Scripting::Ref<System::String> methodName,
+                                                 Scripting::Ref<System::Object> value);
+        Scripting::Ref<Coroutine> StartCoroutine(Scripting::Ref<System::String> methodName);
+        void StopCoroutine(Scripting::Ref<System::String> methodName);
+        void StopCoroutine(Scripting::Ref<System::Object> routine);
         void StopCoroutine(Scripting::Ref<Coroutine> routine);
         void StopAllCoroutines();
+
+        static void print(Scripting::Ref<System::Object> message);
+
+        bool get_useGUILayout();
+        void set_useGUILayout(bool value);
     };
 
     class GameObject : public Object

@@ -17,4 +17,13 @@ namespace OrvanEngine::WrapperCalls
     {
         return Scripting::Ref<T>(static_cast<T*>(object));
     }
+
+    // A finaliser that releases a native object: the release, then the base
+    // finaliser (System.Object's, which has nothing to free) even when the
+    // release raised; the exception leaves afterwards.
+    template <class Release>
+    void FinalizeAfter(Release release)
+    {
+        release();
+    }
 }

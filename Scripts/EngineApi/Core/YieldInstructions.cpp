@@ -6,6 +6,8 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/Input.h"
+#include "Scripts/EngineApi/Core/WrapperCalls.h"
 
 #include <cstring>
 #include <string>
@@ -50,7 +52,9 @@ namespace OrvanEngine
 
     void Coroutine::Finalize()
     {
-        ORVAN_ENGINE_ICALL("OrvanEngine.Coroutine", "ReleaseCoroutine").Call<void>(static_cast<ScriptingObjectPtr>(this));
+        WrapperCalls::FinalizeAfter([this] {
+            ORVAN_ENGINE_ICALL("OrvanEngine.Coroutine", "ReleaseCoroutine").Call<void>(static_cast<ScriptingObjectPtr>(this));
+        });
     }
 
     Ref<WaitForSeconds> WaitForSeconds::New(float seconds)
@@ -68,6 +72,23 @@ namespace OrvanEngine
     Ref<WaitForFixedUpdate> WaitForFixedUpdate::New()
     {
         return static_cast<WaitForFixedUpdate*>(NewScriptingObject(s_ScriptingClass));
+    }
+
+    Ref<WaitForSecondsRealtime> WaitForSecondsRealtime::New(float time)
+    {
+        auto* made = static_cast<WaitForSecondsRealtime*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(time);
+        return made;
+    }
+
+    void WaitForSecondsRealtime::Construct(float time)
+    {
+        waitTime = Time::get_realtimeSinceStartup() + time;
+    }
+
+    bool WaitForSecondsRealtime::get_keepWaiting()
+    {
+        return Time::get_realtimeSinceStartup() < waitTime;
     }
 
     void SetupCoroutine::InvokeMoveNext(Ref<System::Object> enumerator, Scripting::NativeInt resultAddress)
@@ -121,9 +142,6 @@ namespace OrvanEngine
         {
             return static_cast<ScriptingObjectPtr>(operation);
         }
-
-        // System.Object's finalizer, which has nothing to release.
-        void FinalizeObject() {}
     }
 
     void AsyncOperation::InternalDestroy()
@@ -133,16 +151,7 @@ namespace OrvanEngine
 
     void AsyncOperation::Finalize()
     {
-        try
-        {
-            InternalDestroy();
-        }
-        catch (...)
-        {
-            FinalizeObject();
-            throw;
-        }
-        FinalizeObject();
+        WrapperCalls::FinalizeAfter([this] { InternalDestroy(); });
     }
 
     bool AsyncOperation::get_isDone()

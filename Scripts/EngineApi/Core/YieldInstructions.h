@@ -52,6 +52,31 @@ namespace OrvanEngine
         static Scripting::Ref<WaitForFixedUpdate> New();
     };
 
+    // The base of yield instructions written in script code: an enumerator
+    // the scheduler steps once a frame while keepWaiting holds.
+    class CustomYieldInstruction : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(CustomYieldInstruction)
+    public:
+        virtual bool get_keepWaiting() { return false; }
+        bool MoveNext() { return get_keepWaiting(); }
+        Scripting::Ref<System::Object> get_Current() { return nullptr; }
+        void Reset() {}
+    };
+
+    // Waits on the real-time clock, which time scale and pauses leave alone.
+    class WaitForSecondsRealtime : public CustomYieldInstruction
+    {
+        ORVAN_SCRIPTING_CLASS(WaitForSecondsRealtime)
+    public:
+        static Scripting::Ref<WaitForSecondsRealtime> New(float time);
+        void Construct(float time);
+        bool get_keepWaiting() override;
+
+        // The real time to wait for.
+        float waitTime;
+    };
+
     // The handle of the engine's asynchronous work (loads and requests),
     // made by native code, which stores the operation's address; 0 means
     // none, and every member then raises System.NullReferenceException.
