@@ -11,6 +11,7 @@
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/Renderers/MeshDrawing.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 
@@ -341,4 +342,5 @@ void RegisterShadersClasses()
     RegisterShaderClass();
     RegisterMaterialClass();
     RegisterScriptMapperClass();
+    RegisterMeshDrawingVertexFormats();
 }
