@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -343,4 +344,5 @@ void RegisterShadersClasses()
     RegisterMaterialClass();
     RegisterScriptMapperClass();
     RegisterMeshDrawingVertexFormats();
+    RegisterWarmUpVertexFormat();
 }

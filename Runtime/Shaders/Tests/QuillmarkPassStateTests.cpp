@@ -7,6 +7,7 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/QuillmarkPassState.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
@@ -423,6 +424,8 @@ TEST_F(QuillmarkPassStateTest, WarmingUpDrawsOneTriangleForEachListedVariantOfAK
     // Shadow caster (8), a pass type no pass has (4), and one above 12.
     entry.variants = {{Keys({kA}), 8}, {Keys({}), 4}, {Keys({}), 13}};
     collection.m_Shaders.push_back(entry);
+    RegisterWarmUpVertexFormat();
+    StaticObjectRegistry::CreateVertexFormats();
     m_Device.ClearLog();
     collection.WarmUp();
     EXPECT_TRUE(collection.IsWarmedUp());
