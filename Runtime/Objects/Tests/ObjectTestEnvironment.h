@@ -136,6 +136,8 @@ enum class ShaderClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ShaderClasses shaderClasses);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

@@ -7,15 +7,12 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/QuillmarkPassState.h"
-#include "Runtime/Shaders/QuillmarkProgram.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -30,7 +27,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,17 +186,7 @@ public:
 // One pass writing 1 - the grabbed colour, opaque, without depth.
 Quillmark::Pass* MakeComplementPass(ShaderPassContext& context)
 {
-    auto* pass = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kNormal));
-    for (int stage : {1, 2})
-    {
-        auto* program = NewThreadSharedObject<Quillmark::Program>(kMemShader, 1, stage);
-        program->SetGpuProgramID(0);
-        program->AddSubProgram(Quillmark::NewShaderRecord<Quillmark::SubProgram>(
-            kGpuProgramTypeGLES3, kComplementProgram, std::strlen(kComplementProgram),
-            &pass->GetState().GetProgramPropertyIds(), ShaderKeywordSet{}));
-        pass->GetState().AddProgram(stage, program);
-        program->Release(kMemShader);
-    }
+    Quillmark::Pass* pass = MakeGlslPass(kComplementProgram);
     Quillmark::PassState& state = pass->GetState();
     state.blend[Quillmark::PassState::kSrcFactor] = 1.0f;
     state.blend[Quillmark::PassState::kSrcFactorAlpha] = 1.0f;
@@ -233,19 +219,7 @@ TEST_F(RenderTextureOnMesa, AGrabPassLetsALaterPassTurnTheTargetIntoItsComplemen
     const ChannelAssignments* channels = ApplyPassPrograms(*complement, 0, nullptr, context, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, channels);
 
-    const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-    const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3};
-    GfxBuffer* vertices = device->CreateVertexBuffer();
-    GfxBuffer* indexBuffer = device->CreateIndexBuffer();
-    device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
-    device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelLayout layout;
-    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    GfxVertexStream stream{vertices, 12};
-    DrawBuffersRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+    DrawClipSpaceQuad(*device, channels, false);
 
     const std::vector<std::uint8_t> pixels = Read(32, 16);
     int expected[4];
@@ -279,8 +253,6 @@ TEST_F(RenderTextureOnMesa, AGrabPassLetsALaterPassTurnTheTargetIntoItsComplemen
     ReleaseGrabTextures();
     EXPECT_EQ(taken - 2, GetRenderBufferManager()->GetTakenCount());
     GetRenderManager().SetCurrentCamera(nullptr);
-    device->DeleteBuffer(vertices);
-    device->DeleteBuffer(indexBuffer);
     grab->Release();
     named->Release();
     complement->Release();

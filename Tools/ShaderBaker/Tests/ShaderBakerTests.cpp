@@ -268,24 +268,9 @@ protected:
         ShaderPassContext context(kMemShader);
         const ChannelAssignments* channels = apply(context);
         EXPECT_NE(nullptr, channels);
-        const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-        // Both windings: whichever face the pass culls, the quad is covered.
-        const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1};
-        GfxBuffer* vertices = device->CreateVertexBuffer();
-        GfxBuffer* indexBuffer = device->CreateIndexBuffer();
-        device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
-        device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-        VertexChannelLayout layout;
-        layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-        GfxVertexStream stream{vertices, 12};
-        DrawBuffersRange range;
-        range.indexCount = 12;
-        range.vertexCount = 4;
         if (channels != nullptr)
-            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+            DrawClipSpaceQuad(*device, channels, true);
         device->FinishRendering();
-        device->DeleteBuffer(vertices);
-        device->DeleteBuffer(indexBuffer);
         return ReadShellBackBuffer().rgba;
     }
 
