@@ -40,6 +40,10 @@ public:
     virtual Rectf GetPixelRect() const = 0;
     // Set for the duration of the camera's render.
     virtual bool IsRendering() const = 0;
+    // The rectangle rendered into; the pixel rectangle unless the camera
+    // renders elsewhere.
+    virtual Rectf GetRenderRectangle() const { return GetPixelRect(); }
+    virtual bool IsHDR() const { return false; }
 
 protected:
     ~RenderCamera() = default;

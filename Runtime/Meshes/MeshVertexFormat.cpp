@@ -198,6 +198,15 @@ int s_Count = 0;
 
 bool Register(StaticVertexFormat* record, std::uint32_t channelMask)
 {
+    // Registration functions run again whenever the class list starts.
+    for (int i = 0; i < s_Count; ++i)
+    {
+        if (s_Records[i] == record)
+        {
+            record->channelMask = channelMask;
+            return true;
+        }
+    }
     if (s_Count >= kMaxStaticVertexFormats)
     {
         ReportLogEntry("Vertex formats: the static format registry is full", 0, __FILE__, __LINE__, kLogModeError, 0);

@@ -106,7 +106,8 @@ struct StaticVertexFormat
 namespace StaticObjectRegistry
 {
 constexpr int kMaxStaticVertexFormats = 32;
-// Returns false (and logs) when the registry is full.
+// Returns false (and logs) when the registry is full. A record registered
+// again keeps its place.
 bool Register(StaticVertexFormat* record, std::uint32_t channelMask);
 // Builds each record's single-stream default-format layout and stores its
 // format; runs once at graphics initialisation.

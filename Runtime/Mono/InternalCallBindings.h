@@ -19,6 +19,27 @@ struct ScriptingRaycastHit2D;
 struct Touch;
 struct ColorRGBAf;
 
+// Material
+ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self);
+void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader);
+void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, std::int32_t id, ColorRGBAf* color);
+void Material_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, std::int32_t id, ColorRGBAf* result);
+void Material_SetFloat(ScriptingObjectPtr self, std::int32_t id, float value);
+std::int32_t Material_HasProperty(ScriptingObjectPtr self, std::int32_t id);
+void Material_SetTexture(ScriptingObjectPtr self, std::int32_t id, ScriptingObjectPtr texture);
+ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, std::int32_t id);
+void Material_INTERNAL_CALL_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* offset);
+void Material_INTERNAL_CALL_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* scale);
+std::int32_t Material_get_renderQueue(ScriptingObjectPtr self);
+void Material_set_renderQueue(ScriptingObjectPtr self, std::int32_t queue);
+void Material_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader);
+void Material_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source);
+// A null source is refused with an error.
+void Material_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source);
+void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr name);
+void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr name);
+ScriptingArrayPtr Material_get_shaderKeywords(ScriptingObjectPtr self);
+
 // Texture2D
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
                                std::int32_t mipmap, std::int32_t linear, std::intptr_t nativeTexture);

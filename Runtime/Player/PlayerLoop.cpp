@@ -31,6 +31,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 
 #include <cmath>
@@ -230,11 +231,15 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
             device->ResetFrameStats();
     }
 
-    // 8-11. Finished bundle downloads and background loads, then the stages
+    // 8-11. Finished bundle downloads and background loads, old temporary
+    // render textures, then the stages
     // before input.
     IntegrateStreamedAssetBundles();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdateIntegration();
+    // Temporary render textures unused for more than 15 frames go.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GarbageCollect(15);
     CallHook(hooks.TextRenderingUpdate);
     CallHook(hooks.CanvasPreInputUpdate);
 

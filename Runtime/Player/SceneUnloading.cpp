@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
@@ -78,6 +79,9 @@ void UnloadSceneObjects()
 void CompleteSceneLoad()
 {
     GlobalCallbacks::Get().sceneLoadCompleted.Invoke();
+    // The old scene's temporary render textures are not kept.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GarbageCollect(0);
     // The device forgets the state it cached for the old scene's objects.
     if (IsGfxDevice())
         GetGfxDevice()->InvalidateState();

@@ -196,11 +196,13 @@ Material* CreateBuiltinFromShaderName(const char* name)
 void InitializeMaterialClass()
 {
     GlobalCallbacks::Get().graphicsInitialized.Register(&CreateDefaultMaterial);
+    GlobalCallbacks::Get().beforeCleanupObjects.Register(&ClearAllMaterialProperties);
 }
 
 void CleanupMaterialClass()
 {
     GlobalCallbacks::Get().graphicsInitialized.Unregister(&CreateDefaultMaterial);
+    GlobalCallbacks::Get().beforeCleanupObjects.Unregister(&ClearAllMaterialProperties);
     CleanupBuiltinMaterials();
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Image/GraphicsHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -415,34 +416,26 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
 
     GfxDevice& device = *GetGfxDevice();
     const ShaderPropertySheet* global = &context.properties;
-    GpuProgramSet programs;
-    GpuProgramParameterRecords parameters;
-    for (int stage = 0; stage < kProgramStageCount; ++stage)
-    {
-        if (resolved[stage] == nullptr)
-            continue;
-        programs.programs[stage] = resolved[stage]->GetGpuProgram();
-        parameters.parameters[stage] = &resolved[stage]->GetParameters();
-    }
     if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
     {
-        dynamic_array<std::uint8_t> values[kProgramStageCount] = {
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc)};
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        GpuProgramSet programs;
+        GpuProgramParameterRecords parameters;
         GpuProgramPreparedValues prepared;
-        const ShaderPropertySheetSource source(local, global);
-        for (int stage = 0; stage < kProgramStageCount; ++stage)
-        {
-            if (resolved[stage] == nullptr)
-                continue;
-            resolved[stage]->GetParameters().PrepareValues(source, values[stage], nullptr, nullptr);
-            prepared.values[stage] = values[stage].data();
-        }
+        PrepareShaderParameterBuffers(buffer, programs, parameters, prepared, resolved, local, global);
         threadable->SetShadersThreadable(programs, &parameters, &prepared);
     }
     else
     {
+        GpuProgramSet programs;
+        GpuProgramParameterRecords parameters;
+        for (int stage = 0; stage < kProgramStageCount; ++stage)
+        {
+            if (resolved[stage] == nullptr)
+                continue;
+            programs.programs[stage] = resolved[stage]->GetGpuProgram();
+            parameters.parameters[stage] = &resolved[stage]->GetParameters();
+        }
         device.SetShadersMainThread(programs, &parameters);
     }
 

@@ -38,6 +38,8 @@ private:
 };
 
 // The vertex layout of the warm-up triangle: position, normal, colour, two
-// texture coordinates and tangent (channel mask 159) in 60 bytes.
+// texture coordinates and tangent (channel mask 159) in 60 bytes, a static
+// vertex format registered at start-up.
 constexpr unsigned kWarmUpVertexChannels = 159;
 constexpr unsigned kWarmUpVertexStride = 60;
+void RegisterWarmUpVertexFormat();

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -10,10 +11,12 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTextureGrab.h"
 
 #include <algorithm>
 #include <bit>
@@ -832,6 +835,14 @@ void SetTextureScaleOffsetProperty(ShaderPropertySheet& sheet, std::int32_t name
 
 namespace
 {
+// Player shutdown: pooled textures go while the device still exists.
+void ReleasePooledRenderTextures()
+{
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->ReleaseAll();
+    ForgetGrabTextures();
+}
+
 void InitializeRenderTextureClass()
 {
     GfxDeviceTextureHooks hooks = GetGfxDeviceTextureHooks();
@@ -841,10 +852,14 @@ void InitializeRenderTextureClass()
     hooks.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
     SetGfxDeviceTextureHooks(hooks);
     InitializeRenderBufferManager();
+    InstallRenderTextureGrabHost();
+    GlobalCallbacks::Get().beforeCleanupObjects.Register(&ReleasePooledRenderTextures);
 }
 
 void CleanupRenderTextureClass()
 {
+    GlobalCallbacks::Get().beforeCleanupObjects.Unregister(&ReleasePooledRenderTextures);
+    UninstallRenderTextureGrabHost();
     CleanupRenderBufferManager();
     GfxDeviceTextureHooks hooks = GetGfxDeviceTextureHooks();
     hooks.buildTextureLookup = nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
@@ -28,6 +29,12 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Mono/MeshChannelArrays.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -744,3 +751,96 @@ TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
     EXPECT_EQ(log.GetEntries().size(), 2u);
 }
 } // namespace
+
+namespace
+{
+class MaterialBindingsTest : public InternalCallBindingsTest
+{
+protected:
+    MaterialBindingsTest() { m_ShaderClasses = ShaderClasses::Engine; }
+    void SetUp() override
+    {
+        // The property-id registry and the shader runtime's tables.
+        RunInitCallbacks();
+        InternalCallBindingsTest::SetUp();
+        InstallShaderAssetHooks();
+        SetGfxDevice(&m_Device);
+        m_Shader = ProduceObject<Shader>();
+        const std::string pass = "Pass { Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } }";
+        ASSERT_TRUE(m_Shader->SetScriptAndRebuild(
+            "Shader \"Test/Tinted\" { Properties { _Color (\"C\", Color) = (1, 1, 1, 1) _MainTex (\"T\", 2D) = "
+            "\"white\" {} } SubShader { Tags { \"Queue\" = \"Transparent\" } " + pass + " } }"));
+    }
+    void TearDown() override
+    {
+        InternalCallBindingsTest::TearDown();
+        Shader::UnloadDefaultShader();
+        SetGfxDevice(nullptr);
+    }
+
+    // A material made by a script with "new Material(shader)".
+    ScriptingObjectPtr NewMaterial()
+    {
+        ScriptingObjectPtr wrapper = NewHandle();
+        Material_Internal_CreateWithShader(wrapper, m_Shader->GetCachedScriptingObject());
+        return wrapper;
+    }
+
+    ProgramRecordingDevice m_Device;
+    Shader* m_Shader = nullptr;
+};
+} // namespace
+
+TEST_F(MaterialBindingsTest, ScriptsReachTheMaterialsValuesKeywordsAndCopies)
+{
+    const ScriptingObjectPtr wrapper = NewMaterial();
+    auto* material = static_cast<Material*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(Material_get_shader(wrapper), m_Shader->GetCachedScriptingObject());
+    EXPECT_EQ(Material_get_renderQueue(wrapper), 3000);
+    Material_set_renderQueue(wrapper, 2450);
+    EXPECT_EQ(Material_get_renderQueue(wrapper), 2450);
+
+    const std::int32_t color = ShaderPropertyID::Lookup("_Color");
+    ColorRGBAf red(1.0f, 0.0f, 0.0f, 0.5f);
+    Material_INTERNAL_CALL_SetColor(wrapper, color, &red);
+    ColorRGBAf read;
+    Material_INTERNAL_CALL_GetColor(wrapper, color, &read);
+    EXPECT_EQ(read.r, 1.0f);
+    EXPECT_EQ(read.a, 0.5f);
+    const std::int32_t shine = ShaderPropertyID::Lookup("_Shine");
+    EXPECT_EQ(Material_HasProperty(wrapper, shine), 0);
+    Material_SetFloat(wrapper, shine, 0.25f);
+    EXPECT_EQ(Material_HasProperty(wrapper, shine), 1);
+
+    // Scale and offset each replace their own half of the pair.
+    const std::int32_t mainTex = ShaderPropertyID::Lookup("_MainTex");
+    Vector2f scale(2.0f, 3.0f), offset(0.5f, 0.25f);
+    Material_INTERNAL_CALL_SetTextureScale(wrapper, NewScriptingString("_MainTex"), &scale);
+    Material_INTERNAL_CALL_SetTextureOffset(wrapper, NewScriptingString("_MainTex"), &offset);
+    const Vector4f pair = material->GetTextureScaleAndOffset(mainTex);
+    EXPECT_EQ((std::vector<float>{2.0f, 3.0f, 0.5f, 0.25f}), (std::vector<float>{pair.x, pair.y, pair.z, pair.w}));
+    EXPECT_EQ(Material_GetTexture(wrapper, mainTex), nullptr);
+
+    Material_EnableKeyword(wrapper, NewScriptingString("B_ON"));
+    Material_EnableKeyword(wrapper, NewScriptingString("A_ON"));
+    Material_DisableKeyword(wrapper, NewScriptingString("B_ON"));
+    ScriptingArrayPtr keywords = Material_get_shaderKeywords(wrapper);
+    ASSERT_EQ(GetScriptingArrayLength(keywords), 1);
+    EXPECT_EQ(ScriptingStringToUTF8(static_cast<ScriptingStringPtr>(*ScriptingArrayElementAddressPtr(keywords, 0))),
+              "A_ON");
+
+    // "new Material(material)" copies the values.
+    ScriptingObjectPtr copyWrapper = NewHandle();
+    Material_Internal_CreateWithMaterial(copyWrapper, wrapper);
+    auto* copy = static_cast<Material*>(GetCachedPtrFromScriptingObject(copyWrapper));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetColor(color).a, 0.5f);
+    EXPECT_EQ(copy->GetHideFlags(), 0);
+    {
+        ScopedLogCapture log;
+        Material_CopyPropertiesFromMaterial(copyWrapper, nullptr);
+        EXPECT_TRUE(log.Contains("Trying to copy properties from null material."));
+    }
+    EXPECT_EQ(Raised([] { Material_get_shader(nullptr); }), "NullReferenceException: ");
+}

@@ -95,4 +95,5 @@ protected:
     MonoManager* m_Manager = nullptr;
     // Tests of texture bindings ask for the real texture class.
     TextureClasses m_TextureClasses = TextureClasses::StandIn;
+    ShaderClasses m_ShaderClasses = ShaderClasses::StandIn;
 };

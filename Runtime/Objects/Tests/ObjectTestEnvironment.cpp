@@ -83,8 +83,15 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ShaderClasses shaderClasses)
 {
+    StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, TextureClasses::StandIn,
+                     shaderClasses);
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses)
+{
     s_ShaderClasses = shaderClasses;
-    StartObjectModel(registerHandlers, coreClasses);
+    StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, textureClasses);
     s_ShaderClasses = ShaderClasses::StandIn;
 }
 

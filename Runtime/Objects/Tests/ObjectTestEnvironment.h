@@ -144,6 +144,8 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -374,3 +375,16 @@ TEST_F(PlayerLoopTest, PresentIfNeededPresentsAStaleFrameOnceAfterAResize)
     EXPECT_EQ(Count("present begins"), 2);
 }
 } // namespace
+
+TEST_F(PlayerLoopTest, EachFrameAgesTheTemporaryRenderTextures)
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    ASSERT_NE(nullptr, pool);
+    pool->ReleaseTempBuffer(pool->GetTempBuffer(64, 64, 0, 0, 0, 0, 0, 1));
+    ASSERT_EQ(1, pool->GetFreeCount());
+    for (int frame = 0; frame < 15; ++frame)
+        Frame();
+    EXPECT_EQ(1, pool->GetFreeCount());
+    Frame();
+    EXPECT_EQ(0, pool->GetFreeCount());
+}

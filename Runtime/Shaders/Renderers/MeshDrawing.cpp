@@ -2,17 +2,29 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
+// Channels 0, 2 and 3: position, colour, first texture coordinates.
+constexpr std::uint32_t kPositionColorUVChannels = 13;
+// The renderers (0 and 18) that draw immediate meshes from the dynamic
+// vertex buffer.
+constexpr int kDynamicBufferRendererA = 0;
+constexpr int kDynamicBufferRendererB = 18;
+
+StaticVertexFormat s_PositionColorUVFormat;
+
 void LogDrawError(const char* message)
 {
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, 0);
@@ -72,6 +84,54 @@ void DrawMeshWithMatrix(const ChannelAssignments& channels, Mesh& mesh, const Ma
 void DrawMeshWithMatrix(const ChannelAssignments& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex)
 {
     DrawMeshWithMatrix(channels, mesh, matrix, subMeshIndex, 1);
+}
+
+void DrawMeshImmediate(const ChannelAssignments& channels, Mesh& mesh, const StaticVertexFormat& format)
+{
+    GfxDevice& device = *GetGfxDevice();
+    const int renderer = device.GetRenderer();
+    if (renderer != kDynamicBufferRendererA && renderer != kDynamicBufferRendererB)
+    {
+        DrawMeshSubmesh(channels, mesh, 0);
+        return;
+    }
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr || format.format == nullptr)
+        return;
+    std::uint32_t vertexSize = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((format.channelMask & (1u << channel)) != 0)
+            vertexSize += GetChannelFormatSize(kDefaultChannelFormats[channel].format) *
+                          kDefaultChannelFormats[channel].dimension;
+    }
+    const SharedMeshData& data = mesh.GetSharedMeshData();
+    const std::uint32_t vertexCount = data.GetVertexCount();
+    const std::uint32_t indexCount = data.GetIndexCount();
+    // The layout is the caller's promise; reading past the mesh's bytes is
+    // refused rather than trusted.
+    const std::uint64_t vertexBytes = std::uint64_t(vertexSize) * vertexCount;
+    if (vertexBytes > data.m_VertexData.GetDataSize())
+        return;
+    DynamicVBOChunkHandle chunk;
+    if (!vbo->GetChunk(vertexSize, vertexCount, indexCount, kPrimitiveTriangles, &chunk))
+        return;
+    if (vertexBytes != 0)
+        std::memcpy(chunk.vertexPointer, data.m_VertexData.GetData(), std::size_t(vertexBytes));
+    if (indexCount != 0)
+        std::memcpy(chunk.indexPointer, data.GetIndices(), std::size_t(indexCount) * 2);
+    vbo->ReleaseChunk(chunk, vertexCount, indexCount);
+    vbo->DrawChunk(chunk, &channels, format.channelMask, format.format->GetVertexDeclaration(channels.m_SourceMask));
+}
+
+StaticVertexFormat& GetPositionColorUVVertexFormat()
+{
+    return s_PositionColorUVFormat;
+}
+
+void RegisterMeshDrawingVertexFormats()
+{
+    StaticObjectRegistry::Register(&s_PositionColorUVFormat, kPositionColorUVChannels);
 }
 
 void DrawProcedural(int topology, int vertexCount, int instanceCount)

@@ -7,10 +7,12 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/Renderers/MeshDrawing.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 
@@ -341,4 +343,6 @@ void RegisterShadersClasses()
     RegisterShaderClass();
     RegisterMaterialClass();
     RegisterScriptMapperClass();
+    RegisterMeshDrawingVertexFormats();
+    RegisterWarmUpVertexFormat();
 }

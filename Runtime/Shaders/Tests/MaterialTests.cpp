@@ -3,6 +3,7 @@
 // tag overrides, copies and instances, and the saved form.
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -354,4 +355,13 @@ TEST_F(MaterialTest, ARepeatedSavedNameKeepsItsFirstValue)
     Material* loaded = ReadFile(bytes);
     ASSERT_EQ(1u, loaded->GetSavedProperties().m_Floats.size());
     EXPECT_EQ(1.0f, loaded->GetSavedProperties().m_Floats.at(Id("_Dup_A")));
+}
+
+TEST_F(MaterialTest, ShutdownClearsEveryMaterialsProperties)
+{
+    Material* material = Material::CreateMaterial(m_Lit, 0);
+    material->SetFloat(Id("_Glossiness"), 0.25f);
+    ASSERT_TRUE(material->GetSharedMaterialData()->properties.HasProperty(Id("_Glossiness")));
+    GlobalCallbacks::Get().beforeCleanupObjects.Invoke();
+    EXPECT_FALSE(material->GetSharedMaterialData()->properties.HasProperty(Id("_Glossiness")));
 }

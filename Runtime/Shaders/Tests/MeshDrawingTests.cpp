@@ -1,6 +1,6 @@
 // Drawing meshes after a pass: submesh clamping, every submesh under a
-// temporary world matrix, and the procedural draws with their messages and
-// statistics.
+// temporary world matrix, meshes copied into the dynamic vertex buffer, and
+// the procedural draws with their messages and statistics.
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
@@ -8,18 +8,23 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Shaders/Renderers/MeshDrawing.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
 {
-// Remembers the first index and the world matrix's translation of each draw.
+// Remembers the first index and the world matrix's translation of each draw,
+// and the buffers and first range of the last one.
 class DrawRecordingDevice : public RecordingGfxDevice
 {
 public:
@@ -29,6 +34,9 @@ public:
     {
         for (int i = 0; i < rangeCount; ++i)
             draws.push_back({ranges[i].firstIndexByte / 2, GetWorldMatrix().Get(0, 3)});
+        lastIndexBuffer = indexBuffer;
+        lastStream = streamCount > 0 ? streams[0] : GfxVertexStream{};
+        lastRange = rangeCount > 0 ? ranges[0] : DrawBuffersRange{};
         RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration,
                                         channels);
     }
@@ -39,6 +47,9 @@ public:
         bool operator==(const Draw&) const = default;
     };
     std::vector<Draw> draws;
+    GfxBuffer* lastIndexBuffer = nullptr;
+    GfxVertexStream lastStream;
+    DrawBuffersRange lastRange;
 };
 
 class MeshDrawingTest : public testing::Test
@@ -130,4 +141,52 @@ TEST_F(MeshDrawingTest, ProceduralDrawsCheckTheDeviceAndCount)
     EXPECT_EQ((std::vector<std::uint32_t>{2, 2, 25, 25, 25}),
               (std::vector<std::uint32_t>{counters.batches, counters.drawCalls, counters.primitives,
                                           counters.primitivesSecond, counters.vertices}));
+}
+
+TEST_F(MeshDrawingTest, ImmediateMeshesGoThroughTheDynamicBufferOnlyOnItsRenderers)
+{
+    // Four vertices laid out as the position, colour and UV format.
+    Mesh* mesh = ThreeSubmeshMesh();
+    const std::uint32_t streams[kMaxVertexStreams] = {13, 0, 0, 0};
+    mesh->ResizeVertices(4, 13, 0, kDefaultChannelFormats, streams);
+    const VertexData& vertices = mesh->GetSharedMeshData().m_VertexData;
+    ASSERT_EQ(24u * 4, vertices.GetDataSize());
+    for (std::uint32_t i = 0; i < vertices.GetDataSize(); ++i)
+        vertices.GetData()[i] = std::uint8_t(i * 7);
+    StaticVertexFormat& format = GetPositionColorUVVertexFormat();
+    RegisterMeshDrawingVertexFormats();
+    StaticObjectRegistry::CreateVertexFormats();
+    ASSERT_NE(nullptr, format.format);
+    ChannelAssignments channels;
+    channels.Bind(0, 0);
+
+    // Other renderers draw submesh 0 from the mesh's own buffers.
+    DrawMeshImmediate(channels, *mesh, format);
+    ASSERT_EQ(1u, m_Device.draws.size());
+    EXPECT_EQ(0u, m_Device.draws[0].firstIndex);
+
+    m_Device.SetRenderer(18);
+    m_Device.draws.clear();
+    DrawMeshImmediate(channels, *mesh, format);
+    ASSERT_EQ(1u, m_Device.draws.size());
+    EXPECT_EQ(24u, m_Device.lastStream.stride);
+    EXPECT_EQ(9u, m_Device.lastRange.indexCount);
+    const std::uint8_t* copied = GfxDeviceNull::GetBufferData(m_Device.lastStream.buffer);
+    ASSERT_NE(nullptr, copied);
+    EXPECT_EQ(0, std::memcmp(copied, vertices.GetData(), vertices.GetDataSize()));
+    const std::uint16_t* indices =
+        reinterpret_cast<const std::uint16_t*>(GfxDeviceNull::GetBufferData(m_Device.lastIndexBuffer));
+    ASSERT_NE(nullptr, indices);
+    EXPECT_EQ(0, std::memcmp(indices, mesh->GetSharedMeshData().GetIndices(), 9 * 2));
+
+    // A mesh whose bytes are fewer than the format needs is not read.
+    const std::uint32_t positionsOnly[kMaxVertexStreams] = {1, 0, 0, 0};
+    mesh->ResizeVertices(4, 1, 0, kDefaultChannelFormats, positionsOnly);
+    mesh->RemoveChannel(kShaderChannelColor);
+    mesh->RemoveChannel(kShaderChannelTexCoord0);
+    ASSERT_LT(mesh->GetSharedMeshData().m_VertexData.GetDataSize(), 24u * 4);
+    m_Device.draws.clear();
+    DrawMeshImmediate(channels, *mesh, format);
+    EXPECT_TRUE(m_Device.draws.empty());
+    m_Device.SetRenderer(kGfxRendererNone);
 }

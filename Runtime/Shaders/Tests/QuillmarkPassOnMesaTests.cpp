@@ -39,17 +39,7 @@ using QuillmarkPassOnMesa = ShadersOnMesa;
 TEST_F(QuillmarkPassOnMesa, AnAlphaBlendedPassDrawsTheMaterialColourOverTheTarget)
 {
     const std::int32_t tint = ShaderPropertyID::Lookup("_PassTint");
-    auto* pass = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kNormal));
-    for (int stage : {1, 2})
-    {
-        auto* program = NewThreadSharedObject<Quillmark::Program>(kMemShader, 1, stage);
-        program->SetGpuProgramID(0);
-        program->AddSubProgram(Quillmark::NewShaderRecord<Quillmark::SubProgram>(
-            kGpuProgramTypeGLES3, kTintProgram, std::strlen(kTintProgram),
-            &pass->GetState().GetProgramPropertyIds(), ShaderKeywordSet{}));
-        pass->GetState().AddProgram(stage, program);
-        program->Release(kMemShader);
-    }
+    Quillmark::Pass* pass = MakeGlslPass(kTintProgram);
     Quillmark::PassState& state = pass->GetState();
     // Blend SrcAlpha OneMinusSrcAlpha, ZTest Always, ZWrite Off, Cull Off.
     state.blend[Quillmark::PassState::kSrcFactor] = 5.0f;
@@ -84,19 +74,7 @@ TEST_F(QuillmarkPassOnMesa, AnAlphaBlendedPassDrawsTheMaterialColourOverTheTarge
     ASSERT_EQ(1u, state.GetProgramPropertyIds().size());
     EXPECT_EQ(tint, state.GetProgramPropertyIds()[0]);
 
-    const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-    const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3};
-    GfxBuffer* vertices = device->CreateVertexBuffer();
-    GfxBuffer* indexBuffer = device->CreateIndexBuffer();
-    device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
-    device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelLayout layout;
-    layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    GfxVertexStream stream{vertices, 12};
-    DrawBuffersRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
+    DrawClipSpaceQuad(*device, channels, false);
 
     device->FinishRendering();
     const FrameImage screen = ReadShellBackBuffer();
@@ -119,7 +97,5 @@ TEST_F(QuillmarkPassOnMesa, AnAlphaBlendedPassDrawsTheMaterialColourOverTheTarge
                         << int(pixels[3]) << ", expected " << expected[0] << " " << expected[1] << " "
                         << expected[2] << " " << expected[3];
 
-    device->DeleteBuffer(vertices);
-    device->DeleteBuffer(indexBuffer);
     pass->Release();
 }

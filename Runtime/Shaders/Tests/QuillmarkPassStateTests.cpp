@@ -1,11 +1,13 @@
 // Pass render state: descriptors from state values, the device state cache,
 // the blend capability check, variant resolution with refusals, the error
-// fallback, and grab passes, on a recording device.
+// fallback, grab passes and the parameter buffers of a threaded device, on a
+// recording device.
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/QuillmarkPassState.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
@@ -14,10 +16,12 @@
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
+#include "Runtime/Textures/Image/GraphicsHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -420,6 +424,8 @@ TEST_F(QuillmarkPassStateTest, WarmingUpDrawsOneTriangleForEachListedVariantOfAK
     // Shadow caster (8), a pass type no pass has (4), and one above 12.
     entry.variants = {{Keys({kA}), 8}, {Keys({}), 4}, {Keys({}), 13}};
     collection.m_Shaders.push_back(entry);
+    RegisterWarmUpVertexFormat();
+    StaticObjectRegistry::CreateVertexFormats();
     m_Device.ClearLog();
     collection.WarmUp();
     EXPECT_TRUE(collection.IsWarmedUp());
@@ -448,4 +454,49 @@ TEST_F(QuillmarkPassStateTest, TheParameterHashFollowsTheKeywordsAndTheVariantsV
     EXPECT_EQ(plain, pass->ComputeParameterHash(Keys({}), &material, m_Context, nullptr));
     EXPECT_NE(plain, pass->ComputeParameterHash(Keys({kA}), &material, m_Context, nullptr));
     pass->Release();
+}
+
+TEST_F(QuillmarkPassStateTest, PreparedValuePointersPointIntoTheFinalBuffer)
+{
+    Quillmark::Program* vertex = MakeProgram(1, {{ShaderKeywordSet{}, "vertex"}});
+    Quillmark::Program* fragment = MakeProgram(2, {{ShaderKeywordSet{}, "fragment"}});
+    Quillmark::SubProgram* passPrograms[kGpuProgramStageSlots] = {nullptr, vertex->GetVariant(0),
+                                                                 fragment->GetVariant(0)};
+    for (Quillmark::SubProgram* program : {passPrograms[1], passPrograms[2]})
+        program->EnsureGpuProgram();
+    // A large fragment block moves the buffer while it is appended.
+    GpuProgramParameters& fragmentParameters = passPrograms[2]->GetParameters();
+    fragmentParameters.AddVectorParam("_Colors", 0, 64, kShaderParamFloat, 4, -1, nullptr);
+    fragmentParameters.MakeReady();
+    ShaderPropertySheet material(kMemShader);
+    material.SetVector(ShaderPropertyID::Lookup("_Colors"), Vector4f(1.0f, 0.0f, 0.0f, 1.0f), 0);
+
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.reserve(1);
+    GpuProgramSet programs;
+    GpuProgramParameterRecords parameters;
+    GpuProgramPreparedValues values;
+    const std::uint8_t stale = 0;
+    values.values[3] = &stale;
+    PrepareShaderParameterBuffers(buffer, programs, parameters, values, passPrograms, &material,
+                                  &m_Context.properties);
+
+    const ShaderPropertySheetSource source(&material, &m_Context.properties);
+    dynamic_array<std::uint8_t> vertexValues(kMemTempAlloc), fragmentValues(kMemTempAlloc);
+    passPrograms[1]->GetParameters().PrepareValues(source, vertexValues, nullptr, nullptr);
+    fragmentParameters.PrepareValues(source, fragmentValues, nullptr, nullptr);
+    ASSERT_EQ(vertexValues.size() + fragmentValues.size(), buffer.size());
+    EXPECT_EQ(buffer.data(), values.values[1]);
+    EXPECT_EQ(buffer.data() + vertexValues.size(), values.values[2]);
+    EXPECT_EQ(0, std::memcmp(values.values[2], fragmentValues.data(), fragmentValues.size()));
+    EXPECT_EQ(passPrograms[2]->GetGpuProgram(), programs.programs[2]);
+    EXPECT_EQ(&fragmentParameters, parameters.parameters[2]);
+    for (int stage : {0, 3, 4, 5})
+    {
+        EXPECT_EQ(nullptr, programs.programs[stage]) << stage;
+        EXPECT_EQ(nullptr, parameters.parameters[stage]) << stage;
+        EXPECT_EQ(nullptr, values.values[stage]) << stage;
+    }
+    vertex->Release(kMemShader);
+    fragment->Release(kMemShader);
 }

@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Shaders/QuillmarkPassState.h"
+#include "Runtime/Shaders/QuillmarkProgram.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <unordered_map>
 
@@ -85,6 +87,34 @@ void DrawQuad(GfxDevice& device, const ChannelAssignments* channels, bool flipY,
     device.ImmediateEnd();
 }
 } // namespace GraphicsHelper
+
+void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgramSet& programs,
+                                   GpuProgramParameterRecords& parameters, GpuProgramPreparedValues& values,
+                                   Quillmark::SubProgram* const passPrograms[kGpuProgramStageSlots],
+                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global)
+{
+    const ShaderPropertySheetSource source(properties, global);
+    std::size_t offsets[kGpuProgramStageSlots] = {};
+    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    {
+        programs.programs[stage] = nullptr;
+        parameters.parameters[stage] = nullptr;
+        values.values[stage] = nullptr;
+        const Quillmark::SubProgram* program = passPrograms[stage];
+        if (program == nullptr)
+            continue;
+        offsets[stage] = buffer.size();
+        program->GetParameters().PrepareValues(source, buffer, nullptr, nullptr);
+        programs.programs[stage] = program->GetGpuProgram();
+        parameters.parameters[stage] = &program->GetParameters();
+    }
+    // Appending may have moved the bytes: the pointers are taken only now.
+    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    {
+        if (passPrograms[stage] != nullptr)
+            values.values[stage] = buffer.data() + offsets[stage];
+    }
+}
 
 void SetRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colorSurfaces,
                       RenderSurfaceBase* depthSurface, int mipLevel, int cubeFace, int depthSlice,

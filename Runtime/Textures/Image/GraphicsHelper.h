@@ -1,7 +1,8 @@
 #pragma once
 // Device-facing helpers several render paths share: clearing the current
 // target (with a drawn quad where the device cannot clear only part of it),
-// the textured full-target quad of blits, and render target setups built
+// the textured full-target quad of blits, the parameter values of a pass's
+// programs gathered for a threaded device, and render target setups built
 // from surfaces with their pending load and store actions. Beside them, the
 // registry from a render surface back to the render texture that owns it,
 // which lives from device creation to device destruction.
@@ -9,15 +10,21 @@
 // Main thread only (the thread that owns the device front end); the
 // registry has no lock.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
 
 class GfxDevice;
+class ShaderPropertySheet;
 class RenderTexture;
 struct ChannelAssignments;
 struct ShaderPassContext;
 struct Rectf;
+namespace Quillmark
+{
+class SubProgram;
+}
 
 namespace GraphicsHelper
 {
@@ -29,6 +36,15 @@ void ClearWithQuad(std::uint32_t clearFlags, const float color[4], ShaderPassCon
 // The unit quad with rect as texture coordinates, flipped in y on request.
 void DrawQuad(GfxDevice& device, const ChannelAssignments* channels, bool flipY, const Rectf& rect);
 } // namespace GraphicsHelper
+
+// For each of the six stages with a program: its GPU program, its parameter
+// record and a pointer to its values, appended to buffer from the sheets.
+// Stages without a program get nulls. The pointers are taken after the last
+// append, so they stay valid while buffer is not changed again.
+void PrepareShaderParameterBuffers(dynamic_array<std::uint8_t>& buffer, GpuProgramSet& programs,
+                                   GpuProgramParameterRecords& parameters, GpuProgramPreparedValues& values,
+                                   Quillmark::SubProgram* const passPrograms[kGpuProgramStageSlots],
+                                   const ShaderPropertySheet* properties, const ShaderPropertySheet* global);
 
 // Hands the surfaces to the device with their pending actions, which the
 // surfaces then lose.

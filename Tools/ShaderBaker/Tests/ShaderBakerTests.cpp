@@ -1,7 +1,8 @@
 // The shader baker: sub-program records read back as written, the demo
 // shader sources baked and built into Shader objects, and, over the real
 // driver, a baked shader found by name drawing its colour (and a broken one
-// drawing the error shader's magenta).
+// drawing the error shader's magenta), a material's colour in both colour
+// spaces, and a mesh of three submeshes drawn under a world matrix.
 
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/Renderers/MeshDrawing.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -261,40 +264,30 @@ protected:
     // The same with the pass applied by the caller.
     std::vector<std::uint8_t> DrawQuad(const std::function<const ChannelAssignments*(ShaderPassContext&)>& apply)
     {
+        ClearTarget();
+        ShaderPassContext context(kMemShader);
+        const ChannelAssignments* channels = apply(context);
+        EXPECT_NE(nullptr, channels);
+        if (channels != nullptr)
+            DrawClipSpaceQuad(*device, channels, true);
+        device->FinishRendering();
+        return ReadShellBackBuffer().rgba;
+    }
+
+    // The back buffer cleared to black, drawn in clip space.
+    void ClearTarget()
+    {
         const int width = GetShellScreenWidth(), height = GetShellScreenHeight();
         device->SetRenderTargets(
             MakeRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
         device->SetViewport(RectInt{0, 0, width, height});
         const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         device->Clear(kGfxClearAll, clear, 1.0f, 0);
-        // The quad is given in clip space.
         Matrix4x4f identity;
         identity.SetIdentity();
         device->SetProjectionMatrix(identity);
         device->SetViewMatrix(identity);
         device->SetWorldMatrix(identity);
-        ShaderPassContext context(kMemShader);
-        const ChannelAssignments* channels = apply(context);
-        EXPECT_NE(nullptr, channels);
-        const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-        // Both windings: whichever face the pass culls, the quad is covered.
-        const std::uint16_t indices[] = {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1};
-        GfxBuffer* vertices = device->CreateVertexBuffer();
-        GfxBuffer* indexBuffer = device->CreateIndexBuffer();
-        device->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
-        device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
-        VertexChannelLayout layout;
-        layout.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-        GfxVertexStream stream{vertices, 12};
-        DrawBuffersRange range;
-        range.indexCount = 12;
-        range.vertexCount = 4;
-        if (channels != nullptr)
-            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), channels);
-        device->FinishRendering();
-        device->DeleteBuffer(vertices);
-        device->DeleteBuffer(indexBuffer);
-        return ReadShellBackBuffer().rgba;
     }
 
     static int WrongPixels(const std::vector<std::uint8_t>& pixels, const int expected[4])
@@ -387,4 +380,70 @@ TEST_F(ShaderOnMesa, AMaterialColourIsDrawnInTheProjectsColourSpace)
                                                     << int(pixels[0]) << " " << int(pixels[1]) << " "
                                                     << int(pixels[2]);
     }
+}
+
+TEST_F(ShaderOnMesa, EverySubmeshOfAMeshIsDrawnUnderTheGivenMatrix)
+{
+    ShaderObjects objects;
+    s_ErrorShader = objects.Bake("Internal-ErrorShader.shader");
+    Shader* shader = objects.Bake("Unlit-Color.shader");
+    ASSERT_NE(nullptr, shader);
+    // The engine's meshes in place of the stand-in.
+    RTTI* record = FindRTTIByClassID(Mesh::kClassID);
+    record->factory = &ObjectClass<Mesh>::Produce;
+    record->size = static_cast<int>(sizeof(Mesh));
+
+    // Three unit columns side by side over x 0..3, y 0..1, one per submesh,
+    // each drawn with both windings.
+    Mesh* mesh = ProduceObject<Mesh>();
+    mesh->Reset();
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    const Vector3f positions[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0},
+                                  {2, 0, 0}, {2, 1, 0}, {3, 0, 0}, {3, 1, 0}};
+    mesh->SetVertices(positions, 8);
+    mesh->SetSubMeshCount(3, false);
+    for (int column = 0; column < 3; ++column)
+    {
+        const std::uint16_t a = std::uint16_t(2 * column);
+        const std::uint16_t quad[12] = {a,
+                                        std::uint16_t(a + 2),
+                                        std::uint16_t(a + 1),
+                                        std::uint16_t(a + 1),
+                                        std::uint16_t(a + 2),
+                                        std::uint16_t(a + 3),
+                                        a,
+                                        std::uint16_t(a + 1),
+                                        std::uint16_t(a + 2),
+                                        std::uint16_t(a + 1),
+                                        std::uint16_t(a + 3),
+                                        std::uint16_t(a + 2)};
+        ASSERT_TRUE(mesh->SetIndices(quad, 12, column, kPrimitiveTriangles, Mesh::kIndices16Bit));
+    }
+
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    // x * 2/3 - 1 and y * 2 - 1: the columns cover the target only together.
+    Matrix4x4f toClip;
+    toClip.SetIdentity();
+    toClip.Get(0, 0) = 2.0f / 3.0f;
+    toClip.Get(1, 1) = 2.0f;
+    toClip.Get(0, 3) = -1.0f;
+    toClip.Get(1, 3) = -1.0f;
+    ClearTarget();
+    ShaderPassContext context(kMemShader);
+    const ChannelAssignments* channels = material->SetPass(0, context, 0);
+    ASSERT_NE(nullptr, channels);
+    DrawMeshWithMatrix(*channels, *mesh, toClip, -1);
+    const Matrix4x4f worldAfter = device->GetWorldMatrix();
+    device->FinishRendering();
+    const std::vector<std::uint8_t> pixels = ReadShellBackBuffer().rgba;
+    ASSERT_FALSE(pixels.empty());
+    const int expected[4] = {255, 128, 64, 255};
+    EXPECT_EQ(0, WrongPixels(pixels, expected))
+        << "first pixel " << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << ", last "
+        << int(pixels[pixels.size() - 4]) << " " << int(pixels[pixels.size() - 3]);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(identity.m_Data[i], worldAfter.m_Data[i]) << i;
 }
