@@ -110,7 +110,9 @@ public:
     RectInt GetScreenViewportRectInt() const { return RoundRectToPixels(GetPixelRect()); }
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
-    Rectf GetRenderRectangle() const;
+    Rectf GetRenderRectangle() const override;
+    // Whether the render in progress draws in HDR.
+    bool IsHDR() const override { return m_UsingHDR; }
     float GetAspect() const { return m_Aspect; }
     void SetAspect(float aspect);
     void ResetAspect();

@@ -77,7 +77,9 @@ TEST(ParseShaderQueue, NamesWithOffsets)
         int value = 0;
         EXPECT_EQ(c.parsed, ParseShaderQueue(c.text, value)) << c.text;
         if (c.parsed)
+        {
             EXPECT_EQ(c.value, value) << c.text;
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(FontTransferTest, TypeTreeNamesTypesAndFlags)
         EXPECT_STREQ(child.Name(), field.name);
         EXPECT_STREQ(child.Type(), field.type) << field.name;
         if (std::string(field.name) != "m_Name")  // the named-object part is not ours
+        {
             EXPECT_EQ(child.GetNode().m_MetaFlag & 1u, field.meta) << field.name;
+        }
         child = child.Next();
     }
     EXPECT_TRUE(child.IsNull());

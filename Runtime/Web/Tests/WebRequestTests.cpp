@@ -158,7 +158,9 @@ TEST_F(WebRequestTest, RedirectsChangeMethodAndBodyByStatus)
         EXPECT_EQ(log[before + 1].method, c.method) << c.status;
         EXPECT_EQ(log[before + 1].body, c.body) << c.status;
         if (download != nullptr)
+        {
             EXPECT_EQ(Body(download), std::string(c.method) + ":" + c.body);
+        }
         EXPECT_EQ(sent.request->GetResponses().GetResponseCount(), 2u);
         EXPECT_EQ(sent.request->GetResponses()[0].status.GetStatusCode(), c.status);
         const std::string warning = "Redirect to " + server.Url("/echo") + " expects a GET, but DownloadHandler is not set";
@@ -285,7 +287,9 @@ TEST_F(WebRequestTest, RequestHeadersTheJobAdds)
         upload->SetContentType(c.handlerType);
         OrvanWebRequest* request = Make(server.Url("/echo"), kWebRequestMethodPut, upload);
         if (c.scriptType != nullptr)
+        {
             ASSERT_EQ(request->SetRequestHeader(c.scriptType, "application/json"), 0);
+        }
         // Refused for scripts: the engine's value goes out.
         EXPECT_EQ(request->SetRequestHeader("x-orvan-version", "0"), kWebErrorProtectedHeader);
         Sent sent = Send(request);

@@ -25,6 +25,7 @@ using Server = LoopbackHttpServer;
 std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples, std::uint32_t rate)
 {
     std::vector<std::uint8_t> out;
+    out.reserve(44 + samples.size() * 2);
     const auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i))); };
     const auto put16 = [&](std::uint16_t v) { out.push_back(std::uint8_t(v)); out.push_back(std::uint8_t(v >> 8)); };
     const auto tag = [&](const char* text) { out.insert(out.end(), text, text + 4); };
@@ -120,7 +121,9 @@ TEST_F(iPhoneWWWTest, ASongFileStreamsInWhileAReaderWatches)
         EXPECT_EQ(size, int(written));
         EXPECT_EQ(std::memcmp(data, wav.data(), written), 0);
         if (written == 4096)
+        {
             EXPECT_FLOAT_EQ(progress, 1.0f);
+        }
         EXPECT_GE(progress, 0.5f) << written;
         EXPECT_LE(progress, 1.0f) << written;
         EXPECT_FALSE(download->IsDone());

@@ -217,7 +217,7 @@ namespace
 
     TEST_F(MouseEventsTest, HoverAndClickGiveTheWholeSequence)
     {
-        const Ref<Camera> camera = AddCamera();
+        [[maybe_unused]] const Ref<Camera> camera = AddCamera();
         const Ref<WrappedGameObject> a = Listening("A");
         s_Fakes[0].hit3D = a.Get();
         Frame(false);
@@ -237,7 +237,7 @@ namespace
 
     TEST_F(MouseEventsTest, ReleaseElsewhereGuiUseAndDestroyedTargets)
     {
-        const Ref<Camera> camera = AddCamera();
+        [[maybe_unused]] const Ref<Camera> camera = AddCamera();
         const Ref<WrappedGameObject> a = Listening("A");
         const Ref<WrappedGameObject> b = Listening("B");
         s_Fakes[0].hit3D = a.Get();
@@ -285,8 +285,8 @@ namespace
             {"render-texture camera skipped", 1, -1, true, screen, b.Get(), "A"},
             {"mouse outside its rectangle (right edge excluded)", 1, -1, false, Rect{0, 0, 10, 100}, b.Get(), "A"},
         };
-        const Ref<Camera> first = AddCamera();
-        const Ref<Camera> second = AddCamera();
+        [[maybe_unused]] const Ref<Camera> first = AddCamera();
+        [[maybe_unused]] const Ref<Camera> second = AddCamera();
         for (const Case& test : cases)
         {
             SCOPED_TRACE(test.what);
@@ -306,7 +306,7 @@ namespace
 
     TEST_F(MouseEventsTest, CameraArrayIsReusedWhileTheCountStaysAndRaysParallelToTheScreenReachFar)
     {
-        const Ref<Camera> first = AddCamera();
+        [[maybe_unused]] const Ref<Camera> first = AddCamera();
         Frame(false);
         const auto kept = SendMouseEvents::m_Cameras;
         EXPECT_FLOAT_EQ(s_LastDistance, 10.0f);
