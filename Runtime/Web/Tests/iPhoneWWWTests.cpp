@@ -28,7 +28,7 @@ std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples, std:
     out.reserve(44 + samples.size() * 2);
     const auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i))); };
     const auto put16 = [&](std::uint16_t v) { out.push_back(std::uint8_t(v)); out.push_back(std::uint8_t(v >> 8)); };
-    const auto tag = [&](const char* text) { out.insert(out.end(), text, text + 4); };
+    const auto tag = [&](const char* text) { for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(text[i])); };
     const std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
     tag("RIFF");
     put32(36 + dataBytes);
