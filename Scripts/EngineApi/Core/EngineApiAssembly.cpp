@@ -2,6 +2,7 @@
 // scripting manager first opens the assembly.
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineApi/Analytics/AnalyticsApi.h"
 #include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Events/Events.h"
@@ -18,4 +19,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiPhysicsClasses(image);
     RegisterEngineApiAnimationClasses(image);
     OrvanEngine::RegisterWebRequestClasses(image);
+    OrvanEngine::RegisterAnalyticsClasses(image);
 }
