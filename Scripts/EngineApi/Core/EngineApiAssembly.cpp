@@ -2,11 +2,13 @@
 // scripting manager first opens the assembly.
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineApi/Analytics/AnalyticsApi.h"
 #include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
+#include "Scripts/EngineApi/Web/WebRequestApi.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
@@ -16,4 +18,6 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::Events::RegisterEventClasses(image);
     RegisterEngineApiPhysicsClasses(image);
     RegisterEngineApiAnimationClasses(image);
+    OrvanEngine::RegisterWebRequestClasses(image);
+    OrvanEngine::RegisterAnalyticsClasses(image);
 }

@@ -570,7 +570,8 @@ namespace OrvanEngine
     {
         constexpr char kNamespace[] = "OrvanEngine";
         const ScriptingClassPtr root = GetScriptingCorlibClasses().m_Object;
-        Scripting::RegisterClass<AudioClip>(image, kNamespace, "AudioClip", Object::s_ScriptingClass);
+        // The clips a download makes are the audio classes' own.
+        RegisterAudioClasses(image);
         {
             Scripting::ClassBuilder<WWW> builder(image, kNamespace, "WWW", root);
             // The coroutine scheduler reads the download from the first field.

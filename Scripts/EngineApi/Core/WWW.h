@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
 #include <cstdint>
@@ -22,12 +23,6 @@
 namespace OrvanEngine
 {
     class WWWForm;
-
-    // The clip a download feeds; the audio bindings give it its members.
-    class AudioClip : public Object
-    {
-        ORVAN_SCRIPTING_CLASS(AudioClip)
-    };
 
     using ByteArray = Scripting::ArrayRef<std::uint8_t>;
 
