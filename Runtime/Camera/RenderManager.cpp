@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Object.h"
@@ -115,6 +116,8 @@ void RenderManager::RenderOneCamera(std::int32_t id)
     m_CurrentCameraID = camera != nullptr ? id : 0;
     if (camera == nullptr)
         return;
+    RendererScene& scene = GetRendererScene();
+    scene.RebuildIfOcclusionDataChanged();
     CullResults results;
     if (camera->GetEnabled())
         camera->Cull(results);
@@ -122,9 +125,14 @@ void RenderManager::RenderOneCamera(std::int32_t id)
     if (camera->GetEnabled())
     {
         camera->UpdateVelocity();
+        scene.SetRendering(true);
         camera->Render(results, 4);
+        scene.SetRendering(false);
         camera->ClearIntermediateRenderers();
     }
+    // After every camera of both walks: a renderer removed while this one
+    // rendered may already be gone.
+    scene.ApplyPendingRemovals();
 }
 
 void RenderManager::RenderOffscreenCameras()
