@@ -100,6 +100,21 @@ struct BaseRendererData
     std::uint32_t GetLightProbeUsage() const { return (GetFlags() & kLightProbeUsageMask) >> kLightProbeUsageShift; }
 };
 
+// One registered renderer as culling reads it (scene and intermediate lists).
+struct RendererSceneEntry
+{
+    BaseRenderer* renderer;
+    std::uint32_t layer;
+    std::int32_t occlusionIndex;
+    std::uint16_t lodManagerIndex;
+    std::uint16_t lodGroupIndex;
+    std::uint32_t lodMask;
+    std::uint8_t willRender;
+    std::uint8_t boundsQueued;
+    std::uint8_t removalPending;
+};
+static_assert(sizeof(RendererSceneEntry) == 32);
+
 struct RenderNodeRequest
 {
     BaseRenderer* renderer;

@@ -31,6 +31,7 @@ RendererScene::RendererScene()
 
 RendererScene::~RendererScene()
 {
+    m_GlobalIntermediateRenderers.Clear(0);
     ClearOcclusionData();
     GlobalCallbacks::Get().cullingFinished.Unregister(&ForwardCullingFinished);
 }

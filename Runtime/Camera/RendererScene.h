@@ -7,6 +7,7 @@
 // above 0 additions are refused and removals deferred, so nothing moves.
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/AABB.h"
 
@@ -15,19 +16,6 @@
 struct CullingOutput;
 struct SceneCullingParameters;
 
-struct RendererSceneEntry
-{
-    BaseRenderer* renderer;
-    std::uint32_t layer;
-    std::int32_t occlusionIndex;
-    std::uint16_t lodManagerIndex;
-    std::uint16_t lodGroupIndex;
-    std::uint32_t lodMask;
-    std::uint8_t willRender;
-    std::uint8_t boundsQueued;
-    std::uint8_t removalPending;
-};
-static_assert(sizeof(RendererSceneEntry) == 32);
 
 // The visible indices a culling pass reports: list 0 holds static-partition
 // handles, list 1 dynamic-partition indices relative to the static count.
@@ -101,11 +89,15 @@ public:
     // The after-culling hook: raises visibility and sends "became visible".
     void CullingFinished(const CullingOutput& output);
 
+    // Intermediate renderers drawn by every camera this frame.
+    IntermediateRenderers& GetGlobalIntermediateRenderers() { return m_GlobalIntermediateRenderers; }
+
 private:
     void RemoveNow(SceneHandle handle);
     void SwapEntries(SceneHandle a, SceneHandle b);
     void DeferRemoval(SceneHandle handle);
 
+    IntermediateRenderers m_GlobalIntermediateRenderers;
     dynamic_array<std::int32_t> m_PendingRemovals;
     dynamic_array<RendererSceneEntry> m_Entries;
     dynamic_array<AABB> m_Bounds;
