@@ -39,6 +39,7 @@ void ForEachCamera(const RenderManager::CameraList& list, Function function)
 
 void ClearIntermediateRenderersCallback()
 {
+    GetRendererScene().GetGlobalIntermediateRenderers().Clear(0);
     if (RenderManager* manager = GetRenderManagerPtr())
     {
         ForEachCamera(manager->GetOffscreenCameras(), [](Camera& camera) { camera.ClearIntermediateRenderers(); });
@@ -216,6 +217,7 @@ bool RenderManager::AnyCameraWantsMotionVectors() const
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
+    GetRendererScene().UpdateDirtyBounds();
     ForEachCamera(m_OffScreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(); });
     ForEachCamera(m_Cameras, [](Camera& camera) { camera.ClearIntermediateRenderers(); });
 }
