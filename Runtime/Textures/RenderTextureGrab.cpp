@@ -1,6 +1,5 @@
 #include "Runtime/Textures/RenderTextureGrab.h"
 
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
@@ -18,25 +17,25 @@ RenderTexture* AsRenderTexture(const Texture* texture)
 class RenderTextureGrabHost final : public GrabPassHost
 {
 public:
-    bool HasCurrentCamera() const override { return GetRenderManager().GetCurrentCamera() != nullptr; }
+    bool HasCurrentCamera() const override { return GetRenderManager().GetCurrentRenderCamera() != nullptr; }
 
     RectInt GetGrabRectangle() const override
     {
         if (const RenderTexture* active = RenderTexture::GetActive())
             return RectInt{0, 0, active->GetDataWidth(), active->GetDataHeight()};
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr ? RoundRectToPixels(camera->GetPixelRect()) : RectInt{};
     }
 
     RectInt GetRenderRectangle() const override
     {
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr ? RoundRectToPixels(camera->GetRenderRectangle()) : RectInt{};
     }
 
     bool IsCameraHDR() const override
     {
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr && camera->IsHDR();
     }
 

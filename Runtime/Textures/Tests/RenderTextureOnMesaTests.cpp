@@ -210,7 +210,11 @@ TEST_F(RenderTextureOnMesa, AGrabPassLetsALaterPassTurnTheTargetIntoItsComplemen
     const float clearColor[4] = {0.2f, 0.6f, 1.0f, 1.0f};
     device->Clear(kGfxClearAll, clearColor, 1.0f, 0);
     FixedCamera camera;
-    GetRenderManager().SetCurrentCamera(&camera);
+    GetRenderManager().SetRenderCameraStandIn(&camera);
+    struct StandInReset
+    {
+        ~StandInReset() { GetRenderManager().SetRenderCameraStandIn(nullptr); }
+    } standInReset;
 
     ShaderPassContext context(kMemShader);
     auto* grab = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kGrab));
