@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Object.h"
@@ -38,6 +39,7 @@ void ForEachCamera(const RenderManager::CameraList& list, Function function)
 
 void ClearIntermediateRenderersCallback()
 {
+    GetRendererScene().GetGlobalIntermediateRenderers().Clear(0);
     if (RenderManager* manager = GetRenderManagerPtr())
     {
         ForEachCamera(manager->GetOffscreenCameras(), [](Camera& camera) { camera.ClearIntermediateRenderers(); });
@@ -115,6 +117,8 @@ void RenderManager::RenderOneCamera(std::int32_t id)
     m_CurrentCameraID = camera != nullptr ? id : 0;
     if (camera == nullptr)
         return;
+    RendererScene& scene = GetRendererScene();
+    scene.RebuildIfOcclusionDataChanged();
     CullResults results;
     if (camera->GetEnabled())
         camera->Cull(results);
@@ -122,9 +126,14 @@ void RenderManager::RenderOneCamera(std::int32_t id)
     if (camera->GetEnabled())
     {
         camera->UpdateVelocity();
+        scene.SetRendering(true);
         camera->Render(results, 4);
+        scene.SetRendering(false);
         camera->ClearIntermediateRenderers();
     }
+    // After every camera of both walks: a renderer removed while this one
+    // rendered may already be gone.
+    scene.ApplyPendingRemovals();
 }
 
 void RenderManager::RenderOffscreenCameras()
@@ -208,6 +217,7 @@ bool RenderManager::AnyCameraWantsMotionVectors() const
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
+    GetRendererScene().UpdateDirtyBounds();
     ForEachCamera(m_OffScreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(); });
     ForEachCamera(m_Cameras, [](Camera& camera) { camera.ClearIntermediateRenderers(); });
 }

@@ -1,0 +1,242 @@
+#include "Runtime/Camera/BaseRenderer.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <cstring>
+
+// A node starts with the renderer's block, so filling it is one copy.
+static_assert(offsetof(RenderNode, rendererData) == 0);
+static_assert(offsetof(BaseRendererData, sortingKey) == sizeof(TransformInfo));
+static_assert(offsetof(RenderNode, nodeKind) == sizeof(BaseRendererData));
+
+BaseRenderer::BaseRenderer(int rendererType)
+{
+    m_Data.sortingKey = 0x80008000u;
+    m_Data.customProperties = nullptr;
+    m_Data.lightmapST = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    m_Data.lightmapSTDynamic = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    m_Data.lightmapIndex = 0xFFFF;
+    m_Data.lightmapIndexDynamic = 0xFFFF;
+    m_Data.lightProbeHint = -1;
+    m_Data.flags = std::uint16_t((rendererType & kRendererTypeMask) | 0x540);
+    m_Data.flagsHigh = 0;
+}
+
+BaseRenderer::~BaseRenderer()
+{
+    if (m_Data.customProperties != nullptr)
+        m_Data.customProperties->Release(kMemShader);
+}
+
+void BaseRenderer::SetPropertySheet(ShaderPropertySheet* sheet)
+{
+    if (sheet != nullptr)
+        sheet->AddRef();
+    if (m_Data.customProperties != nullptr)
+        m_Data.customProperties->Release(kMemShader);
+    m_Data.customProperties = sheet;
+}
+
+void BaseRenderer::GetTransformInfo(AABB& worldBounds)
+{
+    if (m_TransformDirty != 0 || m_BoundsDirty != 0)
+    {
+        UpdateTransformInfo();
+        m_TransformDirty = 0;
+        m_BoundsDirty = 0;
+    }
+    worldBounds = m_Data.transformInfo.worldAABB;
+}
+
+void BaseRenderer::UpdatePreviousWorldMatrix()
+{
+    m_Data.transformInfo.prevWorldMatrix = m_Data.transformInfo.worldMatrix;
+}
+
+void BaseRenderer::RendererBecameVisible()
+{
+    m_Data.flags |= kRendererVisibleBit;
+}
+
+void BaseRenderer::RendererBecameInvisible()
+{
+    m_Data.flags &= std::uint16_t(~kRendererVisibleBit);
+}
+
+void BaseRenderer::NotifyTypeCallbacks()
+{
+    const int type = GetRendererType();
+    if (type >= GlobalCallbacks::kRendererTypeCount)
+        return;
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    Matrix4x4f worldToCamera;
+    if (camera != nullptr)
+        worldToCamera = camera->GetWorldToCameraMatrix();
+    else
+        worldToCamera.SetIdentity();
+    BaseRenderer* const self = this;
+    GlobalCallbacks::Get().rendererTypeVisible[type].Invoke(&self, 1, camera, worldToCamera);
+}
+
+std::uint32_t BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request)
+{
+    if (m_TransformDirty != 0 || m_BoundsDirty != 0)
+    {
+        UpdateTransformInfo();
+        m_TransformDirty = 0;
+        m_BoundsDirty = 0;
+    }
+    RenderNode& node = nodes[request.nodeIndex];
+    FillRenderNodeBase(node, request.lodFade);
+    UpdateNodeProbes(node);
+    FillNodeMaterials(*request.allocator, node);
+    node.drawData = nullptr;
+    node.drawSingle = nullptr;
+    node.drawSecond = nullptr;
+    node.drawBatch = nullptr;
+    node.cleanup = nullptr;
+    node.nodeFlags = 0;
+    return request.nodeIndex;
+}
+
+void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
+{
+    node.meshSortID = 0;
+    node.staticBatchMeshID = 0;
+    node.sortDistanceBias = 0.0f;
+    node.sortTieBreak = 0;
+    node.lightProbeProxyVolumeIndex = -1;
+    node.reflectionProbeIndex = -1;
+    node.reflectionProbeImportance = -1;
+    node.rendererData = m_Data;
+    if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
+    {
+        sheet->AddRef();
+        node.propertySheetHashes[0] = std::int32_t(sheet->GetContentHash());
+        node.propertySheetHashes[1] = std::int32_t(sheet->GetLayoutHash());
+    }
+    else
+    {
+        node.propertySheetHashes[0] = 0;
+        node.propertySheetHashes[1] = 0;
+    }
+    node.nodeKind = 0;
+    node.lodFade = lodFade;
+    node.layer = std::int32_t(GetLayer());
+    node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
+    node.renderer = this;
+}
+
+void BaseRenderer::UpdateNodeProbes(RenderNode& node)
+{
+    // Until reflection probes, proxy volumes and light probes exist, every
+    // lookup gives its no-data answer: no anchor probe, the world bounds as
+    // selection bounds, no proxy volume and no tetrahedron.
+    node.probeSelectionBounds = node.rendererData.transformInfo.worldAABB;
+    node.reflectionProbeIndex = -1;
+    node.reflectionProbeImportance = -1;
+    node.lightProbeProxyVolumeIndex = -1;
+    std::uint32_t flags = node.rendererData.GetFlags();
+    std::uint32_t usage = (flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
+    if (usage == kLightProbeUsageProxyVolume)
+    {
+        usage = kLightProbeUsageBlendProbes;
+        flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
+        node.rendererData.SetFlags(flags);
+    }
+    for (float& weight : node.lightProbeWeights)
+        weight = 0.0f;
+    node.lightProbeExtra = 0.0f;
+    node.lightProbeTetrahedron = -1;
+    if (usage == kLightProbeUsageOff || usage == kLightProbeUsageCustom)
+        return;
+    if ((flags & kSkipProbeInterpolationBit) != 0)
+    {
+        node.lightProbeTetrahedron = m_Data.lightProbeHint;
+        return;
+    }
+    // No probes loaded: the lookup ends nowhere.
+    m_Data.lightProbeHint = -1;
+}
+
+void BaseRenderer::DisableNodeProbes(RenderNode& node)
+{
+    node.rendererData.SetFlags(node.rendererData.GetFlags() & ~(kReflectionProbeUsageMask | kLightProbeUsageMask));
+    node.lightProbeProxyVolumeIndex = -1;
+    node.reflectionProbeIndex = -1;
+}
+
+bool BaseRenderer::FillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, true);
+}
+
+bool BaseRenderer::TryFillNodeMaterials(PageBuffer& allocator, RenderNode& node)
+{
+    return FillMaterials(allocator, node, false);
+}
+
+bool BaseRenderer::FillMaterials(PageBuffer& allocator, RenderNode& node, bool mayLoad)
+{
+    const int count = GetMaterialCount();
+    node.materialCount = count > 0 ? count : 0;
+    node.materials = nullptr;
+    node.subsetIndices = nullptr;
+    if (count < 1)
+        return true;
+    const std::uint32_t subsetBytes = (std::uint32_t(count) * 4u + 7u) & ~7u;
+    auto* materials =
+        static_cast<RenderNodeMaterial*>(allocator.Reserve(std::uint32_t(count) * sizeof(RenderNodeMaterial)));
+    auto* subsets = static_cast<std::int32_t*>(allocator.Reserve(subsetBytes));
+    if (materials == nullptr || subsets == nullptr)
+    {
+        node.materialCount = 0;
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const std::int32_t id = GetMaterial(i);
+        Object* object = id == 0 ? nullptr : (mayLoad ? DereferenceInstanceID(id) : FindObjectInIDMap(id));
+        Material* material = ObjectCast<Material>(object);
+        SharedMaterialData* data = nullptr;
+        std::int32_t queue = -1;
+        if (material != nullptr)
+        {
+            data = mayLoad ? material->AcquireSharedMaterialData() : material->TryAcquireSharedMaterialData();
+            queue = material->GetCustomRenderQueue();
+        }
+        else if (id == 0 || mayLoad)
+        {
+            Material* fallback = GetDefaultMaterial();
+            data = fallback != nullptr ? (mayLoad ? fallback->AcquireSharedMaterialData()
+                                                  : fallback->TryAcquireSharedMaterialData())
+                                       : nullptr;
+        }
+        if (data == nullptr && !mayLoad)
+        {
+            // Not ready off the main thread: hand back what this node took.
+            for (int j = 0; j < i; ++j)
+            {
+                if (materials[j].sharedMaterialData != nullptr)
+                    materials[j].sharedMaterialData->Release(kMemMaterial);
+            }
+            node.materialCount = 0;
+            node.materials = nullptr;
+            return false;
+        }
+        materials[i].sharedMaterialData = data;
+        materials[i].customRenderQueue = material != nullptr ? queue : -1;
+        subsets[i] = GetSubsetIndex(i);
+    }
+    node.materials = materials;
+    node.subsetIndices = subsets;
+    return true;
+}

@@ -1,0 +1,330 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <new>
+
+namespace
+{
+constexpr int kMaxExtractionJobs = 16;
+constexpr int kMinRenderersPerJob = 128;
+
+struct ExtractorEntry
+{
+    RenderNodeExtractor* mainThread;
+    RenderNodeExtractor* job;
+    RenderNodeScratchCreate* createScratch;
+    RenderNodeScratchDestroy* destroyScratch;
+};
+ExtractorEntry s_Extractors[kRendererTypeCount] = {};
+
+void DeferEveryRenderer(RenderNodeExtractionCursor& cursor)
+{
+    const int type = cursor.CurrentRenderer()->GetRendererType();
+    do
+    {
+        cursor.deferred->push_back({cursor.listNumber, cursor.position});
+        ++cursor.position;
+    } while (cursor.position < cursor.end && cursor.CurrentRenderer() != nullptr &&
+             cursor.CurrentRenderer()->GetRendererType() == type);
+}
+
+void FlattenEveryRenderer(RenderNodeExtractionCursor& cursor);
+} // namespace
+
+struct RenderNodeExtractionJob
+{
+    RenderNodeExtractionHeader* header;
+    std::uint32_t firstNode;
+    std::uint32_t writtenNodes;
+    PageBuffer allocator;
+    dynamic_array<RenderNodeDeferredItem> deferred{kMemTempJobAlloc};
+};
+
+struct RenderNodeExtractionHeader
+{
+    RenderNodeQueue* queue;
+    RendererCullingList lists[kRendererListCount];
+    VisibleIndexList visible[kRendererListCount];
+    const void* levelOfDetailData;
+    std::uint32_t flags;
+    int expectedCount;
+    int jobCount;
+    BlockRange ranges[kMaxExtractionJobs];
+    RenderNodeExtractionJob jobs[kMaxExtractionJobs];
+    void* scratch[kRendererTypeCount];
+    JobQueue* jobQueue;
+    JobFence fence;
+};
+
+BaseRenderer* RenderNodeExtractionCursor::CurrentRenderer() const
+{
+    return sceneNodes[visibleIndices[position]].renderer;
+}
+
+std::uint32_t RenderNodeExtractionCursor::GetFlags() const
+{
+    return header->flags;
+}
+
+void RegisterRenderNodeExtractors(int rendererType, RenderNodeExtractor* mainThreadExtractor,
+                                  RenderNodeExtractor* jobExtractor, RenderNodeScratchCreate* createScratch,
+                                  RenderNodeScratchDestroy* destroyScratch)
+{
+    if (rendererType < 0 || rendererType >= kRendererTypeCount)
+        return;
+    s_Extractors[rendererType] = {mainThreadExtractor, jobExtractor, createScratch, destroyScratch};
+}
+
+RenderNodeQueue::RenderNodeQueue(MemoryLabel label) : m_Nodes(label), m_Allocator(label, "RenderNodeQueue")
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    Clear();
+}
+
+void RenderNodeQueue::Clear()
+{
+    for (std::size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        RenderNode& node = m_Nodes[i];
+        if (node.cleanup != nullptr)
+            node.cleanup(*this, int(i));
+        if (node.rendererData.customProperties != nullptr)
+            node.rendererData.customProperties->Release(kMemShader);
+        for (int m = 0; m < node.materialCount; ++m)
+        {
+            if (node.materials[m].sharedMaterialData != nullptr)
+                node.materials[m].sharedMaterialData->Release(kMemMaterial);
+        }
+    }
+    dynamic_array<RenderNode> empty(m_Nodes.get_memory_label());
+    m_Nodes.swap(empty);
+    m_NodeCount = 0;
+    m_ExtraNodeCount = 0;
+    m_Allocator.ReleaseAll();
+}
+
+namespace
+{
+void FlattenEveryRenderer(RenderNodeExtractionCursor& cursor)
+{
+    BaseRenderer* first = cursor.CurrentRenderer();
+    const int type = first != nullptr ? first->GetRendererType() : -1;
+    while (cursor.position < cursor.end)
+    {
+        BaseRenderer* renderer = cursor.CurrentRenderer();
+        if (renderer == nullptr || renderer->GetRendererType() != type)
+            break;
+        const bool skip =
+            (cursor.GetFlags() & kExtractShadowCastersOnly) != 0 && renderer->GetData().GetCastShadows() == 0;
+        if (!skip)
+        {
+            // Level-of-detail fading is 0 until groups exist.
+            const RenderNodeRequest request{renderer, 0.0f, cursor.nextNode, cursor.allocator};
+            const std::uint32_t index = renderer->FlattenToRenderNode(cursor.nodes, request);
+            if (index != kNoRenderNode)
+                cursor.nextNode = index + 1;
+        }
+        ++cursor.position;
+    }
+}
+
+// The list holding concatenated index item and the position in it.
+void LocateItem(const RenderNodeExtractionHeader& header, std::uint64_t item, int& list, int& position)
+{
+    list = 0;
+    while (list < kRendererListCount && item >= std::uint64_t(header.visible[list].count))
+    {
+        item -= std::uint64_t(header.visible[list].count);
+        ++list;
+    }
+    position = int(item);
+}
+
+RenderNodeExtractionCursor MakeCursor(RenderNodeExtractionHeader& header, RenderNodeExtractionJob& job, int list)
+{
+    RenderNodeExtractionCursor cursor{};
+    cursor.nodes = header.queue->GetNodes();
+    cursor.visibleIndices = header.visible[list].indices;
+    cursor.listNumber = list;
+    cursor.sceneNodes = header.lists[list].nodes;
+    cursor.allocator = &job.allocator;
+    cursor.deferred = &job.deferred;
+    cursor.header = &header;
+    return cursor;
+}
+
+void ExtractionJob(void* userData, unsigned index)
+{
+    auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
+    RenderNodeExtractionJob& job = header.jobs[index];
+    const BlockRange& range = header.ranges[index];
+    std::uint32_t nextNode = job.firstNode;
+    std::uint64_t remaining = range.count;
+    int list = 0;
+    int position = 0;
+    LocateItem(header, range.start, list, position);
+    while (remaining > 0 && list < kRendererListCount)
+    {
+        RenderNodeExtractionCursor cursor = MakeCursor(header, job, list);
+        cursor.nextNode = nextNode;
+        cursor.position = position;
+        const std::uint64_t available = std::uint64_t(header.visible[list].count - position);
+        cursor.end = int(position + (remaining < available ? remaining : available));
+        while (cursor.position < cursor.end)
+        {
+            BaseRenderer* renderer = cursor.CurrentRenderer();
+            if (renderer == nullptr)
+            {
+                // A renderer whose removal waits for the end of rendering.
+                ++cursor.position;
+                continue;
+            }
+            const ExtractorEntry& entry = s_Extractors[renderer->GetRendererType()];
+            RenderNodeExtractor* extractor =
+                entry.mainThread != nullptr && entry.job != nullptr ? entry.job : &DeferEveryRenderer;
+            const int before = cursor.position;
+            extractor(cursor);
+            if (cursor.position == before)
+                DeferEveryRenderer(cursor);
+        }
+        remaining -= std::uint64_t(cursor.end - position);
+        nextNode = cursor.nextNode;
+        ++list;
+        position = 0;
+    }
+    job.writtenNodes = nextNode - job.firstNode;
+}
+} // namespace
+
+void CombineRenderNodeJobs(void* userData)
+{
+    auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
+    RenderNode* nodes = header.queue->GetNodes();
+    BlockRange written[kMaxExtractionJobs];
+    std::uint64_t total = 0;
+    for (int i = 0; i < header.jobCount; ++i)
+    {
+        written[i] = {header.ranges[i].start, header.jobs[i].writtenNodes, std::uint64_t(header.jobCount)};
+        total += header.jobs[i].writtenNodes;
+    }
+    for (int i = 0; i < header.jobCount; ++i)
+    {
+        const std::uint64_t holeEnd = header.ranges[i].start + header.ranges[i].count;
+        for (std::uint64_t hole = written[i].start + written[i].count; hole < holeEnd && hole < total; ++hole)
+        {
+            const std::int64_t moved = PopLastBlockRangeElement(written, header.jobCount, i);
+            if (moved < 0)
+                break;
+            nodes[hole] = nodes[moved];
+        }
+    }
+    header.queue->m_NodeCount = int(total);
+}
+
+RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
+                                                         const RendererCullingList* rendererLists,
+                                                         const VisibleIndexList* visibleLists,
+                                                         const void* levelOfDetailData, std::uint32_t flags,
+                                                         JobQueue* jobQueue)
+{
+    int sum = 0;
+    for (int i = 0; i < kRendererListCount; ++i)
+        sum += visibleLists[i].count;
+    if (sum == 0)
+        return nullptr;
+    void* memory = LabelledAlloc(sizeof(RenderNodeExtractionHeader), alignof(RenderNodeExtractionHeader),
+                                 kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    auto* header = new (memory) RenderNodeExtractionHeader();
+    header->queue = &queue;
+    header->levelOfDetailData = levelOfDetailData;
+    header->flags = flags;
+    header->jobQueue = jobQueue != nullptr ? jobQueue : GetJobQueue();
+    for (int i = 0; i < kRendererListCount; ++i)
+    {
+        header->lists[i] = rendererLists[i];
+        header->visible[i] = visibleLists[i];
+    }
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        header->scratch[type] =
+            s_Extractors[type].createScratch != nullptr ? s_Extractors[type].createScratch() : nullptr;
+    }
+    // Every visible entry owns a slot in advance, so jobs write unsynchronised.
+    queue.m_Nodes.resize_uninitialized(std::size_t(sum));
+    header->expectedCount = queue.size();
+    const int jobCount = header->jobQueue != nullptr
+                             ? header->jobQueue->CalculateJobCountWithMinIndicesPerJob(sum, kMinRenderersPerJob)
+                             : 1;
+    header->jobCount = ConfigureBlockRanges(header->ranges, sum, jobCount);
+    for (int i = 0; i < header->jobCount; ++i)
+    {
+        RenderNodeExtractionJob& job = header->jobs[i];
+        job.header = header;
+        job.firstNode = std::uint32_t(header->ranges[i].start);
+        job.writtenNodes = 0;
+        job.allocator.Init(queue.m_Allocator);
+    }
+    if (header->jobQueue != nullptr)
+        header->jobQueue->ScheduleJobForEach(header->fence, &ExtractionJob, header, header->jobCount,
+                                             &CombineRenderNodeJobs);
+    else
+    {
+        for (int i = 0; i < header->jobCount; ++i)
+            ExtractionJob(header, unsigned(i));
+        CombineRenderNodeJobs(header);
+    }
+    return header;
+}
+
+bool FinishRenderNodeExtraction(RenderNodeExtractionHeader* header)
+{
+    if (header == nullptr)
+        return false;
+    if (header->jobQueue != nullptr && !header->fence.IsEmpty())
+    {
+        header->jobQueue->WaitForJobGroup(header->fence.group, header->fence.version);
+        header->fence.Clear();
+    }
+    RenderNodeQueue& queue = *header->queue;
+    std::uint32_t nextNode = std::uint32_t(queue.m_NodeCount);
+    for (int i = 0; i < header->jobCount; ++i)
+    {
+        RenderNodeExtractionJob& job = header->jobs[i];
+        for (const RenderNodeDeferredItem& item : job.deferred)
+        {
+            RenderNodeExtractionCursor cursor = MakeCursor(*header, job, item.listNumber);
+            cursor.nextNode = nextNode;
+            cursor.position = item.position;
+            cursor.end = item.position + 1;
+            BaseRenderer* renderer = cursor.CurrentRenderer();
+            if (renderer != nullptr)
+            {
+                RenderNodeExtractor* extractor = s_Extractors[renderer->GetRendererType()].mainThread;
+                (extractor != nullptr ? extractor : &FlattenEveryRenderer)(cursor);
+            }
+            nextNode = cursor.nextNode;
+        }
+    }
+    queue.m_NodeCount = int(nextNode);
+    queue.m_ExtraNodeCount = 0;
+    queue.m_Nodes.resize_uninitialized(std::size_t(queue.m_NodeCount + queue.m_ExtraNodeCount));
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        if (header->scratch[type] != nullptr && s_Extractors[type].destroyScratch != nullptr)
+            s_Extractors[type].destroyScratch(header->scratch[type]);
+    }
+    const bool changed = header->expectedCount != queue.size();
+    header->~RenderNodeExtractionHeader();
+    LabelledFree(header, kMemTempJobAlloc);
+    return changed;
+}

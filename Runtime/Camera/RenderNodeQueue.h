@@ -1,0 +1,172 @@
+#pragma once
+// The draw-time record of a visible renderer and the per-culling array of
+// them, filled by extraction jobs and completed on the main thread.
+//
+// Thread contract: scheduling, the main-thread pass and Clear run on the main
+// thread; range jobs write only their own node slots, allocator view and
+// deferred list; the render loops only read a finished queue.
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+
+#include <cstdint>
+
+class JobQueue;
+class RenderNodeQueue;
+class SharedMaterialData;
+struct RendererSceneEntry;
+struct ShaderPassContext;
+
+struct RenderNodeMaterial
+{
+    SharedMaterialData* sharedMaterialData;
+    std::int32_t customRenderQueue;
+};
+
+struct RenderNodeBatchItem
+{
+    std::int32_t nodeIndex;
+    std::int32_t subsetIndex;
+};
+
+using RenderNodeDrawSingle = void(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext& context, int subsetIndex);
+using RenderNodeDrawSecond = void();
+using RenderNodeDrawBatch = void(RenderNodeQueue& queue, const RenderNodeBatchItem* items, int count,
+                                 bool allowDynamicBatching, ShaderPassContext& context);
+using RenderNodeCleanup = void(RenderNodeQueue& queue, int nodeIndex);
+
+enum : std::uint32_t
+{
+    kRenderNodeBatchable = 1,
+    kRenderNodeNotStaticBatched = 2,
+};
+
+struct RenderNode
+{
+    BaseRendererData rendererData;
+    std::int32_t nodeKind;
+    std::int32_t layer;
+    std::int32_t materialCount;
+    std::int32_t meshSortID;
+    std::int32_t staticBatchMeshID;
+    float lodFade;
+    float sortDistanceBias;
+    std::int32_t propertySheetHashes[2];
+    std::int16_t lightProbeProxyVolumeIndex;
+    std::uint16_t sortTieBreak;
+    std::int16_t reflectionProbeIndex;
+    std::int16_t reflectionProbeImportance;
+    AABB probeSelectionBounds;
+    float lightProbeWeights[4];
+    float lightProbeExtra;
+    std::int32_t lightProbeTetrahedron;
+    RenderNodeMaterial* materials;
+    std::int32_t* subsetIndices;
+    void* drawData;
+    RenderNodeDrawSingle* drawSingle;
+    RenderNodeDrawSecond* drawSecond;
+    RenderNodeDrawBatch* drawBatch;
+    RenderNodeCleanup* cleanup;
+    std::uint32_t nodeFlags;
+    std::int32_t rendererInstanceID;
+    BaseRenderer* renderer;
+};
+
+// Extraction flags.
+enum : std::uint32_t
+{
+    kExtractProjectors = 1,
+    kExtractLightingData = 2,
+    kExtractShadowCastersOnly = 4,
+};
+
+constexpr int kRendererListCount = 5;
+
+struct RendererCullingList
+{
+    const RendererSceneEntry* nodes = nullptr;
+    const AABB* bounds = nullptr;
+    int count = 0;
+};
+
+struct VisibleIndexList
+{
+    const std::int32_t* indices = nullptr;
+    int count = 0;
+};
+
+struct RenderNodeDeferredItem
+{
+    std::int32_t listNumber;
+    std::int32_t position;
+};
+
+struct RenderNodeExtractionHeader;
+
+// Where a per-type extractor reads and writes. An extractor consumes one run
+// of renderers of its type from position (up to end), writing a node at
+// nextNode and advancing both, or deferring what it cannot finish.
+struct RenderNodeExtractionCursor
+{
+    RenderNode* nodes;
+    std::uint32_t nextNode;
+    const std::int32_t* visibleIndices;
+    std::int32_t listNumber;
+    std::int32_t position;
+    std::int32_t end;
+    const RendererSceneEntry* sceneNodes;
+    PageBuffer* allocator;
+    dynamic_array<RenderNodeDeferredItem>* deferred;
+    RenderNodeExtractionHeader* header;
+
+    BaseRenderer* CurrentRenderer() const;
+    std::uint32_t GetFlags() const;
+};
+
+using RenderNodeExtractor = void(RenderNodeExtractionCursor& cursor);
+using RenderNodeScratchCreate = void*();
+using RenderNodeScratchDestroy = void(void* scratch);
+
+void RegisterRenderNodeExtractors(int rendererType, RenderNodeExtractor* mainThreadExtractor,
+                                  RenderNodeExtractor* jobExtractor, RenderNodeScratchCreate* createScratch,
+                                  RenderNodeScratchDestroy* destroyScratch);
+
+class RenderNodeQueue
+{
+public:
+    explicit RenderNodeQueue(MemoryLabel label);
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    // Runs every node's clean-up, releases the references the nodes hold and
+    // frees the nodes and their side data.
+    void Clear();
+
+    int GetNodeCount() const { return m_NodeCount; }
+    int GetExtraNodeCount() const { return m_ExtraNodeCount; }
+    int size() const { return int(m_Nodes.size()); }
+    RenderNode& GetNode(int index) { return m_Nodes[std::size_t(index)]; }
+    const RenderNode& GetNode(int index) const { return m_Nodes[std::size_t(index)]; }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    PageAllocator& GetAllocator() { return m_Allocator; }
+
+    // Written by the extraction passes.
+    dynamic_array<RenderNode> m_Nodes;
+    int m_NodeCount = 0;
+    int m_ExtraNodeCount = 0;
+    PageAllocator m_Allocator;
+};
+
+// Null when nothing is visible. levelOfDetailData is handed to extractors
+// unread here. jobQueue null means the global queue (or inline work when
+// there is none).
+RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
+                                                         const RendererCullingList* rendererLists,
+                                                         const VisibleIndexList* visibleLists,
+                                                         const void* levelOfDetailData, std::uint32_t flags,
+                                                         JobQueue* jobQueue = nullptr);
+// Waits, runs the main-thread pass and frees the header; true when the node
+// count differs from the one expected at scheduling. Null gives false.
+bool FinishRenderNodeExtraction(RenderNodeExtractionHeader* header);

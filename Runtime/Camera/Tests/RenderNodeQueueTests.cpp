@@ -1,0 +1,252 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/RendererTestSupport.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kJobType = kRendererMesh;
+constexpr int kPlainType = 2;
+
+// The job side fills every renderer but each 7th, which waits for the main
+// thread, as a renderer with a stale mesh would.
+void JobExtractor(RenderNodeExtractionCursor& cursor)
+{
+    while (cursor.position < cursor.end && cursor.CurrentRenderer() != nullptr &&
+           cursor.CurrentRenderer()->GetRendererType() == kJobType)
+    {
+        auto* renderer = static_cast<TestRenderer*>(cursor.CurrentRenderer());
+        if (renderer->id % 7 == 0)
+            cursor.deferred->push_back({cursor.listNumber, cursor.position});
+        else
+        {
+            RenderNode& node = cursor.nodes[cursor.nextNode++];
+            renderer->FillRenderNodeBase(node, 0.0f);
+            renderer->UpdateNodeProbes(node);
+            renderer->TryFillNodeMaterials(*cursor.allocator, node);
+            node.drawData = nullptr;
+            node.cleanup = nullptr;
+            node.nodeFlags = 0;
+        }
+        ++cursor.position;
+    }
+}
+
+void MainThreadExtractor(RenderNodeExtractionCursor& cursor)
+{
+    while (cursor.position < cursor.end && cursor.CurrentRenderer() != nullptr &&
+           cursor.CurrentRenderer()->GetRendererType() == kJobType)
+    {
+        BaseRenderer* renderer = cursor.CurrentRenderer();
+        const std::uint32_t index =
+            renderer->FlattenToRenderNode(cursor.nodes, {renderer, 0.0f, cursor.nextNode, cursor.allocator});
+        if (index != kNoRenderNode)
+            cursor.nextNode = index + 1;
+        ++cursor.position;
+    }
+}
+
+struct Extraction
+{
+    explicit Extraction(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // Runs of 10 alternate between the two types.
+            const int type = (i / 10) % 3 == 2 ? kPlainType : kJobType;
+            renderers.push_back(std::make_unique<TestRenderer>(type, i));
+            renderers.back()->bounds = AABB(Vector3f(float(i), 0, 0), Vector3f(1, 1, 1));
+            AABB bounds;  // as the scene's add does: jobs read an up-to-date transform
+            renderers.back()->GetTransformInfo(bounds);
+            entries.push_back(RendererSceneEntry{renderers.back().get(), 0, -1, 0, 0, 0, 0, 0, 0});
+            visible.push_back(i);
+        }
+        lists[1] = {entries.data(), nullptr, count};
+        visibleLists[1] = {visible.data(), count};
+    }
+
+    std::vector<std::unique_ptr<TestRenderer>> renderers;
+    std::vector<RendererSceneEntry> entries;
+    std::vector<std::int32_t> visible;
+    RendererCullingList lists[kRendererListCount];
+    VisibleIndexList visibleLists[kRendererListCount];
+};
+
+class RenderNodeQueueTest : public testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { RegisterRenderNodeExtractors(kJobType, &MainThreadExtractor, &JobExtractor, nullptr, nullptr); }
+    void TearDown() override { RegisterRenderNodeExtractors(kJobType, nullptr, nullptr, nullptr, nullptr); }
+};
+
+TEST_P(RenderNodeQueueTest, EveryWorkerCountGivesTheSameGapFreeNodes)
+{
+    JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Extraction scene(1000);
+    RenderNodeQueue queue(kMemRenderer);
+    RenderNodeExtractionHeader* header =
+        ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, kExtractLightingData, &jobs);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(FinishRenderNodeExtraction(header));
+    ASSERT_EQ(queue.GetNodeCount(), 1000);
+    ASSERT_EQ(queue.size(), 1000);
+
+    std::vector<int> seen;
+    std::vector<int> lateIDs;
+    for (int i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        ASSERT_NE(node.renderer, nullptr) << i;
+        const auto* renderer = static_cast<const TestRenderer*>(node.renderer);
+        EXPECT_EQ(node.rendererData.transformInfo.worldAABB.m_Center.x, float(renderer->id));
+        EXPECT_EQ(node.layer, 0);
+        seen.push_back(renderer->id);
+        const bool onJob = renderer->GetRendererType() == kJobType && renderer->id % 7 != 0;
+        if (!onJob)
+            lateIDs.push_back(renderer->id);
+    }
+    std::vector<int> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(sorted[std::size_t(i)], i);
+    // The main-thread pass appends the deferred renderers in list order.
+    EXPECT_TRUE(std::is_sorted(lateIDs.begin(), lateIDs.end()));
+    const std::size_t firstLate = std::size_t(queue.GetNodeCount()) - lateIDs.size();
+    EXPECT_TRUE(std::equal(lateIDs.begin(), lateIDs.end(), seen.begin() + std::ptrdiff_t(firstLate)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, testing::Values(0, 1, 2));
+
+TEST(RenderNodeQueue, NothingVisibleGivesNoHeader)
+{
+    Extraction scene(0);
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_EQ(ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0), nullptr);
+    EXPECT_FALSE(FinishRenderNodeExtraction(nullptr));
+}
+
+TEST(RenderNodeQueue, ShadowCasterPassSkipsRenderersThatCastNone)
+{
+    Extraction scene(4);
+    for (auto& renderer : scene.renderers)
+        renderer.reset(new TestRenderer(kPlainType, renderer->id));
+    for (std::size_t i = 0; i < 4; ++i)
+        scene.entries[i].renderer = scene.renderers[i].get();
+    auto& noShadows = scene.renderers[1]->GetData();
+    noShadows.flags = std::uint16_t(noShadows.flags & ~kCastShadowsMask);
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_TRUE(FinishRenderNodeExtraction(
+        ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, kExtractShadowCastersOnly)));
+    ASSERT_EQ(queue.GetNodeCount(), 3);
+    EXPECT_EQ(queue.GetNode(1).renderer, scene.renderers[2].get());
+}
+
+TEST(RenderNodeQueue, NullEntriesAreSkipped)
+{
+    Extraction scene(3);
+    scene.entries[1].renderer = nullptr;
+    RenderNodeQueue queue(kMemRenderer);
+    FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0));
+    EXPECT_EQ(queue.GetNodeCount(), 2);
+}
+
+TEST(RenderNodeQueue, ClearReleasesOneReferencePerSheet)
+{
+    Extraction scene(3);
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    for (auto& renderer : scene.renderers)
+        renderer->SetPropertySheet(sheet);
+    EXPECT_EQ(sheet->GetRefCount(), 4);
+    RenderNodeQueue queue(kMemRenderer);
+    FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0));
+    EXPECT_EQ(sheet->GetRefCount(), 7);
+    EXPECT_EQ(queue.GetNode(0).propertySheetHashes[0], std::int32_t(sheet->GetContentHash()));
+    queue.Clear();
+    EXPECT_EQ(sheet->GetRefCount(), 4);
+    EXPECT_EQ(queue.size(), 0);
+    scene.renderers.clear();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(kMemShader);
+}
+
+TEST(BaseRenderer, ConstructionValuesAndNodeBase)
+{
+    TestRenderer renderer(kRendererCanvasBatch);
+    const BaseRendererData& data = renderer.GetData();
+    EXPECT_EQ(data.sortingKey, 0x80008000u);
+    EXPECT_EQ(data.flags, 0x540 | kRendererCanvasBatch);
+    EXPECT_EQ(data.flagsHigh, 0);
+    EXPECT_EQ(data.lightmapIndex, 0xFFFF);
+    EXPECT_EQ(data.lightProbeHint, -1);
+    EXPECT_EQ(data.lightmapST.x, 1.0f);
+
+    renderer.instanceID = 42;
+    PageAllocator pages(kMemRenderer, "test");
+    PageBuffer buffer(pages);
+    RenderNode node;
+    EXPECT_EQ(renderer.FlattenToRenderNode(&node, {&renderer, 0.5f, 0, &buffer}), 0u);
+    EXPECT_EQ(renderer.transformUpdates, 1);
+    EXPECT_EQ(node.rendererInstanceID, 0);  // intermediate renderers carry none
+    EXPECT_EQ(node.lodFade, 0.5f);
+    EXPECT_EQ(node.materialCount, 0);
+    EXPECT_EQ(node.materials, nullptr);
+    EXPECT_EQ(node.subsetIndices, nullptr);
+    EXPECT_EQ(node.drawSingle, nullptr);
+
+    TestRenderer mesh(kRendererMesh);
+    mesh.instanceID = 42;
+    mesh.FlattenToRenderNode(&node, {&mesh, 0.0f, 0, &buffer});
+    EXPECT_EQ(node.rendererInstanceID, 42);
+}
+
+TEST(BaseRenderer, ProbeLookupsWithoutProbeData)
+{
+    PageAllocator pages(kMemRenderer, "test");
+    PageBuffer buffer(pages);
+    RenderNode node;
+
+    TestRenderer proxy(kRendererMesh);
+    proxy.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    proxy.SetProbeHint(5);
+    proxy.FlattenToRenderNode(&node, {&proxy, 0.0f, 0, &buffer});
+    EXPECT_EQ(node.rendererData.GetLightProbeUsage(), kLightProbeUsageBlendProbes);
+    EXPECT_EQ(proxy.GetData().GetLightProbeUsage(), kLightProbeUsageProxyVolume);
+    EXPECT_EQ(node.lightProbeProxyVolumeIndex, -1);
+    EXPECT_EQ(node.lightProbeTetrahedron, -1);
+
+    TestRenderer keep(kRendererMesh);
+    keep.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    keep.SetFlagBits(kSkipProbeInterpolationBit);
+    keep.SetProbeHint(12);
+    keep.FlattenToRenderNode(&node, {&keep, 0.0f, 0, &buffer});
+    EXPECT_EQ(node.lightProbeTetrahedron, 12);
+    EXPECT_EQ(node.lightProbeWeights[0], 0.0f);
+    EXPECT_EQ(keep.GetData().lightProbeHint, 12);
+}
+
+TEST(BaseRenderer, NotifyTypeCallbacksHandsOverThisRendererAlone)
+{
+    static BaseRenderer* s_Seen = nullptr;
+    static int s_Count = 0;
+    auto callback = [](BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f&) {
+        s_Seen = renderers[0];
+        s_Count = count;
+    };
+    auto& array = GlobalCallbacks::Get().rendererTypeVisible[kRendererSprite];
+    array.Register(callback);
+    TestRenderer sprite(kRendererSprite);
+    sprite.NotifyTypeCallbacks();
+    array.Unregister(callback);
+    EXPECT_EQ(s_Seen, &sprite);
+    EXPECT_EQ(s_Count, 1);
+}
+} // namespace
