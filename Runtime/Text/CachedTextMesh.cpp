@@ -40,17 +40,6 @@ int CurrentFrame()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
-Font* DefaultFont()
-{
-    if (!s_DefaultFontSet)
-    {
-        s_DefaultFontSet = true;
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
-            s_DefaultFont = static_cast<Font*>(resources->GetResource(Font::kClassID, "Arial.ttf"));
-    }
-    return s_DefaultFont;
-}
-
 void DestroyEntry(CachedTextMesh* entry)
 {
     if (entry->mesh != nullptr)
@@ -81,7 +70,7 @@ void BuildEntry(CachedTextMesh& entry, Font& font)
     settings.pixelScale = entry.pixelScale;
     settings.sizeRatio = 1.0f;
     settings.alignment = entry.alignment;
-    settings.tabSize = int(entry.tabSize);
+    settings.tabSize = SaturatedInt(entry.tabSize);
     settings.pixelCorrect = entry.pixelCorrect;
     TextMeshGenerator generator(entry.text.data(), int(entry.text.size()), font, settings, vertices);
     generator.Generate();
@@ -106,6 +95,17 @@ void BuildEntry(CachedTextMesh& entry, Font& font)
     list.clear();
 }
 } // namespace
+
+Font* GetDefaultTextFont()
+{
+    if (!s_DefaultFontSet)
+    {
+        s_DefaultFontSet = true;
+        if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
+            s_DefaultFont = static_cast<Font*>(resources->GetResource(Font::kClassID, "Arial.ttf"));
+    }
+    return s_DefaultFont;
+}
 
 void TextMeshGenerator::BuildMesh(TextMeshGenerator& generator, CachedTextMesh& entry)
 {
@@ -160,7 +160,7 @@ CachedTextMesh* GetCachedTextMesh(const std::uint16_t* text, int length, Font* f
                                   int fontStyle)
 {
     if (font == nullptr)
-        font = DefaultFont();
+        font = GetDefaultTextFont();
     const int fontID = font != nullptr ? font->GetInstanceID() : 0;
     const bool dynamic = font != nullptr && font->IsDynamic();
     const bool overridden = !dynamic && (fontSize != 0 || fontStyle != 0);

@@ -58,6 +58,8 @@ Vector2f GetTextOffsetInRect(const CachedTextMesh& entry, const Rectf& screenRec
 // The font that stands in for "no font"; tests may set one (null lets the
 // built-in resource be looked up again).
 void SetDefaultTextFont(TextRenderingPrivate::Font* font);
+// Looked up once and kept for the process.
+TextRenderingPrivate::Font* GetDefaultTextFont();
 
 std::size_t GetCachedTextMeshCount();
 

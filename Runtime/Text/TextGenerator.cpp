@@ -18,7 +18,7 @@ int AlignmentOfAnchor(int anchor)
 
 int PixelSize(int value, float scaleFactor)
 {
-    return std::min(int(std::floor(float(value) * scaleFactor)), kMaxTextSize);
+    return std::min(SaturatedInt(std::floor(float(value) * scaleFactor)), kMaxTextSize);
 }
 
 std::uint8_t ColorByte(float channel)

@@ -11,6 +11,15 @@
 
 using TextRenderingPrivate::Font;
 
+int SaturatedInt(float value)
+{
+    if (!(value > -2147483520.0f))
+        return value != value ? 0 : std::numeric_limits<int>::min();
+    if (value >= 2147483520.0f)
+        return std::numeric_limits<int>::max();
+    return int(value);
+}
+
 namespace
 {
 constexpr std::uint16_t kTab = 9;
@@ -20,7 +29,7 @@ constexpr std::uint16_t kSpace = 32;
 int PixelFontSize(const Font& font, const TextMeshSettings& settings)
 {
     const int size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
-    return int(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    return SaturatedInt(std::floor(float(size) * settings.sizeRatio + 0.5f));
 }
 
 // Snapping and the half-texel inset divide by the pixel scale: a scale of
@@ -64,8 +73,8 @@ void TextMeshGenerator::Generate()
     {
         if ((tag.flags & 8) != 0)
         {
-            tag.size = tag.size != 0 ? int(float(tag.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
-                                     : int(float(m_PixelFontSize) * m_Settings.scaleFactor);
+            tag.size = tag.size != 0 ? SaturatedInt(float(tag.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
+                                     : SaturatedInt(float(m_PixelFontSize) * m_Settings.scaleFactor);
         }
         if ((tag.flags & 0x30) != 0)
         {
@@ -96,7 +105,7 @@ void TextMeshGenerator::Generate()
     if (spaceAdvance == 0.0f)
         spaceAdvance = 4.0f;
     // Tab stops divide by the width: below one unit it counts as one.
-    m_TabWidth = std::max(int(float(m_Settings.tabSize) * spaceAdvance), 1);
+    m_TabWidth = std::max(SaturatedInt(float(m_Settings.tabSize) * spaceAdvance), 1);
 
     m_Top = std::numeric_limits<float>::max();
     m_Bottom = 0.0f;
@@ -433,7 +442,7 @@ bool TextMeshGenerator::FinishLine(int first, int end, float& advance)
     float largest = 0.0f;
     for (int k = first; k < end; ++k)
         largest = std::max(largest, m_Sizes[k]);
-    const int m = int(largest);
+    const int m = SaturatedInt(largest);
     const float A = Snap(Scaled(m_Font.GetAscent(), m));
     const float D = Snap(Scaled(m_Font.GetDescent(), m));
     const float L = Snap(Scaled(m_Font.GetLineSpacing(), m));
@@ -476,7 +485,7 @@ bool TextMeshGenerator::FinishLine(int first, int end, float& advance)
         }
     }
     m_PreviousDescent = D;
-    m_Lines.push_back(UILineInfo{m_LineStart, int(Scaled(m_Font.GetLineSpacing(), m)), m_Cursor.y - A});
+    m_Lines.push_back(UILineInfo{m_LineStart, SaturatedInt(Scaled(m_Font.GetLineSpacing(), m)), m_Cursor.y - A});
     return true;
 }
 

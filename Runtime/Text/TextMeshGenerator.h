@@ -62,6 +62,10 @@ constexpr int kMaxTextMaterials = 8;
 // indices.
 constexpr int kMaxTextCharacters = 16382;
 
+// Sizes come from scale factors and ratios that may be anything: a float
+// outside the int range (or NaN) saturates instead of being undefined.
+int SaturatedInt(float value);
+
 struct TextMeshSettings
 {
     std::uint32_t color = 0xFFFFFFFFu;

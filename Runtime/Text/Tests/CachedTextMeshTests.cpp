@@ -5,6 +5,7 @@
 #include "Runtime/Text/CachedTextMesh.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Tests/Support/GridFont.h"
 
 namespace
@@ -140,5 +141,38 @@ TEST_F(CachedTextMeshTest, SceneLoadAndModuleCleanupClearTheCache)
     Request("ab");
     CleanupTextRenderingModule();
     EXPECT_EQ(GetCachedTextMeshCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+class RendererRecordingTextMesh : public TextMesh
+{
+public:
+    Mesh* rendererMesh = nullptr;
+
+protected:
+    void SetMeshOnRenderer(Mesh& mesh) override { rendererMesh = &mesh; }
+};
+
+TEST_F(CachedTextMeshTest, TextMeshPlacesTheCachedMeshByAnchorAndScale)
+{
+    RendererRecordingTextMesh text;
+    text.text = "ab";
+    text.font = PPtr<Font>(m_Font);
+    text.anchor = 4;
+    text.characterSize = 2.0f;
+    text.offsetZ = 3.0f;
+    text.ApplyToMesh();
+    ASSERT_EQ(text.rendererMesh, text.GetMesh());
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    text.GetMesh()->ExtractVertices(vertices);
+    ASSERT_EQ(vertices.size(), 12u);
+    // "ab" is 38 wide (kerned) and 10 high: centred on x, middle on y, y
+    // flipped, scaled by 2.
+    EXPECT_FLOAT_EQ(vertices[0].x, -19.0f * 2.0f);
+    EXPECT_FLOAT_EQ(vertices[0].y, 5.0f * 2.0f);
+    EXPECT_FLOAT_EQ(vertices[0].z, 3.0f);
+    EXPECT_FLOAT_EQ(vertices[3].y, (5.0f - 10.0f) * 2.0f);
 }
 } // namespace
