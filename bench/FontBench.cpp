@@ -1,7 +1,8 @@
 // Dynamic font glyphs: 2,000 new glyphs rasterised and packed into the font
 // texture on the null device beside FreeType loading and rendering the same
 // glyphs on its own; and the lookup of glyphs already in the texture beside
-// a binary search over the same records.
+// a binary search over the same records; the layout of 1,000 wrapped
+// characters beside a plain FreeType pen loop over the same text.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,11 +14,13 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontMemory.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "bench/RatioReporter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +113,63 @@ void BM_LowerBoundPeer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGlyphCount);
 }
 BENCHMARK(BM_LowerBoundPeer)->UseRealTime();
+
+// 1,000 characters of words, glyphs already in the texture.
+std::vector<std::uint16_t> LayoutText()
+{
+    const char* words = "the quick brown fox jumps over a lazy dog ";
+    std::vector<std::uint16_t> text;
+    while (text.size() < 1000)
+        for (const char* c = words; *c != '\0' && text.size() < 1000; ++c)
+            text.push_back(std::uint8_t(*c));
+    return text;
+}
+
+void BM_LayoutWrapped(benchmark::State& state)
+{
+    const std::vector<std::uint16_t> text = LayoutText();
+    s_Font->RequestCharactersInTexture(text.data(), int(text.size()), kSize, 0, nullptr, 1.0f);
+    dynamic_array<UIVertex> vertices(kMemTempAlloc);
+    vertices.resize_initialized(text.size() * 4 + 4, UIVertex());
+    TextMeshSettings settings;
+    settings.fontSize = kSize;
+    settings.extents = Vector2f(400.0f, 1.0e6f);
+    settings.pixelCorrect = true;
+    for (auto _ : state)
+    {
+        TextMeshGenerator generator(text.data(), int(text.size()), *s_Font, settings, vertices);
+        generator.Generate();
+        benchmark::DoNotOptimize(generator.LayoutCharacters());
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(text.size()));
+}
+BENCHMARK(BM_LayoutWrapped)->UseRealTime();
+
+void BM_RawPenLoop(benchmark::State& state)
+{
+    const std::vector<std::uint16_t> text = LayoutText();
+    FT_Set_Pixel_Sizes(s_Face, 0, kSize);
+    std::vector<float> quads(text.size() * 8);
+    for (auto _ : state)
+    {
+        float pen = 0.0f;
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            const FT_UInt glyph = FT_Get_Char_Index(s_Face, text[i]);
+            FT_Fixed advance = 0;
+            FT_Get_Advance(s_Face, glyph, FT_LOAD_NO_HINTING, &advance);
+            const float width = float(advance) / 65536.0f;
+            float* q = &quads[i * 8];
+            q[0] = pen, q[1] = 0.0f, q[2] = pen + width, q[3] = 0.0f;
+            q[4] = pen + width, q[5] = float(kSize), q[6] = pen, q[7] = float(kSize);
+            pen += width;
+        }
+        benchmark::DoNotOptimize(quads.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(text.size()));
+}
+BENCHMARK(BM_RawPenLoop)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +218,7 @@ int main(int argc, char** argv)
     const int result = RunWithRatios(argc, argv, reporter);
     reporter.PrintRatio("BM_RequestNewGlyphs/real_time", "BM_RawLoadAndRender/real_time", "aim: within 1.5x");
     reporter.PrintRatio("BM_CachedGlyphInfo/real_time", "BM_LowerBoundPeer/real_time", "aim: within 3x");
+    reporter.PrintRatio("BM_LayoutWrapped/real_time", "BM_RawPenLoop/real_time", "aim: within 2x");
 
     FT_Done_Face(s_Face);
     DestroyObjectHighLevel(s_Font);

@@ -151,6 +151,7 @@ public:
     float GetAscent() const { return m_Ascent; }
     void SetAscent(float ascent) { m_Ascent = ascent; }
     float GetDescent() const { return m_Descent; }
+    void SetDescent(float descent) { m_Descent = descent; }
     float GetTracking() const { return m_Tracking; }
     void SetTracking(float tracking) { m_Tracking = tracking; }
     int GetConvertCase() const { return m_ConvertCase; }

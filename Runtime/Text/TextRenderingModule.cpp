@@ -15,10 +15,6 @@ TextRenderingModule* s_Module = nullptr;
 void NoModuleRegistration() {}
 } // namespace
 
-void ClearCachedTextMeshes() {}
-
-void ExpireCachedTextMeshes() {}
-
 void TextRenderingModule::ClearCachedTextMeshes()
 {
     ::ClearCachedTextMeshes();

@@ -29,8 +29,8 @@ public:
 int GetCharacterIndexForWidth(TextRenderingPrivate::Font& font, const std::uint16_t* text, int length, int size,
                               int style, float width);
 
-// The text mesh cache's entries; the cache itself comes with the cached
-// text meshes, so both do nothing yet.
+// Deletes every cached text mesh; destroys those idle for more than 5
+// frames (once a frame, from the player loop's text hook).
 void ClearCachedTextMeshes();
 void ExpireCachedTextMeshes();
 
