@@ -1,5 +1,6 @@
 #include "Runtime/Textures/RenderTextureGrab.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Textures/RenderBufferManager.h"
