@@ -15,6 +15,7 @@ constexpr const char* kNoUserId = "00000000000000000000000000000000";
 
 OrvanConnectSettings::OrvanConnectSettings(MemoryLabel label) : GlobalGameManager(label)
 {
+    client.Register();
     service.RegisterNotifications();
     for (BaseConnectSettings* child :
          {static_cast<BaseConnectSettings*>(&crashReporting), static_cast<BaseConnectSettings*>(&nestedService),

@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/TransferMacros.h"
 #include "Runtime/Web/Analytics/OrvanAnalyticsSettings.h"
 #include "Runtime/Web/Connect/CrashReportingSettings.h"
+#include "Runtime/Web/Connect/OrvanConnectClient.h"
 #include "Runtime/Web/Connect/OrvanConnectService.h"
 
 #include <string>
@@ -30,6 +31,7 @@ public:
     NestedServiceSettings nestedService;
     Analytics::OrvanAnalyticsSettings analytics;
     OrvanConnectService service;
+    OrvanConnectClient client;
     std::vector<BaseConnectSettings*> children;
     std::string cloudUserId;
     bool enabled = false;
