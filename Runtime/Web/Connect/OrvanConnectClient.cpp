@@ -14,6 +14,8 @@
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
+#include <set>
+
 namespace OrvanEngine::Connect
 {
 using CloudWebService::CloudServiceContext;
@@ -34,7 +36,16 @@ std::string CloudUserId()
     return settings != nullptr ? settings->GetCloudUserId() : std::string();
 }
 
-void ApplyConfigOnMainThread(void* client) { static_cast<BaseOrvanConnectClient*>(client)->ApplyConfig(); }
+// Clients that main-thread callbacks may still reach; a callback posted by
+// a client destroyed since finds it gone.
+std::mutex gLiveClientsMutex;
+std::set<const void*> gLiveClients;
+
+bool IsLive(const void* client)
+{
+    std::lock_guard<std::mutex> lock(gLiveClientsMutex);
+    return gLiveClients.count(client) != 0;
+}
 
 void OnSessionStateChanged(void* client, int state, unsigned long long sessionId, unsigned long long elapsedMs)
 {
@@ -45,10 +56,16 @@ void OnSessionStateChanged(void* client, int state, unsigned long long sessionId
 BaseOrvanConnectClient::BaseOrvanConnectClient(const char* serviceName, BasePersistentValues& values)
     : serviceName(serviceName), values(&values)
 {
+    std::lock_guard<std::mutex> lock(gLiveClientsMutex);
+    gLiveClients.insert(this);
 }
 
 BaseOrvanConnectClient::~BaseOrvanConnectClient()
 {
+    {
+        std::lock_guard<std::mutex> lock(gLiveClientsMutex);
+        gLiveClients.erase(this);
+    }
     DropPending();
     if (context != nullptr)
     {
@@ -167,24 +184,52 @@ void BaseOrvanConnectClient::OnConfiguring()
     if (old == kClientPaused && !configApplied)
         return;
     configApplied = false;
-    if (configLoaded.load())
+    if (configLoaded)
         DownloadConfig();
     else if (context != nullptr)
         context->ReadFileAsync(kConfigFile);
 }
 
+// The worker only hands the text over: the configuration, the values and
+// the context's download list belong to the main thread.
 void BaseOrvanConnectClient::OnFileRead(CloudWebService::FileReadRequest&, const std::string& content, bool success)
 {
     if (state.load() == kClientStopped)
         return;
-    if (success)
-        ParseConnectConfig(content, config);
-    if (configLoaded.load())
     {
-        GetBackgroundJobQueue().ScheduleMainThreadCallback(&ApplyConfigOnMainThread, this);
+        std::lock_guard<std::mutex> lock(queueMutex);
+        readText = success ? content : std::string();
+        readSucceeded = success;
+    }
+    GetBackgroundJobQueue().ScheduleMainThreadCallback(&OnConfigReadOnMainThread, this);
+}
+
+void BaseOrvanConnectClient::OnConfigReadOnMainThread(void* client)
+{
+    if (IsLive(client))
+        static_cast<BaseOrvanConnectClient*>(client)->OnConfigRead();
+}
+
+void BaseOrvanConnectClient::OnConfigRead()
+{
+    if (state.load() == kClientStopped)
+        return;
+    std::string text;
+    bool success;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        text = std::move(readText);
+        readText.clear();
+        success = readSucceeded;
+    }
+    if (success)
+        ParseConnectConfig(text, config);
+    if (configLoaded)
+    {
+        ApplyConfig();
         return;
     }
-    configLoaded.store(true);
+    configLoaded = true;
     LoadValues();
     DownloadConfig();
 }

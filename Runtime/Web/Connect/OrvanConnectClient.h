@@ -4,8 +4,9 @@
 // runs, stamps and serialises events and hands them to its cloud service
 // context, holding them back until it runs.
 //
-// Main thread, except OnFileRead, which the context calls on its worker;
-// `state` is atomic and `pending` is guarded for that reason.
+// Main thread, except OnFileRead, which the context calls on its worker: it
+// only passes the text on to the main thread. `state` is atomic and
+// `pending` is guarded because events may be queued from any thread.
 
 #include "Runtime/Web/CloudServices/CloudServiceContext.h"
 #include "Runtime/Web/CloudServices/DataDispatcher.h"
@@ -84,7 +85,7 @@ protected:
     bool sessionChanged = false;
     bool canWriteFiles = false;
     bool configApplied = false;
-    std::atomic<bool> configLoaded{false};
+    bool configLoaded = false;
     bool connectEnabled = true;
     std::string configUrlOverride;
     std::string eventUrlOverride;
@@ -95,6 +96,14 @@ protected:
     ConnectConfig config;
     BasePersistentValues* values;
     std::vector<CloudWebService::QueuedEventRecord*> pending;
+    // The last read of the configuration file, from the worker to the main
+    // thread (under queueMutex).
+    std::string readText;
+    bool readSucceeded = false;
+
+private:
+    static void OnConfigReadOnMainThread(void* client);
+    void OnConfigRead();
 };
 
 class OrvanConnectClient : public BaseOrvanConnectClient, public IAdsIdListener
