@@ -29,6 +29,7 @@ protected:
     {
         CloudServicesTest::SetUp();
         FoundationSetHomeDirectory(m_Folder);
+        GetBackgroundJobQueue();
         StartObjectModel();
         m_Manager = ProduceObject<CloudWebServicesManager>(kMemManager);
         SetGlobalManager(ManagerContext::kCloudWebServicesManager, m_Manager);
