@@ -1,6 +1,7 @@
 #include "Runtime/Web/Connect/OrvanConnectClient.h"
 
 #include "Runtime/Files/BackgroundJobQueue.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Web/Analytics/CloudServiceEvent.h"
 #include "Runtime/Web/Connect/Tests/ConnectTestSupport.h"
 
@@ -47,7 +48,23 @@ bool Queue(BaseOrvanConnectClient& client, const char* name, bool force = false)
     return client.QueueEvent(event, force);
 }
 
-using ConnectClientTest = ConnectTests::ConnectTest;
+// The engine's start and shutdown own the background job queue that carries
+// the configuration reads to the main thread.
+class ConnectClientTest : public ConnectTests::ConnectTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectTest::SetUp();
+        GetBackgroundJobQueue();
+        StartObjectModel();
+    }
+    void TearDown() override
+    {
+        StopObjectModel();
+        ConnectTest::TearDown();
+    }
+};
 
 TEST_F(ConnectClientTest, FirstRunConfiguresThenRuns)
 {
