@@ -27,6 +27,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
 #include <array>
 #include <utility>
@@ -230,6 +231,7 @@ void RegisterClassList()
     RegisterShadersClasses();
     RegisterCameraClasses();
     RegisterCloudServicesClasses();
+    RegisterConnectClasses();
     RegisterTextClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
