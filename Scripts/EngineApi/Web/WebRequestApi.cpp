@@ -224,7 +224,9 @@ namespace OrvanEngine::Networking
         Ref<OrvanWebRequest> request = New(url, Scripting::NewString(kHttpVerbPOST));
         request->set_uploadHandler(UploadHandlerRaw::New(formData->get_data()));
         request->set_downloadHandler(DownloadHandlerBuffer::New());
-        for (const HeaderDictionary::Entry& header : formData->get_headers().Entries())
+        // The dictionary outlives the walk: the entries belong to it.
+        const HeaderDictionary headers = formData->get_headers();
+        for (const HeaderDictionary::Entry& header : headers.Entries())
             request->SetRequestHeader(Scripting::NewString(header.first), Scripting::NewString(header.second));
         return request;
     }
