@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
+#include "Scripts/EngineApi/Rendering/RenderingRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
@@ -16,4 +17,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::Events::RegisterEventClasses(image);
     RegisterEngineApiPhysicsClasses(image);
     RegisterEngineApiAnimationClasses(image);
+    RegisterEngineApiRenderingClasses(image);
 }
