@@ -23,19 +23,19 @@ public:
     {
         if (const RenderTexture* active = RenderTexture::GetActive())
             return RectInt{0, 0, active->GetDataWidth(), active->GetDataHeight()};
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr ? RoundRectToPixels(camera->GetPixelRect()) : RectInt{};
     }
 
     RectInt GetRenderRectangle() const override
     {
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr ? RoundRectToPixels(camera->GetRenderRectangle()) : RectInt{};
     }
 
     bool IsCameraHDR() const override
     {
-        const RenderCamera* camera = GetRenderManager().GetCurrentCamera();
+        const RenderCamera* camera = GetRenderManager().GetCurrentRenderCamera();
         return camera != nullptr && camera->IsHDR();
     }
 
