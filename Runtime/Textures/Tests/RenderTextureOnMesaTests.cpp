@@ -210,7 +210,7 @@ TEST_F(RenderTextureOnMesa, AGrabPassLetsALaterPassTurnTheTargetIntoItsComplemen
     const float clearColor[4] = {0.2f, 0.6f, 1.0f, 1.0f};
     device->Clear(kGfxClearAll, clearColor, 1.0f, 0);
     FixedCamera camera;
-    GetRenderManager().SetCurrentCamera(&camera);
+    GetRenderManager().SetRenderCameraStandIn(&camera);
 
     ShaderPassContext context(kMemShader);
     auto* grab = Quillmark::NewShaderRecord<Quillmark::Pass>(int(Quillmark::Pass::kGrab));
@@ -252,7 +252,7 @@ TEST_F(RenderTextureOnMesa, AGrabPassLetsALaterPassTurnTheTargetIntoItsComplemen
     const int taken = GetRenderBufferManager()->GetTakenCount();
     ReleaseGrabTextures();
     EXPECT_EQ(taken - 2, GetRenderBufferManager()->GetTakenCount());
-    GetRenderManager().SetCurrentCamera(nullptr);
+    GetRenderManager().SetRenderCameraStandIn(nullptr);
     grab->Release();
     named->Release();
     complement->Release();
