@@ -17,7 +17,7 @@ RenderTexture* AsRenderTexture(const Texture* texture)
 class RenderTextureGrabHost final : public GrabPassHost
 {
 public:
-    bool HasCurrentCamera() const override { return GetRenderManager().GetCurrentCamera() != nullptr; }
+    bool HasCurrentCamera() const override { return GetRenderManager().GetCurrentRenderCamera() != nullptr; }
 
     RectInt GetGrabRectangle() const override
     {
