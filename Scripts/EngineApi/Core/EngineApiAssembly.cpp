@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
 #include "Scripts/EngineApi/Web/WebRequestApi.h"
+#include "Scripts/EngineApi/Rendering/RenderingRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
@@ -20,4 +21,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiAnimationClasses(image);
     OrvanEngine::RegisterWebRequestClasses(image);
     OrvanEngine::RegisterAnalyticsClasses(image);
+    RegisterEngineApiRenderingClasses(image);
 }

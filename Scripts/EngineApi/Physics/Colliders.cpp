@@ -16,6 +16,16 @@ namespace OrvanEngine
     using WrapperCalls::Raw;
 
     // Native booleans cross as 32-bit words.
+    void Rigidbody::set_useGravity(bool value)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Rigidbody", "set_useGravity").Call<void>(Raw(this), std::int32_t(value));
+    }
+
+    void Rigidbody::set_isKinematic(bool value)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Rigidbody", "set_isKinematic").Call<void>(Raw(this), std::int32_t(value));
+    }
+
     bool Collider::get_enabled() { return COLLIDER_ICALL("get_enabled").Call<std::int32_t>(Raw(this)) != 0; }
     void Collider::set_enabled(bool value) { COLLIDER_ICALL("set_enabled").Call<void>(Raw(this), std::int32_t(value)); }
     Ref<Rigidbody> Collider::get_attachedRigidbody()

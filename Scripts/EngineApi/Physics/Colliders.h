@@ -14,6 +14,9 @@ namespace OrvanEngine
     class Rigidbody : public Component
     {
         ORVAN_SCRIPTING_CLASS(Rigidbody)
+    public:
+        void set_useGravity(bool value);
+        void set_isKinematic(bool value);
     };
 
     class Rigidbody2D : public Component

@@ -19,7 +19,13 @@ namespace
     void RegisterComponents(ScriptingImagePtr image)
     {
         const ScriptingClassPtr component = Component::s_ScriptingClass;
-        Scripting::RegisterClass<Rigidbody>(image, kNamespace, "Rigidbody", component);
+        {
+            ClassBuilder<Rigidbody> builder(image, kNamespace, "Rigidbody", component);
+            ORVAN_SCRIPTING_METHOD(builder, set_useGravity);
+            ORVAN_SCRIPTING_METHOD(builder, set_isKinematic);
+            builder.Property("useGravity", "", "set_useGravity").Property("isKinematic", "", "set_isKinematic");
+            builder.Register();
+        }
         Scripting::RegisterClass<Rigidbody2D>(image, kNamespace, "Rigidbody2D", component);
         ScriptingClassPtr collider;
         {
