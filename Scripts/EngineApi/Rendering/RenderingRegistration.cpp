@@ -145,7 +145,6 @@ namespace
             builder.Property("width", "get_width").Property("height", "get_height");
             builder.Register();
         }
-        ScriptingClassPtr texture2D;
         {
             using T = Texture2D;
             ClassBuilder<Texture2D> builder(image, kNamespace, "Texture2D", texture);
@@ -164,7 +163,7 @@ namespace
             builder.Method<static_cast<void (T::*)()>(&T::Apply)>("Apply");
             builder.Method<static_cast<void (T::*)(bool, bool)>(&T::Apply)>("Apply");
             builder.Property("whiteTexture", "get_whiteTexture");
-            texture2D = builder.Register();
+            builder.Register();
         }
         {
             ClassBuilder<Sprite> builder(image, kNamespace, "Sprite", Object::s_ScriptingClass);
