@@ -25,9 +25,11 @@ std::vector<std::uint8_t> EncodeMp3(const std::vector<float>& mono, int rate, bo
     {
         // ID3v2.3 with one 20-byte text frame; sizes are sync-safe.
         const char header[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 30};
-        out.insert(out.end(), header, header + 10);
+        for (char c : header)
+            out.push_back(std::uint8_t(c));
         const char frame[] = {'T', 'I', 'T', '2', 0, 0, 0, 20, 0, 0};
-        out.insert(out.end(), frame, frame + 10);
+        for (char c : frame)
+            out.push_back(std::uint8_t(c));
         out.insert(out.end(), 20, 'x');
     }
     lame_global_flags* lame = lame_init();
