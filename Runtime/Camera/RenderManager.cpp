@@ -50,8 +50,8 @@ void ClearIntermediateRenderersCallback()
 
 RenderManager::~RenderManager()
 {
-    while (!m_OnRenderObjects.IsEmptyHead())
-        m_OnRenderObjects.next->Unlink();
+    while (!m_OnRenderObjectBehaviours.IsEmptyHead())
+        m_OnRenderObjectBehaviours.next->Unlink();
 }
 
 void RenderManager::AddCamera(Camera& camera)
@@ -224,21 +224,21 @@ void RenderManager::ClearAllIntermediateRenderers()
 
 void RenderManager::InvokeOnRenderObject()
 {
-    if (m_OnRenderObjects.IsEmptyHead())
+    if (m_OnRenderObjectBehaviours.IsEmptyHead())
         return;
     // Splice the whole list onto a local head; each behaviour goes back to
     // the manager's list before it is called.
     BehaviourListNode local;
-    local.next = m_OnRenderObjects.next;
-    local.prev = m_OnRenderObjects.prev;
+    local.next = m_OnRenderObjectBehaviours.next;
+    local.prev = m_OnRenderObjectBehaviours.prev;
     local.next->prev = &local;
     local.prev->next = &local;
-    m_OnRenderObjects.MakeEmptyHead();
+    m_OnRenderObjectBehaviours.MakeEmptyHead();
     while (local.next != &local)
     {
         BehaviourListNode& node = *local.next;
         node.Unlink();
-        node.InsertBefore(m_OnRenderObjects);
+        node.InsertBefore(m_OnRenderObjectBehaviours);
         if (s_OnRenderObjectInvoker != nullptr && node.owner != nullptr)
             s_OnRenderObjectInvoker(*node.owner);
     }
@@ -274,7 +274,7 @@ void RenderManager::BeforeRendering()
 void RenderManager::AddOnRenderObject(BehaviourListNode& node)
 {
     node.Unlink();
-    node.InsertBefore(m_OnRenderObjects);
+    node.InsertBefore(m_OnRenderObjectBehaviours);
 }
 
 RenderManager& GetRenderManager()

@@ -59,7 +59,7 @@ class RenderManager
 public:
     using CameraList = std::list<std::int32_t, LabelledStlAllocator<std::int32_t, kMemRenderer>>;
 
-    RenderManager() { m_OnRenderObjects.MakeEmptyHead(); }
+    RenderManager() { m_OnRenderObjectBehaviours.MakeEmptyHead(); }
     RenderManager(const RenderManager&) = delete;
     RenderManager& operator=(const RenderManager&) = delete;
     ~RenderManager();
@@ -110,7 +110,7 @@ public:
 
     // The head of the list, in joining order; members unlink their own
     // nodes when they leave.
-    BehaviourListNode& GetOnRenderObjectList() { return m_OnRenderObjects; }
+    BehaviourListNode& GetOnRenderObjectList() { return m_OnRenderObjectBehaviours; }
     // Unlinks the node if linked and appends it.
     void AddOnRenderObject(BehaviourListNode& node);
 
@@ -126,7 +126,7 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideRenderLoop = false;
-    BehaviourListNode m_OnRenderObjects;
+    BehaviourListNode m_OnRenderObjectBehaviours;
     // Projectors by render-queue position; no projector component is built,
     // so it stays empty.
     LabelledMap<std::int32_t, Projector*, kMemRenderer> m_Projectors;

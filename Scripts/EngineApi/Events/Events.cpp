@@ -115,12 +115,7 @@ Ref<System::MulticastDelegate> NetFxCoreExtensions::CreateDelegate(const MethodI
 
 MethodInfo NetFxCoreExtensions::GetMethodInfo(const System::Delegate* callback)
 {
-    if (callback == nullptr)
-        ThrowScriptingNullReference();
-    const System::Delegate* last = callback;
-    auto* multicast = static_cast<const System::MulticastDelegate*>(callback);
-    if (!multicast->m_InvocationList.IsNull())
-        last = multicast->m_InvocationList[multicast->m_InvocationList.Length() - 1].Get();
+    const System::Delegate* last = Events::BaseInvokableCall::LastHandler(callback);
     MethodInfo info;
     info.m_Record = reinterpret_cast<ScriptingMethodPtr>(last->m_Method.m_Value);
     if (info.m_Record == nullptr)
@@ -188,15 +183,19 @@ void BaseInvokableCall::Construct(Ref<System::Object> target, const MethodInfo& 
         ThrowArgumentNull("function");
 }
 
-bool BaseInvokableCall::AllowInvokeOnTarget(const System::Delegate* callback)
+const System::Delegate* BaseInvokableCall::LastHandler(const System::Delegate* callback)
 {
     if (callback == nullptr)
         ThrowScriptingNullReference();
-    const System::Delegate* last = callback;
     auto* multicast = static_cast<const System::MulticastDelegate*>(callback);
-    if (!multicast->m_InvocationList.IsNull())
-        last = multicast->m_InvocationList[multicast->m_InvocationList.Length() - 1].Get();
-    System::Object* target = last->m_Target.Get();
+    if (multicast->m_InvocationList.IsNull())
+        return callback;
+    return multicast->m_InvocationList[multicast->m_InvocationList.Length() - 1].Get();
+}
+
+bool BaseInvokableCall::AllowInvokeOnTarget(const System::Delegate* callback)
+{
+    System::Object* target = LastHandler(callback)->m_Target.Get();
     if (target == nullptr || !ScriptingClassHasParent(target->GetScriptingClass(), EngineObjectClass()))
         return true;
     return OrvanEngine::Object::IsAlive(static_cast<OrvanEngine::Object*>(target));

@@ -149,6 +149,8 @@ namespace OrvanEngine::Events
             return AllowInvokeOnTarget(callback);
         }
         static bool AllowInvokeOnTarget(const System::Delegate* callback);
+        // A combined callback's last part: whose target and method count.
+        static const System::Delegate* LastHandler(const System::Delegate* callback);
 
         // A non-null argument that is not a T raises System.ArgumentException.
         template <class T>
@@ -224,11 +226,6 @@ namespace OrvanEngine::Events
                     static_cast<System::Object*>(BoxScriptingValue(Scripting::ClassOf<T>::Get(), &value)));
         }
 
-        // Constructed classes are registered on first use, under the generic
-        // definition named with the argument count.
-        ScriptingClassPtr RegisterConstructedClass(ScriptingClassDefinition& definition, const char* definitionName,
-                                                   std::vector<ScriptingClassPtr> arguments);
-        ScriptingClassPtr ArgumentClassOf(ScriptingClassPtr (*get)());
     }
 
     template <class... T>
