@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/Sound.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Audio/AudioConversions.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -481,14 +482,11 @@ void AudioClip::SetScriptCallbacks()
         return;
     LegacyClipData& legacy = EnsureLegacyData();
     legacy.m_Domain = IsScriptingRuntimeInitialized() ? GetScriptingDomain() : nullptr;
-    // FIXME: taken from the audio script-class cache once the audio script
-    // classes exist; until then looked up on the wrapper's class.
-    ScriptingObjectPtr wrapper = GetCachedScriptingObject();
-    if (wrapper == nullptr)
-        return;
-    ScriptingClassPtr klass = GetScriptingObjectClass(wrapper);
-    legacy.m_PCMReaderMethod = ScriptingFindMethod(klass, "InvokePCMReaderCallback_Internal", 1);
-    legacy.m_PCMSetPositionMethod = ScriptingFindMethod(klass, "InvokePCMSetPositionCallback_Internal", 1);
+    if (const AudioScriptingClasses* classes = GetAudioScriptingClasses())
+    {
+        legacy.m_PCMReaderMethod = classes->invokePCMReaderCallback;
+        legacy.m_PCMSetPositionMethod = classes->invokePCMSetPositionCallback;
+    }
 }
 
 AudioKit::RESULT AudioClip::ScriptPCMReadCallback(AudioKit::Sound* sound, void* data, unsigned byteCount)
