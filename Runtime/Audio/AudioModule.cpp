@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilterUnits.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -97,9 +98,9 @@ void AudioModule::NotifyVideoTexturesB()
     ForEachVideoTexture([](VideoTextureLink& texture) { texture.NotifyB(); });
 }
 
-AudioClip* AudioModule::CreateAudioClipFromWWW(WWW*, bool, bool, int)
+AudioClip* AudioModule::CreateAudioClipFromWWW(WWW* www, bool stream, bool compressed, int audioType)
 {
-    return nullptr;
+    return ::CreateAudioClipFromWWW(www, stream, compressed, audioType);
 }
 
 bool AudioModule::IsFormatSupportedByPlatform(const char* extension)

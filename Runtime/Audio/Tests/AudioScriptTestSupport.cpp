@@ -4,11 +4,24 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+namespace
+{
+// The engine's internal calls are registered when the runtime starts, which
+// the first test that needs it does.
+class InternalCallEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { InstallEngineInternalCallRegistration(); }
+};
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new InternalCallEnvironment);
+} // namespace
 
 void AudioScriptTest::StartModel()
 {
