@@ -110,7 +110,9 @@ TEST_F(AudioBindingsTest, GetDataReadsWholeFramesAndSetDataChecksItsArguments)
         // 500 frames of two channels; an odd last float is left alone.
         EXPECT_EQ(data[999], 0.125f) << length;
         if (length == 1001)
+        {
             EXPECT_EQ(data[1000], -1.0f);
+        }
     }
 
     auto one = Scripting::ArrayRef<float>::New(2);
