@@ -11,10 +11,12 @@
 #include "Runtime/Web/CloudServices/CloudServiceContext.h"
 #include "Runtime/Web/CloudServices/DataDispatcher.h"
 #include "Runtime/Web/Connect/ConnectConfig.h"
+#include "Runtime/Web/Connect/LifecycleEvents.h"
 #include "Runtime/Web/Connect/OrvanConnectService.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,12 +65,13 @@ protected:
     virtual void ReportRunningTime();
     virtual void OnPaused();
     virtual void OnStopped();
-    virtual void SendAppRunning() {}
+    virtual void SendAppRunning();
     // The lifecycle events of a new session and the device-information
-    // check, and the stop event; filled by the lifecycle event code.
-    virtual void QueueSessionEvents(bool /*newSession*/) {}
-    virtual void QueueStopEvent() {}
+    // check, and the stop event.
+    virtual void QueueSessionEvents(bool newSession);
+    virtual void QueueStopEvent();
     virtual void RequestAdsId() {}
+    void CheckDeviceInfo(bool installedBefore);
 
     void DownloadConfig();
     void LoadValues();
@@ -96,6 +99,8 @@ protected:
     ConnectConfig config;
     BasePersistentValues* values;
     std::vector<CloudWebService::QueuedEventRecord*> pending;
+    // The device facts last reported in this run.
+    std::optional<DeviceInfoFacts> deviceInfoCache;
     // The last read of the configuration file, from the worker to the main
     // thread (under queueMutex).
     std::string readText;
