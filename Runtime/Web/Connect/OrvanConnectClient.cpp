@@ -373,6 +373,15 @@ std::size_t BaseOrvanConnectClient::GetPendingCount()
     return pending.size();
 }
 
+std::vector<std::string> BaseOrvanConnectClient::GetPendingTexts()
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    std::vector<std::string> texts;
+    for (const QueuedEventRecord* record : pending)
+        texts.push_back(record->text);
+    return texts;
+}
+
 void BaseOrvanConnectClient::DropPending()
 {
     std::lock_guard<std::mutex> lock(queueMutex);

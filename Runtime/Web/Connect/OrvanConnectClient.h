@@ -51,6 +51,8 @@ public:
     const CloudWebService::DispatcherConfig& GetDispatcherConfig() const { return dispatcherConfig; }
     bool IsConfigApplied() const { return configApplied; }
     std::size_t GetPendingCount();
+    // The serialised events waiting for the running state, in order.
+    std::vector<std::string> GetPendingTexts();
 
     // Runs on the main thread after a read of the configuration file.
     void ApplyConfig();
