@@ -1,7 +1,9 @@
 #include "Runtime/Web/Connect/OrvanConnectClient.h"
 
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/Folders.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -157,11 +159,12 @@ TEST_F(ConnectClientRunTest, FirstRunSendsItsLifecycleEventsBeforeTheEarlierOnes
 {
     Answer(200, "\"v1\"", R"({"connect":{"protocol_version":0}})");
     m_Server.Route("/v1/events", [](const Server::Request&) { return Server::Response{}; });
+    ScopedLogCapture capture;
     auto client = std::make_unique<OrvanConnectClient>();
     ASSERT_TRUE(client->Start("app"));
     OrvanEngine::Analytics::UserCustomEvent early("early");
     client->QueueEvent(early, false);
-    client->OnSessionState(kSessionStarted, 42, 0);
+    client->OnSessionState(kSessionStarted, 987654321987ull, 0);
     ASSERT_EQ(client->GetState(), kClientConfiguring);
     Await([&] {
         GetPlayerLoopHooks().CloudServicesUpdate();
@@ -173,5 +176,16 @@ TEST_F(ConnectClientRunTest, FirstRunSendsItsLifecycleEventsBeforeTheEarlierOnes
     EXPECT_EQ(PostedTypes(m_Server.Requests()),
               (std::vector<std::string>{"appStart", "appInstall", "deviceInfo", "custom"}));
     EXPECT_TRUE(client->GetPersistentValues().app_installed);
+    const std::string userId = GetConnectSettings()->GetCloudUserId();
+    const char* deviceId = GetDeviceUniqueIdentifier();
+    for (const std::string& message : capture.GetMessages())
+    {
+        EXPECT_EQ(message.find(userId), std::string::npos) << message;
+        EXPECT_EQ(message.find("987654321987"), std::string::npos) << message;
+        if (deviceId != nullptr && deviceId[0] != '\0')
+        {
+            EXPECT_EQ(message.find(deviceId), std::string::npos) << message;
+        }
+    }
 }
 } // namespace

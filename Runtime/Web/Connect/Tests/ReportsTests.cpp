@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NSURLConnection.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -111,6 +112,19 @@ std::vector<std::string> Names(const std::vector<std::pair<std::string, std::str
     return names;
 }
 
+// No log entry names one of the ids.
+void ExpectNoIdsLogged(const ScopedLogCapture& capture, const std::vector<std::string>& ids)
+{
+    for (const std::string& message : capture.GetMessages())
+        for (const std::string& id : ids)
+        {
+            if (!id.empty())
+            {
+                EXPECT_EQ(message.find(id), std::string::npos) << message;
+            }
+        }
+}
+
 TEST(FormEscapeTest, SpecialBytesBecomeHexAndSpacesPlus)
 {
     EXPECT_EQ(EscapeFormValue("Metal 2/A"), "Metal+2%2fA");
@@ -123,6 +137,7 @@ TEST(FormEscapeTest, SpecialBytesBecomeHexAndSpacesPlus)
 TEST_F(ReportsTest, FullReportOncePerInstallation)
 {
     SetGlobalManager(ManagerContext::kConnectSettings, ProduceObject<OrvanConnectSettings>(kMemManager));
+    ScopedLogCapture capture;
     GlobalCallbacks::Get().managersLoadedGraphics.Invoke();
     EXPECT_EQ(GetPreferenceString("StatsDone", ""), "yes");
     const Server::Request request = Await("/HWStats.cgi", 1).front();
@@ -148,6 +163,7 @@ TEST_F(ReportsTest, FullReportOncePerInstallation)
     ASSERT_NE(sent, nullptr);
     SendFullHardwareReport();
     EXPECT_EQ(GetFullHardwareReport(), sent);
+    ExpectNoIdsLogged(capture, {GetDeviceId(), GetConnectSettings()->GetCloudUserId()});
 }
 
 TEST_F(ReportsTest, NoFullReportInBatchModeOrWithoutConsent)
@@ -165,6 +181,7 @@ TEST_F(ReportsTest, NoFullReportInBatchModeOrWithoutConsent)
 
 TEST_F(ReportsTest, UpdateReportOnlyAfterHalfAnHourInTheBackground)
 {
+    ScopedLogCapture capture;
     OrvanConnectService service;
     service.SetState(kSessionStarted);
     service.SetState(kSessionPaused);
@@ -194,6 +211,7 @@ TEST_F(ReportsTest, UpdateReportOnlyAfterHalfAnHourInTheBackground)
     const std::string body = BuildUpdateReportBody(service);
     EXPECT_NE(body.find("&idfa=ad+id&limitAdTracking=0&platform="), std::string::npos) << body;
     EXPECT_EQ(body.find("&uuid="), std::string::npos);
+    ExpectNoIdsLogged(capture, {GetDeviceId(), "ad id", std::to_string(service.GetSessionId())});
 }
 
 // The record members in their order.
