@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Web/Analytics/OrvanAnalyticsManager.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
@@ -232,6 +233,7 @@ void RegisterClassList()
     RegisterCameraClasses();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
+    RegisterAnalyticsManagerClass();
     RegisterTextClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.

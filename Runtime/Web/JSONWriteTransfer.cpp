@@ -82,6 +82,11 @@ void JSONWriteTransfer::Transfer(std::int32_t value, const char* name, std::int3
     TransferField(name, metaFlags, [&] { m_CurrentNode->SetInt(value); });
 }
 
+void JSONWriteTransfer::Transfer(std::uint32_t value, const char* name, std::int32_t metaFlags)
+{
+    TransferField(name, metaFlags, [&] { m_CurrentNode->SetUint(value); });
+}
+
 void JSONWriteTransfer::SetStringValue(const char* text)
 {
     m_CurrentNode->SetString(text, m_Document->GetAllocator());

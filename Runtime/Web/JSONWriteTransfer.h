@@ -28,6 +28,7 @@ public:
     // One field into the current node.
     void Transfer(const std::string& value, const char* name, std::int32_t metaFlags = 0);
     void Transfer(std::int32_t value, const char* name, std::int32_t metaFlags = 0);
+    void Transfer(std::uint32_t value, const char* name, std::int32_t metaFlags = 0);
 
     // The current node becomes a copy of the text.
     void SetStringValue(const char* text);

@@ -371,6 +371,8 @@ const LabelledString& GetInstallerName(LabelledString& storedName)
     return storedName;
 }
 
+bool IsSystemModified() { return false; }
+
 std::int32_t GetInternetReachability()
 {
     return InternetReachabilityForFlags(ReachabilityGetFlagsForZeroAddress());

@@ -64,6 +64,9 @@ std::int32_t GetInstallMode();
 const LabelledString& GetInstallerName(LabelledString& storedName);
 // 0 not reachable, 1 through the cellular network, 2 through a local network.
 std::int32_t GetInternetReachability();
+// The device-integrity test: whether the system was modified (rooted or
+// jailbroken). The stand-in system never is.
+bool IsSystemModified();
 
 // The tables behind the facts above.
 std::int32_t DeviceGenerationForModel(std::string_view model);

@@ -65,6 +65,11 @@ bool AddUInt64(JsonObjectNode& node, const char* name, std::uint64_t value)
     return AddMember(node, name, [&](auto&) { return rapidjson::Value(value); });
 }
 
+bool AddInt64(JsonObjectNode& node, const char* name, std::int64_t value)
+{
+    return AddMember(node, name, [&](auto&) { return rapidjson::Value(value); });
+}
+
 bool AddBool(JsonObjectNode& node, const char* name, bool value)
 {
     return AddMember(node, name, [&](auto&) { return rapidjson::Value(value); });
@@ -188,6 +193,11 @@ bool UserCustomEvent::AddParam(const char* name, std::uint32_t value)
 bool UserCustomEvent::AddParam(const char* name, std::uint64_t value)
 {
     return Grown(AddUInt64(params, name, value), name, 8);
+}
+
+bool UserCustomEvent::AddParam(const char* name, std::int64_t value)
+{
+    return Grown(AddInt64(params, name, value), name, 8);
 }
 
 bool UserCustomEvent::AddParam(const char* name, double value)

@@ -47,6 +47,7 @@ bool AddString(JsonObjectNode& node, const char* name, const std::string& value)
 bool AddInt(JsonObjectNode& node, const char* name, std::int32_t value);
 bool AddUInt(JsonObjectNode& node, const char* name, std::uint32_t value);
 bool AddUInt64(JsonObjectNode& node, const char* name, std::uint64_t value);
+bool AddInt64(JsonObjectNode& node, const char* name, std::int64_t value);
 bool AddBool(JsonObjectNode& node, const char* name, bool value);
 bool AddDouble(JsonObjectNode& node, const char* name, double value);
 // Moves the source's value in (it becomes null); both nodes share a document.
@@ -105,6 +106,7 @@ public:
     bool AddParam(const char* name, std::int32_t value);
     bool AddParam(const char* name, std::uint32_t value);
     bool AddParam(const char* name, std::uint64_t value);
+    bool AddParam(const char* name, std::int64_t value);
     bool AddParam(const char* name, double value);
     bool AddParam(const char* name, bool value);
 

@@ -12,6 +12,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Web/Analytics/CloudServiceEvent.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/Web/Connect/DeviceFacts.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
 #include <set>
@@ -27,8 +28,6 @@ constexpr const char* kPlatformName = "iPhonePlayer";
 constexpr const char* kConfigFile = "config";
 constexpr const char* kValuesFile = "values";
 constexpr const char* kValuesPreference = "orvan.analytics_values";
-
-bool IsDevelopmentBuild() { return GetBuildSettingsRaw() != nullptr && GetBuildSettings().isDebugBuild; }
 
 std::string CloudUserId()
 {
@@ -374,6 +373,15 @@ std::size_t BaseOrvanConnectClient::GetPendingCount()
     return pending.size();
 }
 
+std::vector<std::string> BaseOrvanConnectClient::GetPendingTexts()
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    std::vector<std::string> texts;
+    for (const QueuedEventRecord* record : pending)
+        texts.push_back(record->text);
+    return texts;
+}
+
 void BaseOrvanConnectClient::DropPending()
 {
     std::lock_guard<std::mutex> lock(queueMutex);
@@ -432,7 +440,73 @@ void OrvanConnectClient::Unregister()
     registered = false;
 }
 
-void OrvanConnectClient::OnAdsIdReceived(const std::string&, bool, const std::string&) {}
+void BaseOrvanConnectClient::SendAppRunning()
+{
+    const std::uint64_t seconds = sessionElapsedMs / 1000;
+    if (seconds == 0)
+        return;
+    AppRunningEvent event(std::uint32_t(seconds),
+                          LocalTimeOffsetMs(std::int64_t(GetWallClockMilliseconds() / 1000)));
+    QueueEvent(event, false);
+}
+
+void BaseOrvanConnectClient::QueueSessionEvents(bool newSession)
+{
+    const bool installedBefore = values->app_installed;
+    if (newSession)
+    {
+        AppStartEvent start;
+        QueueEvent(start, true);
+        if (!values->app_installed)
+        {
+            AppInstallEvent install;
+            QueueEvent(install, true);
+            values->app_installed = true;
+        }
+    }
+    CheckDeviceInfo(installedBefore);
+}
+
+void BaseOrvanConnectClient::CheckDeviceInfo(bool installedBefore)
+{
+    DeviceInfoEvent event;
+    const bool unchanged = deviceInfoCache.has_value() && *deviceInfoCache == event.GetFacts();
+    deviceInfoCache = event.GetFacts();
+    if (unchanged || event.GetHash() == values->app_info_hash)
+        return;
+    event.AddDeviceMembers();
+    values->app_info_hash = event.GetHash();
+    bool updateQueued = false;
+    if (installedBefore)
+    {
+        AppUpdateEvent update(values->engine_ver, values->app_ver);
+        if (update.HasMembers())
+        {
+            QueueEvent(update, true);
+            updateQueued = true;
+        }
+    }
+    QueueEvent(event, true);
+    if (updateQueued || !installedBefore)
+    {
+        values->engine_ver = event.GetFacts().engineVersion;
+        values->app_ver = event.GetFacts().appVersion;
+    }
+}
+
+void BaseOrvanConnectClient::QueueStopEvent()
+{
+    AppStopEvent event;
+    QueueEvent(event, true);
+}
+
+void OrvanConnectClient::OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error)
+{
+    if (!error.empty())
+        return;
+    DeviceInfoEvent event(adsId, trackingEnabled);
+    QueueEvent(event, false);
+}
 
 CloudServiceContext* OrvanConnectClient::CreateServiceContext()
 {

@@ -11,10 +11,12 @@
 #include "Runtime/Web/CloudServices/CloudServiceContext.h"
 #include "Runtime/Web/CloudServices/DataDispatcher.h"
 #include "Runtime/Web/Connect/ConnectConfig.h"
+#include "Runtime/Web/Connect/LifecycleEvents.h"
 #include "Runtime/Web/Connect/OrvanConnectService.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ public:
     const CloudWebService::DispatcherConfig& GetDispatcherConfig() const { return dispatcherConfig; }
     bool IsConfigApplied() const { return configApplied; }
     std::size_t GetPendingCount();
+    // The serialised events waiting for the running state, in order.
+    std::vector<std::string> GetPendingTexts();
 
     // Runs on the main thread after a read of the configuration file.
     void ApplyConfig();
@@ -63,12 +67,13 @@ protected:
     virtual void ReportRunningTime();
     virtual void OnPaused();
     virtual void OnStopped();
-    virtual void SendAppRunning() {}
+    virtual void SendAppRunning();
     // The lifecycle events of a new session and the device-information
-    // check, and the stop event; filled by the lifecycle event code.
-    virtual void QueueSessionEvents(bool /*newSession*/) {}
-    virtual void QueueStopEvent() {}
+    // check, and the stop event.
+    virtual void QueueSessionEvents(bool newSession);
+    virtual void QueueStopEvent();
     virtual void RequestAdsId() {}
+    void CheckDeviceInfo(bool installedBefore);
 
     void DownloadConfig();
     void LoadValues();
@@ -96,6 +101,8 @@ protected:
     ConnectConfig config;
     BasePersistentValues* values;
     std::vector<CloudWebService::QueuedEventRecord*> pending;
+    // The device facts last reported in this run.
+    std::optional<DeviceInfoFacts> deviceInfoCache;
     // The last read of the configuration file, from the worker to the main
     // thread (under queueMutex).
     std::string readText;

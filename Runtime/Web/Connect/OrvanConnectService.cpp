@@ -10,6 +10,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Web/Connect/ConnectPreferences.h"
 
+#include <random>
+
 namespace OrvanEngine::Connect
 {
 namespace
@@ -110,6 +112,12 @@ std::uint64_t OrvanConnectService::MakeSessionId(std::uint64_t monotonicNanoseco
     const std::uint32_t c = a * 1790253981u + 1900727103u;
     const std::uint32_t b = t ^ c ^ (t >> 8) ^ (c >> 19);
     return (std::uint64_t(b & 0x7FFFFFFFu) << 32) | b;
+}
+
+std::uint64_t OrvanConnectService::NewTransactionId()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    return generator() & 0x7FFFFFFFFFFFFFFFull;
 }
 
 bool OrvanConnectService::AreStatisticsAllowed()

@@ -71,6 +71,8 @@ public:
 
     // The id of a new session from the given monotonic nanoseconds.
     static std::uint64_t MakeSessionId(std::uint64_t monotonicNanoseconds);
+    // A random non-negative 63-bit id for a purchase.
+    static std::uint64_t NewTransactionId();
     // Player settings present, "submitAnalytics" set and an interactive player.
     static bool AreStatisticsAllowed();
 

@@ -73,22 +73,28 @@ namespace
         return reinterpret_cast<InternalCallFunction>(function);
     }
 
+    void RegisterStandIns()
+    {
+        RegisterEngineInternalCalls();
+        const char* const kEvent = "OrvanEngine.Analytics.CustomEventData::";
+        const char* const kHandler = "OrvanEngine.Analytics.OrvanAnalyticsHandler::";
+        RegisterInternalCall((std::string(kEvent) + "InternalCreate").c_str(), AsCall(&CreateEvent));
+        RegisterInternalCall((std::string(kEvent) + "AddString").c_str(), AsCall(&AddString));
+        RegisterInternalCall((std::string(kEvent) + "AddInt32").c_str(), AsCall(&AddInt32));
+        RegisterInternalCall((std::string(kEvent) + "AddDouble").c_str(), AsCall(&AddDouble));
+        RegisterInternalCall((std::string(kHandler) + "InternalCreate").c_str(), AsCall(&CreateHandler));
+        RegisterInternalCall((std::string(kHandler) + "SendCustomEventName").c_str(), AsCall(&SendName));
+        RegisterInternalCall((std::string(kHandler) + "SendCustomEvent").c_str(), AsCall(&SendEvent));
+        RegisterInternalCall((std::string(kHandler) + "InternalTransaction").c_str(), AsCall(&Transaction));
+    }
+
     class AnalyticsEnvironment : public testing::Environment
     {
     public:
         void SetUp() override
         {
-            InstallEngineInternalCallRegistration();
-            const char* const kEvent = "OrvanEngine.Analytics.CustomEventData::";
-            const char* const kHandler = "OrvanEngine.Analytics.OrvanAnalyticsHandler::";
-            RegisterInternalCall((std::string(kEvent) + "InternalCreate").c_str(), AsCall(&CreateEvent));
-            RegisterInternalCall((std::string(kEvent) + "AddString").c_str(), AsCall(&AddString));
-            RegisterInternalCall((std::string(kEvent) + "AddInt32").c_str(), AsCall(&AddInt32));
-            RegisterInternalCall((std::string(kEvent) + "AddDouble").c_str(), AsCall(&AddDouble));
-            RegisterInternalCall((std::string(kHandler) + "InternalCreate").c_str(), AsCall(&CreateHandler));
-            RegisterInternalCall((std::string(kHandler) + "SendCustomEventName").c_str(), AsCall(&SendName));
-            RegisterInternalCall((std::string(kHandler) + "SendCustomEvent").c_str(), AsCall(&SendEvent));
-            RegisterInternalCall((std::string(kHandler) + "InternalTransaction").c_str(), AsCall(&Transaction));
+            // The stand-ins go in after the engine's own natives, which they replace.
+            SetScriptingInternalCallRegistration(&RegisterStandIns);
             static const char* const kArguments[] = {"EngineApiAnalyticsTests"};
             ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine.dll"), nullptr);
