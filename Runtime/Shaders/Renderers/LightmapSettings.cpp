@@ -196,22 +196,32 @@ Object* LightmapSettings::GetLightProbes() const
     return DereferenceInstanceID(m_LightProbes);
 }
 
-bool LightmapSettings::HasLightProbes() const
+namespace
 {
-    Object* probes = GetLightProbes();
+struct LightProbeCounts
+{
     int positions = 0;
     int tetrahedra = 0;
-    return probes != nullptr && s_LightProbeCounts != nullptr && s_LightProbeCounts(*probes, positions, tetrahedra) &&
-           positions > 0;
+};
+
+LightProbeCounts CountLightProbes(Object* probes)
+{
+    LightProbeCounts counts;
+    if (probes == nullptr || s_LightProbeCounts == nullptr ||
+        !s_LightProbeCounts(*probes, counts.positions, counts.tetrahedra))
+        return LightProbeCounts();
+    return counts;
+}
+} // namespace
+
+bool LightmapSettings::HasLightProbes() const
+{
+    return CountLightProbes(GetLightProbes()).positions > 0;
 }
 
 bool LightmapSettings::HasLightProbeTetrahedra() const
 {
-    Object* probes = GetLightProbes();
-    int positions = 0;
-    int tetrahedra = 0;
-    return probes != nullptr && s_LightProbeCounts != nullptr && s_LightProbeCounts(*probes, positions, tetrahedra) &&
-           tetrahedra > 0;
+    return CountLightProbes(GetLightProbes()).tetrahedra > 0;
 }
 
 void SetLightProbeCountsFunction(LightProbeCountsFunction function)

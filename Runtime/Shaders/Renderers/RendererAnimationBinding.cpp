@@ -29,9 +29,23 @@ Renderer& TargetRenderer(const BoundCurve& bound)
     return *static_cast<Renderer*>(bound.targetObject);
 }
 
-std::uint32_t ResolvedWord(const BoundCurve& bound)
+// The resolved value word taken apart: the property id (28 bits wide in
+// the word, so -1 comes back as all ones), the component and the kind
+// (below 2 vector or colour, 2 float).
+struct ResolvedProperty
 {
-    return std::uint32_t(bound.customIndex);
+    std::int32_t id;
+    int component;
+    std::uint32_t kind;
+};
+
+ResolvedProperty Resolve(const BoundCurve& bound)
+{
+    const std::uint32_t word = std::uint32_t(bound.customIndex);
+    std::int32_t id = std::int32_t(word & kMaterialBindingIDMask);
+    if (id == std::int32_t(kMaterialBindingIDMask))
+        id = -1;
+    return ResolvedProperty{id, int(word >> kMaterialBindingComponentShift) & 3, word >> 30};
 }
 
 float GetReceiveShadows(Object& target, const BoundCurve&)
@@ -110,13 +124,7 @@ int RendererAnimationBinding::BindValue(Object&, const GenericBinding& binding, 
 float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) const
 {
     Renderer& renderer = TargetRenderer(bound);
-    const std::uint32_t word = ResolvedWord(bound);
-    // Ids are 28 bits wide in the word; -1 comes back as all ones.
-    std::int32_t id = std::int32_t(word & kMaterialBindingIDMask);
-    if (id == std::int32_t(kMaterialBindingIDMask))
-        id = -1;
-    const int component = int(word >> kMaterialBindingComponentShift) & 3;
-    const std::uint32_t kind = word >> 30;
+    const auto [id, component, kind] = Resolve(bound);
     if (kind > 2)
         return 0.0f;
     const bool isFloat = kind == 2;
@@ -143,12 +151,7 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) c
 void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
     Renderer& renderer = TargetRenderer(bound);
-    const std::uint32_t word = ResolvedWord(bound);
-    std::int32_t id = std::int32_t(word & kMaterialBindingIDMask);
-    if (id == std::int32_t(kMaterialBindingIDMask))
-        id = -1;
-    const int component = int(word >> kMaterialBindingComponentShift) & 3;
-    const std::uint32_t kind = word >> 30;
+    const auto [id, component, kind] = Resolve(bound);
     ShaderPropertySheet& sheet = renderer.GetPropertySheetForWrite();
     if (kind < 2)
         sheet.SetVectorComponent(id, component, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0, value);

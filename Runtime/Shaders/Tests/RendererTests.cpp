@@ -21,7 +21,7 @@
 #include "Runtime/Shaders/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
+#include "Runtime/Shaders/Tests/MaterialTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +56,6 @@ std::string Source(const std::string& name, const std::string& properties)
 {
     return "Shader \"" + name + "\" { Properties { " + properties +
            " } SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }";
-}
-
-Shader* s_ErrorShader = nullptr;
-Shader* FindErrorShader(const char* name)
-{
-    return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShader : nullptr;
 }
 
 class RecordingAnimation : public IAnimation
@@ -99,24 +93,16 @@ protected:
     {
         s_BecameInvisible = 0;
         s_BecameVisible = 0;
-        RunInitCallbacks();
         RegisterClassCallbacks(ProbeRenderer::kClassID, &ObjectClass<ProbeRenderer>::RegisterRTTI, nullptr, nullptr,
                                nullptr);
-        StartObjectModel(
-            [] {
-                RegisterMessageHandler(ProbeRenderer::kClassID, kOnBecameInvisible, &RecordInvisible, kMessageArgNone);
-                RegisterMessageHandler(ProbeRenderer::kClassID, kOnBecameVisible, &RecordVisible, kMessageArgNone);
-            },
-            CoreClasses::Engine, ShaderClasses::Engine);
+        m_World.Start(Source("Hidden/InternalErrorShader", ""), [] {
+            RegisterMessageHandler(ProbeRenderer::kClassID, kOnBecameInvisible, &RecordInvisible, kMessageArgNone);
+            RegisterMessageHandler(ProbeRenderer::kClassID, kOnBecameVisible, &RecordVisible, kMessageArgNone);
+        });
         InitializeRendererScene();
-        InstallShaderAssetHooks();
-        SetGfxDevice(&m_Device);
-        m_Mapper = ProduceObject<ScriptMapper>();
-        SetGlobalManager(ManagerContext::kScriptMapper, m_Mapper);
-        s_ErrorShader = NewShader(Source("Hidden/InternalErrorShader", ""));
-        SetBuiltinShaderFinder(&FindErrorShader);
-        m_Lit = NewShader(Source("Test/Lit", "_Color (\"C\", Color) = (1, 0.5, 0, 1) _Glossiness (\"G\", Float) = 0.5 "
-                                             "_EmissionColor (\"E\", Color) = (0, 0, 0, 1)"));
+        m_Lit = MaterialTestWorld::NewShader(
+            Source("Test/Lit", "_Color (\"C\", Color) = (1, 0.5, 0, 1) _Glossiness (\"G\", Float) = 0.5 "
+                               "_EmissionColor (\"E\", Color) = (0, 0, 0, 1)"));
     }
     void TearDown() override
     {
@@ -127,20 +113,8 @@ protected:
         }
         ProcessPendingRenderers(true);
         SetIEnlighten(nullptr);
-        Shader::ProcessPendingShaderResets();
-        SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
-        StopObjectModel();
+        m_World.Stop();
         CleanupRendererScene();
-        Shader::UnloadDefaultShader();
-        SetBuiltinShaderFinder(nullptr);
-        SetGfxDevice(nullptr);
-    }
-
-    Shader* NewShader(const std::string& source)
-    {
-        auto* shader = ProduceObject<Shader>();
-        shader->SetScriptAndRebuild(source);
-        return shader;
     }
 
     // A renderer on an active game object with a transform; queued, not
@@ -162,8 +136,7 @@ protected:
 
     static std::int32_t Id(const char* name) { return ShaderPropertyID::Lookup(name); }
 
-    ProgramRecordingDevice m_Device;
-    ScriptMapper* m_Mapper = nullptr;
+    MaterialTestWorld m_World;
     Shader* m_Lit = nullptr;
     std::vector<Renderer*> m_Renderers;
     ScopedLogCapture m_Log;
@@ -446,7 +419,7 @@ TEST_F(RendererTest, MaterialPropertyAttributesBindByNameAndComponent)
 TEST_F(RendererTest, AnimatedMaterialValuesGoToTheRenderersSheet)
 {
     ProbeRenderer& renderer = AddRenderer();
-    Material* plain = Material::CreateMaterial(s_ErrorShader, 0);
+    Material* plain = Material::CreateMaterial(m_World.errorShader, 0);
     Material* lit = Material::CreateMaterial(m_Lit, 0);
     lit->SetFloat(Id("_Glossiness"), 0.75f);
     lit->SetColor(Id("_Color"), ColorRGBAf(0.25f, 0.5f, 1.0f, 1.0f));
