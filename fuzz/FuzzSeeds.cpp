@@ -4,7 +4,8 @@
 //   serializedfile  serialized files from the serialized writer (every
 //                   layout version, with and without type trees, both byte
 //                   orders): preload tables, and scenes of game objects,
-//                   transforms and components (an audio source, a camera)
+//                   transforms and components (an audio source, a camera,
+//                   a renderer with its material), and lightmap settings
 //   archive         archives from the packer (stored and LZ4 blocks, small
 //                   and large chunks, block list after the header or at the
 //                   end)
@@ -71,6 +72,9 @@
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "fuzz/FuzzRenderer.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
 #include <sys/stat.h>
@@ -207,6 +211,40 @@ void SerializedFileSeeds()
             Save("serializedfile", "camera-" + suffix, 1, cameraWriter.Build());
             DestroyGameObject(viewer);
             DestroyObjectHighLevel(target);
+
+            // A renderer drawing a material, statically batched, with the
+            // scene's lightmap settings and their GI mapping.
+            GameObject& drawn = CreateGameObject("Drawn", {"Transform"});
+            auto* renderer = static_cast<FuzzRenderer*>(AddComponent(drawn, FuzzRenderer::kClassID));
+            Material* material = Make<Material>();
+            material->SetName("material");
+            renderer->SetMaterialCount(2);
+            renderer->SetMaterial(material->GetInstanceID(), 0);
+            renderer->SetSubsetIndex(1, 3);
+            renderer->SetSortingOrder(-2);
+            renderer->SetLightmapIndexWord(0x00000001u);
+            LightmapSettings* lighting = Make<LightmapSettings>();
+            lighting->GetLightmaps().resize_initialized(2, LightmapData());
+            EnlightenSceneMapping& mapping = lighting->GetEnlightenSceneMapping();
+            EnlightenRendererInformation rendererInfo;
+            rendererInfo.renderer = PPtr<Object>(renderer->GetInstanceID());
+            mapping.m_Renderers.push_back(rendererInfo);
+            EnlightenSystemInformation system;
+            system.rendererSize = 1;
+            mapping.m_Systems.push_back(system);
+            mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation());
+            mapping.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 1, 1});
+            mapping.m_Probesets.push_back(Hash128());
+            const std::vector<Object*> drawnObjects = {&drawn, drawn.QueryTransform(), renderer, material, lighting};
+            SerializedFileWriter drawnWriter(options);
+            for (std::size_t i = 0; i < drawnObjects.size(); ++i)
+                drawnWriter.DeclareObject(*drawnObjects[i], LocalIdentifierInFileType(i + 1));
+            for (std::size_t i = 0; i < drawnObjects.size(); ++i)
+                drawnWriter.AddObject(*drawnObjects[i], LocalIdentifierInFileType(i + 1));
+            Save("serializedfile", "renderer-" + suffix, 1, drawnWriter.Build());
+            DestroyGameObject(drawn);
+            DestroyObjectHighLevel(material);
+            DestroyObjectHighLevel(lighting);
         }
     }
 }
@@ -984,6 +1022,7 @@ int main(int argc, char** argv)
     CreateFileSystem();
     CreateObjectRegistry();
     CreateEventManager();
+    RegisterFuzzRendererClass();
     StartObjectModelClasses();
     FinishObjectModelClasses();
     RegisterBuiltinConversions();

@@ -25,6 +25,7 @@
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeConversions.h"
+#include "fuzz/FuzzRenderer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -129,6 +130,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetConsoleStream(nullptr);
     CreateObjectRegistry();
     CreateEventManager();
+    RegisterFuzzRendererClass();
     StartObjectModelClasses();
     FinishObjectModelClasses();
     RegisterBuiltinConversions();

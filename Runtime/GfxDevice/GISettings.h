@@ -19,6 +19,7 @@ struct GISettings
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(m_BounceScale, "m_BounceScale");
         transfer.Transfer(m_IndirectOutputScale, "m_IndirectOutputScale");
         transfer.Transfer(m_AlbedoBoost, "m_AlbedoBoost");
@@ -27,6 +28,14 @@ struct GISettings
         transfer.Transfer(m_EnableBakedLightmaps, "m_EnableBakedLightmaps");
         transfer.Transfer(m_EnableRealtimeLightmaps, "m_EnableRealtimeLightmaps");
         transfer.Align();
+        // Before the mode, a flag said whether the environment lighting was
+        // dynamic; without it the lighting was.
+        if (transfer.IsVersionOrOlder(1))
+        {
+            bool dynamicEnvironment = true;
+            transfer.Transfer(dynamicEnvironment, "m_DynamicEnv");
+            m_EnvironmentLightingMode = dynamicEnvironment ? 0 : 1;
+        }
     }
 
     // Environment lighting comes from the realtime runtime when realtime

@@ -91,10 +91,28 @@ public:
     }
 };
 
+class Renderer;
+struct ColorRGBAf;
+
+// The realtime global-illumination runtime, in this slot order after the
+// destructors.
 class IEnlighten
 {
 public:
     virtual ~IEnlighten() = default;
+    // After a scene load: loads the scene's GI data folder.
+    virtual void SceneLoaded(int sceneHandle) { (void)sceneHandle; }
+    // Brings the loaded systems and probe sets in line with the active
+    // lightmap settings' scene mapping, loading data from the folder (empty
+    // after a scene's systems were removed).
+    virtual void UpdateSystemsFromFolder(const char* folder) { (void)folder; }
+    // An animated emission colour of a renderer with a realtime lightmap
+    // changed.
+    virtual void UpdateRendererEmission(Renderer& renderer, const ColorRGBAf& color)
+    {
+        (void)renderer;
+        (void)color;
+    }
 };
 
 struct ControlIdList;

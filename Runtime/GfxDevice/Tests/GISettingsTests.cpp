@@ -44,6 +44,8 @@ struct NameCollector
         names.push_back(name);
     }
     void Align() {}
+    void SetVersion(int) {}
+    bool IsVersionOrOlder(int) const { return false; }
     std::vector<std::string> names;
 };
 

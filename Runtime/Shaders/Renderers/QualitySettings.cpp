@@ -12,7 +12,9 @@
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/Renderers/LightmapSettings.h"
 #include "Runtime/Shaders/Renderers/MeshDrawing.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 
@@ -342,6 +344,8 @@ void RegisterShadersClasses()
                                  nullptr, nullptr);
     RegisterShaderClass();
     RegisterMaterialClass();
+    RegisterRendererClass();
+    RegisterLightmapSettingsClass();
     RegisterScriptMapperClass();
     RegisterMeshDrawingVertexFormats();
     RegisterWarmUpVertexFormat();

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/MaterialTestWorld.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
@@ -46,49 +47,21 @@ const std::string kLitSource = ShaderSource(
                 "SubShader { Tags { \"RenderType\" = \"Opaque\" } " +
                     PassSource("ZWrite [_ZWrite]") + PassSource("Tags { \"LightMode\" = \"ShadowCaster\" }") + " }");
 
-Shader* s_ErrorShader = nullptr;
-Shader* FindErrorShader(const char* name)
-{
-    return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShader : nullptr;
-}
-
 class MaterialTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        RunInitCallbacks();
-        StartObjectModel(nullptr, CoreClasses::Engine, ShaderClasses::Engine);
-        InstallShaderAssetHooks();
-        SetGfxDevice(&m_Device);
-        m_Mapper = ProduceObject<ScriptMapper>();
-        SetGlobalManager(ManagerContext::kScriptMapper, m_Mapper);
-        s_ErrorShader = NewShader(kErrorSource);
-        SetBuiltinShaderFinder(&FindErrorShader);
+        m_World.Start(kErrorSource);
         m_Lit = NewShader(kLitSource);
         ASSERT_TRUE(m_Lit->IsSupported());
     }
-    void TearDown() override
-    {
-        Shader::ProcessPendingShaderResets();
-        SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
-        StopObjectModel();
-        Shader::UnloadDefaultShader();
-        SetBuiltinShaderFinder(nullptr);
-        SetGfxDevice(nullptr);
-    }
+    void TearDown() override { m_World.Stop(); }
 
-    Shader* NewShader(const std::string& source)
-    {
-        auto* shader = ProduceObject<Shader>();
-        shader->SetScriptAndRebuild(source);
-        return shader;
-    }
-
+    static Shader* NewShader(const std::string& source) { return MaterialTestWorld::NewShader(source); }
     static std::int32_t Id(const char* name) { return ShaderPropertyID::Lookup(name); }
 
-    ProgramRecordingDevice m_Device;
-    ScriptMapper* m_Mapper = nullptr;
+    MaterialTestWorld m_World;
     Shader* m_Lit = nullptr;
     ScopedLogCapture m_Log;
 };
@@ -126,9 +99,9 @@ TEST_F(MaterialTest, AHolderKeepsItsSnapshotWhileTheMaterialChanges)
 
 TEST_F(MaterialTest, BuildingAndPropertyRules)
 {
-    Quillmark::RuntimeShader* error = s_ErrorShader->GetRuntimeShader();
+    Quillmark::RuntimeShader* error = m_World.errorShader->GetRuntimeShader();
     Material* bare = Material::CreateMaterial(nullptr, 0);
-    EXPECT_EQ(s_ErrorShader, bare->GetShader());
+    EXPECT_EQ(m_World.errorShader, bare->GetShader());
     EXPECT_EQ(error->GetActiveSubShader().GetPassCount(), bare->GetPassCount());
     EXPECT_EQ(error->GetQueue(), bare->GetActualRenderQueue());
     EXPECT_EQ(4000, bare->GetActualRenderQueue());
@@ -251,7 +224,7 @@ TEST_F(MaterialTest, CopiesAndInstances)
     Material* other = Material::CreateMaterial(nullptr, 0);
     other->CopyPropertiesFromMaterial(*source);
     EXPECT_EQ(0.9f, other->GetFloat(Id("_Glossiness")));
-    EXPECT_EQ(s_ErrorShader, other->GetShader());
+    EXPECT_EQ(m_World.errorShader, other->GetShader());
 
     SetIsPlaying(false);
     Material* instance = Material::GetInstantiatedMaterial(source, 77, 0);
