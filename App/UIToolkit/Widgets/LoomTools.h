@@ -1,6 +1,6 @@
 #pragma once
-// The toolkit's utility class (class-wide, no state used here): activating
-// an object hierarchy and destroying objects at once in the editor.
+// The toolkit's utility class (class-wide, no state used here): the two
+// operations the draw-call pool uses.
 
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
@@ -8,9 +8,9 @@ class LoomTools : public System::Object
 {
     ORVAN_SCRIPTING_CLASS(LoomTools)
 public:
-    // Sets the object's active flag; nothing for a missing object.
+    // Sets the object's own active flag; nothing for a missing object.
     static void SetActiveState(Scripting::Ref<OrvanEngine::GameObject> go, bool state);
-    // At once while editing, at the engine's usual deferred time while
-    // playing (a game object is deactivated first, so it stops drawing).
+    // At once in the editor, at the end of the frame otherwise; nothing for
+    // a missing object.
     static void DestroyImmediateInEditor(Scripting::Ref<OrvanEngine::Object> obj);
 };

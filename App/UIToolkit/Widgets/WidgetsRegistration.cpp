@@ -116,6 +116,37 @@ namespace
         ORVAN_SCRIPTING_METHOD(builder, OnWillRenderObject);
         ORVAN_SCRIPTING_METHOD(builder, UpdateGeometry);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, ReleaseAll);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_activeList);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_list).Attribute<System::ObsoleteAttribute>("Use UIDrawCall.activeList");
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_inactiveList);
+        ORVAN_SCRIPTING_METHOD(builder, get_renderQueue);
+        ORVAN_SCRIPTING_METHOD(builder, set_renderQueue);
+        ORVAN_SCRIPTING_METHOD(builder, get_sortingOrder);
+        ORVAN_SCRIPTING_METHOD(builder, set_sortingOrder);
+        ORVAN_SCRIPTING_METHOD(builder, get_finalRenderQueue);
+        ORVAN_SCRIPTING_METHOD(builder, get_cachedTransform);
+        ORVAN_SCRIPTING_METHOD(builder, get_baseMaterial);
+        ORVAN_SCRIPTING_METHOD(builder, set_baseMaterial);
+        ORVAN_SCRIPTING_METHOD(builder, get_dynamicMaterial);
+        ORVAN_SCRIPTING_METHOD(builder, get_mainTexture);
+        ORVAN_SCRIPTING_METHOD(builder, set_mainTexture);
+        ORVAN_SCRIPTING_METHOD(builder, get_shader);
+        ORVAN_SCRIPTING_METHOD(builder, set_shader);
+        ORVAN_SCRIPTING_METHOD(builder, get_triangles);
+        ORVAN_SCRIPTING_METHOD(builder, get_isClipped);
+        builder.Property("activeList", "get_activeList")
+            .Property("list", "get_list")
+            .Property("inactiveList", "get_inactiveList")
+            .Property("renderQueue", "get_renderQueue", "set_renderQueue")
+            .Property("sortingOrder", "get_sortingOrder", "set_sortingOrder")
+            .Property("finalRenderQueue", "get_finalRenderQueue")
+            .Property("cachedTransform", "get_cachedTransform")
+            .Property("baseMaterial", "get_baseMaterial", "set_baseMaterial")
+            .Property("dynamicMaterial", "get_dynamicMaterial")
+            .Property("mainTexture", "get_mainTexture", "set_mainTexture")
+            .Property("shader", "get_shader", "set_shader")
+            .Property("triangles", "get_triangles")
+            .Property("isClipped", "get_isClipped");
         const ScriptingClassPtr drawCall = builder.Register();
         Scripting::RegisterEnum<D::Clipping>(s_Image, "", "Clipping", drawCall);
         ClassBuilder<D::OnRenderCallback> callback(s_Image, "", "OnRenderCallback",
@@ -135,6 +166,9 @@ namespace
         builder.Field("mRtpNormal", &UIWidgetGeometry::mRtpNormal, kFieldAttributePrivate);
         builder.Field("mRtpTan", &UIWidgetGeometry::mRtpTan, kFieldAttributePrivate);
         ORVAN_SCRIPTING_METHOD(builder, Clear);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasVertices);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasTransformed);
+        builder.Property("hasVertices", "get_hasVertices").Property("hasTransformed", "get_hasTransformed");
         builder.Register();
     }
 }

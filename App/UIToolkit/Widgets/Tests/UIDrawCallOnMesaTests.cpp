@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -262,8 +263,8 @@ namespace
 
         // Pixels whose red channel is more than 2 away from the computed
         // one; the first of them described in where.
-        template <class Expected>
-        static int WrongPixels(const std::vector<std::uint8_t>& pixels, Expected expected, std::string& where)
+        static int WrongPixels(const std::vector<std::uint8_t>& pixels,
+                               const std::function<int(float, float)>& expected, std::string& where)
         {
             int wrong = 0;
             for (int row = 0; row < kHeight; ++row)
@@ -281,13 +282,24 @@ namespace
             return wrong;
         }
 
+        // Draws the upload and compares each pixel's red channel with
+        // expected(x, y) at the pixel's centre.
+        void ExpectImage(const Upload& upload, const std::function<int(float, float)>& expected);
         void PlainQuads();
-        void OneSoftClipPanel();
-        void ThreeNestedSoftClipPanels();
+        // A full-screen quad in the innermost of nested soft-clip panels.
+        void ExpectClipped(const std::vector<Region>& outermostFirst);
 
         ScriptMapper* m_Mapper = nullptr;
         std::vector<std::string> m_ShaderNames;
     };
+}
+
+void UIDrawCallOnMesa::ExpectImage(const Upload& upload, const std::function<int(float, float)>& expected)
+{
+    const std::vector<std::uint8_t> pixels = Draw(upload);
+    ASSERT_EQ(pixels.size(), std::size_t(kWidth * kHeight * 4));
+    std::string where;
+    EXPECT_EQ(0, WrongPixels(pixels, expected, where)) << where;
 }
 
 void UIDrawCallOnMesa::PlainQuads()
@@ -301,70 +313,33 @@ void UIDrawCallOnMesa::PlainQuads()
     dc->OnWillRenderObject();
     const Upload upload = ReadUpload(dc);
     EXPECT_EQ(upload.shader, ToolkitNames::kDefaultShader);
-    const std::vector<std::uint8_t> pixels = Draw(upload);
-    ASSERT_EQ(pixels.size(), std::size_t(kWidth * kHeight * 4));
-    std::string where;
-    EXPECT_EQ(0, WrongPixels(
-                     pixels,
-                     [](float x, float y) {
-                         if (x < 32.0f)
-                             return 0;
-                         if (y > 8.0f && y < 40.0f)
-                             return int(std::lround(255.0 * (1.0 - 102.0 / 255.0)));
-                         return 255;
-                     },
-                     where))
-        << where;
+    ExpectImage(upload, [](float x, float y) {
+        if (x < 32.0f)
+            return 0;
+        if (y > 8.0f && y < 40.0f)
+            return int(std::lround(255.0 * (1.0 - 102.0 / 255.0)));
+        return 255;
+    });
 }
 
-void UIDrawCallOnMesa::OneSoftClipPanel()
+void UIDrawCallOnMesa::ExpectClipped(const std::vector<Region>& outermostFirst)
 {
-    const Region clip{32.0f, 24.0f, 20.0f, 12.0f, 8.0f, 4.0f};
-    Ref<UIPanel> panel = MakePanel(&clip, nullptr);
+    Ref<UIPanel> panel;
+    for (const Region& region : outermostFirst)
+        panel = MakePanel(&region, panel);
     Ref<UIDrawCall> dc = UIDrawCall::Create(panel, nullptr, nullptr, nullptr);
     dc->panel = panel;
-    AddQuad(dc, 0.0f, 0.0f, 64.0f, 48.0f, 255);
+    AddQuad(dc, 0.0f, 0.0f, float(kWidth), float(kHeight), 255);
     dc->UpdateGeometry(1);
     dc->OnWillRenderObject();
     const Upload upload = ReadUpload(dc);
-    EXPECT_EQ(upload.shader, std::string(ToolkitNames::kHiddenPrefix) + ToolkitNames::kDefaultShader + " 1");
-    const std::vector<std::uint8_t> pixels = Draw(upload);
-
-    ASSERT_EQ(pixels.size(), std::size_t(kWidth * kHeight * 4));
-    std::string where;
-    EXPECT_EQ(0, WrongPixels(
-                     pixels,
-                     [&](float x, float y) { return int(std::lround(255.0 * (1.0 - ClipFactor({clip}, x, y)))); },
-                     where))
-        << where;
-}
-
-void UIDrawCallOnMesa::ThreeNestedSoftClipPanels()
-{
-    const Region outer{40.0f, 30.0f, 30.0f, 10.0f, 2.0f, 2.0f};
-    const Region middle{20.0f, 24.0f, 16.0f, 20.0f, 4.0f, 4.0f};
-    const Region inner{32.0f, 24.0f, 20.0f, 12.0f, 8.0f, 0.0f};
-    Ref<UIPanel> top = MakePanel(&outer, nullptr);
-    Ref<UIPanel> between = MakePanel(&middle, top);
-    Ref<UIPanel> panel = MakePanel(&inner, between);
-    Ref<UIDrawCall> dc = UIDrawCall::Create(panel, nullptr, nullptr, nullptr);
-    dc->panel = panel;
-    AddQuad(dc, 0.0f, 0.0f, 64.0f, 48.0f, 255);
-    dc->UpdateGeometry(1);
-    dc->OnWillRenderObject();
-    const Upload upload = ReadUpload(dc);
-    EXPECT_EQ(upload.shader, std::string(ToolkitNames::kHiddenPrefix) + ToolkitNames::kDefaultShader + " 3");
-    EXPECT_EQ(upload.vectors.count("_ClipRange3"), 0u);
-    const std::vector<std::uint8_t> pixels = Draw(upload);
-    ASSERT_EQ(pixels.size(), std::size_t(kWidth * kHeight * 4));
-    std::string where;
-    EXPECT_EQ(0, WrongPixels(
-                     pixels,
-                     [&](float x, float y) {
-                         return int(std::lround(255.0 * (1.0 - ClipFactor({inner, middle, outer}, x, y))));
-                     },
-                     where))
-        << where;
+    const std::size_t count = outermostFirst.size();
+    EXPECT_EQ(upload.shader, std::string(ToolkitNames::kHiddenPrefix) + ToolkitNames::kDefaultShader + " " +
+                                 std::to_string(count));
+    EXPECT_EQ(upload.vectors.count("_ClipRange" + std::to_string(count)), 0u);
+    ExpectImage(upload, [&](float x, float y) {
+        return int(std::lround(255.0 * (1.0 - ClipFactor(outermostFirst, x, y))));
+    });
 }
 
 // One test: the engine's mesh drawing keeps device objects from one device
@@ -378,11 +353,15 @@ TEST_F(UIDrawCallOnMesa, QuadsAndSoftClipRegionsRenderAsComputed)
     {
         SCOPED_TRACE("one soft clip panel");
         NewScene();
-        OneSoftClipPanel();
+        ExpectClipped({{32.0f, 24.0f, 20.0f, 12.0f, 8.0f, 4.0f}});
     }
     {
+        // Regions 0 to 2: the draw call's own panel, then its ancestors; a
+        // soft edge of 0 is sharp.
         SCOPED_TRACE("three nested soft clip panels");
         NewScene();
-        ThreeNestedSoftClipPanels();
+        ExpectClipped({{40.0f, 30.0f, 30.0f, 10.0f, 2.0f, 2.0f},
+                       {20.0f, 24.0f, 16.0f, 20.0f, 4.0f, 4.0f},
+                       {32.0f, 24.0f, 20.0f, 12.0f, 8.0f, 0.0f}});
     }
 }

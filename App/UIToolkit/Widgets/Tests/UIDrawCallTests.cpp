@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -325,4 +327,27 @@ TEST_F(UIDrawCallTest, TheOlderSingleRegionShaderTakesTheClipAsTextureTransform)
     const Color sharpness = Vector(dc, ToolkitNames::kLegacySharpnessProperty);
     EXPECT_EQ(sharpness.r, 25.0f);
     EXPECT_EQ(sharpness.g, 1000.0f);
+}
+
+TEST(ToolkitShaderNamesTest, TheShippedShadersCarryTheNamesTheDrawCallsLookFor)
+{
+    std::vector<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVAN_SHADER_SOURCES))
+    {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.starts_with("Shader \""))
+            {
+                shipped.push_back(line.substr(8, line.find('"', 8) - 8));
+                break;
+            }
+        }
+    }
+    std::vector<std::string> wanted{kBase, kHidden + kBase + ToolkitNames::kTextureClipSuffix,
+                                    ToolkitNames::kRenamedShaderTarget, ToolkitNames::kPremultipliedShader};
+    for (int count = 1; count <= UIDrawCall::kClipRegions; ++count)
+        wanted.push_back(kHidden + kBase + " " + std::to_string(count));
+    for (const std::string& name : wanted)
+        EXPECT_NE(std::find(shipped.begin(), shipped.end(), name), shipped.end()) << name;
 }
