@@ -105,6 +105,12 @@ namespace OrvanEngine
         void set_sortingOrder(std::int32_t value);
     };
 
+    // A renderer that draws the mesh of its object's mesh filter.
+    class MeshRenderer : public Renderer
+    {
+        ORVAN_SCRIPTING_CLASS(MeshRenderer)
+    };
+
     class Texture : public Object
     {
         ORVAN_SCRIPTING_CLASS(Texture)

@@ -100,6 +100,10 @@ namespace
             renderer = builder.Register();
         }
         {
+            ClassBuilder<MeshRenderer> builder(image, kNamespace, "MeshRenderer", renderer);
+            builder.Register();
+        }
+        {
             ClassBuilder<SpriteRenderer> builder(image, kNamespace, "SpriteRenderer", renderer);
             ORVAN_SCRIPTING_METHOD(builder, set_sprite);
             ORVAN_SCRIPTING_METHOD(builder, get_color);

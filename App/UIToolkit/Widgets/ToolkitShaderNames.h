@@ -1,0 +1,38 @@
+#pragma once
+// The toolkit's fixed texts that the shader assets and the tools share: the
+// names the draw calls look shaders up by, the properties they write clip
+// regions into, and the names they give their meshes and materials. The
+// shader sources in Data/Shaders carry the same names; a test reads them
+// back from there.
+
+namespace ToolkitNames
+{
+    // The shader a draw call falls back to when none is found.
+    inline constexpr char kDefaultShader[] = "Loom/Transparent Colored";
+    // Shaders of one clip-region count are hidden variants of their base:
+    // prefix + base + a space + the count (1 to 4).
+    inline constexpr char kHiddenPrefix[] = "Hidden/";
+    inline constexpr int kHiddenPrefixLength = 7;
+    static_assert(sizeof(kHiddenPrefix) == kHiddenPrefixLength + 1);
+    // The single-region variant of the older naming, and the texture-mask one.
+    inline constexpr char kSoftClipSuffix[] = " (SoftClip)";
+    inline constexpr char kTextureClipSuffix[] = " (TextureClip)";
+    // An earlier name of the packed-font shader, read as the current one.
+    inline constexpr char kRenamedShader[] = "Loom/Text (Packed)";
+    inline constexpr char kRenamedShaderTarget[] = "Loom/Text Packed";
+    // The other shaders the toolkit ships.
+    inline constexpr char kPremultipliedShader[] = "Loom/Premultiplied Colored";
+
+    // Clip regions 0 to 3: (-centre / half size, 1 / half size) and
+    // (sharpness x, sharpness y, sin, cos of the rotation).
+    inline constexpr const char* kClipRangeProperties[4] = {"_ClipRange0", "_ClipRange1", "_ClipRange2",
+                                                             "_ClipRange3"};
+    inline constexpr const char* kClipArgsProperties[4] = {"_ClipArgs0", "_ClipArgs1", "_ClipArgs2", "_ClipArgs3"};
+    inline constexpr char kClipTextureProperty[] = "_ClipTex";
+    inline constexpr char kLegacySharpnessProperty[] = "_ClipSharpness";
+
+    // Marker of the meshes and materials a draw call makes.
+    inline constexpr char kObjectNamePrefix[] = "[Loom] ";
+    inline constexpr char kUnnamedMeshName[] = "[Loom] Mesh";
+    inline constexpr char kDrawCallMenu[] = "Loom/Internal/Draw Call";
+}

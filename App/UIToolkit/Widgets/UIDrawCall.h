@@ -1,0 +1,155 @@
+#pragma once
+// One batched mesh of the toolkit on a hidden object of its own: the panel's
+// widgets append their quads to its buffers, it uploads them into an engine
+// mesh, builds a material whose shader variant fits the panel's clipping,
+// and just before the engine draws it pushes the clip regions of its panel
+// and the clipping panels above (four at most) into that material.
+//
+// Draw calls are pooled class-wide while playing: a destroyed one waits
+// deactivated in `inactiveList`, mesh and buffer storage kept, until the
+// next Create takes it. Main thread only.
+
+#include "App/UIToolkit/Widgets/FastList.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
+#include "Platform/ManagedRuntime/ManagedDelegate.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Math/Color.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
+#include "Scripts/EngineApi/Rendering/Mesh.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
+
+#include <cstdint>
+
+class UIDrawCall : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(UIDrawCall)
+public:
+    enum class Clipping : std::int32_t
+    {
+        None = 0,
+        TextureMask = 1,
+        SoftClip = 3,
+        ConstrainOnly = 4,
+    };
+
+    // Run with the material about to draw.
+    class OnRenderCallback final : public Scripting::Delegate<void(Scripting::Ref<OrvanEngine::Material>)>
+    {
+        ORVAN_SCRIPTING_CLASS(OnRenderCallback)
+    };
+
+    template <class T>
+    using List = Scripting::Ref<FastList<T>>;
+
+    static constexpr std::int32_t kMaxVertices = 65000;
+    static constexpr std::int32_t kClipRegions = 4;
+    static constexpr std::int32_t kMaxCachedIndexBuffers = 10;
+
+    // The field initialisers.
+    void Construct();
+
+    // Class-wide pools.
+    static List<Scripting::Ref<UIDrawCall>> get_activeList();
+    static List<Scripting::Ref<UIDrawCall>> get_list() { return get_activeList(); }
+    static List<Scripting::Ref<UIDrawCall>> get_inactiveList();
+
+    std::int32_t get_renderQueue() { return mRenderQueue; }
+    void set_renderQueue(std::int32_t value);
+    std::int32_t get_sortingOrder();
+    void set_sortingOrder(std::int32_t value);
+    std::int32_t get_finalRenderQueue();
+    Scripting::Ref<OrvanEngine::Transform> get_cachedTransform();
+    Scripting::Ref<OrvanEngine::Material> get_baseMaterial() { return mMaterial; }
+    void set_baseMaterial(Scripting::Ref<OrvanEngine::Material> value);
+    Scripting::Ref<OrvanEngine::Material> get_dynamicMaterial() { return mDynamicMat; }
+    Scripting::Ref<OrvanEngine::Texture> get_mainTexture() { return mTexture; }
+    void set_mainTexture(Scripting::Ref<OrvanEngine::Texture> value);
+    Scripting::Ref<OrvanEngine::Shader> get_shader() { return mShader; }
+    void set_shader(Scripting::Ref<OrvanEngine::Shader> value);
+    std::int32_t get_triangles();
+    bool get_isClipped() { return mClipCount != 0; }
+
+    static Scripting::Ref<UIDrawCall> Create(Scripting::Ref<UIPanel> panel, Scripting::Ref<OrvanEngine::Material> mat,
+                                             Scripting::Ref<OrvanEngine::Texture> tex,
+                                             Scripting::Ref<OrvanEngine::Shader> shader)
+    {
+        return Create(nullptr, panel, mat, tex, shader);
+    }
+    static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name, Scripting::Ref<UIPanel> pan,
+                                             Scripting::Ref<OrvanEngine::Material> mat,
+                                             Scripting::Ref<OrvanEngine::Texture> tex,
+                                             Scripting::Ref<OrvanEngine::Shader> shader);
+    static void Destroy(Scripting::Ref<UIDrawCall> dc);
+    static void ClearAll();
+    static void ReleaseInactive();
+    static void ReleaseAll();
+    static std::int32_t Count(Scripting::Ref<UIPanel> panel);
+
+    void UpdateGeometry(std::int32_t widgetCount);
+    // The shared index array of that length, made once: two triangles per
+    // quad. At most 11 arrays are cached.
+    static Scripting::ArrayRef<std::int32_t> BuildIndexBuffer(std::int32_t vertexCount, std::int32_t indexCount);
+    // A shader name with clip count, hidden prefix and clip suffixes taken
+    // off, so variants come back to their base.
+    static Scripting::StringRef NormalizeShaderName(Scripting::StringRef name);
+    void CreateMaterial();
+    Scripting::Ref<OrvanEngine::Material> RebuildMaterial();
+    void UpdateMaterials();
+    void SetClipping(std::int32_t index, OrvanEngine::Vector4 cr, OrvanEngine::Vector2 soft, float angle);
+
+    // Engine messages.
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+    void OnWillRenderObject();
+
+    // Forgets the pools and caches; for a fresh start of the runtime.
+    static void ResetStatics();
+
+    // Public fields, in declaration order.
+    std::int32_t widgetCount;
+    std::int32_t depthStart;
+    std::int32_t depthEnd;
+    Scripting::Ref<UIPanel> manager;
+    Scripting::Ref<UIPanel> panel;
+    Scripting::Ref<OrvanEngine::Texture2D> clipTexture;
+    bool alwaysOnScreen;
+    List<OrvanEngine::Vector3> verts;
+    List<OrvanEngine::Vector3> norms;
+    List<OrvanEngine::Vector4> tans;
+    List<OrvanEngine::Vector2> uvs;
+    List<OrvanEngine::Color32> cols;
+
+    // Private state.
+    Scripting::Ref<OrvanEngine::Material> mMaterial;
+    Scripting::Ref<OrvanEngine::Texture> mTexture;
+    Scripting::Ref<OrvanEngine::Shader> mShader;
+    std::int32_t mClipCount;
+    Scripting::Ref<OrvanEngine::Transform> mTrans;
+    Scripting::Ref<OrvanEngine::Mesh> mMesh;
+    Scripting::Ref<OrvanEngine::MeshFilter> mFilter;
+    Scripting::Ref<OrvanEngine::MeshRenderer> mRenderer;
+    Scripting::Ref<OrvanEngine::Material> mDynamicMat;
+    Scripting::ArrayRef<std::int32_t> mIndices;
+    bool mRebuildMat;
+    bool mLegacyShader;
+    bool mTextureClip;
+    std::int32_t mRenderQueue;
+    std::int32_t mTriangles;
+    bool isDirty;
+    Scripting::Ref<OnRenderCallback> onRender;
+
+    // Class-wide.
+    inline static List<Scripting::Ref<UIDrawCall>> mActiveList;
+    inline static List<Scripting::Ref<UIDrawCall>> mInactiveList;
+    inline static Scripting::Ref<System::Collections::Generic::List<Scripting::ArrayRef<std::int32_t>>> mCache;
+    inline static Scripting::ArrayRef<std::int32_t> ClipRange;
+    inline static Scripting::ArrayRef<std::int32_t> ClipArgs;
+
+private:
+    static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name);
+    Scripting::Ref<OrvanEngine::Shader> FindVariant(Scripting::StringRef name);
+    template <class T>
+    static Scripting::ArrayRef<T> CompactCopy(List<T> list);
+};

@@ -1,0 +1,61 @@
+#include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
+
+using namespace OrvanEngine;
+using Scripting::Ref;
+
+void UIWidgetGeometry::Construct()
+{
+    verts = FastList<Vector3>::New();
+    uvs = FastList<Vector2>::New();
+    cols = FastList<Color32>::New();
+    mRtpVerts = FastList<Vector3>::New();
+}
+
+Ref<UIWidgetGeometry> UIWidgetGeometry::New()
+{
+    Ref<UIWidgetGeometry> geometry(static_cast<UIWidgetGeometry*>(NewScriptingObject(s_ScriptingClass)));
+    geometry->Construct();
+    return geometry;
+}
+
+void UIWidgetGeometry::Clear()
+{
+    verts->Clear();
+    uvs->Clear();
+    cols->Clear();
+    mRtpVerts->Clear();
+}
+
+void UIWidgetGeometry::ApplyTransform(Matrix4x4 widgetToPanel)
+{
+    const std::int32_t count = verts->size;
+    mRtpVerts->Clear();
+    if (count == 0)
+        return;
+    for (std::int32_t i = 0; i < count; ++i)
+        mRtpVerts->Add(widgetToPanel.MultiplyPoint3x4(verts->buffer[i]));
+    mRtpNormal = widgetToPanel.MultiplyVector(Vector3::get_back()).get_normalized();
+    const Vector3 tangent = widgetToPanel.MultiplyVector(Vector3::get_right()).get_normalized();
+    mRtpTan = Vector4(tangent.x, tangent.y, tangent.z, -1.0f);
+}
+
+void UIWidgetGeometry::WriteToBuffers(List<Vector3> v, List<Vector2> u, List<Color32> c, List<Vector3> n,
+                                      List<Vector4> t)
+{
+    if (mRtpVerts->size == 0)
+        return;
+    for (std::int32_t i = 0; i < mRtpVerts->size; ++i)
+    {
+        v->Add(mRtpVerts->buffer[i]);
+        u->Add(uvs->buffer[i]);
+        c->Add(cols->buffer[i]);
+    }
+    if (n != nullptr)
+    {
+        for (std::int32_t i = 0; i < mRtpVerts->size; ++i)
+        {
+            n->Add(mRtpNormal);
+            t->Add(mRtpTan);
+        }
+    }
+}
