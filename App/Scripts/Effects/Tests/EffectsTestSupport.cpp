@@ -1,0 +1,102 @@
+#include "App/Scripts/Effects/Tests/EffectsTestSupport.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Mono/InternalCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace EffectsTests
+{
+    namespace
+    {
+        std::atomic<std::int32_t> s_OutputRate{44100};
+
+        std::atomic<float> s_DeltaTime{0.0f};
+        std::map<std::string, std::int32_t> s_Preferences;
+
+        std::int32_t OutputSampleRate() { return s_OutputRate.load(); }
+        float DeltaTime() { return s_DeltaTime.load(); }
+        std::int32_t TrySetInt(ScriptingStringPtr key, std::int32_t value)
+        {
+            s_Preferences[ScriptingStringToUTF8(key)] = value;
+            return 1;
+        }
+
+        // The engine's calls, then the output rate over whatever the engine
+        // binds: these tests run no audio manager.
+        void RegisterCalls()
+        {
+            RegisterEngineInternalCalls();
+            RegisterInternalCall("OrvanEngine.AudioSettings::get_outputSampleRate",
+                                 reinterpret_cast<InternalCallFunction>(&OutputSampleRate));
+            RegisterInternalCall("OrvanEngine.Time::get_deltaTime", reinterpret_cast<InternalCallFunction>(&DeltaTime));
+            RegisterInternalCall("OrvanEngine.PlayerPrefs::TrySetInt",
+                                 reinterpret_cast<InternalCallFunction>(&TrySetInt));
+        }
+
+        class EffectsEnvironment : public testing::Environment
+        {
+        public:
+            void SetUp() override
+            {
+                SetScriptingInternalCallRegistration(&RegisterCalls);
+                static const char* const kArguments[] = {"AppScriptsEffectsTests"};
+                ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
+                ASSERT_NE(LoadScriptingAssembly("Assembly-CSharp.dll"), nullptr);
+            }
+            void TearDown() override { CleanupScriptingRuntime(); }
+        };
+
+        testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EffectsEnvironment);
+    }
+
+    void SetOutputRate(std::int32_t rate) { s_OutputRate.store(rate); }
+    void SetDeltaTime(float seconds) { s_DeltaTime.store(seconds); }
+    std::map<std::string, std::int32_t>& Preferences() { return s_Preferences; }
+
+    Scripting::Ref<AppScripts::EffectChain> NewChain(const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects)
+    {
+        using AppScripts::EffectChain;
+        using AppScripts::EffectRow;
+        Scripting::Ref<EffectChain> chain(static_cast<EffectChain*>(NewScriptingObject(EffectChain::s_ScriptingClass)));
+        chain->Construct();
+        chain->Start();
+        auto rows = Scripting::ArrayRef<Scripting::Ref<EffectRow>>::New(std::intptr_t(effects.size()));
+        for (std::size_t i = 0; i < effects.size(); ++i)
+        {
+            Scripting::Ref<EffectRow> row(static_cast<EffectRow*>(NewScriptingObject(EffectRow::s_ScriptingClass)));
+            row->effect = effects[i];
+            row->SetChain(chain);
+            rows[std::intptr_t(i)] = row;
+        }
+        chain->rows = rows;
+        return chain;
+    }
+
+    Scripting::ArrayRef<float> ToArray(const std::vector<float>& values)
+    {
+        auto array = Scripting::ArrayRef<float>::New(std::intptr_t(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            array[std::intptr_t(i)] = values[i];
+        return array;
+    }
+
+    std::vector<float> FromArray(Scripting::ArrayRef<float> values)
+    {
+        return std::vector<float>(values.Data(), values.Data() + values.Length());
+    }
+
+    std::uint32_t Bits(float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+}
