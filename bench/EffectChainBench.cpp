@@ -114,8 +114,7 @@ namespace
 
     void BM_FullChainLive(benchmark::State& state)
     {
-        Ref<EffectChain> chain(static_cast<EffectChain*>(NewScriptingObject(EffectChain::s_ScriptingClass)));
-        chain->Construct();
+        Ref<EffectChain> chain = NewObject<EffectChain>();
         chain->Start();
         ArrayRef<Ref<EffectRow>> rows = ArrayRef<Ref<EffectRow>>::New(7);
         for (int kind = 0; kind < 7; ++kind)

@@ -11,6 +11,7 @@
 // the crossfade counter and the gains belong to the processing thread.
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
 #include <cstdint>
 
@@ -48,6 +49,16 @@ namespace AppScripts
         // Neither switched on nor fading: the usual Process returns at once.
         bool IsIdle() const { return !IsEnabled() && !IsTransitioning(); }
     };
+
+    // A new object of a script class, made by its managed constructor with
+    // arguments.
+    template <class T, class... Arguments>
+    Scripting::Ref<T> NewObject(Arguments... arguments)
+    {
+        auto* made = static_cast<T*>(NewScriptingObject(T::s_ScriptingClass));
+        made->Construct(arguments...);
+        return made;
+    }
 
     // Class-wide helpers of the effects.
     float Clamp01(float value);

@@ -32,9 +32,7 @@ namespace AppScripts
 
     Scripting::Ref<DelayEffect> DelayEffect::New(float seconds)
     {
-        auto* made = static_cast<DelayEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct(seconds);
-        return made;
+        return NewObject<DelayEffect>(seconds);
     }
 
     void DelayEffect::InitBuffers()

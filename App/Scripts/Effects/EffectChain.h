@@ -36,6 +36,8 @@ namespace AppScripts
         // The row's kind, a setting of its prefab.
         std::int32_t type;
         Scripting::Ref<EffectChain> chain;
+        // Read by the mixer thread: a row stores a finished effect here with
+        // PublishField (SharedField.h).
         Scripting::Ref<AudioEffect> effect;
     };
 

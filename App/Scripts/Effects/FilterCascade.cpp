@@ -1,5 +1,6 @@
 #include "App/Scripts/Effects/FilterCascade.h"
 
+#include "App/Scripts/Effects/AudioEffect.h"
 #include "App/Scripts/Effects/SharedField.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
@@ -15,9 +16,7 @@ namespace AppScripts
 
     Scripting::Ref<FilterCascade> FilterCascade::New()
     {
-        auto* made = static_cast<FilterCascade*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct();
-        return made;
+        return NewObject<FilterCascade>();
     }
 
     void FilterCascade::SetMode(std::int32_t value) { StoreField(mode, value); }

@@ -41,9 +41,7 @@ namespace AppScripts
 
     Scripting::Ref<BassBoostEffect> BassBoostEffect::New()
     {
-        auto* made = static_cast<BassBoostEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct();
-        return made;
+        return NewObject<BassBoostEffect>();
     }
 
     void BassBoostEffect::Process(float& left, float& right)
@@ -112,9 +110,7 @@ namespace AppScripts
 
     Scripting::Ref<EqualizerEffect> EqualizerEffect::New(std::int32_t n)
     {
-        auto* made = static_cast<EqualizerEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct(n);
-        return made;
+        return NewObject<EqualizerEffect>(n);
     }
 
     void EqualizerEffect::Process(float& left, float& right)

@@ -28,9 +28,7 @@ namespace AppScripts
 
     Scripting::Ref<GainEffect> GainEffect::New()
     {
-        auto* made = static_cast<GainEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct();
-        return made;
+        return NewObject<GainEffect>();
     }
 
     void GainEffect::Process(float& left, float& right)
@@ -72,9 +70,7 @@ namespace AppScripts
 
     Scripting::Ref<CompressorEffect> CompressorEffect::New()
     {
-        auto* made = static_cast<CompressorEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct();
-        return made;
+        return NewObject<CompressorEffect>();
     }
 
     float CompressorEffect::FrameLevel(float left, float right)

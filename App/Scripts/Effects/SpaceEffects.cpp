@@ -61,9 +61,7 @@ namespace AppScripts
 
     Scripting::Ref<StereoWidenerEffect> StereoWidenerEffect::New()
     {
-        auto* made = static_cast<StereoWidenerEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct();
-        return made;
+        return NewObject<StereoWidenerEffect>();
     }
 
     void StereoWidenerEffect::Restart()
@@ -133,9 +131,7 @@ namespace AppScripts
 
     Scripting::Ref<ReverbEffect> ReverbEffect::New(std::int32_t count)
     {
-        auto* made = static_cast<ReverbEffect*>(NewScriptingObject(s_ScriptingClass));
-        made->Construct(count);
-        return made;
+        return NewObject<ReverbEffect>(count);
     }
 
     void ReverbEffect::Process(float& left, float& right)

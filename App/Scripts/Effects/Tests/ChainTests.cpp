@@ -300,9 +300,7 @@ TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
 
 TEST_F(ChainTest, RecorderCountsFramesAndStopsWhenFullOrPaused)
 {
-    Ref<AudioOutputRecorder> recorder(
-        static_cast<AudioOutputRecorder*>(NewScriptingObject(AudioOutputRecorder::s_ScriptingClass)));
-    recorder->Construct();
+    Ref<AudioOutputRecorder> recorder = NewObject<AudioOutputRecorder>();
     EXPECT_EQ(recorder->sampleRate, 44100);
     // Stopping without a recording touches nothing.
     recorder->StopRecording();

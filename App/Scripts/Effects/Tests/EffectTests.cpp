@@ -22,9 +22,7 @@ namespace
 {
     Ref<AudioEffect> NewBase()
     {
-        Ref<AudioEffect> effect(static_cast<AudioEffect*>(NewScriptingObject(AudioEffect::s_ScriptingClass)));
-        effect->Construct();
-        return effect;
+        return NewObject<AudioEffect>();
     }
 
     // Runs frames crossfade steps; the dry gain of the last.

@@ -65,8 +65,7 @@ namespace EffectsTests
     {
         using AppScripts::EffectChain;
         using AppScripts::EffectRow;
-        Scripting::Ref<EffectChain> chain(static_cast<EffectChain*>(NewScriptingObject(EffectChain::s_ScriptingClass)));
-        chain->Construct();
+        Scripting::Ref<EffectChain> chain = AppScripts::NewObject<EffectChain>();
         chain->Start();
         auto rows = Scripting::ArrayRef<Scripting::Ref<EffectRow>>::New(std::intptr_t(effects.size()));
         for (std::size_t i = 0; i < effects.size(); ++i)
