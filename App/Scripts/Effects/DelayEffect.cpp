@@ -12,8 +12,7 @@ namespace AppScripts
     Scripting::Ref<DelayLines> DelayLines::New(std::int32_t length)
     {
         auto* made = static_cast<DelayLines*>(NewScriptingObject(s_ScriptingClass));
-        made->bufferLeft = Scripting::ArrayRef<float>::New(length);
-        made->bufferRight = Scripting::ArrayRef<float>::New(length);
+        made->frames = Scripting::ArrayRef<float>::New(static_cast<std::intptr_t>(length) * 2);
         made->writeIndex = length - 1;
         return made;
     }
@@ -90,17 +89,16 @@ namespace AppScripts
         if (read < 0)
             read += length;
         line->readIndex = read;
-        float* bufferLeft = line->bufferLeft.Data();
-        float* bufferRight = line->bufferRight.Data();
-        delayedLeft = bufferLeft[read];
-        delayedRight = bufferRight[read];
+        float* frames = line->frames.Data();
+        delayedLeft = frames[2 * read];
+        delayedRight = frames[2 * read + 1];
         const float fb = LoadField(feedback);
         newLeft = left + delayedLeft * fb;
         newRight = right + delayedRight * fb;
         StoreField(levelLeft, std::fabs(delayedLeft));
         StoreField(levelRight, std::fabs(delayedRight));
-        bufferLeft[line->writeIndex] = newLeft;
-        bufferRight[line->writeIndex] = newRight;
+        frames[2 * line->writeIndex] = newLeft;
+        frames[2 * line->writeIndex + 1] = newRight;
         const float m = LoadField(mix);
         const float half = LoadField(feedbackHalf);
         const float scale = wet * LoadField(outputScale);

@@ -25,8 +25,10 @@ namespace AppScripts
         // Zeroed lines of length frames, written next at the last slot.
         static Scripting::Ref<DelayLines> New(std::int32_t length);
 
-        Scripting::ArrayRef<float> bufferLeft;
-        Scripting::ArrayRef<float> bufferRight;
+        // Both lines in one array, left and right of a frame side by side:
+        // a frame's two reads (and two writes) share a cache line, which
+        // keeps a reverb's eight lines within the prefetcher's reach.
+        Scripting::ArrayRef<float> frames;
         std::int32_t readIndex;
         std::int32_t writeIndex;
     };

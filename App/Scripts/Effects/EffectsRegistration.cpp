@@ -118,8 +118,7 @@ namespace AppScripts
             }
             {
                 Scripting::ClassBuilder<DelayLines> builder(image, kNamespace, "DelayLines", object);
-                ORVAN_SCRIPTING_FIELD(builder, bufferLeft);
-                ORVAN_SCRIPTING_FIELD(builder, bufferRight);
+                ORVAN_SCRIPTING_FIELD(builder, frames);
                 ORVAN_SCRIPTING_FIELD(builder, readIndex);
                 ORVAN_SCRIPTING_FIELD(builder, writeIndex);
                 builder.Register();

@@ -61,31 +61,4 @@ namespace AppScripts
         stage3 = 0.0f;
         stage4 = 0.0f;
     }
-
-    float FilterCascade::Process(float x)
-    {
-        if (x == 0.0f)
-            return 0.0f;
-        const float c = GetCoefficient();
-        const float fb = LoadField(feedback);
-        stage1 = stage1 + c * ((x - stage1) + fb * (stage1 - stage2));
-        stage2 = stage2 + c * (stage1 - stage2);
-        stage3 = stage3 + c * (stage2 - stage3);
-        stage4 = stage4 + c * (stage3 - stage4);
-        switch (LoadField(poles))
-        {
-        case 0: output = stage1; break;
-        case 1: output = stage2; break;
-        case 2: output = stage3; break;
-        case 3: output = stage4; break;
-        default: break;
-        }
-        switch (LoadField(mode))
-        {
-        case kLowPass: return output;
-        case kHighPass: return x - output;
-        case kBandPass: return stage1 - output;
-        default: return 0.0f;
-        }
-    }
 }

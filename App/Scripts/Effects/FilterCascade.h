@@ -10,6 +10,7 @@
 // states belong to the processing thread. A mode or pole count out of range
 // is kept: mode gives 0, poles leaves the output as it was.
 
+#include "App/Scripts/Effects/SharedField.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 
 #include <cstdint>
@@ -54,4 +55,32 @@ namespace AppScripts
         float stage4;
         float output;
     };
+
+    // In the header: the equalizer runs up to sixteen of these a frame.
+    inline float FilterCascade::Process(float x)
+    {
+        if (x == 0.0f)
+            return 0.0f;
+        const float c = GetCoefficient();
+        const float fb = LoadField(feedback);
+        stage1 = stage1 + c * ((x - stage1) + fb * (stage1 - stage2));
+        stage2 = stage2 + c * (stage1 - stage2);
+        stage3 = stage3 + c * (stage2 - stage3);
+        stage4 = stage4 + c * (stage3 - stage4);
+        switch (LoadField(poles))
+        {
+        case 0: output = stage1; break;
+        case 1: output = stage2; break;
+        case 2: output = stage3; break;
+        case 3: output = stage4; break;
+        default: break;
+        }
+        switch (LoadField(mode))
+        {
+        case kLowPass: return output;
+        case kHighPass: return x - output;
+        case kBandPass: return stage1 - output;
+        default: return 0.0f;
+        }
+    }
 }
