@@ -26,36 +26,6 @@ using Scripting::Ref;
 
 namespace
 {
-    // All seven effects, switched on, with settings that make each one work.
-    std::vector<Ref<AudioEffect>> AllSeven()
-    {
-        Ref<BassBoostEffect> bass = BassBoostEffect::New();
-        bass->SetBoost(0.7f);
-        bass->SetFrequency(0.6f);
-        Ref<EqualizerEffect> eq = EqualizerEffect::New(8);
-        for (std::int32_t i = 0; i < 8; ++i)
-            eq->SetBandGain(i, float(i) / 7.0f);
-        Ref<GainEffect> gain = GainEffect::New();
-        gain->SetGain(0.6f);
-        Ref<CompressorEffect> compressor = CompressorEffect::New();
-        compressor->SetThreshold(0.3f);
-        compressor->SetRatio(0.7f);
-        compressor->SetMakeup(0.6f);
-        Ref<DelayEffect> delay = DelayEffect::New(2.0f);
-        delay->SetDelay(0.05f);
-        delay->SetFeedback(0.4f);
-        delay->SetMix(0.5f);
-        Ref<StereoWidenerEffect> widener = StereoWidenerEffect::New();
-        widener->SetMix(0.4f);
-        Ref<ReverbEffect> reverb = ReverbEffect::New(8);
-        reverb->SetFeedback(0.6f);
-        reverb->SetMix(0.5f);
-        std::vector<Ref<AudioEffect>> effects = {bass, eq, gain, compressor, delay, widener, reverb};
-        for (const Ref<AudioEffect>& effect : effects)
-            effect->SetEnabled(true);
-        return effects;
-    }
-
     // Silence, then a tone with very small values among it (they would be
     // denormal in the filters and echoes), as (x, x) pairs.
     std::vector<float> SongPairs(int silentFrames, int frames)

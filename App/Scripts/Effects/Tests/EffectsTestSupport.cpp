@@ -1,5 +1,9 @@
 #include "App/Scripts/Effects/Tests/EffectsTestSupport.h"
 
+#include "App/Scripts/Effects/DelayEffect.h"
+#include "App/Scripts/Effects/FilterEffects.h"
+#include "App/Scripts/Effects/LevelEffects.h"
+#include "App/Scripts/Effects/SpaceEffects.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -14,6 +18,9 @@
 
 namespace EffectsTests
 {
+    using namespace AppScripts;
+    using Scripting::Ref;
+
     namespace
     {
         std::atomic<std::int32_t> s_OutputRate{44100};
@@ -77,6 +84,35 @@ namespace EffectsTests
         }
         chain->rows = rows;
         return chain;
+    }
+
+    std::vector<Scripting::Ref<AppScripts::AudioEffect>> AllSeven()
+    {
+        Ref<BassBoostEffect> bass = BassBoostEffect::New();
+        bass->SetBoost(0.7f);
+        bass->SetFrequency(0.6f);
+        Ref<EqualizerEffect> eq = EqualizerEffect::New(8);
+        for (std::int32_t i = 0; i < 8; ++i)
+            eq->SetBandGain(i, float(i) / 7.0f);
+        Ref<GainEffect> gain = GainEffect::New();
+        gain->SetGain(0.6f);
+        Ref<CompressorEffect> compressor = CompressorEffect::New();
+        compressor->SetThreshold(0.3f);
+        compressor->SetRatio(0.7f);
+        compressor->SetMakeup(0.6f);
+        Ref<DelayEffect> delay = DelayEffect::New(2.0f);
+        delay->SetDelay(0.05f);
+        delay->SetFeedback(0.4f);
+        delay->SetMix(0.5f);
+        Ref<StereoWidenerEffect> widener = StereoWidenerEffect::New();
+        widener->SetMix(0.4f);
+        Ref<ReverbEffect> reverb = ReverbEffect::New(8);
+        reverb->SetFeedback(0.6f);
+        reverb->SetMix(0.5f);
+        std::vector<Ref<AudioEffect>> effects = {bass, eq, gain, compressor, delay, widener, reverb};
+        for (const Ref<AudioEffect>& effect : effects)
+            effect->SetEnabled(true);
+        return effects;
     }
 
     Scripting::ArrayRef<float> ToArray(const std::vector<float>& values)

@@ -23,6 +23,10 @@ namespace EffectsTests
     // chain started, its rows holding the given effects in order.
     Scripting::Ref<AppScripts::EffectChain> NewChain(const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects);
 
+    // All seven effects (eight bands, eight reverb lines), switched on, with
+    // settings that make each one work.
+    std::vector<Scripting::Ref<AppScripts::AudioEffect>> AllSeven();
+
     Scripting::ArrayRef<float> ToArray(const std::vector<float>& values);
     std::vector<float> FromArray(Scripting::ArrayRef<float> values);
     // The bits of a float, for exact comparisons that also tell -0 and NaNs

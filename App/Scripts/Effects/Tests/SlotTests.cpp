@@ -4,15 +4,22 @@
 
 #include "App/Scripts/Effects/EffectChain.h"
 #include "App/Scripts/Effects/LevelEffects.h"
+#include "App/Scripts/Effects/SharedField.h"
 #include "App/Scripts/Effects/Tests/EffectsTestSupport.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 namespace SlotScripts
 {
@@ -146,4 +153,56 @@ TEST_F(SlotTest, RemovingAndClearing)
     ArrayRef<float> data = EffectsTests::ToArray({0.25f, 0.5f});
     m_Chain->OnAudioFilterRead(data, 2);
     EXPECT_EQ(data[0], 0.25f);
+}
+
+TEST_F(SlotTest, AddingRemovingAndSwitchingWhileBlocksRun)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    Ref<EffectChain> chain = m_Chain;
+    std::thread mixer([&] {
+        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
+        {
+            ArrayRef<float> block = ArrayRef<float>::New(2 * 256);
+            float phase = 0.0f;
+            while (!stop.load())
+            {
+                for (std::int32_t i = 0; i < block.Length(); ++i)
+                    block[i] = std::sin(phase += 0.03f);
+                chain->OnAudioFilterRead(block, 2);
+                blocks.fetch_add(1);
+            }
+        }
+        DetachScriptingThread(attached);
+    });
+    auto waitBlocks = [&](int count) {
+        const int target = blocks.load() + count;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    };
+    for (int round = 0; round < 12; ++round)
+    {
+        const std::vector<Ref<AppScripts::AudioEffect>> effects = EffectsTests::AllSeven();
+        for (const Ref<AppScripts::AudioEffect>& effect : effects)
+        {
+            Ref<EffectRow> row = m_Chain->AddSlot(2);
+            ASSERT_NE(row, nullptr);
+            AppScripts::PublishField(row->effect, effect);
+        }
+        waitBlocks(1);
+        for (const Ref<AppScripts::AudioEffect>& effect : effects)
+        {
+            effect->SetEnabled(false);
+            effect->SetEnabled(true);
+        }
+        waitBlocks(1);
+        while (m_Chain->GetSlotCount() > 3)
+            m_Chain->RemoveSlot(m_Chain->GetSlot(round % m_Chain->GetSlotCount()));
+        waitBlocks(1);
+        if (round % 4 == 3)
+            m_Chain->ClearSlots();
+    }
+    stop.store(true);
+    mixer.join();
+    EXPECT_GT(blocks.load(), 12);
 }
