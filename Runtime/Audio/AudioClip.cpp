@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -60,27 +61,6 @@ AudioClip* ClipOfSound(AudioKit::Sound* sound)
     return ObjectCast<AudioClip>(clip);
 }
 
-// Attaches the calling thread to the runtime for one callback; a thread
-// attached already (the main thread reading a sample) stays as it is.
-class ScopedScriptingThreadAttach
-{
-public:
-    explicit ScopedScriptingThreadAttach(ScriptingDomainPtr domain)
-        : m_Attached(IsScriptingRuntimeInitialized() && GetCurrentScriptingThread() == nullptr &&
-                     AttachCurrentThreadToScripting(domain) != nullptr)
-    {
-    }
-    ~ScopedScriptingThreadAttach()
-    {
-        if (m_Attached)
-            DetachCurrentThreadFromScripting();
-    }
-    ScopedScriptingThreadAttach(const ScopedScriptingThreadAttach&) = delete;
-    ScopedScriptingThreadAttach& operator=(const ScopedScriptingThreadAttach&) = delete;
-
-private:
-    bool m_Attached;
-};
 } // namespace
 
 // ---- SampleClip
@@ -507,7 +487,7 @@ AudioKit::RESULT AudioClip::ScriptPCMReadCallback(AudioKit::Sound* sound, void* 
         return AudioKit::ERR_FILE_EOF;
     }
     LegacyClipData& legacy = *clip->m_LegacyData;
-    ScopedScriptingThreadAttach attach(legacy.m_Domain);
+    ScriptingThreadAttach attach(legacy.m_Domain);
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return AudioKit::OK;
@@ -539,7 +519,7 @@ AudioKit::RESULT AudioClip::ScriptPCMSetPositionCallback(AudioKit::Sound* sound,
                      clip);
         return AudioKit::ERR_FILE_COULDNOTSEEK;
     }
-    ScopedScriptingThreadAttach attach(clip->m_LegacyData->m_Domain);
+    ScriptingThreadAttach attach(clip->m_LegacyData->m_Domain);
     ScriptingInvocation invocation(clip->GetCachedScriptingObject(), clip->m_LegacyData->m_PCMSetPositionMethod);
     invocation.m_Arguments.AddInt(static_cast<std::int32_t>(position));
     invocation.m_InstanceIDForExceptionLog = clip->GetInstanceID();
