@@ -3,6 +3,7 @@
 #include "App/Scripts/Effects/DelayEffect.h"
 #include "App/Scripts/Effects/FilterEffects.h"
 #include "App/Scripts/Effects/LevelEffects.h"
+#include "App/Scripts/Effects/SharedField.h"
 #include "App/Scripts/Effects/SpaceEffects.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
@@ -70,10 +71,15 @@ namespace EffectsTests
 
     Scripting::Ref<AppScripts::EffectChain> NewChain(const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects)
     {
-        using AppScripts::EffectChain;
-        using AppScripts::EffectRow;
         Scripting::Ref<EffectChain> chain = AppScripts::NewObject<EffectChain>();
         chain->Start();
+        SetRows(chain, effects);
+        return chain;
+    }
+
+    void SetRows(const Scripting::Ref<AppScripts::EffectChain>& chain,
+                 const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects)
+    {
         auto rows = Scripting::ArrayRef<Scripting::Ref<EffectRow>>::New(std::intptr_t(effects.size()));
         for (std::size_t i = 0; i < effects.size(); ++i)
         {
@@ -82,8 +88,7 @@ namespace EffectsTests
             row->SetChain(chain);
             rows[std::intptr_t(i)] = row;
         }
-        chain->rows = rows;
-        return chain;
+        PublishField(chain->rows, rows);
     }
 
     std::vector<Scripting::Ref<AppScripts::AudioEffect>> AllSeven()

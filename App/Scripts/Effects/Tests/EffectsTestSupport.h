@@ -22,6 +22,9 @@ namespace EffectsTests
     // A chain and its rows as plain managed objects (no game object): the
     // chain started, its rows holding the given effects in order.
     Scripting::Ref<AppScripts::EffectChain> NewChain(const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects);
+    // Gives a started chain rows (plain managed objects) holding the effects.
+    void SetRows(const Scripting::Ref<AppScripts::EffectChain>& chain,
+                 const std::vector<Scripting::Ref<AppScripts::AudioEffect>>& effects);
 
     // All seven effects (eight bands, eight reverb lines), switched on, with
     // settings that make each one work.
