@@ -8,6 +8,7 @@
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
+#include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
@@ -186,7 +187,7 @@ ScriptingClassPtr GetFastListDefinition()
     return s_FastListDefinition;
 }
 
-void RegisterAppScriptsAssembly(ScriptingImagePtr image)
+void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
 {
     LoadScriptingAssembly("OrvanEngine.dll");
     s_Image = image;

@@ -1,0 +1,15 @@
+// "Assembly-CSharp.dll": the app's scripts, registered when the scripting
+// manager first opens the assembly.
+
+#include "App/Scripts/Effects/EffectsRegistration.h"
+#include "App/UIToolkit/Widgets/WidgetsRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+
+void RegisterAssemblyCSharp(ScriptingImagePtr image)
+{
+    // The app's classes derive from the engine API's.
+    LoadScriptingAssembly("OrvanEngine.dll");
+    RegisterToolkitWidgetClasses(image);
+    AppScripts::RegisterEffectClasses(image);
+}

@@ -1,0 +1,83 @@
+#include "App/Scripts/Effects/AudioEffect.h"
+
+#include "App/Scripts/Effects/SharedField.h"
+
+#include <cmath>
+
+namespace AppScripts
+{
+    void AudioEffect::Construct()
+    {
+        enabled = false;
+        transitioning = true;
+        transitionFrame = 0;
+    }
+
+    void AudioEffect::Process(float&, float&) {}
+
+    void AudioEffect::Restart()
+    {
+        StoreField(transitioning, true);
+    }
+
+    void AudioEffect::SetEnabled(bool on)
+    {
+        StoreField(enabled, on);
+        StoreField(transitioning, true);
+        if (on)
+            Restart();
+    }
+
+    bool AudioEffect::IsEnabled() const
+    {
+        return LoadField(enabled);
+    }
+
+    bool AudioEffect::IsTransitioning() const
+    {
+        return LoadField(transitioning);
+    }
+
+    void AudioEffect::UpdateCrossfade()
+    {
+        const bool on = IsEnabled();
+        float dryGain;
+        if (IsTransitioning())
+        {
+            const std::int32_t k = on ? kCrossfadeFrames - transitionFrame : transitionFrame;
+            // The managed form divides by a double literal, then stores a
+            // float.
+            dryGain = static_cast<float>(static_cast<double>(k) / 22050.0);
+            ++transitionFrame;
+            if (transitionFrame >= kCrossfadeFrames)
+            {
+                StoreField(transitioning, false);
+                transitionFrame = 0;
+                dryGain = on ? 0.0f : 1.0f;
+            }
+        }
+        else
+        {
+            dryGain = on ? 0.0f : 1.0f;
+            transitionFrame = 0;
+        }
+        dry = dryGain;
+        wet = 1.0f - dryGain;
+    }
+
+    float Clamp01(float value)
+    {
+        return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    }
+
+    float Clamp(float value, float low, float high)
+    {
+        return value < low ? low : (value > high ? high : value);
+    }
+
+    float PowerCurve(float base, float v, float divisor)
+    {
+        const float power = static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(v)));
+        return (power - 1.0f) / divisor;
+    }
+}

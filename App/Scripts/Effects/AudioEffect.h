@@ -1,0 +1,69 @@
+#pragma once
+// AudioEffect: the base of every effect of the app's chain (a plain managed
+// object, "Assembly-CSharp.dll"). It holds the user's switch and the dry/wet
+// gains of a linear crossfade that runs over kCrossfadeFrames processed
+// frames whenever the effect is switched.
+//
+// Threads: SetEnabled and Restart run on the main thread; Process and
+// UpdateCrossfade on whichever thread runs the chain (the audio mixer thread
+// live, the main thread offline), never two at once for one effect. The
+// switch and the transition flag are shared through relaxed atomic accesses;
+// the crossfade counter and the gains belong to the processing thread.
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+
+#include <cstdint>
+
+namespace AppScripts
+{
+    class AudioEffect : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(AudioEffect)
+    public:
+        static constexpr std::int32_t kCrossfadeFrames = 22050;
+
+        // The managed constructor: switched off, with a crossfade pending.
+        void Construct();
+
+        // One stereo frame in place. The base does nothing.
+        virtual void Process(float& left, float& right);
+        // Called when the effect is switched on.
+        virtual void Restart();
+
+        // The crossfade counter is not reset: a reversal continues from it.
+        void SetEnabled(bool on);
+        // Once per processed frame, at the top of Process: sets dry and wet.
+        void UpdateCrossfade();
+
+        bool IsEnabled() const;
+        bool IsTransitioning() const;
+
+        Scripting::Bool enabled;
+        float dry;
+        float wet;
+        Scripting::Bool transitioning;
+        std::int32_t transitionFrame;
+
+    protected:
+        // Neither switched on nor fading: the usual Process returns at once.
+        bool IsIdle() const { return !IsEnabled() && !IsTransitioning(); }
+    };
+
+    // A new object of a script class, made by its managed constructor with
+    // arguments.
+    template <class T, class... Arguments>
+    Scripting::Ref<T> NewObject(Arguments... arguments)
+    {
+        auto* made = static_cast<T*>(NewScriptingObject(T::s_ScriptingClass));
+        made->Construct(arguments...);
+        return made;
+    }
+
+    // Class-wide helpers of the effects.
+    float Clamp01(float value);
+    float Clamp(float value, float low, float high);
+    // (base^v - 1) / divisor in the managed library's arithmetic: the power
+    // taken in double and rounded to float.
+    float PowerCurve(float base, float v, float divisor);
+}

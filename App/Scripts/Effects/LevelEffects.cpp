@@ -1,0 +1,115 @@
+#include "App/Scripts/Effects/LevelEffects.h"
+
+#include "App/Scripts/Effects/SharedField.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+
+#include <cmath>
+
+namespace AppScripts
+{
+    namespace
+    {
+        // -0.02 e^(-8v) + 0.99997: v 0 smooths fastest (0.97997).
+        float SmoothingCoefficient(float v)
+        {
+            const float e = static_cast<float>(std::exp(static_cast<double>(-8.0f * v)));
+            return -0.02f * e + 0.99997f;
+        }
+    }
+
+    // ---- GainEffect ----
+
+    void GainEffect::Construct()
+    {
+        AudioEffect::Construct();
+        gain = 1.0f;
+        level = 0.0f;
+    }
+
+    Scripting::Ref<GainEffect> GainEffect::New()
+    {
+        return NewObject<GainEffect>();
+    }
+
+    void GainEffect::Process(float& left, float& right)
+    {
+        UpdateCrossfade();
+        const float m = dry + wet * LoadField(gain);
+        left = left * m;
+        right = right * m;
+        MeasureLevel(left, right);
+    }
+
+    void GainEffect::MeasureLevel(float left, float right)
+    {
+        StoreField(level, (std::fabs(left) + std::fabs(right)) * 0.5f);
+    }
+
+    void GainEffect::SetGain(float v)
+    {
+        StoreField(gain, PowerCurve(20.0f, v, 3.472136f));
+    }
+
+    float GainEffect::GetLevel() const
+    {
+        return Clamp01(LoadField(level) * 1.4142135f);
+    }
+
+    // ---- CompressorEffect ----
+
+    void CompressorEffect::Construct()
+    {
+        AudioEffect::Construct();
+        threshold = 0.2f;
+        slope = 0.1f;
+        makeup = 1.0f;
+        attack = 0.996f;
+        release = 0.999f;
+        envelope = 1.0f;
+    }
+
+    Scripting::Ref<CompressorEffect> CompressorEffect::New()
+    {
+        return NewObject<CompressorEffect>();
+    }
+
+    float CompressorEffect::FrameLevel(float left, float right)
+    {
+        return (std::fabs(left) + std::fabs(right)) * 0.5f;
+    }
+
+    void CompressorEffect::Process(float& left, float& right)
+    {
+        if (IsIdle())
+            return;
+        UpdateCrossfade();
+        const float l = FrameLevel(left, right);
+        const float t = LoadField(threshold);
+        float e = envelope;
+        if (l > t)
+        {
+            const float a = LoadField(attack);
+            e = a * e + (1.0f - a) * (t + (l - t) * LoadField(slope));
+        }
+        else
+        {
+            const float r = LoadField(release);
+            e = r * e + (1.0f - r) * 1.0f;
+        }
+        StoreField(envelope, e);
+        const float m = dry + wet * e * LoadField(makeup);
+        left = left * m;
+        right = right * m;
+    }
+
+    void CompressorEffect::SetThreshold(float v) { StoreField(threshold, Clamp01(v / 1.4142135f)); }
+    void CompressorEffect::SetRatio(float v) { StoreField(slope, Clamp01(1.0f - v)); }
+    void CompressorEffect::SetMakeup(float v) { StoreField(makeup, PowerCurve(10.0f, v, 2.1622777f)); }
+    void CompressorEffect::SetAttack(float v) { StoreField(attack, SmoothingCoefficient(v)); }
+    void CompressorEffect::SetRelease(float v) { StoreField(release, SmoothingCoefficient(v)); }
+
+    float CompressorEffect::GetReduction() const
+    {
+        return Clamp01(1.0f - LoadField(envelope));
+    }
+}
