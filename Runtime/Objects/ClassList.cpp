@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/UIClasses.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
@@ -233,6 +234,7 @@ void RegisterClassList()
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterTextClasses();
+    RegisterUIClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

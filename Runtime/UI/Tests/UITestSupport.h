@@ -1,0 +1,46 @@
+#pragma once
+// A running object model with the canvas system's classes, the engine's
+// cameras and meshes, a null device and a 200 x 100 screen; helpers that
+// build UI hierarchies in code.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+class UITest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A UI game object (a RectTransform and the named components) under
+    // parent (a root when null).
+    static GameObject& MakeObject(const char* name, std::initializer_list<const char*> components,
+                                  GameObject* parent = nullptr);
+    static UI::Canvas& MakeCanvas(const char* name, GameObject* parent = nullptr);
+    static UI::CanvasRenderer& MakeRenderer(const char* name, GameObject* parent);
+    static Transform& TransformOf(const Object& component);
+    static GameObject& ObjectOf(const Object& component);
+    // A mesh of vertexCount vertices (all at the origin but the last, at
+    // (1, 1, 0)) and one sub-mesh per (first vertex, vertex count) range,
+    // each a fan of triangles over its own vertices.
+    static Mesh& MakeMesh(std::initializer_list<std::pair<int, int>> subMeshRanges, int vertexCount,
+                          const char* name = "mesh");
+    // The canvas's update as the frame runs it.
+    static void Update(UI::Canvas& canvas) { canvas.UpdateBatches(false); }
+
+    GfxDeviceNull m_Device;
+};
