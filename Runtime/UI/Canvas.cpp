@@ -73,6 +73,11 @@ void Canvas::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(Canvas)
 
+// Byte-level readers and writers (tests, tools) call the routine directly.
+template void Canvas::Transfer(StreamWriteTransfer&);
+template void Canvas::Transfer(StreamReadTransfer&);
+template void Canvas::Transfer(StreamReadSwapTransfer&);
+
 // Effective values -------------------------------------------------------------
 
 Canvas* Canvas::GetRootCanvas()

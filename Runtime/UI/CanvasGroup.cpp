@@ -26,6 +26,11 @@ void CanvasGroup::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(CanvasGroup)
 
+// Byte-level readers and writers (tests, tools) call the routine directly.
+template void CanvasGroup::Transfer(StreamWriteTransfer&);
+template void CanvasGroup::Transfer(StreamReadTransfer&);
+template void CanvasGroup::Transfer(StreamReadSwapTransfer&);
+
 void CanvasGroup::FinishLoad(AwakeFromLoadMode mode)
 {
     Super::FinishLoad(mode);

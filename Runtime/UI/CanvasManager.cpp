@@ -222,6 +222,7 @@ void CanvasManager::SyncDirtyRenderers(UI::Canvas& canvas)
     // A sync may mark other renderers of the canvas; take the set first.
     std::set<UI::CanvasRenderer*> renderers;
     renderers.swap(it->second);
+    m_DirtyRenderers.erase(it);
     for (UI::CanvasRenderer* renderer : renderers)
         renderer->SyncToCanvas();
 }
