@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -35,6 +36,13 @@ void GetDisplayRenderingSize(int /*displayIndex*/, float& width, float& height)
     const ScreenManager* screen = GetScreenManager();
     width = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
     height = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+}
+
+// The root's sorting-grid cell size relative to the canvas; 0 means 0.1.
+float GetSortingBucketSize(const UI::Canvas& canvas)
+{
+    const float size = canvas.GetRootCanvas()->GetSortingBucketNormalizedSize();
+    return size == 0.0f ? kDefaultSortingBucket : size;
 }
 
 UI::Canvas* CanvasOf(Orvan::Component* component)
@@ -627,11 +635,8 @@ int Canvas::GetSortingGridMinCellSize() const
     const RectTransform* rect = GetRectTransform();
     if (rect == nullptr)
         return kDefaultMinCellSize;
-    float bucket = GetRootCanvas()->m_SortingBucketNormalizedSize;
-    if (bucket == 0.0f)
-        bucket = kDefaultSortingBucket;
     const Vector2f& size = rect->GetSizeDelta();
-    const int cell = static_cast<int>(std::max(size.x, size.y) * bucket);
+    const int cell = static_cast<int>(std::max(size.x, size.y) * GetSortingBucketSize(*this));
     return cell < 2 ? 1 : cell;
 }
 
@@ -661,14 +666,15 @@ void Canvas::UpdateBatches(bool updateRectTransformFirst)
         m_BatchData.SyncFence();
     if (updateRectTransformFirst)
         UpdateCanvasRectTransform(true);
-    GetInheritedAlpha();
+    const float alpha = GetInheritedAlpha();
     UpdateRendererOrder();
     if (CanvasManager* manager = GetCanvasManager())
         manager->SyncDirtyRenderers(*this);
     if ((m_DirtyFlags & kDirtyGeometry) != 0)
     {
-        // Batch building and the geometry jobs take the records from here
-        // once they exist.
+        BuildBatchGeometry(alpha > 0.0f ? &m_Records : nullptr, m_Records.GetVertexTotal(), m_Records.GetIndexTotal(),
+                           GetRenderMode() != kWorldSpace, GetSortingBucketSize(*this), GetSortingGridMinCellSize(),
+                           alpha);
         ClearDirtyFlags(kDirtyGeometry);
         MarkBoundsDirtyUpwards();
     }
@@ -745,6 +751,8 @@ void Canvas::CheckConsistency()
     }
     if (GetRenderMode() == kScreenSpaceOverlay && manager != nullptr)
         manager->SortRootCanvases();
+    if (GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && GetRectTransform() == nullptr)
+        AddComponent(*gameObject, RectTransform::kClassID);
     MarkDirty();
 }
 

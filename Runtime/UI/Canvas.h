@@ -137,6 +137,14 @@ public:
     void UpdateBatches(bool updateRectTransformFirst);
     // The "OnTransformChanged" handler (data: the change mask).
     void HandleTransformChanged(int mask);
+    // Builds the batches and schedules the geometry jobs from the records
+    // (none for a canvas faded out). Nothing is built yet: batch building
+    // and the geometry jobs are still to come.
+    void BuildBatchGeometry(const CanvasRendererRecords* /*records*/, int /*vertexTotal*/, int /*indexTotal*/,
+                            bool /*screenSpace*/, float /*sortingBucketSize*/, int /*minCellSize*/,
+                            float /*inheritedAlpha*/)
+    {
+    }
     // Numbers the renderers of this canvas's tree from running on.
     void AssignAbsoluteDepths(int& running);
 

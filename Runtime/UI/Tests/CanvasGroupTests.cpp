@@ -1,24 +1,14 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
 #include "Runtime/Objects/ComponentUtility.h"
-#include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TransferFunctions.h"
-#include "Tools/SerializedWriter/SerializedFileWriter.h"
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
 UI::CanvasGroup& AddGroup(GameObject& gameObject)
 {
     return *static_cast<UI::CanvasGroup*>(AddComponentByName(gameObject, "CanvasGroup"));
-}
-
-float RecordAlpha(const UI::CanvasRenderer& renderer)
-{
-    const CanvasRendererHandle& handle = renderer.GetMainHandle();
-    return handle.records->GetRecord(handle.recordIndex).inheritedAlpha;
 }
 } // namespace
 
@@ -76,7 +66,7 @@ TEST_F(CanvasGroupTest, AlphaMultipliesDownToTheRenderer)
         innerGroup.SetEnabled(step.innerEnabled);
         UITest::Update(canvas);
         EXPECT_EQ(0, renderer.GetDirty()) << step.name;
-        EXPECT_FLOAT_EQ(step.alpha, RecordAlpha(renderer)) << step.name;
+        EXPECT_FLOAT_EQ(step.alpha, MainRecord(renderer).inheritedAlpha) << step.name;
     }
 }
 
@@ -98,43 +88,12 @@ TEST_F(CanvasGroupTest, SerializedFormRoundTripsInEveryReaderAndByteOrder)
     group.SetInteractable(false);
     group.SetIgnoreParentGroups(true);
 
-    for (bool bigEndian : {false, true})
-    {
-        SerializedWriterOptions options;
-        options.bigEndian = bigEndian;
-        SerializedFileWriter writer(options);
-        ASSERT_TRUE(writer.AddObject(group, 1)) << bigEndian;
-        EXPECT_FALSE(writer.Build().empty()) << bigEndian;
-    }
-
-    const TransferInstructionFlags flags = kSkipComponentLinksTransferFlag;
-    TypeTree tree;
-    {
-        TypeTreeBuildTransfer build(tree, flags);
-        group.TransferTypeTree(build);
-    }
-    const Bytes bytes = WriteToBytes(group, flags);
     // m_Enabled and alignment, the float, three bools and alignment.
-    EXPECT_EQ(12u, bytes.size());
-    auto expectCopy = [&](UI::CanvasGroup& copy, const char* reader) {
+    EXPECT_EQ(12u, WriteToBytes(group, kSkipComponentLinksTransferFlag).size());
+    ExpectRoundTrip<UI::CanvasGroup>(group, [](UI::CanvasGroup& copy, const char* reader) {
         EXPECT_EQ(0.75f, copy.GetAlpha()) << reader;
         EXPECT_FALSE(copy.GetInteractable()) << reader;
         EXPECT_TRUE(copy.GetBlocksRaycasts()) << reader;
         EXPECT_TRUE(copy.GetIgnoreParentGroups()) << reader;
-    };
-    UI::CanvasGroup* streamed = ProduceObject<UI::CanvasGroup>();
-    EXPECT_EQ(bytes.size(), ReadFromBytes<StreamReadTransfer>(bytes, *streamed, flags).position);
-    expectCopy(*streamed, "stream");
-    UI::CanvasGroup* safe = ProduceObject<UI::CanvasGroup>();
-    SafeReadBytes(tree, bytes, *safe, flags);
-    expectCopy(*safe, "type tree");
-
-    std::vector<std::uint8_t> big(bytes.begin(), bytes.end());
-    ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, big, true, true));
-    UI::CanvasGroup* swapped = ProduceObject<UI::CanvasGroup>();
-    EXPECT_EQ(big.size(), ReadFromBytes<StreamReadSwapTransfer>(big, *swapped, flags).position);
-    expectCopy(*swapped, "swapped stream");
-    UI::CanvasGroup* safeSwapped = ProduceObject<UI::CanvasGroup>();
-    SafeReadBytes(tree, big, *safeSwapped, flags | kSwapEndianess);
-    expectCopy(*safeSwapped, "swapped type tree");
+    });
 }

@@ -13,12 +13,6 @@ std::vector<UI::Canvas*> Roots()
     const dynamic_array<UI::Canvas*>& roots = GetCanvasManager()->GetRootCanvases();
     return {roots.begin(), roots.end()};
 }
-
-const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer)
-{
-    const CanvasRendererHandle& handle = renderer.GetMainHandle();
-    return handle.records->GetRecord(handle.recordIndex);
-}
 } // namespace
 
 using CanvasManagerTest = UITest;

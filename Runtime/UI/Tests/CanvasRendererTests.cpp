@@ -5,15 +5,6 @@
 
 #include <string>
 
-namespace
-{
-const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer)
-{
-    const CanvasRendererHandle& handle = renderer.GetMainHandle();
-    return handle.records->GetRecord(handle.recordIndex);
-}
-} // namespace
-
 class CanvasRendererTest : public UITest
 {
 protected:

@@ -2,9 +2,6 @@
 
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Objects/ComponentUtility.h"
-#include "Runtime/Serialization/Tests/TransferTestSupport.h"
-#include "Runtime/Serialization/TransferFunctions.h"
-#include "Tools/SerializedWriter/SerializedFileWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,8 +22,10 @@ Camera& MakeCameraObject(const char* name, GameObject* parent = nullptr)
 {
     GameObject& gameObject = CreateGameObject(name, {"Camera"});
     if (parent != nullptr)
+    {
         EXPECT_TRUE(gameObject.QueryTransform()->SetParent(parent->QueryTransform(),
                                                           TransformParentMode::LocalPositionStays));
+    }
     return *gameObject.QueryComponent<Camera>();
 }
 
@@ -72,45 +71,14 @@ TEST_F(CanvasTest, SerializedFormRoundTripsInEveryReaderAndByteOrder)
     canvas.SetSortingOrder(-7);
     canvas.SetTargetDisplay(3);
 
-    for (bool bigEndian : {false, true})
-    {
-        SerializedWriterOptions options;
-        options.bigEndian = bigEndian;
-        SerializedFileWriter writer(options);
-        ASSERT_TRUE(writer.AddObject(canvas, 1)) << bigEndian;
-        EXPECT_FALSE(writer.Build().empty()) << bigEndian;
-    }
-
-    const TransferInstructionFlags flags = kSkipComponentLinksTransferFlag;
-    TypeTree tree;
-    {
-        TypeTreeBuildTransfer build(tree, flags);
-        canvas.TransferTypeTree(build);
-    }
-    const Bytes bytes = WriteToBytes(canvas, flags);
-    auto expectCopy = [&](UI::Canvas& copy, const char* reader) {
+    ExpectRoundTrip<UI::Canvas>(canvas, [&](UI::Canvas& copy, const char* reader) {
         EXPECT_EQ(UI::Canvas::kScreenSpaceCamera, copy.GetStoredRenderMode()) << reader;
         EXPECT_EQ(camera.GetInstanceID(), copy.GetCameraInstanceID()) << reader;
         EXPECT_EQ(42.0f, copy.GetPlaneDistance()) << reader;
         EXPECT_TRUE(copy.GetReceivesEvents()) << reader;
         EXPECT_EQ(-7, copy.GetStoredSortingOrder()) << reader;
         EXPECT_EQ(3, copy.GetTargetDisplay()) << reader;
-    };
-    UI::Canvas* streamed = ProduceObject<UI::Canvas>();
-    EXPECT_EQ(bytes.size(), ReadFromBytes<StreamReadTransfer>(bytes, *streamed, flags).position);
-    expectCopy(*streamed, "stream");
-    UI::Canvas* safe = ProduceObject<UI::Canvas>();
-    SafeReadBytes(tree, bytes, *safe, flags);
-    expectCopy(*safe, "type tree");
-
-    std::vector<std::uint8_t> big(bytes.begin(), bytes.end());
-    ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, big, true, true));
-    UI::Canvas* swapped = ProduceObject<UI::Canvas>();
-    EXPECT_EQ(big.size(), ReadFromBytes<StreamReadSwapTransfer>(big, *swapped, flags).position);
-    expectCopy(*swapped, "swapped stream");
-    UI::Canvas* safeSwapped = ProduceObject<UI::Canvas>();
-    SafeReadBytes(tree, big, *safeSwapped, flags | kSwapEndianess);
-    expectCopy(*safeSwapped, "swapped type tree");
+    });
 }
 
 TEST_F(CanvasTest, NestedCanvasesJoinTheirParentUnlessTheyOverrideSorting)
@@ -296,4 +264,23 @@ TEST_F(CanvasTest, SortingGridCellAndInheritedAlpha)
     ObjectOf(nested).QueryComponent<UI::CanvasGroup>()->SetAlpha(0.5f);
     EXPECT_EQ(0.5f, canvas.GetInheritedAlpha());
     EXPECT_EQ(0.25f, nested.GetInheritedAlpha());
+}
+
+TEST_F(CanvasTest, CheckConsistencyRepairsScaleListsAndTransform)
+{
+    GameObject& plain = CreateGameObject("plain");
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(plain, UI::Canvas::kClassID));
+    ASSERT_EQ(nullptr, canvas.GetRectTransform());
+    canvas.SetScaleFactor(0.0002f);
+    canvas.CheckConsistency();
+    EXPECT_EQ(0.001f, canvas.GetScaleFactor());
+    EXPECT_NE(nullptr, canvas.GetRectTransform());
+
+    UI::Canvas& nested = MakeCanvas("nested", &ObjectOf(canvas));
+    ASSERT_EQ(&canvas, nested.GetParentCanvas());
+    // A loaded flag that disagrees with the lists.
+    canvas.RemoveNestedCanvas(nested);
+    nested.CheckConsistency();
+    EXPECT_EQ(1u, canvas.GetNestedCanvases().size());
+    EXPECT_EQ(1u, GetCanvasManager()->GetRootCanvases().size());
 }

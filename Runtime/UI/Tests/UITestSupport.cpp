@@ -16,6 +16,12 @@ public:
 };
 } // namespace
 
+const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer)
+{
+    const CanvasRendererHandle& handle = renderer.GetMainHandle();
+    return handle.records->GetRecord(handle.recordIndex);
+}
+
 void UITest::SetUp()
 {
     SetScreenManagerCreator([]() -> ScreenManager* { return new SizedScreen(); });
@@ -40,8 +46,10 @@ GameObject& UITest::MakeObject(const char* name, std::initializer_list<const cha
 {
     GameObject& gameObject = CreateGameObject(name, {"RectTransform"});
     if (parent != nullptr)
+    {
         EXPECT_TRUE(gameObject.QueryTransform()->SetParent(parent->QueryTransform(),
                                                           TransformParentMode::LocalPositionStays));
+    }
     for (const char* component : components)
         EXPECT_NE(AddComponentByName(gameObject, component), nullptr) << component;
     return gameObject;

@@ -10,15 +10,62 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Tools/SerializedWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
+
+// The record a renderer's main handle points at.
+const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer);
+
+// Writes the object into serialized files of both byte orders, then reads
+// its bytes back through the stream, type-tree, swapped-stream and swapped
+// type-tree readers into fresh objects of its class, each handed to
+// expectCopy with the reader's name.
+template <class T>
+void ExpectRoundTrip(T& object, const std::function<void(T& copy, const char* reader)>& expectCopy)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SerializedWriterOptions options;
+        options.bigEndian = bigEndian;
+        SerializedFileWriter writer(options);
+        ASSERT_TRUE(writer.AddObject(object, 1)) << bigEndian;
+        EXPECT_FALSE(writer.Build().empty()) << bigEndian;
+    }
+
+    const TransferInstructionFlags flags = kSkipComponentLinksTransferFlag;
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, flags);
+        object.TransferTypeTree(build);
+    }
+    const Bytes bytes = WriteToBytes(object, flags);
+    T* streamed = ProduceObject<T>();
+    EXPECT_EQ(bytes.size(), ReadFromBytes<StreamReadTransfer>(bytes, *streamed, flags).position);
+    expectCopy(*streamed, "stream");
+    T* safe = ProduceObject<T>();
+    SafeReadBytes(tree, bytes, *safe, flags);
+    expectCopy(*safe, "type tree");
+
+    Bytes big(bytes.begin(), bytes.end());
+    ASSERT_TRUE(ConvertObjectDataByTypeTree(tree, big, true, true));
+    T* swapped = ProduceObject<T>();
+    EXPECT_EQ(big.size(), ReadFromBytes<StreamReadSwapTransfer>(big, *swapped, flags).position);
+    expectCopy(*swapped, "swapped stream");
+    T* safeSwapped = ProduceObject<T>();
+    SafeReadBytes(tree, big, *safeSwapped, flags | kSwapEndianess);
+    expectCopy(*safeSwapped, "swapped type tree");
+}
 
 class UITest : public testing::Test
 {
