@@ -27,6 +27,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Web/Analytics/OrvanAnalyticsManager.h"
+#include "Runtime/UI/UIClasses.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 
@@ -235,6 +236,7 @@ void RegisterClassList()
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();
     RegisterTextClasses();
+    RegisterUIClasses();
     // Folders that implement classes add their registration function here,
     // in dependency order, before the descriptions fill the gaps.
     RegisterSystemClassDescriptions();

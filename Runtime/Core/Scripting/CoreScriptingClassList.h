@@ -29,6 +29,7 @@
     METHOD(m_CameraFireOnPostRender, "OrvanEngine", "Camera", "FireOnPostRender", Required) \
     METHOD(m_CameraFireOnPreCull, "OrvanEngine", "Camera", "FireOnPreCull", Required) \
     METHOD(m_CameraFireOnPreRender, "OrvanEngine", "Camera", "FireOnPreRender", Required) \
+    METHOD(m_CanvasSendWillRenderCanvases, "OrvanEngine", "Canvas", "SendWillRenderCanvases", Optional) \
     CLASS(m_Color, "OrvanEngine", "Color", Optional) \
     CLASS(m_Color32, "OrvanEngine", "Color32", Optional) \
     CLASS(m_Component, "OrvanEngine", "Component", Required) \

@@ -21,6 +21,7 @@ namespace
 {
 ShaderClasses s_ShaderClasses = ShaderClasses::StandIn;
 CameraClasses s_CameraClasses = CameraClasses::StandIn;
+CanvasClasses s_CanvasClasses = CanvasClasses::StandIn;
 } // namespace
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
@@ -60,7 +61,8 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     StandInRenderSettings::Register();
     if (scriptBehaviours == ScriptBehaviours::StandIn)
         StandInMonoBehaviour::Register();
-    StandInCanvas::Register();
+    if (s_CanvasClasses == CanvasClasses::StandIn)
+        StandInCanvas::Register();
 
     StartObjectModelClasses();
     if (registerHandlers)
@@ -101,6 +103,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     s_CameraClasses = cameraClasses;
     StartObjectModel(registerHandlers, coreClasses);
     s_CameraClasses = CameraClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, CanvasClasses canvasClasses)
+{
+    s_CanvasClasses = canvasClasses;
+    StartObjectModel(registerHandlers, coreClasses, cameraClasses);
+    s_CanvasClasses = CanvasClasses::StandIn;
 }
 
 void StopObjectModel()

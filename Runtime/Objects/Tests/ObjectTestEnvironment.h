@@ -144,6 +144,14 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
+// Which class takes the id of Canvas (223).
+enum class CanvasClasses
+{
+    StandIn, // the recording stand-in
+    Engine,  // the canvas system's classes, for tests of canvases
+};
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, CanvasClasses canvasClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
 // Destroys every remaining object, then the engine's shutdown steps.

@@ -1,0 +1,74 @@
+#pragma once
+// CanvasManager: the one global object of the canvas system. It keeps the
+// drawing-ordered list of root canvases (and of nested canvases that
+// override sorting) and, per canvas, the set of canvas renderers changed
+// since that canvas last synced them. It installs the canvas system's seven
+// player-loop hooks and its callback for stand-alone camera renders, and
+// takes them out again when destroyed.
+//
+// Created by the canvas class's start-up and destroyed by its cleanup;
+// GetCanvasManager answers null outside that span. Main thread only.
+// Canvases and renderers are borrowed: each leaves the lists before it goes.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mono/ScriptingMethod.h"
+#include "Runtime/UI/Forward.h"
+
+#include <map>
+#include <set>
+
+class Camera;
+
+class CanvasManager
+{
+public:
+    static void Create();
+    static void Destroy();
+
+    // A listed canvas is left alone. An overlay canvas goes before the first
+    // listed canvas of a greater effective sorting order; others are
+    // appended.
+    void AddRootCanvas(UI::Canvas& canvas);
+    // Removes a listed canvas and drops its dirty-renderer set.
+    void RemoveRootCanvas(UI::Canvas& canvas);
+    void SortRootCanvases();
+    // The order-dirty bit on every listed canvas and all nested ones.
+    void MarkAllOrderDirty();
+    // Index in the list, or the list's length when absent.
+    int GetRenderOrder(const UI::Canvas& canvas) const;
+    const dynamic_array<UI::Canvas*>& GetRootCanvases() const { return m_RootCanvases; }
+
+    // Only for a canvas whose game object is active in the hierarchy.
+    void AddDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& renderer);
+    void RemoveDirtyRenderer(UI::Canvas* canvas, UI::CanvasRenderer& renderer);
+    void ForgetCanvas(UI::Canvas& canvas);
+    // Syncs the canvas's set in set order, then empties it.
+    void SyncDirtyRenderers(UI::Canvas& canvas);
+    bool HasDirtyRenderers(const UI::Canvas& canvas) const;
+    std::size_t GetDirtyCanvasCount() const { return m_DirtyRenderers.size(); }
+
+    // The hook bodies.
+    void UpdateCanvasRectTransforms();
+    void AlignCameraCanvases();
+    // The scripts' will-render callback (an exception is logged and the
+    // frame goes on), then every root canvas's batch update.
+    void WillRenderCanvases();
+    // Intermediate renderers and overlay drawing come with the canvas
+    // geometry jobs; until then these draw nothing.
+    void PrepareWorldCanvases() {}
+    void PrepareCameraCanvases() {}
+    void DrawOverlayCanvases(int /*displayIndex*/) {}
+    void PrepareCanvasesForCamera(Camera& /*camera*/) {}
+
+private:
+    CanvasManager();
+
+    dynamic_array<UI::Canvas*> m_RootCanvases;
+    // Ordered by pointer value, as the sync order depends on it.
+    std::map<UI::Canvas*, std::set<UI::CanvasRenderer*>> m_DirtyRenderers;
+};
+
+CanvasManager* GetCanvasManager();
+
+// The strict before-relation of the root list.
+bool CompareRootCanvases(const UI::Canvas* a, const UI::Canvas* b);

@@ -1,0 +1,145 @@
+#pragma once
+// UI::CanvasRenderer (class id 222, registered under "CanvasRenderer" with
+// base Component): hands one UI element's geometry to the canvas that draws
+// it. Scripts give it a mesh, materials, textures, a colour, a clip
+// rectangle and a cull flag; it keeps them, remembers in its dirty bits
+// what changed and registers itself with the CanvasManager as dirty for its
+// canvas. Once per frame the canvas asks it to sync: it copies exactly the
+// changed data into its record(s) in the canvas's record list.
+//
+// A renderer with a pop instruction has a second record, drawn after its
+// children with the pop materials.
+//
+// Main thread only. Created and destroyed through the class registry.
+// Material indices outside the count are logged and ignored; meshes with
+// more than 8 sub-meshes keep the first 8 (warned); a sub-mesh whose index
+// range or indices leave its own vertex range is dropped (warned).
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector4f.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/UI/CanvasRendererRecords.h"
+
+#include <cstdint>
+
+class Texture;
+
+namespace UI
+{
+class Canvas;
+
+class CanvasRenderer : public Orvan::Component
+{
+    ORVAN_OBJECT_CLASS(CanvasRenderer, Orvan::Component, 222, "CanvasRenderer", false)
+    // Only the component part.
+    ORVAN_DECLARE_SERIALIZE(CanvasRenderer)
+
+public:
+    enum DirtyBits : std::uint16_t
+    {
+        kCanvasDirtyBounds = 0x001,
+        kCanvasDirtyMatrix = 0x002,
+        kCanvasDirtyLocalBounds = 0x004,
+        kCanvasDirtyMaterials = 0x008,
+        kCanvasDirtyClip = 0x010,
+        kCanvasDirtyMesh = 0x020,
+        kCanvasDirtyColor = 0x040,
+        kCanvasDirtyAlpha = 0x080,
+        kCanvasDirtyIndex = 0x100,
+        kCanvasDirtyCull = 0x200,
+        kCanvasDirtyForceSync = 0x400,
+        kCanvasDirtyRebuild = 0x800,
+    };
+
+    void CleanupBeforeDestroy() override;
+    void FinishLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void WillDestroyComponent() override;
+
+    // Script-facing ------------------------------------------------------------
+
+    void SetMesh(const Mesh* mesh);
+    void Clear();
+    void SetColor(const ColorRGBAf& color);
+    const ColorRGBAf& GetColor() const { return m_Color; }
+    void SetMaterialCount(int count);
+    void SetMaterial(const Object* material, int index);
+    int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    void SetPopMaterialCount(int count);
+    void SetPopMaterial(const Object* material, int index);
+    int GetPopMaterialCount() const { return static_cast<int>(m_PopMaterials.size()); }
+    void SetTexture(const Texture* texture);
+    void SetAlphaTexture(const Texture* texture);
+    void EnableRectClipping(const Rectf& rect);
+    void DisableRectClipping();
+    void SetCull(bool cull);
+    bool GetCull() const { return m_Cull; }
+    void SetHasPopInstruction(bool hasPop);
+    bool GetHasPopInstruction() const { return m_HasPopInstruction; }
+    int GetAbsoluteDepth() const { return m_MainHandle.IsValid() ? m_MainHandle.absoluteDepth : -1; }
+    bool HasMoved() const { return (m_Dirty & (kCanvasDirtyBounds | kCanvasDirtyMatrix | kCanvasDirtyLocalBounds | kCanvasDirtyForceSync)) != 0; }
+
+    // For the canvas -------------------------------------------------------------
+
+    void AttachToCanvas(Canvas* canvas, bool pop);
+    void MarkCanvasMoved() { m_CanvasMoved = true; }
+    void SyncToCanvas();
+
+    // Message handlers.
+    void HandleTransformChanged(int mask);
+    void HandleCanvasGroupChanged() { Mark(kCanvasDirtyAlpha | kCanvasDirtyRebuild); }
+    void HandleCanvasHierarchyChanged();
+
+    Canvas* GetCanvas() const;
+    std::uint16_t GetDirty() const { return m_Dirty; }
+    const CanvasRendererHandle& GetMainHandle() const { return m_MainHandle; }
+    const CanvasRendererHandle& GetPopHandle() const { return m_PopHandle; }
+    std::int32_t GetVertexTotal() const { return m_VertexTotal; }
+    std::int32_t GetIndexTotal() const { return m_IndexTotal; }
+    const dynamic_array<SubMesh>& GetSubMeshes() const { return m_SubMeshes; }
+
+protected:
+    explicit CanvasRenderer(MemoryLabel label);
+    ~CanvasRenderer() override;
+
+private:
+    void Mark(std::uint16_t bits);
+    void SetCanvas(Canvas* canvas);
+    void ReleaseMeshData();
+    void UpdateTotals(Canvas& canvas);
+    void SyncRecord(CanvasRendererHandle& handle, bool pop, std::uint16_t dirty);
+    static void SetMaterialIn(dynamic_array<std::int32_t>& list, const Object* material, int index,
+                              CanvasRenderer& renderer);
+    static void SetMaterialCountIn(dynamic_array<std::int32_t>& list, int count, CanvasRenderer& renderer);
+
+    ColorRGBAf m_Color;
+    SharedMeshData* m_MeshData = nullptr;
+    MinMaxAABB m_LocalBounds;
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<std::int32_t> m_Materials;
+    dynamic_array<std::int32_t> m_PopMaterials;
+    std::int32_t m_TextureID = 0;
+    std::int32_t m_AlphaTextureID = 0;
+    Vector4f m_TexelSize;
+    bool m_AlphaOnlyTexture = false;
+    std::uint16_t m_Dirty = 0;
+    bool m_Cull = false;
+    bool m_Clipping = false;
+    Rectf m_ClipRect;
+    bool m_HasPopInstruction = false;
+    // By id: a canvas may go before its renderers.
+    PPtr<Canvas> m_Canvas;
+    std::int32_t m_VertexTotal = 0;
+    std::int32_t m_IndexTotal = 0;
+    bool m_CanvasMoved = false;
+    CanvasRendererHandle m_MainHandle;
+    CanvasRendererHandle m_PopHandle;
+};
+} // namespace UI
+
+void RegisterCanvasRendererClass();

@@ -1,0 +1,115 @@
+#include "Runtime/UI/Tests/UITestSupport.h"
+
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <vector>
+
+namespace
+{
+std::vector<UI::Canvas*> Roots()
+{
+    const dynamic_array<UI::Canvas*>& roots = GetCanvasManager()->GetRootCanvases();
+    return {roots.begin(), roots.end()};
+}
+} // namespace
+
+using CanvasManagerTest = UITest;
+
+TEST_F(CanvasManagerTest, OverlayCanvasesListByOrderThenInstanceID)
+{
+    UI::Canvas& five = MakeCanvas("five");
+    UI::Canvas& one = MakeCanvas("one");
+    for (UI::Canvas* canvas : {&five, &one})
+        canvas->SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+    five.SetSortingOrder(5);
+    one.SetSortingOrder(1);
+    EXPECT_EQ((std::vector<UI::Canvas*>{&one, &five}), Roots());
+
+    // Insertion keeps equal orders in the order they came.
+    CanvasManager& manager = *GetCanvasManager();
+    five.SetSortingOrder(1);
+    manager.RemoveRootCanvas(five);
+    manager.RemoveRootCanvas(one);
+    manager.AddRootCanvas(five);
+    manager.AddRootCanvas(one);
+    EXPECT_EQ((std::vector<UI::Canvas*>{&five, &one}), Roots());
+    manager.SortRootCanvases();
+    UI::Canvas* lower = five.GetInstanceID() < one.GetInstanceID() ? &five : &one;
+    UI::Canvas* higher = lower == &five ? &one : &five;
+    EXPECT_EQ((std::vector<UI::Canvas*>{lower, higher}), Roots());
+    UI::Canvas& world = MakeCanvas("world");
+    EXPECT_EQ((std::vector<UI::Canvas*>{lower, higher, &world}), Roots());
+}
+
+TEST_F(CanvasManagerTest, CameraCanvasesListTheFartherPlaneFirst)
+{
+    GameObject& cameraObject = CreateGameObject("camera", {"Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    UI::Canvas& near = MakeCanvas("near");
+    UI::Canvas& far = MakeCanvas("far");
+    near.SetRenderMode(UI::Canvas::kScreenSpaceCamera);
+    far.SetRenderMode(UI::Canvas::kScreenSpaceCamera);
+    near.SetCamera(camera);
+    far.SetCamera(camera);
+    far.SetPlaneDistance(50.0f);
+    near.SetPlaneDistance(100.0f);
+    EXPECT_EQ((std::vector<UI::Canvas*>{&near, &far}), Roots());
+    EXPECT_TRUE(CompareRootCanvases(&near, &far));
+    EXPECT_FALSE(CompareRootCanvases(&far, &near));
+}
+
+TEST_F(CanvasManagerTest, ChangesMadeInLateUpdateAreSyncedTheSameFrame)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    UI::CanvasRenderer& renderer = MakeRenderer("element", &ObjectOf(canvas));
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.CanvasWillRender();
+    ASSERT_TRUE(renderer.GetMainHandle().IsValid());
+
+    // What the frame runs after the scripts' late update.
+    renderer.SetColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    hooks.CanvasAfterLateUpdate();
+    hooks.CanvasLayoutUpdate();
+    hooks.CanvasWillRender();
+    EXPECT_EQ(0.0f, MainRecord(renderer).color.r);
+    EXPECT_EQ(0, renderer.GetDirty());
+    EXPECT_EQ(0, canvas.GetDirtyFlags());
+}
+
+TEST_F(CanvasManagerTest, AnInactiveCanvasLeavesNoDirtyEntry)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    UI::CanvasRenderer& renderer = MakeRenderer("element", &ObjectOf(canvas));
+    GetCanvasManager()->WillRenderCanvases();
+    ASSERT_EQ(0u, GetCanvasManager()->GetDirtyCanvasCount());
+    ObjectOf(canvas).SetActive(false);
+    renderer.SetColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(0u, GetCanvasManager()->GetDirtyCanvasCount());
+    GetCanvasManager()->AddDirtyRenderer(&canvas, renderer);
+    EXPECT_EQ(0u, GetCanvasManager()->GetDirtyCanvasCount());
+}
+
+TEST_F(CanvasManagerTest, DestroyTakesOutEveryHookAndTheCameraCallback)
+{
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    auto& cameraCallbacks = GlobalCallbacks::Get().beforeStandaloneCameraRender;
+    const int registered = cameraCallbacks.GetNumRegistered();
+    ASSERT_NE(nullptr, hooks.CanvasPreInputUpdate);
+    ASSERT_NE(nullptr, hooks.CanvasRenderOverlays);
+
+    CanvasManager::Destroy();
+    EXPECT_EQ(nullptr, GetCanvasManager());
+    const PlayerLoopHooks::Hook plain[] = {hooks.CanvasPreInputUpdate, hooks.CanvasAfterLateUpdate,
+                                           hooks.CanvasLayoutUpdate,   hooks.CanvasWillRender,
+                                           hooks.CanvasPrepareRender,  hooks.CanvasPrepareRender2};
+    for (PlayerLoopHooks::Hook hook : plain)
+        EXPECT_EQ(nullptr, hook);
+    EXPECT_EQ(nullptr, hooks.CanvasRenderOverlays);
+    EXPECT_EQ(registered - 1, cameraCallbacks.GetNumRegistered());
+    // Canvases living on find no manager and stay quiet.
+    UI::Canvas& canvas = MakeCanvas("late");
+    canvas.SetSortingOrder(3);
+    CanvasManager::Create();
+}

@@ -1,0 +1,183 @@
+#include "Runtime/UI/Tests/UITestSupport.h"
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ComponentUtility.h"
+
+#include <string>
+
+class CanvasRendererTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_Canvas = &MakeCanvas("canvas");
+        m_Renderer = &MakeRenderer("element", &ObjectOf(*m_Canvas));
+        Update(*m_Canvas);
+        ASSERT_TRUE(m_Renderer->GetMainHandle().IsValid());
+        ASSERT_EQ(0, m_Renderer->GetDirty());
+    }
+
+    UI::Canvas* m_Canvas = nullptr;
+    UI::CanvasRenderer* m_Renderer = nullptr;
+};
+
+TEST_F(CanvasRendererTest, SetColorMarksEvenWithTheSameColour)
+{
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    m_Renderer->SetColor(white);
+    EXPECT_EQ(0x840, m_Renderer->GetDirty());
+    EXPECT_TRUE(GetCanvasManager()->HasDirtyRenderers(*m_Canvas));
+
+    m_Renderer->SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 0.5f));
+    Update(*m_Canvas);
+    EXPECT_EQ(0, m_Renderer->GetDirty());
+    EXPECT_EQ(0.0f, MainRecord(*m_Renderer).color.g);
+    EXPECT_EQ(0.5f, MainRecord(*m_Renderer).color.a);
+}
+
+TEST_F(CanvasRendererTest, MaterialIndicesOutsideTheCountAreRefused)
+{
+    Object* material = ProduceObjectOfClass(StandInMaterial::kClassID);
+    m_Renderer->SetMaterialCount(2);
+    for (int index : {2, -1})
+    {
+        ScopedLogCapture capture;
+        m_Renderer->SetMaterial(material, index);
+        EXPECT_TRUE(capture.Contains("Failed setting material. Index is out of bounds.")) << index;
+    }
+    m_Renderer->SetPopMaterialCount(1);
+    {
+        ScopedLogCapture capture;
+        m_Renderer->SetPopMaterial(material, 1);
+        EXPECT_TRUE(capture.Contains("Failed setting material. Index is out of bounds."));
+    }
+    Update(*m_Canvas);
+    m_Renderer->SetMaterial(material, 1);
+    EXPECT_EQ(0x808, m_Renderer->GetDirty());
+    Update(*m_Canvas);
+    EXPECT_EQ(material->GetInstanceID(), MainRecord(*m_Renderer).materialIDs[1]);
+    m_Renderer->SetMaterial(material, 1);
+    EXPECT_EQ(0, m_Renderer->GetDirty()); // the same material changes nothing
+}
+
+TEST_F(CanvasRendererTest, TenSubMeshesFillEightSlotsWithAWarning)
+{
+    Mesh& mesh = MakeMesh({{0, 3}, {3, 3}, {6, 3}, {9, 3}, {12, 3}, {15, 3}, {18, 3}, {21, 3}, {24, 3}, {27, 3}}, 30,
+                          "ten");
+    Object* material = ProduceObjectOfClass(StandInMaterial::kClassID);
+    m_Renderer->SetMaterialCount(10);
+    for (int i = 0; i < 10; ++i)
+        m_Renderer->SetMaterial(material, i);
+    ScopedLogCapture capture;
+    m_Renderer->SetMesh(&mesh);
+    EXPECT_TRUE(capture.Contains("Mesh 'ten' has more than the 8 submeshes. Extra submeshes will be ignored."));
+    Update(*m_Canvas);
+    EXPECT_EQ(8, MainRecord(*m_Renderer).materialSlotCount);
+    EXPECT_EQ(24, m_Canvas->GetRecords().GetVertexTotal());
+    EXPECT_EQ(mesh.AcquireSharedMeshData(), MainRecord(*m_Renderer).meshData);
+    mesh.AcquireSharedMeshData()->Release(kMemVertexData);
+    mesh.AcquireSharedMeshData()->Release(kMemVertexData);
+}
+
+TEST_F(CanvasRendererTest, SubMeshesThatLeaveTheirVertexRangeAreDropped)
+{
+    Mesh& mesh = MakeMesh({{0, 3}, {3, 3}}, 6, "crossing");
+    // The second sub-mesh claims only its first two vertices but its
+    // triangle uses the third.
+    SharedMeshData& data = const_cast<SharedMeshData&>(mesh.GetSharedMeshData());
+    data.m_SubMeshes[1].vertexCount = 2;
+    ScopedLogCapture capture;
+    m_Renderer->SetMesh(&mesh);
+    EXPECT_TRUE(capture.Contains("Mesh 'crossing' submesh 1 uses indices outside its vertex range."));
+    ASSERT_EQ(1u, m_Renderer->GetSubMeshes().size());
+    Update(*m_Canvas);
+    EXPECT_EQ(3, m_Canvas->GetRecords().GetVertexTotal());
+}
+
+TEST_F(CanvasRendererTest, ClearUnderAnInactiveObjectStillReachesItsRecord)
+{
+    m_Renderer->SetColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    Update(*m_Canvas);
+    ObjectOf(*m_Renderer).SetActive(false);
+
+    m_Renderer->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    Update(*m_Canvas);
+    EXPECT_NE(0, m_Renderer->GetDirty()); // kept until the object is active
+    EXPECT_EQ(0.0f, MainRecord(*m_Renderer).color.r);
+
+    m_Renderer->Clear();
+    Update(*m_Canvas);
+    EXPECT_EQ(0, m_Renderer->GetDirty());
+    EXPECT_EQ(1.0f, MainRecord(*m_Renderer).color.r);
+}
+
+TEST_F(CanvasRendererTest, TotalsFollowCullAndPopInstruction)
+{
+    Mesh& mesh = MakeMesh({{0, 4}}, 4);
+    m_Renderer->SetMesh(&mesh);
+    Update(*m_Canvas);
+    const CanvasRendererRecords& records = m_Canvas->GetRecords();
+    struct Step
+    {
+        const char* name;
+        bool cull;
+        bool pop;
+        int vertices;
+        int indices;
+    };
+    const Step steps[] = {
+        {"plain", false, false, 4, 6},
+        {"culled", true, false, 0, 0},
+        {"unculled", false, false, 4, 6},
+        {"pop", false, true, 8, 12},
+    };
+    for (const Step& step : steps)
+    {
+        m_Renderer->SetCull(step.cull);
+        m_Renderer->SetHasPopInstruction(step.pop);
+        Update(*m_Canvas);
+        EXPECT_EQ(step.vertices, records.GetVertexTotal()) << step.name;
+        EXPECT_EQ(step.indices, records.GetIndexTotal()) << step.name;
+        EXPECT_EQ(step.cull ? 1 : 0, MainRecord(*m_Renderer).culled) << step.name;
+    }
+    EXPECT_TRUE(m_Renderer->GetPopHandle().IsValid());
+}
+
+TEST_F(CanvasRendererTest, AMovedCanvasRefreshesMatricesWithoutARebuild)
+{
+    Mesh& mesh = MakeMesh({{0, 4}}, 4);
+    m_Renderer->SetMesh(&mesh);
+    TransformOf(*m_Renderer).SetLocalPositionAndNotify(Vector3f(3.0f, 0.0f, 0.0f));
+    Update(*m_Canvas);
+    ASSERT_FALSE(m_Canvas->GetPixelPerfect());
+
+    TransformOf(*m_Canvas).SetPositionAndRotation(Vector3f(10.0f, 0.0f, 0.0f), Quaternionf::identity);
+    TransformOf(*m_Canvas).SendTransformChanged(kPositionChanged);
+    EXPECT_EQ(0x013, m_Renderer->GetDirty());
+    Update(*m_Canvas);
+    // Canvas space moves with the canvas, so the element keeps its place.
+    EXPECT_FLOAT_EQ(3.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
+    EXPECT_FLOAT_EQ(4.0f, MainRecord(*m_Renderer).canvasBounds.m_Max.x);
+
+    // The element's own move asks for a rebuild.
+    TransformOf(*m_Renderer).SetLocalPositionAndNotify(Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(0x813, m_Renderer->GetDirty());
+    Update(*m_Canvas);
+    EXPECT_FLOAT_EQ(5.0f, MainRecord(*m_Renderer).matrix.MultiplyPoint3(Vector3f::zero).x);
+}
+
+TEST_F(CanvasRendererTest, DestroyingARendererLeavesAnEmptySlot)
+{
+    UI::CanvasRenderer& other = MakeRenderer("other", &ObjectOf(*m_Canvas));
+    Update(*m_Canvas);
+    ASSERT_EQ(2u, m_Canvas->GetRecords().GetHandles().size());
+    DestroyGameObject(ObjectOf(*m_Renderer));
+    EXPECT_EQ(nullptr, m_Canvas->GetRecords().GetHandles()[0]);
+    EXPECT_FALSE(GetCanvasManager()->HasDirtyRenderers(*m_Canvas));
+    // Its record stays in place but draws nothing.
+    EXPECT_EQ(0, m_Canvas->GetRecords().GetRecord(0).materialSlotCount);
+    EXPECT_EQ(nullptr, m_Canvas->GetRecords().GetRecord(0).meshData);
+    Update(*m_Canvas);
+    EXPECT_EQ(&other.GetMainHandle(), m_Canvas->GetRecords().GetHandles()[1]);
+}
