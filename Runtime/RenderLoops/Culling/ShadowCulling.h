@@ -12,12 +12,12 @@
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
 
 #include <cstdint>
 
 class Camera;
 class Shader;
-struct SharedLightData;
 
 constexpr int kShadowCullPlaneCount = 10;
 constexpr int kCullingJobMinItems = 256;
@@ -32,15 +32,6 @@ enum : int
     kTopPlane = 3,
     kNearPlane = 4,
     kFarPlane = 5,
-};
-
-// Light types.
-enum : std::int32_t
-{
-    kLightSpot = 0,
-    kLightDirectional = 1,
-    kLightPoint = 2,
-    kLightArea = 3,
 };
 
 struct alignas(16) ShadowCullingState

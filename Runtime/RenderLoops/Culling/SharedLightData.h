@@ -17,6 +17,15 @@ class Transform;
 
 constexpr int kLightEventCount = 4;
 
+// Light types.
+enum : std::int32_t
+{
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightArea = 3,
+};
+
 // Serialized as "ShadowSettings", field "m_Shadows" of the light.
 struct ShadowSettings
 {
