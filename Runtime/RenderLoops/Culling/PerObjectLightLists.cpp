@@ -46,6 +46,12 @@ struct ForwardLightJobData
     }
 };
 
+// Most important first; equal importances in no set order.
+void SortLightsByImportance(ForwardLightEntry* begin, ForwardLightEntry* end)
+{
+    std::sort(begin, end, [](const ForwardLightEntry& a, const ForwardLightEntry& b) { return a.importance > b.importance; });
+}
+
 bool IsNodeLitByProbesOrRealtimeGI(const RenderNode& node, const ForwardLightJobData& data)
 {
     const bool probes = ((node.nodeFlags & kNodeProbeUsageBits) != 0 && data.probesInUse) ||
@@ -134,8 +140,7 @@ void ForwardLightCullingJob(void* userData, unsigned jobIndex)
             }
         }
         if (list.size() - start > 1)
-            std::sort(list.begin() + start, list.end(),
-                      [](const ForwardLightEntry& a, const ForwardLightEntry& b) { return a.importance > b.importance; });
+            SortLightsByImportance(list.begin() + start, list.end());
         data.offsets[i] = start | (offScreen ? kOffScreenLightFlag : 0u);
     }
 }
