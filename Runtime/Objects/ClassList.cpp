@@ -26,8 +26,8 @@
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
-#include "Runtime/Web/Analytics/OrvanAnalyticsManager.h"
 #include "Runtime/UI/UIClasses.h"
+#include "Runtime/Web/Analytics/OrvanAnalyticsManager.h"
 #include "Runtime/Web/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Web/Connect/OrvanConnectSettings.h"
 

@@ -18,6 +18,11 @@ struct ShaderKeywordSet
         if (index >= 0 && index < kMaxShaderKeywords)
             m_Bits[index >> 6] |= std::uint64_t(1) << (index & 63);
     }
+    void Disable(int index)
+    {
+        if (index >= 0 && index < kMaxShaderKeywords)
+            m_Bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
+    }
     bool IsEnabled(int index) const
     {
         return index >= 0 && index < kMaxShaderKeywords && ((m_Bits[index >> 6] >> (index & 63)) & 1) != 0;

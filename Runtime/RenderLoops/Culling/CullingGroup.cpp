@@ -126,6 +126,35 @@ void InvokeSendEvents(CullingGroup& group, const CullingGroupEvent* events, int 
     invocation.InvokeDefault();
 }
 
+// One pass of events: the spheres whose state differs from the one last
+// reported (only the visible ones when visibleOnly), reported and copied.
+// States are read afresh: the previous pass's handler may have changed them.
+void SendChangedEvents(CullingGroup& group, CullingGroupEventSink* sink, bool visibleOnly)
+{
+    dynamic_array<CullingGroupEvent> events(kMemTempAlloc);
+    const int count = group.m_SphereCount;
+    std::uint8_t* states = group.m_States.data();
+    std::uint8_t* previous = group.m_PreviousStates.data();
+    for (int i = 0; i < count; ++i)
+    {
+        if (states[i] == previous[i] || (visibleOnly && (states[i] & kCullingGroupVisibleBit) == 0))
+            continue;
+        events.push_back(CullingGroupEvent{i, previous[i], states[i], {0, 0}});
+        previous[i] = states[i];
+    }
+    sink(group, events.data(), int(events.size()));
+}
+
+void SendChangedVisibleEvents(CullingGroup& group, CullingGroupEventSink* sink)
+{
+    SendChangedEvents(group, sink, true);
+}
+
+void SendRemainingChangedEvents(CullingGroup& group, CullingGroupEventSink* sink)
+{
+    SendChangedEvents(group, sink, false);
+}
+
 CullingGroup* TakeScriptGroup(ScriptingObjectPtr self)
 {
     CullingGroup* group = static_cast<CullingGroup*>(GetCachedPtrFromScriptingObject(self));
@@ -169,12 +198,12 @@ void CullingGroup::SetDistanceThresholds(const float* thresholds, int count)
         std::fill_n(m_Thresholds[std::size_t(i)].value, 4, thresholds[i]);
 }
 
-Vector3f CullingGroup::GetReferencePoint() const
+Vector3f GetCullingGroupReferencePoint(const CullingGroup& group)
 {
     Vector3f position;
-    if (m_ReferenceTransform != 0 && FindTransformPosition(m_ReferenceTransform, position))
+    if (group.m_ReferenceTransform != 0 && FindTransformPosition(group.m_ReferenceTransform, position))
         return position;
-    return m_ReferencePoint;
+    return group.m_ReferencePoint;
 }
 
 // --- Tests of one run of spheres ---------------------------------------------
@@ -268,7 +297,7 @@ void ScheduleCullingGroupJobs(JobFence& fence, const CullingGroupManager& manage
             record.mode &= ~kCullingGroupVisibility;
         if (hasBands)
         {
-            record.referencePoint = group.GetReferencePoint();
+            record.referencePoint = GetCullingGroupReferencePoint(group);
             record.thresholds = group.m_Thresholds.data();
             record.bandCount = std::int64_t(group.m_Thresholds.size());
             record.hideBeyondLastBand = !group.m_VisibleBeyondLastBand;
@@ -359,30 +388,20 @@ void CullingGroupManager::CullAndSendEvents(const SceneCullingParameters& parame
     JobFence fence;
     ScheduleCullingGroupJobs(fence, *this, parameters, cameraInstanceID, sceneCullingState, dependsOn);
     SyncFence(fence);
-    for (CullingGroup* group : m_Groups)
-        if (group->m_TargetCamera == cameraInstanceID)
-            SendEvents(*group);
+    // A script may dispose groups from its event handler: walk by index and
+    // look the group up again after each call.
+    for (std::size_t i = 0; i < m_Groups.size(); ++i)
+        if (m_Groups[i]->m_TargetCamera == cameraInstanceID)
+            SendEvents(i);
 }
 
-void CullingGroupManager::SendEvents(CullingGroup& group)
+void CullingGroupManager::SendEvents(std::size_t index)
 {
+    CullingGroup& group = *m_Groups[index];
     CullingGroupEventSink* sink = m_EventSink != nullptr ? m_EventSink : &InvokeSendEvents;
-    dynamic_array<CullingGroupEvent> events(kMemTempAlloc);
-    const int count = group.m_SphereCount;
-    std::uint8_t* states = group.m_States.data();
-    std::uint8_t* previous = group.m_PreviousStates.data();
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        events.clear();
-        for (int i = 0; i < count; ++i)
-        {
-            if (states[i] == previous[i] || (pass == 0 && (states[i] & kCullingGroupVisibleBit) == 0))
-                continue;
-            events.push_back(CullingGroupEvent{i, previous[i], states[i], {0, 0}});
-            previous[i] = states[i];
-        }
-        sink(group, events.data(), int(events.size()));
-    }
+    SendChangedVisibleEvents(group, sink);
+    if (index < m_Groups.size() && m_Groups[index] == &group)
+        SendRemainingChangedEvents(group, sink);
 }
 
 void CullingGroupManager::QueueDestruction(CullingGroup* group)

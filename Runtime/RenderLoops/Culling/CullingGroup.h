@@ -68,9 +68,6 @@ public:
     void SetBoundingSpheres(BoundingSphere* spheres, int count);
     // Ascending thresholds; an empty list means no distance bands.
     void SetDistanceThresholds(const float* thresholds, int count);
-    // The transform's world position when its instance id resolves, else the
-    // fixed reference point.
-    Vector3f GetReferencePoint() const;
 
     ScriptingGCHandle m_ManagedHandle = 0;
     std::int32_t m_ManagerIndex = -1;
@@ -117,7 +114,7 @@ public:
     int GetQueuedDestructionCount();
 
 private:
-    void SendEvents(CullingGroup& group);
+    void SendEvents(std::size_t index);
 
     dynamic_array<CullingGroup*> m_Groups;
     CullingGroupEventSink* m_EventSink = nullptr;
@@ -130,6 +127,9 @@ CullingGroupManager* GetCullingGroupManager();
 void InitializeCullingGroupManager();
 void CleanupCullingGroupManager();
 
+// The reference transform's world position when its instance id resolves,
+// else the fixed reference point.
+Vector3f GetCullingGroupReferencePoint(const CullingGroup& group);
 // Schedules the jobs of every registered group into fence, behind
 // dependsOn; nothing when there are no spheres.
 void ScheduleCullingGroupJobs(JobFence& fence, const CullingGroupManager& manager,

@@ -95,6 +95,22 @@ void CullNodesBasicAndDistance(const SceneCullingParameters& parameters, const R
     });
 }
 
+void CullNodesBasicPlanesAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
+                                     const AABB* bounds, int first, int end, CullingIndexList& outList)
+{
+    const bool layerDistance =
+        parameters.layerCull == kLayerCullPlanar || parameters.layerCull == kLayerCullSpherical;
+    std::int32_t written = 0;
+    for (int i = first; i < end; ++i)
+    {
+        if (IsNodeCullable(nodes[i], parameters) &&
+            IntersectAABBPackedPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount) &&
+            (!layerDistance || IsNodeWithinLayerCullDistance(nodes[i], bounds[i], parameters)))
+            outList.indices[written++] = i;
+    }
+    outList.size = written;
+}
+
 void CullNodesByOcclusion(void* occlusionData, const SceneCullingParameters& parameters, CullingIndexList& list)
 {
     if (OcclusionCullingModule* module = GetOcclusionCullingModule())

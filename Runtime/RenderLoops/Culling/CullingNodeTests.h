@@ -42,6 +42,10 @@ void CullNodesByLayerDistance(const SceneCullingParameters& parameters, const Re
                               const AABB* bounds, CullingIndexList& list);
 void CullNodesBasicAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
                                const AABB* bounds, CullingIndexList& list);
+// CullNodesBasic, CullNodesByPlanes and CullNodesByLayerDistance over
+// [first, end) in one pass, with the same result.
+void CullNodesBasicPlanesAndDistance(const SceneCullingParameters& parameters, const RendererSceneEntry* nodes,
+                                     const AABB* bounds, int first, int end, CullingIndexList& outList);
 // Hands the list to the occlusion module's node query; keeps it as it is
 // when no module is registered.
 void CullNodesByOcclusion(void* occlusionData, const SceneCullingParameters& parameters, CullingIndexList& list);

@@ -35,12 +35,14 @@ void CullRendererRange(void* userData, unsigned index)
     const BlockRange& range = job.ranges[index];
     const int first = int(range.start);
     CullingIndexList list = job.RangeList(index);
-    CullNodesBasic(*job.parameters, job.nodes, first, first + int(range.count), list);
     if (job.useOcclusion)
+    {
+        CullNodesBasic(*job.parameters, job.nodes, first, first + int(range.count), list);
         CullNodesByOcclusion(job.occlusionQuery, *job.parameters, list);
+        CullNodesByLayerDistance(*job.parameters, job.nodes, job.bounds, list);
+    }
     else
-        CullNodesByPlanes(*job.parameters, job.bounds, list);
-    CullNodesByLayerDistance(*job.parameters, job.nodes, job.bounds, list);
+        CullNodesBasicPlanesAndDistance(*job.parameters, job.nodes, job.bounds, first, first + int(range.count), list);
     if (job.parameters->customCull != nullptr)
         job.parameters->customCull(job.nodes, job.bounds, list, job.parameters->customCullUserData);
     job.rangeSizes[index] = list.size;

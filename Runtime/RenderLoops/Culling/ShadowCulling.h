@@ -12,12 +12,12 @@
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
 
 #include <cstdint>
 
 class Camera;
 class Shader;
-struct SharedLightData;
 
 constexpr int kShadowCullPlaneCount = 10;
 constexpr int kCullingJobMinItems = 256;
@@ -32,15 +32,6 @@ enum : int
     kTopPlane = 3,
     kNearPlane = 4,
     kFarPlane = 5,
-};
-
-// Light types.
-enum : std::int32_t
-{
-    kLightSpot = 0,
-    kLightDirectional = 1,
-    kLightPoint = 2,
-    kLightArea = 3,
 };
 
 struct alignas(16) ShadowCullingState
@@ -105,6 +96,10 @@ struct ShadowCullingCamera
     float aspect = 1.0f;
     float layerCullDistances[kCullingLayerCount] = {};
     bool layerCullSpherical = false;
+    // min(far clip, the quality level's "shadowDistance") and its
+    // "shadowProjection".
+    float shadowDistance = 150.0f;
+    std::int32_t shadowProjection = 1;
 };
 
 // One visible light as shadow culling reads it.
@@ -136,3 +131,34 @@ struct ShadowCullResults
     SceneCullingState sceneCullingState;
     JobFence sceneCullingFence;
 };
+// The shadow-range sphere: radius 1e15 and flag 0 unless the projection is
+// stable fit (shadowProjection 1).
+void CalculateShadowRangeSphere(ShadowCullingState& state, int shadowProjection);
+// Fills the record; stereo comes from the culling parameters.
+void SetupShadowCullingState(const ShadowCullingCamera& camera, const Shader* replacementShader,
+                             std::int32_t replacementTag, const SceneCullingParameters& parameters,
+                             ShadowCullingState& state);
+
+// Returns the number of planes written (at most kShadowCullPlaneCount).
+int CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustumPlanes[6],
+                                       const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition,
+                                       int lightType, const Vector3f& lightVector, Plane* outPlanes,
+                                       const bool skipPlane[6], float nearFraction, float farFraction);
+void SetupLightCullingPlanes(const VisibleLightRecord& light, const ShadowCullingState& state,
+                             SceneCullingParameters& lightCullingParameters, ShadowCasterCullEntry& entry);
+
+void ScheduleShadowCasterCullingJobs(int lightCount, const SceneCullingParameters& parameters,
+                                     ShadowCullResults& results);
+void ScheduleExtraShadowCasterCullingJobs(int firstEntry, int endEntry, ShadowCullResults& results);
+// Frees the caster lists of every entry after waiting for its jobs.
+void ReleaseShadowCasterLists(ShadowCasterCullEntry& entry);
+
+// Query flag bit 0: the shadow distance must be positive too.
+bool IsShadowingSupported(int queryFlags);
+
+// Runs one renderer kind's visibility callbacks in registration order, the
+// user data first where registered with one.
+void InvokeRendererTypeCallbacks(const GlobalCallbacks::RendererTypeCallbacks& callbacks, BaseRenderer* const* list,
+                                 int count, Camera* camera, const Matrix4x4f& matrix);
+void InvokeCullingDoneCallbacks(const CallbackArray<CullingOutput*, SceneCullingParameters*>& callbacks,
+                                CullingOutput* visibleLists, SceneCullingParameters* parameters);

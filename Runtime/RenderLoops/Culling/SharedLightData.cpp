@@ -31,6 +31,19 @@ float LightGammaToLinear(float value)
     return std::pow(value, 2.2f);
 }
 
+bool IsLightCookieUsable(int lightType, int dimension, int width, int height, int instanceID)
+{
+    if ((lightType == 2) != (dimension == kTexDimCube))
+        return false;
+    if (lightType == 0 && width != height)
+    {
+        ReportLogEntry("Spotlight cookies must be square (width and height must be equal)", 0, __FILE__, __LINE__,
+                       kLogModeError, instanceID);
+        return false;
+    }
+    return true;
+}
+
 SharedLightData::SharedLightData()
 {
     m_RenderEvents.Create(kLightEventCount);
@@ -72,17 +85,9 @@ Texture* SharedLightData::GetCookie() const
 void SharedLightData::CheckConsistency(int instanceID)
 {
     if (const Texture* cookie = GetCookie())
-    {
-        const bool isCube = cookie->GetDimension() == kTexDimCube;
-        if ((m_Type == 2) != isCube)
+        if (!IsLightCookieUsable(m_Type, cookie->GetDimension(), cookie->GetDataWidth(), cookie->GetDataHeight(),
+                                 instanceID))
             m_Cookie = 0;
-        else if (m_Type == 0 && cookie->GetDataWidth() != cookie->GetDataHeight())
-        {
-            ReportLogEntry("Spotlight cookies must be square (width and height must be equal)", 0, __FILE__,
-                           __LINE__, kLogModeError, instanceID);
-            m_Cookie = 0;
-        }
-    }
     m_Type = std::clamp(m_Type, 0, 3);
     if (m_Lightmapping != 1 && m_Lightmapping != 2 && m_Lightmapping != 4)
         m_Lightmapping = 4;

@@ -17,6 +17,15 @@ class Transform;
 
 constexpr int kLightEventCount = 4;
 
+// Light types.
+enum : std::int32_t
+{
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightArea = 3,
+};
+
 // Serialized as "ShadowSettings", field "m_Shadows" of the light.
 struct ShadowSettings
 {
@@ -85,6 +94,10 @@ struct SharedLightData : public ThreadSharedObject
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;
 };
+
+// Point lights take cube cookies, the others 2D ones; a spot light's cookie
+// must be square (logged against instanceID when it is not).
+bool IsLightCookieUsable(int lightType, int dimension, int width, int height, int instanceID);
 
 // The sRGB curve of light colours: values above 1 follow v ^ 2.2.
 float LightGammaToLinear(float value);

@@ -238,5 +238,26 @@ TEST_P(CullingGroups, FinalizerFailureLeavesTheDestructionToTheMainThread)
     EXPECT_EQ(GetCullingGroupManager()->GetQueuedDestructionCount(), 0);
 }
 
+int s_DisposingCalls = 0;
+void DisposeFromHandler(CullingGroup& group, const CullingGroupEvent*, int)
+{
+    ++s_DisposingCalls;
+    DestroyCullingGroup(&group);
+}
+
+TEST_P(CullingGroups, AHandlerMayDisposeItsGroup)
+{
+    BoundingSphere sphere{Vector3f(1, 0, 0), 1};
+    CullingGroup* group = NewScriptGroup();
+    group->m_TargetCamera = kCamera;
+    group->SetBoundingSpheres(&sphere, 1);
+    GetCullingGroupManager()->Add(*group);
+    GetCullingGroupManager()->SetEventSink(&DisposeFromHandler);
+    s_DisposingCalls = 0;
+    Cull();
+    EXPECT_EQ(s_DisposingCalls, 1);  // no second pass for a destroyed group
+    EXPECT_EQ(GetCullingGroupManager()->GetGroupCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, CullingGroups, ::testing::Values(0u, 2u));
 }

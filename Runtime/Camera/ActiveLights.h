@@ -1,0 +1,52 @@
+#pragma once
+// The lights that reach one camera, in group order: directional (main
+// first), on-screen spot, on-screen point, off-screen (near) spot,
+// off-screen point. Filled by the camera's light step; read by the per-node
+// light lists and the render loops.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <cstdint>
+
+struct SharedLightData;
+
+struct ActiveLight
+{
+    SharedLightData* light = nullptr;
+    std::int32_t shadowedLightIndex = -1;
+    bool castsShadows = false;
+    bool onScreen = true;
+    // 0 realtime only, 1 baked and realtime, 2 baked only.
+    std::int32_t bakeKind = 0;
+    std::uint32_t cullingMask = 0xFFFFFFFFu;
+    AABB bounds;
+    std::int32_t renderMode = 0;  // 0 auto, 1 important, 2 not important
+    std::int32_t type = 1;
+    Vector3f position;
+    float range = 0.0f;  // the area range for an area light
+    float luminance = 0.0f;
+    std::int32_t nearOnly = 0;
+    float fade = 1.0f;
+};
+
+enum ActiveLightGroup : int
+{
+    kActiveDirectionalLights = 0,
+    kActiveSpotLights = 1,
+    kActivePointLights = 2,
+    kActiveOffScreenSpotLights = 3,
+    kActiveOffScreenPointLights = 4,
+    kActiveLightGroupCount = 5,
+};
+
+struct ActiveLights
+{
+    dynamic_array<ActiveLight> lights{kMemTempJobAlloc};
+    bool hasMainLight = false;
+    std::int32_t counts[kActiveLightGroupCount] = {};
+    bool anyDirectionalShadows = false;
+
+    int GetTotalCount() const { return int(lights.size()); }
+};
