@@ -84,7 +84,9 @@ TEST_F(LODFade, BatchedChangesApplyOnlyWhenTheShadersSeeThem)
             1, std::int32_t(kBuiltinVectorPropertyBit | std::uint32_t(kBuiltinVectorLODFade)));
         EXPECT_EQ(position >= 0, c.applies);
         if (c.applies)
+        {
             EXPECT_EQ(DeviceVector().x, std::fabs(c.fade));
+        }
     }
 }
 
