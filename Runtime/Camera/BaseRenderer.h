@@ -11,6 +11,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector4f.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +33,6 @@ enum RendererType : int
 };
 // Ids up to this one are components that carry an instance id.
 constexpr int kLastComponentRendererType = 8;
-
-// Transform type bits.
-enum : std::uint32_t
-{
-    kNoScaleTransform = 0,
-    kUniformScaleTransform = 1,
-    kNonUniformScaleTransform = 2,
-    kOddNegativeScaleTransform = 4,
-};
 
 // Bits of the 24-bit flags word (16-bit half plus 8-bit half).
 enum : std::uint32_t
