@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/RenderLoops/Culling/RendererCulling.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 
 #include <algorithm>
@@ -19,31 +20,6 @@
 
 namespace
 {
-// FIXME: interim until the renderer culling jobs land: every renderer of
-// the camera's layers is visible.
-struct SceneCullingState
-{
-    bool useOcclusionCulling = false;
-    void* occlusionVisibility = nullptr;
-};
-void ScheduleRendererCullingJobs(JobFence& fence, const JobFence& dependsOn, CullingIndexList* visibleLists,
-                                 const SceneCullingParameters& parameters, const SceneCullingState&)
-{
-    (void)fence;
-    (void)dependsOn;
-    for (int list = 0; list < kRendererListCount; ++list)
-    {
-        const RendererCullingList& renderers = parameters.renderers[list];
-        CullingIndexList& visible = visibleLists[list];
-        visible.size = 0;
-        for (int i = 0; i < renderers.count && i < visible.capacity; ++i)
-        {
-            if ((parameters.cullingMask & (1u << (renderers.nodes[i].layer & 31))) != 0)
-                visible.indices[visible.size++] = i;
-        }
-    }
-}
-
 void AllocateVisibleList(CullingIndexList& list, int capacity)
 {
     list.size = 0;
@@ -70,8 +46,9 @@ void FillRendererLists(Camera& camera, CullResults& results)
     for (int i = 0; i < kRendererListCount; ++i)
         AllocateVisibleList(results.visibleLists[i], parameters.renderers[i].count);
     // FIXME: level-of-detail selection fills one result per group manager
-    // once it exists; until then there is none.
-    parameters.lodData = nullptr;
+    // once it exists; until then record 0 stands alone and no renderer
+    // belongs to a group.
+    parameters.lodData = results.lodResults;
 }
 
 const RendererSceneEntry& EntryOf(const CullResults& results, int list, int position)
@@ -148,8 +125,7 @@ void PostCulling(Camera& camera, const CullingRequest& request, CullResults& res
                                                                       results.occlusionVisibility});
     if ((request.flags & kCullRequestLights) != 0)
         CullLights(results);
-    if (!results.sceneCullingFence.IsEmpty())
-        SyncFence(results.sceneCullingFence);
+    SyncFence(results.sceneCullingFence);
     NotifyVisibleRenderers(camera, results);
 }
 
@@ -227,14 +203,8 @@ void PrepareCullingParameters(const CullingRequest& request, int renderingPath, 
         farBase = planes[5].distance - farClip;
 
     const Rectf pixels = camera.GetPixelRect();
-    parameters.isOrthographic = camera.GetOrthographic();
-    parameters.lodPosition = position;
-    parameters.lodFieldOfView = camera.GetFov();
-    parameters.lodOrthoSize = camera.GetOrthographicSize();
-    parameters.lodPixelHeight = int(pixels.height);
-    parameters.cullingMask = camera.GetCullingMask();
-    std::copy(planes, planes + 6, parameters.cullingPlanes);
-    parameters.cullingPlaneCount = 6;
+    parameters.SetCullingPlanes(camera.GetOrthographic(), position, camera.GetFov(), camera.GetOrthographicSize(),
+                                int(pixels.height), camera.GetCullingMask(), planes, 6);
     parameters.cullingMatrix = cullingMatrix;
     parameters.position = position;
 
@@ -250,6 +220,7 @@ void PrepareCullingParameters(const CullingRequest& request, int renderingPath, 
             parameters.layerFarCullDistances[layer] = farBase + (distances[layer] != 0.0f ? distances[layer] : farClip);
         parameters.layerCull = kLayerCullPlanar;
     }
+    parameters.layerCullPlaneNormal = planes[5].normal;
 
     parameters.visibleLists = results.visibleLists;
     // No occlusion module exists: no data and no gate.

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -33,7 +34,8 @@ CullResults::~CullResults()
 
 void WaitForCullingJobs(CullResults& cullResults)
 {
-    for (JobFence* fence : {&cullResults.occlusionFence, &cullResults.sceneCullingFence, &cullResults.shadowFence})
+    SyncFence(cullResults.sceneCullingFence);
+    for (JobFence* fence : {&cullResults.occlusionFence, &cullResults.shadowFence})
     {
         if (!fence->IsEmpty())
             SyncFence(*fence);

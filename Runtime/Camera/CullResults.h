@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
+#include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 
 #include <cstdint>
@@ -42,13 +43,14 @@ struct CullResults
     CullResults& operator=(const CullResults&) = delete;
 
     JobFence occlusionFence;
-    JobFence sceneCullingFence;
+    CombinedJobFence sceneCullingFence;
     CullingIndexList visibleLists[kRendererListCount];
     bool occlusionActive = false;
     void* occlusionVisibility = nullptr;
     JobFence callbackFence;
     ActiveLights activeLights;
     SceneCullingParameters parameters;
+    LODCameraResults lodResults[1];
     JobFence shadowFence;
     Shader* replacementShader = nullptr;
     std::int32_t replacementTag = -1;

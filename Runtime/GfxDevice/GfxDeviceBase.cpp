@@ -160,7 +160,8 @@ RenderSurfaceBase* GfxDevice::AliasRenderSurface(const RenderSurfaceBase* source
     return alias;
 }
 
-bool GfxDevice::IsRenderTargetSizeSupported(int width, int height) const
+// Neither back end examines the formats; only the size limit refuses.
+bool GfxDevice::IsRenderTargetConfigValid(int width, int height, int, int) const
 {
     const int limit = GetGraphicsCaps().maxRenderTextureSize;
     return width <= limit && height <= limit;

@@ -119,7 +119,7 @@ GFX_PURE(bool, CreateDepthRenderSurfacePlatform, (RenderSurfaceBase* surface, in
 GFX_PURE(void, DestroyRenderSurfacePlatform, (RenderSurfaceBase* surface), (surface))
 GFX_BASE(void, CopyRenderSurfaceDesc, (RenderSurfaceBase* destination, const RenderSurfaceBase* source), (destination, source))
 GFX_BASE(void, AliasRenderSurfacePlatform, (RenderSurfaceBase* surface, TextureID texture), (surface, texture))
-GFX_BASE(bool, IsRenderTargetSizeSupported, (int width, int height) const, (width, height))
+GFX_BASE(bool, IsRenderTargetConfigValid, (int width, int height, int colorFormat, int depthFormat) const, (width, height, colorFormat, depthFormat))
 GFX_PURE(void, SetSurfaceFlags, (RenderSurfaceBase* surface, std::uint32_t bits, std::uint32_t keepMask), (surface, bits, keepMask))
 
 // Textures.

@@ -178,6 +178,10 @@ void DebugLogHandler_Internal_LogException(ScriptingObjectPtr exception, Scripti
 // Coroutine: the managed object's finalizer hands its record back.
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self);
 
+// CullingGroup: destroying the native group of a script object.
+void CullingGroup_Dispose(ScriptingObjectPtr self);
+void CullingGroup_FinalizerFailure(ScriptingObjectPtr self);
+
 // Hash128: the four words laid out little-endian, as 32 lower-case hex digits.
 ScriptingStringPtr Hash128_Internal_Hash128ToString(std::uint32_t u0, std::uint32_t u1, std::uint32_t u2, std::uint32_t u3);
 // LayerMask: the index of the layer named exactly layerName; -1 for none (or no tag manager).

@@ -282,7 +282,7 @@ bool RenderTexture::Create()
         LogError("RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
         return false;
     }
-    if (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
+    if (!device.IsRenderTargetConfigValid(m_Width, m_Height, m_ColorFormat, m_DepthFormat))
     {
         if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
         {
@@ -300,7 +300,7 @@ bool RenderTexture::Create()
         {
             m_Width = std::max(m_Width / 2, 4);
             m_Height = std::max(m_Height / 2, 4);
-        } while (!device.IsRenderTargetSizeSupported(m_Width, m_Height));
+        } while (!device.IsRenderTargetConfigValid(m_Width, m_Height, m_ColorFormat, m_DepthFormat));
     }
     if (m_ColorFormat < 0 || m_ColorFormat >= kRenderTextureFormatCount ||
         !caps.supportsRenderTextureFormat[m_ColorFormat])

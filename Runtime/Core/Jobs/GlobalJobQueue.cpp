@@ -18,13 +18,18 @@ JobQueue* s_GlobalQueue = nullptr;
 
 void CreateJobQueue()
 {
+    CreateJobQueue(static_cast<unsigned>(std::clamp(GetProcessorCount() - 1, 0, kMaxGlobalWorkers)));
+}
+
+void CreateJobQueue(unsigned workers)
+{
     if (s_GlobalQueue != nullptr)
         return;
-    const int workers = std::clamp(GetProcessorCount() - 1, 0, kMaxGlobalWorkers);
+    workers = std::min(workers, static_cast<unsigned>(kMaxGlobalWorkers));
     void* memory = LabelledAlloc(sizeof(JobQueue), alignof(JobQueue), kMemThread, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
         return;
-    s_GlobalQueue = new (memory) JobQueue(static_cast<unsigned>(workers), kGlobalWorkerTempAllocatorSize, -1,
+    s_GlobalQueue = new (memory) JobQueue(workers, kGlobalWorkerTempAllocatorSize, -1,
                                           "Orvan Job System", "Worker Thread");
 }
 

@@ -40,11 +40,10 @@ void BeginJobFenceCombine(CombinedJobFence& slot, int maxFences)
     slot.list = list;
 }
 
-void AddJobToFenceCombine(CombinedJobFence& slot, JobForEachFunc* function, void* userData, int count,
-                          JobCombineFunc* combine, int flags)
+namespace
 {
-    JobFence fence;
-    ScheduleJobForEach(fence, function, userData, count, combine, flags);
+void ListFence(CombinedJobFence& slot, JobFence& fence)
+{
     JobFenceList* list = slot.list;
     if (list != nullptr && list->count < list->capacity)
     {
@@ -54,6 +53,15 @@ void AddJobToFenceCombine(CombinedJobFence& slot, JobForEachFunc* function, void
     ASSERT(list != nullptr, "AddJobToFenceCombine without BeginJobFenceCombine");
     ASSERT(list == nullptr || list->count < list->capacity, "AddJobToFenceCombine: more fences than announced");
     SyncFence(fence);
+}
+}
+
+void AddJobToFenceCombine(CombinedJobFence& slot, JobForEachFunc* function, void* userData, int count,
+                          JobCombineFunc* combine, int flags)
+{
+    JobFence fence;
+    ScheduleJobForEach(fence, function, userData, count, combine, flags);
+    ListFence(slot, fence);
 }
 
 void EndJobFenceCombine(CombinedJobFence& slot, int flags)
@@ -75,4 +83,27 @@ void SyncFence(CombinedJobFence& slot)
 {
     EndJobFenceCombine(slot);
     SyncFence(slot.fence);
+}
+
+void BeginJobBatch(CombinedJobFence& batch, int groupCount)
+{
+    if (groupCount <= 0)
+    {
+        SyncFence(batch);
+        return;
+    }
+    BeginJobFenceCombine(batch, groupCount);
+}
+
+void AddJobForEachRangeToBatch(CombinedJobFence& batch, JobForEachFunc* rangeJob, void* jobRecord, int rangeCount,
+                               const JobFence& dependsOn, JobCombineFunc* combine)
+{
+    JobFence fence;
+    ScheduleJobForEachDepends(fence, rangeJob, jobRecord, rangeCount, combine, dependsOn);
+    ListFence(batch, fence);
+}
+
+void EndJobBatch(CombinedJobFence& batch)
+{
+    EndJobFenceCombine(batch);
 }

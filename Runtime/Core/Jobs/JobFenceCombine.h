@@ -28,3 +28,11 @@ void AddJobToFenceCombine(CombinedJobFence& slot, JobForEachFunc* function, void
 void EndJobFenceCombine(CombinedJobFence& slot, int flags = kKickQueued);
 // Ends a combine still open, then waits and clears the slot.
 void SyncFence(CombinedJobFence& slot);
+
+// Job batches: the same combination for the range groups of one culling
+// pass. A group count of 0 opens nothing (the slot is only waited for).
+void BeginJobBatch(CombinedJobFence& batch, int groupCount);
+// rangeCount jobs of rangeJob(jobRecord, i) behind dependsOn, then combine.
+void AddJobForEachRangeToBatch(CombinedJobFence& batch, JobForEachFunc* rangeJob, void* jobRecord, int rangeCount,
+                               const JobFence& dependsOn, JobCombineFunc* combine);
+void EndJobBatch(CombinedJobFence& batch);

@@ -174,6 +174,9 @@ private:
 // min(processor cores - 1, 128) "Worker Thread"s (0 on a single core), each
 // with a 256 KB temporary allocator. Engine start-up, before any job.
 void CreateJobQueue();
+// The same with a chosen number of workers (at most 128): tests and
+// benchmarks that measure a fixed worker count.
+void CreateJobQueue(unsigned workerCount);
 // Shutdown (StopNow) and destruction; engine shutdown.
 void DestroyJobQueue();
 // Null before CreateJobQueue and after DestroyJobQueue.

@@ -128,9 +128,9 @@ TEST(GfxDeviceNull, BaseAnswers)
 {
     GfxDeviceNull device;
     GetGraphicsCaps().maxRenderTextureSize = 128;
-    EXPECT_TRUE(device.IsRenderTargetSizeSupported(128, 128));
-    EXPECT_FALSE(device.IsRenderTargetSizeSupported(129, 1));
-    EXPECT_FALSE(device.IsRenderTargetSizeSupported(1, 129));
+    EXPECT_TRUE(device.IsRenderTargetConfigValid(128, 128, 0, 2));
+    EXPECT_FALSE(device.IsRenderTargetConfigValid(129, 1, 0, 2));
+    EXPECT_FALSE(device.IsRenderTargetConfigValid(1, 129, 0, 2));
     EXPECT_EQ(device.GetDefaultHDRRTFormat(), 2);
     EXPECT_TRUE(device.QueryHookA());
     EXPECT_TRUE(device.HandleInvalidState());
