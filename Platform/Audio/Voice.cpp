@@ -820,6 +820,9 @@ RESULT Channel::setPosition(unsigned position, unsigned postype)
 {
     return With(this, [&](Voice& v) {
         const Sound* sound = v.control.sound;
+        // A unit played as a generator has no position to move.
+        if (sound == nullptr)
+            return OK;
         double frames = position;
         if (postype == TIMEUNIT_MS)
             frames = static_cast<double>(position) * sound->m_Frequency / 1000.0;
@@ -848,6 +851,8 @@ RESULT Channel::getPosition(unsigned* position, unsigned postype)
         const Sound* sound = v.control.sound;
         if (postype == TIMEUNIT_PCM)
             *position = static_cast<unsigned>(frames);
+        else if (sound == nullptr)
+            *position = 0;
         else if (postype == TIMEUNIT_MS)
             *position = static_cast<unsigned>(frames * 1000.0 / sound->m_Frequency);
         else if (postype == TIMEUNIT_PCMBYTES)

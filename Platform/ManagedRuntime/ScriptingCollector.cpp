@@ -27,6 +27,7 @@
 #include <gc/gc_inline.h>
 #include <gc/gc_mark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,9 @@ namespace
     // allocation, and each run costs about a millisecond however little is
     // alive (stopping the world, waking the parallel markers).
     constexpr std::size_t kInitialHeapBytes = 16u << 20;
+
+    // Every managed allocation, for the checks that a path allocates nothing.
+    std::atomic<std::uint64_t> s_AllocationCount{0};
 
     int s_ScannedKind = -1;
     int s_PointerFreeKind = -1;
@@ -304,6 +308,7 @@ void* AllocateScriptingMemory(std::size_t size, bool pointerFree)
         ReportNotAttached(size);
         return nullptr;
     }
+    s_AllocationCount.fetch_add(1, std::memory_order_relaxed);
     int kind = pointerFree ? s_PointerFreeKind : s_ScannedKind;
     std::size_t granules = (size + s_ExtraBytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
     void* result;
@@ -331,6 +336,11 @@ void* AllocateScriptingMemory(std::size_t size, bool pointerFree)
     if (result == nullptr)
         ReportOutOfMemory(size);
     return result;
+}
+
+std::uint64_t GetScriptingAllocationCount()
+{
+    return s_AllocationCount.load(std::memory_order_relaxed);
 }
 
 ScriptingObjectPtr AllocateScriptingObject(ScriptingClassPtr klass, std::size_t size)

@@ -141,6 +141,9 @@ ScriptingObjectPtr GetGCHandleTarget(ScriptingGCHandle handle);
 // 0 and unknown handles are ignored.
 void FreeGCHandle(ScriptingGCHandle handle);
 
+// Managed allocations made so far on all threads (objects, strings, arrays).
+std::uint64_t GetScriptingAllocationCount();
+
 // A full collection of the managed heap (attached threads only).
 void CollectScriptingGarbage();
 // Blocks until every finalizer queued by the collections so far has run.

@@ -3,15 +3,19 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/Sound.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Audio/AudioConversions.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Audio/SoundChannel.h"
+#include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -60,27 +64,6 @@ AudioClip* ClipOfSound(AudioKit::Sound* sound)
     return ObjectCast<AudioClip>(clip);
 }
 
-// Attaches the calling thread to the runtime for one callback; a thread
-// attached already (the main thread reading a sample) stays as it is.
-class ScopedScriptingThreadAttach
-{
-public:
-    explicit ScopedScriptingThreadAttach(ScriptingDomainPtr domain)
-        : m_Attached(IsScriptingRuntimeInitialized() && GetCurrentScriptingThread() == nullptr &&
-                     AttachCurrentThreadToScripting(domain) != nullptr)
-    {
-    }
-    ~ScopedScriptingThreadAttach()
-    {
-        if (m_Attached)
-            DetachCurrentThreadFromScripting();
-    }
-    ScopedScriptingThreadAttach(const ScopedScriptingThreadAttach&) = delete;
-    ScopedScriptingThreadAttach& operator=(const ScopedScriptingThreadAttach&) = delete;
-
-private:
-    bool m_Attached;
-};
 } // namespace
 
 // ---- SampleClip
@@ -175,7 +158,11 @@ void AudioClip::CleanupBeforeDestroy()
         m_PreloadedInstance = nullptr;
     }
     if (m_LegacyData != nullptr)
+    {
+        // The sound that read through the adapter is gone: the download may go.
+        delete m_LegacyData->m_Stream;
         m_LegacyData->m_Stream = nullptr;
+    }
     SampleClip::CleanupBeforeDestroy();
 }
 
@@ -327,9 +314,18 @@ SoundHandle AudioClip::CreateSoundHandle()
     LegacyClipData& legacy = *m_LegacyData;
     if (legacy.m_ExternalStream)
     {
-        // FIXME: a download-fed clip makes its sound through the web-stream
-        // adapter once the module interface exists.
-        if (legacy.m_Stream == nullptr && legacy.m_Movie != nullptr)
+        if (legacy.m_Stream != nullptr)
+        {
+            // A clip that does not stream waits for the whole file.
+            if (!legacy.m_StreamFromDownload && !legacy.m_Stream->IsDone())
+                return SoundHandle();
+            SoundHandle::Instance* instance =
+                CreateFMODSoundFromWWW(GetAudioManager(), legacy.m_Stream, legacy.m_Type, legacy.m_Format,
+                                       m_Frequency, m_Channels, legacy.m_StreamFromDownload,
+                                       legacy.m_CompressedFromDownload, this);
+            return sounds->GetHandleFromFMODSound(instance, 0, this);
+        }
+        if (legacy.m_Movie != nullptr)
             return sounds->GetHandleFromFMODSound(CreateFMODSoundFromMovie(), 0, this);
         return m_Sound;
     }
@@ -486,14 +482,11 @@ void AudioClip::SetScriptCallbacks()
         return;
     LegacyClipData& legacy = EnsureLegacyData();
     legacy.m_Domain = IsScriptingRuntimeInitialized() ? GetScriptingDomain() : nullptr;
-    // FIXME: taken from the audio script-class cache once the audio script
-    // classes exist; until then looked up on the wrapper's class.
-    ScriptingObjectPtr wrapper = GetCachedScriptingObject();
-    if (wrapper == nullptr)
-        return;
-    ScriptingClassPtr klass = GetScriptingObjectClass(wrapper);
-    legacy.m_PCMReaderMethod = ScriptingFindMethod(klass, "InvokePCMReaderCallback_Internal", 1);
-    legacy.m_PCMSetPositionMethod = ScriptingFindMethod(klass, "InvokePCMSetPositionCallback_Internal", 1);
+    if (const AudioScriptingClasses* classes = GetAudioScriptingClasses())
+    {
+        legacy.m_PCMReaderMethod = classes->invokePCMReaderCallback;
+        legacy.m_PCMSetPositionMethod = classes->invokePCMSetPositionCallback;
+    }
 }
 
 AudioKit::RESULT AudioClip::ScriptPCMReadCallback(AudioKit::Sound* sound, void* data, unsigned byteCount)
@@ -507,7 +500,7 @@ AudioKit::RESULT AudioClip::ScriptPCMReadCallback(AudioKit::Sound* sound, void* 
         return AudioKit::ERR_FILE_EOF;
     }
     LegacyClipData& legacy = *clip->m_LegacyData;
-    ScopedScriptingThreadAttach attach(legacy.m_Domain);
+    ScriptingThreadAttach attach(legacy.m_Domain);
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return AudioKit::OK;
@@ -539,12 +532,68 @@ AudioKit::RESULT AudioClip::ScriptPCMSetPositionCallback(AudioKit::Sound* sound,
                      clip);
         return AudioKit::ERR_FILE_COULDNOTSEEK;
     }
-    ScopedScriptingThreadAttach attach(clip->m_LegacyData->m_Domain);
+    ScriptingThreadAttach attach(clip->m_LegacyData->m_Domain);
     ScriptingInvocation invocation(clip->GetCachedScriptingObject(), clip->m_LegacyData->m_PCMSetPositionMethod);
     invocation.m_Arguments.AddInt(static_cast<std::int32_t>(position));
     invocation.m_InstanceIDForExceptionLog = clip->GetInstanceID();
     invocation.InvokeDefault();
     return AudioKit::OK;
+}
+
+// ---- Download-fed clips
+
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, void* movie, bool streamed, bool compressed, int type)
+{
+    LegacyClipData& legacy = EnsureLegacyData();
+    if (stream != nullptr)
+    {
+        std::string extension = GetPathNameExtension(url != nullptr ? url : "");
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (type != 0)
+            legacy.m_Type = type;
+        else
+        {
+            legacy.m_Type = GetTypeFromExtension(extension.c_str());
+            if (legacy.m_Type == 0)
+            {
+                const std::string message = std::string("Unable to determine the audio type from the URL (") +
+                                            (url != nullptr ? url : "") + ") . Please specify the type.";
+                LogForClip(message.c_str(), kLogModeError, this);
+                return false;
+            }
+        }
+        const int t = legacy.m_Type;
+        if (streamed && (t == 10 || t == 12 || t == 17 || t == 21))
+        {
+            LogForClip("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                       "before they can play.",
+                       kLogModeError, this);
+            return false;
+        }
+        if (t == AudioKit::SOUND_TYPE_OGGVORBIS)
+        {
+            const std::string message = "Streaming of '" + extension + "' on this platform is not supported";
+            LogForClip(message.c_str(), kLogModeError, this);
+            return false;
+        }
+        legacy.m_Stream = stream;
+        legacy.m_ExternalStream = true;
+        legacy.m_StreamFromDownload = streamed;
+        legacy.m_CompressedFromDownload = compressed;
+        {
+            Mutex::AutoLock lock(gQueuedDataMutex);
+            legacy.m_QueuedData.reserve(65536);
+        }
+        LoadSound();
+    }
+    SetMovie(movie);
+    if (movie != nullptr)
+    {
+        legacy.m_ExternalStream = true;
+        LoadSound();
+    }
+    return true;
 }
 
 // ---- Queued movie audio

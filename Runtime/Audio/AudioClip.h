@@ -99,7 +99,7 @@ struct LegacyClipData
     bool m_UserCreated = false;
     std::int32_t m_UserLengthSamples = 0;
     bool m_UserStream = true;
-    IWWWStream* m_Stream = nullptr;  // FIXME: owned once the web-stream adapter exists
+    IWWWStream* m_Stream = nullptr;  // owned; keeps the download alive
     bool m_ExternalStream = false;
     void* m_Movie = nullptr;
     std::int32_t m_SoundPending = 3;
@@ -133,6 +133,10 @@ public:
     AudioKit::MODE GetMode() const;
     std::uint32_t GetSoundFlags() const;
 
+    // Prepares a clip fed by a download (through the adapter, which the clip
+    // owns from then on) or by queued movie audio; false, with the reason
+    // logged, for an unknown type, a streamed tracker file or Ogg Vorbis.
+    bool InitStream(IWWWStream* stream, const char* url, void* movie, bool streamed, bool compressed, int type);
     void SetMovie(void* movie);
     void* GetMovie() const { return m_LegacyData != nullptr ? m_LegacyData->m_Movie : nullptr; }
     bool CreateUserSound(const char* name, std::int32_t lengthSamples, std::int32_t channels, std::int32_t frequency,

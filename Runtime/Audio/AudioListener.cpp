@@ -2,8 +2,10 @@
 
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFilterUnits.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -119,10 +121,17 @@ void AudioListener::ApplyFilters()
         return;
     dynamic_array<AudioKit::DSP*> units(kMemTempAlloc);
     CollectFilterDSPs(*gameObject, true, units);
-    // FIXME: a unit already played by a source stays with it once the
-    // script filter layer records its owners.
     for (AudioKit::DSP* dsp : units)
     {
+        AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+        if (filter != nullptr && filter->m_PlayingSource != nullptr)
+        {
+            ReportLogEntry(kScriptFilterSharedWarning, 0, kSourceFile, __LINE__, kLogModeWarning,
+                           GetInstanceID());
+            continue;
+        }
+        if (filter != nullptr)
+            filter->m_Listener = this;
         ORVAN_AUDIO_REPORT(dsp->remove(), "dsp->remove()");
         ORVAN_AUDIO_REPORT(group->addDSP(dsp, nullptr),
                            "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");

@@ -4,6 +4,7 @@
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFileCallbacksInternal.h"
@@ -474,8 +475,9 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // FIXME: script filters release their units here, and reverb zones
-    // their library objects, once those classes exist.
+    // FIXME: reverb zones release their library objects here once they
+    // exist.
+    SaveAndReleaseScriptFilters();
     ReleaseMixerRuntimes();
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
@@ -501,13 +503,13 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
+    RestoreScriptFilters();
     ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.Reload(); });
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.FinishLoad(AwakeFromLoadMode::Default); });
     for (IntrusiveListNode<AudioListenerLink>* node = m_Listeners.next; node != &m_Listeners; node = node->next)
         if (AudioListener* listener = dynamic_cast<AudioListener*>(node->owner))
             listener->ApplyFilters();
-    // FIXME: script filters restore their bypass state and reverb zones
-    // their reverbs here once those classes exist.
+    // FIXME: reverb zones restore their reverbs here once they exist.
     ApplyVirtualizeEffectsToSources();
     m_ConfigurationChanged = true;
     InvokeOnAudioConfigurationChanged();

@@ -4,11 +4,13 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Platform/Audio/AudioSystem.h"
+#include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -336,9 +338,12 @@ void AudioManager::InvokeOnAudioConfigurationChanged()
     if (depth < 2)
     {
         GlobalCallbacks::Get().audioConfigurationChanged.Invoke();
-        // FIXME: the script side's AudioSettings.InvokeOnAudioConfigurationChanged
-        // (deviceWasChanged) is invoked here once the audio script classes exist.
-        (void)deviceWasChanged;
+        if (const AudioScriptingClasses* classes = GetAudioScriptingClasses())
+        {
+            ScriptingInvocation invocation(classes->invokeOnAudioConfigurationChanged);
+            invocation.m_Arguments.AddBoolean(deviceWasChanged);
+            invocation.InvokeDefault();
+        }
     }
     else
     {

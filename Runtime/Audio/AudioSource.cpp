@@ -5,6 +5,7 @@
 #include "Platform/Audio/DSP.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioConversions.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectHost.h"
 #include "Runtime/Audio/AudioErrorReport.h"
 #include "Runtime/Audio/AudioFilterUnits.h"
@@ -445,9 +446,8 @@ void AudioSource::Play(double delay)
                 ReportLogEntry(message.c_str(), 0, kSourceFile, __LINE__, kLogModeWarning, GetInstanceID());
                 return;
             }
-            // FIXME: a script filter's unit plays as the main channel once the
-            // script filter layer and the library's unit playback exist.
-            return;
+            if (!PlayFilterUnit(*manager, units[0]))
+                return;
         }
     }
 
@@ -461,6 +461,45 @@ void AudioSource::Play(double delay)
     main->SetPositionPCM(m_SamplePosition);
     m_ScheduledDelay = delay;
     manager->ScheduleSource(this, delay);
+}
+
+bool AudioSource::PlayFilterUnit(AudioManager& manager, AudioKit::DSP* unit)
+{
+    AudioCustomFilter* filter = AudioCustomFilter::FromDSP(unit);
+    if (filter != nullptr && filter->m_Listener != nullptr)
+    {
+        ReportLogEntry(kScriptFilterSharedWarning, 0, kSourceFile, __LINE__, kLogModeWarning, GetInstanceID());
+        return false;
+    }
+    if (filter != nullptr)
+        filter->m_PlayingSource = this;
+    m_PlayingDSP = unit;
+    ORVAN_AUDIO_REPORT(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+    AudioKit::Channel* fmodChannel = nullptr;
+    const AudioKit::RESULT result =
+        manager.GetFMODSystem()->playDSP(AudioKit::CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    if (result != AudioKit::OK)
+    {
+        const std::string message = result == AudioKit::ERR_CHANNEL_ALLOC
+                                        ? std::string("Ran out of virtual channels. Sound will not be played.")
+                                        : std::string("Sound could not be played. FMOD Error: ") +
+                                              AudioKit::ErrorString(result);
+        ReportLogEntry(message.c_str(), 0, kSourceFile, __LINE__,
+                       result == AudioKit::ERR_CHANNEL_ALLOC ? kLogModeWarning : kLogModeError, GetInstanceID());
+        return false;
+    }
+    const AudioKit::MODE mode = AudioKit::MODE_SOFTWARE | AudioKit::MODE_3D | AudioKit::MODE_LOOP_NORMAL;
+    ORVAN_AUDIO_REPORT(fmodChannel->setMode(mode), "fmodChannel->setMode (mode)");
+    int samplerate = 0;
+    ORVAN_AUDIO_REPORT(
+        manager.GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr),
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    ORVAN_AUDIO_REPORT(fmodChannel->setFrequency(static_cast<float>(samplerate)),
+                       "fmodChannel->setFrequency(samplerate)");
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    m_Channel->SetFMODChannel(fmodChannel);
+    m_Channel->m_Source = this;
+    return true;
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -537,6 +576,8 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_PlayingDSP != nullptr)
     {
         ORVAN_AUDIO_REPORT(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(m_PlayingDSP))
+            filter->m_PlayingSource = nullptr;
         m_PlayingDSP = nullptr;
     }
 

@@ -118,6 +118,9 @@ public:
     void CreateGroups();
     void SetupGroups();
     void ApplyFilters();
+    // Plays the script filter unit as the main channel (no clip); false
+    // when it was refused or could not play.
+    bool PlayFilterUnit(AudioManager& manager, AudioKit::DSP* unit);
     void ApplyParameters();
     void UpdatePause();
     void UpdateSpatializerActive(bool force);

@@ -640,7 +640,8 @@ void SoundManager::MoveTo(SoundHandle::Instance* instance, std::list<SoundHandle
 
 AudioKit::RESULT SoundManager::CreateSoundInstance(SoundHandle::Instance** out, const char* nameOrData,
                                                    AudioKit::MODE mode, SampleClip* clip, unsigned length,
-                                                   unsigned fileOffset, AudioKit::CREATESOUNDEXINFO* exinfo)
+                                                   unsigned fileOffset, AudioKit::CREATESOUNDEXINFO* exinfo,
+                                                   bool logFailure)
 {
     if (out == nullptr)
         return AudioKit::ERR_INVALID_PARAM;
@@ -667,12 +668,13 @@ AudioKit::RESULT SoundManager::CreateSoundInstance(SoundHandle::Instance** out, 
     }
     if (result != AudioKit::OK)
     {
-        Log(std::string("Error: Cannot create FMOD::Sound instance for resource ") +
-                ((mode & (AudioKit::MODE_OPENMEMORY | AudioKit::MODE_OPENUSER)) == 0 && nameOrData != nullptr
-                     ? nameOrData
-                     : "") +
-                ", (" + AudioKit::ErrorString(result) + ")",
-            clip, kLogModeError);
+        if (logFailure)
+            Log(std::string("Error: Cannot create FMOD::Sound instance for resource ") +
+                    ((mode & (AudioKit::MODE_OPENMEMORY | AudioKit::MODE_OPENUSER)) == 0 && nameOrData != nullptr
+                         ? nameOrData
+                         : "") +
+                    ", (" + AudioKit::ErrorString(result) + ")",
+                clip, kLogModeError);
         delete instance;
         *out = nullptr;
         return result;

@@ -159,10 +159,12 @@ public:
     SoundHandle GetHandleFromFMODSound(SoundHandle::Instance* instance, std::uint32_t flags, SampleClip* clip);
     SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource,
                                    std::uint32_t flags, int subSoundIndex, SoundHandle::LoadState state);
-    // Makes a library sound for an instance; 37 for a null out pointer.
+    // Makes a library sound for an instance; 37 for a null out pointer. A
+    // failure is logged unless logFailure is clear (a download's sound,
+    // whose name is the adapter rather than a text, retries quietly).
     AudioKit::RESULT CreateSoundInstance(SoundHandle::Instance** out, const char* nameOrData, AudioKit::MODE mode,
                                          SampleClip* clip, unsigned length, unsigned fileOffset,
-                                         AudioKit::CREATESOUNDEXINFO* exinfo);
+                                         AudioKit::CREATESOUNDEXINFO* exinfo, bool logFailure = true);
 
     void Update();
     void UpdateChannels();

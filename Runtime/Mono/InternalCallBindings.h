@@ -3,6 +3,7 @@
 // in their managed layout; wrappers and strings as managed references.
 
 #include "Platform/ManagedRuntime/Forward.h"
+#include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Web/WebRequestBindings.h"
 
 #include <cstdint>

@@ -151,6 +151,7 @@ public:
     // method and the game object is active.
     AudioKit::DSP* GetOrCreateAudioCustomFilter();
     AudioKit::DSP* GetAudioCustomFilter() const;
+    AudioCustomFilter* GetCustomFilter() const { return m_AudioCustomFilter; }
     void SetAudioFilterBypass(bool bypass);
 
     // Hands OnRenderImage to the camera of the game object, if any.

@@ -41,7 +41,7 @@ void Behaviour::SetEnabled(bool enabled)
     const std::uint8_t value = enabled ? 1 : 0;
     if (m_Enabled == value)
         return;
-    m_Enabled = value;
+    __atomic_store_n(&m_Enabled, value, __ATOMIC_RELAXED);
     UpdateManagerState(IsGameObjectActive());
 }
 

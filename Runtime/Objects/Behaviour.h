@@ -42,7 +42,8 @@ public:
     virtual void AddToManager() = 0;
     virtual void RemoveFromManager() = 0;
 
-    bool GetEnabled() const { return m_Enabled != 0; }
+    // The audio mixer thread reads the flag while the main thread sets it.
+    bool GetEnabled() const { return __atomic_load_n(&m_Enabled, __ATOMIC_RELAXED) != 0; }
     bool IsAddedToManager() const { return m_IsAddedToManager != 0; }
     // Joins or leaves the managers so that in-manager equals enabled and
     // active.

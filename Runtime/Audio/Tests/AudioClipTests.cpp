@@ -33,47 +33,6 @@ class AudioClipTest : public AudioSceneTest
 {
 };
 
-// What the script reader saw.
-struct ReaderLog
-{
-    int reads = 0;
-    std::int32_t lastLength = 0;
-    System::Array* lastArray = nullptr;
-    std::int32_t position = -1;
-};
-ReaderLog g_ReaderLog;
-
-// A script clip's reader: fills each block with 0.25 steps.
-class ScriptClip final : public System::Object
-{
-    ORVAN_SCRIPTING_CLASS(ScriptClip)
-public:
-    void* m_CachedPtr;
-
-    void InvokePCMReaderCallback_Internal(Scripting::ArrayRef<float> data)
-    {
-        ++g_ReaderLog.reads;
-        g_ReaderLog.lastLength = data.Length();
-        g_ReaderLog.lastArray = data.Get();
-        for (std::int32_t i = 0; i < data.Length(); ++i)
-            data[i] = 0.25f * static_cast<float>(i % 4);
-    }
-    void InvokePCMSetPositionCallback_Internal(std::int32_t position) { g_ReaderLog.position = position; }
-};
-
-ScriptingClassPtr ScriptClipClass()
-{
-    static ScriptingClassPtr s_Class = [] {
-        Scripting::ClassBuilder<ScriptClip> builder(CreateScriptingImage("AudioClipTests.dll"), "Tests", "ScriptClip",
-                                                    GetScriptingCorlibClasses().m_Object);
-        ORVAN_SCRIPTING_FIELD(builder, m_CachedPtr);
-        ORVAN_SCRIPTING_METHOD(builder, InvokePCMReaderCallback_Internal);
-        ORVAN_SCRIPTING_METHOD(builder, InvokePCMSetPositionCallback_Internal);
-        return builder.Register();
-    }();
-    return s_Class;
-}
-
 class AudioClipAt22050 : public AudioSceneTest
 {
 protected:
@@ -198,42 +157,6 @@ TEST_F(AudioClipTest, UserSoundWithoutScriptsHasTheLibrarysLength)
     std::vector<float> samples(8, 1.0f);
     ASSERT_TRUE(clip->GetData(samples.data(), 4, 0));
     EXPECT_EQ(samples[0], 0.0f);
-}
-
-TEST_F(AudioClipTest, ScriptReaderFillsAScriptMadeSample)
-{
-    static const char* const kArgs[] = {"AudioTests"};
-    ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
-    InstallScriptingObjectBinding();
-    m_Manager->GetScriptSampleBuffers()->Init();
-    g_ReaderLog = ReaderLog();
-
-    AudioClip* clip = ProduceObject<AudioClip>();
-    clip->SetCachedScriptingObject(NewScriptingObject(ScriptClipClass()));
-    ASSERT_TRUE(clip->CreateUserSound("scripted", 8192, 1, 48000, false));
-    EXPECT_FALSE(clip->GetLegacyData()->m_PCMReaderMethod.IsEmpty());
-    EXPECT_GT(g_ReaderLog.reads, 0);
-    std::vector<float> samples(8192);
-    ASSERT_TRUE(clip->GetData(samples.data(), 8192, 0));
-    for (std::size_t i = 0; i < 8192; i += 1021)
-        EXPECT_EQ(samples[i], 0.25f * static_cast<float>(i % 4)) << i;
-
-    // A block of 4096 floats reads into the shared array.
-    AudioKit::Sound* sound = clip->GetSoundHandle()->m_Sound;
-    std::vector<float> block(4096, -1.0f);
-    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, block.data(), 4096 * 4), AudioKit::OK);
-    EXPECT_EQ(g_ReaderLog.lastLength, 4096);
-    {
-        ScriptSampleBuffers* buffers = m_Manager->GetScriptSampleBuffers();
-        Mutex::AutoLock lock(buffers->GetPCMMutex());
-        EXPECT_EQ(g_ReaderLog.lastArray, buffers->GetPCMArray(4096));
-    }
-    EXPECT_EQ(block[3], 0.75f);
-    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(sound, 0, 1234, AudioKit::TIMEUNIT_PCM), AudioKit::OK);
-    EXPECT_EQ(g_ReaderLog.position, 1234);
-
-    DestroyObjectHighLevel(clip);
-    RemoveScriptingObjectBinding();
 }
 
 TEST_F(AudioClipTest, PreloadOnTheLoadingSideIsAdoptedByFinishLoad)

@@ -16,9 +16,14 @@
 
 #include <unistd.h>
 
-void AudioManagerTest::SetUp()
+void AudioManagerTest::StartModel()
 {
     StartObjectModel();
+}
+
+void AudioManagerTest::SetUp()
+{
+    StartModel();
     AudioKit::PlatformOutputSettings settings;
     settings.outputType = AudioKit::OUTPUTTYPE_CAPTURE;
     AudioKit::SetPlatformOutput(settings);

@@ -17,6 +17,9 @@ class AudioManagerTest : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Starts the object model; tests of script components start it with
+    // the scripting bridge's behaviours.
+    virtual void StartModel();
 
     // FinishLoad, as after loading the global managers.
     void Start();

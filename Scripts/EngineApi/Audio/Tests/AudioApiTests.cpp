@@ -1,7 +1,7 @@
 // The audio script classes over stand-in natives registered under the
-// engine's names before the script runtime starts: a clip the stand-in
-// creates reads its samples from the script reader, as the audio system does
-// for a clip whose samples scripts supply.
+// engine's names (instead of the engine's own) before the script runtime
+// starts: a clip the stand-in creates reads its samples from the script
+// reader, as the audio system does for a clip whose samples scripts supply.
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -68,7 +68,7 @@ namespace
     public:
         void SetUp() override
         {
-            InstallEngineInternalCallRegistration();
+            // Only the stand-ins: the engine's own natives would replace them.
             RegisterInternalCall("OrvanEngine.AudioClip::Construct_Internal", AsCall(&ConstructClip));
             RegisterInternalCall("OrvanEngine.AudioClip::Init_Internal", AsCall(&InitClip));
             RegisterInternalCall("OrvanEngine.AudioClip::GetData", AsCall(&GetClipData));
@@ -226,6 +226,6 @@ TEST_F(AudioApiTest, SourceFormsApplyTheirDefaults)
     EXPECT_EQ(s_Natives.oneShotScale, 0.25f);
     source->set_mute(true);
     EXPECT_EQ(s_Natives.mute, 1);
-    // Natives the audio system has not bound yet are missing methods.
+    // Natives without a stand-in here are missing methods.
     EXPECT_EQ(Raised([&] { source->get_volume(); }), "MissingMethodException");
 }

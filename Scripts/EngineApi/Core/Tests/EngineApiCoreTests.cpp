@@ -26,6 +26,30 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    std::vector<std::pair<const char*, InternalCallFunction>>& Fakes()
+    {
+        static std::vector<std::pair<const char*, InternalCallFunction>> fakes;
+        return fakes;
+    }
+
+    void RegisterEngineCallsThenFakes()
+    {
+        RegisterEngineInternalCalls();
+        for (const auto& [name, function] : Fakes())
+            RegisterInternalCall(name, function);
+    }
+} // namespace
+
+bool AddInternalCallFake(const char* name, void (*function)())
+{
+    Fakes().emplace_back(name, reinterpret_cast<InternalCallFunction>(function));
+    return true;
+}
 
 namespace
 {
@@ -43,7 +67,7 @@ namespace
         {
             if (InPlayerChild())
                 return;
-            InstallEngineInternalCallRegistration();
+            SetScriptingInternalCallRegistration(&RegisterEngineCallsThenFakes);
             static const char* const kArguments[] = {"EngineApiCoreTests"};
             ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine"), nullptr);

@@ -14,6 +14,10 @@
 
 class MonoManager;
 
+// Keeps a fake native for this test program: registered after the engine's
+// own bindings when the runtime starts, so it replaces the real one.
+bool AddInternalCallFake(const char* name, void (*function)());
+
 class SceneScriptTest : public testing::Test
 {
 protected:

@@ -1,6 +1,6 @@
 // Displays, the cursor lock and culling groups as scripts see them. The
-// culling group's native side belongs to the rendering bindings, so fakes
-// stand in for it, registered before the script runtime starts.
+// culling group's native side is the culling module's, so fakes stand in
+// for it: these groups are made without one.
 
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -38,12 +38,10 @@ namespace
         FakeDispose(group);
     }
 
-    const bool s_Registered = [] {
-        RegisterInternalCall("OrvanEngine.CullingGroup::Dispose", reinterpret_cast<InternalCallFunction>(&FakeDispose));
-        RegisterInternalCall("OrvanEngine.CullingGroup::FinalizerFailure",
-                             reinterpret_cast<InternalCallFunction>(&FakeFinalizerFailure));
-        return true;
-    }();
+    const bool s_Registered =
+        AddInternalCallFake("OrvanEngine.CullingGroup::Dispose", reinterpret_cast<void (*)()>(&FakeDispose)) &&
+        AddInternalCallFake("OrvanEngine.CullingGroup::FinalizerFailure",
+                            reinterpret_cast<void (*)()>(&FakeFinalizerFailure));
 
     class ScreenApiTest : public SceneScriptTest
     {
