@@ -47,6 +47,8 @@ struct ActiveLights
     bool hasMainLight = false;
     std::int32_t counts[kActiveLightGroupCount] = {};
     bool anyDirectionalShadows = false;
+    // Any of them casts shadows.
+    bool hasShadows = false;
 
     int GetTotalCount() const { return int(lights.size()); }
 };

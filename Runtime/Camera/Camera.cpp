@@ -1,6 +1,10 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraRendering.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -12,6 +16,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
@@ -19,7 +24,9 @@
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -76,10 +83,16 @@ bool SameSurface(RenderSurfaceHandle handle, const RenderSurfaceBase* surface)
 Camera::Camera(MemoryLabel label) : Behaviour(label)
 {
     m_RenderEvents.Create(static_cast<int>(CameraCommandEvent::Count));
+    m_RenderLoop = RenderLoop::Create();
+    m_IntermediateRenderers = new (LabelledNew(sizeof(IntermediateRenderers), kMemRenderer, 16, __FILE__, __LINE__))
+        IntermediateRenderers();
 }
 
 Camera::~Camera()
 {
+    RenderLoop::Destroy(m_RenderLoop);
+    m_IntermediateRenderers->~IntermediateRenderers();
+    LabelledDelete(m_IntermediateRenderers, kMemRenderer);
     m_ShadowMapCache.Clear();
     m_RenderEvents.ClearAll();
     m_RenderEvents.Destroy();
@@ -821,17 +834,34 @@ int Camera::GetRenderingPath()
 
 void Camera::ClearIntermediateRenderers()
 {
+    m_IntermediateRenderers->Clear(0);
 }
 
 void Camera::Cull(CullResults& results)
 {
-    (void)results;
+    ::Cull(*this, results, false);
 }
 
 void Camera::Render(CullResults& results, int renderFlags)
 {
-    (void)results;
-    (void)renderFlags;
+    if (ShaderPassContext* context = GetGlobalShaderPassContext())
+        ::Render(*this, results, *context, nullptr, renderFlags);
+}
+
+void Camera::SetLayerCullDistances(const float distances[kCameraLayerCount])
+{
+    std::copy(distances, distances + kCameraLayerCount, m_LayerCullDistances);
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    return m_ReplacementShader;
+}
+
+void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
+{
+    m_ReplacementShader = shader;
+    m_ReplacementTag = tag;
 }
 
 // ---------------------------------------------------------------------------
@@ -855,6 +885,12 @@ void InitializeCameraClass()
     ShaderPropertyID::Init(s_LastCameraDepthTextureID, "_LastCameraDepthTexture");
     ShaderPropertyID::Init(s_LastCameraDepthNormalsTextureID, "_LastCameraDepthNormalsTexture");
     ShaderPropertyID::Init(s_ReflectionID, "_Reflection");
+    InitializeImageFilters();
+}
+
+void CleanupCameraClass()
+{
+    CleanupImageFilters();
 }
 } // namespace
 
@@ -867,5 +903,5 @@ void Camera::OnTransformChanged()
 void RegisterCameraClass()
 {
     RegisterEngineClassCallbacks(Camera::kClassID, &ObjectClass<Camera>::RegisterRTTI, &InitializeCameraClass, nullptr,
-                                 nullptr);
+                                 &CleanupCameraClass);
 }

@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -31,7 +32,10 @@
 
 class RenderTexture;
 class Shader;
+class Texture;
+class IntermediateRenderers;
 struct CullResults;
+struct RenderLoop;
 struct Ray;
 
 // Clear flags of m_ClearFlags.
@@ -91,6 +95,7 @@ public:
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetProjectionMatrix();
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    bool IsWorldToCameraImplicit() const { return m_ImplicitWorldToCameraMatrix; }
     void ResetWorldToCameraMatrix();
     float GetProjectionNear();
     float GetProjectionFar();
@@ -175,10 +180,27 @@ public:
     int GetStoredRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     void ClearIntermediateRenderers();
-    // Culling and drawing of the render loops; nothing happens until those
-    // are built.
+    // The camera manager's culling (stereo off) and rendering in the
+    // global shader state.
     void Cull(CullResults& results);
     void Render(CullResults& results, int renderFlags);
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+
+    // State the culling and rendering steps keep on the camera.
+    void SetIsCulling(bool culling) { m_IsCulling = culling; }
+    void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+    void SetUsingHDR(bool hdr) { m_UsingHDR = hdr; }
+    RenderTexture*& DepthTextureSlot() { return m_DepthTexture; }
+    RenderTexture*& DepthNormalsTextureSlot() { return m_DepthNormalsTexture; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void SetLayerCullDistances(const float distances[kCameraLayerCount]);
+    Shader* GetReplacementShader() const;
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    void SetOcclusionCulling(bool occlusionCulling) { m_OcclusionCulling = occlusionCulling; }
     ShadowMapCache& GetShadowMapCache() { return m_ShadowMapCache; }
     CommandBufferEventLists& GetRenderEvents() { return m_RenderEvents; }
 
@@ -214,6 +236,10 @@ protected:
     ~Camera() override;
 
 private:
+    // Changes the field of view, aspect, target and path for the six faces
+    // and puts them back.
+    friend bool RenderToCubemap(Camera& camera, Texture* target, int faceMask);
+
     Matrix4x4f MakeImplicitProjection() const;
     void MarkProjectionDirty();
     Vector3f GetWorldPosition() const;
@@ -286,11 +312,9 @@ private:
     RenderTexture* m_DepthNormalsTexture = nullptr;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     Matrix4x4f m_NonJitteredProjectionMatrix;
-};
-
-// Culling output of one camera; filled by the culling code once it exists.
-struct CullResults
-{
+    ImageFilters m_ImageFilters;
+    IntermediateRenderers* m_IntermediateRenderers = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 // Enters Camera into the class registration table: its class start-up

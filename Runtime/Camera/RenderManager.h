@@ -155,12 +155,16 @@ void SetOnRenderObjectInvoker(OnRenderObjectInvoker invoker);
 // and destination render textures.
 using RenderImageFilterFunction = void (*)(Object* behaviour, Object* source, Object* destination);
 
+// One image effect of a camera: the component that owns it and the function
+// that runs it. Two entries are equal when both are.
 struct ImageFilter
 {
-    Object* behaviour = nullptr;
-    RenderImageFilterFunction function = nullptr;
+    Object* component = nullptr;
+    RenderImageFilterFunction renderFunc = nullptr;
+    // The effect turns an HDR source into an LDR result.
     bool transformsToLDR = false;
-    bool opaque = false;
+    // It runs after opaque geometry instead of at the end.
+    bool afterOpaque = false;
 };
 
 // A camera's image filter list (Camera::AddImageEffect, RemoveImageEffect).
@@ -175,7 +179,7 @@ protected:
     ~ICameraImageFilters() = default;
 };
 
-// Null until the image filter chains exist; then filters are neither added
-// nor removed.
+// Null before the camera class started; then filters are neither added nor
+// removed.
 ICameraImageFilters* GetCameraImageFilters();
 void SetCameraImageFilters(ICameraImageFilters* filters);

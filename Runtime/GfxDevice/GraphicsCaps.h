@@ -245,6 +245,14 @@ struct GraphicsCaps
     std::uint8_t depthSampleMasks[3] = {1, 1, 1};
     // Whether device clears stay inside the viewport.
     bool clearsHonourViewport = true;
+    // Camera targets: multisampled render textures refused despite support;
+    // multisampled intermediate targets allowed for image effects; the
+    // deferred path leaves a depth texture of its own; a skybox still needs
+    // a colour clear.
+    bool forbidsMultiSampleRT = false;
+    bool allowsMultiSampledIntermediates = false;
+    bool providesDeferredDepthTexture = false;
+    bool needsFullClears = false;
 
     int hasSparseTextures = 0;
     int copyTextureSupport = 0;

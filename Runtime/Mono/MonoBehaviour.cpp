@@ -390,10 +390,10 @@ void MonoBehaviour::AddImageEffect()
     const ScriptingClassPtr opaque = FindScriptingClassInLoadedAssemblies("OrvanEngine", "ImageEffectOpaque");
     const ScriptingClassPtr toLDR = FindScriptingClassInLoadedAssemblies("OrvanEngine", "ImageEffectTransformsToLDR");
     ImageFilter filter;
-    filter.behaviour = this;
-    filter.function = &MonoBehaviour::RenderImageFilter;
+    filter.component = this;
+    filter.renderFunc = &MonoBehaviour::RenderImageFilter;
     filter.transformsToLDR = toLDR != nullptr && ScriptingMethodHasAttribute(method, toLDR);
-    filter.opaque = opaque != nullptr && ScriptingMethodHasAttribute(method, opaque);
+    filter.afterOpaque = opaque != nullptr && ScriptingMethodHasAttribute(method, opaque);
     filters->AddImageFilter(*camera, filter);
 }
 

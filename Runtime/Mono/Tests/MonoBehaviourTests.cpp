@@ -1014,17 +1014,17 @@ namespace
         ASSERT_NE(behaviour, nullptr);
         ASSERT_EQ(filters.added.size(), 1u);
         const ImageFilter filter = filters.added[0];
-        EXPECT_EQ(filter.behaviour, behaviour);
-        EXPECT_TRUE(filter.opaque);
+        EXPECT_EQ(filter.component, behaviour);
+        EXPECT_TRUE(filter.afterOpaque);
         EXPECT_FALSE(filter.transformsToLDR);
         EXPECT_EQ(filters.lastCamera, withCamera.QueryComponentByClassID(kCameraClassID));
 
-        filter.function(filter.behaviour, nullptr, nullptr);
+        filter.renderFunc(filter.component, nullptr, nullptr);
         EXPECT_EQ(Calls(), "Start OnRenderImage");
         behaviour->SetEnabled(false);
         ASSERT_EQ(filters.removed.size(), 1u);
-        EXPECT_EQ(filters.removed[0].behaviour, behaviour);
-        EXPECT_EQ(filters.removed[0].function, filter.function);
+        EXPECT_EQ(filters.removed[0].component, behaviour);
+        EXPECT_EQ(filters.removed[0].renderFunc, filter.renderFunc);
 
         GameObject& withoutCamera = CreateGameObject("Holder", {"Transform"});
         ASSERT_NE(AddHooked(withoutCamera), nullptr);

@@ -1,0 +1,63 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Core/Jobs/JobFenceCombine.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+SharedRendererScene::~SharedRendererScene()
+{
+    if (!lightingFence.IsEmpty())
+        SyncFence(lightingFence);
+    renderNodes.Clear();
+}
+
+CullResults::CullResults()
+{
+    parameters.visibleLists = visibleLists;
+}
+
+CullResults::~CullResults()
+{
+    WaitForCullingJobs(*this);
+    if (!callbackFence.IsEmpty())
+        SyncFence(callbackFence);
+    if (sharedScene != nullptr)
+        sharedScene->Release(kMemTempJobAlloc);
+    sharedScene = nullptr;
+    for (CullingIndexList& list : visibleLists)
+    {
+        if (list.indices != nullptr)
+            LabelledFree(list.indices, kMemTempJobAlloc);
+        list = CullingIndexList{};
+    }
+}
+
+void WaitForCullingJobs(CullResults& cullResults)
+{
+    SyncFence(cullResults.sceneCullingFence);
+    for (JobFence* fence : {&cullResults.occlusionFence, &cullResults.shadowFence})
+    {
+        if (!fence->IsEmpty())
+            SyncFence(*fence);
+    }
+}
+
+SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
+{
+    if (cullResults.sharedScene != nullptr)
+        return *cullResults.sharedScene;
+    SharedRendererScene* scene = NewThreadSharedObject<SharedRendererScene>(kMemTempJobAlloc);
+    cullResults.sharedScene = scene;
+    VisibleIndexList visible[kRendererListCount];
+    for (int i = 0; i < kRendererListCount; ++i)
+        visible[i] = VisibleIndexList{cullResults.visibleLists[i].indices, cullResults.visibleLists[i].size};
+    RenderNodeExtractionHeader* header =
+        ScheduleRenderNodeExtraction(scene->renderNodes, cullResults.parameters.renderers, visible, nullptr,
+                                     kExtractProjectors | kExtractLightingData);
+    FinishRenderNodeExtraction(header);
+    // Every light's shared data gains a reference once lights carry one.
+    scene->activeLights = cullResults.activeLights;
+    // FIXME: the per-node light assignment, the reflection-probe and the
+    // proxy-volume snapshots join the scene once they exist.
+    return *scene;
+}

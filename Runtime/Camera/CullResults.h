@@ -1,0 +1,64 @@
+#pragma once
+// The per-camera culling record: what culling found (visible renderers per
+// renderer list, the renderers that want callbacks, the visible lights) and,
+// from the first render on, the thread-shared snapshot of the camera's render
+// nodes. Owned by whoever culls (the camera manager's walk, a stand-alone
+// render) for one camera render; its destructor waits for the jobs still
+// reading it.
+//
+// Main thread only; jobs read it between the fences named below.
+
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneCullingParameters.h"
+#include "Runtime/Core/Containers/ThreadSharedObject.h"
+#include "Runtime/Core/Jobs/JobFenceCombine.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
+
+#include <cstdint>
+
+class Camera;
+class Shader;
+
+// The camera's nodes and lights as the render loops and the per-node light
+// jobs read them; alive until the last holder releases it (kMemTempJobAlloc).
+class SharedRendererScene : public ThreadSharedObject
+{
+public:
+    SharedRendererScene() = default;
+
+    RenderNodeQueue renderNodes{kMemTempJobAlloc};
+    ActiveLights activeLights;
+    JobFence lightingFence;
+
+protected:
+    ~SharedRendererScene() override;
+};
+
+struct CullResults
+{
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    JobFence occlusionFence;
+    CombinedJobFence sceneCullingFence;
+    CullingIndexList visibleLists[kRendererListCount];
+    bool occlusionActive = false;
+    void* occlusionVisibility = nullptr;
+    JobFence callbackFence;
+    ActiveLights activeLights;
+    SceneCullingParameters parameters;
+    LODCameraResults lodResults[1];
+    JobFence shadowFence;
+    Shader* replacementShader = nullptr;
+    std::int32_t replacementTag = -1;
+    bool culled = false;
+    SharedRendererScene* sharedScene = nullptr;
+};
+
+// Waits on the occlusion, scene-culling, callback and shadow fences.
+void WaitForCullingJobs(CullResults& cullResults);
+// Made (and the nodes extracted) on the first call; the same one afterwards.
+SharedRendererScene& GetSharedRendererScene(CullResults& cullResults);
