@@ -9,6 +9,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
@@ -723,12 +724,16 @@ TEST_F(MeshChannelArraysTest, ChannelsTravelThroughManagedArraysOfTheirElementTy
 
     EXPECT_EQ(GetAllocArrayFromChannel(mesh, kShaderChannelTexCoord0, false, 5), nullptr);
 
-    // A count above the array's length is refused before anything is read.
-    ScopedLogCapture log;
-    SetArrayForChannel(mesh, kShaderChannelColor, true, 0, NewScriptingArray(core.m_Color32, 4, 4), 10);
+    // A count outside the array's length is refused before anything is read.
+    const ScriptingObjectPtr wrapper = mesh.GetCachedScriptingObject();
+    for (const std::int32_t count : {10, -1})
+        EXPECT_EQ(Raised([&] {
+                      Mesh_SetArrayForChannelImpl(wrapper, kShaderChannelColor, 2, 1,
+                                                  NewScriptingArray(core.m_Color32, 4, 4), count);
+                  }),
+                  Format("ArgumentException: Count %d is outside the array of 4 elements.", count));
     back = GetAllocArrayFromChannel(mesh, kShaderChannelColor, true, 0);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(back, 0, 4), ScriptingArrayElementAddress(colours, 0, 4), 40), 0);
-    EXPECT_EQ(log.GetEntries().size(), 1u);
 }
 
 TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
@@ -744,11 +749,12 @@ TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
     ASSERT_EQ(GetScriptingArrayLength(indices), 6);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(indices, 0, 4), triangles, sizeof(triangles)), 0);
 
-    ScopedLogCapture log;
-    SetTrianglesArray(mesh, 0, array, 9, true);
+    EXPECT_EQ(Raised([&] { Mesh_SetTrianglesImpl(mesh.GetCachedScriptingObject(), 0, array, 9, 1); }),
+              "ArgumentException: Count 9 is outside the array of 6 elements.");
     EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 0)), 6);
+    ScopedLogCapture log;
     EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 4)), 0);  // logged: out of bounds
-    EXPECT_EQ(log.GetEntries().size(), 2u);
+    EXPECT_EQ(log.GetEntries().size(), 1u);
 }
 } // namespace
 
