@@ -106,6 +106,15 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses)
+{
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, textureClasses, shaderClasses);
+    s_CameraClasses = CameraClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses, CanvasClasses canvasClasses)
 {
     s_CanvasClasses = canvasClasses;

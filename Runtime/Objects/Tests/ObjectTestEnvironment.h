@@ -144,6 +144,9 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses);
 // Which class takes the id of Canvas (223).
 enum class CanvasClasses
 {
