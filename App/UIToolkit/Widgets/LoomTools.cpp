@@ -54,14 +54,17 @@ namespace
     }
 
     // The data folder joined with a plain file name; empty for a name that
-    // could leave the folder.
+    // could leave the folder, or when there is no data folder.
     std::string DataFilePath(const StringRef& fileName)
     {
         const std::string name = Scripting::ToUTF8(fileName);
         if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
             name.find("..") != std::string::npos)
             return std::string();
-        return Scripting::ToUTF8(Application::get_persistentDataPath()) + LoomTools::kPathSeparator + name;
+        const std::string folder = Scripting::ToUTF8(Application::get_persistentDataPath());
+        if (folder.empty())
+            return std::string();
+        return folder + LoomTools::kPathSeparator + name;
     }
 
     bool WriteWhole(int fd, const std::uint8_t* data, std::size_t length)

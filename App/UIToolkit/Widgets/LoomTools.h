@@ -24,6 +24,7 @@
 #include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
+#include <string>
 
 class UIPanel;
 
