@@ -292,6 +292,13 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self);
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys);
 void Gradient_Cleanup(ScriptingObjectPtr self);
 void Gradient_Init(ScriptingObjectPtr self);
+// GUIStyle's native record (defaults as a new style has them) and the
+// process-wide copy buffer the immediate-mode GUI uses as its clipboard,
+// converted between UTF-8 and script strings.
+void GUIStyle_Cleanup(ScriptingObjectPtr self);
+void GUIStyle_Init(ScriptingObjectPtr self);
+ScriptingStringPtr GUIUtility_get_systemCopyBuffer();
+void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value);
 std::int32_t RectOffset_get_bottom(ScriptingObjectPtr self);
 std::int32_t RectOffset_get_horizontal(ScriptingObjectPtr self);
 std::int32_t RectOffset_get_left(ScriptingObjectPtr self);
