@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/RenderLoops/Culling/RendererCulling.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -310,6 +311,12 @@ void CullCamera(const CullingRequest& request, CullResults& results)
 
     camera.SetIsCulling(true);
     PrepareCullingParameters(request, camera.GetRenderingPath(), results);
+    // No occlusion module exists, so there are no occlusion jobs for the
+    // culling groups to wait for.
+    if (CullingGroupManager* groups = GetCullingGroupManager())
+        groups->CullAndSendEvents(results.parameters, camera.GetInstanceID(),
+                                  SceneCullingState{results.occlusionActive, results.occlusionVisibility},
+                                  results.occlusionFence);
     GetRendererScene().UpdateDirtyBounds();
     FillRendererLists(camera, results);
 

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -304,6 +305,34 @@ TEST_F(CameraRenderingTest, TypeCallbacksGetTheVisibleRenderersOfTheirType)
     GlobalCallbacks::Get().rendererTypeVisible[OwnedRenderer::kType].Unregister(&CountTypeCallback);
     s_TypeCallbackCounts = nullptr;
     EXPECT_EQ(counts, std::vector<int>{3});
+}
+
+int s_GroupEvents = 0;
+void CountGroupEvents(CullingGroup&, const CullingGroupEvent*, int count)
+{
+    s_GroupEvents += count;
+}
+
+TEST_F(CameraRenderingTest, CullingGroupsOfTheCameraLearnWhatItSees)
+{
+    InitializeCullingGroupManager();
+    GetCullingGroupManager()->SetEventSink(&CountGroupEvents);
+    Camera& camera = MakeCamera();
+    BoundingSphere spheres[2] = {{Vector3f(0.0f, 0.0f, 10.0f), 1.0f}, {Vector3f(0.0f, 0.0f, -10.0f), 1.0f}};
+    CullingGroup group;
+    group.m_TargetCamera = camera.GetInstanceID();
+    group.SetBoundingSpheres(spheres, 2);
+    GetCullingGroupManager()->Add(group);
+    s_GroupEvents = 0;
+    {
+        CullResults results;
+        Cull(camera, results, false);
+    }
+    EXPECT_EQ(group.m_States[0], kCullingGroupVisibleBit);
+    EXPECT_EQ(group.m_States[1], 0);
+    EXPECT_EQ(s_GroupEvents, 1);
+    GetCullingGroupManager()->Remove(group);
+    CleanupCullingGroupManager();
 }
 
 TEST_F(CameraRenderingTest, TheSharedSceneIsMadeOnce)
