@@ -284,7 +284,10 @@ void RenderCameraLoop(Camera& camera, CullResults& cullResults, SharedRendererSc
         SendCameraMessage(camera, kOnPostRender);
         InvokeCameraScriptEvent(camera, 2);
     }
+    // FIXME: the global-illumination manager's per-camera update joins here
+    // once that runtime exists.
     GetGfxDevice()->SetUserFrontFaceFlip(false);
+    Shader::ProcessPendingShaderResets();
 }
 } // namespace
 
