@@ -36,7 +36,6 @@
 namespace
 {
 CameraScriptEventInvoker s_ScriptEventInvoker = nullptr;
-CameraDepthPassFunction s_DepthPassFunction = nullptr;
 
 // Global keyword indices of the camera's keywords.
 constexpr int kKeywordSoftParticles = 22;
@@ -274,7 +273,10 @@ void RenderCameraLoop(Camera& camera, CullResults& cullResults, SharedRendererSc
         SendCameraMessage(camera, kOnPostRender);
         InvokeCameraScriptEvent(camera, 2);
     }
+    // FIXME: the global-illumination manager's per-camera update joins here
+    // once that runtime exists.
     GetGfxDevice()->SetUserFrontFaceFlip(false);
+    Shader::ProcessPendingShaderResets();
 }
 } // namespace
 
@@ -287,11 +289,6 @@ void InvokeCameraScriptEvent(Camera& camera, int event)
 {
     if (s_ScriptEventInvoker != nullptr)
         s_ScriptEventInvoker(camera, event);
-}
-
-void SetCameraDepthPassFunction(CameraDepthPassFunction function)
-{
-    s_DepthPassFunction = function;
 }
 
 void RunCameraEvent(Camera& camera, int event)
@@ -588,8 +585,7 @@ void RenderDepthTexture(Camera& camera, CullResults& cullResults, ShaderPassCont
     GraphicsHelper::Clear(kGfxClearAll, white, 1.0f, 0, shaderState);
     SetupRender(camera, shaderState, ComputeCameraMatrices(camera), 0);
     RunCameraEvent(camera, kCameraEventBeforeDepthTexture);
-    if (s_DepthPassFunction != nullptr)
-        s_DepthPassFunction(camera, cullResults, shaderState, false);
+    DepthPass(GetSharedRendererScene(cullResults), cullResults.replacementShader, shaderState);
     GetGfxDevice()->SetUserFrontFaceFlip(false);
     SetGlobalTexture(shaderState, "_CameraDepthTexture", texture);
     SetGlobalTexture(shaderState, "_LastCameraDepthTexture", texture);
@@ -622,8 +618,7 @@ void RenderDepthNormalsTexture(Camera& camera, CullResults& cullResults, ShaderP
     GraphicsHelper::Clear(kGfxClearAll, clear, 1.0f, 0, shaderState);
     SetupRender(camera, shaderState, ComputeCameraMatrices(camera), 0);
     RunCameraEvent(camera, kCameraEventBeforeDepthNormalsTexture);
-    if (s_DepthPassFunction != nullptr)
-        s_DepthPassFunction(camera, cullResults, shaderState, true);
+    RenderReplacementPass(cullResults, shader, GetShaderTagID("RenderType"), shaderState);
     GetGfxDevice()->SetUserFrontFaceFlip(false);
     SetGlobalTexture(shaderState, "_CameraDepthNormalsTexture", texture);
     SetGlobalTexture(shaderState, "_LastCameraDepthNormalsTexture", texture);

@@ -122,6 +122,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     s_CanvasClasses = CanvasClasses::StandIn;
 }
 
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, ShaderClasses shaderClasses, TextureClasses textureClasses)
+{
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, textureClasses, shaderClasses);
+    s_CameraClasses = CameraClasses::StandIn;
+}
+
 void StopObjectModel()
 {
     GetFinishLoadHook() = nullptr;
