@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -50,7 +51,8 @@ struct CullResults
     JobFence callbackFence;
     ActiveLights activeLights;
     SceneCullingParameters parameters;
-    LODCameraResults lodResults[1];
+    // One per level-of-detail manager slot; the parameters point here.
+    dynamic_array<LODCameraResults> lodResults{kMemTempJobAlloc};
     JobFence shadowFence;
     Shader* replacementShader = nullptr;
     std::int32_t replacementTag = -1;
