@@ -106,6 +106,14 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, ShaderClasses shaderClasses)
+{
+    s_ShaderClasses = shaderClasses;
+    StartObjectModel(registerHandlers, coreClasses, cameraClasses);
+    s_ShaderClasses = ShaderClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses, CanvasClasses canvasClasses)
 {
     s_CanvasClasses = canvasClasses;

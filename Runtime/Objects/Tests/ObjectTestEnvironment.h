@@ -144,6 +144,9 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
+// Cameras that draw with the shader asset and the material.
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, ShaderClasses shaderClasses);
 // Which class takes the id of Canvas (223).
 enum class CanvasClasses
 {
