@@ -27,7 +27,7 @@ BuiltinShaderSeam MakeEngineShaderSeam()
 {
     BuiltinShaderSeam seam;
     seam.resolveShader = [](int instanceID) -> Object* {
-        return instanceID != 0 ? dynamic_cast<Shader*>(InstanceIDToObject(instanceID)) : nullptr;
+        return instanceID != 0 ? dynamic_cast<Shader*>(DereferenceInstanceID(instanceID)) : nullptr;
     };
     seam.getActivePassCount = [](Object& object) {
         const auto* shader = dynamic_cast<const Shader*>(&object);

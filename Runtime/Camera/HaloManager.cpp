@@ -36,7 +36,7 @@ std::int32_t s_HaloMaterialID = 0;
 
 Material* PrepareHaloMaterial(const BuiltinShaderSettings& entry)
 {
-    Object* slot = s_HaloMaterialID != 0 ? dynamic_cast<Material*>(InstanceIDToObject(s_HaloMaterialID)) : nullptr;
+    Object* slot = s_HaloMaterialID != 0 ? dynamic_cast<Material*>(DereferenceInstanceID(s_HaloMaterialID)) : nullptr;
     PrepareBuiltinShaderMaterial(entry, slot, 1, kHiddenHideFlags);
     s_HaloMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
     return dynamic_cast<Material*>(slot);

@@ -45,7 +45,7 @@ std::int32_t s_FlareMaterialID = 0;
 
 Material* PrepareFlareMaterial(const BuiltinShaderSettings& entry)
 {
-    Object* slot = s_FlareMaterialID != 0 ? dynamic_cast<Material*>(InstanceIDToObject(s_FlareMaterialID)) : nullptr;
+    Object* slot = s_FlareMaterialID != 0 ? dynamic_cast<Material*>(DereferenceInstanceID(s_FlareMaterialID)) : nullptr;
     PrepareBuiltinShaderMaterial(entry, slot, 1, kHiddenHideFlags);
     s_FlareMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
     return dynamic_cast<Material*>(slot);
@@ -425,7 +425,7 @@ void LensFlareManager::RenderFlares(ShaderPassContext& shaderState, const Matrix
         if (entry.inUse == 0 || !(brightness[k] > 0.0f) || s_AssetLookup == nullptr ||
             !s_AssetLookup(entry.flare, asset))
             continue;
-        auto* texture = dynamic_cast<Texture*>(InstanceIDToObject(asset.texture));
+        auto* texture = dynamic_cast<Texture*>(DereferenceInstanceID(asset.texture));
         if (texture == nullptr || asset.elements == nullptr || asset.elementCount <= 0)
             continue;
         const Vector3f view = entry.directional != 0

@@ -58,7 +58,7 @@ Matrix4x4f DepthToX()
 
 GameObject* ResolveGameObject(const Projector& projector)
 {
-    return dynamic_cast<GameObject*>(InstanceIDToObject(projector.gameObject));
+    return dynamic_cast<GameObject*>(DereferenceInstanceID(projector.gameObject));
 }
 
 Quillmark::RuntimeShader* RuntimeOf(const Shader* shader)
@@ -116,7 +116,7 @@ void CalculateProjectorMatrices(const Projector& projector, Material& material, 
 int AddProjectorNode(int layer, int nodeIndex, const Projector& projector, RenderNodeQueue& queue,
                      PageBuffer& pageBuffer)
 {
-    auto* material = dynamic_cast<Material*>(InstanceIDToObject(projector.material));
+    auto* material = dynamic_cast<Material*>(DereferenceInstanceID(projector.material));
     const GameObject* gameObject = ResolveGameObject(projector);
     const Camera* camera = GetRenderManager().GetCurrentCamera();
     if (material == nullptr || gameObject == nullptr || camera == nullptr ||

@@ -1,9 +1,21 @@
 #pragma once
 // What the level-of-detail, halo, flare and projector tests share: a clock
-// stepped by hand, a screen for the cameras and a camera on its own game
-// object.
+// stepped by hand, a screen for the cameras, a camera on its own game
+// object, and a world where cameras draw with real shaders and materials.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LensFlareManager.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -13,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 // The engine clock, advanced only by the test.
 class SteppedTestClock
@@ -49,3 +62,85 @@ inline Camera& MakeTestCamera(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.
         transform.SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 3.14159265f * 0.5f));
     return *gameObject.QueryComponent<Camera>();
 }
+
+// The object model with the real camera, shader and material classes, the
+// script mapper and graphics settings in their slots, a time manager on the
+// stepped clock, the static vertex formats made, and a built-in error
+// shader. The device is the caller's.
+class ShadedCameraWorld
+{
+public:
+    void Start(GfxDevice& device, const std::string& errorShaderSource)
+    {
+        RunInitCallbacks();
+        SetScreenManagerCreator([]() -> ScreenManager* { return new FixedScreen<200, 200>(); });
+        CreateScreenManager();
+        clock.Install();
+        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::Engine);
+        InstallShaderAssetHooks();
+        SetGfxDevice(&device);
+        StaticObjectRegistry::CreateVertexFormats();
+        mapper = ProduceObject<ScriptMapper>();
+        SetGlobalManager(ManagerContext::kScriptMapper, mapper);
+        graphics = ProduceObject<GraphicsSettings>();
+        SetGlobalManager(ManagerContext::kGraphicsSettings, graphics);
+        time = ProduceObject<TimeManager>();
+        SetGlobalManager(ManagerContext::kTimeManager, time);
+        time->ResetTime(true);
+        ErrorShader() = NewShader(errorShaderSource);
+        SetBuiltinShaderFinder(&FindErrorShader);
+    }
+    void Stop()
+    {
+        SetFlareAssetLookup(nullptr);
+        CleanupLensFlareManager();
+        Shader::ProcessPendingShaderResets();
+        for (int slot : {ManagerContext::kScriptMapper, ManagerContext::kGraphicsSettings, ManagerContext::kTimeManager})
+            SetGlobalManager(slot, nullptr);
+        StopObjectModel();
+        Shader::UnloadDefaultShader();
+        SetBuiltinShaderFinder(nullptr);
+        ErrorShader() = nullptr;
+        SetGfxDevice(nullptr);
+        SteppedTestClock::Uninstall();
+        DestroyScreenManager();
+        SetScreenManagerCreator(nullptr);
+    }
+
+    static Shader* NewShader(const std::string& source)
+    {
+        auto* shader = ProduceObject<Shader>();
+        shader->SetScriptAndRebuild(source);
+        return shader;
+    }
+
+    // Past the time manager's skipped and nominal first frames: every Step
+    // after this advances game time by exactly its seconds.
+    void WarmUpTime()
+    {
+        Step(0.0);
+        Step(0.02);
+    }
+    // One frame of game time on the stepped clock.
+    void Step(double seconds)
+    {
+        clock.Advance(seconds);
+        time->AdvanceFrame();
+    }
+
+    SteppedTestClock clock;
+    ScriptMapper* mapper = nullptr;
+    GraphicsSettings* graphics = nullptr;
+    TimeManager* time = nullptr;
+
+private:
+    static Shader*& ErrorShader()
+    {
+        static Shader* s_ErrorShader = nullptr;
+        return s_ErrorShader;
+    }
+    static Shader* FindErrorShader(const char* name)
+    {
+        return std::string(name) == "Internal-ErrorShader.shader" ? ErrorShader() : nullptr;
+    }
+};
