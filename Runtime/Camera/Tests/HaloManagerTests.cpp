@@ -37,7 +37,8 @@ class HaloTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_World.Start(m_Device, kErrorSource);
+        m_World.Start(m_Device);
+        ShadedCameraWorld::UseErrorShader(ShadedCameraWorld::NewShader(kErrorSource));
         s_ColorSpace = kGammaColorSpace;
         SetColorSpaceSource(&TestColorSpace, &AnySupported);
         m_Shader = ShadedCameraWorld::NewShader(TestShaderSource("Test/Halo", TestPassSource()));

@@ -88,7 +88,8 @@ class LensFlareTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_World.Start(m_Device, kErrorSource);
+        m_World.Start(m_Device);
+        ShadedCameraWorld::UseErrorShader(ShadedCameraWorld::NewShader(kErrorSource));
         SetFlareAssetLookup(&LookUpFlare);
         s_Flares.clear();
         Shader* shader = ShadedCameraWorld::NewShader(TestShaderSource("Test/Flare", TestPassSource()));

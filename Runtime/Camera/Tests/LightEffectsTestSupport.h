@@ -65,12 +65,12 @@ inline Camera& MakeTestCamera(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.
 
 // The object model with the real camera, shader and material classes, the
 // script mapper and graphics settings in their slots, a time manager on the
-// stepped clock, the static vertex formats made, and a built-in error
-// shader. The device is the caller's.
+// stepped clock and the static vertex formats made. The device and the
+// built-in error shader are the caller's.
 class ShadedCameraWorld
 {
 public:
-    void Start(GfxDevice& device, const std::string& errorShaderSource)
+    void Start(GfxDevice& device)
     {
         RunInitCallbacks();
         SetScreenManagerCreator([]() -> ScreenManager* { return new FixedScreen<200, 200>(); });
@@ -87,9 +87,9 @@ public:
         time = ProduceObject<TimeManager>();
         SetGlobalManager(ManagerContext::kTimeManager, time);
         time->ResetTime(true);
-        ErrorShader() = NewShader(errorShaderSource);
         SetBuiltinShaderFinder(&FindErrorShader);
     }
+    static void UseErrorShader(Shader* shader) { ErrorShader() = shader; }
     void Stop()
     {
         SetFlareAssetLookup(nullptr);

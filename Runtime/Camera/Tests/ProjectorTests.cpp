@@ -55,7 +55,8 @@ class ProjectorTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_World.Start(m_Device, kErrorSource);
+        m_World.Start(m_Device);
+        ShadedCameraWorld::UseErrorShader(ShadedCameraWorld::NewShader(kErrorSource));
         s_ReceiverDraws.clear();
         Shader* shader =
             ShadedCameraWorld::NewShader(TestShaderSource("Test/Projector", TestPassSource() + TestPassSource()));
