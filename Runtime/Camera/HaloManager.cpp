@@ -10,9 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4f.h"
-#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -60,7 +58,7 @@ struct HaloInstructions
     GeometryJobOutput* outputs;
 };
 
-ColorRGBA32 FadeHalo(ColorRGBA32 color, float depth, float size, bool linear)
+inline ColorRGBA32 FadeHalo(ColorRGBA32 color, float depth, float size, bool linear)
 {
     if (!(depth <= -2.0f * size))
     {
@@ -82,50 +80,84 @@ ColorRGBA32 FadeHalo(ColorRGBA32 color, float depth, float size, bool linear)
     return color;
 }
 
+// The look rotation's right, up and forward towards the camera; false when
+// the direction is too short or parallel to the up hint (the rule of
+// MatrixFromLookDirection, kept inline: it runs once per halo).
+inline bool LookBasis(const Vector3f& direction, const Vector3f& upHint, Vector3f& right, Vector3f& up, Vector3f& forward)
+{
+    const float length = Magnitude(direction);
+    if (length < 1e-5f)
+        return false;
+    forward = direction * (1.0f / length);
+    const Vector3f side = Cross(upHint, forward);
+    const float sideLength = Magnitude(side);
+    if (sideLength < 1e-5f)
+        return false;
+    right = side * (1.0f / sideLength);
+    up = Cross(forward, right);
+    return true;
+}
+
+// The fallbacks, out of the common path.
+[[gnu::noinline]] void LookAnyway(const Vector3f& toCamera, Vector3f& right, Vector3f& up, Vector3f& forward)
+{
+    if (LookBasis(toCamera, Vector3f(1.0f, 0.0f, 0.0f), right, up, forward))
+        return;
+    right = Vector3f(1.0f, 0.0f, 0.0f);
+    up = Vector3f(0.0f, 1.0f, 0.0f);
+    forward = Vector3f(0.0f, 0.0f, 1.0f);
+}
+
 void WriteHalo(const Halo& halo, float depth, const Vector3f& cameraPosition, bool linear, HaloVertex* out)
 {
     const ColorRGBA32 color = FadeHalo(halo.color, depth, halo.size, linear);
-    Matrix3x3 basis;
     const Vector3f toCamera = cameraPosition - halo.position;
-    // A camera straight above or below looks along the up vector.
-    if (!MatrixFromLookDirection(toCamera, Vector3f(0.0f, 1.0f, 0.0f), basis))
-        MatrixFromLookDirection(toCamera, Vector3f(1.0f, 0.0f, 0.0f), basis);
+    Vector3f right(1.0f, 0.0f, 0.0f);
+    Vector3f up(0.0f, 1.0f, 0.0f);
+    Vector3f forward(0.0f, 0.0f, 1.0f);
+    // A camera straight above or below looks along the up vector; with both
+    // hints failing (the camera on the halo) the basis is the identity.
+    if (!LookBasis(toCamera, Vector3f(0.0f, 1.0f, 0.0f), right, up, forward))
+        LookAnyway(toCamera, right, up, forward);
     const float s = halo.size;
-    const Vector3f right = basis.GetColumn(0) * s;
-    const Vector3f up = basis.GetColumn(1) * s;
-    const Vector3f& p = halo.position;
-    const Vector3f centre = p - basis.GetColumn(2) * (0.333f * s);
+    right = right * s;
+    up = up * s;
+    // A copy: the vertex stores below could alias the batch's floats.
+    const Vector3f p = halo.position;
+    const Vector3f centre = p - forward * (0.333f * s);
 
-    struct Point
-    {
-        Vector3f position;
-        float u, v;
-    };
-    const Point c{centre, 0.5f, 0.5f};
-    const Point rim[8] = {
-        {p - right, 0.0f, 0.5f},      {p - right - up, 0.0f, 0.0f}, {p - up, 0.5f, 0.0f},
-        {p + right - up, 1.0f, 0.0f}, {p + right, 1.0f, 0.5f},      {p + right + up, 1.0f, 1.0f},
-        {p + up, 0.5f, 1.0f},         {p - right + up, 0.0f, 1.0f},
-    };
-    auto emit = [&](const Point& point) {
-        out->position = point.position;
+    // Written straight through, without a table: this runs once per halo.
+    auto put = [color, &out](const Vector3f& position, float u, float v) {
+        out->position = position;
         out->color = color;
-        out->uv[0] = point.u;
-        out->uv[1] = point.v;
+        out->uv[0] = u;
+        out->uv[1] = v;
         ++out;
     };
     // C, C, then each rim point after a C, closing on the first rim point,
     // then C, C: eight triangles around C.
-    emit(c);
-    for (int i = 0; i < 8; ++i)
-    {
-        emit(c);
-        emit(rim[i]);
-    }
-    emit(c);
-    emit(rim[0]);
-    emit(c);
-    emit(c);
+    const Vector3f rim0 = p - right;
+    put(centre, 0.5f, 0.5f);
+    put(centre, 0.5f, 0.5f);
+    put(rim0, 0.0f, 0.5f);
+    put(centre, 0.5f, 0.5f);
+    put(p - right - up, 0.0f, 0.0f);
+    put(centre, 0.5f, 0.5f);
+    put(p - up, 0.5f, 0.0f);
+    put(centre, 0.5f, 0.5f);
+    put(p + right - up, 1.0f, 0.0f);
+    put(centre, 0.5f, 0.5f);
+    put(p + right, 1.0f, 0.5f);
+    put(centre, 0.5f, 0.5f);
+    put(p + right + up, 1.0f, 1.0f);
+    put(centre, 0.5f, 0.5f);
+    put(p + up, 0.5f, 1.0f);
+    put(centre, 0.5f, 0.5f);
+    put(p - right + up, 0.0f, 1.0f);
+    put(centre, 0.5f, 0.5f);
+    put(rim0, 0.0f, 0.5f);
+    put(centre, 0.5f, 0.5f);
+    put(centre, 0.5f, 0.5f);
 }
 
 HaloBatch* NewBatch(const Vector3f& cameraPosition, bool linear)
