@@ -62,17 +62,6 @@ int QualityAntiAliasing()
     return quality != nullptr ? quality->antiAliasing : 0;
 }
 
-void SetKeyword(ShaderKeywordSet& keywords, int index, bool on)
-{
-    if (index < 0 || index >= kMaxShaderKeywords)
-        return;
-    const std::uint64_t bit = std::uint64_t(1) << (index & 63);
-    if (on)
-        keywords.m_Bits[index >> 6] |= bit;
-    else
-        keywords.m_Bits[index >> 6] &= ~bit;
-}
-
 float* BuiltinVector(const char* name)
 {
     std::int32_t id = -1;
@@ -389,8 +378,8 @@ float SetupRender(Camera& camera, ShaderPassContext& shaderState, const CameraMa
     GfxDevice& device = *GetGfxDevice();
     const bool hdr = ComputeHDR(camera);
     camera.SetUsingHDR(hdr);
-    SetKeyword(shaderState.keywords, kKeywordHDR, hdr);
-    SetKeyword(shaderState.keywords, ShaderKeywordMap::Create("ORVAN_COLORSPACE_GAMMA"),
+    shaderState.keywords.Set(kKeywordHDR, hdr);
+    shaderState.keywords.Set(ShaderKeywordMap::Create("ORVAN_COLORSPACE_GAMMA"),
                GetActiveColorSpace() != kLinearColorSpace);
 
     const bool needsIntermediate = NeedsIntermediate(camera);
@@ -545,7 +534,7 @@ void RenderSkybox(Camera& camera)
 void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderState)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    SetKeyword(shaderState.keywords, kKeywordSoftParticles, false);
+    shaderState.keywords.Set(kKeywordSoftParticles, false);
     const QualitySetting* quality = CurrentQuality();
     const bool softParticles = !camera.GetOrthographic() && quality != nullptr && quality->softParticles;
     const int path = camera.GetRenderingPath();
@@ -553,7 +542,7 @@ void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassCon
     std::int32_t want = camera.GetDepthTextureMode();
 
     if (deferred && softParticles)
-        SetKeyword(shaderState.keywords, kKeywordSoftParticles, true);
+        shaderState.keywords.Set(kKeywordSoftParticles, true);
     if (!caps.providesDeferredDepthTexture && deferred)
         want |= kDepthTextureModeDepth;
     const GraphicsSettings* settings = GetGraphicsSettingsPointer();
@@ -571,7 +560,7 @@ void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassCon
         !caps.supportsRenderTextureFormat[kRTFormatDepth] || !camera.IsValidToRender() || !caps.hasRenderToTexture)
         return;
     if ((want & kDepthTextureModeDepth) != 0 && softParticles)
-        SetKeyword(shaderState.keywords, kKeywordSoftParticles, true);
+        shaderState.keywords.Set(kKeywordSoftParticles, true);
     if ((want & kDepthTextureModeDepth) != 0)
     {
         RenderDepthTexture(camera, cullResults, shaderState);

@@ -76,7 +76,8 @@ public:
         SetScreenManagerCreator([]() -> ScreenManager* { return new FixedScreen<200, 200>(); });
         CreateScreenManager();
         clock.Install();
-        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::Engine);
+        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::StandIn,
+                         ShaderClasses::Engine, CameraClasses::Engine);
         InstallShaderAssetHooks();
         SetGfxDevice(&device);
         StaticObjectRegistry::CreateVertexFormats();

@@ -106,11 +106,12 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
-                      CameraClasses cameraClasses, ShaderClasses shaderClasses)
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses)
 {
-    s_ShaderClasses = shaderClasses;
-    StartObjectModel(registerHandlers, coreClasses, cameraClasses);
-    s_ShaderClasses = ShaderClasses::StandIn;
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, textureClasses, shaderClasses);
+    s_CameraClasses = CameraClasses::StandIn;
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,

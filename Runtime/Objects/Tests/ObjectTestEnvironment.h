@@ -144,9 +144,9 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
-// Cameras that draw with the shader asset and the material.
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
-                      CameraClasses cameraClasses, ShaderClasses shaderClasses);
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses);
 // Which class takes the id of Canvas (223).
 enum class CanvasClasses
 {
