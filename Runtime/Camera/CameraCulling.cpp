@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/LODManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/RenderLoops/Culling/RendererCulling.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
@@ -49,10 +51,14 @@ void FillRendererLists(Camera& camera, CullResults& results)
     parameters.renderers[4] = RendererCullingList{};
     for (int i = 0; i < kRendererListCount; ++i)
         AllocateVisibleList(results.visibleLists[i], parameters.renderers[i].count);
-    // FIXME: level-of-detail selection fills one result per group manager
-    // once it exists; until then record 0 stands alone and no renderer
-    // belongs to a group.
-    parameters.lodData = results.lodResults;
+    CameraLODParameters lod;
+    lod.orthographic = parameters.isOrthographic;
+    lod.position = parameters.lodPosition;
+    lod.fieldOfView = parameters.lodFieldOfView;
+    lod.orthographicSize = parameters.lodOrthoSize;
+    const TimeManager* time = GetTimeManager();
+    ComputeCameraLODResults(camera, lod, time != nullptr ? time->GetDeltaTime() : 0.0f, results.lodResults);
+    parameters.lodData = results.lodResults.data();
 }
 
 // The renderers that want a callback after culling, collected by jobs

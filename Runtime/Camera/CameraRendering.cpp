@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -638,11 +640,11 @@ void ReleaseTemporaryRenderTextures(Camera& camera, CullResults* cullResults)
 
 void RenderHalosAndFlares(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderState)
 {
-    // Halos and lens flares draw nothing until they exist; the flare layer
-    // is still looked for as the flare manager will.
-    (void)cullResults;
-    (void)shaderState;
-    (void)HasEnabledComponent(camera, kFlareLayerClassID);
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    if (HaloManager* halos = GetHaloManager())
+        halos->RenderHalos(cullResults, shaderState, worldToCamera);
+    if (HasEnabledComponent(camera, kFlareLayerClassID))
+        GetLensFlareManager().RenderFlares(shaderState, worldToCamera);
     GetRenderManager().InvokeOnRenderObject();
 }
 

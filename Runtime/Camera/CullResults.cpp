@@ -61,7 +61,8 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     for (int i = 0; i < kRendererListCount; ++i)
         visible[i] = VisibleIndexList{cullResults.visibleLists[i].indices, cullResults.visibleLists[i].size};
     RenderNodeExtractionHeader* header =
-        ScheduleRenderNodeExtraction(scene->renderNodes, cullResults.parameters.renderers, visible, nullptr,
+        ScheduleRenderNodeExtraction(scene->renderNodes, cullResults.parameters.renderers, visible,
+                                     cullResults.parameters.lodData,
                                      kExtractProjectors | kExtractLightingData);
     FinishRenderNodeExtraction(header);
     // Every light's shared data gains a reference once lights carry one.

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
@@ -61,7 +62,8 @@ struct CullResults
     dynamic_array<BaseRenderer*> perTypeRenderers[kCullingCallbackTypeCount];
     ActiveLights activeLights;
     SceneCullingParameters parameters;
-    LODCameraResults lodResults[1];
+    // One per level-of-detail manager slot; the parameters point here.
+    dynamic_array<LODCameraResults> lodResults{kMemTempJobAlloc};
     // The camera's record for shadow-caster culling (TempJobAlloc), made
     // when lights are culled.
     ShadowCullingState* shadowCullingData = nullptr;
