@@ -9,7 +9,8 @@
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
-#include "Scripts/EngineApi/Core/TextEditor.h"
+#include "Scripts/EngineApi/GUI/TextEditor.h"
+#include "Scripts/IMGUI/GUIStyle.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Rect.h"
@@ -635,14 +636,21 @@ ArrayRef<std::uint8_t> LoomTools::LoadBytes(StringRef fileName)
     return bytes;
 }
 
+// Both ways go through a fresh single-line editor, so pasted line breaks
+// become spaces and an empty text leaves the clipboard alone.
 StringRef LoomTools::get_clipboardText()
 {
-    return TextEditorClipboard::PasteSingleLine();
+    const Scripting::Ref<TextEditor> editor = TextEditor::New();
+    editor->Paste();
+    return editor->get_text();
 }
 
 void LoomTools::set_clipboardText(StringRef value)
 {
-    TextEditorClipboard::CopyAll(value);
+    const Scripting::Ref<TextEditor> editor = TextEditor::New();
+    editor->set_content(GUIContent::New(value));
+    editor->OnFocus();
+    editor->Copy();
 }
 
 // ---- Values and names ----
