@@ -1,5 +1,6 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
@@ -24,6 +25,8 @@ const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer)
 
 void UITest::SetUp()
 {
+    // The property names the batch sheets use.
+    RunInitCallbacks();
     SetScreenManagerCreator([]() -> ScreenManager* { return new SizedScreen(); });
     CreateScreenManager();
     SetGfxDevice(&m_Device);
