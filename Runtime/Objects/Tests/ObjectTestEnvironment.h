@@ -153,6 +153,9 @@ enum class CanvasClasses
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses, CanvasClasses canvasClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, CanvasClasses canvasClasses, ShaderClasses shaderClasses,
+                      TextureClasses textureClasses = TextureClasses::StandIn);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
