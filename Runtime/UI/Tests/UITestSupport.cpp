@@ -9,11 +9,14 @@
 
 namespace
 {
+int s_ScreenWidth = 200;
+int s_ScreenHeight = 100;
+
 class SizedScreen final : public ScreenManager
 {
 public:
-    int GetWidth() const override { return 200; }
-    int GetHeight() const override { return 100; }
+    int GetWidth() const override { return s_ScreenWidth; }
+    int GetHeight() const override { return s_ScreenHeight; }
 };
 } // namespace
 
@@ -28,14 +31,18 @@ void UITest::SetUp()
     StartWorld(m_Device, ShaderClasses::StandIn);
 }
 
-void UITest::StartWorld(GfxDevice& device, ShaderClasses shaderClasses)
+void UITest::StartWorld(GfxDevice& device, ShaderClasses shaderClasses, TextureClasses textureClasses,
+                        int screenWidth, int screenHeight)
 {
+    s_ScreenWidth = screenWidth;
+    s_ScreenHeight = screenHeight;
     // The property names the batch sheets use.
     RunInitCallbacks();
     SetScreenManagerCreator([]() -> ScreenManager* { return new SizedScreen(); });
     CreateScreenManager();
     SetGfxDevice(&device);
-    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, CanvasClasses::Engine, shaderClasses);
+    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, CanvasClasses::Engine, shaderClasses,
+                     textureClasses);
     // The object model's tests put a stand-in under class 43.
     RTTI* record = FindRTTIByClassID(Mesh::kClassID);
     record->factory = &ObjectClass<Mesh>::Produce;

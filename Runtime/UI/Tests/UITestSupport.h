@@ -74,9 +74,12 @@ class UITest : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
-    // The world on the given device, with the engine's shaders and
-    // materials when asked (SetUp uses the null device and stand-ins).
-    void StartWorld(GfxDevice& device, ShaderClasses shaderClasses);
+    // The world on the given device, with the engine's shaders, materials
+    // and textures when asked, on a screen of the given size (SetUp: the null
+    // device, stand-ins, 200 x 100).
+    void StartWorld(GfxDevice& device, ShaderClasses shaderClasses,
+                    TextureClasses textureClasses = TextureClasses::StandIn, int screenWidth = 200,
+                    int screenHeight = 100);
 
     // A UI game object (a RectTransform and the named components) under
     // parent (a root when null).
