@@ -123,20 +123,41 @@ void InitializeCanvasBatchPropertyIDs()
     ShaderPropertyID::Init(s_ClipRect, "_ClipRect");
 }
 
-bool IsCanvasMaterialLoaded(std::int32_t materialID)
+CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
+
+void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::size_t count)
 {
-    if (materialID == 0)
-        return false;
-    LockObjectMutex();
-    const bool loaded = FindObjectInIDMap(materialID) != nullptr;
-    UnlockObjectMutex();
-    return loaded;
+    dynamic_array<std::int32_t> named(kMemTempAlloc);
+    std::int32_t last = 0;
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const CanvasRendererRecord& record = records[r];
+        for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
+        {
+            const std::int32_t id = record.materialIDs[slot];
+            // Neighbours mostly share their material.
+            if (id != 0 && id != last)
+                named.push_back(id);
+            last = id;
+        }
+    }
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    m_Loaded.clear();
+    for (std::int32_t id : named)
+        if (FindObjectInIDMap(id) != nullptr)
+            m_Loaded.push_back(id);
+}
+
+bool CanvasLoadedMaterials::IsLoaded(std::int32_t materialID) const
+{
+    return std::binary_search(m_Loaded.begin(), m_Loaded.end(), materialID);
 }
 
 // Elements -------------------------------------------------------------------------
 
 void BuildElementFromRecord(const CanvasRendererRecord& record, int slot, bool screenSpace, CanvasElement& element,
-                            CanvasMaterialLoadedFunction isMaterialLoaded)
+                            const CanvasLoadedMaterials* loadedMaterials)
 {
     const bool hasSlot = slot < record.materialSlotCount;
     element.materialID = hasSlot ? record.materialIDs[slot] : 0;
@@ -175,7 +196,9 @@ void BuildElementFromRecord(const CanvasRendererRecord& record, int slot, bool s
             visible = false;
         else if (element.culled != 0 || !(element.inheritedAlpha > 0.0f) || !(element.color.a > 0.0f))
             visible = false;
-        else if (!isMaterialLoaded(element.materialID))
+        else if (element.materialID == 0 ||
+                 !(loadedMaterials != nullptr ? loadedMaterials->IsLoaded(element.materialID)
+                                              : FindObjectInIDMap(element.materialID) != nullptr))
             visible = false;
         else if (element.subMesh.vertexCount > kMaxCanvasBatchVertices)
         {

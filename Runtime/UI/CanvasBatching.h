@@ -80,19 +80,31 @@ struct CanvasDrawRecord
     std::uint8_t draw;
 };
 
-// Whether an element with this instance id as its material may be drawn:
-// the material must be loaded. Jobs call it from worker threads.
-using CanvasMaterialLoadedFunction = bool (*)(std::int32_t materialID);
-// The instance-id map under the object mutex; nothing is loaded.
-bool IsCanvasMaterialLoaded(std::int32_t materialID);
+// The materials of a rebuild that are loaded, found on the main thread
+// before the jobs start: the jobs must not take the object mutex, which the
+// main thread may hold while it waits for them (destroying a canvas).
+class CanvasLoadedMaterials
+{
+public:
+    CanvasLoadedMaterials();
+    // Notes every material the records name, and whether it is loaded (the
+    // instance-id map, nothing loaded). Main thread.
+    void Collect(const CanvasRendererRecord* records, std::size_t count);
+    bool IsLoaded(std::int32_t materialID) const;
+
+private:
+    // Sorted; the loaded ones only.
+    dynamic_array<std::int32_t> m_Loaded;
+};
 
 // Fills one element from the record's slot. The element takes a reference on
 // the record's mesh data when it is visible (an invisible one holds none).
 // An element of more than kMaxCanvasBatchVertices vertices fits no batch: it
 // is left out with a warning. The screen-space flag is false only for
-// world-space canvases.
+// world-space canvases. Without a material list the id map is asked, which
+// only the main thread may do.
 void BuildElementFromRecord(const CanvasRendererRecord& record, int slot, bool screenSpace, CanvasElement& element,
-                            CanvasMaterialLoadedFunction isMaterialLoaded = &IsCanvasMaterialLoaded);
+                            const CanvasLoadedMaterials* loadedMaterials = nullptr);
 
 // Whether b cannot share a batch with a: b out of the canvas plane or a
 // nested placeholder, or material, clip flag, texture or alpha-only flag

@@ -57,6 +57,7 @@ struct CanvasGeometryJobData
     int rangeCount = 0;
     const CanvasRendererRecord* records = nullptr;
     bool screenSpace = true;
+    CanvasLoadedMaterials loadedMaterials;
 
     // Sorting.
     float sortingBucketSize = 0.1f;
@@ -106,7 +107,7 @@ void BuildElementsJob(void* userData, unsigned rangeIndex)
         for (int slot = 0; slot < slots; ++slot)
         {
             CanvasElement& element = segment[position];
-            BuildElementFromRecord(record, slot, data.screenSpace, element);
+            BuildElementFromRecord(record, slot, data.screenSpace, element, &data.loadedMaterials);
             if (element.visible == 0)
                 continue;
             element.elementIndex = position++;
@@ -426,6 +427,7 @@ void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCo
 
     auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
     data->records = records;
+    data->loadedMaterials.Collect(records, recordCount);
     data->screenSpace = parameters.screenSpace;
     data->sortingBucketSize = parameters.sortingBucketSize;
     data->minCellSize = parameters.minCellSize;

@@ -224,3 +224,20 @@ TEST_F(CanvasGeometryTest, AFadedCanvasHasNoGroupsNestedCanvasesIncluded)
     EXPECT_TRUE(Data().groups.empty());
     EXPECT_TRUE(nested.GetBatchData().groups.empty());
 }
+
+TEST_F(CanvasGeometryTest, DestroyingACanvasWhileItsJobsRunWaitsForThem)
+{
+    // The jobs read the records the destruction frees: it waits for them
+    // first (ASan sees a read of freed records otherwise).
+    for (int i = 0; i < 3000; ++i)
+        MakeQuad("quad", Root(), m_Material, Rectf(float(i % 50) * 3.0f, float(i / 50), 4.0f, 2.0f));
+    CreateJobQueue(2);
+    for (int round = 0; round < 3; ++round)
+    {
+        m_Canvas->SetDirtyFlags(UI::Canvas::kDirtyGeometry);
+        Update(*m_Canvas);
+    }
+    DestroyGameObject(Root());
+    DestroyJobQueue();
+    EXPECT_TRUE(GetCanvasManager()->GetRootCanvases().empty());
+}
