@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -75,23 +75,25 @@ void UniteBounds(MinMaxAABB& into, const MinMaxAABB& box)
                           std::max(into.m_Max.z, box.m_Max.z));
 }
 
+// The drawing order as one 128-bit key: depth and material id (signed, made
+// orderable as unsigned), texture id (unsigned), element index.
 struct SortEntry
 {
-    std::int32_t elementIndex;
-    std::int32_t depth;
-    std::int32_t materialID;
-    std::int32_t textureID;
+    std::uint64_t high;
+    std::uint64_t low;
+
+    SortEntry() = default;
+    SortEntry(std::int32_t elementIndex, std::int32_t depth, std::int32_t materialID, std::int32_t textureID)
+        : high((std::uint64_t(std::uint32_t(depth) ^ 0x80000000u) << 32) | (std::uint32_t(materialID) ^ 0x80000000u)),
+          low((std::uint64_t(std::uint32_t(textureID)) << 32) | std::uint32_t(elementIndex))
+    {
+    }
+    std::uint32_t ElementIndex() const { return std::uint32_t(low); }
 };
 
 bool SortEntryLess(const SortEntry& a, const SortEntry& b)
 {
-    if (a.depth != b.depth)
-        return a.depth < b.depth;
-    if (a.materialID != b.materialID)
-        return a.materialID < b.materialID;
-    if (a.textureID != b.textureID)
-        return std::uint32_t(a.textureID) < std::uint32_t(b.textureID);
-    return a.elementIndex < b.elementIndex;
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
 
 void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
@@ -127,6 +129,8 @@ CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
 
 void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::size_t count)
 {
+    // A canvas names few materials: a short list searched in place, sorted
+    // once at the end.
     dynamic_array<std::int32_t> named(kMemTempAlloc);
     std::int32_t last = 0;
     for (std::size_t r = 0; r < count; ++r)
@@ -135,14 +139,14 @@ void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::si
         for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
         {
             const std::int32_t id = record.materialIDs[slot];
-            // Neighbours mostly share their material.
-            if (id != 0 && id != last)
-                named.push_back(id);
+            if (id == 0 || id == last)
+                continue;
             last = id;
+            if (std::find(named.begin(), named.end(), id) == named.end())
+                named.push_back(id);
         }
     }
     std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
     m_Loaded.clear();
     for (std::int32_t id : named)
         if (FindObjectInIDMap(id) != nullptr)
@@ -238,7 +242,9 @@ struct CanvasSortGrid::Cells
         std::int32_t depth;
     };
     using Cell = std::vector<Entry>;
-    std::map<std::pair<std::int32_t, std::int32_t>, Cell> cells;
+    // By x in the high half and y in the low half of the key; the order of
+    // the cells plays no part.
+    std::unordered_map<std::uint64_t, Cell> cells;
     // The cells the element being placed covers (map nodes never move).
     std::vector<Cell*> covered;
 };
@@ -276,7 +282,8 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
     {
         for (std::int64_t y = y0; y <= y1; ++y)
         {
-            Cells::Cell& cell = m_Cells->cells[{std::int32_t(x), std::int32_t(y)}];
+            const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
+            Cells::Cell& cell = m_Cells->cells[key];
             covered.push_back(&cell);
             // The highest depth among the entries overlapping strictly, and
             // whether one at that depth refuses to share a batch.
@@ -284,9 +291,9 @@ std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
             bool breaks = false;
             for (const Cells::Entry& entry : cell)
             {
-                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
-                    continue;
                 if (entry.depth < highest)
+                    continue;
+                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
                     continue;
                 const bool entryBreaks = ElementsBreakBatch(m_Elements[entry.elementIndex], element);
                 breaks = entry.depth > highest ? entryBreaks : (breaks || entryBreaks);
@@ -335,9 +342,10 @@ void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement*
             grid.SetDepthBase(highest + 1);
         }
     }
-    std::sort(entries.begin(), entries.end(), &SortEntryLess);
+    std::sort(entries.begin(), entries.end(),
+              [](const SortEntry& a, const SortEntry& b) { return SortEntryLess(a, b); });
     for (int k = 0; k < count; ++k)
-        sorted[k] = elements[entries[std::size_t(k)].elementIndex];
+        sorted[k] = elements[entries[std::size_t(k)].ElementIndex()];
 }
 
 // Batches ---------------------------------------------------------------------------

@@ -208,47 +208,61 @@ void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vert
     const float scale = Magnitude(m.GetAxisX());
     const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
     auto direction = [&](const Vector3f& d) { return m.MultiplyVector3(d) * inverse; };
+    // What a channel the mesh lacks gives, the same for every vertex.
+    const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
+    const Vector3f defaultTangent = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    const ColorRGBA32 defaultColor = ConvertToColorRGBA32(record.color);
+    static constexpr std::uint8_t kNoCoordinates[8] = {};
 
     for (std::uint32_t k = 0; k < record.vertexCount; ++k)
     {
-        const std::uint32_t s = record.firstVertex + k;
+        const std::size_t s = std::size_t(record.firstVertex) + k;
         std::uint8_t* out = vertexOut + std::size_t(k) * kCanvasVertexStride;
         Vector3f position = Vector3f::zero;
         if (source.position != nullptr)
-            std::memcpy(&position, source.position + std::size_t(s) * source.positionStride, sizeof(Vector3f));
+            std::memcpy(&position, source.position + s * source.positionStride, sizeof(Vector3f));
         const Vector3f p = m.MultiplyPoint3(position);
         std::memcpy(out, &p, 12);
 
-        Vector3f n(0.0f, 0.0f, -1.0f);
         if (source.normal != nullptr)
-            std::memcpy(&n, source.normal + std::size_t(s) * source.normalStride, sizeof(Vector3f));
-        const Vector3f normal = direction(n);
-        std::memcpy(out + 12, &normal, 12);
+        {
+            Vector3f n;
+            std::memcpy(&n, source.normal + s * source.normalStride, sizeof(Vector3f));
+            const Vector3f normal = direction(n);
+            std::memcpy(out + 12, &normal, 12);
+        }
+        else
+        {
+            std::memcpy(out + 12, &defaultNormal, 12);
+        }
 
-        ColorRGBAf color(1.0f, 1.0f, 1.0f, 1.0f);
+        ColorRGBA32 packed = defaultColor;
         if (source.color != nullptr)
         {
-            const std::uint8_t* bytes = source.color + std::size_t(s) * source.colorStride;
-            color = ColorRGBAf(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
-                               ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
+            const std::uint8_t* bytes = source.color + s * source.colorStride;
+            const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
+                                   ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
+            packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
+                                                     color.b * record.color.b, color.a * record.color.a));
         }
-        const ColorRGBA32 packed = ConvertToColorRGBA32(ColorRGBAf(
-            color.r * record.color.r, color.g * record.color.g, color.b * record.color.b, color.a * record.color.a));
         std::memcpy(out + 24, &packed, 4);
 
-        float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (source.uv0 != nullptr)
-            std::memcpy(uv, source.uv0 + std::size_t(s) * source.uv0Stride, 8);
-        if (source.uv1 != nullptr)
-            std::memcpy(uv + 2, source.uv1 + std::size_t(s) * source.uv1Stride, 8);
-        std::memcpy(out + 28, uv, 16);
+        std::memcpy(out + 28, source.uv0 != nullptr ? source.uv0 + s * source.uv0Stride : kNoCoordinates, 8);
+        std::memcpy(out + 36, source.uv1 != nullptr ? source.uv1 + s * source.uv1Stride : kNoCoordinates, 8);
 
-        Vector4f t(1.0f, 0.0f, 0.0f, -1.0f);
         if (source.tangent != nullptr)
-            std::memcpy(&t, source.tangent + std::size_t(s) * source.tangentStride, sizeof(Vector4f));
-        const Vector3f tangent = direction(Vector3f(t.x, t.y, t.z));
-        const float tangentOut[4] = {tangent.x, tangent.y, tangent.z, t.w};
-        std::memcpy(out + 44, tangentOut, 16);
+        {
+            Vector4f t;
+            std::memcpy(&t, source.tangent + s * source.tangentStride, sizeof(Vector4f));
+            const Vector3f tangent = direction(Vector3f(t.x, t.y, t.z));
+            const float tangentOut[4] = {tangent.x, tangent.y, tangent.z, t.w};
+            std::memcpy(out + 44, tangentOut, 16);
+        }
+        else
+        {
+            const float tangentOut[4] = {defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f};
+            std::memcpy(out + 44, tangentOut, 16);
+        }
     }
 
     const std::uint16_t* indices = mesh.GetIndices() + record.firstIndexByte / 2;
