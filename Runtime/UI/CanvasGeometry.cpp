@@ -413,6 +413,9 @@ void CanvasBatchData::Release()
     for (ShaderPropertySheet* sheet : sheetPool)
         sheet->Release(kMemShader);
     sheetPool.clear();
+    groups.shrink_to_fit();
+    batches.shrink_to_fit();
+    sheetPool.shrink_to_fit();
     if (vertexBuffer != nullptr)
         vertexBuffer->Release(kMemGeometry);
     if (indexBuffer != nullptr)
