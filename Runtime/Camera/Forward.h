@@ -2,6 +2,7 @@
 // Public types of the cameras, lights and renderer scene folder.
 
 class Camera;
+class CanvasBatchIntermediateRenderer;
 class GraphicsSettings;
 class RenderCamera;
 class RenderManager;

@@ -15,6 +15,7 @@ static_assert(sizeof(GfxTextureBinding) == 12, "a prepared texture binding is th
 namespace
 {
 std::atomic<ShaderPropertyNameResolver> s_NameResolver{nullptr};
+std::atomic<SheetPropertySourceAdapter> s_SheetAdapter{nullptr};
 
 // Groups of a list after MakeReady, with the bytes of one element.
 enum Group
@@ -237,6 +238,20 @@ void WritePrepared(const GpuProgramParameters& parameters, const GpuProgramPrope
 void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver)
 {
     s_NameResolver.store(resolver);
+}
+
+void SetSheetPropertySourceAdapter(SheetPropertySourceAdapter adapter)
+{
+    s_SheetAdapter.store(adapter);
+}
+
+bool UseSheetAsPropertySource(const ShaderPropertySheet& sheet, SheetPropertySourceUser use, void* user)
+{
+    SheetPropertySourceAdapter adapter = s_SheetAdapter.load();
+    if (adapter == nullptr)
+        return false;
+    adapter(sheet, use, user);
+    return true;
 }
 
 std::int32_t ResolveShaderPropertyName(const char* name)

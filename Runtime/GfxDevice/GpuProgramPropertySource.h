@@ -66,3 +66,14 @@ public:
 protected:
     ~GpuProgramPropertySource() = default;
 };
+
+// One property sheet seen as a source that answers Missing for everything
+// the sheet itself does not hold (built-in values included), handed to use.
+// The shader layer installs the adapter with its property names; without it
+// use is not called and the answer is false.
+class ShaderPropertySheet;
+using SheetPropertySourceUser = void (*)(const GpuProgramPropertySource& source, void* user);
+using SheetPropertySourceAdapter = void (*)(const ShaderPropertySheet& sheet, SheetPropertySourceUser use,
+                                            void* user);
+void SetSheetPropertySourceAdapter(SheetPropertySourceAdapter adapter);
+bool UseSheetAsPropertySource(const ShaderPropertySheet& sheet, SheetPropertySourceUser use, void* user);

@@ -10,6 +10,7 @@ class VertexData;
 struct BlendShapeData;
 struct MeshBuffers;
 class SharedMeshData;
+class SharedGfxBuffer;
 class SharedMeshRenderingData;
 struct StaticVertexFormat;
 struct SubMesh;

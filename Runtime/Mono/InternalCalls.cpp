@@ -151,6 +151,8 @@ InternalCallSite* FindEngineInternalCallSite(const char* className, const char* 
 
 void RegisterEngineInternalCalls()
 {
+    // Fonts call back into scripts when their texture is rebuilt.
+    InstallTextScriptingCallbacks();
 #define ORVAN_ICALL_BIND(className, methodName, signature, function)                                                  \
     RegisterInternalCall(className "::" methodName,                                                                   \
                          reinterpret_cast<InternalCallFunction>(static_cast<std::add_pointer_t<signature>>(&function)));

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 
@@ -159,11 +160,13 @@ void InitShaderPropertyNames(void*)
             *entry.id = ResolveLocked(*s_Registry, entry.name);
     }
     SetShaderPropertyNameResolver(&ResolveForPrograms);
+    SetSheetPropertySourceAdapter(&UseSheetAloneAsPropertySource);
 }
 
 void CleanupShaderPropertyNames(void*)
 {
     SetShaderPropertyNameResolver(nullptr);
+    SetSheetPropertySourceAdapter(nullptr);
     {
         Mutex::AutoLock lock(s_RegistryLock);
         if (s_Registry == nullptr)

@@ -856,3 +856,56 @@ PropertyBuffer ShaderPropertySheetSource::LookupBuffer(std::int32_t name) const
     std::memcpy(&value, lookup.value, 4);
     return {value, lookup.source};
 }
+
+namespace
+{
+// Only what the sheet holds counts as found.
+class SheetAloneSource final : public GpuProgramPropertySource
+{
+public:
+    explicit SheetAloneSource(const ShaderPropertySheet& sheet) : m_Sheet(&sheet) {}
+
+    PropertyValues LookupFloats(std::int32_t name) const override
+    {
+        return Own(ToValues(LookupFloatProperty(m_Sheet, nullptr, name)));
+    }
+    PropertyValues LookupVectors(std::int32_t name) const override
+    {
+        return Own(ToValues(LookupVectorProperty(m_Sheet, nullptr, name)));
+    }
+    PropertyValues LookupMatrices(std::int32_t name) const override
+    {
+        return Own(ToValues(LookupMatrixProperty(m_Sheet, nullptr, name)));
+    }
+    PropertyTexture LookupTexture(std::int32_t name, int dimension) const override
+    {
+        const ShaderTextureLookup lookup = LookupTextureProperty(m_Sheet, nullptr, name, dimension);
+        if (lookup.source != PropertyLocation::LocalSheet)
+            return PropertyTexture{};
+        return {lookup.texture, lookup.source};
+    }
+    PropertyBuffer LookupBuffer(std::int32_t name) const override
+    {
+        const ShaderPropertyLookup lookup = LookupBufferProperty(m_Sheet, nullptr, name);
+        if (lookup.source != PropertyLocation::LocalSheet)
+            return PropertyBuffer{};
+        std::uint32_t value;
+        std::memcpy(&value, lookup.value, 4);
+        return {value, lookup.source};
+    }
+
+private:
+    static PropertyValues Own(const PropertyValues& values)
+    {
+        return values.location == PropertyLocation::LocalSheet ? values : PropertyValues{};
+    }
+
+    const ShaderPropertySheet* m_Sheet;
+};
+} // namespace
+
+void UseSheetAloneAsPropertySource(const ShaderPropertySheet& sheet, SheetPropertySourceUser use, void* user)
+{
+    const SheetAloneSource source(sheet);
+    use(source, user);
+}

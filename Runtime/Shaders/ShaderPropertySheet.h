@@ -252,3 +252,7 @@ private:
     const ShaderPropertySheet* m_Local;
     const ShaderPropertySheet* m_Global;
 };
+
+// The adapter the property names install (SetSheetPropertySourceAdapter):
+// the sheet alone, everything it lacks Missing.
+void UseSheetAloneAsPropertySource(const ShaderPropertySheet& sheet, SheetPropertySourceUser use, void* user);

@@ -13,6 +13,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/CanvasDisplays.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -28,15 +31,6 @@ constexpr float kMinConsistentScale = 0.001f;
 constexpr float kDefaultSortingBucket = 0.1f;
 constexpr int kDefaultMinCellSize = 120;
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
-
-// The rendering size of a display. Only the main screen's size is known
-// here; other displays answer it too until display sizes reach the engine.
-void GetDisplayRenderingSize(int /*displayIndex*/, float& width, float& height)
-{
-    const ScreenManager* screen = GetScreenManager();
-    width = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-    height = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
-}
 
 // The root's sorting-grid cell size relative to the canvas; 0 means 0.1.
 float GetSortingBucketSize(const UI::Canvas& canvas)
@@ -56,6 +50,7 @@ namespace UI
 Canvas::Canvas(MemoryLabel label) : Behaviour(label), m_NestedCanvases(label), m_Records(*this)
 {
     m_RootWorldToLocal.SetIdentity();
+    m_IntermediateRenderers.MakeEmptyHead();
 }
 
 Canvas::~Canvas() = default;
@@ -436,7 +431,7 @@ void Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
     float scale = 1.0f;
     if (mode == kScreenSpaceOverlay)
     {
-        GetDisplayRenderingSize(m_TargetDisplay, width, height);
+        GetCanvasDisplayRenderingSize(m_TargetDisplay, width, height);
         scale = m_ScaleFactor;
     }
     else
@@ -672,9 +667,13 @@ void Canvas::UpdateBatches(bool updateRectTransformFirst)
         manager->SyncDirtyRenderers(*this);
     if ((m_DirtyFlags & kDirtyGeometry) != 0)
     {
-        BuildBatchGeometry(alpha > 0.0f ? &m_Records : nullptr, m_Records.GetVertexTotal(), m_Records.GetIndexTotal(),
-                           GetRenderMode() != kWorldSpace, GetSortingBucketSize(*this), GetSortingGridMinCellSize(),
-                           alpha);
+        CanvasGeometryParameters parameters;
+        parameters.screenSpace = GetRenderMode() != kWorldSpace;
+        parameters.sortingBucketSize = GetSortingBucketSize(*this);
+        parameters.minCellSize = GetSortingGridMinCellSize();
+        BuildBatchGeometry(m_BatchData, alpha > 0.0f ? m_Records.GetRecordCount() : 0, m_Records.GetRecordData(),
+                           std::uint32_t(std::max(m_Records.GetVertexTotal(), 0)),
+                           std::uint32_t(std::max(m_Records.GetIndexTotal(), 0)), parameters, alpha);
         ClearDirtyFlags(kDirtyGeometry);
         MarkBoundsDirtyUpwards();
     }
@@ -790,6 +789,7 @@ void Canvas::CleanupBeforeDestroy()
     m_BatchData.SyncFence();
     m_Records.Clear();
     m_BatchData.Release();
+    ReleaseIntermediateRenderers();
     // A nested canvas still listed by its parent would be reached after it
     // is gone; so would a canvas's dirty-renderer set.
     if (m_ParentCanvas != nullptr)
@@ -868,6 +868,7 @@ void ReleaseAllCanvasGraphicsData()
 
 void InitializeCanvasClass()
 {
+    InitializeCanvasBatchPropertyIDs();
     RegisterMessageHandler(UI::Canvas::kClassID, kOnTransformChanged, &OnCanvasTransformChanged, kMessageArgInt);
     RegisterMessageHandler(UI::Canvas::kClassID, kOnCanvasHierarchyChanged, &OnCanvasHierarchyChangedHandler, 0);
     GetReleaseGraphicsResourcesCallbacks().Register(&ReleaseAllCanvasGraphicsData);

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/IntrusiveListNode.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -27,6 +28,8 @@
 #include <cstdint>
 
 class Camera;
+class CanvasBatchIntermediateRenderer;
+class Material;
 class Transform;
 
 namespace UI
@@ -137,14 +140,40 @@ public:
     void UpdateBatches(bool updateRectTransformFirst);
     // The "OnTransformChanged" handler (data: the change mask).
     void HandleTransformChanged(int mask);
-    // Builds the batches and schedules the geometry jobs from the records
-    // (none for a canvas faded out). Nothing is built yet: batch building
-    // and the geometry jobs are still to come.
-    void BuildBatchGeometry(const CanvasRendererRecords* /*records*/, int /*vertexTotal*/, int /*indexTotal*/,
-                            bool /*screenSpace*/, float /*sortingBucketSize*/, int /*minCellSize*/,
-                            float /*inheritedAlpha*/)
-    {
-    }
+    // Rebuilds the batch data from the records (none for a canvas faded
+    // out): element, combine, sort and batch jobs, then the device's write
+    // into the buffers. Returns at once; nothing waits for the jobs until
+    // the canvas is drawn or rebuilt again.
+    static void BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCount,
+                                   const CanvasRendererRecord* records, std::uint32_t vertexTotal,
+                                   std::uint32_t indexTotal, const CanvasGeometryParameters& parameters,
+                                   float inheritedAlpha);
+    // Waits for the batch jobs and ends the pending buffer write.
+    void CompleteGeometryWrite() { m_BatchData.CompleteGeometryWrite(); }
+
+    // Drawing ------------------------------------------------------------------
+
+    // The canvas's groups in order under the root's orthographic projection,
+    // nested canvases at their markers (all of them, in order, for a canvas
+    // without groups).
+    void DrawOverlay();
+    // Every pass of the group's material over all its batches, pass by pass.
+    void DrawBatchGroup(const CanvasBatchGroup& group);
+    // One intermediate renderer per group for the camera (nested canvases
+    // at their markers). Mode 0 skips a camera that is not active and
+    // enabled; mode 1 does not look.
+    void AddIntermediateRenderers(Camera* camera, std::uint16_t& running, int mode);
+    void CreateBatchRenderer(const CanvasBatchGroup& group, Camera* camera, std::uint16_t running);
+    // The renderers made from this canvas let go of its buffers and sheets.
+    void ReleaseIntermediateRenderers();
+    // The root canvas's camera reference.
+    int GetRootCameraID() const { return GetRootCanvas()->GetCameraInstanceID(); }
+
+    // The two default UI materials, made on first request and kept until the
+    // process ends; a missing shader falls back to the error shader.
+    static Material* GetDefaultCanvasMaterial();
+    static Material* GetETC1SupportedCanvasMaterial();
+
     // Numbers the renderers of this canvas's tree from running on.
     void AssignAbsoluteDepths(int& running);
 
@@ -211,6 +240,8 @@ private:
     std::int16_t m_SortingLayerValue = 0;
     CanvasRendererRecords m_Records;
     CanvasBatchData m_BatchData;
+    // The intermediate renderers made from this canvas (list head).
+    IntrusiveListNode<CanvasBatchIntermediateRenderer> m_IntermediateRenderers;
 };
 
 // Whether a goes strictly before b in a parent's nested-canvas list.

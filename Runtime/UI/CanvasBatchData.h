@@ -1,26 +1,89 @@
 #pragma once
-// What a canvas keeps of its built batches: for now only the bounds of the
-// drawn elements and the job fence that readers of the records wait for.
-// Batch building and the geometry jobs fill the rest when they exist; until
-// then nothing is built and no job is ever pending.
+// What a canvas keeps of its built geometry: the batch groups (one material
+// each, or the place of a nested canvas), the batches with their pooled
+// property sheets and draw ranges, the bounds of the drawn elements, and the
+// device side: one vertex buffer and one 16-bit index buffer shared with
+// intermediate renderers, their layout, the fence of the batch-building jobs
+// and the handle of the pending buffer write.
 //
-// Main thread only.
+// Main thread, except while the batch fence is pending: then the batch job
+// fills groups, batches and bounds, and nothing else may touch them.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/UI/CanvasRendererRecords.h"
 
+#include <cstdint>
+
+class ShaderPropertySheet;
+class SharedGfxBuffer;
+class VertexDeclaration;
+
+// Position, normal, colour, two texture coordinates and tangent in one
+// stream: 60 bytes a vertex.
+constexpr std::uint32_t kCanvasVertexChannelMask = 159;
+constexpr std::uint32_t kCanvasVertexStride = 60;
+
+// What a rebuild needs of its canvas besides the records.
+struct CanvasGeometryParameters
+{
+    // False only for world-space canvases.
+    bool screenSpace = true;
+    // The root's sorting bucket size (0.1 when it is 0).
+    float sortingBucketSize = 0.1f;
+    int minCellSize = 1;
+};
+
+struct CanvasBatch
+{
+    // One reference while the batch lives.
+    ShaderPropertySheet* properties;
+    DrawBuffersRange range;
+};
+
+struct CanvasBatchGroup
+{
+    std::uint8_t nested;
+    std::int32_t materialID;
+    std::int32_t firstBatch;
+    std::int32_t batchCount;
+};
+
 struct CanvasBatchData
 {
-    MinMaxAABB bounds = EmptyMinMaxAABB();
-    bool fencePending = false;
+    CanvasBatchData();
+    ~CanvasBatchData();
+    CanvasBatchData(const CanvasBatchData&) = delete;
+    CanvasBatchData& operator=(const CanvasBatchData&) = delete;
 
-    bool HasPendingFence() const { return fencePending; }
+    dynamic_array<CanvasBatchGroup> groups;
+    dynamic_array<CanvasBatch> batches;
+    // Sheets live here until Release; a batch (and an intermediate renderer
+    // drawing it) adds a reference, so a sheet the pool alone holds is free.
+    dynamic_array<ShaderPropertySheet*> sheetPool;
+    MinMaxAABB bounds = EmptyMinMaxAABB();
+
+    SharedGfxBuffer* vertexBuffer = nullptr;
+    SharedGfxBuffer* indexBuffer = nullptr;
+    std::uint32_t vertexStride = 0;
+    VertexDeclaration* vertexDeclaration = nullptr;
+    JobFence batchFence;
+    GeometryJobFenceID writeHandle = 0;
+
+    bool HasPendingFence() const { return !batchFence.IsEmpty(); }
     // Waits for the batch jobs reading the records.
-    void SyncFence() { fencePending = false; }
-    // Drops the batches and their buffers.
-    void Release()
-    {
-        SyncFence();
-        bounds = EmptyMinMaxAABB();
-    }
+    void SyncFence();
+    // Waits for the batch jobs, then ends the pending buffer write.
+    void CompleteGeometryWrite();
+    // Drops the batches' sheet references and empties groups, batches and
+    // bounds.
+    void ResetBatches();
+    // Makes both buffers unique and large enough (they only grow); builds
+    // the vertex layout on first use.
+    void PrepareBuffers(std::uint32_t vertexTotal, std::uint32_t indexTotal);
+    // Completes the pending write and lets go of batches, sheets, buffers
+    // and the layout; the next rebuild starts from nothing.
+    void Release();
 };

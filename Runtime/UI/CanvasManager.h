@@ -53,12 +53,14 @@ public:
     // The scripts' will-render callback (an exception is logged and the
     // frame goes on), then every root canvas's batch update.
     void WillRenderCanvases();
-    // Intermediate renderers and overlay drawing come with the canvas
-    // geometry jobs; until then these draw nothing.
-    void PrepareWorldCanvases() {}
-    void PrepareCameraCanvases() {}
-    void DrawOverlayCanvases(int /*displayIndex*/) {}
-    void PrepareCanvasesForCamera(Camera& /*camera*/) {}
+    // The drawing passes (CanvasDrawing.cpp). Overlay canvases of the
+    // display, after its cameras, with "orvan_GUIZTestMode" 8; intermediate
+    // renderers (mode 4) of world-space canvases for every camera, of camera
+    // canvases for their camera, and of both for a stand-alone camera render.
+    void DrawOverlayCanvases(int displayIndex);
+    void PrepareWorldCanvases();
+    void PrepareCameraCanvases();
+    void PrepareCanvasesForCamera(Camera& camera);
 
 private:
     CanvasManager();

@@ -96,6 +96,7 @@ public:
     bool IsEmpty() const { return m_Records.empty(); }
     CanvasRendererRecord& GetRecord(std::int32_t index) { return m_Records[index]; }
     const CanvasRendererRecord& GetRecord(std::int32_t index) const { return m_Records[index]; }
+    const CanvasRendererRecord* GetRecordData() const { return m_Records.data(); }
     // Registration order; removed renderers leave null slots.
     const dynamic_array<CanvasRendererHandle*>& GetHandles() const { return m_Handles; }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The public types of the UI canvas folder.
 
+struct CanvasBatch;
 struct CanvasBatchData;
+struct CanvasBatchGroup;
+struct CanvasDrawRecord;
+struct CanvasElement;
 struct CanvasRendererHandle;
 struct CanvasRendererRecord;
 class CanvasManager;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
@@ -570,9 +571,26 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureParams& 
     m_Textures->SetTextureParams(texture, params);
 }
 
-void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&)
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    // Parameter blocks come with the GLSL programs; none is bound before.
+    // Only what the sheet holds is sent; the rest of the program's values
+    // stay as the pass left them.
+    if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr)
+        return;
+    struct Preparation
+    {
+        const GpuProgramParameters* parameters;
+        dynamic_array<std::uint8_t> values{kMemTempAlloc};
+    } preparation{m_CurrentParameters};
+    const bool prepared = UseSheetAsPropertySource(
+        properties,
+        [](const GpuProgramPropertySource& source, void* user) {
+            auto& self = *static_cast<Preparation*>(user);
+            self.parameters->PrepareValuesFromSheet(source, self.values);
+        },
+        &preparation);
+    if (prepared && !preparation.values.empty())
+        ApplyGpuProgram(*m_CurrentProgram, *m_CurrentParameters, preparation.values.data());
 }
 
 void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
@@ -588,6 +606,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const Gp
         parameters->parameters[stage] == nullptr)
     {
         m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
         m_ProgramBuiltins = nullptr;
         m_DeviceState->BindProgram(0, false, 0);
         return;
@@ -596,6 +615,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgramSet& programs, const Gp
     if (m_CurrentProgram != glsl)
         m_DeviceState->matrixDirty |= 7;
     m_CurrentProgram = glsl;
+    m_CurrentParameters = parameters->parameters[stage];
     m_ProgramBuiltins = &glsl->GetBuiltins();
     const auto* values = static_cast<const GpuProgramPreparedValues*>(preparedValues);
     ApplyGpuProgram(*glsl, *parameters->parameters[stage], values != nullptr ? values->values[stage] : nullptr);
@@ -612,6 +632,7 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     if (program != nullptr && program == m_CurrentProgram)
     {
         m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
         m_ProgramBuiltins = nullptr;
         m_DeviceState->BindProgram(0, false, 0);
     }

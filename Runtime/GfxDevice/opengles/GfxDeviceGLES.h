@@ -230,6 +230,8 @@ private:
     std::vector<RenderSurface*> m_MipQueue;
     const ProgramBuiltinsGLES* m_ProgramBuiltins = nullptr;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    // The current program's parameter records (owned by its sub-program).
+    const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::uint32_t m_MatrixDirty = 7;  // world 1, view 2, projection 4
     bool m_FrontFaceFlip = false;
 };

@@ -130,6 +130,19 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
     s_CameraClasses = CameraClasses::StandIn;
 }
 
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, CanvasClasses canvasClasses, ShaderClasses shaderClasses,
+                      TextureClasses textureClasses)
+{
+    s_ShaderClasses = shaderClasses;
+    s_CameraClasses = cameraClasses;
+    s_CanvasClasses = canvasClasses;
+    StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, textureClasses);
+    s_ShaderClasses = ShaderClasses::StandIn;
+    s_CameraClasses = CameraClasses::StandIn;
+    s_CanvasClasses = CanvasClasses::StandIn;
+}
+
 void StopObjectModel()
 {
     GetFinishLoadHook() = nullptr;

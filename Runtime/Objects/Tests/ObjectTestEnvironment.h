@@ -156,6 +156,9 @@ enum class CanvasClasses
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses, CanvasClasses canvasClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, CanvasClasses canvasClasses, ShaderClasses shaderClasses,
+                      TextureClasses textureClasses = TextureClasses::StandIn);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
 // The camera, the shader and material, and the texture classes at once.
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,

@@ -31,6 +31,7 @@
 namespace
 {
 ApplicationShellCallbacks s_Shell = {};
+ShellDisplayRenderingSizeAtFunction s_DisplaySizeAt = nullptr;
 ApplicationExitHandler s_ExitHandler = nullptr;
 bool s_PauseMessageQueued = false;
 bool s_KeyboardShowPending = false;
@@ -114,6 +115,16 @@ void ShellDisplayRenderingResolution(const void* nativeDisplay, int* width, int*
 {
     if (s_Shell.displayRenderingResolution != nullptr)
         s_Shell.displayRenderingResolution(nativeDisplay, width, height);
+}
+
+void SetShellDisplayRenderingSizeAt(ShellDisplayRenderingSizeAtFunction function)
+{
+    s_DisplaySizeAt = function;
+}
+
+bool ShellDisplayRenderingResolutionAt(int index, int* width, int* height)
+{
+    return s_DisplaySizeAt != nullptr && s_DisplaySizeAt(index, width, height);
 }
 
 int GetQualityAntiAliasing(int defaultSamples)

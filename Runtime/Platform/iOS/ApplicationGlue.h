@@ -91,6 +91,12 @@ int ShellDisplayCount();
 // The shell's display sizes; left as they are without a shell.
 void ShellDisplaySystemResolution(const void* nativeDisplay, int* width, int* height);
 void ShellDisplayRenderingResolution(const void* nativeDisplay, int* width, int* height);
+// The rendering size of the display at index (1 up to the display count, 0
+// being the main one) as the shell reports it; installed apart from the
+// other callbacks. False, with the sizes left as they are, without it.
+using ShellDisplayRenderingSizeAtFunction = bool (*)(int index, int* width, int* height);
+void SetShellDisplayRenderingSizeAt(ShellDisplayRenderingSizeAtFunction function);
+bool ShellDisplayRenderingResolutionAt(int index, int* width, int* height);
 
 // The player-settings readers the shell uses are in PlayerSettings.h.
 bool IsDisplayHandlingSupported();

@@ -1,5 +1,6 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
@@ -8,11 +9,14 @@
 
 namespace
 {
+int s_ScreenWidth = 200;
+int s_ScreenHeight = 100;
+
 class SizedScreen final : public ScreenManager
 {
 public:
-    int GetWidth() const override { return 200; }
-    int GetHeight() const override { return 100; }
+    int GetWidth() const override { return s_ScreenWidth; }
+    int GetHeight() const override { return s_ScreenHeight; }
 };
 } // namespace
 
@@ -24,10 +28,21 @@ const CanvasRendererRecord& MainRecord(const UI::CanvasRenderer& renderer)
 
 void UITest::SetUp()
 {
+    StartWorld(m_Device, ShaderClasses::StandIn);
+}
+
+void UITest::StartWorld(GfxDevice& device, ShaderClasses shaderClasses, TextureClasses textureClasses,
+                        int screenWidth, int screenHeight)
+{
+    s_ScreenWidth = screenWidth;
+    s_ScreenHeight = screenHeight;
+    // The property names the batch sheets use.
+    RunInitCallbacks();
     SetScreenManagerCreator([]() -> ScreenManager* { return new SizedScreen(); });
     CreateScreenManager();
-    SetGfxDevice(&m_Device);
-    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, CanvasClasses::Engine);
+    SetGfxDevice(&device);
+    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, CanvasClasses::Engine, shaderClasses,
+                     textureClasses);
     // The object model's tests put a stand-in under class 43.
     RTTI* record = FindRTTIByClassID(Mesh::kClassID);
     record->factory = &ObjectClass<Mesh>::Produce;
@@ -95,4 +110,30 @@ Mesh& UITest::MakeMesh(std::initializer_list<std::pair<int, int>> subMeshRanges,
         EXPECT_TRUE(mesh->SetTriangles(indices.data(), static_cast<std::uint32_t>(indices.size()), subMesh++, 0, true));
     }
     return *mesh;
+}
+
+Mesh& UITest::MakeQuadMesh(const Rectf& area, const ColorRGBA32* colors)
+{
+    Mesh* mesh = ProduceObject<Mesh>();
+    mesh->Reset();
+    mesh->SetName("quad");
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    const Vector3f corners[4] = {Vector3f(area.x, area.y, 0.0f), Vector3f(area.x, area.y + area.height, 0.0f),
+                                 Vector3f(area.x + area.width, area.y + area.height, 0.0f),
+                                 Vector3f(area.x + area.width, area.y, 0.0f)};
+    mesh->SetVertices(corners, 4);
+    if (colors != nullptr)
+        mesh->SetColors32(colors, 4);
+    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    EXPECT_TRUE(mesh->SetTriangles(indices, 6, 0, 0, true));
+    return *mesh;
+}
+
+UI::CanvasRenderer& UITest::MakeQuad(const char* name, GameObject& parent, const Object* material, const Rectf& area)
+{
+    UI::CanvasRenderer& renderer = MakeRenderer(name, &parent);
+    renderer.SetMesh(&MakeQuadMesh(area));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+    return renderer;
 }

@@ -4,6 +4,8 @@
 // build UI hierarchies in code.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Rectf.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
@@ -72,6 +74,12 @@ class UITest : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The world on the given device, with the engine's shaders, materials
+    // and textures when asked, on a screen of the given size (SetUp: the null
+    // device, stand-ins, 200 x 100).
+    void StartWorld(GfxDevice& device, ShaderClasses shaderClasses,
+                    TextureClasses textureClasses = TextureClasses::StandIn, int screenWidth = 200,
+                    int screenHeight = 100);
 
     // A UI game object (a RectTransform and the named components) under
     // parent (a root when null).
@@ -86,6 +94,11 @@ protected:
     // each a fan of triangles over its own vertices.
     static Mesh& MakeMesh(std::initializer_list<std::pair<int, int>> subMeshRanges, int vertexCount,
                           const char* name = "mesh");
+    // A quad over the area (z 0) with indices 0, 1, 2, 2, 3, 0 and the
+    // corner colours when given.
+    static Mesh& MakeQuadMesh(const Rectf& area, const ColorRGBA32* colors = nullptr);
+    // A renderer of a quad mesh with one material under parent.
+    static UI::CanvasRenderer& MakeQuad(const char* name, GameObject& parent, const Object* material, const Rectf& area);
     // The canvas's update as the frame runs it.
     static void Update(UI::Canvas& canvas) { canvas.UpdateBatches(false); }
 

@@ -1,0 +1,456 @@
+#include "Runtime/UI/CanvasBatching.h"
+
+#include "Runtime/Camera/TextureProperty.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/CanvasBatchData.h"
+#include "Runtime/UI/CanvasRendererRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+std::int32_t s_MainTex = -1;
+std::int32_t s_AlphaTex = -1;
+std::int32_t s_MainTexTexelSize = -1;
+std::int32_t s_TextureSampleAdd = -1;
+std::int32_t s_UseClipRect = -1;
+std::int32_t s_ClipRect = -1;
+
+constexpr float kClipRectTolerance = 1e-6f;
+
+bool SameClipRect(const Rectf& a, const Rectf& b)
+{
+    return std::fabs(a.x - b.x) <= kClipRectTolerance && std::fabs(a.y - b.y) <= kClipRectTolerance &&
+           std::fabs(a.width - b.width) <= kClipRectTolerance && std::fabs(a.height - b.height) <= kClipRectTolerance;
+}
+
+// The batching rules shared by the sort and the batch builder, without the
+// in-plane test (an element out of the plane may still join a batch).
+bool BreaksBatchIgnoringPlane(const CanvasElement& a, const CanvasElement& b)
+{
+    if (b.nested != 0 || a.materialID != b.materialID || a.clip != b.clip || a.textureID != b.textureID ||
+        a.alphaOnly != b.alphaOnly)
+        return true;
+    return a.clip != 0 && !SameClipRect(a.clipRect, b.clipRect);
+}
+
+bool IsRegular(const CanvasElement& element)
+{
+    return element.inPlane != 0 && element.nested == 0;
+}
+
+// floor or ceil of a cell coordinate in 64 bits: NaN counts as 0 and the
+// range is bounded, so no conversion overflows.
+std::int64_t CellCoordinate(float value, std::int64_t cellSize, bool roundUp)
+{
+    constexpr double kLimit = 2147483647.0;
+    const double scaled = double(value) / double(cellSize);
+    if (std::isnan(scaled))
+        return 0;
+    const double rounded = roundUp ? std::ceil(scaled) : std::floor(scaled);
+    return std::int64_t(std::clamp(rounded, -kLimit, kLimit));
+}
+
+float ToLinear(float value, bool linear)
+{
+    return linear ? GammaToLinearSpace(value) : value;
+}
+
+void UniteBounds(MinMaxAABB& into, const MinMaxAABB& box)
+{
+    into.m_Min = Vector3f(std::min(into.m_Min.x, box.m_Min.x), std::min(into.m_Min.y, box.m_Min.y),
+                          std::min(into.m_Min.z, box.m_Min.z));
+    into.m_Max = Vector3f(std::max(into.m_Max.x, box.m_Max.x), std::max(into.m_Max.y, box.m_Max.y),
+                          std::max(into.m_Max.z, box.m_Max.z));
+}
+
+// The drawing order as one 128-bit key: depth and material id (signed, made
+// orderable as unsigned), texture id (unsigned), element index.
+struct SortEntry
+{
+    std::uint64_t high;
+    std::uint64_t low;
+
+    SortEntry() = default;
+    SortEntry(std::int32_t elementIndex, std::int32_t depth, std::int32_t materialID, std::int32_t textureID)
+        : high((std::uint64_t(std::uint32_t(depth) ^ 0x80000000u) << 32) | (std::uint32_t(materialID) ^ 0x80000000u)),
+          low((std::uint64_t(std::uint32_t(textureID)) << 32) | std::uint32_t(elementIndex))
+    {
+    }
+    std::uint32_t ElementIndex() const { return std::uint32_t(low); }
+};
+
+bool SortEntryLess(const SortEntry& a, const SortEntry& b)
+{
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+void FillBatchSheet(ShaderPropertySheet& sheet, const CanvasElement& first)
+{
+    sheet.Clear(true);
+    sheet.Reserve(6);
+    sheet.SetTextureIDAndDimension(s_MainTex, TextureID(first.textureID), kTexDim2D);
+    sheet.SetVector(s_MainTexTexelSize, first.texelSize, 0);
+    sheet.SetTextureIDAndDimension(s_AlphaTex, TextureID(first.alphaTextureID), kTexDim2D);
+    const float add = first.alphaOnly != 0 ? 1.0f : 0.0f;
+    sheet.SetVector(s_TextureSampleAdd, Vector4f(add, add, add, 0.0f), 0);
+    sheet.SetFloat(s_UseClipRect, 0, first.clip != 0 ? 1.0f : 0.0f);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Rectf& clip = first.clipRect;
+    sheet.SetVector(s_ClipRect,
+                    first.clip != 0 ? Vector4f(clip.x, clip.y, clip.x + clip.width, clip.y + clip.height)
+                                    : Vector4f(-kInfinity, -kInfinity, kInfinity, kInfinity),
+                    0);
+}
+} // namespace
+
+void InitializeCanvasBatchPropertyIDs()
+{
+    ShaderPropertyID::Init(s_MainTex, "_MainTex");
+    ShaderPropertyID::Init(s_AlphaTex, "_AlphaTex");
+    ShaderPropertyID::Init(s_MainTexTexelSize, "_MainTex_TexelSize");
+    ShaderPropertyID::Init(s_TextureSampleAdd, "_TextureSampleAdd");
+    ShaderPropertyID::Init(s_UseClipRect, "_UseClipRect");
+    ShaderPropertyID::Init(s_ClipRect, "_ClipRect");
+}
+
+CanvasLoadedMaterials::CanvasLoadedMaterials() : m_Loaded(kMemTempJobAlloc) {}
+
+void CanvasLoadedMaterials::Collect(const CanvasRendererRecord* records, std::size_t count)
+{
+    // A canvas names few materials: a short list searched in place, sorted
+    // once at the end.
+    dynamic_array<std::int32_t> named(kMemTempAlloc);
+    std::int32_t last = 0;
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const CanvasRendererRecord& record = records[r];
+        for (int slot = 0; slot < record.materialSlotCount && slot < kMaxCanvasMaterialSlots; ++slot)
+        {
+            const std::int32_t id = record.materialIDs[slot];
+            if (id == 0 || id == last)
+                continue;
+            last = id;
+            if (std::find(named.begin(), named.end(), id) == named.end())
+                named.push_back(id);
+        }
+    }
+    std::sort(named.begin(), named.end());
+    m_Loaded.clear();
+    for (std::int32_t id : named)
+        if (FindObjectInIDMap(id) != nullptr)
+            m_Loaded.push_back(id);
+}
+
+bool CanvasLoadedMaterials::IsLoaded(std::int32_t materialID) const
+{
+    return std::binary_search(m_Loaded.begin(), m_Loaded.end(), materialID);
+}
+
+// Elements -------------------------------------------------------------------------
+
+void BuildElementFromRecord(const CanvasRendererRecord& record, int slot, bool screenSpace, CanvasElement& element,
+                            const CanvasLoadedMaterials* loadedMaterials)
+{
+    const bool hasSlot = slot < record.materialSlotCount;
+    element.materialID = hasSlot ? record.materialIDs[slot] : 0;
+    element.textureID = record.textureID;
+    element.alphaTextureID = record.alphaTextureID;
+    element.texelSize = record.texelSize;
+    element.meshData = nullptr;
+    element.subMesh = CanvasSubMeshRange();
+    if (hasSlot)
+    {
+        const SubMesh& subMesh = record.subMeshes[slot];
+        element.subMesh = CanvasSubMeshRange{subMesh.firstByte, subMesh.indexCount, subMesh.firstVertex,
+                                             subMesh.vertexCount};
+    }
+    element.matrix = record.matrix;
+    element.sortingRectA = record.sortingRectA;
+    element.sortingRectB = record.sortingRectB;
+    element.bounds = record.canvasBounds;
+    element.color = record.color;
+    element.inheritedAlpha = record.inheritedAlpha;
+    element.clipRect = record.clipRect;
+    element.alphaOnly = record.alphaOnlyTexture;
+    element.clip = record.clip;
+    element.nested = record.nestedPlaceholder;
+    element.inPlane = record.inPlane;
+    element.culled = record.culled;
+
+    bool visible = true;
+    if (element.nested == 0)
+    {
+        const Vector3f& lo = record.canvasBounds.m_Min;
+        const Vector3f& hi = record.canvasBounds.m_Max;
+        if (screenSpace && lo.x >= hi.x && lo.y >= hi.y)
+            visible = false;
+        else if (record.meshData == nullptr || element.subMesh.indexCount == 0 || element.subMesh.vertexCount == 0)
+            visible = false;
+        else if (element.culled != 0 || !(element.inheritedAlpha > 0.0f) || !(element.color.a > 0.0f))
+            visible = false;
+        else if (element.materialID == 0 ||
+                 !(loadedMaterials != nullptr ? loadedMaterials->IsLoaded(element.materialID)
+                                              : FindObjectInIDMap(element.materialID) != nullptr))
+            visible = false;
+        else if (element.subMesh.vertexCount > kMaxCanvasBatchVertices)
+        {
+            // Its 16-bit indices would wrap inside any batch.
+            ReportLogEntry(Format("Canvas element of %u vertices left out: a batch holds at most %u vertices.",
+                                  element.subMesh.vertexCount, kMaxCanvasBatchVertices)
+                               .c_str(),
+                           0, "", 0, kLogModeWarning, 0);
+            visible = false;
+        }
+    }
+    element.visible = visible ? 1 : 0;
+    if (visible && record.meshData != nullptr)
+    {
+        record.meshData->AddRef();
+        element.meshData = record.meshData;
+    }
+}
+
+bool ElementsBreakBatch(const CanvasElement& a, const CanvasElement& b)
+{
+    if (&a == &b)
+        return false;
+    if (b.inPlane == 0)
+        return true;
+    return BreaksBatchIgnoringPlane(a, b);
+}
+
+// The sort grid ----------------------------------------------------------------------
+
+struct CanvasSortGrid::Cells
+{
+    struct Entry
+    {
+        Vector4f rectA;
+        std::int32_t elementIndex;
+        std::int32_t depth;
+    };
+    using Cell = std::vector<Entry>;
+    // By x in the high half and y in the low half of the key; the order of
+    // the cells plays no part.
+    std::unordered_map<std::uint64_t, Cell> cells;
+    // The cells the element being placed covers (map nodes never move).
+    std::vector<Cell*> covered;
+};
+
+CanvasSortGrid::CanvasSortGrid(const CanvasElement* elements, int cellSize)
+    : m_Elements(elements), m_CellSize(std::max(cellSize, 1)), m_Cells(new Cells())
+{
+}
+
+CanvasSortGrid::~CanvasSortGrid()
+{
+    delete m_Cells;
+}
+
+void CanvasSortGrid::Clear()
+{
+    m_Cells->cells.clear();
+}
+
+std::int32_t CanvasSortGrid::ComputeDepth(const CanvasElement& element)
+{
+    const Vector4f& a = element.sortingRectA;
+    const Vector4f& b = element.sortingRectB;
+    // xmin = A.x, ymin = A.y, xmax = B.x, ymax = B.y; an element of zero
+    // width or height on a cell boundary covers no cell.
+    const std::int64_t x0 = CellCoordinate(a.x, m_CellSize, false);
+    const std::int64_t x1 = CellCoordinate(b.x, m_CellSize, true) - 1;
+    const std::int64_t y0 = CellCoordinate(a.y, m_CellSize, false);
+    const std::int64_t y1 = CellCoordinate(b.y, m_CellSize, true) - 1;
+
+    std::vector<Cells::Cell*>& covered = m_Cells->covered;
+    covered.clear();
+    std::int32_t depth = 0;
+    for (std::int64_t x = x0; x <= x1; ++x)
+    {
+        for (std::int64_t y = y0; y <= y1; ++y)
+        {
+            const std::uint64_t key = (std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y));
+            Cells::Cell& cell = m_Cells->cells[key];
+            covered.push_back(&cell);
+            // The highest depth among the entries overlapping strictly, and
+            // whether one at that depth refuses to share a batch.
+            std::int32_t highest = -1;
+            bool breaks = false;
+            for (const Cells::Entry& entry : cell)
+            {
+                if (entry.depth < highest)
+                    continue;
+                if (!(b.x > entry.rectA.x && b.y > entry.rectA.y && b.z > entry.rectA.z && b.w > entry.rectA.w))
+                    continue;
+                const bool entryBreaks = ElementsBreakBatch(m_Elements[entry.elementIndex], element);
+                breaks = entry.depth > highest ? entryBreaks : (breaks || entryBreaks);
+                highest = entry.depth;
+            }
+            const std::int32_t cellDepth = highest < 0 ? 0 : highest + (breaks ? 1 : 0);
+            depth = std::max(depth, cellDepth);
+        }
+    }
+    const Cells::Entry placed{a, std::int32_t(&element - m_Elements), depth};
+    for (Cells::Cell* cell : covered)
+        cell->push_back(placed);
+    return depth + m_DepthBase;
+}
+
+void SortCanvasElements(const CanvasElement* elements, int count, CanvasElement* sorted, int cellSize)
+{
+    if (count <= 0)
+        return;
+    std::vector<SortEntry> entries(static_cast<std::size_t>(count));
+    CanvasSortGrid grid(elements, cellSize);
+    std::int32_t highest = 0;
+    int i = 0;
+    while (i < count)
+    {
+        const CanvasElement& element = elements[i];
+        if (IsRegular(element))
+        {
+            const std::int32_t depth = grid.ComputeDepth(element);
+            highest = std::max(highest, depth);
+            entries[std::size_t(i)] = SortEntry{i, depth, element.materialID, element.textureID};
+            ++i;
+            continue;
+        }
+        // Elements outside the grid are barriers: each above everything
+        // before it, and everything after the run above them.
+        while (i < count && !IsRegular(elements[i]))
+        {
+            ++highest;
+            entries[std::size_t(i)] = SortEntry{i, highest, elements[i].materialID, elements[i].textureID};
+            ++i;
+        }
+        if (i < count)
+        {
+            grid.Clear();
+            grid.SetDepthBase(highest + 1);
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const SortEntry& a, const SortEntry& b) { return SortEntryLess(a, b); });
+    for (int k = 0; k < count; ++k)
+        sorted[k] = elements[entries[std::size_t(k)].ElementIndex()];
+}
+
+// Batches ---------------------------------------------------------------------------
+
+namespace CanvasBatchBuilder
+{
+ShaderPropertySheet* AcquirePropertySheet(CanvasBatchData& data)
+{
+    for (ShaderPropertySheet* sheet : data.sheetPool)
+        if (sheet->GetRefCount() < 2)
+            return sheet;
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    if (sheet != nullptr)
+        data.sheetPool.push_back(sheet);
+    return sheet;
+}
+
+void BuildBatches(CanvasBatchData& data, const CanvasElement* sorted, CanvasDrawRecord* records, int count,
+                  const ColorRGBAf& tint, bool linear)
+{
+    const ColorRGBA32 tintBytes = ConvertToColorRGBA32(tint);
+    const ColorRGBAf t(ToLinear(tintBytes.r / 255.0f, linear), ToLinear(tintBytes.g / 255.0f, linear),
+                       ToLinear(tintBytes.b / 255.0f, linear), tintBytes.a / 255.0f);
+    std::uint32_t v = 0;
+    std::uint32_t i = 0;
+    int e = 0;
+    while (e < count)
+    {
+        const CanvasElement& head = sorted[e];
+        if (head.nested != 0)
+        {
+            data.groups.push_back(CanvasBatchGroup{1, head.materialID, std::int32_t(data.batches.size()), 0});
+            records[e] = CanvasDrawRecord{};
+            records[e].draw = 0;
+            ++e;
+            continue;
+        }
+        CanvasBatchGroup group{0, head.materialID, std::int32_t(data.batches.size()), 0};
+        while (e < count && sorted[e].nested == 0 && sorted[e].materialID == group.materialID)
+        {
+            const CanvasElement& first = sorted[e];
+            ShaderPropertySheet* sheet = AcquirePropertySheet(data);
+            if (sheet != nullptr)
+            {
+                sheet->AddRef();
+                FillBatchSheet(*sheet, first);
+            }
+            CanvasBatch batch;
+            batch.properties = sheet;
+            batch.range = DrawBuffersRange();
+            batch.range.topology = 0;
+            batch.range.firstIndexByte = 2 * i;
+            batch.range.baseVertex = v;
+            batch.range.firstVertex = 0;
+            const std::uint32_t batchStartVertex = v;
+            const std::uint32_t batchStartIndex = i;
+            bool started = false;
+            while (e < count)
+            {
+                const CanvasElement& element = sorted[e];
+                if (BreaksBatchIgnoringPlane(first, element))
+                    break;
+                CanvasDrawRecord& record = records[e];
+                record = CanvasDrawRecord{};
+                if (element.visible == 0)
+                {
+                    record.draw = 0;
+                    ++e;
+                    continue;
+                }
+                if (element.subMesh.vertexCount > kMaxCanvasBatchVertices)
+                {
+                    // Fits no batch (element building leaves such elements
+                    // out); its reference goes with the record.
+                    record.meshData = element.meshData;
+                    record.draw = 0;
+                    ++e;
+                    continue;
+                }
+                if (started && v - batchStartVertex + element.subMesh.vertexCount > kMaxCanvasBatchVertices)
+                    break;
+                started = true;
+                record.meshData = element.meshData;
+                record.firstVertex = element.subMesh.firstVertex;
+                record.vertexCount = element.subMesh.vertexCount;
+                record.firstIndexByte = element.subMesh.firstByte;
+                record.indexCount = element.subMesh.indexCount;
+                record.matrix = element.matrix;
+                record.batchStartVertex = batchStartVertex;
+                record.draw = 1;
+                const float alpha = element.color.a * element.inheritedAlpha;
+                record.color = ColorRGBAf(t.r * ToLinear(element.color.r, linear),
+                                          t.g * ToLinear(element.color.g, linear),
+                                          t.b * ToLinear(element.color.b, linear), t.a * alpha);
+                v += element.subMesh.vertexCount;
+                i += element.subMesh.indexCount;
+                UniteBounds(data.bounds, element.bounds);
+                ++e;
+            }
+            batch.range.indexCount = i - batchStartIndex;
+            batch.range.vertexCount = v - batchStartVertex;
+            data.batches.push_back(batch);
+        }
+        group.batchCount = std::int32_t(data.batches.size()) - group.firstBatch;
+        data.groups.push_back(group);
+    }
+}
+} // namespace CanvasBatchBuilder

@@ -1,0 +1,512 @@
+// A canvas's geometry rebuild: the shared buffers, the chain of jobs that
+// builds, joins, sorts and batches the elements, and the device buffer-write
+// job that writes the vertices and indices into the mapped buffers.
+
+#include "Runtime/UI/Canvas.h"
+
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/CanvasBatching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr int kMinRecordsPerJob = 1024;
+constexpr int kMaxElementJobs = 16;
+
+struct ElementRange
+{
+    std::uint64_t firstRecord = 0;
+    std::uint64_t recordCount = 0;
+    // Where the range's elements start in the element array, and its room.
+    std::uint64_t firstSlot = 0;
+    std::uint32_t visibleCount = 0;
+    std::uint32_t vertexTotal = 0;
+    std::uint32_t indexTotal = 0;
+    MinMaxAABB bounds = EmptyMinMaxAABB();
+};
+
+// Everything one rebuild's jobs share, in job-temporary memory; the write
+// job, the last to run, frees it.
+struct CanvasGeometryJobData
+{
+    // The element list.
+    CanvasElement* elements = nullptr;
+    std::uint32_t elementCount = 0;
+    std::uint32_t vertexTotal = 0;
+    std::uint32_t indexTotal = 0;
+    MinMaxAABB bounds = EmptyMinMaxAABB();
+    CanvasElement* sorted = nullptr;
+    CanvasDrawRecord* drawRecords = nullptr;
+
+    // Element building.
+    ElementRange ranges[kMaxElementJobs];
+    int rangeCount = 0;
+    const CanvasRendererRecord* records = nullptr;
+    bool screenSpace = true;
+    CanvasLoadedMaterials loadedMaterials;
+
+    // Sorting.
+    float sortingBucketSize = 0.1f;
+    int minCellSize = 1;
+
+    // Batching.
+    ColorRGBAf tint;
+    CanvasBatchData* batchData = nullptr;
+    bool linear = false;
+
+    // The buffer write.
+    GeometryJobData write;
+    GeometryJobOutput mapped;
+    JobFence batchFence;
+};
+
+void* AllocateJobMemory(std::size_t size)
+{
+    return LabelledAlloc(size, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void UniteBounds(MinMaxAABB& into, const MinMaxAABB& box)
+{
+    into.m_Min = Vector3f(std::min(into.m_Min.x, box.m_Min.x), std::min(into.m_Min.y, box.m_Min.y),
+                          std::min(into.m_Min.z, box.m_Min.z));
+    into.m_Max = Vector3f(std::max(into.m_Max.x, box.m_Max.x), std::max(into.m_Max.y, box.m_Max.y),
+                          std::max(into.m_Max.z, box.m_Max.z));
+}
+
+int SlotsOf(const CanvasRendererRecord& record)
+{
+    // At least one, so a record without materials (a nested canvas's
+    // placeholder) still gives an element.
+    return std::clamp(int(record.materialSlotCount), 1, kMaxCanvasMaterialSlots);
+}
+
+void BuildElementsJob(void* userData, unsigned rangeIndex)
+{
+    auto& data = *static_cast<CanvasGeometryJobData*>(userData);
+    ElementRange& range = data.ranges[rangeIndex];
+    CanvasElement* segment = data.elements + range.firstSlot;
+    std::uint32_t position = 0;
+    for (std::uint64_t r = range.firstRecord; r < range.firstRecord + range.recordCount; ++r)
+    {
+        const CanvasRendererRecord& record = data.records[r];
+        const int slots = SlotsOf(record);
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            CanvasElement& element = segment[position];
+            BuildElementFromRecord(record, slot, data.screenSpace, element, &data.loadedMaterials);
+            if (element.visible == 0)
+                continue;
+            element.elementIndex = position++;
+            range.vertexTotal += element.subMesh.vertexCount;
+            range.indexTotal += element.subMesh.indexCount;
+            UniteBounds(range.bounds, element.bounds);
+        }
+    }
+    range.visibleCount = position;
+}
+
+void CombineElementsJob(void* userData)
+{
+    auto& data = *static_cast<CanvasGeometryJobData*>(userData);
+    std::uint32_t count = 0;
+    for (int r = 0; r < data.rangeCount; ++r)
+    {
+        const ElementRange& range = data.ranges[r];
+        // Source and destination may overlap.
+        if (range.visibleCount != 0 && range.firstSlot != count)
+            std::memmove(static_cast<void*>(data.elements + count), data.elements + range.firstSlot,
+                         sizeof(CanvasElement) * range.visibleCount);
+        count += range.visibleCount;
+        data.vertexTotal += range.vertexTotal;
+        data.indexTotal += range.indexTotal;
+        UniteBounds(data.bounds, range.bounds);
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        data.elements[i].elementIndex = i;
+    data.elementCount = count;
+}
+
+int SortCellSize(const CanvasGeometryJobData& data)
+{
+    const float width = data.bounds.m_Max.x - data.bounds.m_Min.x;
+    const float height = data.bounds.m_Max.y - data.bounds.m_Min.y;
+    const double product = double(data.sortingBucketSize) * double(std::max(width, height));
+    // Truncated, in range: empty or endless bounds leave the minimum.
+    const int scaled = std::isfinite(product) && product > 0.0 ? int(std::min(product, 1073741824.0)) : 0;
+    return std::max({data.minCellSize, scaled, 1});
+}
+
+void SortElementsJob(void* userData)
+{
+    auto& data = *static_cast<CanvasGeometryJobData*>(userData);
+    data.sorted = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max(data.elementCount, 1u)));
+    SortCanvasElements(data.elements, int(data.elementCount), data.sorted, SortCellSize(data));
+    LabelledFree(data.elements, kMemTempJobAlloc);
+    data.elements = nullptr;
+}
+
+void BuildBatchesJob(void* userData)
+{
+    auto& data = *static_cast<CanvasGeometryJobData*>(userData);
+    data.drawRecords = static_cast<CanvasDrawRecord*>(
+        AllocateJobMemory(sizeof(CanvasDrawRecord) * std::max(data.elementCount, 1u)));
+    CanvasBatchBuilder::BuildBatches(*data.batchData, data.sorted, data.drawRecords, int(data.elementCount),
+                                     data.tint, data.linear);
+    LabelledFree(data.sorted, kMemTempJobAlloc);
+    data.sorted = nullptr;
+}
+
+// The source channels of one record; a channel in another format counts as
+// absent.
+struct SourceChannels
+{
+    const std::uint8_t* position = nullptr;
+    const std::uint8_t* normal = nullptr;
+    const std::uint8_t* color = nullptr;
+    const std::uint8_t* uv0 = nullptr;
+    const std::uint8_t* uv1 = nullptr;
+    const std::uint8_t* tangent = nullptr;
+    std::uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0,
+                  tangentStride = 0;
+
+    explicit SourceChannels(const VertexData& data)
+    {
+        position = data.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &positionStride);
+        normal = data.GetChannelPointer(kShaderChannelNormal, kVertexFormatFloat, 3, &normalStride);
+        color = data.GetChannelPointer(kShaderChannelColor, kVertexFormatColor, 4, &colorStride);
+        uv0 = data.GetChannelPointer(kShaderChannelTexCoord0, kVertexFormatFloat, 2, &uv0Stride);
+        uv1 = data.GetChannelPointer(kShaderChannelTexCoord1, kVertexFormatFloat, 2, &uv1Stride);
+        tangent = data.GetChannelPointer(kShaderChannelTangent, kVertexFormatFloat, 4, &tangentStride);
+    }
+};
+
+float ToLinear(float value, bool linear)
+{
+    return linear ? GammaToLinearSpace(value) : value;
+}
+
+void WriteRecord(const CanvasDrawRecord& record, bool linear, std::uint8_t* vertexOut, std::uint16_t* indexOut,
+                 std::uint32_t v)
+{
+    const SharedMeshData& mesh = *record.meshData;
+    const SourceChannels source(mesh.m_VertexData);
+    const Matrix4x4f& m = record.matrix;
+    const float scale = Magnitude(m.GetAxisX());
+    const float inverse = scale > 1e-6f ? 1.0f / scale : 1.0f;
+    auto direction = [&](const Vector3f& d) { return m.MultiplyVector3(d) * inverse; };
+    // What a channel the mesh lacks gives, the same for every vertex.
+    const Vector3f defaultNormal = direction(Vector3f(0.0f, 0.0f, -1.0f));
+    const Vector3f defaultTangent = direction(Vector3f(1.0f, 0.0f, 0.0f));
+    const ColorRGBA32 defaultColor = ConvertToColorRGBA32(record.color);
+    static constexpr std::uint8_t kNoCoordinates[8] = {};
+
+    for (std::uint32_t k = 0; k < record.vertexCount; ++k)
+    {
+        const std::size_t s = std::size_t(record.firstVertex) + k;
+        std::uint8_t* out = vertexOut + std::size_t(k) * kCanvasVertexStride;
+        Vector3f position = Vector3f::zero;
+        if (source.position != nullptr)
+            std::memcpy(&position, source.position + s * source.positionStride, sizeof(Vector3f));
+        const Vector3f p = m.MultiplyPoint3(position);
+        std::memcpy(out, &p, 12);
+
+        if (source.normal != nullptr)
+        {
+            Vector3f n;
+            std::memcpy(&n, source.normal + s * source.normalStride, sizeof(Vector3f));
+            const Vector3f normal = direction(n);
+            std::memcpy(out + 12, &normal, 12);
+        }
+        else
+        {
+            std::memcpy(out + 12, &defaultNormal, 12);
+        }
+
+        ColorRGBA32 packed = defaultColor;
+        if (source.color != nullptr)
+        {
+            const std::uint8_t* bytes = source.color + s * source.colorStride;
+            const ColorRGBAf color(ToLinear(bytes[0] / 255.0f, linear), ToLinear(bytes[1] / 255.0f, linear),
+                                   ToLinear(bytes[2] / 255.0f, linear), bytes[3] / 255.0f);
+            packed = ConvertToColorRGBA32(ColorRGBAf(color.r * record.color.r, color.g * record.color.g,
+                                                     color.b * record.color.b, color.a * record.color.a));
+        }
+        std::memcpy(out + 24, &packed, 4);
+
+        std::memcpy(out + 28, source.uv0 != nullptr ? source.uv0 + s * source.uv0Stride : kNoCoordinates, 8);
+        std::memcpy(out + 36, source.uv1 != nullptr ? source.uv1 + s * source.uv1Stride : kNoCoordinates, 8);
+
+        if (source.tangent != nullptr)
+        {
+            Vector4f t;
+            std::memcpy(&t, source.tangent + s * source.tangentStride, sizeof(Vector4f));
+            const Vector3f tangent = direction(Vector3f(t.x, t.y, t.z));
+            const float tangentOut[4] = {tangent.x, tangent.y, tangent.z, t.w};
+            std::memcpy(out + 44, tangentOut, 16);
+        }
+        else
+        {
+            const float tangentOut[4] = {defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f};
+            std::memcpy(out + 44, tangentOut, 16);
+        }
+    }
+
+    const std::uint16_t* indices = mesh.GetIndices() + record.firstIndexByte / 2;
+    const std::uint32_t offset = v - record.firstVertex - record.batchStartVertex;
+    for (std::uint32_t k = 0; k < record.indexCount; ++k)
+        indexOut[k] = std::uint16_t(offset + indices[k]);
+}
+
+// Whether the record's ranges lie in its mesh: the write reads nothing
+// else.
+bool SourceRangesValid(const CanvasDrawRecord& record)
+{
+    const SharedMeshData& mesh = *record.meshData;
+    return record.firstIndexByte % 2 == 0 &&
+           std::uint64_t(record.firstVertex) + record.vertexCount <= mesh.GetVertexCount() &&
+           std::uint64_t(record.firstIndexByte / 2) + record.indexCount <= mesh.GetIndexCount();
+}
+
+void WriteCanvasGeometryJob(GeometryJobData* job)
+{
+    auto* data = static_cast<CanvasGeometryJobData*>(job->jobData);
+    JobFence fence = data->batchFence;
+    SyncFence(fence);
+    auto* vertexOut = static_cast<std::uint8_t*>(data->mapped.vertexPointer);
+    std::uint16_t* indexOut = data->mapped.indexPointer;
+    if (vertexOut != nullptr && indexOut != nullptr)
+    {
+        // Every write stays inside the mapped ranges, whatever the records
+        // claim.
+        const std::uint64_t vertexRoom = data->mapped.vertexSize / kCanvasVertexStride;
+        const std::uint64_t indexRoom = data->mapped.indexSize / 2;
+        std::uint32_t v = 0;
+        std::uint32_t i = 0;
+        for (std::uint32_t r = 0; r < data->elementCount; ++r)
+        {
+            const CanvasDrawRecord& record = data->drawRecords[r];
+            if (record.draw == 0 || record.meshData == nullptr)
+                continue;
+            if (std::uint64_t(v) + record.vertexCount > vertexRoom || std::uint64_t(i) + record.indexCount > indexRoom)
+                break;
+            if (SourceRangesValid(record))
+                WriteRecord(record, data->linear, vertexOut + std::size_t(v) * kCanvasVertexStride, indexOut + i, v);
+            v += record.vertexCount;
+            i += record.indexCount;
+        }
+    }
+    if (data->drawRecords != nullptr)
+    {
+        for (std::uint32_t r = 0; r < data->elementCount; ++r)
+            if (data->drawRecords[r].meshData != nullptr)
+                data->drawRecords[r].meshData->Release(kMemVertexData);
+        LabelledFree(data->drawRecords, kMemTempJobAlloc);
+    }
+    data->~CanvasGeometryJobData();
+    LabelledFree(data, kMemTempJobAlloc);
+}
+
+// Without a job queue every step runs here, in order.
+void RunJobsInline(CanvasGeometryJobData& data)
+{
+    for (int r = 0; r < data.rangeCount; ++r)
+        BuildElementsJob(&data, unsigned(r));
+    CombineElementsJob(&data);
+    SortElementsJob(&data);
+    BuildBatchesJob(&data);
+}
+
+const VertexChannelLayout& CanvasChannelLayout(std::uint32_t& stride)
+{
+    static VertexChannelLayout s_Layout;
+    static std::uint32_t s_Stride = 0;
+    if (s_Stride == 0)
+    {
+        VertexFormatAndDimension formats[kVertexChannelCount];
+        std::memcpy(formats, kDefaultChannelFormats, sizeof(formats));
+        s_Stride = BuildSingleStreamChannelLayout(kCanvasVertexChannelMask, formats, s_Layout.channels);
+    }
+    stride = s_Stride;
+    return s_Layout;
+}
+
+// A unique buffer of at least size bytes (or none without a device).
+SharedGfxBuffer* PrepareBuffer(SharedGfxBuffer* buffer, GfxBufferKind kind, std::uint32_t size)
+{
+    buffer = buffer != nullptr ? SharedGfxBuffer::Unshare(buffer) : SharedGfxBuffer::Create(kind);
+    if (buffer != nullptr && buffer->GetBuffer()->size < size)
+        GetGfxDevice()->UpdateBuffer(buffer->GetBuffer(), 1, 0, size, nullptr, 0);
+    return buffer;
+}
+} // namespace
+
+// Batch data -------------------------------------------------------------------------
+
+CanvasBatchData::CanvasBatchData() : groups(kMemRenderer), batches(kMemRenderer), sheetPool(kMemRenderer) {}
+
+CanvasBatchData::~CanvasBatchData()
+{
+    Release();
+}
+
+void CanvasBatchData::SyncFence()
+{
+    ::SyncFence(batchFence);
+}
+
+void CanvasBatchData::CompleteGeometryWrite()
+{
+    SyncFence();
+    if (writeHandle != 0)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->EndGeometryJob(writeHandle);
+        writeHandle = 0;
+    }
+}
+
+void CanvasBatchData::ResetBatches()
+{
+    for (CanvasBatch& batch : batches)
+        if (batch.properties != nullptr)
+            batch.properties->Release(kMemShader);
+    batches.clear();
+    groups.clear();
+    bounds = EmptyMinMaxAABB();
+}
+
+void CanvasBatchData::PrepareBuffers(std::uint32_t vertexTotal, std::uint32_t indexTotal)
+{
+    if (vertexDeclaration == nullptr)
+    {
+        const VertexChannelLayout& layout = CanvasChannelLayout(vertexStride);
+        if (MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(layout))
+            vertexDeclaration = format->GetVertexDeclaration(kCanvasVertexChannelMask);
+    }
+    if (vertexStride == 0)
+        CanvasChannelLayout(vertexStride);
+    vertexBuffer = PrepareBuffer(vertexBuffer, GfxBufferKind::Vertex,
+                                 std::uint32_t(std::min<std::uint64_t>(std::uint64_t(vertexTotal) * kCanvasVertexStride,
+                                                                       0xFFFFFFFFu)));
+    indexBuffer = PrepareBuffer(indexBuffer, GfxBufferKind::Index,
+                                std::uint32_t(std::min<std::uint64_t>(std::uint64_t(indexTotal) * 2, 0xFFFFFFFFu)));
+}
+
+void CanvasBatchData::Release()
+{
+    CompleteGeometryWrite();
+    ResetBatches();
+    for (ShaderPropertySheet* sheet : sheetPool)
+        sheet->Release(kMemShader);
+    sheetPool.clear();
+    groups.shrink_to_fit();
+    batches.shrink_to_fit();
+    sheetPool.shrink_to_fit();
+    if (vertexBuffer != nullptr)
+        vertexBuffer->Release(kMemGeometry);
+    if (indexBuffer != nullptr)
+        indexBuffer->Release(kMemGeometry);
+    vertexBuffer = nullptr;
+    indexBuffer = nullptr;
+    vertexStride = 0;
+    vertexDeclaration = nullptr;
+}
+
+// The rebuild ----------------------------------------------------------------------------
+
+namespace UI
+{
+void Canvas::BuildBatchGeometry(CanvasBatchData& batchData, std::size_t recordCount,
+                                const CanvasRendererRecord* records, std::uint32_t vertexTotal,
+                                std::uint32_t indexTotal, const CanvasGeometryParameters& parameters,
+                                float inheritedAlpha)
+{
+    batchData.CompleteGeometryWrite();
+    batchData.ResetBatches();
+    batchData.PrepareBuffers(vertexTotal, indexTotal);
+    if (recordCount == 0 || vertexTotal == 0 || indexTotal == 0 || records == nullptr)
+        return;
+    const std::uint8_t alphaByte = std::uint8_t(std::clamp(inheritedAlpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+
+    auto* data = new (AllocateJobMemory(sizeof(CanvasGeometryJobData))) CanvasGeometryJobData();
+    data->records = records;
+    data->loadedMaterials.Collect(records, recordCount);
+    data->screenSpace = parameters.screenSpace;
+    data->sortingBucketSize = parameters.sortingBucketSize;
+    data->minCellSize = parameters.minCellSize;
+    data->tint = ColorRGBAf(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
+    data->batchData = &batchData;
+    data->linear = GetActiveColorSpace() == kLinearColorSpace;
+
+    BlockRange blocks[kMaxElementJobs];
+    const int count = int(std::min<std::size_t>(recordCount, 0x7FFFFFFF));
+    data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, count, kMinRecordsPerJob);
+    std::uint64_t slots = 0;
+    for (int r = 0; r < data->rangeCount; ++r)
+    {
+        ElementRange& range = data->ranges[r];
+        range.firstRecord = blocks[r].start;
+        range.recordCount = blocks[r].count;
+        range.firstSlot = slots;
+        for (std::uint64_t k = range.firstRecord; k < range.firstRecord + range.recordCount; ++k)
+            slots += std::uint64_t(SlotsOf(records[k]));
+    }
+    data->elements = static_cast<CanvasElement*>(AllocateJobMemory(sizeof(CanvasElement) * std::max<std::uint64_t>(slots, 1)));
+
+    JobQueue* queue = GetJobQueue();
+    if (queue == nullptr)
+    {
+        RunJobsInline(*data);
+    }
+    else
+    {
+        JobFence combined;
+        queue->ScheduleJobForEach(combined, &BuildElementsJob, data, data->rangeCount, &CombineElementsJob);
+        JobFence sortedFence;
+        queue->ScheduleJobDepends(sortedFence, &SortElementsJob, data, combined);
+        queue->ScheduleJobDepends(batchData.batchFence, &BuildBatchesJob, data, sortedFence);
+    }
+    data->batchFence = batchData.batchFence;
+
+    // The write waits for the batches itself; the device maps both ranges
+    // first and completes the write when the canvas is drawn or rebuilt.
+    GfxDevice* device = GetGfxDevice();
+    const GeometryJobFenceID handle = device != nullptr ? device->AllocateGeometryJobFence() : 0;
+    data->write.fence = handle;
+    data->write.output = &data->mapped;
+    data->write.jobData = data;
+    if (batchData.vertexBuffer != nullptr && batchData.indexBuffer != nullptr)
+    {
+        data->write.vertexBuffer = batchData.vertexBuffer->GetBuffer();
+        data->write.vertexBytes = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(vertexTotal) * kCanvasVertexStride, 0xFFFFFFFFu));
+        data->write.indexBuffer = batchData.indexBuffer->GetBuffer();
+        data->write.indexBytes = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(indexTotal) * 2, 0xFFFFFFFFu));
+    }
+    if (handle == 0 || data->write.vertexBuffer == nullptr)
+    {
+        // Nothing can be mapped: the job only lets go of what the rebuild
+        // holds.
+        if (handle != 0)
+            device->EndGeometryJob(handle);
+        data->mapped = GeometryJobOutput{};
+        WriteCanvasGeometryJob(&data->write);
+        return;
+    }
+    batchData.writeHandle = handle;
+    device->ScheduleGeometryJobs(&WriteCanvasGeometryJob, &data->write, 1);
+}
+} // namespace UI

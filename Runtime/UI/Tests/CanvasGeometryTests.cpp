@@ -1,0 +1,243 @@
+// A canvas's geometry rebuild on the null device, whose buffers keep what
+// was written: vertices transformed and tinted, indices relative to their
+// batch, oversized elements left out, writes bounded by the mapped sizes,
+// the same bytes from the job workers as from an inline run, buffers that
+// only grow and are replaced while shared.
+
+#include "Runtime/UI/Tests/UITestSupport.h"
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/CanvasBatching.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct WrittenVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float uv[4];
+    float tangent[4];
+};
+static_assert(sizeof(WrittenVertex) == 60);
+
+std::vector<WrittenVertex> Vertices(const CanvasBatchData& data, std::size_t count)
+{
+    std::vector<WrittenVertex> vertices(count);
+    if (data.vertexBuffer != nullptr && count != 0)
+        std::memcpy(vertices.data(), GfxDeviceNull::GetBufferData(data.vertexBuffer->GetBuffer()),
+                    count * sizeof(WrittenVertex));
+    return vertices;
+}
+
+std::vector<std::uint16_t> Indices(const CanvasBatchData& data, std::size_t count)
+{
+    std::vector<std::uint16_t> indices(count);
+    if (data.indexBuffer != nullptr && count != 0)
+        std::memcpy(indices.data(), GfxDeviceNull::GetBufferData(data.indexBuffer->GetBuffer()), count * 2);
+    return indices;
+}
+
+class CanvasGeometryTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_Canvas = &MakeCanvas("canvas");
+        m_Canvas->SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+        m_Material = ProduceObjectOfClass(Material::kClassID);
+    }
+
+    GameObject& Root() { return ObjectOf(*m_Canvas); }
+    CanvasBatchData& Data() { return m_Canvas->GetBatchData(); }
+    // The frame's update, then the wait for the write a draw would do.
+    void Rebuild()
+    {
+        Update(*m_Canvas);
+        m_Canvas->CompleteGeometryWrite();
+    }
+
+    UI::Canvas* m_Canvas = nullptr;
+    Object* m_Material = nullptr;
+};
+} // namespace
+
+TEST_F(CanvasGeometryTest, VerticesAreTransformedAndTintedAndIndicesCountFromTheirBatch)
+{
+    UI::CanvasRenderer& white = MakeQuad("white", Root(), m_Material, Rectf(0, 0, 10, 10));
+    UI::CanvasRenderer& red = MakeQuad("red", Root(), m_Material, Rectf(20, 0, 10, 10));
+    red.SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 0.5f));
+    TransformOf(red).SetLocalPosition(Vector3f(5.0f, 7.0f, 0.0f));
+    Rebuild();
+
+    ASSERT_EQ(1u, Data().groups.size());
+    ASSERT_EQ(1u, Data().batches.size());
+    EXPECT_EQ(8u, Data().batches[0].range.vertexCount);
+    EXPECT_EQ(12u, Data().batches[0].range.indexCount);
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 8);
+    const Matrix4x4f& whiteMatrix = MainRecord(white).matrix;
+    const Matrix4x4f& redMatrix = MainRecord(red).matrix;
+    EXPECT_EQ(whiteMatrix.MultiplyPoint3(Vector3f(0, 10, 0)), vertices[1].position);
+    EXPECT_EQ(redMatrix.MultiplyPoint3(Vector3f(30, 10, 0)), vertices[6].position);
+    EXPECT_EQ(5.0f, redMatrix.Get(0, 3) - whiteMatrix.Get(0, 3));
+    EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[0].color);
+    EXPECT_EQ((ColorRGBA32{255, 0, 0, 128}), vertices[5].color);
+    // A mesh without normals and tangents gets the defaults.
+    EXPECT_EQ(Vector3f(0, 0, -1), vertices[2].normal);
+    EXPECT_EQ(-1.0f, vertices[2].tangent[3]);
+    EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}), Indices(Data(), 12));
+
+    // Another material starts a group of its own, its batch from vertex 0.
+    Object* other = ProduceObjectOfClass(Material::kClassID);
+    MakeQuad("other", Root(), other, Rectf(40, 0, 10, 10));
+    Rebuild();
+    ASSERT_EQ(2u, Data().groups.size());
+    const std::vector<std::uint16_t> indices = Indices(Data(), 18);
+    for (const CanvasBatch& batch : Data().batches)
+        EXPECT_EQ(0, indices[batch.range.firstIndexByte / 2]) << batch.range.baseVertex;
+}
+
+TEST_F(CanvasGeometryTest, AnElementTooLargeForABatchIsLeftOutWithAWarning)
+{
+    // Meshes stop below the limit; a record can still claim more.
+    UI::CanvasRenderer& quad = MakeQuad("quad", Root(), m_Material, Rectf(0, 0, 10, 10));
+    Rebuild();
+    CanvasRendererRecord record = MainRecord(quad);
+    record.subMeshes[0].vertexCount = 70000;
+    CanvasElement element{};
+    ScopedLogCapture log;
+    BuildElementFromRecord(record, 0, true, element);
+    EXPECT_EQ(0, element.visible);
+    EXPECT_EQ(nullptr, element.meshData);
+    EXPECT_TRUE(log.Contains("Canvas element of 70000 vertices left out"));
+
+    // Handed to the batch builder anyway, it is not drawn and its reference
+    // stays with its record for the write to drop.
+    element.visible = 1;
+    element.meshData = record.meshData;
+    CanvasBatchData data;
+    CanvasDrawRecord drawRecord{};
+    CanvasBatchBuilder::BuildBatches(data, &element, &drawRecord, 1, ColorRGBAf(1, 1, 1, 1), false);
+    EXPECT_EQ(0, drawRecord.draw);
+    EXPECT_EQ(record.meshData, drawRecord.meshData);
+    EXPECT_EQ(0u, data.batches[0].range.vertexCount);
+}
+
+TEST_F(CanvasGeometryTest, WritesStopAtTheMappedSizesWhateverTheRecordsClaim)
+{
+    MakeQuad("first", Root(), m_Material, Rectf(0, 0, 10, 10));
+    MakeQuad("second", Root(), m_Material, Rectf(20, 0, 10, 10));
+    Rebuild();
+    // Totals below what the two quads need: room for six vertices and
+    // twelve indices, from fresh buffers of exactly that size.
+    Data().Release();
+    const CanvasRendererRecords& records = m_Canvas->GetRecords();
+    UI::Canvas::BuildBatchGeometry(Data(), records.GetRecordCount(), records.GetRecordData(), 6, 12,
+                                   CanvasGeometryParameters(), 1.0f);
+    m_Canvas->CompleteGeometryWrite();
+    EXPECT_EQ(6u * 60u, Data().vertexBuffer->GetBuffer()->size);
+    EXPECT_EQ(24u, Data().indexBuffer->GetBuffer()->size);
+    const std::vector<WrittenVertex> vertices = Vertices(Data(), 6);
+    EXPECT_EQ((ColorRGBA32{255, 255, 255, 255}), vertices[3].color);
+    EXPECT_EQ((ColorRGBA32{0, 0, 0, 0}), vertices[4].color);
+    EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0}), Indices(Data(), 12));
+}
+
+TEST_F(CanvasGeometryTest, JobWorkersWriteWhatTheInlineRunWrites)
+{
+    // Enough records for several element ranges, overlapping, of two
+    // materials and two textures' worth of colours.
+    Object* other = ProduceObjectOfClass(Material::kClassID);
+    constexpr int kQuads = 2600;
+    for (int i = 0; i < kQuads; ++i)
+    {
+        UI::CanvasRenderer& quad = MakeQuad("quad", Root(), i % 3 == 0 ? other : m_Material,
+                                            Rectf(float(i % 40) * 4.0f, float(i / 40) * 1.5f, 6.0f, 3.0f));
+        quad.SetColor(ColorRGBAf(float(i % 7) / 7.0f, 1.0f, 1.0f, 1.0f));
+    }
+    auto snapshot = [&] {
+        m_Canvas->SetDirtyFlags(UI::Canvas::kDirtyGeometry);
+        Rebuild();
+        std::vector<std::uint8_t> bytes(std::size_t(kQuads) * 4 * 60 + std::size_t(kQuads) * 12);
+        std::memcpy(bytes.data(), GfxDeviceNull::GetBufferData(Data().vertexBuffer->GetBuffer()), kQuads * 4 * 60);
+        std::memcpy(bytes.data() + kQuads * 4 * 60, GfxDeviceNull::GetBufferData(Data().indexBuffer->GetBuffer()),
+                    kQuads * 12);
+        return std::make_pair(bytes, Data().batches.size());
+    };
+    const auto inline_ = snapshot();
+    CreateJobQueue(2);
+    const auto jobs = snapshot();
+    DestroyJobQueue();
+    EXPECT_EQ(inline_.second, jobs.second);
+    EXPECT_TRUE(inline_.first == jobs.first);
+}
+
+TEST_F(CanvasGeometryTest, BuffersOnlyGrowAndAreReplacedWhileShared)
+{
+    UI::CanvasRenderer& quad = MakeQuad("quad", Root(), m_Material, Rectf(0, 0, 10, 10));
+    MakeQuad("other", Root(), m_Material, Rectf(20, 0, 10, 10));
+    Rebuild();
+    SharedGfxBuffer* first = Data().vertexBuffer;
+    EXPECT_EQ(8u * 60u, first->GetBuffer()->size);
+
+    // Held elsewhere (as an intermediate renderer holds it): the rebuild
+    // writes into a new buffer and the holder keeps the old bytes.
+    first->AddRef();
+    const std::vector<WrittenVertex> before = Vertices(Data(), 8);
+    quad.SetColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    Rebuild();
+    EXPECT_NE(first, Data().vertexBuffer);
+    std::vector<WrittenVertex> kept(8);
+    std::memcpy(kept.data(), GfxDeviceNull::GetBufferData(first->GetBuffer()), sizeof(WrittenVertex) * 8);
+    EXPECT_EQ(before[0].color, kept[0].color);
+    EXPECT_EQ((ColorRGBA32{0, 0, 255, 255}), Vertices(Data(), 1)[0].color);
+    first->Release(kMemGeometry);
+
+    // Fewer vertices leave the buffer as large as it was.
+    quad.SetMesh(nullptr);
+    Rebuild();
+    EXPECT_EQ(8u * 60u, Data().vertexBuffer->GetBuffer()->size);
+}
+
+TEST_F(CanvasGeometryTest, AFadedCanvasHasNoGroupsNestedCanvasesIncluded)
+{
+    MakeQuad("quad", Root(), m_Material, Rectf(0, 0, 10, 10));
+    UI::Canvas& nested = MakeCanvas("nested", &Root());
+    MakeQuad("inner", ObjectOf(nested), m_Material, Rectf(0, 0, 10, 10));
+    Rebuild();
+    EXPECT_EQ(2u, Data().groups.size());
+    EXPECT_EQ(1u, nested.GetBatchData().groups.size());
+
+    auto* group = static_cast<UI::CanvasGroup*>(AddComponentByName(Root(), "CanvasGroup"));
+    group->SetAlpha(0.0f);
+    m_Canvas->MarkDirty();
+    nested.MarkDirty();
+    Rebuild();
+    EXPECT_TRUE(Data().groups.empty());
+    EXPECT_TRUE(nested.GetBatchData().groups.empty());
+}
+
+TEST_F(CanvasGeometryTest, DestroyingACanvasWhileItsJobsRunWaitsForThem)
+{
+    // The jobs read the records the destruction frees: it waits for them
+    // first (ASan sees a read of freed records otherwise).
+    for (int i = 0; i < 3000; ++i)
+        MakeQuad("quad", Root(), m_Material, Rectf(float(i % 50) * 3.0f, float(i / 50), 4.0f, 2.0f));
+    CreateJobQueue(2);
+    for (int round = 0; round < 3; ++round)
+    {
+        m_Canvas->SetDirtyFlags(UI::Canvas::kDirtyGeometry);
+        Update(*m_Canvas);
+    }
+    DestroyGameObject(Root());
+    DestroyJobQueue();
+    EXPECT_TRUE(GetCanvasManager()->GetRootCanvases().empty());
+}
