@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/Tests/RendererDrawTestSupport.h"
 
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -281,4 +282,37 @@ TEST_F(RendererDrawTest, OldFilesNameTheMeshDifferently)
     filter.TransferSafeRead(transfer);
     reader.EndRead();
     EXPECT_EQ(filter.GetSharedMeshInstanceID(), mesh->GetInstanceID());
+}
+
+TEST_F(RendererDrawTest, ExtractionJobsLeaveMainThreadWorkToTheMainThread)
+{
+    JobQueue jobs(1, 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Mesh* uploaded = NewGridMesh(4, {6});
+    uploaded->UploadMeshData();
+    Mesh* pending = NewGridMesh(5, {6});
+    MeshRenderer* clean = NewRenderer(uploaded);
+    MeshRenderer* waitingForUpload = NewRenderer(pending);
+    MeshRenderer* empty = NewRenderer(nullptr);
+    std::vector<RendererSceneEntry> entries;
+    for (MeshRenderer* renderer : {clean, waitingForUpload, empty})
+    {
+        AABB bounds;
+        renderer->GetTransformInfo(bounds);
+        entries.push_back(RendererSceneEntry{renderer, 0, -1, 0, 0, 0, 0, 0, 0});
+    }
+    const std::vector<std::int32_t> visible = {0, 1, 2};
+    RendererCullingList lists[kRendererListCount];
+    VisibleIndexList visibleLists[kRendererListCount];
+    lists[0] = {entries.data(), nullptr, 3};
+    visibleLists[0] = {visible.data(), 3};
+
+    RenderNodeQueue queue(kMemRenderer);
+    FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(queue, lists, visibleLists, nullptr, 0, &jobs));
+    ASSERT_EQ(queue.GetNodeCount(), 2);
+    // The job took the clean renderer; the upload waited for the main thread.
+    EXPECT_EQ(queue.GetNode(0).renderer, static_cast<BaseRenderer*>(clean));
+    EXPECT_EQ(queue.GetNode(1).renderer, static_cast<BaseRenderer*>(waitingForUpload));
+    EXPECT_EQ(pending->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty), 0);
+    EXPECT_EQ(queue.GetNode(1).drawSingle, &MeshRenderer::DrawNode);
+    queue.Clear();
 }

@@ -2,6 +2,7 @@
 // mirroring, colour space and the material-count rule.
 #include "Runtime/Meshes/Tests/RendererDrawTestSupport.h"
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
@@ -197,4 +198,33 @@ TEST_F(RendererDrawTest, SpritesWithTwoMaterialsWarnAndAddNoNode)
     Flatten({renderer});
     EXPECT_EQ(m_Queue.GetNodeCount(), 0);
     EXPECT_TRUE(log.GetMessages().empty());
+}
+
+TEST_F(RendererDrawTest, SpriteExtractionWarnsOnTheMainThread)
+{
+    JobQueue jobs(1, 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Sprite* sprite = NewSprite(4);
+    SpriteRenderer* plain = NewSpriteRenderer(sprite);
+    SpriteRenderer* twoMaterials = NewSpriteRenderer(sprite);
+    twoMaterials->SetMaterialCount(2);
+    std::vector<RendererSceneEntry> entries;
+    for (SpriteRenderer* renderer : {plain, twoMaterials})
+        entries.push_back(RendererSceneEntry{renderer, 0, -1, 0, 0, 0, 0, 0, 0});
+    const std::vector<std::int32_t> visible = {0, 1};
+    RendererCullingList lists[kRendererListCount];
+    VisibleIndexList visibleLists[kRendererListCount];
+    lists[0] = {entries.data(), nullptr, 2};
+    visibleLists[0] = {visible.data(), 2};
+
+    ScopedLogCapture log;
+    RenderNodeQueue queue(kMemRenderer);
+    FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(queue, lists, visibleLists, nullptr, 0, &jobs));
+    ASSERT_EQ(queue.GetNodeCount(), 1);
+    EXPECT_EQ(queue.GetNode(0).renderer, static_cast<BaseRenderer*>(plain));
+    const auto* data = static_cast<const SpriteRenderNodeData*>(queue.GetNode(0).drawData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->renderData, sprite->GetRenderData().GetSharedRenderData());
+    EXPECT_EQ(log.GetMessages().size(), 1u);
+    queue.Clear();
+    EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
 }
