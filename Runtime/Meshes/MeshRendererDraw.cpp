@@ -115,18 +115,29 @@ bool IsDynamicallyBatchable(const SharedMeshData& mesh, const SubMeshFacts& fact
 // The copied channels of the batch have the same format and dimension.
 bool SameCopiedFormats(const SharedMeshData& a, const SharedMeshData& b, std::uint32_t batchChannels)
 {
-    VertexFormatAndDimension first[kVertexChannelCount];
-    VertexFormatAndDimension other[kVertexChannelCount];
-    a.m_VertexData.GetChannelFormats(first);
-    b.m_VertexData.GetChannelFormats(other);
     for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
     {
         if ((batchChannels & (1u << c)) == 0)
             continue;
-        if (first[c].format != other[c].format || first[c].dimension != other[c].dimension)
+        const ChannelInfo& first = a.m_VertexData.GetChannel(c);
+        const ChannelInfo& other = b.m_VertexData.GetChannel(c);
+        if (first.format != other.format || first.dimension != other.dimension)
             return false;
     }
     return true;
+}
+
+// What a node joining a run needs of its streams, which the run's first
+// node has prepared: a node without additional streams or a replaced first
+// stream prepares successfully with an index buffer exactly when this holds
+// (the device fills missing channels of a batch itself).
+GfxBuffer* JoiningIndexBuffer(const MeshRenderNodeData& data)
+{
+    const SharedMeshRenderingData& rendering = *data.renderingData;
+    if (rendering.m_VertexFormat == nullptr || data.meshData->GetVertexCount() == 0 ||
+        data.streamRenderingData != nullptr || data.vertexOverride != nullptr)
+        return nullptr;
+    return rendering.m_IndexBuffer;
 }
 
 const MeshRenderNodeData* NodeData(RenderNodeQueue& queue, int nodeIndex)
@@ -315,12 +326,10 @@ void MeshRenderer::DrawNodeBatch(RenderNodeQueue& queue, const RenderNodeBatchIt
                 const RenderNode& next = queue.GetNode(items[end].nodeIndex);
                 const MeshRenderNodeData* nextData = NodeData(queue, items[end].nodeIndex);
                 SubMeshFacts nextFacts;
-                MeshBuffers nextBuffers;
                 if (next.staticBatchMeshID != node.staticBatchMeshID || nextData == nullptr ||
                     !GetSubMeshFacts(*nextData->meshData, items[end].subsetIndex, nextFacts) ||
-                    nextFacts.topology != facts.topology ||
-                    !PrepareMeshStreams(*nextData, required, nextBuffers, false, false) ||
-                    nextBuffers.indexBuffer != buffers.indexBuffer ||
+                    nextFacts.topology != facts.topology || JoiningIndexBuffer(*nextData) == nullptr ||
+                    JoiningIndexBuffer(*nextData) != buffers.indexBuffer ||
                     ((nextData->meshData->m_VertexData.GetChannelMask() ^ firstMask) & required) != 0)
                     break;
                 const std::uint32_t added = IndexCountWithJoin(nextFacts, 3);
@@ -348,7 +357,6 @@ void MeshRenderer::DrawNodeBatch(RenderNodeQueue& queue, const RenderNodeBatchIt
                 const RenderNode& next = queue.GetNode(items[end].nodeIndex);
                 const MeshRenderNodeData* nextData = NodeData(queue, items[end].nodeIndex);
                 SubMeshFacts nextFacts;
-                MeshBuffers nextBuffers;
                 if ((next.rendererData.transformInfo.transformType & kTransformOddNegativeScale) != 0 ||
                     next.staticBatchMeshID != 0 || nextData == nullptr || nextData->streamMeshData != nullptr ||
                     !GetSubMeshFacts(*nextData->meshData, items[end].subsetIndex, nextFacts) ||
@@ -359,8 +367,8 @@ void MeshRenderer::DrawNodeBatch(RenderNodeQueue& queue, const RenderNodeBatchIt
                 if (vertexTotal + nextFacts.vertexCount >= kDynamicVertexLimit ||
                     indexTotal + nextIndices > kDynamicIndexLimit)
                     break;
-                if (!PrepareMeshStreams(*nextData, required, nextBuffers, false, false) ||
-                    nextBuffers.indexBuffer == nullptr || !SameCopiedFormats(mesh, *nextData->meshData, batchChannels) ||
+                if (JoiningIndexBuffer(*nextData) == nullptr ||
+                    !SameCopiedFormats(mesh, *nextData->meshData, batchChannels) ||
                     (nextData->meshData->m_VertexData.GetChannelMask() & batchChannels) != common)
                     break;
                 vertexTotal += nextFacts.vertexCount;
