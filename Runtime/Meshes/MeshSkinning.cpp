@@ -602,7 +602,8 @@ void ApplyClothResults(const dynamic_array<SkinnedRendererData*>& renderers, con
         SkinnedRendererData& renderer = *renderers[i];
         if (renderer.cpuOutput.empty() || device == nullptr)
             continue;
-        renderer.outputBuffer = SharedGfxBuffer::Unshare(renderer.outputBuffer);
+        renderer.outputBuffer = renderer.outputBuffer != nullptr ? SharedGfxBuffer::Unshare(renderer.outputBuffer)
+                                                                 : SharedGfxBuffer::Create(GfxBufferKind::Vertex);
         if (renderer.outputBuffer == nullptr)
             continue;
         GfxBuffer* buffer = renderer.outputBuffer->GetBuffer();

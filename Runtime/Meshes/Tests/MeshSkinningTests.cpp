@@ -279,6 +279,15 @@ TEST_F(RendererDrawTest, DeformationPassesTakeTheirOwnRenderers)
     float z;
     std::memcpy(&z, withCloth.cpuOutput.data() + 8, 4);
     EXPECT_EQ(z, 13.0f);
+    // After the simulation the cloth's vertices and bounds become the
+    // renderer's.
+    const AABB clothBounds(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f));
+    ApplyClothResults(processed, &clothBounds);
+    ASSERT_NE(withCloth.outputBuffer, nullptr);
+    EXPECT_EQ(std::memcmp(GfxDeviceNull::GetBufferData(withCloth.outputBuffer->GetBuffer()),
+                          withCloth.cpuOutput.data(), withCloth.cpuOutput.size()),
+              0);
+    EXPECT_EQ(withCloth.localBounds, clothBounds);
 
     // A buffer a node still draws from is replaced, not written over.
     plain.outputBuffer->AddRef();
