@@ -105,7 +105,7 @@ void BM_PlainPlaneLoop(benchmark::State& state)
     const int count = scene.GetRendererCount();
     Plane planes[6];
     ExtractProjectionPlanes(s_Camera->GetWorldToClipMatrix(), planes);
-    std::vector<std::int32_t> visible(std::size_t(count));
+    std::vector<std::int32_t> visible(static_cast<std::size_t>(count));
     std::int64_t written = 0;
     for (auto _ : state)
     {

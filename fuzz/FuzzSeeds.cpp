@@ -880,6 +880,26 @@ void FontSeeds()
                                 "<material=", "</material>", "<quad ", "x=", "y=", "width=", "height=", "#"});
 }
 
+// Text assets for the reader: a localisation table, a key = value list and
+// lines with every kind of break, as whole files.
+void TextAssetReaderSeeds()
+{
+    const std::string folder = s_Out + "/textassetreader";
+    mkdir(folder.c_str(), 0755);
+    const std::pair<const char*, const char*> texts[] = {
+        {"table", "KEY,English,Deutsch\r\nhello,\"Hello, you\",Hallo\r\nquote,\"say \"\"hi\"\"\",\r\n"
+                  "multi,\"one\r\ntwo\",zwei\\nlines\n"},
+        {"pairs", "// comment\nTitle = Hello\nMulti = a\\nb\nTwice = 1\nTwice = 2\n= lonely\nkey==value\n"},
+        {"breaks", "\t\x01 lead\r\rlone\n\nlast"},
+    };
+    for (const auto& [name, text] : texts)
+    {
+        if (!WriteBytes(folder + "/" + name, Bytes(text, text + std::strlen(text))))
+            Fail("cannot write " + folder + "/" + name);
+    }
+    SaveDictionary("textassetreader", {"\"", "\"\"", ",", "=", "//", "\\n", "\r\n", "\n", "\t"});
+}
+
 // Image files: byte 0 the load options (see the target), then the file.
 void ImageDecodeSeeds()
 {
@@ -1044,6 +1064,7 @@ int main(int argc, char** argv)
     AudioSeeds();
     MixerLayoutSeeds();
     MediaSeeds();
+    TextAssetReaderSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

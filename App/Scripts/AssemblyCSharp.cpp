@@ -2,6 +2,8 @@
 // manager first opens the assembly.
 
 #include "App/Scripts/Effects/EffectsRegistration.h"
+#include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
@@ -11,5 +13,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     // The app's classes derive from the engine API's.
     LoadScriptingAssembly("OrvanEngine.dll");
     RegisterToolkitWidgetClasses(image);
+    RegisterToolkitTextClasses(image);
+    RegisterToolkitInteractionClasses(image);
     AppScripts::RegisterEffectClasses(image);
 }

@@ -38,6 +38,9 @@ namespace System
 
         // The one-argument constructor: an unspecified kind.
         void Construct(std::int64_t ticks);
+        // The local time of the engine's calendar clock (which tests can
+        // set), of local kind.
+        static DateTime get_Now();
         std::int64_t get_Ticks() const { return m_Ticks; }
         DateTimeKind get_Kind() const { return m_Kind; }
         // A local or unspecified time moved by the local zone's offset at

@@ -126,4 +126,15 @@ namespace Scripting
         return Ref<System::Collections::Generic::List<T>>(
             static_cast<System::Collections::Generic::List<T>*>(NewScriptingObject(RegisterListClass<T>())));
     }
+
+    // An empty list whose item array already holds capacity items (none for
+    // a capacity of 0 or less).
+    template <class T>
+    Ref<System::Collections::Generic::List<T>> NewList(std::int32_t capacity)
+    {
+        Ref<System::Collections::Generic::List<T>> list = NewList<T>();
+        if (list != nullptr && capacity > 0)
+            list->m_Items = ArrayRef<T>::New(capacity);
+        return list;
+    }
 }

@@ -14,6 +14,8 @@ namespace Scripting
 
     // Null only when the thread may not allocate.
     StringRef NewString(std::string_view utf8);
+    // The UTF-16 units as they are (unpaired surrogates kept).
+    StringRef NewString(std::u16string_view units);
     // "" for null.
     std::string ToUTF8(const StringRef& string);
 }

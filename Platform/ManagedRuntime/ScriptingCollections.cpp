@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
+#include "Runtime/Core/Threads/WallClock.h"
 
 #include <cstring>
 #include <ctime>
@@ -200,8 +201,10 @@ namespace
         builder.Method<&System::DateTime::get_Ticks>("get_Ticks");
         builder.Method<&System::DateTime::get_Kind>("get_Kind");
         builder.Method<&System::DateTime::ToUniversalTime>("ToUniversalTime");
+        builder.Method<&System::DateTime::get_Now>("get_Now", kMethodAttributePublic | kMethodAttributeStatic);
         builder.Property("Ticks", "get_Ticks");
         builder.Property("Kind", "get_Kind");
+        builder.Property("Now", "get_Now");
         builder.Register();
     }
 
@@ -351,6 +354,16 @@ void System::DateTime::Construct(std::int64_t ticks)
 {
     m_Ticks = ticks;
     m_Kind = DateTimeKind::Unspecified;
+}
+
+System::DateTime System::DateTime::get_Now()
+{
+    const std::int64_t milliseconds = std::int64_t(GetWallClockMilliseconds());
+    const std::int64_t seconds = milliseconds / 1000;
+    std::time_t time = std::time_t(seconds);
+    std::tm local{};
+    const std::int64_t offset = localtime_r(&time, &local) != nullptr ? std::int64_t(local.tm_gmtoff) : 0;
+    return DateTime{kUnixEpochTicks + (milliseconds + offset * 1000) * (kTicksPerSecond / 1000), DateTimeKind::Local};
 }
 
 System::DateTime System::DateTime::ToUniversalTime() const

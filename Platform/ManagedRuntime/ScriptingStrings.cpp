@@ -224,6 +224,14 @@ Scripting::StringRef Scripting::NewString(std::string_view utf8)
     return NewScriptingStringWithLength(utf8.data(), utf8.size());
 }
 
+Scripting::StringRef Scripting::NewString(std::u16string_view units)
+{
+    ScriptingStringPtr string = AllocateString(units.size());
+    if (string != nullptr && !units.empty())
+        std::memcpy(string->GetChars(), units.data(), units.size() * sizeof(char16_t));
+    return string;
+}
+
 std::string Scripting::ToUTF8(const StringRef& string)
 {
     return ScriptingStringToUTF8(string.Get());

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/LODManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -201,6 +202,7 @@ void Camera::CleanupBeforeDestroy()
     }
     if (!GetStereoEnabled())
         m_ShadowMapCache.Clear();
+    RemoveCameraLODData(*this);
     Super::CleanupBeforeDestroy();
 }
 

@@ -4,7 +4,9 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/LODManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -12,11 +14,15 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/RenderLoops/Culling/RendererCulling.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 
 #include <algorithm>
-#include <vector>
+#include <new>
 
 namespace
 {
@@ -45,55 +51,171 @@ void FillRendererLists(Camera& camera, CullResults& results)
     parameters.renderers[4] = RendererCullingList{};
     for (int i = 0; i < kRendererListCount; ++i)
         AllocateVisibleList(results.visibleLists[i], parameters.renderers[i].count);
-    // FIXME: level-of-detail selection fills one result per group manager
-    // once it exists; until then record 0 stands alone and no renderer
-    // belongs to a group.
-    parameters.lodData = results.lodResults;
+    CameraLODParameters lod;
+    lod.orthographic = parameters.isOrthographic;
+    lod.position = parameters.lodPosition;
+    lod.fieldOfView = parameters.lodFieldOfView;
+    lod.orthographicSize = parameters.lodOrthoSize;
+    const TimeManager* time = GetTimeManager();
+    ComputeCameraLODResults(camera, lod, time != nullptr ? time->GetDeltaTime() : 0.0f, results.lodResults);
+    parameters.lodData = results.lodResults.data();
 }
 
-const RendererSceneEntry& EntryOf(const CullResults& results, int list, int position)
+// The renderers that want a callback after culling, collected by jobs
+// behind the renderer culling: a first job lays the visible lists end to end
+// and notes which renderer types have callbacks; one job per list splits it
+// into ranges, each range writing the positions of its renderers that want
+// "OnWillRenderObject" or a type callback from its first slot on; the last
+// step appends those renderers, in visible order, to the cull results.
+constexpr int kCallbackCollectionMinItems = 500;
+constexpr int kMaxCallbackRanges = 16;
+
+struct CallbackCollection
 {
-    return results.parameters.renderers[list].nodes[results.visibleLists[list].indices[position]];
+    CullResults* results = nullptr;
+    std::int32_t* positions = nullptr;  // room for every visible renderer
+    bool typeWanted[kCullingCallbackTypeCount] = {};
+    bool anyTypeWanted = false;
+    std::int32_t listStart[kRendererListCount] = {};
+    struct ListRanges
+    {
+        CallbackCollection* collection = nullptr;
+        int list = 0;
+        int rangeCount = 0;
+        BlockRange ranges[kMaxCallbackRanges] = {};
+        std::int32_t found[kMaxCallbackRanges] = {};
+    } lists[kRendererListCount];
+};
+
+void PrepareCallbackCollection(void* userData)
+{
+    CallbackCollection& collection = *static_cast<CallbackCollection*>(userData);
+    std::int32_t start = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        collection.listStart[list] = start;
+        start += collection.results->visibleLists[list].size;
+    }
+    for (int type = 0; type < kCullingCallbackTypeCount; ++type)
+    {
+        collection.typeWanted[type] = !GlobalCallbacks::Get().rendererTypeVisible[type].IsEmpty();
+        collection.anyTypeWanted = collection.anyTypeWanted || collection.typeWanted[type];
+    }
 }
 
-// Step 5 to 8 of post-culling: the engine's culling-finished callbacks, then
-// "OnWillRenderObject" and the type callbacks of the visible renderers.
+void CollectCallbackRange(void* userData, unsigned index)
+{
+    CallbackCollection::ListRanges& ranges = *static_cast<CallbackCollection::ListRanges*>(userData);
+    const CallbackCollection& collection = *ranges.collection;
+    const CullResults& results = *collection.results;
+    const CullingIndexList& visible = results.visibleLists[ranges.list];
+    const RendererSceneEntry* entries = results.parameters.renderers[ranges.list].nodes;
+    const BlockRange& range = ranges.ranges[index];
+    std::int32_t* out = collection.positions + collection.listStart[ranges.list] + range.start;
+    std::int32_t found = 0;
+    for (std::uint64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        const RendererSceneEntry& entry = entries[visible.indices[i]];
+        if (entry.renderer == nullptr)
+            continue;
+        bool wanted = entry.willRender != 0;
+        if (!wanted && collection.anyTypeWanted)
+        {
+            const int type = entry.renderer->GetRendererType();
+            wanted = type < kCullingCallbackTypeCount && collection.typeWanted[type];
+        }
+        if (wanted)
+            out[found++] = std::int32_t(i);
+    }
+    ranges.found[index] = found;
+}
+
+void CollectCallbackList(void* userData, unsigned list)
+{
+    CallbackCollection& collection = *static_cast<CallbackCollection*>(userData);
+    CallbackCollection::ListRanges& ranges = collection.lists[list];
+    ranges.collection = &collection;
+    ranges.list = int(list);
+    const int size = collection.results->visibleLists[list].size;
+    ranges.rangeCount =
+        size > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(ranges.ranges, size, kCallbackCollectionMinItems) : 0;
+    if (ranges.rangeCount == 1)
+    {
+        CollectCallbackRange(&ranges, 0);
+        return;
+    }
+    JobFence rangeFence;
+    ScheduleJobForEach(rangeFence, &CollectCallbackRange, &ranges, ranges.rangeCount, nullptr);
+    SyncFence(rangeFence);
+}
+
+void AppendCallbackRenderers(void* userData)
+{
+    CallbackCollection* collection = static_cast<CallbackCollection*>(userData);
+    CullResults& results = *collection->results;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const CallbackCollection::ListRanges& ranges = collection->lists[list];
+        const CullingIndexList& visible = results.visibleLists[list];
+        const RendererSceneEntry* entries = results.parameters.renderers[list].nodes;
+        for (int r = 0; r < ranges.rangeCount; ++r)
+        {
+            const std::int32_t* positions =
+                collection->positions + collection->listStart[list] + ranges.ranges[r].start;
+            for (std::int32_t i = 0; i < ranges.found[r]; ++i)
+            {
+                const RendererSceneEntry& entry = entries[visible.indices[positions[i]]];
+                if (entry.willRender != 0)
+                    results.willRenderRenderers.push_back(entry.renderer);
+                const int type = entry.renderer->GetRendererType();
+                if (type < kCullingCallbackTypeCount && collection->typeWanted[type])
+                    results.perTypeRenderers[type].push_back(entry.renderer);
+            }
+        }
+    }
+    LabelledFree(collection->positions, kMemTempJobAlloc);
+    collection->~CallbackCollection();
+    LabelledFree(collection, kMemTempJobAlloc);
+}
+
+void ScheduleCallbackCollection(CullResults& results)
+{
+    int capacity = 0;
+    for (const CullingIndexList& list : results.visibleLists)
+        capacity += list.capacity;
+    if (capacity == 0)
+        return;
+    void* memory = LabelledAlloc(sizeof(CallbackCollection), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
+                                 __LINE__);
+    CallbackCollection* collection = new (memory) CallbackCollection();
+    collection->results = &results;
+    collection->positions = static_cast<std::int32_t*>(LabelledAlloc(
+        std::uint64_t(capacity) * sizeof(std::int32_t), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    JobFence prepared;
+    ScheduleJobDepends(prepared, &PrepareCallbackCollection, collection, results.sceneCullingFence.fence);
+    ScheduleJobForEachDepends(results.callbackFence, &CollectCallbackList, collection, kRendererListCount,
+                              &AppendCallbackRenderers, prepared);
+}
+
+// Steps 4 to 8 of post-culling: the engine's culling-finished callbacks,
+// then "OnWillRenderObject" and the type callbacks of the visible renderers.
 void NotifyVisibleRenderers(Camera& camera, CullResults& results)
 {
+    SyncFence(results.sceneCullingFence);
     CullingOutput output;
     for (int list = 0; list < 2; ++list)
     {
         output.visible[list] = results.visibleLists[list].indices;
         output.visibleCount[list] = results.visibleLists[list].size;
     }
-    GlobalCallbacks::Get().cullingFinished.Invoke(&output, &results.parameters);
-
-    // The lists of renderers that want a callback, in visible order.
-    std::vector<BaseRenderer*> willRender;
-    std::vector<BaseRenderer*> perType[GlobalCallbacks::kRendererTypeCount];
-    bool typeWanted[GlobalCallbacks::kRendererTypeCount] = {};
-    for (int type = 0; type < GlobalCallbacks::kRendererTypeCount; ++type)
-        typeWanted[type] = !GlobalCallbacks::Get().rendererTypeVisible[type].IsEmpty();
-    for (int list = 0; list < kRendererListCount; ++list)
-    {
-        for (int i = 0; i < results.visibleLists[list].size; ++i)
-        {
-            BaseRenderer* renderer = EntryOf(results, list, i).renderer;
-            if (renderer == nullptr)
-                continue;
-            if (renderer->GetOwnerInstanceID() != 0)
-                willRender.push_back(renderer);
-            const int type = renderer->GetRendererType();
-            if (type < GlobalCallbacks::kRendererTypeCount && typeWanted[type])
-                perType[type].push_back(renderer);
-        }
-    }
+    InvokeCullingDoneCallbacks(GlobalCallbacks::Get().cullingFinished, &output, &results.parameters);
+    SyncFence(results.callbackFence);
 
     RendererScene& scene = GetRendererScene();
     scene.SetRendering(true);
-    for (BaseRenderer* renderer : willRender)
+    for (BaseRenderer* renderer : results.willRenderRenderers)
     {
-        auto* owner = dynamic_cast<Orvan::Component*>(InstanceIDToObject(renderer->GetOwnerInstanceID()));
+        auto* owner = dynamic_cast<Orvan::Component*>(DereferenceInstanceID(renderer->GetOwnerInstanceID()));
         if (owner != nullptr && owner->GetGameObjectPtr() != nullptr)
         {
             MessageData data{};
@@ -102,11 +224,12 @@ void NotifyVisibleRenderers(Camera& camera, CullResults& results)
     }
     scene.SetRendering(false);
 
-    for (int type = 0; type < GlobalCallbacks::kRendererTypeCount; ++type)
+    for (int type = 0; type < kCullingCallbackTypeCount; ++type)
     {
-        if (!perType[type].empty())
-            GlobalCallbacks::Get().rendererTypeVisible[type].Invoke(perType[type].data(), int(perType[type].size()),
-                                                                   &camera, camera.GetWorldToCameraMatrix());
+        const dynamic_array<BaseRenderer*>& list = results.perTypeRenderers[type];
+        if (!list.empty())
+            InvokeRendererTypeCallbacks(GlobalCallbacks::Get().rendererTypeVisible[type], list.data(),
+                                        int(list.size()), &camera, camera.GetWorldToCameraMatrix());
     }
 }
 
@@ -118,14 +241,57 @@ void CullLights(CullResults& results)
     results.activeLights.anyDirectionalShadows = false;
 }
 
+// The camera as shadow-caster culling sees it.
+void SetupShadowCullingData(Camera& camera, CullResults& results)
+{
+    ShadowCullingCamera view;
+    view.cameraToWorld = camera.GetCameraToWorldMatrix();
+    view.worldToCamera = camera.GetWorldToCameraMatrix();
+    view.worldToClip = camera.GetWorldToClipMatrix();
+    view.cullingMatrix = camera.GetCullingMatrix();
+    if (results.parameters.stereo)
+    {
+        for (int eye = 0; eye < 2; ++eye)
+            view.stereoWorldToClip[eye] = camera.GetStereoWorldToClipMatrix(eye);
+    }
+    view.cullingMask = camera.GetCullingMask();
+    view.isOrthographic = camera.GetOrthographic();
+    view.orthoSize = camera.GetOrthographicSize();
+    const Rectf pixels = camera.GetPixelRect();
+    view.pixelWidth = pixels.width;
+    view.pixelHeight = pixels.height;
+    view.screenPixelHeight = int(pixels.height);
+    view.projectionNear = camera.GetProjectionNear();
+    view.projectionFar = camera.GetProjectionFar();
+    view.nearClip = camera.GetNear();
+    view.farClip = camera.GetFar();
+    view.fieldOfView = camera.GetFov();
+    view.aspect = camera.GetAspect();
+    std::copy(camera.GetLayerCullDistances(), camera.GetLayerCullDistances() + kCullingLayerCount,
+              view.layerCullDistances);
+    view.layerCullSpherical = camera.GetLayerCullSpherical();
+    view.shadowDistance = camera.GetFar();
+    if (const QualitySettings* quality = GetQualitySettingsPointer())
+    {
+        view.shadowDistance = std::min(view.shadowDistance, quality->GetCurrent().shadowDistance);
+        view.shadowProjection = quality->GetCurrent().shadowProjection;
+    }
+
+    void* memory = LabelledAlloc(sizeof(ShadowCullingState), alignof(ShadowCullingState), kMemTempJobAlloc,
+                                 kAllocateOptionNone, __FILE__, __LINE__);
+    results.shadowCullingData = new (memory) ShadowCullingState();
+    SetupShadowCullingState(view, results.replacementShader, results.replacementTag, results.parameters,
+                            *results.shadowCullingData);
+}
+
 void PostCulling(Camera& camera, const CullingRequest& request, CullResults& results)
 {
     ScheduleRendererCullingJobs(results.sceneCullingFence, results.occlusionFence, results.visibleLists,
                                 results.parameters, SceneCullingState{results.occlusionActive,
                                                                       results.occlusionVisibility});
+    ScheduleCallbackCollection(results);
     if ((request.flags & kCullRequestLights) != 0)
         CullLights(results);
-    SyncFence(results.sceneCullingFence);
     NotifyVisibleRenderers(camera, results);
 }
 
@@ -151,6 +317,12 @@ void CullCamera(const CullingRequest& request, CullResults& results)
 
     camera.SetIsCulling(true);
     PrepareCullingParameters(request, camera.GetRenderingPath(), results);
+    // No occlusion module exists, so there are no occlusion jobs for the
+    // culling groups to wait for.
+    if (CullingGroupManager* groups = GetCullingGroupManager())
+        groups->CullAndSendEvents(results.parameters, camera.GetInstanceID(),
+                                  SceneCullingState{results.occlusionActive, results.occlusionVisibility},
+                                  results.occlusionFence);
     GetRendererScene().UpdateDirtyBounds();
     FillRendererLists(camera, results);
 
@@ -165,8 +337,8 @@ void CullCamera(const CullingRequest& request, CullResults& results)
         const std::string& tag = camera.GetReplacementTag();
         results.replacementTag = tag.empty() ? -1 : GetShaderTagID(tag.c_str());
     }
-    // FIXME: with lights requested, the shadow code fills its culling data
-    // here once shadows exist.
+    if ((request.flags & kCullRequestLights) != 0)
+        SetupShadowCullingData(camera, results);
 
     PostCulling(camera, request, results);
     results.culled = true;

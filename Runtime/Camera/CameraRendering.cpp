@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -36,7 +38,6 @@
 namespace
 {
 CameraScriptEventInvoker s_ScriptEventInvoker = nullptr;
-CameraDepthPassFunction s_DepthPassFunction = nullptr;
 
 // Global keyword indices of the camera's keywords.
 constexpr int kKeywordSoftParticles = 22;
@@ -58,17 +59,6 @@ int QualityAntiAliasing()
 {
     const QualitySetting* quality = CurrentQuality();
     return quality != nullptr ? quality->antiAliasing : 0;
-}
-
-void SetKeyword(ShaderKeywordSet& keywords, int index, bool on)
-{
-    if (index < 0 || index >= kMaxShaderKeywords)
-        return;
-    const std::uint64_t bit = std::uint64_t(1) << (index & 63);
-    if (on)
-        keywords.m_Bits[index >> 6] |= bit;
-    else
-        keywords.m_Bits[index >> 6] &= ~bit;
 }
 
 float* BuiltinVector(const char* name)
@@ -285,7 +275,10 @@ void RenderCameraLoop(Camera& camera, CullResults& cullResults, SharedRendererSc
         SendCameraMessage(camera, kOnPostRender);
         InvokeCameraScriptEvent(camera, 2);
     }
+    // FIXME: the global-illumination manager's per-camera update joins here
+    // once that runtime exists.
     GetGfxDevice()->SetUserFrontFaceFlip(false);
+    Shader::ProcessPendingShaderResets();
 }
 } // namespace
 
@@ -298,11 +291,6 @@ void InvokeCameraScriptEvent(Camera& camera, int event)
 {
     if (s_ScriptEventInvoker != nullptr)
         s_ScriptEventInvoker(camera, event);
-}
-
-void SetCameraDepthPassFunction(CameraDepthPassFunction function)
-{
-    s_DepthPassFunction = function;
 }
 
 void RunCameraEvent(Camera& camera, int event)
@@ -387,8 +375,8 @@ float SetupRender(Camera& camera, ShaderPassContext& shaderState, const CameraMa
     GfxDevice& device = *GetGfxDevice();
     const bool hdr = ComputeHDR(camera);
     camera.SetUsingHDR(hdr);
-    SetKeyword(shaderState.keywords, kKeywordHDR, hdr);
-    SetKeyword(shaderState.keywords, ShaderKeywordMap::Create("ORVAN_COLORSPACE_GAMMA"),
+    shaderState.keywords.Set(kKeywordHDR, hdr);
+    shaderState.keywords.Set(ShaderKeywordMap::Create("ORVAN_COLORSPACE_GAMMA"),
                GetActiveColorSpace() != kLinearColorSpace);
 
     const bool needsIntermediate = NeedsIntermediate(camera);
@@ -543,7 +531,7 @@ void RenderSkybox(Camera& camera)
 void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderState)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    SetKeyword(shaderState.keywords, kKeywordSoftParticles, false);
+    shaderState.keywords.Set(kKeywordSoftParticles, false);
     const QualitySetting* quality = CurrentQuality();
     const bool softParticles = !camera.GetOrthographic() && quality != nullptr && quality->softParticles;
     const int path = camera.GetRenderingPath();
@@ -551,7 +539,7 @@ void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassCon
     std::int32_t want = camera.GetDepthTextureMode();
 
     if (deferred && softParticles)
-        SetKeyword(shaderState.keywords, kKeywordSoftParticles, true);
+        shaderState.keywords.Set(kKeywordSoftParticles, true);
     if (!caps.providesDeferredDepthTexture && deferred)
         want |= kDepthTextureModeDepth;
     const GraphicsSettings* settings = GetGraphicsSettingsPointer();
@@ -569,7 +557,7 @@ void RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderPassCon
         !caps.supportsRenderTextureFormat[kRTFormatDepth] || !camera.IsValidToRender() || !caps.hasRenderToTexture)
         return;
     if ((want & kDepthTextureModeDepth) != 0 && softParticles)
-        SetKeyword(shaderState.keywords, kKeywordSoftParticles, true);
+        shaderState.keywords.Set(kKeywordSoftParticles, true);
     if ((want & kDepthTextureModeDepth) != 0)
     {
         RenderDepthTexture(camera, cullResults, shaderState);
@@ -599,8 +587,7 @@ void RenderDepthTexture(Camera& camera, CullResults& cullResults, ShaderPassCont
     GraphicsHelper::Clear(kGfxClearAll, white, 1.0f, 0, shaderState);
     SetupRender(camera, shaderState, ComputeCameraMatrices(camera), 0);
     RunCameraEvent(camera, kCameraEventBeforeDepthTexture);
-    if (s_DepthPassFunction != nullptr)
-        s_DepthPassFunction(camera, cullResults, shaderState, false);
+    DepthPass(GetSharedRendererScene(cullResults), cullResults.replacementShader, shaderState);
     GetGfxDevice()->SetUserFrontFaceFlip(false);
     SetGlobalTexture(shaderState, "_CameraDepthTexture", texture);
     SetGlobalTexture(shaderState, "_LastCameraDepthTexture", texture);
@@ -633,8 +620,7 @@ void RenderDepthNormalsTexture(Camera& camera, CullResults& cullResults, ShaderP
     GraphicsHelper::Clear(kGfxClearAll, clear, 1.0f, 0, shaderState);
     SetupRender(camera, shaderState, ComputeCameraMatrices(camera), 0);
     RunCameraEvent(camera, kCameraEventBeforeDepthNormalsTexture);
-    if (s_DepthPassFunction != nullptr)
-        s_DepthPassFunction(camera, cullResults, shaderState, true);
+    RenderReplacementPass(cullResults, shader, GetShaderTagID("RenderType"), shaderState);
     GetGfxDevice()->SetUserFrontFaceFlip(false);
     SetGlobalTexture(shaderState, "_CameraDepthNormalsTexture", texture);
     SetGlobalTexture(shaderState, "_LastCameraDepthNormalsTexture", texture);
@@ -654,11 +640,11 @@ void ReleaseTemporaryRenderTextures(Camera& camera, CullResults* cullResults)
 
 void RenderHalosAndFlares(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderState)
 {
-    // Halos and lens flares draw nothing until they exist; the flare layer
-    // is still looked for as the flare manager will.
-    (void)cullResults;
-    (void)shaderState;
-    (void)HasEnabledComponent(camera, kFlareLayerClassID);
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    if (HaloManager* halos = GetHaloManager())
+        halos->RenderHalos(cullResults, shaderState, worldToCamera);
+    if (HasEnabledComponent(camera, kFlareLayerClassID))
+        GetLensFlareManager().RenderFlares(shaderState, worldToCamera);
     GetRenderManager().InvokeOnRenderObject();
 }
 

@@ -82,9 +82,3 @@ void RunCameraEvent(Camera& camera, int event);
 using CameraScriptEventInvoker = void (*)(Camera& camera, int event);
 void SetCameraScriptEventInvoker(CameraScriptEventInvoker invoker);
 void InvokeCameraScriptEvent(Camera& camera, int event);
-
-// What a depth pass draws with; the depth passes of the render loops set
-// it. Until they exist the pass draws nothing.
-using CameraDepthPassFunction = void (*)(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderState,
-                                         bool depthNormals);
-void SetCameraDepthPassFunction(CameraDepthPassFunction function);

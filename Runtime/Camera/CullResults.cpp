@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 
 SharedRendererScene::~SharedRendererScene()
 {
@@ -14,6 +15,8 @@ SharedRendererScene::~SharedRendererScene()
 CullResults::CullResults()
 {
     parameters.visibleLists = visibleLists;
+    for (dynamic_array<BaseRenderer*>& list : perTypeRenderers)
+        list.set_memory_label(kMemTempJobAlloc);
 }
 
 CullResults::~CullResults()
@@ -24,6 +27,12 @@ CullResults::~CullResults()
     if (sharedScene != nullptr)
         sharedScene->Release(kMemTempJobAlloc);
     sharedScene = nullptr;
+    if (shadowCullingData != nullptr)
+    {
+        shadowCullingData->~ShadowCullingState();
+        LabelledFree(shadowCullingData, kMemTempJobAlloc);
+        shadowCullingData = nullptr;
+    }
     for (CullingIndexList& list : visibleLists)
     {
         if (list.indices != nullptr)
@@ -52,7 +61,8 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     for (int i = 0; i < kRendererListCount; ++i)
         visible[i] = VisibleIndexList{cullResults.visibleLists[i].indices, cullResults.visibleLists[i].size};
     RenderNodeExtractionHeader* header =
-        ScheduleRenderNodeExtraction(scene->renderNodes, cullResults.parameters.renderers, visible, nullptr,
+        ScheduleRenderNodeExtraction(scene->renderNodes, cullResults.parameters.renderers, visible,
+                                     cullResults.parameters.lodData,
                                      kExtractProjectors | kExtractLightingData);
     FinishRenderNodeExtraction(header);
     // Every light's shared data gains a reference once lights carry one.

@@ -11,14 +11,21 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 
 #include <cstdint>
 
+class BaseRenderer;
 class Camera;
 class Shader;
+struct ShadowCullingState;
+
+// Renderer types 0 to 9 may have after-culling callbacks.
+constexpr int kCullingCallbackTypeCount = 10;
 
 // The camera's nodes and lights as the render loops and the per-node light
 // jobs read them; alive until the last holder releases it (kMemTempJobAlloc).
@@ -48,9 +55,18 @@ struct CullResults
     bool occlusionActive = false;
     void* occlusionVisibility = nullptr;
     JobFence callbackFence;
+    // Visible renderers whose game object has scripts with
+    // "OnWillRenderObject", and per renderer type the visible renderers of
+    // types with after-culling callbacks; both in visible order.
+    dynamic_array<BaseRenderer*> willRenderRenderers{kMemTempJobAlloc};
+    dynamic_array<BaseRenderer*> perTypeRenderers[kCullingCallbackTypeCount];
     ActiveLights activeLights;
     SceneCullingParameters parameters;
-    LODCameraResults lodResults[1];
+    // One per level-of-detail manager slot; the parameters point here.
+    dynamic_array<LODCameraResults> lodResults{kMemTempJobAlloc};
+    // The camera's record for shadow-caster culling (TempJobAlloc), made
+    // when lights are culled.
+    ShadowCullingState* shadowCullingData = nullptr;
     JobFence shadowFence;
     Shader* replacementShader = nullptr;
     std::int32_t replacementTag = -1;

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Core/Logging/Assert.h"
@@ -9,6 +12,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 
@@ -16,8 +22,47 @@ namespace
 {
 BuiltinShaderSeam s_Seam;
 
+// The seam's shader and material answers from the engine's own classes.
+BuiltinShaderSeam MakeEngineShaderSeam()
+{
+    BuiltinShaderSeam seam;
+    seam.resolveShader = [](int instanceID) -> Object* {
+        return instanceID != 0 ? dynamic_cast<Shader*>(DereferenceInstanceID(instanceID)) : nullptr;
+    };
+    seam.getActivePassCount = [](Object& object) {
+        const auto* shader = dynamic_cast<const Shader*>(&object);
+        const Quillmark::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+            return -1;
+        return runtime->GetActiveSubShader().GetPassCount();
+    };
+    seam.getMaterialShader = [](Object& object) -> Object* {
+        auto* material = dynamic_cast<Material*>(&object);
+        return material != nullptr ? material->GetShader() : nullptr;
+    };
+    seam.setMaterialShader = [](Object& object, Object& shader) {
+        if (auto* material = dynamic_cast<Material*>(&object))
+            material->SetShader(dynamic_cast<Shader*>(&shader));
+    };
+    seam.createMaterial = [](Object& shader, int hideFlags) -> Object* {
+        return Material::CreateMaterial(dynamic_cast<Shader*>(&shader), hideFlags);
+    };
+    return seam;
+}
+
 void StartGraphicsSettingsClass()
 {
+    // The features' hidden materials come from the engine's shaders unless
+    // a caller installed other answers.
+    if (s_Seam.resolveShader == nullptr)
+    {
+        const BuiltinShaderSeam engine = MakeEngineShaderSeam();
+        s_Seam.resolveShader = engine.resolveShader;
+        s_Seam.getActivePassCount = engine.getActivePassCount;
+        s_Seam.getMaterialShader = engine.getMaterialShader;
+        s_Seam.setMaterialShader = engine.setMaterialShader;
+        s_Seam.createMaterial = engine.createMaterial;
+    }
     CreateRenderManager();
 }
 
@@ -188,6 +233,9 @@ const BuiltinShaderSeam& GetBuiltinShaderSeam()
 void RegisterCameraClasses()
 {
     RegisterCameraClass();
+    RegisterFlareLayerClass();
+    RegisterHaloVertexFormat();
+    RegisterFlareVertexFormat();
     RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,
                                  &StartGraphicsSettingsClass, nullptr, &StopGraphicsSettingsClass);
 }

@@ -8,9 +8,10 @@
 // loading changes nothing at once.
 //
 // The shader, material and variant-collection classes are reached through
-// BuiltinShaderSeam: while it is not filled no shader resolves, so every
-// feature is skipped. The class's start-up and shutdown start and stop the
-// camera manager.
+// BuiltinShaderSeam: while a member is not filled nothing resolves through
+// it, so the feature is skipped. The class's start-up fills the shader and
+// material members with the engine's classes when nothing else did, and
+// starts the camera manager; its shutdown stops it.
 //
 // Main thread.
 
@@ -156,7 +157,8 @@ struct BuiltinShaderSeam
 void SetBuiltinShaderSeam(const BuiltinShaderSeam& seam);
 const BuiltinShaderSeam& GetBuiltinShaderSeam();
 
-// Enters Camera and GraphicsSettings into the class registration table;
-// the graphics settings' class start-up and shutdown start and stop the
-// camera manager.
+// Enters Camera, FlareLayer and GraphicsSettings into the class
+// registration table and the halo and flare vertex formats into the static
+// vertex formats; the graphics settings' class start-up and shutdown start
+// and stop the camera manager.
 void RegisterCameraClasses();

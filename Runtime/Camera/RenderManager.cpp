@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -302,14 +303,6 @@ void DestroyRenderManager()
     GetReleaseGraphicsResourcesCallbacks().Unregister(&ClearIntermediateRenderersCallback);
     DestroyHaloManager();
     s_RenderManager.reset();
-}
-
-void CreateHaloManager()
-{
-}
-
-void DestroyHaloManager()
-{
 }
 
 void SetOnRenderObjectInvoker(OnRenderObjectInvoker invoker)

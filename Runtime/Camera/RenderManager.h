@@ -108,6 +108,12 @@ public:
 
     bool IsInsideRenderLoop() const { return m_InsideRenderLoop; }
 
+    // Projectors by render-queue position. No projector component exists in
+    // this system, so only tests fill the map.
+    using ProjectorMap = LabelledMap<std::int32_t, Projector*, kMemRenderer>;
+    ProjectorMap& GetProjectors() { return m_Projectors; }
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
+
     // The head of the list, in joining order; members unlink their own
     // nodes when they leave.
     BehaviourListNode& GetOnRenderObjectList() { return m_OnRenderObjectBehaviours; }
@@ -127,9 +133,7 @@ private:
     CameraList m_CamerasToRemove;
     bool m_InsideRenderLoop = false;
     BehaviourListNode m_OnRenderObjectBehaviours;
-    // Projectors by render-queue position; no projector component is built,
-    // so it stays empty.
-    LabelledMap<std::int32_t, Projector*, kMemRenderer> m_Projectors;
+    ProjectorMap m_Projectors;
     RenderCamera* m_RenderCameraStandIn = nullptr;
 };
 
@@ -142,10 +146,6 @@ RenderManager* GetRenderManagerPtr();
 // the callback that clears the cameras' intermediate renderers.
 void CreateRenderManager();
 void DestroyRenderManager();
-
-// The halo manager of the lights' halos; nothing is drawn until halos exist.
-void CreateHaloManager();
-void DestroyHaloManager();
 
 // How "OnRenderObject" reaches a behaviour; the scripting bridge installs it.
 using OnRenderObjectInvoker = void (*)(Behaviour& behaviour);

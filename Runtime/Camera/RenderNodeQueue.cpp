@@ -1,6 +1,10 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
+#include "Runtime/Camera/LODManager.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneCullingParameters.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Shaders/Material.h"
@@ -71,6 +75,12 @@ std::uint32_t RenderNodeExtractionCursor::GetFlags() const
     return header->flags;
 }
 
+float RenderNodeExtractionCursor::GetLODFade() const
+{
+    return ComputeLODFade(static_cast<const LODCameraResults*>(header->levelOfDetailData),
+                         sceneNodes[visibleIndices[position]]);
+}
+
 void RegisterRenderNodeExtractors(int rendererType, RenderNodeExtractor* mainThreadExtractor,
                                   RenderNodeExtractor* jobExtractor, RenderNodeScratchCreate* createScratch,
                                   RenderNodeScratchDestroy* destroyScratch)
@@ -126,13 +136,29 @@ void FlattenEveryRenderer(RenderNodeExtractionCursor& cursor)
             (cursor.GetFlags() & kExtractShadowCastersOnly) != 0 && renderer->GetData().GetCastShadows() == 0;
         if (!skip)
         {
-            // Level-of-detail fading is 0 until groups exist.
-            const RenderNodeRequest request{renderer, 0.0f, cursor.nextNode, cursor.allocator};
+            const RenderNodeRequest request{renderer, cursor.GetLODFade(), cursor.nextNode, cursor.allocator};
             const std::uint32_t index = renderer->FlattenToRenderNode(cursor.nodes, request);
             if (index != kNoRenderNode)
                 cursor.nextNode = index + 1;
         }
         ++cursor.position;
+    }
+}
+
+// The camera manager's projectors, in ascending key order, each adding at
+// most one node after the renderers' nodes; the key is the node's
+// render-queue position.
+void AddProjectorNodes(RenderNodeQueue& queue)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr || manager->GetProjectors().empty())
+        return;
+    PageBuffer pageBuffer(queue.GetAllocator());
+    for (const auto& [position, projector] : manager->GetProjectors())
+    {
+        const int index = queue.m_NodeCount + queue.m_ExtraNodeCount;
+        if (projector != nullptr && index < queue.size())
+            queue.m_ExtraNodeCount += AddProjectorNode(position, index, *projector, queue, pageBuffer);
     }
 }
 
@@ -259,8 +285,12 @@ RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
         header->scratch[type] =
             s_Extractors[type].createScratch != nullptr ? s_Extractors[type].createScratch() : nullptr;
     }
-    // Every visible entry owns a slot in advance, so jobs write unsynchronised.
-    queue.m_Nodes.resize_uninitialized(std::size_t(sum));
+    // Every visible entry owns a slot in advance, so jobs write unsynchronised;
+    // each projector may add one node after them.
+    const RenderManager* manager = GetRenderManagerPtr();
+    const int projectors =
+        (flags & kExtractProjectors) != 0 && manager != nullptr ? int(manager->GetProjectors().size()) : 0;
+    queue.m_Nodes.resize_uninitialized(std::size_t(sum) + std::size_t(projectors));
     header->expectedCount = queue.size();
     const int jobCount = header->jobQueue != nullptr
                              ? header->jobQueue->CalculateJobCountWithMinIndicesPerJob(sum, kMinRenderersPerJob)
@@ -317,6 +347,8 @@ bool FinishRenderNodeExtraction(RenderNodeExtractionHeader* header)
     }
     queue.m_NodeCount = int(nextNode);
     queue.m_ExtraNodeCount = 0;
+    if ((header->flags & kExtractProjectors) != 0)
+        AddProjectorNodes(queue);
     queue.m_Nodes.resize_uninitialized(std::size_t(queue.m_NodeCount + queue.m_ExtraNodeCount));
     for (int type = 0; type < kRendererTypeCount; ++type)
     {

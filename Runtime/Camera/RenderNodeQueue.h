@@ -122,6 +122,8 @@ struct RenderNodeExtractionCursor
 
     BaseRenderer* CurrentRenderer() const;
     std::uint32_t GetFlags() const;
+    // The current renderer's level-of-detail fade for this camera.
+    float GetLODFade() const;
 };
 
 using RenderNodeExtractor = void(RenderNodeExtractionCursor& cursor);
@@ -159,9 +161,11 @@ public:
     PageAllocator m_Allocator;
 };
 
-// Null when nothing is visible. levelOfDetailData is handed to extractors
-// unread here. jobQueue null means the global queue (or inline work when
-// there is none).
+// Null when nothing is visible. levelOfDetailData is the per-manager
+// level-of-detail results of the camera (LODCameraResults, or null for
+// none); extractors read it through the cursor. With kExtractProjectors the
+// camera manager's projectors add their nodes after the renderers' nodes.
+// jobQueue null means the global queue (or inline work when there is none).
 RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
                                                          const RendererCullingList* rendererLists,
                                                          const VisibleIndexList* visibleLists,

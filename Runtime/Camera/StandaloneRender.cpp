@@ -108,7 +108,7 @@ void RestoreRenderState(const SavedRenderState& state, ShaderPassContext& shader
     else
         manager.SetCurrentCamera(nullptr);
 
-    RenderTexture::SetActive(dynamic_cast<RenderTexture*>(InstanceIDToObject(state.activeTexture)));
+    RenderTexture::SetActive(dynamic_cast<RenderTexture*>(DereferenceInstanceID(state.activeTexture)));
     device.SetSRGBWrite(state.sRGBWrite);
     device.SetViewport(RectInt{state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]});
     device.SetProjectionMatrix(state.projectionMatrix);
@@ -258,7 +258,8 @@ bool RenderToCubemap(Camera& camera, Texture* target, int faceMask)
         if (cubemap != nullptr)
         {
             RenderTexture::SetActive(temporary);
-            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, 0);
+            // Flag 1 flips the rows where the device flips projections.
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.GetState().invertProjectionMatrix ? 1u : 0u);
         }
         else
         {

@@ -37,17 +37,6 @@ int FaceCameraKeyword()
     return s_Setup.faceCameraKeyword;
 }
 
-void SetKeyword(ShaderKeywordSet& keywords, int index, bool on)
-{
-    if (index < 0 || index >= kMaxShaderKeywords)
-        return;
-    const std::uint64_t bit = std::uint64_t(1) << (index & 63);
-    if (on)
-        keywords.m_Bits[index >> 6] |= bit;
-    else
-        keywords.m_Bits[index >> 6] &= ~bit;
-}
-
 void Write(float* slot, const Vector3f& v, float w)
 {
     if (slot == nullptr)
@@ -102,7 +91,7 @@ const BillboardGeometrySetup& GetBillboardGeometrySetup()
 float SetupBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParams& params, bool faceCameraPosition,
                                  const Matrix4x4f& viewMatrix, const Vector3f& cameraPosition)
 {
-    SetKeyword(keywords, FaceCameraKeyword(), faceCameraPosition);
+    keywords.Set(FaceCameraKeyword(), faceCameraPosition);
 
     const Vector3f forward(viewMatrix.Get(2, 0), viewMatrix.Get(2, 1), viewMatrix.Get(2, 2));
     Vector3f tangent(-forward.z, 0.0f, forward.x);
@@ -140,7 +129,7 @@ BillboardParamsScope::~BillboardParamsScope()
 {
     if (!m_Changed)
         return;
-    SetKeyword(*m_Keywords, FaceCameraKeyword(), m_SavedKeyword);
+    m_Keywords->Set(FaceCameraKeyword(), m_SavedKeyword);
     CopySlot(VectorSlot(*m_Params, "orvan_BillboardTangent"), m_SavedTangent);
     CopySlot(VectorSlot(*m_Params, "orvan_BillboardNormal"), m_SavedNormal);
     CopySlot(VectorSlot(*m_Params, "orvan_BillboardCameraParams"), m_SavedCameraParams);

@@ -300,6 +300,10 @@ private:
     int m_OwnerInstanceID = 0;
 };
 
+// The name scripts know a vertex channel by ("vertices", "normals",
+// "colors", "uv" to "uv4", "tangents"); null outside channels 0 to 7.
+const char* GetScriptChannelName(int channel);
+
 // The script call that sets triangles: submesh -1 first leaves exactly one
 // submesh and fills it.
 bool SetTrianglesFromScript(Mesh& mesh, const std::uint32_t* indices, std::uint32_t count, int submesh,

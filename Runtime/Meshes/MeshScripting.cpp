@@ -37,6 +37,11 @@ bool HasChannelFormat(const VertexData& vertices, int channel, int format, int d
 }
 }  // namespace
 
+const char* GetScriptChannelName(int channel)
+{
+    return channel >= 0 && channel < kVertexChannelCount ? kChannelNames[channel] : nullptr;
+}
+
 // Copies a tightly packed array of the vertex count into a channel already
 // laid out in that format.
 void Mesh::CopyChannelIn(int channel, const void* values, VertexFormatAndDimension format)

@@ -42,19 +42,116 @@ void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr name);
 void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr name);
 ScriptingArrayPtr Material_get_shaderKeywords(ScriptingObjectPtr self);
 
-// Texture2D
+// Shader: a shader the script mapper knows by name (null when none); a
+// property name's id.
+ScriptingObjectPtr Shader_Find(ScriptingStringPtr name);
+std::int32_t Shader_PropertyToID(ScriptingStringPtr name);
+
+// Renderer: a null material array raises System.NullReferenceException
+// "material array is null"; the sorting order is kept in 16 bits.
+ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self);
+ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self);
+void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr materials);
+std::int32_t Renderer_get_sortingLayerID(ScriptingObjectPtr self);
+std::int32_t Renderer_get_sortingOrder(ScriptingObjectPtr self);
+void Renderer_set_sortingOrder(ScriptingObjectPtr self, std::int32_t order);
+
+// Camera: parameters, conversions, the main, current and all-cameras
+// queries and the mouse-event ray tests (null without the physics module).
+// A null array raises System.NullReferenceException "(null)", a short one
+// System.ArgumentException.
+float Camera_get_fieldOfView(ScriptingObjectPtr self);
+void Camera_set_fieldOfView(ScriptingObjectPtr self, float value);
+float Camera_get_nearClipPlane(ScriptingObjectPtr self);
+void Camera_set_nearClipPlane(ScriptingObjectPtr self, float value);
+float Camera_get_farClipPlane(ScriptingObjectPtr self);
+void Camera_set_farClipPlane(ScriptingObjectPtr self, float value);
+float Camera_get_orthographicSize(ScriptingObjectPtr self);
+void Camera_set_orthographicSize(ScriptingObjectPtr self, float value);
+std::int32_t Camera_get_orthographic(ScriptingObjectPtr self);
+void Camera_set_orthographic(ScriptingObjectPtr self, std::int32_t value);
+float Camera_get_depth(ScriptingObjectPtr self);
+void Camera_set_depth(ScriptingObjectPtr self, float value);
+std::int32_t Camera_get_cullingMask(ScriptingObjectPtr self);
+void Camera_set_cullingMask(ScriptingObjectPtr self, std::int32_t mask);
+std::int32_t Camera_get_eventMask(ScriptingObjectPtr self);
+void Camera_set_eventMask(ScriptingObjectPtr self, std::int32_t mask);
+std::int32_t Camera_get_clearFlags(ScriptingObjectPtr self);
+void Camera_set_clearFlags(ScriptingObjectPtr self, std::int32_t flags);
+std::int32_t Camera_get_transparencySortMode(ScriptingObjectPtr self);
+void Camera_set_transparencySortMode(ScriptingObjectPtr self, std::int32_t mode);
+float Camera_get_aspect(ScriptingObjectPtr self);
+void Camera_INTERNAL_set_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* color);
+void Camera_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* result);
+void Camera_INTERNAL_set_rect(ScriptingObjectPtr self, Rectf* rect);
+void Camera_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* result);
+ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self);
+void Camera_INTERNAL_CALL_WorldToScreenPoint(ScriptingObjectPtr self, Vector3f* position, Vector3f* result);
+void Camera_INTERNAL_CALL_WorldToViewportPoint(ScriptingObjectPtr self, Vector3f* position, Vector3f* result);
+void Camera_INTERNAL_CALL_ViewportToWorldPoint(ScriptingObjectPtr self, Vector3f* position, Vector3f* result);
+void Camera_INTERNAL_CALL_ScreenToWorldPoint(ScriptingObjectPtr self, Vector3f* position, Vector3f* result);
+void Camera_INTERNAL_CALL_ScreenToViewportPoint(ScriptingObjectPtr self, Vector3f* position, Vector3f* result);
+void Camera_INTERNAL_CALL_ScreenPointToRay(ScriptingObjectPtr self, Vector3f* position, Ray* result);
+ScriptingObjectPtr Camera_get_main();
+ScriptingObjectPtr Camera_get_current();
+std::int32_t Camera_get_allCamerasCount();
+std::int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras);
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, Ray* ray, float distance,
+                                                   std::int32_t layerMask, std::int32_t queryTriggerInteraction);
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, Ray* ray, float distance,
+                                                     std::int32_t layerMask);
+
+// Texture and RenderTexture sizes; the texel size.
+std::int32_t Texture_Internal_GetWidth(ScriptingObjectPtr texture);
+std::int32_t Texture_Internal_GetHeight(ScriptingObjectPtr texture);
+void Texture_INTERNAL_get_texelSize(ScriptingObjectPtr self, Vector2f* result);
+std::int32_t RenderTexture_Internal_GetWidth(ScriptingObjectPtr texture);
+std::int32_t RenderTexture_Internal_GetHeight(ScriptingObjectPtr texture);
+
+// Texture2D: the pixel calls raise OrvanException for a texture that is
+// not readable, before any pixel is touched.
+void Texture2D_SetPixels(ScriptingObjectPtr self, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, ScriptingArrayPtr colors, std::int32_t mipLevel);
+void Texture2D_Apply(ScriptingObjectPtr self, std::int32_t updateMipmaps, std::int32_t makeNoLongerReadable);
+ScriptingObjectPtr Texture2D_get_whiteTexture();
 void Texture2D_Internal_Create(ScriptingObjectPtr self, std::int32_t width, std::int32_t height, std::int32_t format,
                                std::int32_t mipmap, std::int32_t linear, std::intptr_t nativeTexture);
 void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, std::int32_t x, std::int32_t y, ColorRGBAf* color);
 void Texture2D_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, ColorRGBAf* result);
 std::int32_t Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, std::int32_t markNonReadable);
 
-// Sprites.DataUtility: the sprite's UV rectangles and trimmed margins.
+// Sprite: the texture rectangle and its offset raise OrvanException for a
+// tightly packed sprite.
+void Sprite_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* result);
+float Sprite_get_pixelsPerUnit(ScriptingObjectPtr self);
+ScriptingObjectPtr Sprite_get_texture(ScriptingObjectPtr self);
+ScriptingObjectPtr Sprite_get_associatedAlphaSplitTexture(ScriptingObjectPtr self);
+void Sprite_INTERNAL_get_textureRect(ScriptingObjectPtr self, Rectf* result);
+void Sprite_Internal_GetTextureRectOffset(ScriptingObjectPtr sprite, Vector2f* result);
+void Sprite_INTERNAL_get_border(ScriptingObjectPtr self, Vector4f* result);
+
+// Sprites.DataUtility: the sprite's UV rectangles, trimmed margins and the
+// smallest size its borders allow.
 void DataUtility_INTERNAL_CALL_GetInnerUV(ScriptingObjectPtr sprite, Vector4f* result);
 void DataUtility_INTERNAL_CALL_GetOuterUV(ScriptingObjectPtr sprite, Vector4f* result);
 void DataUtility_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, Vector4f* result);
+void DataUtility_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* result);
 
-// Mesh
+// Mesh: refusals on a mesh that is not readable only log; a count outside
+// the array raises System.ArgumentException.
+void Mesh_Internal_Create(ScriptingObjectPtr self);
+void Mesh_Clear(ScriptingObjectPtr self, std::int32_t keepVertexLayout);
+std::int32_t Mesh_get_canAccess(ScriptingObjectPtr self);
+void Mesh_PrintErrorCantAccessMesh(ScriptingObjectPtr self, std::int32_t channel);
+void Mesh_PrintErrorCantAccessMeshForIndices(ScriptingObjectPtr self);
+void Mesh_PrintErrorBadSubmeshIndexTriangles(ScriptingObjectPtr self);
+void Mesh_PrintErrorBadSubmeshIndexIndices(ScriptingObjectPtr self);
+std::int32_t Mesh_HasChannel(ScriptingObjectPtr self, std::int32_t channel);
+ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list);
+void Mesh_RecalculateBounds(ScriptingObjectPtr self);
+std::int32_t Mesh_get_vertexCount(ScriptingObjectPtr self);
+std::int32_t Mesh_get_subMeshCount(ScriptingObjectPtr self);
+void Mesh_MarkDynamic(ScriptingObjectPtr self);
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,
                                                     std::int32_t dimension);
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, std::int32_t submesh);
@@ -195,6 +292,13 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self);
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys);
 void Gradient_Cleanup(ScriptingObjectPtr self);
 void Gradient_Init(ScriptingObjectPtr self);
+// GUIStyle's native record (defaults as a new style has them) and the
+// process-wide copy buffer the immediate-mode GUI uses as its clipboard,
+// converted between UTF-8 and script strings.
+void GUIStyle_Cleanup(ScriptingObjectPtr self);
+void GUIStyle_Init(ScriptingObjectPtr self);
+ScriptingStringPtr GUIUtility_get_systemCopyBuffer();
+void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value);
 std::int32_t RectOffset_get_bottom(ScriptingObjectPtr self);
 std::int32_t RectOffset_get_horizontal(ScriptingObjectPtr self);
 std::int32_t RectOffset_get_left(ScriptingObjectPtr self);

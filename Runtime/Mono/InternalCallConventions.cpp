@@ -15,6 +15,11 @@ ScriptingArrayPtr NewScriptingByteArray(const void* bytes, std::size_t length)
     return array;
 }
 
+ScriptingObjectPtr ScriptingWrapperOf(Object* object)
+{
+    return object != nullptr ? object->GetCachedScriptingObject() : nullptr;
+}
+
 Object* CreateEngineObjectForScript(int classID, MemoryLabel label, ScriptingObjectPtr wrapper)
 {
     Object* object = Produce(classID, 0, label, ObjectCreationMode::Default);

@@ -43,6 +43,10 @@ T* ResolveScriptingCompanion(ScriptingObjectPtr wrapper, const char* missingMess
 
 inline constexpr const char* kCompanionMissingGetRef = "GetRef";
 
+// The wrapper of an engine object a call returns, made on first use; null
+// for null.
+ScriptingObjectPtr ScriptingWrapperOf(Object* object);
+
 // A System.Byte array holding a copy of the bytes.
 ScriptingArrayPtr NewScriptingByteArray(const void* bytes, std::size_t length);
 

@@ -8,6 +8,8 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/Texture.h"
@@ -22,9 +24,14 @@ Material& Receiver(ScriptingObjectPtr self)
     return *ResolveScriptingReceiver<Material>(self);
 }
 
-ScriptingObjectPtr WrapperOf(Object* object)
+// Stand-in classes of tests and tools may take a renderer's class id
+// without being one: such a receiver counts as missing.
+Renderer& RendererReceiver(ScriptingObjectPtr self)
 {
-    return object != nullptr ? object->GetCachedScriptingObject() : nullptr;
+    Renderer* renderer = AsRenderer(ResolveScriptingReceiver<Object>(self));
+    if (renderer == nullptr)
+        RaiseNullReferenceExceptionForObject();
+    return *renderer;
 }
 
 // Replaces the scale (half 0) or the offset (half 1) of a texture's pair.
@@ -44,7 +51,7 @@ void SetTextureScaleOrOffset(ScriptingObjectPtr self, ScriptingStringPtr name, c
 
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
 {
-    return WrapperOf(Receiver(self).GetShader());
+    return ScriptingWrapperOf(Receiver(self).GetShader());
 }
 
 void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
@@ -79,7 +86,7 @@ void Material_SetTexture(ScriptingObjectPtr self, std::int32_t id, ScriptingObje
 
 ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, std::int32_t id)
 {
-    return WrapperOf(Receiver(self).GetTexture(id));
+    return ScriptingWrapperOf(Receiver(self).GetTexture(id));
 }
 
 void Material_INTERNAL_CALL_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* offset)
@@ -148,4 +155,57 @@ ScriptingArrayPtr Material_get_shaderKeywords(ScriptingObjectPtr self)
         *ScriptingArrayElementAddressPtr(array, std::intptr_t(i)) =
             static_cast<ScriptingObjectPtr>(NewScriptingString(names[i].c_str()));
     return array;
+}
+
+// Shader
+
+ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
+{
+    const ScriptMapper* mapper = GetScriptMapper();
+    return mapper != nullptr ? ScriptingWrapperOf(mapper->FindShader(ScriptingStringToUTF8(name))) : nullptr;
+}
+
+std::int32_t Shader_PropertyToID(ScriptingStringPtr name)
+{
+    return ShaderPropertyID::Lookup(ScriptingStringToUTF8(name).c_str());
+}
+
+// Renderer
+
+ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)
+{
+    return ScriptingWrapperOf(RendererReceiver(self).GetMaterialInstance(0, 0));
+}
+
+ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    const Renderer& renderer = RendererReceiver(self);
+    return renderer.GetMaterialCount() > 0 ? InstanceIDToScriptingObject(renderer.GetMaterial(0)) : nullptr;
+}
+
+void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr materials)
+{
+    Renderer& renderer = RendererReceiver(self);
+    if (materials == nullptr)
+        RaiseNullReferenceException("%s", "material array is null");
+    const std::int32_t count = GetScriptingArrayLength(materials);
+    renderer.SetMaterialCount(count);
+    for (std::int32_t i = 0; i < count; ++i)
+        renderer.SetMaterial(GetInstanceIDFromScriptingWrapper(*ScriptingArrayElementAddressPtr(materials, i)), i);
+}
+
+std::int32_t Renderer_get_sortingLayerID(ScriptingObjectPtr self)
+{
+    return RendererReceiver(self).GetSortingLayerID();
+}
+
+std::int32_t Renderer_get_sortingOrder(ScriptingObjectPtr self)
+{
+    return RendererReceiver(self).GetSortingOrder();
+}
+
+void Renderer_set_sortingOrder(ScriptingObjectPtr self, std::int32_t order)
+{
+    // The order is kept in 16 bits: 40000 is stored as -25536.
+    RendererReceiver(self).SetSortingOrder(std::int16_t(order));
 }

@@ -3,9 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
@@ -13,6 +11,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Mono/InternalCallConventions.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 
 #include <cstring>
 
@@ -46,19 +45,15 @@ int ElementBytes(int channel, bool asColor32, int dimension)
     return 0;
 }
 
-// The elements of a managed array to hand over, or false (logged) when the
-// count asks for more than it holds.
-bool TakeElements(ScriptingArrayPtr array, int count, int elementBytes, const void*& data)
+// The elements of a managed array to hand over. The count travels apart
+// from the array, so one outside the array's length is refused with
+// System.ArgumentException before anything is read.
+const void* TakeElements(ScriptingArrayPtr array, int count, int elementBytes)
 {
     const std::int32_t length = GetScriptingArrayLength(array);
     if (count < 0 || count > length)
-    {
-        ReportLogEntry(Format("Mesh: %d elements asked of an array of %d", count, length).c_str(), 0, __FILE__,
-                       __LINE__, kLogModeError, 0);
-        return false;
-    }
-    data = array != nullptr && length > 0 ? ScriptingArrayElementAddress(array, 0, elementBytes) : nullptr;
-    return true;
+        RaiseArgumentException("Count %d is outside the array of %d elements.", count, length);
+    return array != nullptr && length > 0 ? ScriptingArrayElementAddress(array, 0, elementBytes) : nullptr;
 }
 } // namespace
 
@@ -99,9 +94,9 @@ ScriptingArrayPtr GetAllocArrayFromChannel(Mesh& mesh, int channel, bool asColor
 void SetArrayForChannel(Mesh& mesh, int channel, bool asColor32, int dimension, ScriptingArrayPtr values, int count)
 {
     const int elementBytes = ElementBytes(channel, asColor32, dimension);
-    const void* data = nullptr;
-    if (elementBytes == 0 || !TakeElements(values, count, elementBytes, data))
+    if (elementBytes == 0)
         return;
+    const void* data = TakeElements(values, count, elementBytes);
     const auto elements = static_cast<std::uint32_t>(count);
     switch (channel)
     {
@@ -132,9 +127,7 @@ ScriptingArrayPtr GetIndicesArray(Mesh& mesh, int submesh)
 
 void SetTrianglesArray(Mesh& mesh, int submesh, ScriptingArrayPtr indices, int count, bool calculateBounds)
 {
-    const void* data = nullptr;
-    if (!TakeElements(indices, count, 4, data))
-        return;
+    const void* data = TakeElements(indices, count, 4);
     SetTrianglesFromScript(mesh, static_cast<const std::uint32_t*>(data), static_cast<std::uint32_t>(count), submesh,
                            calculateBounds);
 }

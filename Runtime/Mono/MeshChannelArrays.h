@@ -1,8 +1,9 @@
 #pragma once
 // Vertex channels and index lists of a mesh moved to and from managed arrays
 // for the script-facing Mesh class. The mesh's own setters validate sizes
-// and report their errors; a count above the array's length is refused here
-// with an error, before any byte is read. Main thread.
+// and report their errors; a negative count or one above the array's length
+// raises System.ArgumentException here, before any byte is read. Main
+// thread.
 
 #include "Platform/ManagedRuntime/Forward.h"
 

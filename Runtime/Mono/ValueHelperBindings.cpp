@@ -7,6 +7,7 @@
 #include "Runtime/Objects/AnimationCurve.h"
 #include "Runtime/Objects/Gradient.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Core/Utilities/CopyBuffer.h"
 #include "Runtime/Core/Utilities/StringUtility.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
@@ -50,6 +51,14 @@ void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 void Gradient_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<Gradient>(self); }
 
 void Gradient_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new Gradient()); }
+
+void GUIStyle_Cleanup(ScriptingObjectPtr self) { DeleteCompanion<GUIStyle>(self); }
+
+void GUIStyle_Init(ScriptingObjectPtr self) { SetCachedPtrOnScriptingObject(self, new GUIStyle()); }
+
+ScriptingStringPtr GUIUtility_get_systemCopyBuffer() { return NewScriptingString(GetCopyBuffer().c_str()); }
+
+void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value) { SetCopyBuffer(ScriptingStringToUTF8(value)); }
 
 std::int32_t RectOffset_get_bottom(ScriptingObjectPtr self) { return Offset(self).m_Bottom; }
 std::int32_t RectOffset_get_left(ScriptingObjectPtr self) { return Offset(self).m_Left; }

@@ -30,16 +30,15 @@ void CreateRenderLoopContext(Camera& camera, SharedRendererScene& sharedScene, R
 {
     RenderLoop::Cleanup(loop);
     sharedScene.AddRef();
-    loop.sharedScene = &sharedScene;
-    loop.camera = &camera;
+    loop.context.sharedScene = &sharedScene;
+    loop.context.camera = &camera;
 }
 
 void RenderLoop::Cleanup(RenderLoop& loop)
 {
-    if (loop.sharedScene != nullptr)
-        loop.sharedScene->Release(kMemTempJobAlloc);
-    loop.sharedScene = nullptr;
-    loop.camera = nullptr;
+    if (loop.context.sharedScene != nullptr)
+        loop.context.sharedScene->Release(kMemTempJobAlloc);
+    loop.context = RenderLoopContext{};
 }
 
 void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResults, ShadowMapCache& shadowMapCache)
@@ -47,13 +46,13 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     (void)renderingPath;
     (void)cullResults;
     (void)shadowMapCache;
-    if (loop.camera == nullptr || loop.sharedScene == nullptr)
+    if (loop.context.camera == nullptr || loop.context.sharedScene == nullptr)
         return;
-    ClearCamera(*loop.camera, false);
+    ClearCamera(*loop.context.camera, false);
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         return;
-    RenderNodeQueue& queue = loop.sharedScene->renderNodes;
+    RenderNodeQueue& queue = loop.context.sharedScene->renderNodes;
     for (int i = 0; i < queue.GetNodeCount(); ++i)
     {
         RenderNode& node = queue.GetNode(i);
@@ -72,4 +71,20 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
             node.drawSingle(queue, i, *context, node.subsetIndices != nullptr ? node.subsetIndices[m] : m);
         }
     }
+}
+
+void DepthPass(SharedRendererScene& sharedScene, const Shader* replacementShader, ShaderPassContext& shaderState)
+{
+    (void)sharedScene;
+    (void)replacementShader;
+    (void)shaderState;
+}
+
+void RenderReplacementPass(CullResults& cullResults, const Shader* replacementShader, int replacementTag,
+                           ShaderPassContext& shaderState)
+{
+    (void)cullResults;
+    (void)replacementShader;
+    (void)replacementTag;
+    (void)shaderState;
 }

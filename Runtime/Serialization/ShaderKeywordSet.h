@@ -23,6 +23,13 @@ struct ShaderKeywordSet
         if (index >= 0 && index < kMaxShaderKeywords)
             m_Bits[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
     }
+    void Set(int index, bool on)
+    {
+        if (on)
+            Enable(index);
+        else
+            Disable(index);
+    }
     bool IsEnabled(int index) const
     {
         return index >= 0 && index < kMaxShaderKeywords && ((m_Bits[index >> 6] >> (index & 63)) & 1) != 0;

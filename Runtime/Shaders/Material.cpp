@@ -345,10 +345,10 @@ void Material::BuildProperties()
     AddDefaultsToSavedProperties(*shader);
 
     for (const auto& [id, value] : m_SavedProperties.m_Floats)
-        if (sheet.Find(kShaderPropFloat, id) >= 0)
+        if (sheet.FindFloatOffset(id) >= 0)
             sheet.SetFloat(id, 0, value);
     for (const auto& [id, color] : m_SavedProperties.m_Colors)
-        if (sheet.Find(kShaderPropVector, id) >= 0)
+        if (sheet.FindVectorOffset(id) >= 0)
             sheet.SetVector(id, ToVector(color), 0);
     for (const auto& [id, env] : m_SavedProperties.m_TexEnvs)
         if (sheet.Find(kShaderPropTexture, id) >= 0)

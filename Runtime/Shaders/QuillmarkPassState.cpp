@@ -185,7 +185,7 @@ void PassState::CollectStateProperties(const ShaderPropertySheet& defaults, dyna
         m_StatePropertyIds.push_back(v.name);
         if (std::find(shaderIds.begin(), shaderIds.end(), v.name) == shaderIds.end())
             shaderIds.push_back(v.name);
-        if (defaults.Find(kShaderPropFloat, v.name) < 0)
+        if (defaults.FindFloatOffset(v.name) < 0)
             m_PropertyDependent = true;
     };
     for (int i : {kSrcFactor, kDstFactor, kSrcFactorAlpha, kDstFactorAlpha, kColorMask, kAlphaToMask, kBlendOp,

@@ -129,6 +129,11 @@ public:
 
     // Position of id within the whole arrays, searched in one kind; -1.
     int Find(int kind, std::int32_t id) const;
+    // The value offset (descriptor bits 0-19) of id among the floats, or
+    // among the vectors; -1 when that kind does not hold it (an entry of the
+    // same id in another kind does not count).
+    int FindFloatOffset(std::int32_t id) const { return FindOffset(kShaderPropFloat, id); }
+    int FindVectorOffset(std::int32_t id) const { return FindOffset(kShaderPropVector, id); }
     int GetKindBegin(int kind) const { return m_Bounds[kind]; }
     int GetKindEnd(int kind) const { return m_Bounds[kind + 1]; }
     int GetEntryCount() const { return m_Bounds[kShaderPropKindCount]; }
@@ -151,6 +156,11 @@ public:
     std::uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
 private:
+    int FindOffset(int kind, std::int32_t id) const
+    {
+        const int position = Find(kind, id);
+        return position < 0 ? -1 : int(m_Descriptors[position] & kShaderPropOffsetMask);
+    }
     // (position, offset) of a new entry, or position -1 when refused.
     int Append(int kind, std::int32_t id, std::uint32_t size, std::uint32_t arraySize, std::uint32_t flags);
     std::uint8_t* ValueOf(int position) { return m_Values.data() + (m_Descriptors[position] & kShaderPropOffsetMask); }

@@ -804,6 +804,7 @@ Texture2D* Texture2D::CreateFromScript(ScriptingObjectPtr wrapper, int width, in
     Texture2D* texture = static_cast<Texture2D*>(Produce(kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     if (texture == nullptr)
         return nullptr;
+    texture->Reset();
     if (!texture->InitTexture(width, height, format, mipmap ? kTextureCreateMipChain : 0, 1, -1, nativeTexture))
     {
         DestroyObjectHighLevel(texture);

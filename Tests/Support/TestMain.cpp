@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/BackgroundJobQueue.h"
 #include "Tests/Support/SanitizerDefaults.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@ int main(int argc, char** argv)
     StartMainThreadMemory();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
+    // The player stops the background workers before its memory ends; a
+    // test that started them must not leave a worker still starting up
+    // while the allocators go away.
+    if (BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated())
+        background->Stop();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;

@@ -35,4 +35,6 @@ namespace ToolkitNames
     inline constexpr char kObjectNamePrefix[] = "[Loom] ";
     inline constexpr char kUnnamedMeshName[] = "[Loom] Mesh";
     inline constexpr char kDrawCallMenu[] = "Loom/Internal/Draw Call";
+    inline constexpr char kRootMenu[] = "Loom/UI/Root";
+    inline constexpr char kOrthographicCameraMenu[] = "Loom/UI/Orthographic Camera";
 }

@@ -7,6 +7,7 @@ using Scripting::Ref;
 
 void UIPanel::Construct()
 {
+    UIAnchoredRect::Construct();
     cullWhileDragging = true;
     softBorderPadding = true;
     startingRenderQueue = 3000;

@@ -4,13 +4,14 @@
 // clip range in draw-call form and the render-queue settings. The panel's
 // widget list, batching and per-frame update build on these.
 
+#include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cstdint>
 
-class UIPanel : public OrvanEngine::MonoBehaviour
+class UIPanel : public UIAnchoredRect
 {
     ORVAN_SCRIPTING_CLASS(UIPanel)
 public:

@@ -5,8 +5,11 @@
 #include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
+#include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UIOrthographicCamera.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
+#include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
@@ -25,9 +28,197 @@ namespace
 
     constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
 
+    constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+    constexpr std::uint32_t kAbstract = kVirtual | kMethodAttributeAbstract;
+
+    void RegisterAnchoredRect()
+    {
+        using R = UIAnchoredRect;
+        ClassBuilder<R> builder(s_Image, "", "UIAnchoredRect", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract);
+        builder.Method<&R::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(builder, leftAnchor);
+        ORVAN_SCRIPTING_FIELD(builder, rightAnchor);
+        ORVAN_SCRIPTING_FIELD(builder, bottomAnchor);
+        ORVAN_SCRIPTING_FIELD(builder, topAnchor);
+        ORVAN_SCRIPTING_FIELD(builder, updateAnchors);
+        builder.Field("mGo", &R::mGo, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mTrans", &R::mTrans, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("children", &R::children, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("changed", &R::changed, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("started", &R::started, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("parentFound", &R::parentFound, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("updateAnchorsPending", &R::updateAnchorsPending,
+                      kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("updateFrame", &R::updateFrame, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("anchorsCached", &R::anchorsCached, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mRoot", &R::mRoot, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mParent", &R::mParent, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("rootSet", &R::rootSet, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mCam", &R::mCam, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("finalAlpha", &R::finalAlpha, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.StaticField("mSides", &R::mSides, kFieldAttributePrivate);
+        ORVAN_SCRIPTING_METHOD(builder, get_cachedGameObject);
+        ORVAN_SCRIPTING_METHOD(builder, get_cachedTransform);
+        ORVAN_SCRIPTING_METHOD(builder, get_anchorCamera);
+        ORVAN_SCRIPTING_METHOD(builder, get_isFullyAnchored);
+        ORVAN_SCRIPTING_METHOD(builder, get_isAnchored);
+        ORVAN_SCRIPTING_METHOD(builder, get_parent);
+        ORVAN_SCRIPTING_METHOD(builder, get_root);
+        ORVAN_SCRIPTING_METHOD(builder, get_cameraRayDistance);
+        // The overridable operations, in slot order.
+        builder.Method<&R::get_isAnchoredHorizontally>("get_isAnchoredHorizontally", kVirtual);
+        builder.Method<&R::get_isAnchoredVertically>("get_isAnchoredVertically", kVirtual);
+        builder.Method<&R::get_canBeAnchored>("get_canBeAnchored", kVirtual);
+        builder.Method<&R::get_alpha>("get_alpha", kAbstract);
+        builder.Method<&R::set_alpha>("set_alpha", kAbstract);
+        builder.Method<&R::CalculateFinalAlpha>("CalculateFinalAlpha", kAbstract);
+        builder.Method<&R::get_localCorners>("get_localCorners", kAbstract);
+        builder.Method<&R::get_worldCorners>("get_worldCorners", kAbstract);
+        builder.Method<&R::Invalidate>("Invalidate", kVirtual);
+        builder.Method<&R::GetSides>("GetSides", kVirtual);
+        builder.Method<&R::OnEnable>("OnEnable", kVirtual);
+        builder.Method<&R::OnInit>("OnInit", kVirtual);
+        builder.Method<&R::OnDisable>("OnDisable", kVirtual);
+        builder.Method<&R::OnAnchor>("OnAnchor", kAbstract);
+        builder.Method<&R::SetRect>("SetRect", kAbstract);
+        builder.Method<&R::ParentHasChanged>("ParentHasChanged", kVirtual);
+        builder.Method<&R::OnStart>("OnStart", kAbstract);
+        builder.Method<&R::OnUpdate>("OnUpdate", kVirtual);
+        ORVAN_SCRIPTING_METHOD(builder, GetLocalPos);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateAnchors);
+        builder.Method<static_cast<void (R::*)(Scripting::Ref<OrvanEngine::Transform>)>(&R::SetAnchor)>("SetAnchor");
+        builder.Method<static_cast<void (R::*)(Scripting::Ref<OrvanEngine::GameObject>)>(&R::SetAnchor)>("SetAnchor");
+        builder.Method<static_cast<void (R::*)(Scripting::Ref<OrvanEngine::GameObject>, std::int32_t, std::int32_t,
+                                               std::int32_t, std::int32_t)>(&R::SetAnchor)>("SetAnchor");
+        ORVAN_SCRIPTING_METHOD(builder, ResetAnchors);
+        ORVAN_SCRIPTING_METHOD(builder, ResetAndUpdateAnchors);
+        ORVAN_SCRIPTING_METHOD(builder, Start);
+        ORVAN_SCRIPTING_METHOD(builder, Update);
+        builder.Property("cachedGameObject", "get_cachedGameObject")
+            .Property("cachedTransform", "get_cachedTransform")
+            .Property("anchorCamera", "get_anchorCamera")
+            .Property("isFullyAnchored", "get_isFullyAnchored")
+            .Property("isAnchored", "get_isAnchored")
+            .Property("parent", "get_parent")
+            .Property("root", "get_root")
+            .Property("cameraRayDistance", "get_cameraRayDistance")
+            .Property("isAnchoredHorizontally", "get_isAnchoredHorizontally")
+            .Property("isAnchoredVertically", "get_isAnchoredVertically")
+            .Property("canBeAnchored", "get_canBeAnchored")
+            .Property("alpha", "get_alpha", "set_alpha")
+            .Property("localCorners", "get_localCorners")
+            .Property("worldCorners", "get_worldCorners");
+        const ScriptingClassPtr rect = builder.Register();
+        Scripting::RegisterEnum<R::AnchorUpdate>(s_Image, "", "AnchorUpdate", rect);
+
+        using E = R::Edge;
+        ClassBuilder<E> edge(s_Image, "", "Edge", GetScriptingCorlibClasses().m_Object);
+        edge.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        edge.DeclaringType(rect);
+        edge.Method<static_cast<void (E::*)()>(&E::Construct)>(".ctor", kConstructor);
+        edge.Method<static_cast<void (E::*)(float)>(&E::Construct)>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(edge, target);
+        ORVAN_SCRIPTING_FIELD(edge, relative);
+        ORVAN_SCRIPTING_FIELD(edge, absolute);
+        edge.Field("rect", &E::rect, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        edge.Field("targetCam", &E::targetCam, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        edge.Method<static_cast<void (E::*)(float, float)>(&E::Set)>("Set");
+        edge.Method<static_cast<void (E::*)(Scripting::Ref<OrvanEngine::Transform>, float, float)>(&E::Set)>("Set");
+        edge.Method<static_cast<void (E::*)(float, float, float)>(&E::SetToNearest)>("SetToNearest");
+        edge.Method<static_cast<void (E::*)(float, float, float, float, float, float)>(&E::SetToNearest)>(
+            "SetToNearest");
+        ORVAN_SCRIPTING_METHOD(edge, SetHorizontal);
+        ORVAN_SCRIPTING_METHOD(edge, SetVertical);
+        ORVAN_SCRIPTING_METHOD(edge, GetSides);
+        edge.Register();
+    }
+
+    void RegisterRoot()
+    {
+        ClassBuilder<UIRoot> builder(s_Image, "", "UIRoot", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(Scripting::NewString(ToolkitNames::kRootMenu));
+        builder.ClassAttribute<OrvanEngine::ExecuteInEditMode>();
+        builder.Method<&UIRoot::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(builder, scalingStyle);
+        ORVAN_SCRIPTING_FIELD(builder, manualWidth);
+        ORVAN_SCRIPTING_FIELD(builder, manualHeight);
+        ORVAN_SCRIPTING_FIELD(builder, minimumHeight);
+        ORVAN_SCRIPTING_FIELD(builder, maximumHeight);
+        ORVAN_SCRIPTING_FIELD(builder, fitWidth);
+        ORVAN_SCRIPTING_FIELD(builder, fitHeight);
+        ORVAN_SCRIPTING_FIELD(builder, adjustByDPI);
+        ORVAN_SCRIPTING_FIELD(builder, shrinkPortraitUI);
+        builder.Field("mTrans", &UIRoot::mTrans, kFieldAttributePrivate);
+        builder.StaticField("list", &UIRoot::list);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_list);
+        ORVAN_SCRIPTING_METHOD(builder, get_constraint);
+        ORVAN_SCRIPTING_METHOD(builder, get_activeScaling);
+        ORVAN_SCRIPTING_METHOD(builder, get_activeHeight);
+        ORVAN_SCRIPTING_METHOD(builder, get_pixelSizeAdjustment);
+        builder.Method<static_cast<float (UIRoot::*)(std::int32_t)>(&UIRoot::GetPixelSizeAdjustment)>(
+            "GetPixelSizeAdjustment");
+        builder.Method<static_cast<float (*)(Scripting::Ref<OrvanEngine::GameObject>)>(&UIRoot::GetPixelSizeAdjustment)>(
+            "GetPixelSizeAdjustment", kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Method<static_cast<void (*)(Scripting::StringRef)>(&UIRoot::Broadcast)>(
+            "Broadcast", kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Method<static_cast<void (*)(Scripting::StringRef, Scripting::Ref<System::Object>)>(&UIRoot::Broadcast)>(
+            "Broadcast", kMethodAttributePublic | kMethodAttributeStatic);
+        ORVAN_SCRIPTING_METHOD(builder, Awake);
+        ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+        ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+        ORVAN_SCRIPTING_METHOD(builder, Start);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateScale);
+        builder.Property("constraint", "get_constraint")
+            .Property("activeScaling", "get_activeScaling")
+            .Property("activeHeight", "get_activeHeight")
+            .Property("pixelSizeAdjustment", "get_pixelSizeAdjustment");
+        const ScriptingClassPtr root = builder.Register();
+        Scripting::RegisterEnum<UIRoot::Scaling>(s_Image, "", "Scaling", root);
+        Scripting::RegisterEnum<UIRoot::Constraint>(s_Image, "", "Constraint", root);
+    }
+
+    void RegisterOrthographicCamera()
+    {
+        ClassBuilder<UIOrthographicCamera> builder(s_Image, "", "UIOrthographicCamera",
+                                                   OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(
+            Scripting::NewString(ToolkitNames::kOrthographicCameraMenu));
+        builder.ClassAttribute<OrvanEngine::RequireComponent>(OrvanEngine::TypeOf<OrvanEngine::Camera>());
+        builder.Field("mCam", &UIOrthographicCamera::mCam, kFieldAttributePrivate);
+        builder.Field("mTrans", &UIOrthographicCamera::mTrans, kFieldAttributePrivate);
+        ORVAN_SCRIPTING_METHOD(builder, Start);
+        ORVAN_SCRIPTING_METHOD(builder, Update);
+        builder.Register();
+    }
+
+    void RegisterTools()
+    {
+        ClassBuilder<LoomTools> builder(s_Image, "", "LoomTools", GetScriptingCorlibClasses().m_Object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSealed);
+        builder.StaticField("mListener", &LoomTools::mListener, kFieldAttributePrivate);
+        builder.StaticField("mLoaded", &LoomTools::mLoaded, kFieldAttributePrivate);
+        builder.StaticField("mGlobalVolume", &LoomTools::mGlobalVolume, kFieldAttributePrivate);
+        builder.StaticField("mSides", &LoomTools::mSides, kFieldAttributePrivate);
+        builder.Method<static_cast<bool (*)(Scripting::Ref<OrvanEngine::Behaviour>)>(&LoomTools::IsBehaviourActive)>(
+                   "IsBehaviourActive", kMethodAttributePublic | kMethodAttributeStatic)
+            .Attribute<System::ObsoleteAttribute>("Use LoomTools.GetActive instead");
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_soundVolume);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, set_soundVolume);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_screenPixelSize);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_isFileAccessAllowed);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_clipboardText);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, set_clipboardText);
+        builder.Property("soundVolume", "get_soundVolume", "set_soundVolume")
+            .Property("screenPixelSize", "get_screenPixelSize")
+            .Property("isFileAccessAllowed", "get_isFileAccessAllowed")
+            .Property("clipboardText", "get_clipboardText", "set_clipboardText");
+        builder.Register();
+    }
+
     void RegisterPanel()
     {
-        ClassBuilder<UIPanel> builder(s_Image, "", "UIPanel", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        ClassBuilder<UIPanel> builder(s_Image, "", "UIPanel", UIAnchoredRect::s_ScriptingClass);
         builder.Method<&UIPanel::Construct>(".ctor", kConstructor);
         ORVAN_SCRIPTING_FIELD(builder, generateNormals);
         ORVAN_SCRIPTING_FIELD(builder, widgetsAreStatic);
@@ -202,7 +393,10 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
         s_FastListDefinition = RegisterScriptingClass(image, definition);
     }
     Scripting::RegisterClass<LoomMath>(image, "", "LoomMath", GetScriptingCorlibClasses().m_Object);
-    Scripting::RegisterClass<LoomTools>(image, "", "LoomTools", GetScriptingCorlibClasses().m_Object);
+    RegisterTools();
+    RegisterAnchoredRect();
+    RegisterRoot();
+    RegisterOrthographicCamera();
     RegisterPanel();
     RegisterDrawCall();
     RegisterGeometry();

@@ -10,22 +10,31 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/StandaloneRender.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +84,44 @@ bool AnySupported(int)
     return true;
 }
 
+// "OnWillRenderObject" reaches the camera's game object through the camera
+// class here; the hook says what a script would do with it.
+void (*s_WillRenderHook)(Camera& camera) = nullptr;
+void CameraWillRender(Object* receiver, int, MessageData&)
+{
+    if (s_WillRenderHook != nullptr)
+        s_WillRenderHook(*static_cast<Camera*>(receiver));
+}
+
+// A scene renderer owned by a component, in front of a camera at the
+// origin; counts its extractions.
+class OwnedRenderer final : public BaseRenderer
+{
+public:
+    // A renderer type no engine class registers an extractor for.
+    static constexpr int kType = 7;
+    explicit OwnedRenderer(std::int32_t owner) : BaseRenderer(kType), m_Owner(owner) {}
+    std::uint32_t GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    std::int32_t GetMaterial(int) const override { return 0; }
+    std::int32_t GetOwnerInstanceID() const override { return m_Owner; }
+    void UpdateTransformInfo() override
+    {
+        m_Data.transformInfo.worldMatrix.SetIdentity();
+        m_Data.transformInfo.worldAABB = AABB(Vector3f(0.0f, 0.0f, 10.0f), Vector3f(1.0f, 1.0f, 1.0f));
+        m_Data.transformInfo.localAABB = m_Data.transformInfo.worldAABB;
+    }
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        ++flattened;
+        return BaseRenderer::FlattenToRenderNode(nodes, request);
+    }
+    int flattened = 0;
+
+private:
+    std::int32_t m_Owner;
+};
+
 class CameraRenderingTest : public testing::Test
 {
 protected:
@@ -82,8 +129,12 @@ protected:
     {
         SetScreenManagerCreator([]() -> ScreenManager* { return new SquareScreen(); });
         CreateScreenManager();
-        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine);
+        StartObjectModel(
+            [] { RegisterMessageHandler(Camera::kClassID, kOnWillRenderObject, &CameraWillRender, 0); },
+            CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::StandIn, TextureClasses::Engine);
         SetGfxDevice(&m_Device);
+        TextureIdMap::Initialize();
+        CreateJobQueue(2);
         m_SavedCaps = GetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.hasRenderToTexture = true;
@@ -102,7 +153,14 @@ protected:
     void TearDown() override
     {
         SetCameraScriptEventInvoker(nullptr);
+        s_WillRenderHook = nullptr;
+        RendererScene& scene = GetRendererScene();
+        for (int i = scene.GetRendererCount() - 1; i >= 0; --i)
+            scene.RemoveRenderer(SceneHandle(i));
+        m_Renderers.clear();
         StopObjectModel();
+        DestroyJobQueue();
+        TextureIdMap::Uninitialize();
         if (m_MadeContext)
             DestroyGlobalShaderPassContext();
         GetGraphicsCaps() = m_SavedCaps;
@@ -119,7 +177,18 @@ protected:
     }
     static ShaderPassContext& Context() { return *GetGlobalShaderPassContext(); }
 
+    // A renderer of the scene that the component owns; its entry asks for
+    // "OnWillRenderObject" when willRender is set.
+    OwnedRenderer& AddOwnedRenderer(Object& owner, bool willRender)
+    {
+        m_Renderers.push_back(std::make_unique<OwnedRenderer>(owner.GetInstanceID()));
+        const SceneHandle handle = GetRendererScene().AddRenderer(m_Renderers.back().get());
+        GetRendererScene().SetWillRender(handle, willRender);
+        return *m_Renderers.back();
+    }
+
     ClearRecordingDevice m_Device;
+    std::vector<std::unique_ptr<OwnedRenderer>> m_Renderers;
     GraphicsCaps m_SavedCaps;
     bool m_MadeContext = false;
 };
@@ -176,41 +245,107 @@ TEST_F(CameraRenderingTest, ADisabledCameraCullsOnlyStandAlone)
     EXPECT_FALSE(standalone.activeLights.hasShadows);
 }
 
-Camera* s_Recursing = nullptr;
 int s_InnerCulls = 0;
-void CullAgain(CullingOutput*, SceneCullingParameters*)
+bool s_SceneRefusedRenderers = false;
+void CullAgain(Camera& camera)
 {
-    if (s_Recursing == nullptr || s_InnerCulls++ > 0)
-        return;
+    s_SceneRefusedRenderers = GetRendererScene().IsRendering();
+    ++s_InnerCulls;
     CullResults inner;
-    StandaloneCull(*s_Recursing, nullptr, std::string(), inner);
+    StandaloneCull(camera, nullptr, std::string(), inner);
     EXPECT_FALSE(inner.culled);
 }
 
-TEST_F(CameraRenderingTest, CullingItselfFromInsideCullingLogsOnce)
+TEST_F(CameraRenderingTest, CullingItselfFromOnWillRenderObjectLogsOnce)
 {
     Camera& camera = MakeCamera();
-    s_Recursing = &camera;
+    // Only the renderer whose entry asks for the message brings it.
+    AddOwnedRenderer(camera, true);
+    AddOwnedRenderer(camera, false);
     s_InnerCulls = 0;
-    GlobalCallbacks::Get().cullingFinished.Register(&CullAgain);
+    s_WillRenderHook = &CullAgain;
     ScopedLogCapture log;
     CullResults results;
     StandaloneCull(camera, nullptr, std::string(), results);
-    GlobalCallbacks::Get().cullingFinished.Unregister(&CullAgain);
-    s_Recursing = nullptr;
     EXPECT_TRUE(results.culled);
+    EXPECT_EQ(results.visibleLists[1].size, 2);
+    EXPECT_EQ(results.willRenderRenderers.size(), 1u);
+    EXPECT_EQ(s_InnerCulls, 1);
+    EXPECT_TRUE(s_SceneRefusedRenderers);
     EXPECT_FALSE(camera.IsCulling());
+    EXPECT_FALSE(GetRendererScene().IsRendering());
     EXPECT_EQ(CountMessages(log, "Recursive culling with the same camera is not possible."), 1);
+}
+
+std::vector<int>* s_TypeCallbackCounts = nullptr;
+void CountTypeCallback(BaseRenderer* const*, int count, Camera*, const Matrix4x4f&)
+{
+    s_TypeCallbackCounts->push_back(count);
+}
+
+TEST_F(CameraRenderingTest, TypeCallbacksGetTheVisibleRenderersOfTheirType)
+{
+    Camera& camera = MakeCamera();
+    for (int i = 0; i < 3; ++i)
+        AddOwnedRenderer(camera, false);
+    std::vector<int> counts;
+    s_TypeCallbackCounts = &counts;
+    GlobalCallbacks::Get().rendererTypeVisible[OwnedRenderer::kType].Register(&CountTypeCallback);
+    {
+        CullResults results;
+        StandaloneCull(camera, nullptr, std::string(), results);
+        EXPECT_TRUE(results.willRenderRenderers.empty());
+    }
+    // Behind the camera nothing is visible and nothing is called.
+    camera.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 20.0f));
+    {
+        CullResults results;
+        StandaloneCull(camera, nullptr, std::string(), results);
+    }
+    GlobalCallbacks::Get().rendererTypeVisible[OwnedRenderer::kType].Unregister(&CountTypeCallback);
+    s_TypeCallbackCounts = nullptr;
+    EXPECT_EQ(counts, std::vector<int>{3});
+}
+
+int s_GroupEvents = 0;
+void CountGroupEvents(CullingGroup&, const CullingGroupEvent*, int count)
+{
+    s_GroupEvents += count;
+}
+
+TEST_F(CameraRenderingTest, CullingGroupsOfTheCameraLearnWhatItSees)
+{
+    InitializeCullingGroupManager();
+    GetCullingGroupManager()->SetEventSink(&CountGroupEvents);
+    Camera& camera = MakeCamera();
+    BoundingSphere spheres[2] = {{Vector3f(0.0f, 0.0f, 10.0f), 1.0f}, {Vector3f(0.0f, 0.0f, -10.0f), 1.0f}};
+    CullingGroup group;
+    group.m_TargetCamera = camera.GetInstanceID();
+    group.SetBoundingSpheres(spheres, 2);
+    GetCullingGroupManager()->Add(group);
+    s_GroupEvents = 0;
+    {
+        CullResults results;
+        Cull(camera, results, false);
+    }
+    EXPECT_EQ(group.m_States[0], kCullingGroupVisibleBit);
+    EXPECT_EQ(group.m_States[1], 0);
+    EXPECT_EQ(s_GroupEvents, 1);
+    GetCullingGroupManager()->Remove(group);
+    CleanupCullingGroupManager();
 }
 
 TEST_F(CameraRenderingTest, TheSharedSceneIsMadeOnce)
 {
     Camera& camera = MakeCamera();
+    OwnedRenderer& renderer = AddOwnedRenderer(camera, false);
     CullResults results;
     StandaloneCull(camera, nullptr, std::string(), results);
     SharedRendererScene& first = GetSharedRendererScene(results);
     EXPECT_EQ(&GetSharedRendererScene(results), &first);
     EXPECT_EQ(first.GetRefCount(), 1);
+    EXPECT_EQ(first.renderNodes.GetNodeCount(), 1);
+    EXPECT_EQ(renderer.flattened, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -400,22 +535,45 @@ void RecordPath(Camera& camera)
 TEST_F(CameraRenderingTest, CubemapTargetsAreChecked)
 {
     Camera& camera = MakeCamera();
+    camera.SetRenderingPath(3);
+    const float fov = camera.GetFov();
     RenderTexture* flat = ProduceObject<RenderTexture>();
+    auto* locked = ProduceObject<Cubemap>();
+    ASSERT_TRUE(locked->InitTexture(16, 16, TextureFormat::ARGB32, 0, 6, 1, nullptr));
+    locked->SetIsReadable(false);
+    auto* alpha = ProduceObject<Cubemap>();
+    ASSERT_TRUE(alpha->InitTexture(16, 16, TextureFormat::Alpha8, 0, 6, 1, nullptr));
+    RenderTexture* cube = ProduceObject<RenderTexture>();
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kRTDimensionCube);
     struct Case
     {
         const char* name;
         Texture* target;
+        bool withoutPool;
         const char* message;
     };
     const Case cases[] = {
-        {"none", nullptr, "A valid Cubemap texture or render texture must be provided"},
-        {"flat render texture", flat, "Render texture must be a cubemap"},
+        {"none", nullptr, false, "A valid Cubemap texture or render texture must be provided"},
+        {"flat render texture", flat, false, "Render texture must be a cubemap"},
+        {"cube map not readable", locked, false, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {"cube map format", alpha, false, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {"no temporary texture", cube, true, "Error while rendering to cubemap - failed to get temporary render texture"},
     };
     for (const Case& c : cases)
     {
+        if (c.withoutPool)
+            CleanupRenderBufferManager();
         ScopedLogCapture log;
         EXPECT_FALSE(RenderToCubemap(camera, c.target, 63)) << c.name;
         EXPECT_TRUE(log.Contains(c.message)) << c.name;
+        if (c.withoutPool)
+            InitializeRenderBufferManager();
+        // Nothing of the camera changed.
+        EXPECT_EQ(camera.GetStoredRenderingPath(), 3) << c.name;
+        EXPECT_EQ(camera.GetFov(), fov) << c.name;
+        EXPECT_EQ(camera.GetTargetTexture(), nullptr) << c.name;
     }
 }
 

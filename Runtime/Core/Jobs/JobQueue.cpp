@@ -144,6 +144,12 @@ JobQueue::JobQueue(unsigned workerCount, std::uint64_t tempAllocatorSize, int pr
             break;
         }
     }
+    // A queue its owner never shuts down (one made for a process's lifetime)
+    // must not have a worker still setting up its thread memory when the
+    // process ends and that memory goes away.
+    for (std::uint32_t started = m_StartedWorkerCount.load(); started < m_WorkerCount;
+         started = m_StartedWorkerCount.load())
+        m_StartedWorkerCount.wait(started);
 }
 
 JobQueue::~JobQueue()
@@ -771,6 +777,8 @@ void* JobQueue::WorkerEntry(void* queue)
 
 void JobQueue::WorkerLoop()
 {
+    m_StartedWorkerCount.fetch_add(1);
+    m_StartedWorkerCount.notify_all();
     m_ActiveWorkerCount.fetch_add(1);
     while (m_QuitMode.load() != static_cast<int>(JobQueueShutdown::StopNow))
     {

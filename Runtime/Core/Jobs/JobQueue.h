@@ -155,6 +155,8 @@ private:
     alignas(64) AtomicStack m_ReadyStack;
     alignas(64) std::atomic<std::int32_t> m_PendingJobCount{0};  // scheduled, not yet started
     alignas(64) std::atomic<std::int32_t> m_ActiveWorkerCount{0};
+    // Workers past their thread start-up; construction waits for all of them.
+    std::atomic<std::uint32_t> m_StartedWorkerCount{0};
     std::atomic<int> m_QuitMode{0};  // 0 run, else a JobQueueShutdown
 
     alignas(64) AtomicQueue* m_PendingQueue = nullptr;

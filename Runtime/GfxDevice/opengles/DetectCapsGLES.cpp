@@ -194,6 +194,8 @@ void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level)
     gles.hasTextureMaxLevelParam = level != 1;
     caps.npot = (desktop || es3 || hasFree("GL_OES_texture_npot") || hasFree("GL_ARB_texture_non_power_of_two")) ? 2 : 1;
     caps.npotRT = caps.npot;
+    // Every level attaches cube map faces to a framebuffer.
+    caps.hasCubeRenderTexture = true;
     // A GL clear covers the whole target, whatever the viewport.
     caps.clearsHonourViewport = false;
     bool storage = In(level, 10, 13) || es3 || hasFree("GL_ARB_texture_storage");

@@ -2,6 +2,7 @@
 #include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/InternalCalls.h"
 
+#include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
@@ -31,10 +33,13 @@
 #include "Runtime/Mono/MeshChannelArrays.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -656,6 +661,115 @@ TEST_F(TextureBindingsTest, LoadingIntoADXTTextureCompresses)
     GetGraphicsCaps() = saved;
 }
 
+TEST_F(TextureBindingsTest, CreationRefusesSidesAbove16384AndLeavesNothing)
+{
+    dynamic_array<Object*> before(kMemTempAlloc);
+    FindObjectsOfClassID(Texture2D::kClassID, before, ObjectOrder::ByInstanceID);
+    const ScriptingObjectPtr refused = NewHandle();
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(Raised([&] {
+                      Texture2D_Internal_Create(refused, 16385, 1, std::int32_t(TextureFormat::ARGB32), 0, 0, 0);
+                  }),
+                  "OrvanException: Failed to create texture because of invalid parameters.");
+        EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+    }
+    EXPECT_EQ(GetCachedPtrFromScriptingObject(refused), nullptr);
+    dynamic_array<Object*> after(kMemTempAlloc);
+    FindObjectsOfClassID(Texture2D::kClassID, after, ObjectOrder::ByInstanceID);
+    EXPECT_EQ(after.size(), before.size());
+
+    const ScriptingObjectPtr accepted = NewHandle();
+    Texture2D_Internal_Create(accepted, 16384, 1, std::int32_t(TextureFormat::ARGB32), 0, 1, 0);
+    auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(accepted));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetStoredColorSpace(), 0);  // linear
+    EXPECT_EQ(Texture_Internal_GetWidth(accepted), texture->GetGPUWidth());
+    EXPECT_EQ(Texture_Internal_GetHeight(accepted), texture->GetGPUHeight());
+    Vector2f texel;
+    Texture_INTERNAL_get_texelSize(accepted, &texel);
+    EXPECT_EQ(texel, Vector2f(texture->GetTexelSizeX(), texture->GetTexelSizeY()));
+}
+
+TEST_F(TextureBindingsTest, PixelCallsOfAnUnreadableTextureRaiseBeforeTouchingIt)
+{
+    const ScriptingObjectPtr wrapper = NewHandle();
+    Texture2D_Internal_Create(wrapper, 2, 2, std::int32_t(TextureFormat::RGBA32), 0, 0, 0);
+    auto* texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(texture, nullptr);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ASSERT_NE(core.m_Color, nullptr);
+    ScriptingArrayPtr colours = NewScriptingArray(core.m_Color, sizeof(ColorRGBAf), 4);
+    for (int i = 0; i < 4; ++i)
+        *static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(colours, i, sizeof(ColorRGBAf))) =
+            ColorRGBAf(1, 0, 0, 1);
+    Texture2D_SetPixels(wrapper, 0, 0, 2, 2, colours, 0);
+    Texture2D_Apply(wrapper, 0, 1);
+    ColorRGBAf read;
+    texture->SetIsReadable(true);
+    Texture2D_INTERNAL_CALL_GetPixelBilinear(wrapper, 0.5f, 0.5f, &read);
+    EXPECT_EQ(read.r, 1.0f);
+    texture->SetIsReadable(false);
+
+    texture->SetName("sealed");
+    const std::string message = "OrvanException: Texture 'sealed' is not readable, the texture memory can not be "
+                                "accessed from scripts. You can make the texture readable in the Texture Import "
+                                "Settings.";
+    EXPECT_EQ(Raised([&] { Texture2D_SetPixels(wrapper, 0, 0, 2, 2, colours, 0); }), message);
+    EXPECT_EQ(Raised([&] { Texture2D_Apply(wrapper, 1, 0); }), message);
+}
+
+TEST_F(TextureBindingsTest, RenderTexturesAnswerTheirStoredSize)
+{
+    auto* texture = ProduceObject<RenderTexture>();
+    texture->SetWidth(96);
+    texture->SetHeight(48);
+    const ScriptingObjectPtr wrapper = texture->GetCachedScriptingObject();
+    EXPECT_EQ(RenderTexture_Internal_GetWidth(wrapper), 96);
+    EXPECT_EQ(RenderTexture_Internal_GetHeight(wrapper), 48);
+    EXPECT_EQ(Raised([] { RenderTexture_Internal_GetWidth(nullptr); }), "NullReferenceException: ");
+}
+
+TEST_F(TextureBindingsTest, SpriteGeometryAndTightPackingRefusals)
+{
+    ScriptingObjectPtr textureWrapper = NewHandle();
+    Texture2D_Internal_Create(textureWrapper, 64, 32, std::int32_t(TextureFormat::ARGB32), 0, 0, 0);
+    Sprite* sprite = ProduceObject<Sprite>();
+    const ScriptingObjectPtr wrapper = ConnectScriptingWrapperToObject(NewHandle(), sprite);
+    sprite->m_Rect = Rectf(1, 2, 20, 21);
+    sprite->m_Border = Vector4f(2, 3, 4, 5);
+    sprite->m_PixelsToUnits = 32.0f;
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = static_cast<Texture2D*>(GetCachedPtrFromScriptingObject(textureWrapper));
+    rd.textureRect = Rectf(10, 4, 16, 18);
+    rd.textureRectOffset = Vector2f(1, 2);
+
+    Vector2f size;
+    DataUtility_Internal_GetMinSize(wrapper, &size);
+    EXPECT_EQ(size, Vector2f(6, 8));
+    Rectf rect;
+    Sprite_INTERNAL_get_rect(wrapper, &rect);
+    EXPECT_EQ(rect, Rectf(1, 2, 20, 21));
+    Vector4f border;
+    Sprite_INTERNAL_get_border(wrapper, &border);
+    EXPECT_EQ(border, Vector4f(2, 3, 4, 5));
+    EXPECT_EQ(Sprite_get_pixelsPerUnit(wrapper), 32.0f);
+    EXPECT_EQ(Sprite_get_texture(wrapper), textureWrapper);
+    EXPECT_EQ(Sprite_get_associatedAlphaSplitTexture(wrapper), nullptr);
+
+    Sprite_INTERNAL_get_textureRect(wrapper, &rect);
+    EXPECT_EQ(rect, Rectf(10, 4, 16, 18));
+    Vector2f offset;
+    Sprite_Internal_GetTextureRectOffset(wrapper, &offset);
+    EXPECT_EQ(offset, Vector2f(1, 2));
+
+    rd.settingsRaw = 1u | (4u << 2);  // tight packing, with a rotation in the bits above
+    EXPECT_EQ(Raised([&] { Sprite_INTERNAL_get_textureRect(wrapper, &rect); }),
+              "OrvanException: Sprite is not rectangle-packed. TextureRect is invalid.");
+    EXPECT_EQ(Raised([&] { Sprite_Internal_GetTextureRectOffset(wrapper, &offset); }),
+              "OrvanException: Sprite is not rectangle-packed. TextureRectOffset is invalid.");
+}
+
 TEST_F(TextureBindingsTest, SpriteDataUtilityAnswersUVRectanglesAndPadding)
 {
     ScriptingObjectPtr textureWrapper = NewHandle();
@@ -723,12 +837,16 @@ TEST_F(MeshChannelArraysTest, ChannelsTravelThroughManagedArraysOfTheirElementTy
 
     EXPECT_EQ(GetAllocArrayFromChannel(mesh, kShaderChannelTexCoord0, false, 5), nullptr);
 
-    // A count above the array's length is refused before anything is read.
-    ScopedLogCapture log;
-    SetArrayForChannel(mesh, kShaderChannelColor, true, 0, NewScriptingArray(core.m_Color32, 4, 4), 10);
+    // A count outside the array's length is refused before anything is read.
+    const ScriptingObjectPtr wrapper = mesh.GetCachedScriptingObject();
+    for (const std::int32_t count : {10, -1})
+        EXPECT_EQ(Raised([&] {
+                      Mesh_SetArrayForChannelImpl(wrapper, kShaderChannelColor, 2, 1,
+                                                  NewScriptingArray(core.m_Color32, 4, 4), count);
+                  }),
+                  Format("ArgumentException: Count %d is outside the array of 4 elements.", count));
     back = GetAllocArrayFromChannel(mesh, kShaderChannelColor, true, 0);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(back, 0, 4), ScriptingArrayElementAddress(colours, 0, 4), 40), 0);
-    EXPECT_EQ(log.GetEntries().size(), 1u);
 }
 
 TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
@@ -744,13 +862,77 @@ TEST_F(MeshChannelArraysTest, TrianglesOnSubmeshMinusOneLeaveOneSubmesh)
     ASSERT_EQ(GetScriptingArrayLength(indices), 6);
     EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(indices, 0, 4), triangles, sizeof(triangles)), 0);
 
-    ScopedLogCapture log;
-    SetTrianglesArray(mesh, 0, array, 9, true);
+    EXPECT_EQ(Raised([&] { Mesh_SetTrianglesImpl(mesh.GetCachedScriptingObject(), 0, array, 9, 1); }),
+              "ArgumentException: Count 9 is outside the array of 6 elements.");
     EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 0)), 6);
+    ScopedLogCapture log;
     EXPECT_EQ(GetScriptingArrayLength(GetIndicesArray(mesh, 4)), 0);  // logged: out of bounds
-    EXPECT_EQ(log.GetEntries().size(), 2u);
+    EXPECT_EQ(log.GetEntries().size(), 1u);
+}
+
+TEST_F(MeshChannelArraysTest, ScriptsCreateMeshesAndAreRefusedUnreadableOnes)
+{
+    const ScriptingObjectPtr wrapper = NewHandle();
+    Mesh_Internal_Create(wrapper);
+    auto* created = static_cast<Mesh*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetCachedScriptingObject(), wrapper);
+    EXPECT_EQ(Mesh_get_vertexCount(wrapper), 0);
+
+    Mesh& mesh = MakeMesh(4);
+    mesh.SetName("rock");
+    const ScriptingObjectPtr self = mesh.GetCachedScriptingObject();
+    EXPECT_EQ(Mesh_get_vertexCount(self), 4);
+    EXPECT_EQ(Mesh_get_subMeshCount(self), std::int32_t(mesh.GetSubMeshCount()));
+    struct ChannelCase
+    {
+        std::int32_t channel;
+        std::int32_t present;
+    };
+    for (const ChannelCase& c : {ChannelCase{-1, 0}, ChannelCase{kShaderChannelVertex, 1},
+                                 ChannelCase{kShaderChannelNormal, 0}, ChannelCase{kVertexChannelCount, 0}})
+        EXPECT_EQ(Mesh_HasChannel(self, c.channel), c.present) << "channel " << c.channel;
+
+    // A mesh that is not readable keeps its bounds and says why.
+    const AABB stale(Vector3f(50.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    mesh.SetLocalAABB(stale);
+    mesh.SetIsReadable(false);
+    EXPECT_EQ(Mesh_get_canAccess(self), 0);
+    ScopedLogCapture log;
+    Mesh_RecalculateBounds(self);
+    EXPECT_TRUE(log.Contains("Not allowed to call RecalculateBounds() on mesh 'rock'"));
+    EXPECT_EQ(mesh.GetLocalAABB(), stale);
+
+    Mesh_PrintErrorCantAccessMesh(self, kShaderChannelColor);
+    EXPECT_TRUE(log.Contains("Not allowed to access colors on mesh 'rock'"));
+    Mesh_PrintErrorCantAccessMeshForIndices(self);
+    EXPECT_TRUE(log.Contains("Not allowed to access triangles/indices on mesh 'rock'"));
+    // The submesh messages need no mesh.
+    EXPECT_EQ(Raised([] { Mesh_PrintErrorBadSubmeshIndexTriangles(nullptr); }), "<nothing raised>");
+    EXPECT_TRUE(log.Contains("Failed getting triangles. Submesh index is out of bounds."));
+    Mesh_PrintErrorBadSubmeshIndexIndices(self);
+    EXPECT_TRUE(log.Contains("Failed getting indices. Submesh index is out of bounds."));
+}
+
+TEST_F(MeshChannelArraysTest, ListsHandOverTheirItemsArray)
+{
+    EXPECT_EQ(Mesh_ExtractArrayFromList(nullptr), nullptr);
+    Scripting::Ref<System::Collections::Generic::List<std::int32_t>> list = Scripting::NewList<std::int32_t>();
+    list->Add(7);
+    list->Add(8);
+    EXPECT_EQ(Mesh_ExtractArrayFromList(list.Get()), list->m_Items.Get());
 }
 } // namespace
+
+// A concrete renderer: the base class is abstract.
+class BindingTestRenderer : public Renderer
+{
+    ORVAN_OBJECT_CLASS(BindingTestRenderer, Renderer, 324, "BindingTestRenderer", false)
+
+protected:
+    explicit BindingTestRenderer(MemoryLabel label) : Renderer(label, kRendererMesh) {}
+    ~BindingTestRenderer() override = default;
+};
 
 namespace
 {
@@ -760,6 +942,8 @@ protected:
     MaterialBindingsTest() { m_ShaderClasses = ShaderClasses::Engine; }
     void SetUp() override
     {
+        RegisterClassCallbacks(BindingTestRenderer::kClassID, &ObjectClass<BindingTestRenderer>::RegisterRTTI,
+                               nullptr, nullptr, nullptr);
         // The property-id registry and the shader runtime's tables.
         RunInitCallbacks();
         InternalCallBindingsTest::SetUp();
@@ -843,4 +1027,77 @@ TEST_F(MaterialBindingsTest, ScriptsReachTheMaterialsValuesKeywordsAndCopies)
         EXPECT_TRUE(log.Contains("Trying to copy properties from null material."));
     }
     EXPECT_EQ(Raised([] { Material_get_shader(nullptr); }), "NullReferenceException: ");
+}
+
+TEST_F(MaterialBindingsTest, SavedPropertiesTheShaderLacksAreMissingUntilSet)
+{
+    const ScriptingObjectPtr wrapper = NewMaterial();
+    auto* material = static_cast<Material*>(GetCachedPtrFromScriptingObject(wrapper));
+    ASSERT_NE(material, nullptr);
+    // As loaded: saved values, the runtime sheet not built yet.
+    const std::int32_t gloss = ShaderPropertyID::Lookup("_Gloss");
+    const std::int32_t tint = ShaderPropertyID::Lookup("_Tint");
+    material->GetSavedProperties().m_Floats[gloss] = 0.75f;
+    material->GetSavedProperties().m_Colors[tint] = ColorRGBAf(1, 0, 0, 1);
+    material->ClearProperties();
+    EXPECT_EQ(Material_HasProperty(wrapper, gloss), 0);
+    EXPECT_EQ(Material_HasProperty(wrapper, tint), 0);
+    EXPECT_EQ(Material_HasProperty(wrapper, ShaderPropertyID::Lookup("_Color")), 1);
+    Material_SetFloat(wrapper, gloss, 0.5f);
+    EXPECT_EQ(Material_HasProperty(wrapper, gloss), 1);
+}
+
+TEST_F(MaterialBindingsTest, ShadersAreFoundThroughTheScriptMapper)
+{
+    EXPECT_EQ(Shader_Find(NewScriptingString("Test/Tinted")), nullptr);  // no mapper
+    auto* mapper = static_cast<ScriptMapper*>(ProduceObjectOfClass(ScriptMapper::kClassID));
+    ASSERT_NE(mapper, nullptr);
+    SetGlobalManager(ManagerContext::kScriptMapper, mapper);
+    mapper->AddShader(m_Shader, "Test/Tinted");
+    EXPECT_EQ(Shader_Find(NewScriptingString("Test/Tinted")), m_Shader->GetCachedScriptingObject());
+    EXPECT_EQ(Shader_Find(NewScriptingString("Test/Other")), nullptr);
+    EXPECT_EQ(Shader_PropertyToID(NewScriptingString("_MainTex")), ShaderPropertyID::Lookup("_MainTex"));
+}
+
+TEST_F(MaterialBindingsTest, RenderersTakeMaterialListsAndSixteenBitOrders)
+{
+    auto* renderer = ProduceObject<BindingTestRenderer>();
+    const ScriptingObjectPtr self = renderer->GetCachedScriptingObject();
+    EXPECT_EQ(Renderer_get_sharedMaterial(self), nullptr);  // no slots
+
+    const ScriptingObjectPtr material = NewMaterial();
+    ScriptingArrayPtr materials = NewScriptingArray(MonoTests::GetEngineObjectClass(), sizeof(ScriptingObjectPtr), 3);
+    ScriptingArraySetReference(materials, 0, material);
+    ScriptingArraySetReference(materials, 2, NewHandle());  // a wrapper without an object
+    Renderer_set_sharedMaterials(self, materials);
+    ASSERT_EQ(renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->GetMaterial(0), GetInstanceIDFromScriptingWrapper(material));
+    EXPECT_EQ(renderer->GetMaterial(1), 0);
+    EXPECT_EQ(renderer->GetMaterial(2), 0);
+    EXPECT_EQ(Renderer_get_sharedMaterial(self), material);
+
+    // The renderer's own copy replaces the shared material in its slot.
+    ScopedLogCapture log;
+    const ScriptingObjectPtr instance = Renderer_get_material(self);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, material);
+    EXPECT_EQ(Renderer_get_sharedMaterial(self), instance);
+
+    Renderer_set_sharedMaterials(self, NewScriptingArray(MonoTests::GetEngineObjectClass(), sizeof(void*), 0));
+    EXPECT_EQ(renderer->GetMaterialCount(), 0);
+    EXPECT_EQ(Raised([&] { Renderer_set_sharedMaterials(self, nullptr); }),
+              "NullReferenceException: material array is null");
+
+    struct OrderCase
+    {
+        std::int32_t set;
+        std::int32_t stored;
+    };
+    for (const OrderCase& c : {OrderCase{12, 12}, OrderCase{-300, -300}, OrderCase{40000, -25536}, OrderCase{65536, 0}})
+    {
+        Renderer_set_sortingOrder(self, c.set);
+        EXPECT_EQ(Renderer_get_sortingOrder(self), c.stored) << c.set;
+    }
+    renderer->SetSortingLayerID(77);
+    EXPECT_EQ(Renderer_get_sortingLayerID(self), 77);
 }

@@ -113,9 +113,9 @@ TEST_F(InternalCallsTest, EngineCallSitesResolveTheEngineRegistrations)
     EXPECT_EQ(position->Get(), ResolveInternalCall("OrvanEngine.Transform::INTERNAL_get_position"));
 
     // Entries whose subsystem has not given them a function yet.
-    InternalCallSite* camera = FindEngineInternalCallSite("OrvanEngine.Camera", "get_fieldOfView");
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(MessageOf([&] { camera->Get(); }), camera->GetLookupString());
+    InternalCallSite* light = FindEngineInternalCallSite("OrvanEngine.Light", "INTERNAL_get_color");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(MessageOf([&] { light->Get(); }), light->GetLookupString());
 }
 
 TEST(InternalCallTable, HoldsEveryNameOnceInRegistrationOrder)

@@ -294,7 +294,8 @@ void MonoManagerTest::SetUp()
 {
     MonoTests::GetSupportState() = MonoTests::SupportState();
     MonoTests::GetScriptCalls() = MonoTests::ScriptCalls();
-    StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine, m_TextureClasses, m_ShaderClasses);
+    StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine, m_TextureClasses, m_ShaderClasses,
+                     m_CameraClasses);
     m_Manager = static_cast<MonoManager*>(ProduceObjectOfClass(MonoManager::kClassID));
     ASSERT_NE(m_Manager, nullptr);
     SetGlobalManager(ManagerContext::kMonoManager, m_Manager);

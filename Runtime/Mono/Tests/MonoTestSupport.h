@@ -96,4 +96,5 @@ protected:
     // Tests of texture bindings ask for the real texture class.
     TextureClasses m_TextureClasses = TextureClasses::StandIn;
     ShaderClasses m_ShaderClasses = ShaderClasses::StandIn;
+    CameraClasses m_CameraClasses = CameraClasses::StandIn;
 };

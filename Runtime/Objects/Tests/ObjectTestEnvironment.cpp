@@ -106,11 +106,28 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
 }
 
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses)
+{
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses, scriptBehaviours, textureClasses, shaderClasses);
+    s_CameraClasses = CameraClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses, CanvasClasses canvasClasses)
 {
     s_CanvasClasses = canvasClasses;
     StartObjectModel(registerHandlers, coreClasses, cameraClasses);
     s_CanvasClasses = CanvasClasses::StandIn;
+}
+
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, ShaderClasses shaderClasses, TextureClasses textureClasses)
+{
+    s_CameraClasses = cameraClasses;
+    StartObjectModel(registerHandlers, coreClasses, ScriptBehaviours::StandIn, textureClasses, shaderClasses);
+    s_CameraClasses = CameraClasses::StandIn;
 }
 
 void StopObjectModel()

@@ -144,6 +144,9 @@ enum class CameraClasses
 };
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       CameraClasses cameraClasses);
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses,
+                      CameraClasses cameraClasses);
 // Which class takes the id of Canvas (223).
 enum class CanvasClasses
 {
@@ -154,6 +157,9 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
                       CameraClasses cameraClasses, CanvasClasses canvasClasses);
 void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
                       ScriptBehaviours scriptBehaviours, TextureClasses textureClasses, ShaderClasses shaderClasses);
+// The camera, the shader and material, and the texture classes at once.
+void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses coreClasses,
+                      CameraClasses cameraClasses, ShaderClasses shaderClasses, TextureClasses textureClasses);
 // Destroys every remaining object, then the engine's shutdown steps.
 void StopObjectModel();
 

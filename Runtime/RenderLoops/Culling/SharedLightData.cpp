@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/TextureProperty.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/Texture.h"
@@ -18,17 +19,6 @@ float ClampNonNegative(float value)
 {
     return value < 0.0f ? 0.0f : value;
 }
-}
-
-float LightGammaToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
 }
 
 bool IsLightCookieUsable(int lightType, int dimension, int width, int height, int instanceID)
@@ -105,8 +95,8 @@ void SharedLightData::CheckConsistency(int instanceID)
 float SharedLightData::Precompute()
 {
     m_HasCookie = GetCookie() != nullptr;
-    m_ColorLinear = ColorRGBAf(LightGammaToLinear(m_Intensity * m_Color.r), LightGammaToLinear(m_Intensity * m_Color.g),
-                               LightGammaToLinear(m_Intensity * m_Color.b), m_Intensity * m_Color.a);
+    m_ColorLinear = ColorRGBAf(GammaToLinearSpace(m_Intensity * m_Color.r), GammaToLinearSpace(m_Intensity * m_Color.g),
+                               GammaToLinearSpace(m_Intensity * m_Color.b), m_Intensity * m_Color.a);
     const float halfAngle = m_SpotAngle * 0.5f / 360.0f * 2.0f * 3.14159265358979f;
     m_CotanHalfSpotAngle = std::cos(halfAngle) / std::sin(halfAngle);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(halfAngle);

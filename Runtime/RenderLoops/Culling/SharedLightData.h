@@ -98,6 +98,3 @@ struct SharedLightData : public ThreadSharedObject
 // Point lights take cube cookies, the others 2D ones; a spot light's cookie
 // must be square (logged against instanceID when it is not).
 bool IsLightCookieUsable(int lightType, int dimension, int width, int height, int instanceID);
-
-// The sRGB curve of light colours: values above 1 follow v ^ 2.2.
-float LightGammaToLinear(float value);

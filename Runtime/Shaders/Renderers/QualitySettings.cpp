@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 
+#include "Runtime/Camera/LODManager.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -263,8 +264,10 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChange
     const QualitySetting& level = GetCurrent();
     SetAnisotropicFilteringMode(level.anisotropicTextures, false);
     ::SetMasterTextureLimit(level.textureQuality, true);
-    // The LOD bias and maximum level go to the LOD group manager, which this
-    // build does not have.
+    LODManager& lod = GetLODManager();
+    lod.SetLODBias(level.lodBias);
+    lod.SetMaximumLODLevel(IsPlaying() ? std::max(level.maximumLODLevel, m_StrippedMaximumLODLevel)
+                                       : level.maximumLODLevel);
     if (applyExpensiveChanges)
     {
         ASSERT(previousIndex >= 0 && std::size_t(previousIndex) < m_QualitySettings.size(),

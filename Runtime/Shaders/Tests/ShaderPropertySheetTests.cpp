@@ -109,6 +109,25 @@ TEST_F(ShaderPropertySheetTest, AddingAFloatShiftsPositionsButNoOffsets)
     EXPECT_EQ(StoredVector(m_Sheet, ID("_V")).z, 3.0f);
 }
 
+TEST_F(ShaderPropertySheetTest, FloatAndVectorOffsetsAreFoundInTheirOwnKindOnly)
+{
+    const std::int32_t shared = ID("_Shared");
+    EXPECT_EQ(m_Sheet.FindFloatOffset(shared), -1);
+    EXPECT_EQ(m_Sheet.FindVectorOffset(shared), -1);
+    // A vector of the id leaves the float range empty.
+    m_Sheet.SetVector(shared, Vector4f(1, 2, 3, 4), 0);
+    EXPECT_EQ(m_Sheet.FindFloatOffset(shared), -1);
+    EXPECT_EQ(m_Sheet.FindVectorOffset(shared), 0);
+
+    // Offsets are the values' places in the buffer, not positions.
+    m_Sheet.SetFloat(ID("_First"), 0, 1.0f);
+    m_Sheet.SetFloat(shared, 0, 2.0f);
+    EXPECT_EQ(m_Sheet.FindFloatOffset(ID("_First")), 16);
+    EXPECT_EQ(m_Sheet.FindFloatOffset(shared), 20);
+    EXPECT_EQ(m_Sheet.FindVectorOffset(shared), 0);
+    EXPECT_EQ(m_Sheet.FindVectorOffset(ID("_First")), -1);
+}
+
 TEST_F(ShaderPropertySheetTest, ArraysWarnAndCap)
 {
     std::vector<Vector4f> many(2000, Vector4f(1, 1, 1, 1));

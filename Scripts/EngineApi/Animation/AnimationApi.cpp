@@ -111,6 +111,22 @@ namespace OrvanEngine
         return New(keys);
     }
 
+    // ---- Gradient
+
+    Ref<Gradient> Gradient::New()
+    {
+        auto* made = static_cast<Gradient*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct();
+        return made;
+    }
+
+    void Gradient::Construct() { ORVAN_ENGINE_ICALL("OrvanEngine.Gradient", "Init").Call<void>(Raw(this)); }
+
+    void Gradient::Finalize()
+    {
+        WrapperCalls::FinalizeAfter([this] { ORVAN_ENGINE_ICALL("OrvanEngine.Gradient", "Cleanup").Call<void>(Raw(this)); });
+    }
+
     // ---- Animator and its records
 
     bool AnimatorStateInfo::IsName(Ref<System::String> name) const

@@ -93,6 +93,20 @@ namespace OrvanEngine
         Scripting::NativeInt m_Ptr;
     };
 
+    // The script handle of a native colour gradient, which it owns.
+    class Gradient : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Gradient)
+    public:
+        static Scripting::Ref<Gradient> New();
+        // Makes the native gradient.
+        void Construct();
+        // Frees the native gradient; a second release does nothing.
+        void Finalize();
+
+        Scripting::NativeInt m_Ptr;
+    };
+
     // Nine 32-bit fields in the order native code fills them.
     struct AnimatorStateInfo
     {

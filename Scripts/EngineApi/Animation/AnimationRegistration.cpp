@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Animation/Playables.h"
 #include "Scripts/EngineApi/Core/NestedEnumerators.h"
 
 namespace
@@ -65,6 +66,13 @@ namespace
             builder.Method<static_cast<void (AnimationCurve::*)()>(&AnimationCurve::Construct)>(".ctor", kConstructor);
             ORVAN_SCRIPTING_METHOD(builder, Evaluate);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, EaseCurve);
+            builder.Register();
+        }
+        {
+            ClassBuilder<Gradient> builder(image, kNamespace, "Gradient", object);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+            ORVAN_SCRIPTING_FIELD(builder, m_Ptr);
+            builder.Method<&Gradient::Construct>(".ctor", kConstructor);
             builder.Register();
         }
     }
@@ -184,4 +192,5 @@ void RegisterEngineApiAnimationClasses(ScriptingImagePtr image)
 {
     RegisterLegacyAnimation(image);
     RegisterAnimator(image);
+    Experimental::Director::RegisterDirectorClasses(image);
 }

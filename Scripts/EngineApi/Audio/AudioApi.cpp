@@ -238,5 +238,7 @@ namespace OrvanEngine
                 .Property("mute", nullptr, "set_mute");
             builder.Register();
         }
+        Scripting::RegisterClass<AudioListener>(image, kNamespace, "AudioListener", Behaviour::s_ScriptingClass,
+                                                {.m_Flags = kTypeAttributePublic | kTypeAttributeSealed});
     }
 }

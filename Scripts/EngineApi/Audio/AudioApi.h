@@ -1,7 +1,8 @@
 #pragma once
 // The script classes of audio ("OrvanEngine.dll"): AudioClip (clip data and
 // clips whose samples scripts supply), AudioSettings (output format and the
-// configuration-change notification) and the AudioSource component. Most
+// configuration-change notification), the AudioSource component and the
+// AudioListener component (the scene's ear, reached by type only). Most
 // members are internal calls into the audio system; an unbound call raises
 // System.MissingMethodException.
 //
@@ -119,6 +120,13 @@ namespace OrvanEngine
         void PlayOneShot(Scripting::Ref<AudioClip> clip, float volumeScale);
         void set_priority(std::int32_t value);
         void set_mute(bool value);
+    };
+
+    // The scene's ear: scripts find, add and test it by type; it has no
+    // members of its own.
+    class AudioListener : public Behaviour
+    {
+        ORVAN_SCRIPTING_CLASS(AudioListener)
     };
 
     void RegisterAudioClasses(ScriptingImagePtr image);

@@ -1,6 +1,8 @@
 #include "Scripts/EngineApi/Core/ComponentGenerics.h"
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
@@ -23,5 +25,13 @@ namespace OrvanEngine::EventSystems
         const char* given =
             data != nullptr ? ScriptingClassGetName(GetScriptingObjectClass(const_cast<System::Object*>(data))) : "null";
         RaiseArgumentException("Invalid type: %s passed to event expecting %s", given, ScriptingClassGetName(expected));
+    }
+
+    void RaiseNullEventList()
+    {
+        ScriptingExceptionPtr exception =
+            NewScriptingException(System::ArgumentException::s_ScriptingClass, "The list of handlers to fill is null.");
+        static_cast<System::ArgumentException*>(exception)->m_ParamName = Scripting::NewString("results");
+        ThrowScriptingException(exception);
     }
 }

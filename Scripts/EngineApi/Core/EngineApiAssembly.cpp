@@ -10,6 +10,10 @@
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
 #include "Scripts/EngineApi/Web/WebRequestApi.h"
 #include "Scripts/EngineApi/Rendering/RenderingRegistration.h"
+#include "Scripts/EngineApi/GUI/GUIRegistration.h"
+#include "Scripts/EngineApi/Text/TextRegistration.h"
+#include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/IMGUI/IMGUIRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
 {
@@ -22,4 +26,8 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::RegisterWebRequestClasses(image);
     OrvanEngine::RegisterAnalyticsClasses(image);
     RegisterEngineApiRenderingClasses(image);
+    RegisterEngineApiTextClasses(image);
+    OrvanEngine::RegisterCanvasClasses(image);
+    RegisterIMGUIScriptClasses(image);
+    RegisterEngineApiGUIClasses(image);
 }

@@ -290,6 +290,24 @@ namespace OrvanEngine
         template <class T>
         Scripting::ArrayRef<Scripting::Ref<T>> GetComponentsInParent(bool includeInactive = false);
 
+        // The list forms fill the caller's list (count and version set).
+        template <class T>
+        using ResultList = Scripting::Ref<System::Collections::Generic::List<Scripting::Ref<T>>>;
+        template <class T>
+        void GetComponents(ResultList<T> results)
+        {
+            GetComponents(TypeOf<T>(), Scripting::Ref<System::Object>(results));
+        }
+        template <class T>
+        void GetComponentsInChildren(bool includeInactive, ResultList<T> results);
+        template <class T>
+        void GetComponentsInChildren(ResultList<T> results)
+        {
+            GetComponentsInChildren<T>(false, results);
+        }
+        template <class T>
+        void GetComponentsInParent(bool includeInactive, ResultList<T> results);
+
         template <class T>
         struct FastPathRecord
         {
@@ -429,6 +447,23 @@ namespace OrvanEngine
         {
             return CastArrayStrict<T>(GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, nullptr));
         }
+        // The list forms: GetComponents includes inactive objects' components
+        // (it never recurses); the others only when asked.
+        template <class T>
+        void GetComponents(Component::ResultList<T> results)
+        {
+            GetComponentsInternal(TypeOf<T>(), false, false, true, false, Scripting::Ref<System::Object>(results));
+        }
+        template <class T>
+        void GetComponentsInChildren(bool includeInactive, Component::ResultList<T> results)
+        {
+            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, Scripting::Ref<System::Object>(results));
+        }
+        template <class T>
+        void GetComponentsInParent(bool includeInactive, Component::ResultList<T> results)
+        {
+            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, Scripting::Ref<System::Object>(results));
+        }
 
     private:
         void GetComponentFastPath(Scripting::Ref<System::Type> type, std::intptr_t afterResult);
@@ -448,6 +483,16 @@ namespace OrvanEngine
     Scripting::ArrayRef<Scripting::Ref<T>> Component::GetComponentsInParent(bool includeInactive)
     {
         return get_gameObject()->template GetComponentsInParent<T>(includeInactive);
+    }
+    template <class T>
+    void Component::GetComponentsInChildren(bool includeInactive, ResultList<T> results)
+    {
+        get_gameObject()->template GetComponentsInChildren<T>(includeInactive, results);
+    }
+    template <class T>
+    void Component::GetComponentsInParent(bool includeInactive, ResultList<T> results)
+    {
+        get_gameObject()->template GetComponentsInParent<T>(includeInactive, results);
     }
 
     class ScriptableObject : public Object

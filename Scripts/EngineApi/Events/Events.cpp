@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
+#include "Scripts/EngineApi/Math/FormatHelper.h"
 
 #include <string>
 
@@ -206,8 +207,19 @@ void BaseInvokableCall::ThrowOnInvalidArg(const System::Object* argument, Script
     ScriptingClassPtr actual = argument->GetScriptingClass();
     if (ScriptingClassIsSubclassOf(actual, expected))
         return;
-    const std::string message = "Passed argument 'args[0]' is of the wrong type. Type:" +
-                                std::string(ScriptingClassGetName(actual)) + " Expected:" + ScriptingClassGetName(expected);
+    // The two types enter the format as their full names, as a type object
+    // writes itself.
+    auto fullName = [](ScriptingClassPtr klass) {
+        char* name = ScriptingTypeGetName(ScriptingClassGetType(klass));
+        Ref<System::Object> text(Scripting::NewString(name != nullptr ? name : ""));
+        ScriptingFree(name);
+        return text;
+    };
+    auto arguments = Scripting::ArrayRef<Ref<System::Object>>::New(2);
+    arguments[0] = fullName(actual);
+    arguments[1] = fullName(expected);
+    const std::string message =
+        FormatHelper::FormatUTF8("Passed argument 'args[0]' is of the wrong type. Type:{0} Expected:{1}", arguments);
     ThrowArgument(message.c_str());
 }
 

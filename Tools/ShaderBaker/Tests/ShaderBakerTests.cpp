@@ -207,6 +207,8 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"Unlit-Texture.shader", "Unlit/Texture", 1},
             {"Sprites-Default.shader", "Sprites/Default", 1},
             {"UI-Default.shader", "UI/Default", 1},
+            {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
+            {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
         };
         for (const auto& s : shaders)
         {

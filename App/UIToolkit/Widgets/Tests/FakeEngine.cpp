@@ -160,6 +160,8 @@ namespace FakeEngine
         // Transforms: no rotation is applied to points.
         void GetPosition(ScriptingObjectPtr self, Vector3* value) { *value = At(Self(self).gameObject).position; }
         void GetRotation(ScriptingObjectPtr self, Quaternion* value) { *value = At(Self(self).gameObject).rotation; }
+        // Transforms here never have children.
+        std::int32_t ChildCount(ScriptingObjectPtr) { return 0; }
         void InverseTransformPoint(ScriptingObjectPtr self, Vector3* point, Vector3* result)
         {
             *result = Vector3::op_Subtraction(*point, At(Self(self).gameObject).position);
@@ -359,6 +361,7 @@ namespace FakeEngine
         StandIn("OrvanEngine.Transform::INTERNAL_get_position", &GetPosition);
         StandIn("OrvanEngine.Transform::INTERNAL_get_rotation", &GetRotation);
         StandIn("OrvanEngine.Transform::INTERNAL_CALL_InverseTransformPoint", &InverseTransformPoint);
+        StandIn("OrvanEngine.Transform::get_childCount", &ChildCount);
         StandIn("OrvanEngine.Mesh::Internal_Create", &MeshCreate);
         StandIn("OrvanEngine.Mesh::get_canAccess", &MeshCanAccess);
         StandIn("OrvanEngine.Mesh::Clear", &MeshClear);

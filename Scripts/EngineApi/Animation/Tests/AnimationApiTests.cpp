@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Animation/Tests/PlayableGraphFake.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,10 @@ namespace
     class AnimationEnvironment : public testing::Environment
     {
     public:
-        void SetUp() override
+        // The engine's natives first, then the stand-ins in their place.
+        static void RegisterNatives()
         {
-            InstallEngineInternalCallRegistration();
+            RegisterEngineInternalCalls();
             RegisterInternalCall("OrvanEngine.Animation::GetStateCount", AsCall(&GetStateCount));
             RegisterInternalCall("OrvanEngine.Animation::GetStateAtIndex", AsCall(&GetStateAtIndex));
             RegisterInternalCall("OrvanEngine.Animation::Play", AsCall(&PlayByName));
@@ -107,6 +109,12 @@ namespace
             RegisterInternalCall("OrvanEngine.Animator::StringToHash", AsCall(&StringToHash));
             RegisterInternalCall("OrvanEngine.Animator::Play", AsCall(&AnimatorPlay));
             RegisterInternalCall("OrvanEngine.Animator::GetCurrentAnimatorStateInfo", AsCall(&CurrentStateInfo));
+            RegisterPlayableGraphFakes();
+        }
+
+        void SetUp() override
+        {
+            SetScriptingInternalCallRegistration(&RegisterNatives);
             static const char* const kArguments[] = {"EngineApiAnimationTests"};
             ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArguments));
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine.dll"), nullptr);
@@ -314,4 +322,13 @@ TEST_F(AnimationApiTest, EaseCurveOverTheRealCurveNatives)
     EXPECT_EQ(ease->m_Ptr.m_Value, 0);
     ease->Finalize();
     EXPECT_EQ(Raised([&] { ease->Evaluate(0.5f); }), "NullReferenceException");
+}
+
+TEST_F(AnimationApiTest, GradientReleasesItsNativeGradientOnce)
+{
+    const Ref<Gradient> gradient = Gradient::New();
+    EXPECT_NE(gradient->m_Ptr.m_Value, 0);
+    gradient->Finalize();
+    EXPECT_EQ(gradient->m_Ptr.m_Value, 0);
+    EXPECT_EQ(Raised([&] { gradient->Finalize(); }), "<nothing raised>");
 }

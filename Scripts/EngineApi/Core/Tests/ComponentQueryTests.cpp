@@ -33,6 +33,12 @@ namespace ComponentScripts
         ORVAN_SCRIPTING_CLASS(Speaker)
     };
 
+    // A handler interface for event lists; Listener implements it.
+    struct IPingReceiver
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+    };
+
     // Records what its message methods received.
     class Listener : public MonoBehaviour
     {
@@ -51,8 +57,12 @@ namespace ComponentScripts
         static const bool s_Done = [] {
             const ScriptingImagePtr image = CreateScriptingImage("ComponentScripts.dll");
             Scripting::RegisterClass<Speaker>(image, "ComponentScripts", "Speaker", MonoBehaviour::s_ScriptingClass);
+            IPingReceiver::s_ScriptingClass = Scripting::RegisterClass<System::Object>(
+                image, "ComponentScripts", "IPingReceiver", nullptr,
+                {kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract});
             Scripting::ClassBuilder<Listener> builder(image, "ComponentScripts", "Listener",
                                                       MonoBehaviour::s_ScriptingClass);
+            builder.Interface(IPingReceiver::s_ScriptingClass);
             ORVAN_SCRIPTING_METHOD(builder, Hear);
             ORVAN_SCRIPTING_METHOD(builder, Ping);
             builder.Register();
@@ -244,4 +254,54 @@ TEST_F(ComponentQueryTest, TypedHelpersFindAddAndCheck)
     EXPECT_EQ(ExecuteEvents::ValidateEventData<Speaker>(Ref<System::Object>(rootSpeaker)), rootSpeaker);
     EXPECT_EQ(Raised([&] { ExecuteEvents::ValidateEventData<Listener>(Ref<System::Object>(rootSpeaker)); }),
               "ArgumentException: Invalid type: Speaker passed to event expecting Listener");
+}
+
+TEST_F(ComponentQueryTest, TypedListGettersFillTheCallersList)
+{
+    using Objects = std::vector<const System::Object*>;
+    auto items = [](const Component::ResultList<Speaker>& list) {
+        Objects found;
+        for (std::int32_t i = 0; i < list->Count(); ++i)
+            found.push_back((*list)[i].Get());
+        return found;
+    };
+    const auto speakers = Scripting::NewList<Ref<Speaker>>();
+    grandchild->GetComponents<Speaker>(speakers);
+    EXPECT_EQ(items(speakers), Objects{grandchildSpeaker.Get()}) << "an inactive object's own components count";
+    root->GetComponentsInChildren<Speaker>(false, speakers);
+    EXPECT_EQ(items(speakers), Objects{rootSpeaker.Get()});
+    rootSpeaker->GetComponentsInChildren<Speaker>(speakers);
+    EXPECT_EQ(items(speakers), Objects{rootSpeaker.Get()});
+    rootSpeaker->GetComponentsInChildren<Speaker>(true, speakers);
+    EXPECT_EQ(items(speakers), (Objects{rootSpeaker.Get(), grandchildSpeaker.Get()}));
+    grandchildSpeaker->GetComponentsInParent<Speaker>(true, speakers);
+    EXPECT_EQ(items(speakers), (Objects{grandchildSpeaker.Get(), rootSpeaker.Get()}));
+    grandchildSpeaker->GetComponents<Speaker>(speakers);
+    EXPECT_EQ(items(speakers), Objects{grandchildSpeaker.Get()});
+}
+
+TEST_F(ComponentQueryTest, EventListsTakeEnabledReceiversOfActiveObjects)
+{
+    using OrvanEngine::EventSystems::ExecuteEvents;
+    using ComponentScripts::IPingReceiver;
+    const auto handlers = Scripting::NewList<Ref<System::Object>>();
+    handlers->Add(Ref<System::Object>(rootSpeaker));
+
+    // An inactive object adds nothing, and the list keeps what it had.
+    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(grandchild, handlers);
+    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(nullptr, handlers);
+    ASSERT_EQ(handlers->Count(), 1);
+
+    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, handlers);
+    ASSERT_EQ(handlers->Count(), 2);
+    EXPECT_EQ((*handlers)[1].Get(), childListener.Get());
+    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(root, handlers);
+    EXPECT_EQ(handlers->Count(), 2) << "the speaker is no receiver";
+
+    childListener->set_enabled(false);
+    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, handlers);
+    EXPECT_EQ(handlers->Count(), 2) << "a disabled behaviour receives nothing";
+
+    EXPECT_EQ(Raised([&] { ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, nullptr); }),
+              "ArgumentException: The list of handlers to fill is null.");
 }

@@ -1,6 +1,5 @@
-// Mouse messages over cameras whose answers the test gives: the camera
-// internal calls belong to the rendering bindings, so fakes stand in for
-// them, registered before the script runtime starts.
+// Mouse messages over cameras whose answers the test gives: fakes stand in
+// for the camera internal calls, registered after the engine's bindings.
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -128,10 +127,11 @@ namespace
         return Fake(camera).hit2D;
     }
 
+    // Registered after the engine's own camera bindings, which they replace.
     template <class F>
     void Fakes(const char* name, F* function)
     {
-        RegisterInternalCall(name, reinterpret_cast<InternalCallFunction>(function));
+        AddInternalCallFake(name, reinterpret_cast<void (*)()>(function));
     }
 
     const bool s_Registered = [] {

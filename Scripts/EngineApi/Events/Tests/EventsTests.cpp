@@ -320,6 +320,28 @@ TEST_F(EventsTest, TypedCallsCheckTheirArguments)
     EXPECT_EQ(Raised([&] { InvokableCall<std::int32_t>::New(recorder, onFloat); }), "ArgumentException");
 }
 
+TEST_F(EventsTest, ArgumentCheckPassesNullAndInstancesAndNamesBothTypesOtherwise)
+{
+    using Check = void (*)(const Ref<System::Object>&);
+    const Check checkString = &BaseInvokableCall::ThrowOnInvalidArg<System::String>;
+    const Check checkObject = &BaseInvokableCall::ThrowOnInvalidArg<OrvanEngine::Object>;
+    EXPECT_EQ(Raised([&] { checkString(nullptr); }), "");
+    EXPECT_EQ(Raised([&] { checkString(Ref<System::Object>(Scripting::NewString("text"))); }), "");
+    // An instance of a derived class passes.
+    EXPECT_EQ(Raised([&] { checkObject(Ref<System::Object>(NewLive<Recorder>())); }), "");
+
+    std::string message;
+    try
+    {
+        checkString(Detail::ToArgument(std::int32_t(3)));
+    }
+    catch (const ThrownScriptingException& thrown)
+    {
+        message = ScriptingStringToUTF8(thrown.GetException()->m_Message.Get());
+    }
+    EXPECT_EQ(message, "Passed argument 'args[0]' is of the wrong type. Type:System.Int32 Expected:System.String");
+}
+
 TEST_F(EventsTest, ANestedInvokeHandsLaterListenersTheInnerValue)
 {
     Ref<OrvanEvent<float>> event = OrvanEvent<float>::New();

@@ -1,0 +1,75 @@
+// The script runtime for the toolkit's scene tests, started once over the
+// engine's real objects, with the audio source's one-shot play recorded.
+
+#include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Tests/Support/UiTestScene.h"
+
+#include <gtest/gtest.h>
+
+namespace UiSceneTests
+{
+    std::vector<OneShot>& RecordedOneShots()
+    {
+        static std::vector<OneShot> s_Plays;
+        return s_Plays;
+    }
+
+    Scripting::Ref<OrvanEngine::AudioClip> NewClip()
+    {
+        Object* clip = Produce(AudioClip::kClassID, 0, kMemAudio, ObjectCreationMode::Default);
+        return Scripting::Ref<OrvanEngine::AudioClip>(static_cast<OrvanEngine::AudioClip*>(
+            static_cast<System::Object*>(InstanceIDToScriptingObject(clip->GetInstanceID()))));
+    }
+
+    void RegisterTestScripts()
+    {
+        static const bool s_Done = [] {
+            const ScriptingImagePtr image = CreateScriptingImage("UiSceneScripts.dll");
+            Scripting::ClassBuilder<Receiver> builder(image, "UiSceneScripts", "Receiver",
+                                                      OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(builder, pings);
+            ORVAN_SCRIPTING_FIELD(builder, steps);
+            ORVAN_SCRIPTING_FIELD(builder, lastArgument);
+            ORVAN_SCRIPTING_METHOD(builder, OnPing);
+            ORVAN_SCRIPTING_METHOD(builder, OnPingWith);
+            builder.template Method<&Receiver::HiddenStep>("HiddenStep", kMethodAttributePrivate);
+            builder.Register();
+
+            Scripting::ClassBuilder<Probe> probe(image, "UiSceneScripts", "Probe", UIAnchoredRect::s_ScriptingClass);
+            probe.Method<&UIAnchoredRect::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
+            ORVAN_SCRIPTING_FIELD(probe, anchors);
+            ORVAN_SCRIPTING_FIELD(probe, updates);
+            probe.Register();
+            return true;
+        }();
+        (void)s_Done;
+    }
+}
+
+namespace
+{
+    void RecordOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
+    {
+        UiSceneTests::RecordedOneShots().push_back(
+            {GetInstanceIDFromScriptingWrapper(self), GetInstanceIDFromScriptingWrapper(clip), volumeScale});
+    }
+
+    class UiSceneEnvironment : public testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            ASSERT_TRUE(UiTestScene::StartRuntime(
+                "UIToolkitSceneTests",
+                {{"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&RecordOneShot)}}));
+            UiSceneTests::RegisterTestScripts();
+        }
+        void TearDown() override { UiTestScene::StopRuntime(); }
+    };
+
+    testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new UiSceneEnvironment);
+}

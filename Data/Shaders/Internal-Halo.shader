@@ -1,0 +1,101 @@
+// Light halos: the falloff texture times the vertex colour (the halo's colour,
+// already faded by depth), added over the scene without writing depth.
+Shader "Hidden/Internal-Halo" {
+  Properties { _HaloFalloff ("Texture", 2D) = "white" {} }
+SubShader {
+  Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+  Pass {
+    Cull Off Lighting Off ZWrite Off ZTest LEqual Blend One OneMinusSrcColor
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _HaloFalloff;
+in lowp vec4 tint;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() {
+    fragColor = texture(_HaloFalloff, uv) * tint;
+}
+#endif
+" }
+      SubProgram "metal " { Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    half4 tint;
+    float2 uv;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.tint = half4(in.color);
+    out.uv = in.uv;
+    return out;
+}
+" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _HaloFalloff;
+in lowp vec4 tint;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() {
+    fragColor = texture(_HaloFalloff, uv) * tint;
+}
+#endif
+" }
+      SubProgram "metal " { SetTexture 0 [_HaloFalloff] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _HaloFalloff_ST;
+};
+struct In {
+    float4 position [[position]];
+    half4 tint;
+    float2 uv;
+};
+fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<half> _HaloFalloff [[texture(0)]], sampler s [[sampler(0)]])
+{
+    return _HaloFalloff.sample(s, in.uv) * in.tint;
+}
+" }
+    }
+  }
+}
+Fallback Off
+}

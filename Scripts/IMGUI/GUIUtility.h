@@ -1,0 +1,79 @@
+#pragma once
+// The immediate-mode GUI's shared state as script code reaches it
+// ("OrvanEngine.dll"), as far as the engine API's slider and text editor use
+// it: GUIUtility (hot control, per-control state objects, the system copy
+// buffer), GUIControlStateCache behind the state objects, and the GUI's
+// scroll timing, changed flag and page-scroll-bar setting. The controls and
+// the OnGUI pass come with the GUI layer. Main thread only.
+
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+
+#include <cstdint>
+
+namespace OrvanEngine
+{
+    class GUIControlStateCache : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUIControlStateCache)
+    public:
+        // The object kept for the control id when it is exactly of klass;
+        // otherwise a new instance of klass (default constructor) replaces
+        // whatever was kept.
+        static Scripting::Ref<System::Object> GetStateObject(ScriptingClassPtr klass, std::int32_t controlId);
+        static void ResetStatics() { s_StateCache = nullptr; }
+
+        inline static Scripting::Ref<System::Collections::Hashtable> s_StateCache;
+    };
+
+    class GUIUtility : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUIUtility)
+    public:
+        // The control that owns the mouse; 0 for none.
+        static std::int32_t get_hotControl();
+        static void set_hotControl(std::int32_t value);
+        // The platform clipboard text.
+        static Scripting::StringRef get_systemCopyBuffer();
+        static void set_systemCopyBuffer(Scripting::StringRef value);
+        static Scripting::Ref<System::Object> GetStateObject(Scripting::Ref<System::Type> type, std::int32_t controlId);
+        // The typed form: a strict cast of the kept object.
+        template <class T>
+        static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
+    };
+
+    class GUI : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUI)
+    public:
+        static void set_changed(bool value);
+        static bool get_usePageScrollbars();
+        static void InternalRepaintEditorWindow();
+
+        static System::DateTime get_nextScrollStepTime() { return s_NextScrollStepTime; }
+        static void set_nextScrollStepTime(System::DateTime value) { s_NextScrollStepTime = value; }
+        static std::int32_t get_scrollTroughSide() { return s_ScrollTroughSide; }
+        static void set_scrollTroughSide(std::int32_t value) { s_ScrollTroughSide = value; }
+        static void ResetStatics()
+        {
+            s_NextScrollStepTime = System::DateTime{};
+            s_ScrollTroughSide = 0;
+        }
+
+        inline static System::DateTime s_NextScrollStepTime{};
+        inline static std::int32_t s_ScrollTroughSide = 0;
+    };
+
+    template <class T>
+    Scripting::Ref<T> GUIUtility::GetStateObject(std::int32_t controlId)
+    {
+        const Scripting::Ref<System::Object> state = GUIControlStateCache::GetStateObject(T::s_ScriptingClass, controlId);
+        if (!state.IsNull() && !ScriptingClassIsSubclassOf(state->GetScriptingClass(), T::s_ScriptingClass))
+            ThrowScriptingInvalidCast();
+        return Scripting::Ref<T>(static_cast<T*>(state.Get()));
+    }
+
+    void RegisterGUIUtilityClasses(ScriptingImagePtr image);
+}

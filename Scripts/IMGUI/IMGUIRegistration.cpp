@@ -1,0 +1,10 @@
+#include "Scripts/IMGUI/IMGUIRegistration.h"
+
+#include "Scripts/IMGUI/GUIStyle.h"
+#include "Scripts/IMGUI/GUIUtility.h"
+
+void RegisterIMGUIScriptClasses(ScriptingImagePtr image)
+{
+    OrvanEngine::RegisterGUIStyleClasses(image);
+    OrvanEngine::RegisterGUIUtilityClasses(image);
+}

@@ -1,0 +1,380 @@
+#include "Tests/Support/UiTestScene.h"
+
+#include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Text/TextAssetReader.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/UIAnchoredRect.h"
+#include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
+#include "App/UIToolkit/Widgets/UIRoot.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/NSUserDefaults.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
+#include "Runtime/Core/Utilities/CopyBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/InternalCallConventions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/ClassList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/RenderLoops/Geometry/Intersection.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Scripts/EngineApi/Core/Application.h"
+#include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    // ---- The screen and the clock ----
+
+    int s_Width = 1136;
+    int s_Height = 640;
+    float s_Dpi = 326.0f;
+
+    class UiTestScreen final : public ScreenManager
+    {
+    public:
+        int GetWidth() const override { return s_Width; }
+        int GetHeight() const override { return s_Height; }
+        float GetDPI() const override { return s_Dpi; }
+        ScreenResolution GetScreenSize() const override { return ScreenResolution{s_Width, s_Height, 60}; }
+    };
+
+    std::uint64_t s_Nanoseconds = 1'000'000'000;
+    std::uint64_t ReadClock(void*)
+    {
+        return s_Nanoseconds;
+    }
+
+    // ---- Camera calls the engine does not bind yet ----
+    //
+    // Thin forwards to the engine's camera, registered only where nothing is
+    // bound, so the engine's own bindings take over once they exist.
+
+    Camera& Cam(ScriptingObjectPtr self)
+    {
+        return *ResolveScriptingReceiver<Camera>(self);
+    }
+    ScriptingObjectPtr Wrapper(Object* object)
+    {
+        return object != nullptr ? InstanceIDToScriptingObject(object->GetInstanceID()) : nullptr;
+    }
+
+    ScriptingObjectPtr GetMain()
+    {
+        GameObject* main = FindMainCamera();
+        return main != nullptr ? Wrapper(main->QueryComponent<Camera>()) : nullptr;
+    }
+    std::int32_t GetAllCamerasCount()
+    {
+        return GetRenderManager().GetCameraCount();
+    }
+    std::int32_t GetAllCameras(ScriptingArrayPtr array)
+    {
+        auto cameras = Scripting::ArrayRef<Scripting::Ref<OrvanEngine::Camera>>(array);
+        std::vector<Camera*> found(std::size_t(GetRenderManager().GetCameraCount()) + 1, nullptr);
+        int count = 0;
+        if (!GetRenderManager().GetAllCameras(found.data(), int(found.size()), count))
+            return 0;
+        count = count < cameras.Length() ? count : cameras.Length();
+        for (int i = 0; i < count; ++i)
+            cameras[i] = static_cast<OrvanEngine::Camera*>(static_cast<System::Object*>(Wrapper(found[std::size_t(i)])));
+        return count;
+    }
+    std::int32_t GetOrthographic(ScriptingObjectPtr self) { return Cam(self).GetOrthographic() ? 1 : 0; }
+    void SetOrthographic(ScriptingObjectPtr self, std::int32_t value) { Cam(self).SetOrthographic(value != 0); }
+    float GetOrthographicSize(ScriptingObjectPtr self) { return Cam(self).GetOrthographicSize(); }
+    void SetOrthographicSize(ScriptingObjectPtr self, float value) { Cam(self).SetOrthographicSize(value); }
+    float GetFieldOfView(ScriptingObjectPtr self) { return Cam(self).GetFov(); }
+    void SetFieldOfView(ScriptingObjectPtr self, float value) { Cam(self).SetFov(value); }
+    float GetNear(ScriptingObjectPtr self) { return Cam(self).GetNear(); }
+    void SetNear(ScriptingObjectPtr self, float value) { Cam(self).SetNear(value); }
+    float GetFar(ScriptingObjectPtr self) { return Cam(self).GetFar(); }
+    void SetFar(ScriptingObjectPtr self, float value) { Cam(self).SetFar(value); }
+    float GetDepth(ScriptingObjectPtr self) { return Cam(self).GetDepth(); }
+    void SetDepth(ScriptingObjectPtr self, float value) { Cam(self).SetDepth(value); }
+    std::int32_t GetCullingMask(ScriptingObjectPtr self) { return std::int32_t(Cam(self).GetCullingMask()); }
+    void SetCullingMask(ScriptingObjectPtr self, std::int32_t value) { Cam(self).SetCullingMask(std::uint32_t(value)); }
+    std::int32_t GetEventMask(ScriptingObjectPtr self) { return std::int32_t(Cam(self).GetEventMask()); }
+    void SetEventMask(ScriptingObjectPtr self, std::int32_t value) { Cam(self).SetEventMask(std::uint32_t(value)); }
+    std::int32_t GetClearFlags(ScriptingObjectPtr self) { return std::int32_t(Cam(self).GetClearFlags()); }
+    void SetClearFlags(ScriptingObjectPtr self, std::int32_t value) { Cam(self).SetClearFlags(std::uint32_t(value)); }
+    std::int32_t GetSortMode(ScriptingObjectPtr self) { return Cam(self).GetTransparencySortMode(); }
+    void SetSortMode(ScriptingObjectPtr self, std::int32_t value) { Cam(self).SetTransparencySortMode(value); }
+    void SetBackgroundColor(ScriptingObjectPtr self, const ColorRGBAf* value) { Cam(self).SetBackgroundColor(*value); }
+    void GetRect(ScriptingObjectPtr self, Rectf* value) { *value = Cam(self).GetNormalizedViewportRect(); }
+    void SetRect(ScriptingObjectPtr self, const Rectf* value) { Cam(self).SetNormalizedViewportRect(*value); }
+    void GetPixelRect(ScriptingObjectPtr self, Rectf* value) { *value = Cam(self).GetPixelRect(); }
+    void ViewportToWorld(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result)
+    {
+        *result = Cam(self).ViewportToWorldPoint(*point);
+    }
+    void WorldToViewport(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result)
+    {
+        *result = Cam(self).WorldToViewportPoint(*point);
+    }
+    void WorldToScreen(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result)
+    {
+        *result = Cam(self).WorldToScreenPoint(*point);
+    }
+    void ScreenToWorld(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result)
+    {
+        *result = Cam(self).ScreenToWorldPoint(*point);
+    }
+
+    ScriptingObjectPtr GetTargetTexture(ScriptingObjectPtr self) { return Wrapper(Cam(self).GetTargetTexture()); }
+    void ScreenPointToRay(ScriptingObjectPtr self, const Vector3f* point, Ray* result)
+    {
+        *result = Cam(self).ScreenPointToRay(*point);
+    }
+    // The scene runs no physics: the engine's mouse messages hit nothing.
+    ScriptingObjectPtr RaycastNothing(ScriptingObjectPtr, const Ray*, float, std::int32_t, std::int32_t)
+    {
+        return nullptr;
+    }
+    ScriptingObjectPtr RaycastNothing2D(ScriptingObjectPtr, const Ray*, float, std::int32_t) { return nullptr; }
+
+    // The clipboard of the immediate-mode GUI: the engine's copy buffer.
+    ScriptingStringPtr GetSystemCopyBuffer()
+    {
+        return NewScriptingString(GetCopyBuffer().c_str());
+    }
+    void SetSystemCopyBuffer(ScriptingStringPtr text)
+    {
+        SetCopyBuffer(ScriptingStringToUTF8(text));
+    }
+
+    template <class F>
+    std::pair<const char*, InternalCallFunction> Entry(const char* name, F* function)
+    {
+        return {name, reinterpret_cast<InternalCallFunction>(function)};
+    }
+
+    const UiTestScene::Fakes& SceneStandIns()
+    {
+        static const UiTestScene::Fakes s_StandIns = {
+            Entry("OrvanEngine.Camera::get_main", &GetMain),
+            Entry("OrvanEngine.Camera::get_allCamerasCount", &GetAllCamerasCount),
+            Entry("OrvanEngine.Camera::GetAllCameras", &GetAllCameras),
+            Entry("OrvanEngine.Camera::get_orthographic", &GetOrthographic),
+            Entry("OrvanEngine.Camera::set_orthographic", &SetOrthographic),
+            Entry("OrvanEngine.Camera::get_orthographicSize", &GetOrthographicSize),
+            Entry("OrvanEngine.Camera::set_orthographicSize", &SetOrthographicSize),
+            Entry("OrvanEngine.Camera::get_fieldOfView", &GetFieldOfView),
+            Entry("OrvanEngine.Camera::set_fieldOfView", &SetFieldOfView),
+            Entry("OrvanEngine.Camera::get_nearClipPlane", &GetNear),
+            Entry("OrvanEngine.Camera::set_nearClipPlane", &SetNear),
+            Entry("OrvanEngine.Camera::get_farClipPlane", &GetFar),
+            Entry("OrvanEngine.Camera::set_farClipPlane", &SetFar),
+            Entry("OrvanEngine.Camera::get_depth", &GetDepth),
+            Entry("OrvanEngine.Camera::set_depth", &SetDepth),
+            Entry("OrvanEngine.Camera::get_cullingMask", &GetCullingMask),
+            Entry("OrvanEngine.Camera::set_cullingMask", &SetCullingMask),
+            Entry("OrvanEngine.Camera::get_eventMask", &GetEventMask),
+            Entry("OrvanEngine.Camera::set_eventMask", &SetEventMask),
+            Entry("OrvanEngine.Camera::get_clearFlags", &GetClearFlags),
+            Entry("OrvanEngine.Camera::set_clearFlags", &SetClearFlags),
+            Entry("OrvanEngine.Camera::get_transparencySortMode", &GetSortMode),
+            Entry("OrvanEngine.Camera::set_transparencySortMode", &SetSortMode),
+            Entry("OrvanEngine.Camera::INTERNAL_set_backgroundColor", &SetBackgroundColor),
+            Entry("OrvanEngine.Camera::INTERNAL_get_rect", &GetRect),
+            Entry("OrvanEngine.Camera::INTERNAL_set_rect", &SetRect),
+            Entry("OrvanEngine.Camera::INTERNAL_get_pixelRect", &GetPixelRect),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint", &ViewportToWorld),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_WorldToViewportPoint", &WorldToViewport),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_WorldToScreenPoint", &WorldToScreen),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint", &ScreenToWorld),
+            Entry("OrvanEngine.Camera::get_targetTexture", &GetTargetTexture),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &ScreenPointToRay),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_RaycastTry", &RaycastNothing),
+            Entry("OrvanEngine.Camera::INTERNAL_CALL_RaycastTry2D", &RaycastNothing2D),
+            Entry("OrvanEngine.GUIUtility::get_systemCopyBuffer", &GetSystemCopyBuffer),
+            Entry("OrvanEngine.GUIUtility::set_systemCopyBuffer", &SetSystemCopyBuffer),
+        };
+        return s_StandIns;
+    }
+
+    UiTestScene::Fakes& ExtraFakes()
+    {
+        static UiTestScene::Fakes s_Extra;
+        return s_Extra;
+    }
+
+    void RegisterSceneCalls()
+    {
+        RegisterEngineInternalCalls();
+        for (const auto& [name, function] : SceneStandIns())
+        {
+            if (ResolveInternalCall(name) == nullptr)
+                RegisterInternalCall(name, function);
+        }
+        for (const auto& [name, function] : ExtraFakes())
+            RegisterInternalCall(name, function);
+    }
+
+    void ResetToolkitStatics()
+    {
+        LoomTools::ResetStatics();
+        UIAnchoredRect::ResetStatics();
+        UIRoot::ResetStatics();
+        UICamera::ResetStatics();
+        UIDrawCall::ResetStatics();
+        TextAssetReader::ResetStatics();
+    }
+
+    // The global managers a frame reads, freshly reset.
+    void PlaceManagers()
+    {
+        for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTagManager,
+                         ManagerContext::kTimeManager, ManagerContext::kDelayedCallManager,
+                         ManagerContext::kBuildSettings})
+        {
+            auto* manager = static_cast<GameManager*>(
+                Produce(GetManagerContext().m_ManagerClassIDs[slot], 0, kMemManager, ObjectCreationMode::Default));
+            ASSERT_NE(manager, nullptr) << "manager slot " << slot;
+            manager->Reset();
+            SetGlobalManager(slot, manager);
+        }
+        auto* mono = static_cast<MonoManager*>(
+            Produce(MonoManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        ASSERT_NE(mono, nullptr);
+        SetGlobalManager(ManagerContext::kMonoManager, mono);
+        mono->SetAssemblyNames({"OrvanEngine.dll", "Assembly-CSharp.dll"});
+        mono->FinishLoad(AwakeFromLoadMode(0));
+    }
+}
+
+bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
+{
+    ExtraFakes() = extra;
+    SetScriptingInternalCallRegistration(&RegisterSceneCalls);
+    const char* const arguments[] = {programName};
+    if (!InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments))
+        return false;
+    return LoadScriptingAssembly("Assembly-CSharp.dll") != nullptr;
+}
+
+void UiTestScene::StopRuntime()
+{
+    CleanupScriptingRuntime();
+}
+
+UiTestScene::UiTestScene(const Options& options)
+{
+    s_Width = options.screenWidth;
+    s_Height = options.screenHeight;
+    s_Dpi = options.dpi;
+    s_Nanoseconds = 1'000'000'000;
+    SetTimeSinceStartupClock(&ReadClock, nullptr);
+    (void)GetTimeSinceStartup();
+
+    std::string home = (std::filesystem::temp_directory_path() / "orvan-ui-scene-XXXXXX").string();
+    if (::mkdtemp(home.data()) != nullptr)
+        m_Home = home;
+    FoundationSetHomeDirectory(m_Home.string());
+    NSUserDefaults::resetStandardUserDefaults();
+    SetCopyBuffer("");
+
+    SetScreenManagerCreator([]() -> ScreenManager* { return new UiTestScreen(); });
+    CreateScreenManager();
+    SetGfxDevice(&m_Device);
+
+    CreateObjectRegistry();
+    CreateEventManager();
+    StartObjectModelClasses();
+    FinishObjectModelClasses();
+    PlaceManagers();
+    GetTimeManager()->ResetTime(true);
+    GetPlayerLoopHooks() = PlayerLoopHooks{};
+    ResetPlayerLoopState();
+    ResetToolkitStatics();
+    // A fixed seed: every run draws the same numbers.
+    SeedEngineRandom(12345u);
+
+    if (options.createHierarchy)
+    {
+        panel = LoomTools::CreateUIHierarchy(false);
+        root = panel->get_gameObject()->GetComponent<UIRoot>();
+        eventCamera = root->get_gameObject()->GetComponentInChildren<UICamera>();
+        camera = eventCamera->get_ownCamera();
+    }
+}
+
+UiTestScene::~UiTestScene()
+{
+    root = nullptr;
+    eventCamera = nullptr;
+    camera = nullptr;
+    panel = nullptr;
+    ResetToolkitStatics();
+
+    dynamic_array<Object*> remaining(kMemTempAlloc);
+    FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
+    for (Object* object : remaining)
+        DestroyObjectHighLevel(object);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetGlobalManager(slot, nullptr);
+    CallClassCleanups();
+    DestroyMessageHandlerTable();
+    DestroyEventManager();
+    DestroyObjectRegistry();
+    GetPlayerLoopHooks() = PlayerLoopHooks{};
+    ResetPlayerLoopState();
+
+    SetGfxDevice(nullptr);
+    DestroyScreenManager();
+    SetScreenManagerCreator(nullptr);
+    NSUserDefaults::resetStandardUserDefaults();
+    FoundationSetHomeDirectory("");
+    std::error_code ignored;
+    if (!m_Home.empty())
+        std::filesystem::remove_all(m_Home, ignored);
+    SetCopyBuffer("");
+    SetTimeSinceStartupClock(nullptr, nullptr);
+}
+
+void UiTestScene::SetScreenSize(int width, int height)
+{
+    s_Width = width;
+    s_Height = height;
+}
+
+void UiTestScene::SetDpi(float dpi)
+{
+    s_Dpi = dpi;
+}
+
+void UiTestScene::StepFrame(double seconds)
+{
+    s_Nanoseconds += std::uint64_t(std::llround(seconds * 1e9));
+    PlayerLoop(true);
+}
+
+Scripting::Ref<OrvanEngine::GameObject> UiTestScene::NewObject(const char* name)
+{
+    return OrvanEngine::GameObject::New(Scripting::NewString(name));
+}
+
+std::string UiTestScene::DataFolder() const
+{
+    return Scripting::ToUTF8(OrvanEngine::Application::get_persistentDataPath());
+}
