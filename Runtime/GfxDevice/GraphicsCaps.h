@@ -194,6 +194,11 @@ struct GraphicsCaps
     bool hasHalfVertexComponents = true;
     bool needsColorsInDeviceOrder = false;
     bool hasNativeQuads = false;  // false: immediate mode draws quads through its index buffer
+    // The device skins meshes itself (GfxDevice::SkinOnGPU); no device here does.
+    bool hasGPUSkinning = false;
+    // OpenGL ES class devices give buffers rewritten every frame buffer mode
+    // 2 instead of 1; the OpenGL ES capability set-up leaves it clear.
+    bool glesPrefersDynamicBuffers = false;
     bool has3DTexture = false;
     bool has2DArrayTexture = false;
 

@@ -44,7 +44,7 @@ void CopySpriteBatchGeometry(std::uint8_t*& vertexCursor, std::uint16_t*& indexC
                              std::uint16_t indexOffset)
 {
     const bool withNormal = (channelFlags & kSpriteChannelNormal) != 0;
-    const bool withTangent = withNormal && (channelFlags & kSpriteChannelTangent) != 0;
+    const bool withTangent = (channelFlags & kSpriteChannelTangent) != 0;
     constexpr std::uint32_t kSpriteSourceVertexBytes = 20;
     vertexCursor = TransformSpriteVertices(vertexCursor, matrix, vertexCount * kSpriteSourceVertexBytes,
                                            spriteVertices, color, withNormal, withTangent);

@@ -43,13 +43,13 @@ void DrawRenderNodeSubMeshes(GfxDevice& device, const Matrix4x4f& nodeWorldMatri
                              const MeshDrawBuffers& buffers, const SubMeshDrawEntry* list, int listLength,
                              const ChannelAssignments* channels);
 
-// Channel bits of a sprite batch's vertices: a normal (bit 1), and with it a
-// tangent (bit 7).
+// Channel bits of a sprite batch's vertices: a normal (bit 1) and a tangent
+// (bit 7).
 constexpr std::uint32_t kSpriteChannelNormal = 1u << 1;
 constexpr std::uint32_t kSpriteChannelTangent = 1u << 7;
 
 // Appends a sprite's 20-byte vertices (position, texture coordinates),
-// transformed and coloured (24, 36 or 52 bytes each), and its indices plus
+// transformed and coloured (24, 36, 40 or 52 bytes each), and its indices plus
 // indexOffset; both cursors advance.
 void CopySpriteBatchGeometry(std::uint8_t*& vertexCursor, std::uint16_t*& indexCursor, std::uint32_t channelFlags,
                              const Matrix4x4f& matrix, const void* spriteVertices, std::uint32_t vertexCount,

@@ -3,15 +3,23 @@
 
 class GenericDynamicVBO;
 class Mesh;
+class MeshFilter;
 class MeshIntermediateUser;
+class MeshRenderer;
 class MeshVertexFormat;
 class MeshVertexFormatManager;
 class VertexData;
 struct BlendShapeData;
 struct MeshBuffers;
+class SharedGfxBuffer;
 class SharedMeshData;
 class SharedGfxBuffer;
 class SharedMeshRenderingData;
+class SkinnedRendererData;
+class SpriteRenderer;
+struct MeshRenderNodeData;
+struct SkinJobRecord;
+struct SpriteRenderNodeData;
 struct StaticVertexFormat;
 struct SubMesh;
 struct StreamInfo;

@@ -5,6 +5,9 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -846,4 +849,7 @@ bool Mesh::VerifyBoneIndices(int boneCount)
 void RegisterMeshesClasses()
 {
     RegisterEngineClassCallbacks(Mesh::kClassID, &ObjectClass<Mesh>::RegisterRTTI, nullptr, nullptr, nullptr);
+    RegisterMeshFilterClass();
+    RegisterMeshRendererClass();
+    RegisterSpriteRendererClass();
 }

@@ -230,6 +230,8 @@ public:
     GfxBuffer* GetSkinBuffer(int influencesPerVertex);
     bool VerifyBoneIndices(int boneCount);
     void ClearSkinCache();
+    const dynamic_array<std::uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    std::uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
 
     // Device side.
     void UploadMeshData();

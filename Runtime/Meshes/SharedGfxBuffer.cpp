@@ -5,7 +5,9 @@
 
 SharedGfxBuffer::~SharedGfxBuffer()
 {
-    if (GfxDevice* device = GetGfxDevice(); device != nullptr && m_Buffer != nullptr)
+    if (m_Buffer == nullptr)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
         device->DeleteBuffer(m_Buffer);
 }
 
@@ -28,6 +30,13 @@ SharedGfxBuffer* SharedGfxBuffer::Unshare(SharedGfxBuffer* buffer)
     if (buffer == nullptr || buffer->GetRefCount() == 1)
         return buffer;
     const GfxBufferKind kind = buffer->GetKind();
-    buffer->Release(kMemGeometry);
-    return Create(kind);
+    SharedGfxBuffer* fresh = Create(kind);
+    buffer->ThreadSharedObject::Release(kMemGeometry);
+    return fresh;
+}
+
+void SharedGfxBuffer::Release(const SharedGfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        buffer->ThreadSharedObject::Release(kMemGeometry);
 }

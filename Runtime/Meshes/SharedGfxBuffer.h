@@ -1,14 +1,13 @@
 #pragma once
-// A device vertex or index buffer shared between its owner and whoever draws
-// from it later (render nodes, intermediate renderers): a reference-counted
-// holder created under kMemGeometry with a count of 1. The last release
-// deletes the device buffer on the current device.
+// A device buffer shared by counted references between its owner (a
+// deformed renderer, a canvas batch) and the render nodes that draw from it,
+// so the render thread can keep drawing last frame's buffer while the owner
+// writes a new one. Copy-on-write: an owner that wants to write a buffer
+// others still hold replaces its reference with a fresh buffer (Unshare).
 //
-// A holder that wants to write the buffer while someone else still holds it
-// swaps it for a fresh one first (Unshare), so readers keep the old bytes.
-//
-// Counts: any thread. Creation, Unshare and the last release: the thread
-// that drives the device.
+// Thread contract: counts are atomic, any thread may drop a reference; the
+// device buffer is deleted on the thread that drops the last one, through
+// the current device. Created and unshared on the main thread.
 
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -16,19 +15,22 @@
 class SharedGfxBuffer : public ThreadSharedObject
 {
 public:
+    // Takes ownership of the device buffer (may be null).
     explicit SharedGfxBuffer(GfxBuffer* buffer) : m_Buffer(buffer) {}
 
-    // A holder of a new, empty device buffer of the kind; null when there is
-    // no device or it makes no buffers.
+    // A new record (count 1, label Geometry) around a new empty device
+    // buffer of the kind; null when there is no device or no memory.
     static SharedGfxBuffer* Create(GfxBufferKind kind);
-    // With a count of 1 the buffer itself; otherwise a holder of a new empty
-    // buffer of the same kind, one reference of the old one dropped. Null
-    // stays null; null also when no new buffer can be made (the old
-    // reference is dropped all the same).
+    // The holder's reference made exclusive: the buffer itself when nobody
+    // else holds it, else a new empty buffer of the same kind, the old
+    // reference being released. Null stays null.
     static SharedGfxBuffer* Unshare(SharedGfxBuffer* buffer);
+    // Drops one reference (label Geometry); null is ignored.
+    static void Release(const SharedGfxBuffer* buffer);
 
     GfxBuffer* GetBuffer() const { return m_Buffer; }
-    GfxBufferKind GetKind() const { return m_Buffer->kind; }
+    // Vertex for a holder without a device buffer.
+    GfxBufferKind GetKind() const { return m_Buffer != nullptr ? m_Buffer->kind : GfxBufferKind::Vertex; }
 
 protected:
     ~SharedGfxBuffer() override;

@@ -293,7 +293,7 @@ std::uint8_t* TransformSprites(std::uint8_t* out, const Basis& basis, std::uint3
         std::memcpy(out, &color, 4);
         std::memcpy(out + 4, src + 12, 8);
         out += 12;
-        if constexpr (kNormal && kTangent)
+        if constexpr (kTangent)
             out = Store(out, tangent, 4);
     }
     return out;
@@ -308,7 +308,8 @@ std::uint8_t* TransformSpriteVertices(void* destination, const Matrix4x4f& matri
     std::uint8_t* out = static_cast<std::uint8_t*>(destination);
     const std::uint8_t* src = static_cast<const std::uint8_t*>(source);
     if (!withNormal)
-        return TransformSprites<false, false>(out, basis, count, src, color);
+        return withTangent ? TransformSprites<false, true>(out, basis, count, src, color)
+                           : TransformSprites<false, false>(out, basis, count, src, color);
     if (!withTangent)
         return TransformSprites<true, false>(out, basis, count, src, color);
     return TransformSprites<true, true>(out, basis, count, src, color);

@@ -35,7 +35,7 @@ std::uint8_t* TransformVerticesGeneral(void* destination, const Matrix4x4f& matr
                                        std::uint32_t extraStride, std::uint32_t flags);
 
 // Sprite vertices of 20 bytes (position, texture coordinates 0) into 24-byte
-// vertices (position, colour, texture coordinates), 36 with the normal and 52
-// with normal and tangent; a tangent is written only with a normal.
+// vertices (position, colour, texture coordinates), 36 with the normal, 40
+// with the tangent and 52 with both.
 std::uint8_t* TransformSpriteVertices(void* destination, const Matrix4x4f& matrix, std::uint32_t sourceBytes,
                                       const void* source, std::uint32_t color, bool withNormal, bool withTangent);

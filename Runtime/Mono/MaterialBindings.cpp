@@ -24,11 +24,10 @@ Material& Receiver(ScriptingObjectPtr self)
     return *ResolveScriptingReceiver<Material>(self);
 }
 
-// Stand-in classes of tests and tools may take a renderer's class id
-// without being one: such a receiver counts as missing.
+// A receiver that is not a renderer counts as missing.
 Renderer& RendererReceiver(ScriptingObjectPtr self)
 {
-    Renderer* renderer = AsRenderer(ResolveScriptingReceiver<Object>(self));
+    Renderer* renderer = ObjectCast<Renderer>(ResolveScriptingReceiver<Object>(self));
     if (renderer == nullptr)
         RaiseNullReferenceExceptionForObject();
     return *renderer;

@@ -20,7 +20,9 @@ namespace Orvan
 class Component;
 }
 class MonoBehaviour;
+class Object;
 class WWW;
+struct JobFence;
 namespace AudioKit
 {
 class DSP;
@@ -89,6 +91,28 @@ public:
         (void)customType;
         (void)binding;
     }
+    // Skinning from an animator's skeleton: maps each bone name hash to the
+    // index of the avatar skeleton node with that hash; false when the
+    // animator has no usable skeleton or a hash is missing (logged).
+    virtual bool BindSkeletonIndices(Object& animator, const std::uint32_t* nameHashes, int count,
+                                     std::uint16_t* skeletonIndices)
+    {
+        (void)animator;
+        (void)nameHashes;
+        (void)count;
+        (void)skeletonIndices;
+        return false;
+    }
+    // The fence of the animator's own jobs (null: none).
+    virtual JobFence* GetAnimatorJobFence(Object& animator)
+    {
+        (void)animator;
+        return nullptr;
+    }
+    // The job that writes skin matrices from an animator's pose, handed the
+    // skinning's job data; null while the module registered none.
+    using SkinMatrixJobFunction = void (*)(void* jobData);
+    virtual SkinMatrixJobFunction GetSkinMatrixJob() { return nullptr; }
 };
 
 class Renderer;

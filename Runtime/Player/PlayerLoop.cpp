@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -313,6 +314,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     CallHook(hooks.GIUpdate);
     if (observer != nullptr)
         observer->OnFrameStage();
+    if (IsDeviceValidForRender(device))
+        ScheduleMeshDeformations(true, nullptr);
     DeliverQueuedMessages(GetMessageQueue());
     GetUpdateManager().Update();
     if (observer != nullptr)

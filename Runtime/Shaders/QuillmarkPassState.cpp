@@ -495,6 +495,7 @@ const ChannelAssignments* ApplyPassPrograms(Quillmark::Pass& pass, std::int32_t 
     }
     if (!bound && out != nullptr)
         std::fill(out, out + Quillmark::kProgramStageCount, nullptr);
+    context.passChannels = channels;
     return channels;
 }
 

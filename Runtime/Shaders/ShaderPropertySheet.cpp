@@ -604,6 +604,7 @@ void ShaderPassContext::CopyFrom(const ShaderPassContext& source)
     properties.CopyFrom(source.properties);
     setPassStencilState = source.setPassStencilState;
     jobifiedRendering = source.jobifiedRendering;
+    passChannels = source.passChannels;
 }
 
 namespace

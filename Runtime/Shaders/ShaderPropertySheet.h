@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ChannelAssignments;
 class Matrix4x4f;
 class Texture;
 struct GfxTextureBinding;
@@ -195,6 +196,10 @@ struct ShaderPassContext
     ShaderPropertySheet properties;
     bool setPassStencilState = true;
     bool jobifiedRendering = false;
+    // The channel assignments of the pass applied last through this context
+    // (null before one, or when it has no vertex program): render-node draw
+    // functions read them.
+    const ChannelAssignments* passChannels = nullptr;
 };
 
 void CreateGlobalShaderPassContext();

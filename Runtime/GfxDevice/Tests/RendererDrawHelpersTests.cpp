@@ -102,7 +102,7 @@ TEST(RendererDrawHelpers, SpriteGeometryIsAppendedWithRebasedIndices)
         std::size_t vertexBytes;
     };
     const Case cases[] = {{0, 24}, {kSpriteChannelNormal, 36}, {kSpriteChannelNormal | kSpriteChannelTangent, 52},
-                          {kSpriteChannelTangent, 24}};
+                          {kSpriteChannelTangent, 40}};
     for (const Case& c : cases)
     {
         std::vector<std::uint8_t> vertices(3 * 52 + 8, 0xEE);

@@ -71,8 +71,10 @@ TEST(TransformVertices, SpritesGetFacingNormalAndTangent)
     std::memcpy(&colour, out + 24, 4);
     EXPECT_EQ(colour, 0x11223344u);
     EXPECT_EQ(AsFloats(out + 28, out + 52), (std::vector<float>{0.5f, 0.25f, 1, 0, 0, -1}));
-    std::uint8_t plain[24];
-    EXPECT_EQ(TransformSpriteVertices(plain, Identity(), 20, source, 0, false, true), plain + 24);
+    // A tangent without a normal still fills the tangent's place.
+    std::uint8_t tangentOnly[40];
+    EXPECT_EQ(TransformSpriteVertices(tangentOnly, Identity(), 20, source, 0, false, true), tangentOnly + 40);
+    EXPECT_EQ(AsFloats(tangentOnly + 24, tangentOnly + 40), (std::vector<float>{1, 0, 0, -1}));
 }
 
 TEST(TransformVertices, FastFormsMatchTheGeneralForm)

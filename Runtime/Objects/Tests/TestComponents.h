@@ -1,17 +1,21 @@
 #pragma once
 // Test-only component classes under the class ids of engine components whose
-// folders are not built yet (Camera, FlareLayer, MeshFilter, MeshRenderer,
-// SpriteRenderer, AudioSource, Canvas, Light), plus a script behaviour
-// (class 114) for tests that install their own script seam. Each records
-// its FinishLoad, Deactivate, WillDestroyComponent and CleanupBeforeDestroy
-// calls in one shared log and runs an optional hook after recording, so
-// tests can assert order and act from inside a callback.
+// folders are not built yet (Camera, FlareLayer, AudioSource, Canvas,
+// Light), recording forms of the engine's MeshFilter, MeshRenderer and
+// SpriteRenderer, plus a script behaviour (class 114) for tests that
+// install their own script seam. Each records its FinishLoad, Deactivate,
+// WillDestroyComponent and CleanupBeforeDestroy calls in one shared log and
+// runs an optional hook after recording, so tests can assert order and act
+// from inside a callback.
 //
 // The registry keeps the engine's class tree (names, bases, derivation);
-// InstallTestComponentFactories only gives those described classes a
-// factory that makes these C++ classes. Call it after StartObjectModel (each
-// start-up registers the classes afresh, without the factories).
+// InstallTestComponentFactories only gives those classes a factory that
+// makes these C++ classes. Call it after StartObjectModel (each start-up
+// registers the classes afresh, without the factories).
 
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Mono/Forward.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -115,9 +119,10 @@ protected:
 
 using TestCamera = TestComponent<20, TestBehaviourBase>;
 using TestFlareLayer = TestComponent<124, TestBehaviourBase>;
-using TestMeshFilter = TestComponent<33, Orvan::Component>;
-using TestMeshRenderer = TestComponent<23, Orvan::Component>;
-using TestSpriteRenderer = TestComponent<212, Orvan::Component>;
+// The engine's own classes, recording: one class serves each id.
+using TestMeshFilter = TestComponent<33, MeshFilter>;
+using TestMeshRenderer = TestComponent<23, MeshRenderer>;
+using TestSpriteRenderer = TestComponent<212, SpriteRenderer>;
 using TestCanvas = TestComponent<223, TestBehaviourBase>;
 // A plain recording behaviour; Light (108) needs only a Transform.
 using TestRecorder = TestComponent<108, TestBehaviourBase>;

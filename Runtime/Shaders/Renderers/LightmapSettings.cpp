@@ -278,7 +278,7 @@ void LightmapSettings::MergeAdditiveScene(std::int32_t sceneHandle, AwakeFromLoa
             {
                 for (const AwakeFromLoadQueue::Item& item : loadedObjects.GetBucketItems(bucket))
                 {
-                    Renderer* renderer = AsRenderer(item.object);
+                    Renderer* renderer = ObjectCast<Renderer>(item.object);
                     if (renderer == nullptr)
                         continue;
                     BaseRendererData& data = renderer->GetData();
@@ -331,10 +331,9 @@ void LightmapSettings::OnSceneUnloaded(int sceneHandle)
     FindObjectsOfClassID(Renderer::kClassID, renderers, ObjectOrder::MapOrder);
     for (Object* object : renderers)
     {
-        Renderer* renderer = AsRenderer(object);
-        if (renderer == nullptr || object->IsPersistent())
+        if (object->IsPersistent())
             continue;
-        BaseRendererData& data = renderer->GetData();
+        BaseRendererData& data = static_cast<Renderer*>(object)->GetData();
         data.lightmapIndex = ShiftIndex(data.lightmapIndex, IndexShiftFirst(shiftLM), IndexShiftChange(shiftLM));
         data.lightmapIndexDynamic =
             ShiftIndex(data.lightmapIndexDynamic, IndexShiftFirst(shiftGI), IndexShiftChange(shiftGI));

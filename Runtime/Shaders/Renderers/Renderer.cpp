@@ -31,25 +31,18 @@ constexpr std::uint32_t kWillRenderMessageBit = 0x10;
 
 void HandleTransformChanged(Object* receiver, int, MessageData&)
 {
-    if (Renderer* renderer = AsRenderer(receiver))
-    {
-        renderer->SetTransformDirty();
-        renderer->BoundsChanged();
-    }
+    Renderer& renderer = *static_cast<Renderer*>(receiver);
+    renderer.SetTransformDirty();
+    renderer.BoundsChanged();
 }
 
 void HandleLayersChanged(Object* receiver, int, MessageData&)
 {
-    Renderer* renderer = AsRenderer(receiver);
-    if (renderer != nullptr && renderer->IsInScene())
-        GetRendererScene().SetLayer(renderer->GetSceneHandle(), renderer->GetLayer());
+    Renderer& renderer = *static_cast<Renderer*>(receiver);
+    if (renderer.IsInScene())
+        GetRendererScene().SetLayer(renderer.GetSceneHandle(), renderer.GetLayer());
 }
 } // namespace
-
-Renderer* AsRenderer(Object* object)
-{
-    return object != nullptr && object->IsDerivedFrom(Renderer::kClassID) ? dynamic_cast<Renderer*>(object) : nullptr;
-}
 
 std::uint32_t ComputeSortingKey(std::uint16_t layerValue, std::int16_t order)
 {

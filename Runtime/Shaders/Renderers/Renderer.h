@@ -162,10 +162,6 @@ private:
     std::uint16_t m_SortingLayerValue = 0;
 };
 
-// The renderer an object of a class derived from Renderer is, or null: stand-in
-// classes of tests and tools may take a renderer class id without being one.
-Renderer* AsRenderer(Object* object);
-
 // Registers the renderers that became eligible since the last call. Without
 // mergeDeferred, renderers queued again during an earlier pass keep waiting.
 void ProcessPendingRenderers(bool mergeDeferred);

@@ -1,0 +1,144 @@
+#pragma once
+// Mesh deformation: blend shapes move vertices by weighted deltas and
+// skinning moves them with up to four bone matrices each, every frame, into
+// a vertex buffer of the deformed renderer's own (a SharedGfxBuffer, so the
+// render thread may still draw last frame's buffer). The deformed renderer
+// itself is not an engine component here: SkinnedRendererData holds what
+// the deformation reads and writes, and its owner enters it into the
+// process-wide pending list.
+//
+// Thread contract: the list, the preparation and the scheduling run on the
+// main thread (the cloth pass inside the physics step); bone-matrix jobs,
+// skin jobs and the device's geometry jobs run on job workers, ordered by
+// fences. A record's source vertices stay alive through its reference on
+// the mesh's shared data.
+//
+// Bad input: bone indices outside the bind poses are refused with an error
+// and the renderer is skipped for the frame; blend-shape data that points
+// past the vertices or the frames is skipped, never read.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Objects/IntrusiveListNode.h"
+
+#include <cstdint>
+
+class Cloth;
+class GameObject;
+class Mesh;
+class Object;
+class SharedGfxBuffer;
+class SharedMeshData;
+class Transform;
+struct BlendShapeData;
+struct GPUSkinPoseBuffer;
+
+// What the deformation uses of a skinned renderer.
+class SkinnedRendererData
+{
+public:
+    SkinnedRendererData();
+    // Leaves the pending list and drops the output buffer.
+    ~SkinnedRendererData();
+    SkinnedRendererData(const SkinnedRendererData&) = delete;
+    SkinnedRendererData& operator=(const SkinnedRendererData&) = delete;
+
+    GameObject* gameObject = nullptr;
+    std::int32_t instanceID = 0;
+    Mesh* mesh = nullptr;
+    // Bone transforms by instance id; may be empty.
+    dynamic_array<std::int32_t> bones;
+    std::int32_t rootBone = 0;
+    // The renderer's own transform (null: identity).
+    Transform* transform = nullptr;
+
+    // The animator binding.
+    Object* animator = nullptr;
+    dynamic_array<std::uint16_t> skeletonIndices;
+    std::int32_t rootSkeletonIndex = 0;
+    JobFence boneMatrixFence;
+
+    dynamic_array<float> blendShapeWeights;
+    // The mesh's blend shape channel count as the renderer keeps it.
+    int blendShapeChannelCount = 0;
+    // Bones per vertex: 1, 2 or 4; 0 lets the quality settings decide.
+    int quality = 0;
+
+    SharedGfxBuffer* outputBuffer = nullptr;
+    dynamic_array<std::uint8_t> cpuOutput;
+    Cloth* cloth = nullptr;
+    GPUSkinPoseBuffer* gpuSkinPoseBuffer = nullptr;
+    // The device's geometry job writing the output buffer (0: none).
+    GeometryJobFenceID pendingGeometryJob = 0;
+    AABB localBounds;
+    std::uint8_t flags = 0;
+
+    IntrusiveListNode<SkinnedRendererData> pendingNode;
+};
+
+void AddPendingDeformation(SkinnedRendererData& renderer);
+void RemovePendingDeformation(SkinnedRendererData& renderer);
+int GetPendingDeformationCount();
+
+// One renderer's deformation, allocated as one block (header, bone
+// matrices, blend shape weights; 64-byte aligned, TempJobAlloc).
+struct SkinJobRecord
+{
+    // Written by the device when the job runs as one of its geometry jobs.
+    GeometryJobOutput output;
+    std::uint32_t bonesPerVertex;
+    const void* boneInfluences;
+    std::uint32_t boneCount;
+    const std::uint8_t* sourceVertices;
+    std::uint8_t* destinationVertices;
+    std::int32_t sourceStride;
+    std::int32_t destinationStride;
+    std::uint32_t normalOffset;
+    std::uint32_t tangentOffset;
+    std::uint8_t hasNormals;
+    std::uint8_t hasTangents;
+    std::int32_t vertexCount;
+    Matrix4x4f* boneMatrices;
+    float* blendShapeWeights;
+    std::int32_t blendShapeCount;
+    const BlendShapeData* blendShapeData;
+    JobFence boneMatrixFence;
+    std::uint8_t freeWhenDone;
+    std::uint8_t skinOnGPU;
+    GfxBuffer* gpuInfluenceBuffer;
+    SharedMeshData* sharedMeshData;
+    // The device reads this until the job has run, so it lives in the block.
+    GeometryJobData geometryJob;
+};
+
+// PrepareSkinJob flags.
+enum : std::uint32_t
+{
+    kSkinKeepOutputBuffer = 1u << 0,
+    kSkinToCPUOutput = 1u << 1,
+    kSkinAllowGPU = 1u << 3,
+};
+
+// Runs the pending deformations of one kind: the graphics pass (renderers
+// without cloth) into their output buffers, or the cloth pass (renderers
+// with cloth) into their CPU output and the cloth. processed, when given,
+// receives the renderers handled.
+void ScheduleMeshDeformations(bool graphicsPass, dynamic_array<SkinnedRendererData*>* processed);
+SkinJobRecord* PrepareSkinJob(SkinnedRendererData& renderer, std::uint32_t flags);
+void RunSkinJob(SkinJobRecord& record);
+void SkinJobCallback(SkinJobRecord* record);
+void FreeSkinJobRecord(SkinJobRecord* record);
+Transform* GetSkinRootTransform(const SkinnedRendererData& renderer);
+void BindSkinToAnimator(SkinnedRendererData& renderer);
+// After the cloth simulation: moves each renderer's CPU output into its
+// output buffer and takes the cloth's world bounds as local bounds.
+void ApplyClothResults(const dynamic_array<SkinnedRendererData*>& renderers, const AABB* clothWorldBounds);
+
+// Blend shapes into destination: the record's source copied, then every
+// channel's weighted frames added.
+void ApplyBlendShapes(const SkinJobRecord& record, std::uint8_t* destination);
+// One frame's deltas with weight (clamped to 1; nothing at or below 0.0001).
+void ApplyBlendShapeFrame(const SkinJobRecord& record, int frame, float weight, std::uint8_t* destination);
