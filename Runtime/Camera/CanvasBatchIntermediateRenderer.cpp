@@ -61,10 +61,8 @@ void CanvasBatchIntermediateRenderer::ReleaseSourceData()
             draw.properties->Release(kMemShader);
     m_SubDraws.clear();
     m_SubDraws.shrink_to_fit();
-    if (m_VertexBuffer != nullptr)
-        m_VertexBuffer->Release(kMemGeometry);
-    if (m_IndexBuffer != nullptr)
-        m_IndexBuffer->Release(kMemGeometry);
+    SharedGfxBuffer::Release(m_VertexBuffer);
+    SharedGfxBuffer::Release(m_IndexBuffer);
     m_VertexBuffer = nullptr;
     m_IndexBuffer = nullptr;
 }

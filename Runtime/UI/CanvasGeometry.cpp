@@ -416,10 +416,8 @@ void CanvasBatchData::Release()
     groups.shrink_to_fit();
     batches.shrink_to_fit();
     sheetPool.shrink_to_fit();
-    if (vertexBuffer != nullptr)
-        vertexBuffer->Release(kMemGeometry);
-    if (indexBuffer != nullptr)
-        indexBuffer->Release(kMemGeometry);
+    SharedGfxBuffer::Release(vertexBuffer);
+    SharedGfxBuffer::Release(indexBuffer);
     vertexBuffer = nullptr;
     indexBuffer = nullptr;
     vertexStride = 0;

@@ -199,7 +199,7 @@ TEST_F(CanvasGeometryTest, BuffersOnlyGrowAndAreReplacedWhileShared)
     std::memcpy(kept.data(), GfxDeviceNull::GetBufferData(first->GetBuffer()), sizeof(WrittenVertex) * 8);
     EXPECT_EQ(before[0].color, kept[0].color);
     EXPECT_EQ((ColorRGBA32{0, 0, 255, 255}), Vertices(Data(), 1)[0].color);
-    first->Release(kMemGeometry);
+    SharedGfxBuffer::Release(first);
 
     // Fewer vertices leave the buffer as large as it was.
     quad.SetMesh(nullptr);
