@@ -137,6 +137,9 @@ void DataUtility_INTERNAL_CALL_GetInnerUV(ScriptingObjectPtr sprite, Vector4f* r
 void DataUtility_INTERNAL_CALL_GetOuterUV(ScriptingObjectPtr sprite, Vector4f* result);
 void DataUtility_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, Vector4f* result);
 void DataUtility_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* result);
+void SpriteRenderer_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* result);
+void SpriteRenderer_INTERNAL_set_color(ScriptingObjectPtr self, ColorRGBAf* value);
+void SpriteRenderer_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite);
 
 // Mesh: refusals on a mesh that is not readable only log; a count outside
 // the array raises System.ArgumentException.
@@ -156,6 +159,8 @@ void Mesh_MarkDynamic(ScriptingObjectPtr self);
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,
                                                     std::int32_t dimension);
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, std::int32_t submesh);
+void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);
+ScriptingObjectPtr MeshFilter_get_mesh(ScriptingObjectPtr self);
 void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, std::int32_t channel, std::int32_t format,
                                  std::int32_t dimension, ScriptingArrayPtr values, std::int32_t count);
 void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, std::int32_t submesh, ScriptingArrayPtr indices,

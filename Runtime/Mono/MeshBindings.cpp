@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Mono/InternalCallConventions.h"
 
@@ -116,4 +117,28 @@ void Mesh_MarkDynamic(ScriptingObjectPtr self)
     Mesh& mesh = Receiver(self);
     if (mesh.GetIsReadable())
         mesh.MarkDynamic();
+}
+
+namespace
+{
+// A receiver that is not a mesh filter counts as missing.
+MeshFilter& MeshFilterReceiver(ScriptingObjectPtr self)
+{
+    MeshFilter* filter = ObjectCast<MeshFilter>(ResolveScriptingReceiver<Object>(self));
+    if (filter == nullptr)
+        RaiseNullReferenceExceptionForObject();
+    return *filter;
+}
+} // namespace
+
+void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    // A null or destroyed mesh leaves the filter without one.
+    Object* object = ResolveScriptingArgument<Object>(mesh);
+    MeshFilterReceiver(self).SetSharedMesh(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+ScriptingObjectPtr MeshFilter_get_mesh(ScriptingObjectPtr self)
+{
+    return ScriptingWrapperOf(MeshFilterReceiver(self).GetInstantiatedMesh());
 }

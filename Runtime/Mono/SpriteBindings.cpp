@@ -5,6 +5,8 @@
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Textures/Sprite.h"
 
 namespace
@@ -85,4 +87,32 @@ void DataUtility_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* result
     // The border is (left, bottom, right, top).
     const Vector4f& border = Receiver(sprite).m_Border;
     *result = Vector2f(border.x + border.z, border.y + border.w);
+}
+
+namespace
+{
+// A receiver that is not a sprite renderer counts as missing.
+SpriteRenderer& SpriteRendererReceiver(ScriptingObjectPtr self)
+{
+    SpriteRenderer* renderer = ObjectCast<SpriteRenderer>(ResolveScriptingReceiver<Object>(self));
+    if (renderer == nullptr)
+        RaiseNullReferenceExceptionForObject();
+    return *renderer;
+}
+} // namespace
+
+void SpriteRenderer_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* result)
+{
+    *result = SpriteRendererReceiver(self).GetColor();
+}
+
+void SpriteRenderer_INTERNAL_set_color(ScriptingObjectPtr self, ColorRGBAf* value)
+{
+    SpriteRendererReceiver(self).SetColor(*value);
+}
+
+void SpriteRenderer_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
+{
+    Object* object = ResolveScriptingArgument<Object>(sprite);
+    SpriteRendererReceiver(self).SetSprite(object != nullptr ? object->GetInstanceID() : 0);
 }

@@ -770,6 +770,24 @@ TEST_F(TextureBindingsTest, SpriteGeometryAndTightPackingRefusals)
               "OrvanException: Sprite is not rectangle-packed. TextureRectOffset is invalid.");
 }
 
+TEST_F(TextureBindingsTest, SpriteRenderersTakeTheirSpriteAndColour)
+{
+    InstallTestComponentFactories();
+    auto* renderer = ProduceObject<TestSpriteRenderer>();
+    const ScriptingObjectPtr self = ConnectScriptingWrapperToObject(NewHandle(), renderer);
+    ColorRGBAf colour(0.25f, 0.5f, 0.75f, 0.5f);
+    SpriteRenderer_INTERNAL_set_color(self, &colour);
+    ColorRGBAf read;
+    SpriteRenderer_INTERNAL_get_color(self, &read);
+    EXPECT_EQ(read, colour);
+
+    Sprite* sprite = ProduceObject<Sprite>();
+    SpriteRenderer_SetSprite_INTERNAL(self, ConnectScriptingWrapperToObject(NewHandle(), sprite));
+    EXPECT_EQ(renderer->GetSpriteInstanceID(), sprite->GetInstanceID());
+    SpriteRenderer_SetSprite_INTERNAL(self, nullptr);
+    EXPECT_EQ(renderer->GetSpriteInstanceID(), 0);
+}
+
 TEST_F(TextureBindingsTest, SpriteDataUtilityAnswersUVRectanglesAndPadding)
 {
     ScriptingObjectPtr textureWrapper = NewHandle();
@@ -912,6 +930,32 @@ TEST_F(MeshChannelArraysTest, ScriptsCreateMeshesAndAreRefusedUnreadableOnes)
     EXPECT_TRUE(log.Contains("Failed getting triangles. Submesh index is out of bounds."));
     Mesh_PrintErrorBadSubmeshIndexIndices(self);
     EXPECT_TRUE(log.Contains("Failed getting indices. Submesh index is out of bounds."));
+}
+
+TEST_F(MeshChannelArraysTest, MeshFiltersTakeSharedMeshesAndHandOutTheirOwnCopy)
+{
+    InstallTestComponentFactories();
+    auto* filter = ProduceObject<TestMeshFilter>();
+    const ScriptingObjectPtr self = ConnectScriptingWrapperToObject(NewHandle(), filter);
+    Mesh& shared = MakeMesh(3);
+    const ScriptingObjectPtr sharedWrapper = ConnectScriptingWrapperToObject(NewHandle(), &shared);
+    MeshFilter_set_mesh(self, sharedWrapper);
+    EXPECT_EQ(filter->GetSharedMeshInstanceID(), shared.GetInstanceID());
+
+    // The filter's own copy replaces the shared mesh, once.
+    const ScriptingObjectPtr own = MeshFilter_get_mesh(self);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, sharedWrapper);
+    EXPECT_EQ(MeshFilter_get_mesh(self), own);
+    EXPECT_EQ(filter->GetSharedMeshInstanceID(), GetInstanceIDFromScriptingWrapper(own));
+
+    // A null or destroyed mesh leaves none.
+    MeshFilter_set_mesh(self, nullptr);
+    EXPECT_EQ(filter->GetSharedMeshInstanceID(), 0);
+    MeshFilter_set_mesh(self, sharedWrapper);
+    MeshFilter_set_mesh(self, NewHandle());
+    EXPECT_EQ(filter->GetSharedMeshInstanceID(), 0);
+    EXPECT_EQ(Raised([&] { MeshFilter_get_mesh(sharedWrapper); }), "NullReferenceException: ");
 }
 
 TEST_F(MeshChannelArraysTest, ListsHandOverTheirItemsArray)
