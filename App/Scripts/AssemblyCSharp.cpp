@@ -2,6 +2,7 @@
 // manager first opens the assembly.
 
 #include "App/Scripts/Effects/EffectsRegistration.h"
+#include "App/Scripts/MediaRegistration.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
@@ -12,4 +13,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     LoadScriptingAssembly("OrvanEngine.dll");
     RegisterToolkitWidgetClasses(image);
     AppScripts::RegisterEffectClasses(image);
+    AppScripts::RegisterMediaClasses(image);
 }
