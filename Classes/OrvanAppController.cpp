@@ -5,6 +5,7 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvanView.h"
+#include "Classes/UI/RootViewPresenter.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -56,7 +57,7 @@ void ShellDisplayRenderingSize(const void* nativeDisplay, int* width, int* heigh
 }
 } // namespace
 
-OrvanAppController::OrvanAppController()
+OrvanAppController::OrvanAppController() : _rootPresenter(std::make_unique<RootViewPresenter>(*this))
 {
     UIApplication::sharedApplication().setIdleTimerDisabled(true);
     // The older overridable steps (createOrvanViewImpl, createViewHierarchyImpl,
@@ -115,6 +116,8 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     _mainDisplay->createWithWindowAndView(_window, _orvanView);
 
     createUI();
+    // Native plug-ins present their pickers and sheets on the root view.
+    SetRootViewPresenterLookup(&GetAppRootViewPresenter);
     preStartOrvan();
     KeyboardDelegate::Initialize();
     InstallKeyboardInterface();
@@ -180,6 +183,11 @@ void RegisterOrvanAppController()
 OrvanAppController* GetAppController()
 {
     return dynamic_cast<OrvanAppController*>(UIApplication::sharedApplication().delegate());
+}
+
+RootViewPresenter* OrvanAppController::rootViewPresenter() const
+{
+    return _rootController != nullptr ? _rootPresenter.get() : nullptr;
 }
 
 UIViewController* GetRootViewController()

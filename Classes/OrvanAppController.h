@@ -22,6 +22,7 @@ struct NSNotification;
 class NSMutableDictionary;
 class OrvanView;
 class OrvanViewControllerBase;
+class RootViewPresenter;
 class UIView;
 class UIViewController;
 class UIWindow;
@@ -136,6 +137,9 @@ public:
     const std::shared_ptr<OrvanView>& orvanView() const { return _orvanView; }
     const std::shared_ptr<UIView>& rootView() const { return _rootView; }
     const std::shared_ptr<UIViewController>& rootViewController() const { return _rootController; }
+    // What native plug-ins present on; null while there is no root view
+    // controller.
+    RootViewPresenter* rootViewPresenter() const;
     DisplayConnection* mainDisplay() const { return _mainDisplay; }
     UIWindow* window() const { return _window.get(); }
     void setWindow(UIWindow*) {}
@@ -175,6 +179,7 @@ private:
     std::shared_ptr<UIWindow> _window;
     std::shared_ptr<UIView> _rootView;
     std::shared_ptr<UIViewController> _rootController;
+    std::unique_ptr<RootViewPresenter> _rootPresenter;
     std::shared_ptr<UIView> _snapshotView;
     DisplayConnection* _mainDisplay = nullptr;
     std::shared_ptr<OrvanViewControllerBase> _viewControllerForOrientation[5];

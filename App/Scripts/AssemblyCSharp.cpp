@@ -2,6 +2,7 @@
 // manager first opens the assembly.
 
 #include "App/Scripts/Effects/EffectsRegistration.h"
+#include "App/Scripts/MediaRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
@@ -16,4 +17,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);
     AppScripts::RegisterEffectClasses(image);
+    AppScripts::RegisterMediaClasses(image);
 }

@@ -1,10 +1,12 @@
 #include "Classes/Tests/ShellTestFixture.h"
+#include "App/Plugins/iOS/KLDSharing.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvanView.h"
 #include "Classes/UI/OrvanViewControllerBase.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Services/ViewPresentation.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 
 #include <cmath>
@@ -431,4 +433,23 @@ TEST_F(DisplayAndViewTest, RotationHandlersFollowTheSystemVersion)
     EXPECT_EQ(posted, (std::vector<std::string>{kOrvanInterfaceWillChangeOrientation,
                                                 kOrvanInterfaceDidChangeOrientation}));
     EXPECT_EQ(older.baseRotationCalls(), 3);
+}
+
+TEST_F(DisplayAndViewTest, PlugInsPresentOnTheRootView)
+{
+    StartApp();
+    ViewPresenter* presenter = GetRootViewPresenter();
+    ASSERT_NE(presenter, nullptr);
+    UIView& root = *Controller().rootView();
+    const std::size_t views = root.subviews().size();
+
+    // The share sheet anchors at the bottom centre of the root view.
+    KLDSharing::sharedInstance().shareText(std::string("hello"), std::nullopt, std::nullopt);
+    const CGRect frame = root.frame();
+    ASSERT_EQ(root.subviews().size(), views + 1);
+    const CGRect anchor = root.subviews().back()->frame();
+    EXPECT_EQ(anchor.origin.x, frame.size.width / 2.0);
+    EXPECT_EQ(anchor.origin.y, frame.size.height);
+    EXPECT_EQ(static_cast<RecordingPresenter*>(presenter)->log().back(),
+              "present UIActivityViewController hello animated");
 }

@@ -1,24 +1,27 @@
 #pragma once
-// A test app home with a library folder of generated songs: a tagged 44.1 kHz
+// A library folder of generated songs in an app home: a tagged 44.1 kHz
 // stereo MP3 tone, an untagged 22050 Hz mono WAV, and whatever a test adds.
+// MediaLibraryFolder makes it for a fixture of any base; MediaLibraryTest is
+// the plain fixture with a temporary app home.
 
 #include "MediaFixtures.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
 #include "Tests/Support/TempAppHomeTest.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
-class MediaLibraryTest : public TempAppHomeTest
+class MediaLibraryFolder
 {
 protected:
     static constexpr int kMp3Frames = 44100 * 2;
     static constexpr int kWavFrames = 22050;
 
-    void SetUp() override
+    // Writes the songs under home/Music and points the library there.
+    void CreateLibrary(const std::filesystem::path& home)
     {
-        TempAppHomeTest::SetUp();
-        m_Folder = m_Home / "Music";
+        m_Folder = home / "Music";
         std::filesystem::create_directories(m_Folder / "Rock");
         ASSERT_TRUE(MediaTest::WriteMp3(Song("Rock/tone.mp3"), MediaTest::Tone(440.0f, 44100, kMp3Frames, 2, 0.5f), 44100, 2));
         ASSERT_TRUE(MediaTest::WriteTags(Song("Rock/tone.mp3"), m_Tags));
@@ -30,11 +33,7 @@ protected:
         MPMediaLibrarySetFolder(m_Folder.string());
     }
 
-    void TearDown() override
-    {
-        MPMediaLibrarySetFolder("");
-        TempAppHomeTest::TearDown();
-    }
+    static void DestroyLibrary() { MPMediaLibrarySetFolder(""); }
 
     std::string Song(const std::string& relative) const { return (m_Folder / relative).string(); }
 
@@ -67,4 +66,20 @@ protected:
     // Tags a JSON writer or a text format could trip on.
     MediaTest::Tags m_Tags{"Qu\"ote\\ |||line\nbreak", "Art\xc3\xa9st \xe2\x99\xab", "Al\tbum {}[]", "G\x01nre",
                            "Comp\\u0000oser"};
+};
+
+class MediaLibraryTest : public TempAppHomeTest, protected MediaLibraryFolder
+{
+protected:
+    void SetUp() override
+    {
+        TempAppHomeTest::SetUp();
+        CreateLibrary(m_Home);
+    }
+
+    void TearDown() override
+    {
+        DestroyLibrary();
+        TempAppHomeTest::TearDown();
+    }
 };

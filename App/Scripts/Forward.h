@@ -1,0 +1,11 @@
+#pragma once
+// The app's script classes of this folder ("Assembly-CSharp.dll").
+
+namespace AppScripts
+{
+    class MediaPlayerBinding;
+    class MediaPlayerEventReceiver;
+    class MediaPlaylist;
+    class MediaTrack;
+    class PluginManagerBase;
+}
