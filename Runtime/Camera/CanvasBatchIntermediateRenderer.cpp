@@ -1,12 +1,45 @@
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Pools/MemoryPool.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <mutex>
+#include <new>
+
+namespace
+{
+std::mutex s_PoolLock;
+
+// Made on first use and kept for the life of the process: a batch may still
+// sit in a list that is cleared after any shutdown step could free the pool.
+MemoryPool& BatchPool()
+{
+    static MemoryPool* s_Pool =
+        NewMemoryPool(true, "CanvasBatchIntermediateRenderer", int(sizeof(CanvasBatchIntermediateRenderer)), 65536);
+    return *s_Pool;
+}
+} // namespace
+
+void* CanvasBatchIntermediateRenderer::operator new(std::size_t size)
+{
+    std::lock_guard<std::mutex> hold(s_PoolLock);
+    void* block = BatchPool().Allocate(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void CanvasBatchIntermediateRenderer::operator delete(void* block)
+{
+    std::lock_guard<std::mutex> hold(s_PoolLock);
+    BatchPool().Deallocate(block);
+}
 
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
     : IntermediateRenderer(kRendererCanvasBatch), m_SourceNode(this), m_SubDraws(kMemDynamicArray)
@@ -25,7 +58,8 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     SharedGfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix, std::uint16_t sortValue, const AABB& localBounds,
     std::int32_t material, int layer, int castShadows, int receiveShadows, Camera* camera)
 {
-    // Lists own their renderers and destroy them with delete.
+    // Lists own their renderers and destroy them with delete, which hands
+    // the block back to the pool.
     auto* renderer = new CanvasBatchIntermediateRenderer();
     if (sourceList != nullptr)
         renderer->m_SourceNode.InsertBefore(*sourceList);

@@ -52,6 +52,11 @@ public:
                                                    int receiveShadows, Camera* camera);
     ~CanvasBatchIntermediateRenderer() override;
 
+    // Blocks of the batch pool: a frame makes and drops one batch per canvas
+    // batch group.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
+
     // Takes one reference on the sheet (null allowed).
     void AddSubDraw(const DrawBuffersRange& range, ShaderPropertySheet* properties);
     void SetSortingKey(std::uint32_t key) { m_Data.sortingKey = key; }
