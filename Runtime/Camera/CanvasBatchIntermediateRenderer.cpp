@@ -127,7 +127,8 @@ void CanvasBatchIntermediateRenderer::DrawNode(RenderNodeQueue& queue, int nodeI
 {
     const auto* data = static_cast<const CanvasBatchNodeData*>(queue.GetNode(nodeIndex).drawData);
     GfxDevice* device = GetGfxDevice();
-    if (data == nullptr || device == nullptr || data->vertexBuffer == nullptr || data->indexBuffer == nullptr)
+    if (data == nullptr || device == nullptr || context.passChannels == nullptr || data->vertexBuffer == nullptr ||
+        data->indexBuffer == nullptr)
         return;
     const GfxVertexStream stream{data->vertexBuffer->GetBuffer(), data->stride};
     for (std::uint32_t i = 0; i < data->subDrawCount; ++i)
