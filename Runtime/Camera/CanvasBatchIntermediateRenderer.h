@@ -15,6 +15,8 @@
 #include "Runtime/Objects/IntrusiveListNode.h"
 
 class Camera;
+class RenderNodeQueue;
+struct ShaderPassContext;
 class SharedGfxBuffer;
 class VertexDeclaration;
 
@@ -22,6 +24,17 @@ struct CanvasSubDraw
 {
     DrawBuffersRange range;
     ShaderPropertySheet* properties;
+};
+
+// The draw data of a canvas-batch node, in the queue's allocator.
+struct CanvasBatchNodeData
+{
+    SharedGfxBuffer* vertexBuffer;
+    SharedGfxBuffer* indexBuffer;
+    std::uint32_t stride;
+    VertexDeclaration* declaration;
+    std::uint32_t subDrawCount;
+    CanvasSubDraw* subDraws;
 };
 
 class CanvasBatchIntermediateRenderer final : public IntermediateRenderer
@@ -39,12 +52,17 @@ public:
                                                    int receiveShadows, Camera* camera);
     ~CanvasBatchIntermediateRenderer() override;
 
+    // Blocks of the batch pool: a frame makes and drops one batch per canvas
+    // batch group.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
+
     // Takes one reference on the sheet (null allowed).
     void AddSubDraw(const DrawBuffersRange& range, ShaderPropertySheet* properties);
     void SetSortingKey(std::uint32_t key) { m_Data.sortingKey = key; }
 
-    // FIXME: canvas batches make no render node yet, so cameras cull them
-    // but draw nothing of them.
+    // No node without sub-draws. The node holds its own references on the
+    // buffers and sheets, so it outlives this renderer on a threaded device.
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override;
     void ReleaseSourceData() override;
 
@@ -55,6 +73,11 @@ public:
     std::uint32_t GetStride() const { return m_Stride; }
     std::uint16_t GetSortValue() const { return m_SortValue; }
     std::uint32_t GetSortingKey() const { return m_Data.sortingKey; }
+
+    // Every sub-draw of the node with the pass the caller set: the node's own
+    // sheet is not applied, each sub-draw brings its own.
+    static void DrawNode(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext& context, int subsetIndex);
+    static void CleanupNode(RenderNodeQueue& queue, int nodeIndex);
 
 private:
     CanvasBatchIntermediateRenderer();

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightmapShaderParameters.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
@@ -68,6 +69,9 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
                 continue;
             SharedMaterialData::SetPass(*data, *context, shader, *runtime->GetActiveSubShader().GetPass(0), 0, nullptr,
                                         nullptr);
+            // Nodes that leave the world matrix to the loop (canvas batches) draw in place.
+            ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix,
+                               int(node.rendererData.transformInfo.transformType));
             node.drawSingle(queue, i, *context, node.subsetIndices != nullptr ? node.subsetIndices[m] : m);
         }
     }

@@ -4,16 +4,22 @@
 // cube render texture and a readable cube map, face by face.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Camera/LightmapShaderParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/StandaloneRender.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/Cubemap.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +167,100 @@ TEST_F(CameraRenderOnMesa, TheWalkDrawsTheViewportAndItsCanvasBatches)
     device->EndFrame();
     // The camera's own batches last one render.
     EXPECT_EQ(camera.GetIntermediateRenderers().size(), 0u);
+}
+
+// Two rectangles of one canvas batch, each sub-draw in its sheet's colour,
+// turned a quarter round and moved by the batch's matrix. The node is drawn
+// after the batch's source went away, from the references it holds itself.
+TEST_F(CameraRenderOnMesa, ACanvasBatchNodeDrawsItsSubDrawsWithTheirSheets)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    GfxDevice& gfx = *GetGfxDevice();
+
+    // Rectangle A over (0, 0) to (8, 4), rectangle B over (10, 0) to (14, 6).
+    const float positions[] = {0, 0, 0, 8, 0, 0, 8, 4, 0, 0, 4, 0, 10, 0, 0, 14, 0, 0, 14, 6, 0, 10, 6, 0};
+    const std::uint16_t corners[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    VertexFormatAndDimension formats[kVertexChannelCount];
+    std::memcpy(formats, kDefaultChannelFormats, sizeof(formats));
+    VertexChannelLayout layout;
+    const std::uint32_t stride = BuildSingleStreamChannelLayout(1, formats, layout.channels);
+    ASSERT_EQ(stride, 12u);
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(layout);
+    ASSERT_NE(format, nullptr);
+    SharedGfxBuffer* vertices = SharedGfxBuffer::Create(GfxBufferKind::Vertex);
+    SharedGfxBuffer* indices = SharedGfxBuffer::Create(GfxBufferKind::Index);
+    ASSERT_TRUE(vertices != nullptr && indices != nullptr);
+    gfx.UpdateBuffer(vertices->GetBuffer(), 1, 0, sizeof(positions), positions, 0);
+    gfx.UpdateBuffer(indices->GetBuffer(), 1, 0, sizeof(corners), corners, 0);
+
+    // A quarter turn about z: (x, y) goes to (30 - y, 10 + x).
+    Matrix4x4f matrix;
+    matrix.Get(0, 0) = 0.0f;
+    matrix.Get(0, 1) = -1.0f;
+    matrix.Get(1, 0) = 1.0f;
+    matrix.Get(1, 1) = 0.0f;
+    matrix.Get(0, 3) = 30.0f;
+    matrix.Get(1, 3) = 10.0f;
+    Material* material = MakeColorMaterial({255, 255, 255, 255});
+    CanvasBatchIntermediateRenderer::SourceNode source;
+    source.MakeEmptyHead();
+    CanvasBatchIntermediateRenderer* batch = CanvasBatchIntermediateRenderer::Create(
+        &source, vertices, format->GetVertexDeclaration(1), stride, indices, matrix, 1,
+        AABB(Vector3f(7, 3, 0), Vector3f(7, 3, 0)), material->GetInstanceID(), 0, 0, 0, nullptr);
+    const int colorID = ShaderPropertyID::Lookup("_Color");
+    const ColorRGBAf colors[2] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    for (int i = 0; i < 2; ++i)
+    {
+        ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+        sheet->SetVector(colorID, Vector4f(colors[i].r, colors[i].g, colors[i].b, colors[i].a), 0);
+        DrawBuffersRange range;
+        range.firstIndexByte = std::uint32_t(i) * 12u;
+        range.indexCount = 6;
+        range.vertexCount = 8;
+        batch->AddSubDraw(range, sheet);
+        sheet->Release(kMemShader);
+    }
+    SharedGfxBuffer::Release(vertices);
+    SharedGfxBuffer::Release(indices);
+
+    RenderNodeQueue queue(kMemRenderer);
+    queue.m_Nodes.resize_uninitialized(1);
+    PageBuffer pages(queue.GetAllocator());
+    ASSERT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), {batch, 0.0f, 0, &pages}), 0u);
+    queue.m_NodeCount = 1;
+    batch->ReleaseSourceData();
+
+    gfx.BeginFrame();
+    RenderTexture::SetActive(nullptr);
+    gfx.SetViewport(RectInt{0, 0, width, height});
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    gfx.Clear(kGfxClearAll, blue, 1.0f, 0);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, float(width), 0.0f, float(height), -10.0f, 10.0f);
+    gfx.SetProjectionMatrix(ortho);
+    gfx.SetViewMatrix(Matrix4x4f());
+    RenderNode& node = queue.GetNode(0);
+    const SharedMaterialData* data = node.materials[0].sharedMaterialData;
+    ASSERT_NE(data, nullptr);
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    SharedMaterialData::SetPass(*data, context, data->shader,
+                                *data->shader->GetRuntimeShader()->GetActiveSubShader().GetPass(0), 0, nullptr,
+                                nullptr);
+    ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(node.rendererData.transformInfo.transformType));
+    node.drawSingle(queue, 0, context, 0);
+    gfx.FinishRendering();
+
+    FrameImage expected = Filled(width, height, kBlue);
+    Paint(expected, 26, 10, 4, 8, kRed);
+    Paint(expected, 24, 20, 6, 4, kGreen);
+    EXPECT_TRUE(MatchesThroughPNG(ReadShellBackBuffer(), expected, "canvas-batch-node"));
+    gfx.EndFrame();
+
+    queue.Clear();
+    queue.m_Nodes.resize_uninitialized(1);
+    PageBuffer after(queue.GetAllocator());
+    EXPECT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), {batch, 0.0f, 0, &after}), kNoRenderNode);
 }
 
 TEST_F(CameraRenderOnMesa, CubemapRendersFillEachFaceWithWhatItLooksAt)

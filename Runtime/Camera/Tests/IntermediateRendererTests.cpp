@@ -1,4 +1,9 @@
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
@@ -88,5 +93,73 @@ TEST(IntermediateRenderers, ClearDestroysFromTheGivenIndex)
         EXPECT_EQ(s_Destroyed, 2);
     }
     EXPECT_EQ(s_Destroyed, 3);
+}
+
+// The node keeps its own references on the buffers and sheets, the clean-up
+// gives them back, and a batch whose source went away draws nothing more.
+TEST(CanvasBatchIntermediateRenderer, NodesHoldTheirOwnReferences)
+{
+    auto* vertices = NewThreadSharedObject<SharedGfxBuffer>(kMemGeometry, nullptr);
+    auto* indices = NewThreadSharedObject<SharedGfxBuffer>(kMemGeometry, nullptr);
+    auto* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    CanvasBatchIntermediateRenderer::SourceNode source;
+    source.MakeEmptyHead();
+    IntermediateRenderers& global = GetRendererScene().GetGlobalIntermediateRenderers();
+    const std::size_t before = global.size();
+    CanvasBatchIntermediateRenderer* batch = CanvasBatchIntermediateRenderer::Create(
+        &source, vertices, nullptr, 12, indices, Scale(2, 2, 2), 7, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 0, 40,
+        0, 0, nullptr);
+    ASSERT_EQ(global.size(), before + 1);
+    EXPECT_EQ(source.next->owner, batch);
+    EXPECT_EQ(batch->GetLayer(), 0u);
+    EXPECT_EQ(vertices->GetRefCount(), 2);
+
+    RenderNodeQueue queue(kMemRenderer);
+    queue.m_Nodes.resize_uninitialized(1);
+    PageBuffer pages(queue.GetAllocator());
+    const RenderNodeRequest request{batch, 0.0f, 0, &pages};
+    EXPECT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), request), kNoRenderNode) << "no sub-draws";
+
+    DrawBuffersRange first;
+    first.indexCount = 6;
+    DrawBuffersRange second;
+    second.firstIndexByte = 12;
+    second.indexCount = 3;
+    batch->AddSubDraw(first, sheet);
+    batch->AddSubDraw(second, nullptr);
+    EXPECT_EQ(sheet->GetRefCount(), 2);
+    ASSERT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), request), 0u);
+    queue.m_NodeCount = 1;
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.sortTieBreak, 7);
+    EXPECT_EQ(node.nodeFlags, 0u);
+    EXPECT_EQ(node.drawBatch, nullptr);
+    ASSERT_NE(node.drawSingle, nullptr);
+    const auto* data = static_cast<const CanvasBatchNodeData*>(node.drawData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->subDrawCount, 2u);
+    EXPECT_EQ(data->subDraws[1].range.firstIndexByte, 12u);
+    EXPECT_EQ(data->stride, 12u);
+    EXPECT_EQ(vertices->GetRefCount(), 3);
+    EXPECT_EQ(indices->GetRefCount(), 3);
+    EXPECT_EQ(sheet->GetRefCount(), 3);
+
+    // The source goes first: the node still holds what it draws.
+    batch->ReleaseSourceData();
+    EXPECT_EQ(vertices->GetRefCount(), 2);
+    EXPECT_EQ(sheet->GetRefCount(), 2);
+    queue.Clear();
+    EXPECT_EQ(vertices->GetRefCount(), 1);
+    EXPECT_EQ(indices->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    queue.m_Nodes.resize_uninitialized(1);
+    PageBuffer after(queue.GetAllocator());
+    EXPECT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), {batch, 0.0f, 0, &after}), kNoRenderNode);
+
+    global.Clear(before);
+    EXPECT_TRUE(source.IsEmptyHead());
+    SharedGfxBuffer::Release(vertices);
+    SharedGfxBuffer::Release(indices);
+    sheet->Release(kMemShader);
 }
 } // namespace

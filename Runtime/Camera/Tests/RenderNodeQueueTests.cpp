@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/EffectsTestDevice.h"
+#include "Runtime/Camera/Tests/LightEffectsTestSupport.h"
 #include "Runtime/Camera/Tests/RendererTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
@@ -29,13 +31,24 @@ void JobExtractor(RenderNodeExtractionCursor& cursor)
             cursor.deferred->push_back({cursor.listNumber, cursor.position});
         else
         {
-            RenderNode& node = cursor.nodes[cursor.nextNode++];
+            RenderNode& node = cursor.nodes[cursor.nextNode];
             renderer->FillRenderNodeBase(node, 0.0f);
             renderer->UpdateNodeProbes(node);
-            renderer->TryFillNodeMaterials(*cursor.allocator, node);
-            node.drawData = nullptr;
-            node.cleanup = nullptr;
-            node.nodeFlags = 0;
+            if (renderer->TryFillNodeMaterials(*cursor.allocator, node))
+            {
+                node.drawData = nullptr;
+                node.cleanup = nullptr;
+                node.nodeFlags = 0;
+                ++cursor.nextNode;
+            }
+            else
+            {
+                // As the engine's extractors do: the node's sheet reference
+                // goes back and the main thread tries again.
+                if (node.rendererData.customProperties != nullptr)
+                    node.rendererData.customProperties->Release(kMemShader);
+                cursor.deferred->push_back({cursor.listNumber, cursor.position});
+            }
         }
         ++cursor.position;
     }
@@ -175,6 +188,73 @@ TEST(RenderNodeQueue, ClearReleasesOneReferencePerSheet)
     EXPECT_EQ(queue.size(), 0);
     scene.renderers.clear();
     EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(kMemShader);
+}
+
+namespace
+{
+class NodeMaterials : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_World.Start(m_Device);
+        ShadedCameraWorld::UseErrorShader(
+            ShadedCameraWorld::NewShader(TestShaderSource("Hidden/InternalErrorShader", TestPassSource())));
+        m_Material = Material::CreateMaterial(
+            ShadedCameraWorld::NewShader(TestShaderSource("Test/Nodes", TestPassSource())), 0);
+        RegisterRenderNodeExtractors(kJobType, &MainThreadExtractor, &JobExtractor, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        RegisterRenderNodeExtractors(kJobType, nullptr, nullptr, nullptr, nullptr);
+        m_World.Stop();
+    }
+    int MaterialReferences() const { return m_Material->GetSharedMaterialData()->GetRefCount(); }
+
+    EffectsTestDevice m_Device;
+    ShadedCameraWorld m_World;
+    Material* m_Material = nullptr;
+};
+} // namespace
+
+// Every node takes one reference per material slot and on the renderer's
+// sheet, and Clear gives exactly those back; a renderer with a material that
+// is gone (tried on a job first, then on the main thread) keeps nothing of
+// the failed try.
+TEST_F(NodeMaterials, ClearReleasesOneReferencePerMaterialAndSheet)
+{
+    Extraction scene(12);
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    const std::int32_t material = m_Material->GetInstanceID();
+    const std::int32_t missing = material + 100000;
+    for (auto& renderer : scene.renderers)
+    {
+        renderer->SetPropertySheet(sheet);
+        renderer->materials = {material, material};
+    }
+    // The job takes the first slot's reference before it meets the second.
+    scene.renderers[3]->materials = {material, missing};
+    const int materialsBefore = MaterialReferences();
+    const int sheetsBefore = sheet->GetRefCount();
+
+    RenderNodeQueue queue(kMemRenderer);
+    FinishRenderNodeExtraction(ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0));
+    ASSERT_EQ(queue.GetNodeCount(), 12);
+    EXPECT_EQ(MaterialReferences(), materialsBefore + 2 * 11 + 1);
+    EXPECT_EQ(sheet->GetRefCount(), sheetsBefore + 12);
+    for (int i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if (static_cast<const TestRenderer*>(node.renderer)->id != 3)
+            continue;
+        ASSERT_EQ(node.materialCount, 2);
+        EXPECT_NE(node.materials[1].sharedMaterialData, m_Material->GetSharedMaterialData());
+    }
+    queue.Clear();
+    EXPECT_EQ(MaterialReferences(), materialsBefore);
+    EXPECT_EQ(sheet->GetRefCount(), sheetsBefore);
+    scene.renderers.clear();
     sheet->Release(kMemShader);
 }
 
