@@ -130,7 +130,8 @@ namespace
         constexpr int kFrames = 22050 * 2;
         std::vector<std::int16_t> song(kFrames);
         for (int i = 0; i < kFrames; ++i)
-            song[std::size_t(i)] = std::int16_t(std::lround(20000.0 * std::sin(i * 0.037 + 0.5) + 3000.0 * std::sin(i * 0.0013)));
+            song[std::size_t(i)] =
+                std::int16_t(std::lround(20000.0 * std::sin(i * 0.037 + 0.5) + 3000.0 * std::sin(i * 0.0013)));
         s_Progress.url = "file://" + WriteTempFile("song.wav", MakeWavBytes(song, 22050));
 
         AudioSource& source = MakeSource();

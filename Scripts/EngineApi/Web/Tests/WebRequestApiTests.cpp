@@ -178,3 +178,55 @@ TEST(WebRequestApiTest, FormBodies)
                         "Content-Type: image/png\r\n\r\nPNG\r\n--" +
                         b + "--\r\n");
 }
+
+TEST(WebRequestApiTest, ErrorDescriptionsFollowTheTransportTable)
+{
+    struct Case
+    {
+        std::int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "No Error"},      {1, "Unknown Error"},  {2, "Unknown Error"}, {7, "Cannot resolve destination host"},
+        {27, "Login failed"}, {28, "Unknown Error"}, {-1, "Unknown Error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8(ScriptRequest::GetErrorDescription(c.code)), c.text) << c.code;
+}
+
+TEST(WebRequestApiTest, SettingsBeforeSendingAndHandlerKinds)
+{
+    const Ref<ScriptRequest> request = ScriptRequest::New(Text("http://127.0.0.1/"));
+    EXPECT_TRUE(request->get_isModifiable());
+    EXPECT_EQ(request->get_uploadProgress(), -1.0f);
+    EXPECT_EQ(request->get_downloadProgress(), -1.0f);
+    EXPECT_EQ(request->get_downloadedBytes(), 0u);
+    request->set_redirectLimit(128);
+    EXPECT_EQ(request->get_redirectLimit(), 128);
+    EXPECT_EQ(Raised([&] { request->set_redirectLimit(129); }), "ArgumentException");
+    request->set_chunkedTransfer(false);
+    EXPECT_FALSE(request->get_chunkedTransfer());
+    request->set_useHttpContinue(false);
+    EXPECT_FALSE(request->get_useHttpContinue());
+    request->Dispose();
+
+    const Ref<ScriptRequest> texture = ScriptRequest::GetTexture(Text("http://127.0.0.1/art.png"));
+    const Ref<ScriptRequest> clip = ScriptRequest::GetAudioClip(Text("http://127.0.0.1/song.wav"), 20);
+    for (const Ref<ScriptRequest>& made : {texture, clip})
+    {
+        EXPECT_EQ(Utf8(made->get_method()), "GET");
+        EXPECT_EQ(made->get_uploadHandler(), nullptr);
+    }
+    const Ref<ScriptDownload> textureHandler = texture->get_downloadHandler();
+    const Ref<ScriptDownload> clipHandler = clip->get_downloadHandler();
+    ASSERT_NE(textureHandler, nullptr);
+    ASSERT_NE(clipHandler, nullptr);
+    EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(textureHandler.Get()))),
+              "DownloadHandlerTexture");
+    EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(clipHandler.Get()))),
+              "DownloadHandlerAudioClip");
+    texture->Dispose();
+    clip->Dispose();
+    EXPECT_EQ(textureHandler->m_Ptr.m_Value, 0);
+    EXPECT_EQ(clipHandler->m_Ptr.m_Value, 0);
+}

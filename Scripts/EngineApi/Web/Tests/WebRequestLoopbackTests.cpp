@@ -163,6 +163,12 @@ TEST_F(WebRequestLoopbackTest, MethodTextsArriveAsTheServerReadsThem)
         SendAndFinish(request);
         EXPECT_EQ(request->get_responseCode(), 200);
         EXPECT_FALSE(request->get_isError());
+        EXPECT_EQ(request->get_error(), nullptr);
+        EXPECT_FALSE(request->get_isModifiable());
+        EXPECT_EQ(request->get_uploadedBytes(), 4u);
+        EXPECT_EQ(request->get_downloadedBytes(), std::string(c.sent).size() + 5);
+        EXPECT_EQ(request->get_uploadProgress(), 1.0f);
+        EXPECT_EQ(request->get_downloadProgress(), 1.0f);
         request->Dispose();
         const std::vector<LoopbackHttpServer::Request> received = m_Server.Requests();
         ASSERT_FALSE(received.empty());
