@@ -153,6 +153,38 @@ namespace OrvanEngine::Networking
         DOWNLOAD_ICALL("InternalCreateAudioClip").Call<void>(Raw(this), url.Get(), audioType);
     }
 
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, crc);
+        return made;
+    }
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, std::uint32_t version,
+                                                                    std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, version, crc);
+        return made;
+    }
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, hash, crc);
+        return made;
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, std::uint32_t crc)
+    {
+        DOWNLOAD_ICALL("InternalCreateAssetBundle").Call<void>(Raw(this), url.Get(), crc);
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, std::uint32_t version, std::uint32_t crc)
+    {
+        Construct(url, Hash128{0, 0, 0, version}, crc);
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        DOWNLOAD_ICALL("INTERNAL_CALL_InternalCreateAssetBundle").Call<void>(Raw(this), url.Get(), &hash, crc);
+    }
+
     void UploadHandler::Dispose() { UPLOAD_ICALL("InternalDestroy").Call<void>(Raw(this)); }
     void UploadHandler::Finalize()
     {
@@ -457,6 +489,19 @@ namespace OrvanEngine::Networking
         return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAudioClip::New(url, audioType), nullptr);
     }
 
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, crc), nullptr);
+    }
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, std::uint32_t version, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, version, crc), nullptr);
+    }
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, hash, crc), nullptr);
+    }
+
     bool OrvanWebRequest::get_isModifiable()
     {
         return REQUEST_ICALL("get_isModifiable").Call<std::int32_t>(Raw(this)) != 0;
@@ -579,6 +624,16 @@ namespace OrvanEngine
             builder.Method<&DownloadHandlerAudioClip::Construct>(".ctor");
             builder.Register();
         }
+        {
+            using Bundle = DownloadHandlerAssetBundle;
+            Scripting::ClassBuilder<Bundle> builder(image, kNamespace, "DownloadHandlerAssetBundle", download);
+            builder.Method<static_cast<void (Bundle::*)(StringRef, std::uint32_t)>(&Bundle::Construct)>(".ctor");
+            builder.Method<static_cast<void (Bundle::*)(StringRef, std::uint32_t, std::uint32_t)>(&Bundle::Construct)>(
+                ".ctor");
+            builder.Method<static_cast<void (Bundle::*)(StringRef, Hash128, std::uint32_t)>(&Bundle::Construct)>(
+                ".ctor");
+            builder.Register();
+        }
         ScriptingClassPtr upload;
         {
             Scripting::ClassBuilder<UploadHandler> builder(image, kNamespace, "UploadHandler", root);
@@ -635,6 +690,15 @@ namespace OrvanEngine
             builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, bool)>(&OrvanWebRequest::GetTexture)>(
                 "GetTexture", kMethodAttributePublic | kMethodAttributeStatic);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, GetAudioClip);
+            constexpr auto kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef)>(&OrvanWebRequest::GetAssetBundle)>(
+                "GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, std::uint32_t, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, Hash128, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
             ORVAN_SCRIPTING_METHOD(builder, get_isModifiable);
             ORVAN_SCRIPTING_METHOD(builder, get_uploadProgress);
             ORVAN_SCRIPTING_METHOD(builder, get_downloadProgress);

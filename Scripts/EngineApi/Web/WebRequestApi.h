@@ -2,7 +2,7 @@
 // The script-side web request ("OrvanEngine.dll", OrvanEngine.Networking):
 // OrvanWebRequest with its body source (UploadHandler, UploadHandlerRaw) and
 // sinks (DownloadHandler, DownloadHandlerBuffer, DownloadHandlerTexture,
-// DownloadHandlerAudioClip). Each object owns one native
+// DownloadHandlerAudioClip, DownloadHandlerAssetBundle). Each object owns one native
 // object through m_Ptr, which the create calls write and the destroy calls
 // clear, so a second destroy does nothing. The script side adds the
 // factories, URL completion, the method mapping, the header checks, the
@@ -12,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Scripts/EngineApi/Core/WWW.h"
+#include "Scripts/EngineApi/Math/SmallValueTypes.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,21 @@ namespace OrvanEngine::Networking
     public:
         static Scripting::Ref<DownloadHandlerAudioClip> New(Scripting::Ref<System::String> url, std::int32_t audioType);
         void Construct(Scripting::Ref<System::String> url, std::int32_t audioType);
+    };
+
+    // Reads the body as an asset bundle, checked against the CRC (0: none);
+    // a version or hash names the bundle's entry in the cache.
+    class DownloadHandlerAssetBundle : public DownloadHandler
+    {
+        ORVAN_SCRIPTING_CLASS(DownloadHandlerAssetBundle)
+    public:
+        using StringRef = Scripting::Ref<System::String>;
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, std::uint32_t crc);
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, std::uint32_t version, std::uint32_t crc);
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, Hash128 hash, std::uint32_t crc);
+        void Construct(StringRef url, std::uint32_t crc);
+        void Construct(StringRef url, std::uint32_t version, std::uint32_t crc);
+        void Construct(StringRef url, Hash128 hash, std::uint32_t crc);
     };
 
     class UploadHandler : public System::Object
@@ -138,6 +154,10 @@ namespace OrvanEngine::Networking
         static Scripting::Ref<OrvanWebRequest> GetTexture(StringRef url) { return GetTexture(url, false); }
         static Scripting::Ref<OrvanWebRequest> GetTexture(StringRef url, bool readable);
         static Scripting::Ref<OrvanWebRequest> GetAudioClip(StringRef url, std::int32_t audioType);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url) { return GetAssetBundle(url, 0u); }
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, std::uint32_t crc);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, std::uint32_t version, std::uint32_t crc);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, Hash128 hash, std::uint32_t crc);
         static Scripting::Ref<OrvanWebRequest> Put(StringRef url, ByteArray bodyData);
         static Scripting::Ref<OrvanWebRequest> Put(StringRef url, StringRef bodyData);
         static Scripting::Ref<OrvanWebRequest> Post(StringRef url, StringRef postData);

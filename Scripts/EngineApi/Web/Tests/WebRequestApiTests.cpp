@@ -210,23 +210,27 @@ TEST(WebRequestApiTest, SettingsBeforeSendingAndHandlerKinds)
     EXPECT_FALSE(request->get_useHttpContinue());
     request->Dispose();
 
-    const Ref<ScriptRequest> texture = ScriptRequest::GetTexture(Text("http://127.0.0.1/art.png"));
-    const Ref<ScriptRequest> clip = ScriptRequest::GetAudioClip(Text("http://127.0.0.1/song.wav"), 20);
-    for (const Ref<ScriptRequest>& made : {texture, clip})
+    const Ref<System::String> bundle = Text("http://127.0.0.1/songs.bundle");
+    const struct
     {
-        EXPECT_EQ(Utf8(made->get_method()), "GET");
-        EXPECT_EQ(made->get_uploadHandler(), nullptr);
+        Ref<ScriptRequest> request;
+        const char* handlerClass;
+    } made[] = {
+        {ScriptRequest::GetTexture(Text("http://127.0.0.1/art.png")), "DownloadHandlerTexture"},
+        {ScriptRequest::GetAudioClip(Text("http://127.0.0.1/song.wav"), 20), "DownloadHandlerAudioClip"},
+        {ScriptRequest::GetAssetBundle(bundle), "DownloadHandlerAssetBundle"},
+        {ScriptRequest::GetAssetBundle(bundle, 3u, 0x1234u), "DownloadHandlerAssetBundle"},
+        {ScriptRequest::GetAssetBundle(bundle, Hash128{1, 2, 3, 4}, 0u), "DownloadHandlerAssetBundle"},
+    };
+    for (const auto& m : made)
+    {
+        SCOPED_TRACE(m.handlerClass);
+        EXPECT_EQ(Utf8(m.request->get_method()), "GET");
+        EXPECT_EQ(m.request->get_uploadHandler(), nullptr);
+        const Ref<ScriptDownload> handler = m.request->get_downloadHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(handler.Get()))), m.handlerClass);
+        m.request->Dispose();
+        EXPECT_EQ(handler->m_Ptr.m_Value, 0);
     }
-    const Ref<ScriptDownload> textureHandler = texture->get_downloadHandler();
-    const Ref<ScriptDownload> clipHandler = clip->get_downloadHandler();
-    ASSERT_NE(textureHandler, nullptr);
-    ASSERT_NE(clipHandler, nullptr);
-    EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(textureHandler.Get()))),
-              "DownloadHandlerTexture");
-    EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(clipHandler.Get()))),
-              "DownloadHandlerAudioClip");
-    texture->Dispose();
-    clip->Dispose();
-    EXPECT_EQ(textureHandler->m_Ptr.m_Value, 0);
-    EXPECT_EQ(clipHandler->m_Ptr.m_Value, 0);
 }
