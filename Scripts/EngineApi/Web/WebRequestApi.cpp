@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Web/WebErrors.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 
@@ -129,6 +130,60 @@ namespace OrvanEngine::Networking
         return made;
     }
     void DownloadHandlerBuffer::Construct() { DOWNLOAD_ICALL("InternalCreateBuffer").Call<void>(Raw(this)); }
+
+    Ref<DownloadHandlerTexture> DownloadHandlerTexture::New(bool readable)
+    {
+        auto* made = static_cast<DownloadHandlerTexture*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(readable);
+        return made;
+    }
+    void DownloadHandlerTexture::Construct(bool readable)
+    {
+        DOWNLOAD_ICALL("InternalCreateTexture").Call<void>(Raw(this), std::int32_t(readable));
+    }
+
+    Ref<DownloadHandlerAudioClip> DownloadHandlerAudioClip::New(Ref<System::String> url, std::int32_t audioType)
+    {
+        auto* made = static_cast<DownloadHandlerAudioClip*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, audioType);
+        return made;
+    }
+    void DownloadHandlerAudioClip::Construct(Ref<System::String> url, std::int32_t audioType)
+    {
+        DOWNLOAD_ICALL("InternalCreateAudioClip").Call<void>(Raw(this), url.Get(), audioType);
+    }
+
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, crc);
+        return made;
+    }
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, std::uint32_t version,
+                                                                    std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, version, crc);
+        return made;
+    }
+    Ref<DownloadHandlerAssetBundle> DownloadHandlerAssetBundle::New(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        auto* made = static_cast<DownloadHandlerAssetBundle*>(NewScriptingObject(s_ScriptingClass));
+        made->Construct(url, hash, crc);
+        return made;
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, std::uint32_t crc)
+    {
+        DOWNLOAD_ICALL("InternalCreateAssetBundle").Call<void>(Raw(this), url.Get(), crc);
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, std::uint32_t version, std::uint32_t crc)
+    {
+        Construct(url, Hash128{0, 0, 0, version}, crc);
+    }
+    void DownloadHandlerAssetBundle::Construct(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        DOWNLOAD_ICALL("INTERNAL_CALL_InternalCreateAssetBundle").Call<void>(Raw(this), url.Get(), &hash, crc);
+    }
 
     void UploadHandler::Dispose() { UPLOAD_ICALL("InternalDestroy").Call<void>(Raw(this)); }
     void UploadHandler::Finalize()
@@ -425,6 +480,77 @@ namespace OrvanEngine::Networking
         return headers;
     }
 
+    Ref<OrvanWebRequest> OrvanWebRequest::GetTexture(StringRef url, bool readable)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerTexture::New(readable), nullptr);
+    }
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAudioClip(StringRef url, std::int32_t audioType)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAudioClip::New(url, audioType), nullptr);
+    }
+
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, crc), nullptr);
+    }
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, std::uint32_t version, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, version, crc), nullptr);
+    }
+    Ref<OrvanWebRequest> OrvanWebRequest::GetAssetBundle(StringRef url, Hash128 hash, std::uint32_t crc)
+    {
+        return New(url, Scripting::NewString(kHttpVerbGET), DownloadHandlerAssetBundle::New(url, hash, crc), nullptr);
+    }
+
+    bool OrvanWebRequest::get_isModifiable()
+    {
+        return REQUEST_ICALL("get_isModifiable").Call<std::int32_t>(Raw(this)) != 0;
+    }
+    float OrvanWebRequest::get_uploadProgress() { return REQUEST_ICALL("get_uploadProgress").Call<float>(Raw(this)); }
+    float OrvanWebRequest::get_downloadProgress() { return REQUEST_ICALL("get_downloadProgress").Call<float>(Raw(this)); }
+    std::uint64_t OrvanWebRequest::get_uploadedBytes()
+    {
+        return REQUEST_ICALL("get_uploadedBytes").Call<std::uint64_t>(Raw(this));
+    }
+    std::uint64_t OrvanWebRequest::get_downloadedBytes()
+    {
+        return REQUEST_ICALL("get_downloadedBytes").Call<std::uint64_t>(Raw(this));
+    }
+    std::int32_t OrvanWebRequest::get_redirectLimit()
+    {
+        return REQUEST_ICALL("get_redirectLimit").Call<std::int32_t>(Raw(this));
+    }
+    void OrvanWebRequest::set_redirectLimit(std::int32_t value)
+    {
+        REQUEST_ICALL("set_redirectLimit").Call<void>(Raw(this), value);
+    }
+    bool OrvanWebRequest::get_chunkedTransfer()
+    {
+        return REQUEST_ICALL("get_chunkedTransfer").Call<std::int32_t>(Raw(this)) != 0;
+    }
+    void OrvanWebRequest::set_chunkedTransfer(bool value)
+    {
+        REQUEST_ICALL("set_chunkedTransfer").Call<void>(Raw(this), std::int32_t(value));
+    }
+    bool OrvanWebRequest::get_useHttpContinue()
+    {
+        return REQUEST_ICALL("get_useHttpContinue").Call<std::int32_t>(Raw(this)) != 0;
+    }
+    void OrvanWebRequest::set_useHttpContinue(bool value)
+    {
+        REQUEST_ICALL("set_useHttpContinue").Call<void>(Raw(this), std::int32_t(value));
+    }
+
+    StringRef OrvanWebRequest::GetErrorDescription(std::int32_t errorCode)
+    {
+        // The transport's own table, so the texts match what `error` reports.
+        const char* text = errorCode == kWebErrorNone ? "No Error"
+                           : errorCode >= kWebErrorUnknown && errorCode <= kWebErrorLoginFailed
+                               ? GetWebErrorMessage(errorCode)
+                               : nullptr;
+        return Scripting::NewString(text != nullptr ? text : GetWebErrorMessage(kWebErrorUnknown));
+    }
+
     bool OrvanWebRequest::get_isDone() { return REQUEST_ICALL("get_isDone").Call<std::int32_t>(Raw(this)) != 0; }
     bool OrvanWebRequest::get_isError() { return REQUEST_ICALL("get_isError").Call<std::int32_t>(Raw(this)) != 0; }
     StringRef OrvanWebRequest::get_error() { return As<System::String>(REQUEST_ICALL("get_error").Call<ScriptingStringPtr>(Raw(this))); }
@@ -487,6 +613,27 @@ namespace OrvanEngine
             builder.Method<&DownloadHandlerBuffer::Construct>(".ctor");
             builder.Register();
         }
+        {
+            Scripting::ClassBuilder<DownloadHandlerTexture> builder(image, kNamespace, "DownloadHandlerTexture", download);
+            builder.Method<&DownloadHandlerTexture::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<DownloadHandlerAudioClip> builder(image, kNamespace, "DownloadHandlerAudioClip",
+                                                                      download);
+            builder.Method<&DownloadHandlerAudioClip::Construct>(".ctor");
+            builder.Register();
+        }
+        {
+            using Bundle = DownloadHandlerAssetBundle;
+            Scripting::ClassBuilder<Bundle> builder(image, kNamespace, "DownloadHandlerAssetBundle", download);
+            builder.Method<static_cast<void (Bundle::*)(StringRef, std::uint32_t)>(&Bundle::Construct)>(".ctor");
+            builder.Method<static_cast<void (Bundle::*)(StringRef, std::uint32_t, std::uint32_t)>(&Bundle::Construct)>(
+                ".ctor");
+            builder.Method<static_cast<void (Bundle::*)(StringRef, Hash128, std::uint32_t)>(&Bundle::Construct)>(
+                ".ctor");
+            builder.Register();
+        }
         ScriptingClassPtr upload;
         {
             Scripting::ClassBuilder<UploadHandler> builder(image, kNamespace, "UploadHandler", root);
@@ -537,12 +684,46 @@ namespace OrvanEngine
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Delete);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, Head);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, GenerateBoundary);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, GetErrorDescription);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef)>(&OrvanWebRequest::GetTexture)>(
+                "GetTexture", kMethodAttributePublic | kMethodAttributeStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, bool)>(&OrvanWebRequest::GetTexture)>(
+                "GetTexture", kMethodAttributePublic | kMethodAttributeStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, GetAudioClip);
+            constexpr auto kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef)>(&OrvanWebRequest::GetAssetBundle)>(
+                "GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, std::uint32_t, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
+            builder.Method<static_cast<Ref<OrvanWebRequest> (*)(StringRef, Hash128, std::uint32_t)>(
+                &OrvanWebRequest::GetAssetBundle)>("GetAssetBundle", kStatic);
+            ORVAN_SCRIPTING_METHOD(builder, get_isModifiable);
+            ORVAN_SCRIPTING_METHOD(builder, get_uploadProgress);
+            ORVAN_SCRIPTING_METHOD(builder, get_downloadProgress);
+            ORVAN_SCRIPTING_METHOD(builder, get_uploadedBytes);
+            ORVAN_SCRIPTING_METHOD(builder, get_downloadedBytes);
+            ORVAN_SCRIPTING_METHOD(builder, get_redirectLimit);
+            ORVAN_SCRIPTING_METHOD(builder, set_redirectLimit);
+            ORVAN_SCRIPTING_METHOD(builder, get_chunkedTransfer);
+            ORVAN_SCRIPTING_METHOD(builder, set_chunkedTransfer);
+            ORVAN_SCRIPTING_METHOD(builder, get_useHttpContinue);
+            ORVAN_SCRIPTING_METHOD(builder, set_useHttpContinue);
             builder.Property("url", "get_url", "set_url")
                 .Property("method", "get_method", "set_method")
                 .Property("isDone", "get_isDone")
                 .Property("isError", "get_isError")
                 .Property("error", "get_error")
                 .Property("responseCode", "get_responseCode")
+                .Property("isModifiable", "get_isModifiable")
+                .Property("uploadProgress", "get_uploadProgress")
+                .Property("downloadProgress", "get_downloadProgress")
+                .Property("uploadedBytes", "get_uploadedBytes")
+                .Property("downloadedBytes", "get_downloadedBytes")
+                .Property("redirectLimit", "get_redirectLimit", "set_redirectLimit")
+                .Property("chunkedTransfer", "get_chunkedTransfer", "set_chunkedTransfer")
+                .Property("useHttpContinue", "get_useHttpContinue", "set_useHttpContinue")
                 .Property("downloadHandler", "get_downloadHandler", "set_downloadHandler")
                 .Property("uploadHandler", "get_uploadHandler", "set_uploadHandler")
                 .Property("ownsDownloadHandler", "get_ownsDownloadHandler", "set_ownsDownloadHandler")

@@ -1,7 +1,8 @@
 #pragma once
 // The script-side web request ("OrvanEngine.dll", OrvanEngine.Networking):
 // OrvanWebRequest with its body source (UploadHandler, UploadHandlerRaw) and
-// sink (DownloadHandler, DownloadHandlerBuffer). Each object owns one native
+// sinks (DownloadHandler, DownloadHandlerBuffer, DownloadHandlerTexture,
+// DownloadHandlerAudioClip, DownloadHandlerAssetBundle). Each object owns one native
 // object through m_Ptr, which the create calls write and the destroy calls
 // clear, so a second destroy does nothing. The script side adds the
 // factories, URL completion, the method mapping, the header checks, the
@@ -11,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Scripts/EngineApi/Core/WWW.h"
+#include "Scripts/EngineApi/Math/SmallValueTypes.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +38,39 @@ namespace OrvanEngine::Networking
     public:
         static Scripting::Ref<DownloadHandlerBuffer> New();
         void Construct();
+    };
+
+    // Decodes the body into a texture; the flag asks for a readable one.
+    class DownloadHandlerTexture : public DownloadHandler
+    {
+        ORVAN_SCRIPTING_CLASS(DownloadHandlerTexture)
+    public:
+        static Scripting::Ref<DownloadHandlerTexture> New(bool readable);
+        void Construct(bool readable);
+    };
+
+    // Decodes the body into an audio clip of the type (an AudioType).
+    class DownloadHandlerAudioClip : public DownloadHandler
+    {
+        ORVAN_SCRIPTING_CLASS(DownloadHandlerAudioClip)
+    public:
+        static Scripting::Ref<DownloadHandlerAudioClip> New(Scripting::Ref<System::String> url, std::int32_t audioType);
+        void Construct(Scripting::Ref<System::String> url, std::int32_t audioType);
+    };
+
+    // Reads the body as an asset bundle, checked against the CRC (0: none);
+    // a version or hash names the bundle's entry in the cache.
+    class DownloadHandlerAssetBundle : public DownloadHandler
+    {
+        ORVAN_SCRIPTING_CLASS(DownloadHandlerAssetBundle)
+    public:
+        using StringRef = Scripting::Ref<System::String>;
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, std::uint32_t crc);
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, std::uint32_t version, std::uint32_t crc);
+        static Scripting::Ref<DownloadHandlerAssetBundle> New(StringRef url, Hash128 hash, std::uint32_t crc);
+        void Construct(StringRef url, std::uint32_t crc);
+        void Construct(StringRef url, std::uint32_t version, std::uint32_t crc);
+        void Construct(StringRef url, Hash128 hash, std::uint32_t crc);
     };
 
     class UploadHandler : public System::Object
@@ -116,6 +151,13 @@ namespace OrvanEngine::Networking
         static Scripting::Ref<OrvanWebRequest> Get(StringRef url);
         static Scripting::Ref<OrvanWebRequest> Delete(StringRef url);
         static Scripting::Ref<OrvanWebRequest> Head(StringRef url);
+        static Scripting::Ref<OrvanWebRequest> GetTexture(StringRef url) { return GetTexture(url, false); }
+        static Scripting::Ref<OrvanWebRequest> GetTexture(StringRef url, bool readable);
+        static Scripting::Ref<OrvanWebRequest> GetAudioClip(StringRef url, std::int32_t audioType);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url) { return GetAssetBundle(url, 0u); }
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, std::uint32_t crc);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, std::uint32_t version, std::uint32_t crc);
+        static Scripting::Ref<OrvanWebRequest> GetAssetBundle(StringRef url, Hash128 hash, std::uint32_t crc);
         static Scripting::Ref<OrvanWebRequest> Put(StringRef url, ByteArray bodyData);
         static Scripting::Ref<OrvanWebRequest> Put(StringRef url, StringRef bodyData);
         static Scripting::Ref<OrvanWebRequest> Post(StringRef url, StringRef postData);
@@ -154,6 +196,21 @@ namespace OrvanEngine::Networking
         bool get_isError();
         StringRef get_error();
         std::int64_t get_responseCode();
+        bool get_isModifiable();
+        float get_uploadProgress();
+        float get_downloadProgress();
+        std::uint64_t get_uploadedBytes();
+        std::uint64_t get_downloadedBytes();
+        // Above 128 raises System.ArgumentException natively.
+        std::int32_t get_redirectLimit();
+        void set_redirectLimit(std::int32_t value);
+        bool get_chunkedTransfer();
+        void set_chunkedTransfer(bool value);
+        bool get_useHttpContinue();
+        void set_useHttpContinue(bool value);
+        // The text of a transport error code; code 1 (nothing to transfer)
+        // and unknown codes share the generic text.
+        static StringRef GetErrorDescription(std::int32_t errorCode);
         Scripting::Ref<DownloadHandler> get_downloadHandler();
         void set_downloadHandler(Scripting::Ref<DownloadHandler> value);
         Scripting::Ref<UploadHandler> get_uploadHandler();

@@ -178,3 +178,59 @@ TEST(WebRequestApiTest, FormBodies)
                         "Content-Type: image/png\r\n\r\nPNG\r\n--" +
                         b + "--\r\n");
 }
+
+TEST(WebRequestApiTest, ErrorDescriptionsFollowTheTransportTable)
+{
+    struct Case
+    {
+        std::int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "No Error"},      {1, "Unknown Error"},  {2, "Unknown Error"}, {7, "Cannot resolve destination host"},
+        {27, "Login failed"}, {28, "Unknown Error"}, {-1, "Unknown Error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8(ScriptRequest::GetErrorDescription(c.code)), c.text) << c.code;
+}
+
+TEST(WebRequestApiTest, SettingsBeforeSendingAndHandlerKinds)
+{
+    const Ref<ScriptRequest> request = ScriptRequest::New(Text("http://127.0.0.1/"));
+    EXPECT_TRUE(request->get_isModifiable());
+    EXPECT_EQ(request->get_uploadProgress(), -1.0f);
+    EXPECT_EQ(request->get_downloadProgress(), -1.0f);
+    EXPECT_EQ(request->get_downloadedBytes(), 0u);
+    request->set_redirectLimit(128);
+    EXPECT_EQ(request->get_redirectLimit(), 128);
+    EXPECT_EQ(Raised([&] { request->set_redirectLimit(129); }), "ArgumentException");
+    request->set_chunkedTransfer(false);
+    EXPECT_FALSE(request->get_chunkedTransfer());
+    request->set_useHttpContinue(false);
+    EXPECT_FALSE(request->get_useHttpContinue());
+    request->Dispose();
+
+    const Ref<System::String> bundle = Text("http://127.0.0.1/songs.bundle");
+    const struct
+    {
+        Ref<ScriptRequest> request;
+        const char* handlerClass;
+    } made[] = {
+        {ScriptRequest::GetTexture(Text("http://127.0.0.1/art.png")), "DownloadHandlerTexture"},
+        {ScriptRequest::GetAudioClip(Text("http://127.0.0.1/song.wav"), 20), "DownloadHandlerAudioClip"},
+        {ScriptRequest::GetAssetBundle(bundle), "DownloadHandlerAssetBundle"},
+        {ScriptRequest::GetAssetBundle(bundle, 3u, 0x1234u), "DownloadHandlerAssetBundle"},
+        {ScriptRequest::GetAssetBundle(bundle, Hash128{1, 2, 3, 4}, 0u), "DownloadHandlerAssetBundle"},
+    };
+    for (const auto& m : made)
+    {
+        SCOPED_TRACE(m.handlerClass);
+        EXPECT_EQ(Utf8(m.request->get_method()), "GET");
+        EXPECT_EQ(m.request->get_uploadHandler(), nullptr);
+        const Ref<ScriptDownload> handler = m.request->get_downloadHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(std::string(ScriptingClassGetName(GetScriptingObjectClass(handler.Get()))), m.handlerClass);
+        m.request->Dispose();
+        EXPECT_EQ(handler->m_Ptr.m_Value, 0);
+    }
+}
