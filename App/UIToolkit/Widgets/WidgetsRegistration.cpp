@@ -10,6 +10,7 @@
 #include "App/UIToolkit/Widgets/UIOrthographicCamera.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
@@ -216,6 +217,95 @@ namespace
         builder.Register();
     }
 
+    void RegisterWidget()
+    {
+        using W = UIWidget;
+        ClassBuilder<W> builder(s_Image, "", "UIWidget", UIAnchoredRect::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(Scripting::NewString(ToolkitNames::kWidgetMenu));
+        builder.Method<&W::Construct>(".ctor", kConstructor);
+        builder.Field("mColor", &W::mColor, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mPivot", &W::mPivot, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mWidth", &W::mWidth, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mHeight", &W::mHeight, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mDepth", &W::mDepth, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        ORVAN_SCRIPTING_FIELD(builder, autoResizeBoxCollider);
+        ORVAN_SCRIPTING_FIELD(builder, hideIfOffScreen);
+        ORVAN_SCRIPTING_FIELD(builder, keepAspectRatio);
+        ORVAN_SCRIPTING_FIELD(builder, aspectRatio);
+        builder.Field("panel", &W::panel, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("fillGeometry", &W::fillGeometry, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("playMode", &W::playMode, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mDrawRegion", &W::mDrawRegion, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("isVisibleByAlpha", &W::isVisibleByAlpha, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("isVisibleByPanel", &W::isVisibleByPanel, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("isInFront", &W::isInFront, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("lastAlpha", &W::lastAlpha, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("moved", &W::moved, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mCorners", &W::mCorners, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("alphaFrameID", &W::alphaFrameID, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("matrixFrame", &W::matrixFrame, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        ORVAN_SCRIPTING_METHOD(builder, get_color);
+        ORVAN_SCRIPTING_METHOD(builder, set_color);
+        ORVAN_SCRIPTING_METHOD(builder, get_width);
+        ORVAN_SCRIPTING_METHOD(builder, set_width);
+        ORVAN_SCRIPTING_METHOD(builder, get_height);
+        ORVAN_SCRIPTING_METHOD(builder, set_height);
+        ORVAN_SCRIPTING_METHOD(builder, SetDimensions);
+        ORVAN_SCRIPTING_METHOD(builder, get_pivot);
+        ORVAN_SCRIPTING_METHOD(builder, set_pivot);
+        ORVAN_SCRIPTING_METHOD(builder, get_rawPivot);
+        ORVAN_SCRIPTING_METHOD(builder, set_rawPivot);
+        ORVAN_SCRIPTING_METHOD(builder, get_pivotOffset);
+        ORVAN_SCRIPTING_METHOD(builder, get_depth);
+        ORVAN_SCRIPTING_METHOD(builder, get_localCenter);
+        ORVAN_SCRIPTING_METHOD(builder, get_worldCenter);
+        ORVAN_SCRIPTING_METHOD(builder, get_drawRegion);
+        ORVAN_SCRIPTING_METHOD(builder, set_drawRegion);
+        // The base class's overridable operations this class implements.
+        builder.Method<&W::get_isAnchoredHorizontally>("get_isAnchoredHorizontally", kVirtual);
+        builder.Method<&W::get_isAnchoredVertically>("get_isAnchoredVertically", kVirtual);
+        builder.Method<&W::get_alpha>("get_alpha", kVirtual);
+        builder.Method<&W::set_alpha>("set_alpha", kVirtual);
+        builder.Method<&W::get_localCorners>("get_localCorners", kVirtual);
+        builder.Method<&W::get_worldCorners>("get_worldCorners", kVirtual);
+        builder.Method<&W::GetSides>("GetSides", kVirtual);
+        builder.Method<&W::OnAnchor>("OnAnchor", kVirtual);
+        builder.Method<&W::SetRect>("SetRect", kVirtual);
+        // Its own, in slot order.
+        builder.Method<&W::get_localSize>("get_localSize", kVirtual);
+        builder.Method<&W::get_drawingDimensions>("get_drawingDimensions", kVirtual);
+        builder.Method<&W::MarkAsChanged>("MarkAsChanged", kVirtual);
+        builder.Method<&W::MakePixelPerfect>("MakePixelPerfect", kVirtual);
+        builder.Method<&W::get_minWidth>("get_minWidth", kVirtual);
+        builder.Method<&W::get_minHeight>("get_minHeight", kVirtual);
+        builder.Property("color", "get_color", "set_color")
+            .Property("alpha", "get_alpha", "set_alpha")
+            .Property("width", "get_width", "set_width")
+            .Property("height", "get_height", "set_height")
+            .Property("pivot", "get_pivot", "set_pivot")
+            .Property("rawPivot", "get_rawPivot", "set_rawPivot")
+            .Property("pivotOffset", "get_pivotOffset")
+            .Property("depth", "get_depth")
+            .Property("localCorners", "get_localCorners")
+            .Property("worldCorners", "get_worldCorners")
+            .Property("localCenter", "get_localCenter")
+            .Property("worldCenter", "get_worldCenter")
+            .Property("localSize", "get_localSize")
+            .Property("drawingDimensions", "get_drawingDimensions")
+            .Property("drawRegion", "get_drawRegion", "set_drawRegion")
+            .Property("minWidth", "get_minWidth")
+            .Property("minHeight", "get_minHeight");
+        const ScriptingClassPtr widget = builder.Register();
+        Scripting::RegisterEnum<UIWidget::Pivot>(s_Image, "", "Pivot", widget);
+        Scripting::RegisterEnum<UIWidget::AspectRatioSource>(s_Image, "", "AspectRatioSource", widget);
+    }
+
     void RegisterPanel()
     {
         ClassBuilder<UIPanel> builder(s_Image, "", "UIPanel", UIAnchoredRect::s_ScriptingClass);
@@ -397,6 +487,7 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterAnchoredRect();
     RegisterRoot();
     RegisterOrthographicCamera();
+    RegisterWidget();
     RegisterPanel();
     RegisterDrawCall();
     RegisterGeometry();
