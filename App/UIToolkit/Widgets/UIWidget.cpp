@@ -3,11 +3,16 @@
 #include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/EngineApi/Core/Application.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cmath>
+#include <string>
 
 using namespace OrvanEngine;
 using Scripting::Ref;
@@ -44,6 +49,14 @@ namespace
         return std::int32_t(std::floor(value + 0.5f));
     }
 
+    constexpr float kVisibleAlpha = 0.001f;
+
+    [[noreturn]] void RaiseNoWriter(UIWidget* widget, const char* text)
+    {
+        const std::string name = Scripting::ToUTF8(LoomTools::GetShortTypeName(Ref<Object>(widget)));
+        RaiseManagedException("System", "NotImplementedException", "%s%s", name.c_str(), text);
+    }
+
     // A centred edge pair moves by an even amount so both edges stay on
     // whole pixels.
     std::int32_t EvenPart(std::int32_t value)
@@ -67,6 +80,7 @@ void UIWidget::Construct()
     isVisibleByPanel = true;
     isInFront = true;
     mCorners = Corners::New(4);
+    geometry = UIWidgetGeometry::New();
     alphaFrameID = -1;
     matrixFrame = -1;
 }
@@ -425,12 +439,6 @@ void UIWidget::SetRect(float x, float y, float width, float height)
     }
 }
 
-void UIWidget::MarkAsChanged()
-{
-    if (LoomTools::GetActive(Ref<Behaviour>(this)))
-        changed = true;
-}
-
 void UIWidget::MakePixelPerfect()
 {
     const Ref<Transform> t = get_cachedTransform();
@@ -441,4 +449,380 @@ void UIWidget::MakePixelPerfect()
     t->set_localPosition(pos);
     const Vector3 scale = t->get_localScale();
     t->set_localScale(Vector3(Mathf::Sign(scale.x), Mathf::Sign(scale.y), 1.0f));
+}
+
+// ---- Depth, drawing resources and callbacks ----
+
+void UIWidget::set_depth(std::int32_t value)
+{
+    if (mDepth == value)
+        return;
+    if (Exists(panel))
+        panel->RemoveWidget(this);
+    mDepth = value;
+    if (Exists(panel))
+    {
+        panel->AddWidget(this);
+        if (!Application::get_isPlaying())
+        {
+            panel->SortWidgets();
+            panel->RebuildAllDrawCalls();
+        }
+    }
+}
+
+std::int32_t UIWidget::get_raycastDepth()
+{
+    if (panel == nullptr)
+        CreatePanel();
+    return Exists(panel) ? mDepth + panel->get_depth() * 1000 : mDepth;
+}
+
+void UIWidget::set_material(Ref<Material>)
+{
+    RaiseNoWriter(this, " does not support setting the material; use a widget type that draws with one.");
+}
+
+Ref<Texture> UIWidget::get_mainTexture()
+{
+    const Ref<Material> mat = get_material();
+    return Exists(mat) ? mat->get_mainTexture() : nullptr;
+}
+
+void UIWidget::set_mainTexture(Ref<Texture>)
+{
+    RaiseNoWriter(this, " does not support setting the main texture; use a widget type that draws one.");
+}
+
+Ref<Shader> UIWidget::get_shader()
+{
+    const Ref<Material> mat = get_material();
+    return Exists(mat) ? mat->get_shader() : nullptr;
+}
+
+void UIWidget::set_shader(Ref<Shader>)
+{
+    RaiseNoWriter(this, " does not support setting the shader; use a widget type that draws with one.");
+}
+
+void UIWidget::OnFill(List<Vector3>, List<Vector2>, List<Color32>) {}
+
+void UIWidget::set_onRender(Ref<UIDrawCall::OnRenderCallback> value)
+{
+    if (mOnRender == value)
+        return;
+    if (Exists(drawCall) && drawCall->onRender != nullptr && mOnRender != nullptr)
+        drawCall->onRender = Scripting::Remove(drawCall->onRender, mOnRender);
+    mOnRender = value;
+    if (Exists(drawCall))
+        drawCall->onRender = Scripting::Combine(drawCall->onRender, value);
+}
+
+// ---- Panel membership ----
+
+Ref<UIPanel> UIWidget::CreatePanel()
+{
+    if (started && panel == nullptr && get_enabled() && LoomTools::GetActive(get_gameObject()))
+    {
+        panel = UIPanel::Find(get_cachedTransform(), true, get_cachedGameObject()->get_layer());
+        if (Exists(panel))
+        {
+            parentFound = false;
+            panel->AddWidget(this);
+            CheckLayer();
+            Invalidate(true);
+        }
+    }
+    return panel;
+}
+
+void UIWidget::RemoveFromPanel()
+{
+    if (Exists(panel))
+    {
+        panel->RemoveWidget(this);
+        panel = nullptr;
+    }
+    drawCall = nullptr;
+}
+
+void UIWidget::CheckLayer()
+{
+    if (!Exists(panel))
+        return;
+    const std::int32_t layer = panel->get_gameObject()->get_layer();
+    if (layer == get_gameObject()->get_layer())
+        return;
+    const std::string name = Scripting::ToUTF8(get_gameObject()->get_name());
+    Debug::LogWarning(Scripting::NewString("You can't place widgets on a layer different than the panel they belong "
+                                           "to: moving \"" + name + "\" to the panel's layer."),
+                      this);
+    get_gameObject()->set_layer(layer);
+}
+
+void UIWidget::ParentHasChanged()
+{
+    UIAnchoredRect::ParentHasChanged();
+    if (!Exists(panel))
+        return;
+    const Ref<UIPanel> now = UIPanel::Find(get_cachedTransform(), true, get_cachedGameObject()->get_layer());
+    if (!Object::op_Equality(now, panel))
+    {
+        RemoveFromPanel();
+        CreatePanel();
+    }
+}
+
+// ---- Change recording, visibility and alpha ----
+
+void UIWidget::MarkAsChanged()
+{
+    if (!LoomTools::GetActive(Ref<Behaviour>(this)))
+        return;
+    changed = true;
+    // While playing, the panel's update picks the change up.
+    if (Exists(panel) && get_enabled() && LoomTools::GetActive(get_gameObject()) && !playMode)
+    {
+        SetDirty();
+        CheckLayer();
+    }
+}
+
+void UIWidget::SetDirty()
+{
+    if (Exists(drawCall))
+        drawCall->isDirty = true;
+    else if (get_isVisible() && get_hasVertices())
+        CreatePanel();
+}
+
+void UIWidget::Invalidate(bool includeChildren)
+{
+    changed = true;
+    alphaFrameID = -1;
+    if (!Exists(panel))
+        return;
+    const bool byPanel = (hideIfOffScreen || panel->get_hasCumulativeClipping()) ? panel->IsVisible(Ref<UIWidget>(this))
+                                                                                 : true;
+    const std::int32_t frame = Time::get_frameCount();
+    UpdateVisibility(CalculateCumulativeAlpha(frame) > kVisibleAlpha, byPanel);
+    UpdateFinalAlpha(frame);
+    if (includeChildren)
+        UIAnchoredRect::Invalidate(true);
+}
+
+bool UIWidget::UpdateVisibility(bool visibleByAlpha, bool visibleByPanel)
+{
+    if (isVisibleByAlpha == visibleByAlpha && isVisibleByPanel == visibleByPanel)
+        return false;
+    changed = true;
+    isVisibleByAlpha = visibleByAlpha;
+    isVisibleByPanel = visibleByPanel;
+    return true;
+}
+
+bool UIWidget::get_isVisible()
+{
+    return isVisibleByPanel && isVisibleByAlpha && isInFront && finalAlpha > kVisibleAlpha &&
+           LoomTools::GetActive(Ref<Behaviour>(this));
+}
+
+bool UIWidget::get_hasVertices()
+{
+    return geometry != nullptr && geometry->get_hasVertices();
+}
+
+float UIWidget::CalculateCumulativeAlpha(std::int32_t frame)
+{
+    const Ref<UIAnchoredRect> above = get_parent();
+    return Exists(above) ? above->CalculateFinalAlpha(frame) * mColor.a : mColor.a;
+}
+
+void UIWidget::UpdateFinalAlpha(std::int32_t frame)
+{
+    finalAlpha = (!isVisibleByAlpha || !isInFront) ? 0.0f : CalculateCumulativeAlpha(frame);
+}
+
+float UIWidget::CalculateFinalAlpha(std::int32_t frame)
+{
+    if (alphaFrameID != frame)
+    {
+        alphaFrameID = frame;
+        UpdateFinalAlpha(frame);
+    }
+    return finalAlpha;
+}
+
+// ---- Per-frame steps ----
+
+Matrix4x4 UIWidget::PanelMatrix()
+{
+    return panel->get_cachedTransform()->get_worldToLocalMatrix() * get_cachedTransform()->get_localToWorldMatrix();
+}
+
+bool UIWidget::UpdateTransform(std::int32_t frame)
+{
+    const Ref<Transform> t = get_cachedTransform();
+    if (!moved && !panel->widgetsAreStatic && t->get_hasChanged())
+    {
+        t->set_hasChanged(false);
+        localToPanel = PanelMatrix();
+        matrixFrame = frame;
+        const Vector2 offset = get_pivotOffset();
+        const float x0 = -offset.x * float(mWidth);
+        const float y0 = -offset.y * float(mHeight);
+        const Matrix4x4 toPanel = panel->get_cachedTransform()->get_worldToLocalMatrix();
+        const Vector3 v0 = toPanel.MultiplyPoint3x4(t->TransformPoint(x0, y0, 0.0f));
+        const Vector3 v1 = toPanel.MultiplyPoint3x4(t->TransformPoint(x0 + float(mWidth), y0 + float(mHeight), 0.0f));
+        if (Vector3::SqrMagnitude(mOldV0 - v0) > 0.000001f || Vector3::SqrMagnitude(mOldV1 - v1) > 0.000001f)
+        {
+            moved = true;
+            mOldV0 = v0;
+            mOldV1 = v1;
+        }
+    }
+    if (!moved)
+        return changed;
+    if (onChange != nullptr)
+        onChange->Invoke();
+    return true;
+}
+
+bool UIWidget::UpdateGeometry(std::int32_t frame)
+{
+    const float a = CalculateFinalAlpha(frame);
+    if (isVisibleByAlpha && a != lastAlpha)
+        changed = true;
+    lastAlpha = a;
+
+    if (changed)
+    {
+        changed = false;
+        if (isVisibleByAlpha && a > kVisibleAlpha && Exists(get_shader()))
+        {
+            const bool hadVertices = geometry->get_hasVertices();
+            if (fillGeometry)
+            {
+                geometry->Clear();
+                OnFill(geometry->verts, geometry->uvs, geometry->cols);
+            }
+            if (geometry->get_hasVertices())
+            {
+                if (matrixFrame != frame)
+                {
+                    localToPanel = PanelMatrix();
+                    matrixFrame = frame;
+                }
+                geometry->ApplyTransform(localToPanel);
+                moved = false;
+                return true;
+            }
+            return hadVertices;
+        }
+        if (geometry->get_hasVertices())
+        {
+            if (fillGeometry)
+                geometry->Clear();
+            moved = false;
+            return true;
+        }
+    }
+    else if (moved && geometry->get_hasVertices())
+    {
+        if (matrixFrame != frame)
+        {
+            localToPanel = PanelMatrix();
+            matrixFrame = frame;
+        }
+        geometry->ApplyTransform(localToPanel);
+        moved = false;
+        return true;
+    }
+    moved = false;
+    return false;
+}
+
+void UIWidget::WriteToBuffers(List<Vector3> v, List<Vector2> u, List<Color32> c, List<Vector3> n, List<Vector4> t)
+{
+    geometry->WriteToBuffers(v, u, c, n, t);
+}
+
+std::int32_t UIWidget::PanelCompareFunc(Ref<UIWidget> a, Ref<UIWidget> b)
+{
+    if (a->mDepth < b->mDepth)
+        return -1;
+    if (a->mDepth > b->mDepth)
+        return 1;
+    const Ref<Material> left = a->get_material();
+    const Ref<Material> right = b->get_material();
+    if (Object::op_Equality(left, right))
+        return 0;
+    if (!Exists(left))
+        return 1;
+    if (!Exists(right))
+        return -1;
+    return left->GetInstanceID() < right->GetInstanceID() ? -1 : 1;
+}
+
+std::int32_t UIWidget::FullCompareFunc(Ref<UIWidget> a, Ref<UIWidget> b)
+{
+    const std::int32_t order = UIPanel::CompareFunc(a->panel, b->panel);
+    return order == 0 ? PanelCompareFunc(a, b) : order;
+}
+
+// ---- Engine messages and hooks ----
+
+void UIWidget::Awake()
+{
+    mGo = get_gameObject();
+    playMode = Application::get_isPlaying();
+}
+
+void UIWidget::OnInit()
+{
+    UIAnchoredRect::OnInit();
+    RemoveFromPanel();
+    moved = true;
+    const Ref<Transform> t = get_cachedTransform();
+    if (mWidth == 100 && mHeight == 100 && Vector3::Magnitude(t->get_localScale()) > 8.0f)
+    {
+        UpgradeFromLegacyScale();
+        t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+    }
+    Update();
+}
+
+void UIWidget::UpgradeFromLegacyScale()
+{
+    const Vector3 scale = get_cachedTransform()->get_localScale();
+    mWidth = Mathf::RoundToInt(std::fabs(scale.x));
+    mHeight = Mathf::RoundToInt(std::fabs(scale.y));
+}
+
+void UIWidget::OnStart()
+{
+    CreatePanel();
+}
+
+void UIWidget::OnUpdate()
+{
+    if (panel == nullptr)
+        CreatePanel();
+}
+
+void UIWidget::OnDisable()
+{
+    RemoveFromPanel();
+    UIAnchoredRect::OnDisable();
+}
+
+void UIWidget::OnDestroy()
+{
+    RemoveFromPanel();
+}
+
+void UIWidget::OnApplicationPause(bool paused)
+{
+    if (!paused)
+        MarkAsChanged();
 }
