@@ -205,6 +205,10 @@ namespace
         builder.Method<static_cast<bool (*)(Scripting::Ref<OrvanEngine::Behaviour>)>(&LoomTools::IsBehaviourActive)>(
                    "IsBehaviourActive", kMethodAttributePublic | kMethodAttributeStatic)
             .Attribute<System::ObsoleteAttribute>("Use LoomTools.GetActive instead");
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, NextWidgetDepth);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, CreatePanelsBelow);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, MakeHierarchyPixelPerfect);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, RunNamedStepsNow);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, get_soundVolume);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, set_soundVolume);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, get_screenPixelSize);
@@ -291,8 +295,8 @@ namespace
         ORVAN_SCRIPTING_METHOD(builder, UpdateTransform);
         ORVAN_SCRIPTING_METHOD(builder, UpdateGeometry);
         ORVAN_SCRIPTING_METHOD(builder, WriteToBuffers);
-        ORVAN_SCRIPTING_METHOD(builder, PanelCompareFunc);
-        ORVAN_SCRIPTING_METHOD(builder, FullCompareFunc);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, PanelCompareFunc);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, FullCompareFunc);
         ORVAN_SCRIPTING_METHOD(builder, Awake);
         ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
         ORVAN_SCRIPTING_METHOD(builder, OnApplicationPause);
@@ -431,8 +435,8 @@ namespace
         builder.Method<&P::ParentHasChanged>("ParentHasChanged", kVirtual);
         builder.Method<&P::OnStart>("OnStart", kVirtual);
         builder.Method<&P::CalculateConstrainOffset>("CalculateConstrainOffset", kVirtual);
-        ORVAN_SCRIPTING_METHOD(builder, get_nextUnusedDepth);
-        ORVAN_SCRIPTING_METHOD(builder, CompareFunc);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_nextUnusedDepth);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, CompareFunc);
         ORVAN_SCRIPTING_METHOD(builder, get_depth);
         ORVAN_SCRIPTING_METHOD(builder, set_depth);
         ORVAN_SCRIPTING_METHOD(builder, get_sortingOrder);
@@ -467,11 +471,12 @@ namespace
         ORVAN_SCRIPTING_METHOD(builder, RebuildAllDrawCalls);
         ORVAN_SCRIPTING_METHOD(builder, SetDirty);
         ORVAN_SCRIPTING_METHOD(builder, InvalidateClipping);
-        builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>)>(&P::Find)>("Find");
+        builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>)>(&P::Find)>(
+            "Find", kMethodAttributePublic | kMethodAttributeStatic);
         builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>, bool)>(&P::Find)>(
-            "Find");
+            "Find", kMethodAttributePublic | kMethodAttributeStatic);
         builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>, bool, std::int32_t)>(
-            &P::Find)>("Find");
+            &P::Find)>("Find", kMethodAttributePublic | kMethodAttributeStatic);
         ORVAN_SCRIPTING_METHOD(builder, AddWidget);
         ORVAN_SCRIPTING_METHOD(builder, RemoveWidget);
         ORVAN_SCRIPTING_METHOD(builder, SortWidgets);
@@ -520,8 +525,8 @@ namespace
     {
         ClassBuilder<UnscaledClock> builder(s_Image, "", "UnscaledClock", OrvanEngine::MonoBehaviour::s_ScriptingClass);
         builder.Method<&UnscaledClock::Construct>(".ctor", kConstructor);
-        ORVAN_SCRIPTING_METHOD(builder, get_time);
-        ORVAN_SCRIPTING_METHOD(builder, get_deltaTime);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_time);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deltaTime);
         builder.Property("time", "get_time").Property("deltaTime", "get_deltaTime");
         builder.Register();
     }

@@ -8,6 +8,7 @@
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
+#include "App/UIToolkit/Widgets/UnscaledClock.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/SolidQuadWidget.h"
@@ -190,5 +191,38 @@ namespace
         EXPECT_EQ(moves, 0);
         panel->set_clipOffset(Vector2(0.002f, 0.0f));
         EXPECT_EQ(panel->get_clipOffset().x, 0.002f);
+    }
+}
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+
+    TEST(UIPanelToolsTest, WidgetChildrenTakeTheNextDepthAndJoinTheirPanelAtOnce)
+    {
+        UiTestScene scene;
+        const Ref<GameObject> host = LoomTools::AddChild(scene.panel->get_gameObject(), false);
+        EXPECT_EQ(LoomTools::NextWidgetDepth(host), 0);
+        LoomTools::AddWidgetChild<UIWidget>(host, 3);
+        LoomTools::AddWidgetChild<UIWidget>(host, 7);
+        Ref<UIWidget> next = LoomTools::AddWidgetChild<UIWidget>(host);
+        EXPECT_EQ(next->get_depth(), 8);
+        EXPECT_EQ(next->get_width(), 100);
+
+        LoomTools::RunNamedStepsNow(host);
+        EXPECT_EQ(next->panel, scene.panel);
+        EXPECT_EQ(next->get_raycastDepth(), 8 + scene.panel->get_depth() * 1000);
+    }
+
+    TEST(UIPanelToolsTest, UnscaledClockIsTheFramesClock)
+    {
+        UiTestScene scene;
+        scene.StepFrame();
+        const float before = UnscaledClock::get_time();
+        EXPECT_EQ(UnscaledClock::get_time(), before) << "fixed within a frame";
+        scene.StepFrame();
+        EXPECT_GT(UnscaledClock::get_time(), before);
+        EXPECT_GT(UnscaledClock::get_deltaTime(), 0.0f);
     }
 }
