@@ -226,3 +226,94 @@ namespace
         EXPECT_GT(UnscaledClock::get_deltaTime(), 0.0f);
     }
 }
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+    using UiSceneTests::NewMaterial;
+
+    TEST(UIPanelStateTest, OrderAlphaAndClippedVisibility)
+    {
+        UiTestScene scene;
+        Ref<UIPanel> p = scene.panel;
+        Ref<UIPanel> q = LoomTools::AddChild(p->get_gameObject(), false)->AddComponent<UIPanel>();
+        scene.StepFrame();
+        q->set_depth(3);
+        p->set_depth(-7);
+        EXPECT_EQ(UIPanel::get_nextUnusedDepth(), 4);
+        EXPECT_EQ(UIPanel::CompareFunc(p, q), -1);
+        q->set_depth(-7);
+        EXPECT_NE(UIPanel::CompareFunc(p, q), 0) << "equal depths fall back to instance ids";
+        EXPECT_EQ(UIPanel::CompareFunc(p, q), -UIPanel::CompareFunc(q, p));
+
+        p->set_alpha(1.5f);
+        EXPECT_EQ(p->get_alpha(), 1.0f);
+
+        // A soft-clipped child panel culls what lies wholly outside it; the
+        // unclipped one above does not count.
+        q->set_clipping(std::int32_t(UIDrawCall::Clipping::SoftClip));
+        q->set_baseClipRegion(Vector4(0.0f, 0.0f, 100.0f, 100.0f));
+        scene.StepFrame();
+        EXPECT_EQ(q->get_parentPanel(), p);
+        EXPECT_EQ(q->get_clipCount(), 1);
+        EXPECT_EQ(p->get_clipCount(), 0);
+        Ref<UIWidget> inside = LoomTools::AddWidgetChild<UIWidget>(q->get_gameObject(), 1);
+        Ref<UIWidget> outside = LoomTools::AddWidgetChild<UIWidget>(q->get_gameObject(), 1);
+        outside->get_cachedTransform()->set_localPosition(Vector3(300.0f, 0.0f, 0.0f));
+        scene.StepFrame();
+        EXPECT_TRUE(q->IsVisible(inside));
+        EXPECT_FALSE(q->IsVisible(outside));
+        EXPECT_FALSE(outside->isVisibleByPanel);
+        EXPECT_TRUE(q->Affects(inside));
+        EXPECT_FALSE(p->Affects(inside)) << "the panel above does not clip";
+    }
+
+    TEST(UIPanelStateTest, AlphaChangesReachChildrenAndEmptyTheBuffers)
+    {
+        UiTestScene scene;
+        Ref<SolidQuadWidget> parent =
+            LoomTools::AddChild(scene.panel->get_gameObject(), false)->AddComponent<SolidQuadWidget>();
+        parent->mMaterial = NewMaterial();
+        Ref<SolidQuadWidget> child = LoomTools::AddChild(parent->get_gameObject(), false)->AddComponent<SolidQuadWidget>();
+        child->mMaterial = parent->mMaterial;
+        scene.StepFrame();
+        ASSERT_TRUE(child->get_hasVertices());
+        EXPECT_EQ(child->get_parent(), Ref<UIAnchoredRect>(parent));
+
+        parent->set_alpha(0.0f);
+        EXPECT_TRUE(child->changed) << "invalidated at once";
+        EXPECT_FALSE(child->isVisibleByAlpha);
+        scene.StepFrame();
+        EXPECT_FALSE(child->get_hasVertices());
+        EXPECT_FALSE(child->get_isVisible());
+        EXPECT_NE(child->panel, nullptr) << "keeps its registration";
+        EXPECT_EQ(scene.panel->drawCalls->size, 0);
+
+        // Without a panel, children are not visited.
+        child->RemoveFromPanel();
+        parent->RemoveFromPanel();
+        child->changed = false;
+        parent->Invalidate(true);
+        EXPECT_FALSE(child->changed);
+    }
+
+    TEST(UIPanelStateTest, WidgetsCompareByDepthThenMaterial)
+    {
+        UiTestScene scene;
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        Ref<SolidQuadWidget> b = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        Ref<SolidQuadWidget> none = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        a->mMaterial = NewMaterial();
+        b->mMaterial = NewMaterial();
+        const int lower = a->mMaterial->GetInstanceID() < b->mMaterial->GetInstanceID() ? -1 : 1;
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, b), lower);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(b, a), -lower);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(none, a), 1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, none), -1);
+        none->set_depth(-1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(none, a), -1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, a), 0);
+    }
+}
