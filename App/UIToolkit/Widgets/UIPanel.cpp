@@ -208,6 +208,8 @@ void UIPanel::set_baseClipRegion(Vector4 value)
     mCullTime = mCullTime == 0.0f ? 0.001f : UnscaledClock::get_time() + kCullPause;
     mClipRange = value;
     mMatrixFrame = -1;
+    if (sScrollBars != nullptr)
+        sScrollBars(get_cachedGameObject(), true);
     if (onClipMove != nullptr)
         onClipMove->Invoke(this);
 }
@@ -581,11 +583,19 @@ bool UIPanel::ConstrainTargetToBounds(Ref<Transform> target, Bounds& targetBound
     offset = Vector3(offset.x * ps, offset.y * ps, offset.z * ps);
     if (Vector3::SqrMagnitude(offset) <= 0.0f)
         return false;
-    // Without immediate, a spring would carry the target there; springs
-    // come with the tweens, so the target moves at once until then.
-    (void)immediate;
-    target->set_localPosition(target->get_localPosition() + offset);
-    targetBounds.center = targetBounds.center + offset;
+    const Ref<GameObject> go = target->get_gameObject();
+    const Vector3 destination = target->get_localPosition() + offset;
+    if (immediate || sBeginSpring == nullptr)
+    {
+        // Without springs installed there is nothing to animate with: the
+        // target goes straight to where the spring would have taken it.
+        target->set_localPosition(destination);
+        targetBounds.center = targetBounds.center + offset;
+        if (sStopSpring != nullptr)
+            sStopSpring(go);
+    }
+    else
+        sBeginSpring(go, destination, 13.0f);
     return true;
 }
 
@@ -1013,9 +1023,12 @@ void UIPanel::UpdateSelf()
             ++i;
         }
     }
-    // Scroll views refresh their bars through their own update; the flag
-    // only records that a widget joined.
-    mUpdateScroll = false;
+    if (mUpdateScroll)
+    {
+        mUpdateScroll = false;
+        if (sScrollBars != nullptr)
+            sScrollBars(get_cachedGameObject(), false);
+    }
 }
 
 void UIPanel::UpdateAll()

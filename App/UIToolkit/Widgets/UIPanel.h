@@ -188,6 +188,19 @@ public:
     Scripting::Ref<UIDrawCall::OnRenderCallback> mOnRender;
     bool mForced;
 
+    // Springs and scroll views build on panels, so the panel reaches them
+    // through these, installed by those components; absent, constraining
+    // moves at once and no scroll bars are refreshed.
+    // Starts a spring carrying go to a local position with a strength,
+    // worldSpace off and unscaled time on.
+    inline static void (*sBeginSpring)(Scripting::Ref<OrvanEngine::GameObject> go, Vector3 localPosition,
+                                       float strength) = nullptr;
+    // Disables go's spring when it has one.
+    inline static void (*sStopSpring)(Scripting::Ref<OrvanEngine::GameObject> go) = nullptr;
+    // Refreshes the scroll bars of the scroll view on the panel's object
+    // when there is one; recalculate after the clip region moved.
+    inline static void (*sScrollBars)(Scripting::Ref<OrvanEngine::GameObject> panelObject, bool recalculate) = nullptr;
+
     inline static Scripting::Ref<FastList<Scripting::Ref<UIPanel>>> mList;
     inline static std::int32_t mUpdateFrame = -1;
     inline static Corners mCorners;

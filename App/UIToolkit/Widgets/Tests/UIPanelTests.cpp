@@ -317,3 +317,37 @@ namespace
         EXPECT_EQ(UIWidget::PanelCompareFunc(a, a), 0);
     }
 }
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+
+    Vector3 s_SpringTarget;
+    void RecordSpring(Ref<GameObject>, Vector3 localPosition, float)
+    {
+        s_SpringTarget = localPosition;
+    }
+
+    TEST(UIPanelStateTest, ConstrainingMovesAtOnceOrHandsTheMoveToASpring)
+    {
+        UiTestScene scene;
+        Ref<UIPanel> panel = scene.panel;
+        panel->set_clipping(std::int32_t(UIDrawCall::Clipping::ConstrainOnly));
+        panel->set_baseClipRegion(Vector4(0.0f, 0.0f, 100.0f, 100.0f));
+        const Ref<Transform> target = LoomTools::AddChild(panel->get_gameObject(), false)->get_transform();
+        // Content 20 wide sticking 30 out on the right.
+        UIPanel::Bounds bounds{Vector3(70.0f, 0.0f, 0.0f), Vector3(10.0f, 10.0f, 0.0f)};
+
+        UIPanel::sBeginSpring = &RecordSpring;
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(target, bounds, false));
+        UIPanel::sBeginSpring = nullptr;
+        EXPECT_EQ(s_SpringTarget, Vector3(-30.0f, 0.0f, 0.0f));
+        EXPECT_EQ(target->get_localPosition(), Vector3(0.0f, 0.0f, 0.0f));
+
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(target, bounds, true));
+        EXPECT_EQ(target->get_localPosition(), Vector3(-30.0f, 0.0f, 0.0f));
+        EXPECT_EQ(bounds.center, Vector3(40.0f, 0.0f, 0.0f));
+        EXPECT_FALSE(panel->ConstrainTargetToBounds(target, bounds, true)) << "already inside";
+    }
+}
