@@ -238,6 +238,7 @@ namespace
         UIRoot::ResetStatics();
         UICamera::ResetStatics();
         UIDrawCall::ResetStatics();
+        UIPanel::ResetStatics();
         TextAssetReader::ResetStatics();
     }
 

@@ -2,9 +2,12 @@
 
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using OrvanEngine::Color;
@@ -386,4 +389,150 @@ std::int32_t LoomMath::ScaleForDpi(float height)
     if ((h & 1) == 1)
         ++h;
     return h;
+}
+
+void LoomMath::MoveRect(Scripting::Ref<UIAnchoredRect> rect, float x, float y)
+{
+    const std::int32_t ix = std::int32_t(std::floor(x + 0.5f));
+    const std::int32_t iy = std::int32_t(std::floor(y + 0.5f));
+    const Scripting::Ref<OrvanEngine::Transform> t = rect->get_cachedTransform();
+    t->set_localPosition(t->get_localPosition() + Vector3(float(ix), float(iy), 0.0f));
+    std::int32_t anchored = 0;
+    if (rect->leftAnchor->target != nullptr)
+    {
+        ++anchored;
+        rect->leftAnchor->absolute += ix;
+    }
+    if (rect->rightAnchor->target != nullptr)
+    {
+        ++anchored;
+        rect->rightAnchor->absolute += ix;
+    }
+    if (rect->bottomAnchor->target != nullptr)
+    {
+        ++anchored;
+        rect->bottomAnchor->absolute += iy;
+    }
+    if (rect->topAnchor->target != nullptr)
+    {
+        ++anchored;
+        rect->topAnchor->absolute += iy;
+    }
+    if (anchored != 0)
+        rect->UpdateAnchors();
+}
+
+void LoomMath::AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top)
+{
+    AdjustWidgetEdges(w, left, bottom, right, top, 2, 2, 100000, 100000);
+}
+
+void LoomMath::AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top,
+                                 std::int32_t minWidth, std::int32_t minHeight)
+{
+    AdjustWidgetEdges(w, left, bottom, right, top, minWidth, minHeight, 100000, 100000);
+}
+
+void LoomMath::AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top,
+                                 std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
+                                 std::int32_t maxHeight)
+{
+    const Vector2 piv = w->get_pivotOffset();
+    const Scripting::Ref<OrvanEngine::Transform> t = w->get_cachedTransform();
+    const Quaternion rot = t->get_localRotation();
+    std::int32_t iLeft = std::int32_t(std::floor(left + 0.5f));
+    std::int32_t iBottom = std::int32_t(std::floor(bottom + 0.5f));
+    std::int32_t iRight = std::int32_t(std::floor(right + 0.5f));
+    std::int32_t iTop = std::int32_t(std::floor(top + 0.5f));
+    if (piv.x == 0.5f && (iLeft == 0 || iRight == 0))
+    {
+        iLeft &= ~1;
+        iRight &= ~1;
+    }
+    if (piv.y == 0.5f && (iBottom == 0 || iTop == 0))
+    {
+        iBottom &= ~1;
+        iTop &= ~1;
+    }
+
+    const Vector3 tl = rot * Vector3(float(iLeft), float(iTop), 0.0f);
+    const Vector3 tr = rot * Vector3(float(iRight), float(iTop), 0.0f);
+    const Vector3 bl = rot * Vector3(float(iLeft), float(iBottom), 0.0f);
+    const Vector3 br = rot * Vector3(float(iRight), float(iBottom), 0.0f);
+    const Vector3 l = rot * Vector3(float(iLeft), 0.0f, 0.0f);
+    const Vector3 r = rot * Vector3(float(iRight), 0.0f, 0.0f);
+    const Vector3 tp = rot * Vector3(0.0f, float(iTop), 0.0f);
+    const Vector3 bt = rot * Vector3(0.0f, float(iBottom), 0.0f);
+
+    Vector3 offset(0.0f, 0.0f, 0.0f);
+    if (piv.x == 0.0f && piv.y == 1.0f)
+        offset = Vector3(tl.x, tl.y, 0.0f);
+    else if (piv.x == 1.0f && piv.y == 0.0f)
+        offset = Vector3(br.x, br.y, 0.0f);
+    else if (piv.x == 0.0f && piv.y == 0.0f)
+        offset = Vector3(bl.x, bl.y, 0.0f);
+    else if (piv.x == 1.0f && piv.y == 1.0f)
+        offset = Vector3(tr.x, tr.y, 0.0f);
+    else if (piv.x == 0.0f && piv.y == 0.5f)
+        offset = Vector3(l.x + (tp.x + bt.x) * 0.5f, l.y + (tp.y + bt.y) * 0.5f, 0.0f);
+    else if (piv.x == 1.0f && piv.y == 0.5f)
+        offset = Vector3(r.x + (tp.x + bt.x) * 0.5f, r.y + (tp.y + bt.y) * 0.5f, 0.0f);
+    else if (piv.x == 0.5f && piv.y == 1.0f)
+        offset = Vector3(tp.x + (l.x + r.x) * 0.5f, tp.y + (l.y + r.y) * 0.5f, 0.0f);
+    else if (piv.x == 0.5f && piv.y == 0.0f)
+        offset = Vector3(bt.x + (l.x + r.x) * 0.5f, bt.y + (l.y + r.y) * 0.5f, 0.0f);
+    else if (piv.x == 0.5f && piv.y == 0.5f)
+        offset = Vector3((l.x + r.x + tp.x + bt.x) * 0.5f, (tp.y + bt.y + l.y + r.y) * 0.5f, 0.0f);
+
+    minWidth = std::max(minWidth, w->get_minWidth());
+    minHeight = std::max(minHeight, w->get_minHeight());
+
+    Vector3 adjustment(0.0f, 0.0f, 0.0f);
+    std::int32_t finalWidth = w->get_width() + iRight - iLeft;
+    std::int32_t finalHeight = w->get_height() + iTop - iBottom;
+    const std::int32_t limitedWidth =
+        finalWidth < minWidth ? minWidth : (finalWidth > maxWidth ? maxWidth : finalWidth);
+    if (limitedWidth != finalWidth)
+    {
+        const float diff = float(limitedWidth - finalWidth);
+        if (iLeft != 0)
+            adjustment.x -= Mathf::Lerp(diff, 0.0f, piv.x);
+        else
+            adjustment.x += Mathf::Lerp(0.0f, diff, piv.x);
+        finalWidth = limitedWidth;
+    }
+    const std::int32_t limitedHeight =
+        finalHeight < minHeight ? minHeight : (finalHeight > maxHeight ? maxHeight : finalHeight);
+    if (limitedHeight != finalHeight)
+    {
+        const float diff = float(limitedHeight - finalHeight);
+        if (iBottom != 0)
+            adjustment.y -= Mathf::Lerp(diff, 0.0f, piv.y);
+        else
+            adjustment.y += Mathf::Lerp(0.0f, diff, piv.y);
+        finalHeight = limitedHeight;
+    }
+    if (piv.x == 0.5f)
+        finalWidth &= ~1;
+    if (piv.y == 0.5f)
+        finalHeight &= ~1;
+
+    const Vector3 pos = t->get_localPosition() + offset + rot * adjustment;
+    t->set_localPosition(pos);
+    w->SetDimensions(finalWidth, finalHeight);
+
+    if (w->get_isAnchored())
+    {
+        const Scripting::Ref<OrvanEngine::Transform> parent = t->get_parent();
+        const float x = pos.x - piv.x * float(finalWidth);
+        const float y = pos.y - piv.y * float(finalHeight);
+        if (w->leftAnchor->target != nullptr)
+            w->leftAnchor->SetHorizontal(parent, x);
+        if (w->rightAnchor->target != nullptr)
+            w->rightAnchor->SetHorizontal(parent, x + float(finalWidth));
+        if (w->bottomAnchor->target != nullptr)
+            w->bottomAnchor->SetVertical(parent, y);
+        if (w->topAnchor->target != nullptr)
+            w->topAnchor->SetVertical(parent, y + float(finalHeight));
+    }
 }

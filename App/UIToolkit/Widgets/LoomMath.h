@@ -78,6 +78,18 @@ public:
     static Vector2 GetPivotOffset(UIWidget::Pivot pv);
     static UIWidget::Pivot PivotFromOffset(Vector2 offset);
 
+    // Moves by whole pixels, carrying the anchored edges along.
+    static void MoveRect(Scripting::Ref<UIAnchoredRect> rect, float x, float y);
+    static void MoveWidget(Scripting::Ref<UIWidget> w, float x, float y) { MoveRect(w, x, y); }
+    // Edge movements in pixels in the widget's rotated frame; the anchored
+    // edges keep the new sides.
+    static void AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top);
+    static void AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top,
+                                  std::int32_t minWidth, std::int32_t minHeight);
+    static void AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top,
+                                  std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
+                                  std::int32_t maxHeight);
+
     // A height in pixels as it would be at 96 dpi, made even.
     static std::int32_t ScaleForDpi(float height);
 

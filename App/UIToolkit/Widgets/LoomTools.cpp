@@ -4,6 +4,7 @@
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ManagedArithmetic.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Scripts/EngineApi/Core/Application.h"
@@ -15,8 +16,10 @@
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Rect.h"
 #include "Scripts/EngineApi/Math/SmallValueTypes.h"
+#include "Scripts/EngineApi/Physics/Colliders.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,8 +133,7 @@ void LoomTools::SetActiveState(Ref<GameObject> go, bool state, bool compatibilit
     if (state)
     {
         ActivateHierarchy(go->get_transform(), compatibilityMode);
-        // FIXME: the panels of the widgets below are created here once
-        // widgets can create their panel.
+        CreatePanelsBelow(go->get_transform());
     }
     else
         DeactivateObject(go->get_transform());
@@ -728,4 +730,57 @@ void LoomTools::ResetStatics()
     mLoaded = false;
     mGlobalVolume = 1.0f;
     mSides = nullptr;
+}
+
+std::int32_t LoomTools::NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenWithColliders)
+{
+    std::int32_t depth = -1;
+    ArrayRef<Ref<UIWidget>> widgets = go->GetComponentsInChildren<UIWidget>();
+    for (std::int32_t i = 0; i < widgets.Length(); ++i)
+    {
+        const Ref<UIWidget> w = widgets[i];
+        if (ignoreChildrenWithColliders && !EngineObject::op_Equality(w->get_cachedGameObject(), go) &&
+            (Exists(w->get_gameObject()->GetComponent<Collider>()) ||
+             Exists(w->get_gameObject()->GetComponent<Collider2D>())))
+            continue;
+        depth = std::max(depth, w->get_depth());
+    }
+    return depth + 1;
+}
+
+void LoomTools::CreatePanelsBelow(Ref<Transform> t)
+{
+    const Ref<UIWidget> w = t->get_gameObject()->GetComponent<UIWidget>();
+    if (Exists(w))
+        w->CreatePanel();
+    for (std::int32_t i = 0, count = t->get_childCount(); i < count; ++i)
+        CreatePanelsBelow(t->GetChild(i));
+}
+
+void LoomTools::MakeHierarchyPixelPerfect(Ref<Transform> t)
+{
+    const Ref<GameObject> go = t->get_gameObject();
+    const Ref<UIWidget> w = go->GetComponent<UIWidget>();
+    if (Exists(w))
+        w->MakePixelPerfect();
+    // A root sizes itself from the screen; rounding its scale would undo
+    // that.
+    if (!Exists(go->GetComponent<UIRoot>()))
+    {
+        t->set_localPosition(RoundVector(t->get_localPosition()));
+        t->set_localScale(RoundVector(t->get_localScale()));
+    }
+    for (std::int32_t i = 0, count = t->get_childCount(); i < count; ++i)
+        MakeHierarchyPixelPerfect(t->GetChild(i));
+}
+
+void LoomTools::RunNamedStepsNow(Ref<GameObject> root)
+{
+    const StringRef start = Scripting::NewString("Start");
+    const StringRef update = Scripting::NewString("Update");
+    InvokeOnHierarchy<UIWidget>(root, start);
+    InvokeOnHierarchy<UIPanel>(root, start);
+    InvokeOnHierarchy<UIWidget>(root, update);
+    InvokeOnHierarchy<UIPanel>(root, update);
+    InvokeOnHierarchy<UIPanel>(root, Scripting::NewString("LateUpdate"));
 }

@@ -92,6 +92,20 @@ public:
     static Ref<T> AddChild(Ref<GameObject> parent, bool undo = false);
     template <class T>
     static Ref<T> GetOrAddComponent(Ref<GameObject> go);
+    // A child widget of size 100 x 100, drawn above the widgets below go
+    // unless a depth is given.
+    template <class T>
+    static Ref<T> AddWidgetChild(Ref<GameObject> go);
+    template <class T>
+    static Ref<T> AddWidgetChild(Ref<GameObject> go, std::int32_t depth);
+    // One above the highest active widget below go; 0 without any.
+    static std::int32_t NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenWithColliders = false);
+    // Widgets below t find their panels, parents before children.
+    static void CreatePanelsBelow(Ref<Transform> t);
+    static void MakeHierarchyPixelPerfect(Ref<Transform> t);
+    // Starts and updates a hierarchy's widgets and panels at once, outside
+    // the frame loop.
+    static void RunNamedStepsNow(Ref<GameObject> root);
 
     // Layers.
     static void SetLayerRecursively(Ref<GameObject> go, std::int32_t layer);
@@ -241,6 +255,23 @@ Scripting::Ref<T> LoomTools::GetOrAddComponent(Ref<GameObject> go)
     if (!EngineObject::op_Implicit(component))
         component = go->AddComponent<T>();
     return component;
+}
+
+template <class T>
+Scripting::Ref<T> LoomTools::AddWidgetChild(Ref<GameObject> go)
+{
+    const std::int32_t depth = NextWidgetDepth(go);
+    return AddWidgetChild<T>(go, depth);
+}
+
+template <class T>
+Scripting::Ref<T> LoomTools::AddWidgetChild(Ref<GameObject> go, std::int32_t depth)
+{
+    Ref<T> w = AddChild<T>(go);
+    w->set_width(100);
+    w->set_height(100);
+    w->set_depth(depth);
+    return w;
 }
 
 template <class T>

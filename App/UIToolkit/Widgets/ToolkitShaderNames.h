@@ -36,5 +36,7 @@ namespace ToolkitNames
     inline constexpr char kUnnamedMeshName[] = "[Loom] Mesh";
     inline constexpr char kDrawCallMenu[] = "Loom/Internal/Draw Call";
     inline constexpr char kRootMenu[] = "Loom/UI/Root";
+    inline constexpr char kWidgetMenu[] = "Loom/UI/Loom Widget";
+    inline constexpr char kPanelMenu[] = "Loom/UI/Loom Panel";
     inline constexpr char kOrthographicCameraMenu[] = "Loom/UI/Orthographic Camera";
 }

@@ -1,4 +1,5 @@
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
 
 #include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"

@@ -10,7 +10,6 @@
 // next Create takes it. Main thread only.
 
 #include "App/UIToolkit/Widgets/FastList.h"
-#include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Math/Color.h"
@@ -19,6 +18,8 @@
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cstdint>
+
+class UIPanel;
 
 class UIDrawCall : public OrvanEngine::MonoBehaviour
 {

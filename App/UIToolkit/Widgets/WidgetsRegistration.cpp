@@ -10,7 +10,9 @@
 #include "App/UIToolkit/Widgets/UIOrthographicCamera.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
+#include "App/UIToolkit/Widgets/UnscaledClock.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -203,6 +205,10 @@ namespace
         builder.Method<static_cast<bool (*)(Scripting::Ref<OrvanEngine::Behaviour>)>(&LoomTools::IsBehaviourActive)>(
                    "IsBehaviourActive", kMethodAttributePublic | kMethodAttributeStatic)
             .Attribute<System::ObsoleteAttribute>("Use LoomTools.GetActive instead");
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, NextWidgetDepth);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, CreatePanelsBelow);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, MakeHierarchyPixelPerfect);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, RunNamedStepsNow);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, get_soundVolume);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, set_soundVolume);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, get_screenPixelSize);
@@ -216,10 +222,156 @@ namespace
         builder.Register();
     }
 
+    void RegisterWidget()
+    {
+        using W = UIWidget;
+        ClassBuilder<W> builder(s_Image, "", "UIWidget", UIAnchoredRect::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(Scripting::NewString(ToolkitNames::kWidgetMenu));
+        builder.Method<&W::Construct>(".ctor", kConstructor);
+        builder.Field("mColor", &W::mColor, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mPivot", &W::mPivot, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mWidth", &W::mWidth, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mHeight", &W::mHeight, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("mDepth", &W::mDepth, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        ORVAN_SCRIPTING_FIELD(builder, autoResizeBoxCollider);
+        ORVAN_SCRIPTING_FIELD(builder, hideIfOffScreen);
+        ORVAN_SCRIPTING_FIELD(builder, keepAspectRatio);
+        ORVAN_SCRIPTING_FIELD(builder, aspectRatio);
+        ORVAN_SCRIPTING_FIELD(builder, onChange);
+        builder.Field("mOnRender", &W::mOnRender, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("panel", &W::panel, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("geometry", &W::geometry, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("localToPanel", &W::localToPanel, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("drawCall", &W::drawCall, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("mOldV0", &W::mOldV0, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mOldV1", &W::mOldV1, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("fillGeometry", &W::fillGeometry, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("playMode", &W::playMode, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mDrawRegion", &W::mDrawRegion, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>();
+        builder.Field("isVisibleByAlpha", &W::isVisibleByAlpha, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("isVisibleByPanel", &W::isVisibleByPanel, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("isInFront", &W::isInFront, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("lastAlpha", &W::lastAlpha, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("moved", &W::moved, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mCorners", &W::mCorners, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("alphaFrameID", &W::alphaFrameID, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("matrixFrame", &W::matrixFrame, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        ORVAN_SCRIPTING_METHOD(builder, get_color);
+        ORVAN_SCRIPTING_METHOD(builder, set_color);
+        ORVAN_SCRIPTING_METHOD(builder, get_width);
+        ORVAN_SCRIPTING_METHOD(builder, set_width);
+        ORVAN_SCRIPTING_METHOD(builder, get_height);
+        ORVAN_SCRIPTING_METHOD(builder, set_height);
+        ORVAN_SCRIPTING_METHOD(builder, SetDimensions);
+        ORVAN_SCRIPTING_METHOD(builder, get_pivot);
+        ORVAN_SCRIPTING_METHOD(builder, set_pivot);
+        ORVAN_SCRIPTING_METHOD(builder, get_rawPivot);
+        ORVAN_SCRIPTING_METHOD(builder, set_rawPivot);
+        ORVAN_SCRIPTING_METHOD(builder, get_pivotOffset);
+        ORVAN_SCRIPTING_METHOD(builder, get_depth);
+        ORVAN_SCRIPTING_METHOD(builder, get_localCenter);
+        ORVAN_SCRIPTING_METHOD(builder, get_worldCenter);
+        ORVAN_SCRIPTING_METHOD(builder, get_drawRegion);
+        ORVAN_SCRIPTING_METHOD(builder, set_drawRegion);
+        ORVAN_SCRIPTING_METHOD(builder, set_depth);
+        ORVAN_SCRIPTING_METHOD(builder, get_raycastDepth);
+        ORVAN_SCRIPTING_METHOD(builder, get_onRender);
+        ORVAN_SCRIPTING_METHOD(builder, set_onRender);
+        ORVAN_SCRIPTING_METHOD(builder, CreatePanel);
+        ORVAN_SCRIPTING_METHOD(builder, RemoveFromPanel);
+        ORVAN_SCRIPTING_METHOD(builder, CheckLayer);
+        ORVAN_SCRIPTING_METHOD(builder, SetDirty);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateVisibility);
+        ORVAN_SCRIPTING_METHOD(builder, get_isVisible);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasVertices);
+        ORVAN_SCRIPTING_METHOD(builder, CalculateCumulativeAlpha);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateFinalAlpha);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateTransform);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateGeometry);
+        ORVAN_SCRIPTING_METHOD(builder, WriteToBuffers);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, PanelCompareFunc);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, FullCompareFunc);
+        ORVAN_SCRIPTING_METHOD(builder, Awake);
+        ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
+        ORVAN_SCRIPTING_METHOD(builder, OnApplicationPause);
+        // The base class's overridable operations this class implements.
+        builder.Method<&W::get_isAnchoredHorizontally>("get_isAnchoredHorizontally", kVirtual);
+        builder.Method<&W::get_isAnchoredVertically>("get_isAnchoredVertically", kVirtual);
+        builder.Method<&W::get_alpha>("get_alpha", kVirtual);
+        builder.Method<&W::set_alpha>("set_alpha", kVirtual);
+        builder.Method<&W::get_localCorners>("get_localCorners", kVirtual);
+        builder.Method<&W::get_worldCorners>("get_worldCorners", kVirtual);
+        builder.Method<&W::GetSides>("GetSides", kVirtual);
+        builder.Method<&W::OnAnchor>("OnAnchor", kVirtual);
+        builder.Method<&W::SetRect>("SetRect", kVirtual);
+        builder.Method<&W::CalculateFinalAlpha>("CalculateFinalAlpha", kVirtual);
+        builder.Method<&W::Invalidate>("Invalidate", kVirtual);
+        builder.Method<&W::OnInit>("OnInit", kVirtual);
+        builder.Method<&W::OnDisable>("OnDisable", kVirtual);
+        builder.Method<&W::ParentHasChanged>("ParentHasChanged", kVirtual);
+        builder.Method<&W::OnStart>("OnStart", kVirtual);
+        builder.Method<&W::OnUpdate>("OnUpdate", kVirtual);
+        // Its own, in slot order.
+        builder.Method<&W::get_localSize>("get_localSize", kVirtual);
+        builder.Method<&W::get_drawingDimensions>("get_drawingDimensions", kVirtual);
+        builder.Method<&W::get_material>("get_material", kVirtual);
+        builder.Method<&W::set_material>("set_material", kVirtual);
+        builder.Method<&W::get_mainTexture>("get_mainTexture", kVirtual);
+        builder.Method<&W::set_mainTexture>("set_mainTexture", kVirtual);
+        builder.Method<&W::get_shader>("get_shader", kVirtual);
+        builder.Method<&W::set_shader>("set_shader", kVirtual);
+        builder.Method<&W::MarkAsChanged>("MarkAsChanged", kVirtual);
+        builder.Method<&W::MakePixelPerfect>("MakePixelPerfect", kVirtual);
+        builder.Method<&W::get_minWidth>("get_minWidth", kVirtual);
+        builder.Method<&W::get_minHeight>("get_minHeight", kVirtual);
+        builder.Method<&W::UpgradeFromLegacyScale>("UpgradeFromLegacyScale", kVirtual);
+        builder.Method<&W::OnFill>("OnFill", kVirtual);
+        builder.Property("color", "get_color", "set_color")
+            .Property("alpha", "get_alpha", "set_alpha")
+            .Property("width", "get_width", "set_width")
+            .Property("height", "get_height", "set_height")
+            .Property("pivot", "get_pivot", "set_pivot")
+            .Property("rawPivot", "get_rawPivot", "set_rawPivot")
+            .Property("pivotOffset", "get_pivotOffset")
+            .Property("depth", "get_depth", "set_depth")
+            .Property("raycastDepth", "get_raycastDepth")
+            .Property("material", "get_material", "set_material")
+            .Property("mainTexture", "get_mainTexture", "set_mainTexture")
+            .Property("shader", "get_shader", "set_shader")
+            .Property("onRender", "get_onRender", "set_onRender")
+            .Property("isVisible", "get_isVisible")
+            .Property("hasVertices", "get_hasVertices")
+            .Property("localCorners", "get_localCorners")
+            .Property("worldCorners", "get_worldCorners")
+            .Property("localCenter", "get_localCenter")
+            .Property("worldCenter", "get_worldCenter")
+            .Property("localSize", "get_localSize")
+            .Property("drawingDimensions", "get_drawingDimensions")
+            .Property("drawRegion", "get_drawRegion", "set_drawRegion")
+            .Property("minWidth", "get_minWidth")
+            .Property("minHeight", "get_minHeight");
+        const ScriptingClassPtr widget = builder.Register();
+        Scripting::RegisterEnum<UIWidget::Pivot>(s_Image, "", "Pivot", widget);
+        Scripting::RegisterEnum<UIWidget::AspectRatioSource>(s_Image, "", "AspectRatioSource", widget);
+        ClassBuilder<W::OnDimensionsChanged> changedCallback(s_Image, "", "OnDimensionsChanged",
+                                                             System::MulticastDelegate::s_ScriptingClass);
+        changedCallback.DeclaringType(widget);
+        changedCallback.Register();
+    }
+
     void RegisterPanel()
     {
-        ClassBuilder<UIPanel> builder(s_Image, "", "UIPanel", UIAnchoredRect::s_ScriptingClass);
-        builder.Method<&UIPanel::Construct>(".ctor", kConstructor);
+        using P = UIPanel;
+        ClassBuilder<P> builder(s_Image, "", "UIPanel", UIAnchoredRect::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(Scripting::NewString(ToolkitNames::kPanelMenu));
+        builder.Method<&P::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(builder, onGeometryUpdated);
         ORVAN_SCRIPTING_FIELD(builder, generateNormals);
         ORVAN_SCRIPTING_FIELD(builder, widgetsAreStatic);
         ORVAN_SCRIPTING_FIELD(builder, cullWhileDragging);
@@ -228,36 +380,155 @@ namespace
         ORVAN_SCRIPTING_FIELD(builder, softBorderPadding);
         ORVAN_SCRIPTING_FIELD(builder, renderQueue);
         ORVAN_SCRIPTING_FIELD(builder, startingRenderQueue);
-        builder.Field("drawCallClipRange", &UIPanel::drawCallClipRange, kFieldAttributePublic | kFieldAttributeNotSerialized);
-        builder.Field("mClipTexture", &UIPanel::mClipTexture, kFieldAttributePrivate);
+        builder.Field("widgets", &P::widgets, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("drawCalls", &P::drawCalls, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("worldToLocal", &P::worldToLocal, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("drawCallClipRange", &P::drawCallClipRange, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("onClipMove", &P::onClipMove, kFieldAttributePublic | kFieldAttributeNotSerialized);
+        builder.Field("mClipTexture", &P::mClipTexture, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mAlpha", &UIPanel::mAlpha, kFieldAttributePrivate);
+        builder.Field("mAlpha", &P::mAlpha, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mClipping", &UIPanel::mClipping, kFieldAttributePrivate);
+        builder.Field("mClipping", &P::mClipping, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mClipRange", &UIPanel::mClipRange, kFieldAttributePrivate);
+        builder.Field("mClipRange", &P::mClipRange, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mClipSoftness", &UIPanel::mClipSoftness, kFieldAttributePrivate);
+        builder.Field("mClipSoftness", &P::mClipSoftness, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mDepth", &UIPanel::mDepth, kFieldAttributePrivate);
+        builder.Field("mDepth", &P::mDepth, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mSortingOrder", &UIPanel::mSortingOrder, kFieldAttributePrivate);
+        builder.Field("mSortingOrder", &P::mSortingOrder, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mClipOffset", &UIPanel::mClipOffset, kFieldAttributePrivate);
+        builder.Field("mClipOffset", &P::mClipOffset, kFieldAttributePrivate);
         builder.Attribute<OrvanEngine::SerializeField>();
-        builder.Field("mParentPanel", &UIPanel::mParentPanel, kFieldAttributePrivate);
+        builder.Field("mRebuild", &P::mRebuild, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mResized", &P::mResized, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mCullTime", &P::mCullTime, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mUpdateTime", &P::mUpdateTime, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mMatrixFrame", &P::mMatrixFrame, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mAlphaFrameID", &P::mAlphaFrameID, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mLayer", &P::mLayer, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mMin", &P::mMin, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mMax", &P::mMax, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mHalfPixelOffset", &P::mHalfPixelOffset, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mUpdateScroll", &P::mUpdateScroll, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mParentPanel", &P::mParentPanel, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mOnRender", &P::mOnRender, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.Field("mForced", &P::mForced, kFieldAttributePrivate | kFieldAttributeNotSerialized);
+        builder.StaticField("list", &P::mList, kFieldAttributePublic);
+        builder.StaticField("mUpdateFrame", &P::mUpdateFrame, kFieldAttributePrivate);
+        builder.StaticField("mCorners", &P::mCorners, kFieldAttributePrivate);
+        // The base class's overridable operations this class implements.
+        builder.Method<&P::get_canBeAnchored>("get_canBeAnchored", kVirtual);
+        builder.Method<&P::get_alpha>("get_alpha", kVirtual);
+        builder.Method<&P::set_alpha>("set_alpha", kVirtual);
+        builder.Method<&P::CalculateFinalAlpha>("CalculateFinalAlpha", kVirtual);
+        builder.Method<&P::get_localCorners>("get_localCorners", kVirtual);
+        builder.Method<&P::get_worldCorners>("get_worldCorners", kVirtual);
+        builder.Method<&P::Invalidate>("Invalidate", kVirtual);
+        builder.Method<&P::GetSides>("GetSides", kVirtual);
+        builder.Method<&P::OnEnable>("OnEnable", kVirtual);
+        builder.Method<&P::OnInit>("OnInit", kVirtual);
+        builder.Method<&P::OnDisable>("OnDisable", kVirtual);
+        builder.Method<&P::OnAnchor>("OnAnchor", kVirtual);
+        builder.Method<&P::SetRect>("SetRect", kVirtual);
+        builder.Method<&P::ParentHasChanged>("ParentHasChanged", kVirtual);
+        builder.Method<&P::OnStart>("OnStart", kVirtual);
+        builder.Method<&P::CalculateConstrainOffset>("CalculateConstrainOffset", kVirtual);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_nextUnusedDepth);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, CompareFunc);
+        ORVAN_SCRIPTING_METHOD(builder, get_depth);
+        ORVAN_SCRIPTING_METHOD(builder, set_depth);
+        ORVAN_SCRIPTING_METHOD(builder, get_sortingOrder);
+        ORVAN_SCRIPTING_METHOD(builder, set_sortingOrder);
+        ORVAN_SCRIPTING_METHOD(builder, get_width);
+        ORVAN_SCRIPTING_METHOD(builder, get_height);
+        ORVAN_SCRIPTING_METHOD(builder, get_halfPixelOffset);
+        ORVAN_SCRIPTING_METHOD(builder, get_usedForUI);
+        ORVAN_SCRIPTING_METHOD(builder, get_drawCallOffset);
+        ORVAN_SCRIPTING_METHOD(builder, get_clipping);
+        ORVAN_SCRIPTING_METHOD(builder, set_clipping);
+        ORVAN_SCRIPTING_METHOD(builder, get_parentPanel);
         ORVAN_SCRIPTING_METHOD(builder, get_clipCount);
         ORVAN_SCRIPTING_METHOD(builder, get_hasClipping);
-        ORVAN_SCRIPTING_METHOD(builder, get_clipping);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasCumulativeClipping);
+        ORVAN_SCRIPTING_METHOD(builder, get_clipOffset);
+        ORVAN_SCRIPTING_METHOD(builder, set_clipOffset);
+        ORVAN_SCRIPTING_METHOD(builder, get_clipTexture);
+        ORVAN_SCRIPTING_METHOD(builder, set_clipTexture);
+        ORVAN_SCRIPTING_METHOD(builder, get_baseClipRegion);
+        ORVAN_SCRIPTING_METHOD(builder, set_baseClipRegion);
+        ORVAN_SCRIPTING_METHOD(builder, get_finalClipRegion);
         ORVAN_SCRIPTING_METHOD(builder, get_clipSoftness);
-        ORVAN_SCRIPTING_METHOD(builder, get_parentPanel);
-        builder.Property("clipCount", "get_clipCount")
+        ORVAN_SCRIPTING_METHOD(builder, set_clipSoftness);
+        ORVAN_SCRIPTING_METHOD(builder, GetViewSize);
+        ORVAN_SCRIPTING_METHOD(builder, GetWindowSize);
+        builder.Method<static_cast<bool (P::*)(OrvanEngine::Vector3, OrvanEngine::Vector3, OrvanEngine::Vector3,
+                                               OrvanEngine::Vector3)>(&P::IsVisible)>("IsVisible");
+        builder.Method<static_cast<bool (P::*)(OrvanEngine::Vector3)>(&P::IsVisible)>("IsVisible");
+        builder.Method<static_cast<bool (P::*)(Scripting::Ref<UIWidget>)>(&P::IsVisible)>("IsVisible");
+        ORVAN_SCRIPTING_METHOD(builder, Affects);
+        ORVAN_SCRIPTING_METHOD(builder, RebuildAllDrawCalls);
+        ORVAN_SCRIPTING_METHOD(builder, SetDirty);
+        ORVAN_SCRIPTING_METHOD(builder, InvalidateClipping);
+        builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>)>(&P::Find)>(
+            "Find", kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>, bool)>(&P::Find)>(
+            "Find", kMethodAttributePublic | kMethodAttributeStatic);
+        builder.Method<static_cast<Scripting::Ref<P> (*)(Scripting::Ref<OrvanEngine::Transform>, bool, std::int32_t)>(
+            &P::Find)>("Find", kMethodAttributePublic | kMethodAttributeStatic);
+        ORVAN_SCRIPTING_METHOD(builder, AddWidget);
+        ORVAN_SCRIPTING_METHOD(builder, RemoveWidget);
+        ORVAN_SCRIPTING_METHOD(builder, SortWidgets);
+        ORVAN_SCRIPTING_METHOD(builder, FindDrawCall);
+        ORVAN_SCRIPTING_METHOD(builder, FillAllDrawCalls);
+        ORVAN_SCRIPTING_METHOD(builder, FillDrawCall);
+        ORVAN_SCRIPTING_METHOD(builder, UpdateDrawCalls);
+        ORVAN_SCRIPTING_METHOD(builder, Refresh);
+        ORVAN_SCRIPTING_METHOD(builder, Awake);
+        ORVAN_SCRIPTING_METHOD(builder, LateUpdate);
+        builder.Property("nextUnusedDepth", "get_nextUnusedDepth")
+            .Property("canBeAnchored", "get_canBeAnchored")
+            .Property("alpha", "get_alpha", "set_alpha")
+            .Property("depth", "get_depth", "set_depth")
+            .Property("sortingOrder", "get_sortingOrder", "set_sortingOrder")
+            .Property("width", "get_width")
+            .Property("height", "get_height")
+            .Property("halfPixelOffset", "get_halfPixelOffset")
+            .Property("usedForUI", "get_usedForUI")
+            .Property("drawCallOffset", "get_drawCallOffset")
+            .Property("clipping", "get_clipping", "set_clipping")
+            .Property("parentPanel", "get_parentPanel")
+            .Property("clipCount", "get_clipCount")
             .Property("hasClipping", "get_hasClipping")
-            .Property("clipping", "get_clipping")
-            .Property("clipSoftness", "get_clipSoftness")
-            .Property("parentPanel", "get_parentPanel");
+            .Property("hasCumulativeClipping", "get_hasCumulativeClipping")
+            .Property("clipOffset", "get_clipOffset", "set_clipOffset")
+            .Property("clipTexture", "get_clipTexture", "set_clipTexture")
+            .Property("baseClipRegion", "get_baseClipRegion", "set_baseClipRegion")
+            .Property("finalClipRegion", "get_finalClipRegion")
+            .Property("clipSoftness", "get_clipSoftness", "set_clipSoftness")
+            .Property("localCorners", "get_localCorners")
+            .Property("worldCorners", "get_worldCorners");
         const ScriptingClassPtr panel = builder.Register();
-        Scripting::RegisterEnum<UIPanel::RenderQueue>(s_Image, "", "RenderQueue", panel);
+        Scripting::RegisterEnum<P::RenderQueue>(s_Image, "", "RenderQueue", panel);
+        ClassBuilder<P::OnClippingMoved> clipMoved(s_Image, "", "OnClippingMoved",
+                                                   System::MulticastDelegate::s_ScriptingClass);
+        clipMoved.DeclaringType(panel);
+        clipMoved.Register();
+        ClassBuilder<P::OnGeometryUpdated> geometryUpdated(s_Image, "", "OnGeometryUpdated",
+                                                           System::MulticastDelegate::s_ScriptingClass);
+        geometryUpdated.DeclaringType(panel);
+        geometryUpdated.Register();
+    }
+
+    void RegisterClock()
+    {
+        ClassBuilder<UnscaledClock> builder(s_Image, "", "UnscaledClock", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        builder.Method<&UnscaledClock::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_time);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deltaTime);
+        builder.Property("time", "get_time").Property("deltaTime", "get_deltaTime");
+        builder.Register();
     }
 
     void RegisterDrawCall()
@@ -397,7 +668,9 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterAnchoredRect();
     RegisterRoot();
     RegisterOrthographicCamera();
+    RegisterWidget();
     RegisterPanel();
+    RegisterClock();
     RegisterDrawCall();
     RegisterGeometry();
 }

@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Widgets/Tests/FakeEngine.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 

@@ -6,9 +6,13 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/SolidQuadWidget.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace UiSceneTests
 {
@@ -16,6 +20,18 @@ namespace UiSceneTests
     {
         static std::vector<OneShot> s_Plays;
         return s_Plays;
+    }
+
+    Scripting::Ref<OrvanEngine::Material> NewMaterial()
+    {
+        auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
+        const bool built = shader->SetScriptAndRebuild(
+            "Shader \"Test/Solid\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
+            "Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }");
+        EXPECT_TRUE(built);
+        Scripting::Ref<OrvanEngine::Shader> wrapper(static_cast<OrvanEngine::Shader*>(
+            static_cast<System::Object*>(InstanceIDToScriptingObject(shader->GetInstanceID()))));
+        return OrvanEngine::Material::New(wrapper);
     }
 
     Scripting::Ref<OrvanEngine::AudioClip> NewClip()
@@ -38,6 +54,7 @@ namespace UiSceneTests
             ORVAN_SCRIPTING_METHOD(builder, OnPingWith);
             builder.template Method<&Receiver::HiddenStep>("HiddenStep", kMethodAttributePrivate);
             builder.Register();
+            SolidQuadWidget::Register(image);
 
             Scripting::ClassBuilder<Probe> probe(image, "UiSceneScripts", "Probe", UIAnchoredRect::s_ScriptingClass);
             probe.Method<&UIAnchoredRect::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
@@ -58,6 +75,27 @@ namespace
             {GetInstanceIDFromScriptingWrapper(self), GetInstanceIDFromScriptingWrapper(clip), volumeScale});
     }
 
+    // The scene never loads another one, and runs no scene manager to ask.
+    void KeepAcrossLoads(ScriptingObjectPtr) {}
+
+    // The engine binds no mesh filter yet; batching tests read the draw
+    // calls' own state, so the filter only has to hold its mesh (which
+    // its draw call keeps alive too).
+    std::map<ScriptingObjectPtr, ScriptingObjectPtr>& FilterMeshes()
+    {
+        static std::map<ScriptingObjectPtr, ScriptingObjectPtr> s_Meshes;
+        return s_Meshes;
+    }
+    void SetFilterMesh(ScriptingObjectPtr filter, ScriptingObjectPtr mesh)
+    {
+        FilterMeshes()[filter] = mesh;
+    }
+    ScriptingObjectPtr GetFilterMesh(ScriptingObjectPtr filter)
+    {
+        const auto found = FilterMeshes().find(filter);
+        return found == FilterMeshes().end() ? nullptr : found->second;
+    }
+
     class UiSceneEnvironment : public testing::Environment
     {
     public:
@@ -65,7 +103,10 @@ namespace
         {
             ASSERT_TRUE(UiTestScene::StartRuntime(
                 "UIToolkitSceneTests",
-                {{"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&RecordOneShot)}}));
+                {{"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&RecordOneShot)},
+                 {"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)},
+                 {"OrvanEngine.MeshFilter::set_mesh", reinterpret_cast<InternalCallFunction>(&SetFilterMesh)},
+                 {"OrvanEngine.MeshFilter::get_mesh", reinterpret_cast<InternalCallFunction>(&GetFilterMesh)}}));
             UiSceneTests::RegisterTestScripts();
         }
         void TearDown() override { UiTestScene::StopRuntime(); }

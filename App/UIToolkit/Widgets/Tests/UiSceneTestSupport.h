@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,8 @@ namespace UiSceneTests
         float volumeScale;
     };
     std::vector<OneShot>& RecordedOneShots();
+    // A material over a new shader of its own, as scripts see it.
+    Scripting::Ref<OrvanEngine::Material> NewMaterial();
     // An empty clip of the engine, as scripts see it.
     Scripting::Ref<OrvanEngine::AudioClip> NewClip();
 

@@ -1,0 +1,353 @@
+// Panels in a headless scene: widgets batched into draw calls by depth and
+// material, incremental refills against full rebuilds, render queues across
+// panels, moved widgets re-transformed without refilling, and the clip
+// region's thresholds.
+
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
+#include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
+#include "App/UIToolkit/Widgets/UnscaledClock.h"
+#include "Scripts/EngineApi/Core/Transform.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Tests/Support/SolidQuadWidget.h"
+#include "Tests/Support/UiTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+
+    using UiSceneTests::NewMaterial;
+
+    Ref<SolidQuadWidget> AddQuad(Ref<GameObject> parent, std::int32_t depth, Ref<Material> material)
+    {
+        Ref<SolidQuadWidget> w = LoomTools::AddChild(parent, false)->AddComponent<SolidQuadWidget>();
+        w->set_depth(depth);
+        w->mMaterial = material;
+        return w;
+    }
+
+    // The draw call of each widget, by position in the panel's list, or -1.
+    std::vector<int> Batches(Ref<UIPanel> panel, std::initializer_list<Ref<SolidQuadWidget>> widgets)
+    {
+        std::vector<int> out;
+        for (const Ref<SolidQuadWidget>& w : widgets)
+            out.push_back(w->drawCall == nullptr ? -1 : panel->drawCalls->IndexOf(w->drawCall));
+        return out;
+    }
+
+    TEST(UIPanelTest, BatchesFollowDepthAndMaterial)
+    {
+        UiTestScene scene;
+        const Ref<Material> m1 = NewMaterial();
+        const Ref<Material> m2 = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = AddQuad(host, 1, m1);
+        Ref<SolidQuadWidget> b = AddQuad(host, 2, m2);
+        Ref<SolidQuadWidget> c = AddQuad(host, 3, m1);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 3);
+        EXPECT_EQ(Batches(scene.panel, {a, b, c}), (std::vector<int>{0, 1, 2}));
+
+        b->set_depth(4);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 2);
+        EXPECT_EQ(Batches(scene.panel, {a, b, c}), (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0]->get_triangles(), 4);
+
+        // Invisible in between, in the other material: the run stays whole.
+        b->set_depth(2);
+        b->set_alpha(0.0f);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        EXPECT_EQ(Batches(scene.panel, {a, b, c}), (std::vector<int>{0, -1, 0}));
+    }
+
+    TEST(UIPanelTest, RemovingInsideARangeRefillsButAtItsEdgeRebuilds)
+    {
+        UiTestScene scene;
+        const Ref<Material> m1 = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = AddQuad(host, 1, m1);
+        Ref<SolidQuadWidget> b = AddQuad(host, 2, m1);
+        Ref<SolidQuadWidget> c = AddQuad(host, 3, m1);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        const Ref<UIDrawCall> dc = scene.panel->drawCalls->buffer[0];
+        EXPECT_EQ(dc->depthStart, 1);
+        EXPECT_EQ(dc->depthEnd, 3);
+
+        b->set_enabled(false);
+        EXPECT_FALSE(scene.panel->mRebuild);
+        EXPECT_TRUE(dc->isDirty);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0], dc);
+        EXPECT_EQ(dc->get_triangles(), 4);
+
+        a->set_enabled(false);
+        EXPECT_TRUE(scene.panel->mRebuild);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0]->depthStart, 3);
+        EXPECT_EQ(c->drawCall, scene.panel->drawCalls->buffer[0]);
+    }
+
+    TEST(UIPanelTest, AWidgetWithNothingToDrawWithLosesItsDrawCall)
+    {
+        UiTestScene scene;
+        Ref<SolidQuadWidget> w = AddQuad(scene.panel->get_gameObject(), 1, NewMaterial());
+        scene.StepFrame();
+        ASSERT_NE(w->drawCall, nullptr);
+        // Its own buffers stay; only the material goes.
+        w->fillGeometry = false;
+        w->mMaterial = nullptr;
+        scene.panel->RebuildAllDrawCalls();
+        scene.StepFrame();
+        EXPECT_EQ(scene.panel->drawCalls->size, 0);
+        EXPECT_EQ(w->drawCall, nullptr);
+    }
+
+    TEST(UIPanelTest, RenderQueuesRunAcrossPanelsInDepthOrder)
+    {
+        UiTestScene scene;
+        const Ref<Material> m1 = NewMaterial();
+        const Ref<Material> m2 = NewMaterial();
+        const Ref<GameObject> rootObject = scene.root->get_gameObject();
+        Ref<UIPanel> p = scene.panel;
+        Ref<UIPanel> q = LoomTools::AddChild(rootObject, false)->AddComponent<UIPanel>();
+        Ref<UIPanel> r = LoomTools::AddChild(rootObject, false)->AddComponent<UIPanel>();
+        q->set_depth(1);
+        r->set_depth(2);
+        q->renderQueue = UIPanel::RenderQueue::StartAt;
+        q->startingRenderQueue = 3100;
+        AddQuad(p->get_gameObject(), 1, m1);
+        AddQuad(p->get_gameObject(), 2, m2);
+        AddQuad(q->get_gameObject(), 1, m1);
+        AddQuad(r->get_gameObject(), 1, m1);
+        scene.StepFrame();
+        ASSERT_EQ(p->drawCalls->size, 2);
+        EXPECT_EQ(p->drawCalls->buffer[0]->get_renderQueue(), 3000);
+        EXPECT_EQ(p->drawCalls->buffer[1]->get_renderQueue(), 3001);
+        EXPECT_EQ(q->drawCalls->buffer[0]->get_renderQueue(), 3100);
+        EXPECT_EQ(r->drawCalls->buffer[0]->get_renderQueue(), 3101);
+
+        // One queue for all three calls of an explicit panel; the next
+        // automatic one continues after it.
+        AddQuad(q->get_gameObject(), 2, m2);
+        AddQuad(q->get_gameObject(), 3, m1);
+        q->renderQueue = UIPanel::RenderQueue::Explicit;
+        q->startingRenderQueue = 4000;
+        scene.StepFrame();
+        ASSERT_EQ(q->drawCalls->size, 3);
+        for (std::int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(q->drawCalls->buffer[i]->get_renderQueue(), 4000);
+        EXPECT_EQ(r->drawCalls->buffer[0]->get_renderQueue(), 4001);
+    }
+
+    TEST(UIPanelTest, AMovedWidgetIsRetransformedWithoutRefillingUnlessWidgetsAreStatic)
+    {
+        UiTestScene scene;
+        Ref<SolidQuadWidget> w = AddQuad(scene.panel->get_gameObject(), 1, NewMaterial());
+        w->SetDimensions(20, 10);
+        scene.StepFrame();
+        const std::int32_t fills = w->fills;
+        ASSERT_GT(fills, 0);
+        const Ref<UIDrawCall> dc = w->drawCall;
+        ASSERT_NE(dc, nullptr);
+        const Ref<FastList<Vector3>> drawn = w->geometry->mRtpVerts;
+        EXPECT_EQ(drawn->buffer[0], Vector3(-10.0f, -5.0f, 0.0f));
+
+        w->get_cachedTransform()->set_localPosition(Vector3(30.0f, 40.0f, 0.0f));
+        scene.StepFrame();
+        EXPECT_EQ(w->fills, fills);
+        EXPECT_EQ(drawn->buffer[0], Vector3(20.0f, 35.0f, 0.0f));
+        EXPECT_EQ(w->drawCall, dc);
+        EXPECT_FALSE(dc->isDirty) << "refilled in the same frame";
+
+        scene.panel->widgetsAreStatic = true;
+        w->get_cachedTransform()->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
+        scene.StepFrame();
+        EXPECT_EQ(drawn->buffer[0], Vector3(20.0f, 35.0f, 0.0f));
+    }
+
+    TEST(UIPanelTest, ClipRegionRoundsAndIgnoresTinyMoves)
+    {
+        UiTestScene scene;
+        Ref<UIPanel> panel = scene.panel;
+        panel->SetRect(10.4f, -3.5f, 101.0f, 1.0f);
+        EXPECT_EQ(panel->get_baseClipRegion(), Vector4(10.0f, -3.0f, 100.0f, 2.0f));
+
+        int moves = 0;
+        panel->set_clipOffset(Vector2(0.0005f, 0.0005f));
+        if (!(panel->get_clipOffset() == Vector2(0.0f, 0.0f)) || panel->get_clipOffset().x != 0.0f)
+            ++moves;
+        EXPECT_EQ(moves, 0);
+        panel->set_clipOffset(Vector2(0.002f, 0.0f));
+        EXPECT_EQ(panel->get_clipOffset().x, 0.002f);
+    }
+}
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+
+    TEST(UIPanelToolsTest, WidgetChildrenTakeTheNextDepthAndJoinTheirPanelAtOnce)
+    {
+        UiTestScene scene;
+        const Ref<GameObject> host = LoomTools::AddChild(scene.panel->get_gameObject(), false);
+        EXPECT_EQ(LoomTools::NextWidgetDepth(host), 0);
+        LoomTools::AddWidgetChild<UIWidget>(host, 3);
+        LoomTools::AddWidgetChild<UIWidget>(host, 7);
+        Ref<UIWidget> next = LoomTools::AddWidgetChild<UIWidget>(host);
+        EXPECT_EQ(next->get_depth(), 8);
+        EXPECT_EQ(next->get_width(), 100);
+
+        LoomTools::RunNamedStepsNow(host);
+        EXPECT_EQ(next->panel, scene.panel);
+        EXPECT_EQ(next->get_raycastDepth(), 8 + scene.panel->get_depth() * 1000);
+    }
+
+    TEST(UIPanelToolsTest, UnscaledClockIsTheFramesClock)
+    {
+        UiTestScene scene;
+        scene.StepFrame();
+        const float before = UnscaledClock::get_time();
+        EXPECT_EQ(UnscaledClock::get_time(), before) << "fixed within a frame";
+        scene.StepFrame();
+        EXPECT_GT(UnscaledClock::get_time(), before);
+        EXPECT_GT(UnscaledClock::get_deltaTime(), 0.0f);
+    }
+}
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+    using UiSceneTests::NewMaterial;
+
+    TEST(UIPanelStateTest, OrderAlphaAndClippedVisibility)
+    {
+        UiTestScene scene;
+        Ref<UIPanel> p = scene.panel;
+        Ref<UIPanel> q = LoomTools::AddChild(p->get_gameObject(), false)->AddComponent<UIPanel>();
+        scene.StepFrame();
+        q->set_depth(3);
+        p->set_depth(-7);
+        EXPECT_EQ(UIPanel::get_nextUnusedDepth(), 4);
+        EXPECT_EQ(UIPanel::CompareFunc(p, q), -1);
+        q->set_depth(-7);
+        EXPECT_NE(UIPanel::CompareFunc(p, q), 0) << "equal depths fall back to instance ids";
+        EXPECT_EQ(UIPanel::CompareFunc(p, q), -UIPanel::CompareFunc(q, p));
+
+        p->set_alpha(1.5f);
+        EXPECT_EQ(p->get_alpha(), 1.0f);
+
+        // A soft-clipped child panel culls what lies wholly outside it; the
+        // unclipped one above does not count.
+        q->set_clipping(std::int32_t(UIDrawCall::Clipping::SoftClip));
+        q->set_baseClipRegion(Vector4(0.0f, 0.0f, 100.0f, 100.0f));
+        scene.StepFrame();
+        EXPECT_EQ(q->get_parentPanel(), p);
+        EXPECT_EQ(q->get_clipCount(), 1);
+        EXPECT_EQ(p->get_clipCount(), 0);
+        Ref<UIWidget> inside = LoomTools::AddWidgetChild<UIWidget>(q->get_gameObject(), 1);
+        Ref<UIWidget> outside = LoomTools::AddWidgetChild<UIWidget>(q->get_gameObject(), 1);
+        outside->get_cachedTransform()->set_localPosition(Vector3(300.0f, 0.0f, 0.0f));
+        scene.StepFrame();
+        EXPECT_TRUE(q->IsVisible(inside));
+        EXPECT_FALSE(q->IsVisible(outside));
+        EXPECT_FALSE(outside->isVisibleByPanel);
+        EXPECT_TRUE(q->Affects(inside));
+        EXPECT_FALSE(p->Affects(inside)) << "the panel above does not clip";
+    }
+
+    TEST(UIPanelStateTest, AlphaChangesReachChildrenAndEmptyTheBuffers)
+    {
+        UiTestScene scene;
+        Ref<SolidQuadWidget> parent =
+            LoomTools::AddChild(scene.panel->get_gameObject(), false)->AddComponent<SolidQuadWidget>();
+        parent->mMaterial = NewMaterial();
+        Ref<SolidQuadWidget> child = LoomTools::AddChild(parent->get_gameObject(), false)->AddComponent<SolidQuadWidget>();
+        child->mMaterial = parent->mMaterial;
+        scene.StepFrame();
+        ASSERT_TRUE(child->get_hasVertices());
+        EXPECT_EQ(child->get_parent(), Ref<UIAnchoredRect>(parent));
+
+        parent->set_alpha(0.0f);
+        EXPECT_TRUE(child->changed) << "invalidated at once";
+        EXPECT_FALSE(child->isVisibleByAlpha);
+        scene.StepFrame();
+        EXPECT_FALSE(child->get_hasVertices());
+        EXPECT_FALSE(child->get_isVisible());
+        EXPECT_NE(child->panel, nullptr) << "keeps its registration";
+        EXPECT_EQ(scene.panel->drawCalls->size, 0);
+
+        // Without a panel, children are not visited.
+        child->RemoveFromPanel();
+        parent->RemoveFromPanel();
+        child->changed = false;
+        parent->Invalidate(true);
+        EXPECT_FALSE(child->changed);
+    }
+
+    TEST(UIPanelStateTest, WidgetsCompareByDepthThenMaterial)
+    {
+        UiTestScene scene;
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        Ref<SolidQuadWidget> b = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        Ref<SolidQuadWidget> none = LoomTools::AddChild(host, false)->AddComponent<SolidQuadWidget>();
+        a->mMaterial = NewMaterial();
+        b->mMaterial = NewMaterial();
+        const int lower = a->mMaterial->GetInstanceID() < b->mMaterial->GetInstanceID() ? -1 : 1;
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, b), lower);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(b, a), -lower);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(none, a), 1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, none), -1);
+        none->set_depth(-1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(none, a), -1);
+        EXPECT_EQ(UIWidget::PanelCompareFunc(a, a), 0);
+    }
+}
+
+namespace
+{
+    using namespace OrvanEngine;
+    using Scripting::Ref;
+
+    Vector3 s_SpringTarget;
+    void RecordSpring(Ref<GameObject>, Vector3 localPosition, float)
+    {
+        s_SpringTarget = localPosition;
+    }
+
+    TEST(UIPanelStateTest, ConstrainingMovesAtOnceOrHandsTheMoveToASpring)
+    {
+        UiTestScene scene;
+        Ref<UIPanel> panel = scene.panel;
+        panel->set_clipping(std::int32_t(UIDrawCall::Clipping::ConstrainOnly));
+        panel->set_baseClipRegion(Vector4(0.0f, 0.0f, 100.0f, 100.0f));
+        const Ref<Transform> target = LoomTools::AddChild(panel->get_gameObject(), false)->get_transform();
+        // Content 20 wide sticking 30 out on the right.
+        UIPanel::Bounds bounds{Vector3(70.0f, 0.0f, 0.0f), Vector3(10.0f, 10.0f, 0.0f)};
+
+        UIPanel::sBeginSpring = &RecordSpring;
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(target, bounds, false));
+        UIPanel::sBeginSpring = nullptr;
+        EXPECT_EQ(s_SpringTarget, Vector3(-30.0f, 0.0f, 0.0f));
+        EXPECT_EQ(target->get_localPosition(), Vector3(0.0f, 0.0f, 0.0f));
+
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(target, bounds, true));
+        EXPECT_EQ(target->get_localPosition(), Vector3(-30.0f, 0.0f, 0.0f));
+        EXPECT_EQ(bounds.center, Vector3(40.0f, 0.0f, 0.0f));
+        EXPECT_FALSE(panel->ConstrainTargetToBounds(target, bounds, true)) << "already inside";
+    }
+}

@@ -1,0 +1,13 @@
+#include "App/UIToolkit/Widgets/UnscaledClock.h"
+
+#include "Scripts/EngineApi/Core/Input.h"
+
+float UnscaledClock::get_time()
+{
+    return OrvanEngine::Time::get_unscaledTime();
+}
+
+float UnscaledClock::get_deltaTime()
+{
+    return OrvanEngine::Time::get_unscaledDeltaTime();
+}
