@@ -1,5 +1,6 @@
 #include "App/UIToolkit/Text/BitmapFontData.h"
 
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 
@@ -149,6 +150,49 @@ void BitmapFontData::Trim(std::int32_t xMin, std::int32_t yMin, std::int32_t xMa
     }
 }
 
+Ref<BitmapSymbol> BitmapSymbol::New()
+{
+    Ref<BitmapSymbol> symbol(static_cast<BitmapSymbol*>(NewScriptingObject(s_ScriptingClass)));
+    symbol->Construct();
+    return symbol;
+}
+
+std::int32_t BitmapSymbol::get_length()
+{
+    if (mLength == 0)
+        mLength = sequence == nullptr ? 0 : sequence->GetLength();
+    return mLength;
+}
+
+bool BitmapSymbol::Validate(Ref<UIAtlas> atlas)
+{
+    if (!OrvanEngine::Object::IsAlive(atlas.Get()))
+        return false;
+    if (mIsValid)
+        return mSprite != nullptr;
+    if (spriteName == nullptr || spriteName->GetLength() == 0)
+        return false;
+    mSprite = atlas->GetSprite(spriteName);
+    if (mSprite == nullptr)
+        return false;
+    Ref<OrvanEngine::Texture> tex = atlas->get_texture();
+    if (!OrvanEngine::Object::IsAlive(tex.Get()))
+    {
+        mSprite = nullptr;
+        return false;
+    }
+    mUV = LoomMath::PixelsToTexCoords(
+        OrvanEngine::Rect(float(mSprite->x), float(mSprite->y), float(mSprite->width), float(mSprite->height)),
+        tex->get_width(), tex->get_height());
+    mOffsetX = mSprite->paddingLeft;
+    mOffsetY = mSprite->paddingTop;
+    mWidth = mSprite->width;
+    mHeight = mSprite->height;
+    mAdvance = mSprite->paddingLeft + mSprite->width + mSprite->paddingRight;
+    mIsValid = true;
+    return true;
+}
+
 void RegisterBitmapFontClasses(ScriptingImagePtr image)
 {
     constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
@@ -191,4 +235,37 @@ void RegisterBitmapFontClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(data, Trim);
     data.Property("isValid", "get_isValid").Property("glyphCount", "get_glyphCount");
     data.Register();
+
+    using S = BitmapSymbol;
+    Scripting::ClassBuilder<S> symbol(image, "", "BitmapSymbol", GetScriptingCorlibClasses().m_Object);
+    symbol.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+    symbol.Method<&S::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(symbol, sequence);
+    ORVAN_SCRIPTING_FIELD(symbol, spriteName);
+    symbol.Field("mSprite", &S::mSprite, kRuntimeOnly);
+    symbol.Field("mIsValid", &S::mIsValid, kRuntimeOnly);
+    symbol.Field("mLength", &S::mLength, kRuntimeOnly);
+    symbol.Field("mOffsetX", &S::mOffsetX, kRuntimeOnly);
+    symbol.Field("mOffsetY", &S::mOffsetY, kRuntimeOnly);
+    symbol.Field("mWidth", &S::mWidth, kRuntimeOnly);
+    symbol.Field("mHeight", &S::mHeight, kRuntimeOnly);
+    symbol.Field("mAdvance", &S::mAdvance, kRuntimeOnly);
+    symbol.Field("mUV", &S::mUV, kRuntimeOnly);
+    ORVAN_SCRIPTING_METHOD(symbol, get_length);
+    ORVAN_SCRIPTING_METHOD(symbol, get_offsetX);
+    ORVAN_SCRIPTING_METHOD(symbol, get_offsetY);
+    ORVAN_SCRIPTING_METHOD(symbol, get_width);
+    ORVAN_SCRIPTING_METHOD(symbol, get_height);
+    ORVAN_SCRIPTING_METHOD(symbol, get_advance);
+    ORVAN_SCRIPTING_METHOD(symbol, get_uvRect);
+    ORVAN_SCRIPTING_METHOD(symbol, MarkAsChanged);
+    ORVAN_SCRIPTING_METHOD(symbol, Validate);
+    symbol.Property("length", "get_length")
+        .Property("offsetX", "get_offsetX")
+        .Property("offsetY", "get_offsetY")
+        .Property("width", "get_width")
+        .Property("height", "get_height")
+        .Property("advance", "get_advance")
+        .Property("uvRect", "get_uvRect");
+    symbol.Register();
 }

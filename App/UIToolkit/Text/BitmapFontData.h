@@ -7,6 +7,7 @@
 //
 // Lookups give null or 0; nothing is reported. Main thread only.
 
+#include "App/UIToolkit/Widgets/UIAtlas.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/SystemClasses.h"
@@ -74,6 +75,40 @@ public:
 private:
     // The position of code in the index, or where it would go.
     std::int32_t IndexPosition(std::int32_t code);
+};
+
+// A character sequence that text layout draws as an atlas sprite. The
+// derived values hold after a successful Validate until MarkAsChanged; a
+// failed Validate leaves them stale and is retried on every call.
+class BitmapSymbol : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(BitmapSymbol)
+public:
+    void Construct() {}
+    static Scripting::Ref<BitmapSymbol> New();
+
+    // Counted on first use; an empty sequence is counted every time.
+    std::int32_t get_length();
+    std::int32_t get_offsetX() { return mOffsetX; }
+    std::int32_t get_offsetY() { return mOffsetY; }
+    std::int32_t get_width() { return mWidth; }
+    std::int32_t get_height() { return mHeight; }
+    std::int32_t get_advance() { return mAdvance; }
+    OrvanEngine::Rect get_uvRect() { return mUV; }
+    void MarkAsChanged() { mIsValid = false; }
+    bool Validate(Scripting::Ref<UIAtlas> atlas);
+
+    Scripting::StringRef sequence;
+    Scripting::StringRef spriteName;
+    Scripting::Ref<UISpriteRecord> mSprite;
+    bool mIsValid;
+    std::int32_t mLength;
+    std::int32_t mOffsetX;
+    std::int32_t mOffsetY;
+    std::int32_t mWidth;
+    std::int32_t mHeight;
+    std::int32_t mAdvance;
+    OrvanEngine::Rect mUV;
 };
 
 void RegisterBitmapFontClasses(ScriptingImagePtr image);

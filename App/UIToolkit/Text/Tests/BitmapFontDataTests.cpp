@@ -120,3 +120,22 @@ TEST(BitmapFontDataTest, TrimAppliesToEveryGlyph)
     EXPECT_EQ(data->FindGlyph(66)->x, 40);
     EXPECT_EQ(data->FindGlyph(66)->width, 5);
 }
+
+TEST(BitmapSymbolTest, LengthIsCountedOnceUnlessEmpty)
+{
+    Ref<BitmapSymbol> symbol = BitmapSymbol::New();
+    EXPECT_EQ(symbol->get_length(), 0);
+    symbol->sequence = Scripting::NewString(":-)");
+    EXPECT_EQ(symbol->get_length(), 3);
+    symbol->sequence = Scripting::NewString(":)");
+    EXPECT_EQ(symbol->get_length(), 3);
+}
+
+TEST(BitmapSymbolTest, ValidateNeedsAnAtlasAndASpriteName)
+{
+    Ref<BitmapSymbol> symbol = BitmapSymbol::New();
+    EXPECT_FALSE(symbol->Validate(nullptr));
+    symbol->spriteName = Scripting::NewString("smile");
+    EXPECT_FALSE(symbol->Validate(nullptr));
+    EXPECT_FALSE(symbol->mIsValid);
+}
