@@ -1,5 +1,6 @@
 #include "App/UIToolkit/Text/TextAssetReader.h"
 
+#include "App/UIToolkit/Text/BitmapFontData.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -351,4 +352,5 @@ void RegisterToolkitTextClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(builder, ReadCSV);
     builder.Property("canRead", "get_canRead");
     builder.Register();
+    RegisterBitmapFontClasses(image);
 }

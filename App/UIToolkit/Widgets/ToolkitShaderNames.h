@@ -22,6 +22,8 @@ namespace ToolkitNames
     inline constexpr char kRenamedShaderTarget[] = "Loom/Text Packed";
     // The other shaders the toolkit ships.
     inline constexpr char kPremultipliedShader[] = "Loom/Premultiplied Colored";
+    // A shader whose name holds this draws premultiplied colours.
+    inline constexpr char16_t kPremultipliedMarker[] = u"Premultiplied";
 
     // Clip regions 0 to 3: (-centre / half size, 1 / half size) and
     // (sharpness x, sharpness y, sin, cos of the rotation).
@@ -38,5 +40,6 @@ namespace ToolkitNames
     inline constexpr char kRootMenu[] = "Loom/UI/Root";
     inline constexpr char kWidgetMenu[] = "Loom/UI/Loom Widget";
     inline constexpr char kPanelMenu[] = "Loom/UI/Loom Panel";
+    inline constexpr char kAtlasMenu[] = "Loom/UI/Atlas";
     inline constexpr char kOrthographicCameraMenu[] = "Loom/UI/Orthographic Camera";
 }

@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
+#include "App/UIToolkit/Widgets/UIAtlas.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIOrthographicCamera.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
@@ -634,6 +635,104 @@ namespace
         builder.Property("hasVertices", "get_hasVertices").Property("hasTransformed", "get_hasTransformed");
         builder.Register();
     }
+
+    void RegisterAtlas()
+    {
+        constexpr std::uint32_t kRuntimeOnly = kFieldAttributePrivate | kFieldAttributeNotSerialized;
+
+        ClassBuilder<UISpriteRecord> record(s_Image, "", "UISpriteRecord", GetScriptingCorlibClasses().m_Object);
+        record.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        record.Method<&UISpriteRecord::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(record, name);
+        ORVAN_SCRIPTING_FIELD(record, x);
+        ORVAN_SCRIPTING_FIELD(record, y);
+        ORVAN_SCRIPTING_FIELD(record, width);
+        ORVAN_SCRIPTING_FIELD(record, height);
+        ORVAN_SCRIPTING_FIELD(record, borderLeft);
+        ORVAN_SCRIPTING_FIELD(record, borderRight);
+        ORVAN_SCRIPTING_FIELD(record, borderTop);
+        ORVAN_SCRIPTING_FIELD(record, borderBottom);
+        ORVAN_SCRIPTING_FIELD(record, paddingLeft);
+        ORVAN_SCRIPTING_FIELD(record, paddingRight);
+        ORVAN_SCRIPTING_FIELD(record, paddingTop);
+        ORVAN_SCRIPTING_FIELD(record, paddingBottom);
+        ORVAN_SCRIPTING_METHOD(record, get_hasBorder);
+        ORVAN_SCRIPTING_METHOD(record, get_hasPadding);
+        ORVAN_SCRIPTING_METHOD(record, SetRect);
+        ORVAN_SCRIPTING_METHOD(record, SetPadding);
+        ORVAN_SCRIPTING_METHOD(record, SetBorder);
+        ORVAN_SCRIPTING_METHOD(record, CopyFrom);
+        ORVAN_SCRIPTING_METHOD(record, CopyBorderFrom);
+        record.Property("hasBorder", "get_hasBorder").Property("hasPadding", "get_hasPadding");
+        record.Register();
+
+        using A = UIAtlas;
+        ClassBuilder<A> builder(s_Image, "", "UIAtlas", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        builder.ClassAttribute<OrvanEngine::ComponentMenuAttribute>(Scripting::NewString(ToolkitNames::kAtlasMenu));
+        builder.Method<&A::Construct>(".ctor", kConstructor);
+        builder.Field("mMaterial", &A::mMaterial, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mSprites", &A::mSprites, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mPixelSize", &A::mPixelSize, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mReplacement", &A::mReplacement, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mCoordinates", &A::mCoordinates, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mLegacySprites", &A::mLegacySprites, kFieldAttributePrivate);
+        builder.Attribute<OrvanEngine::SerializeField>().Attribute<OrvanEngine::HideInInspector>();
+        builder.Field("mPmaState", &A::mPmaState, kRuntimeOnly);
+        builder.Field("mIndexKeys", &A::mIndexKeys, kRuntimeOnly);
+        builder.Field("mIndexValues", &A::mIndexValues, kRuntimeOnly);
+        builder.Field("mIndexCount", &A::mIndexCount, kRuntimeOnly);
+        ORVAN_SCRIPTING_METHOD(builder, get_spriteMaterial);
+        ORVAN_SCRIPTING_METHOD(builder, set_spriteMaterial);
+        ORVAN_SCRIPTING_METHOD(builder, get_premultipliedAlpha);
+        ORVAN_SCRIPTING_METHOD(builder, get_spriteList);
+        ORVAN_SCRIPTING_METHOD(builder, set_spriteList);
+        ORVAN_SCRIPTING_METHOD(builder, get_texture);
+        ORVAN_SCRIPTING_METHOD(builder, get_pixelSize);
+        ORVAN_SCRIPTING_METHOD(builder, set_pixelSize);
+        ORVAN_SCRIPTING_METHOD(builder, get_replacement);
+        ORVAN_SCRIPTING_METHOD(builder, set_replacement);
+        ORVAN_SCRIPTING_METHOD(builder, GetSprite);
+        ORVAN_SCRIPTING_METHOD(builder, GetRandomSprite);
+        ORVAN_SCRIPTING_METHOD(builder, RebuildNameIndex);
+        ORVAN_SCRIPTING_METHOD(builder, SortByName);
+        builder.Method<static_cast<Scripting::Ref<FastList<Scripting::StringRef>> (A::*)()>(&A::ListSpriteNames)>(
+            "ListSpriteNames");
+        builder.Method<static_cast<Scripting::Ref<FastList<Scripting::StringRef>> (A::*)(Scripting::StringRef)>(
+            &A::ListSpriteNames)>("ListSpriteNames");
+        ORVAN_SCRIPTING_METHOD(builder, References);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, CheckIfRelated);
+        ORVAN_SCRIPTING_METHOD(builder, MarkAsChanged);
+        ORVAN_SCRIPTING_METHOD(builder, UpgradeLegacySprites);
+        builder.Property("spriteMaterial", "get_spriteMaterial", "set_spriteMaterial")
+            .Property("premultipliedAlpha", "get_premultipliedAlpha")
+            .Property("spriteList", "get_spriteList", "set_spriteList")
+            .Property("texture", "get_texture")
+            .Property("pixelSize", "get_pixelSize", "set_pixelSize")
+            .Property("replacement", "get_replacement", "set_replacement");
+        const ScriptingClassPtr atlas = builder.Register();
+        Scripting::RegisterEnum<A::Coordinates>(s_Image, "", "Coordinates", atlas);
+
+        using L = A::LegacySprite;
+        ClassBuilder<L> legacy(s_Image, "", "LegacySprite", GetScriptingCorlibClasses().m_Object);
+        legacy.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        legacy.DeclaringType(atlas);
+        legacy.Method<&L::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(legacy, name);
+        ORVAN_SCRIPTING_FIELD(legacy, outer);
+        ORVAN_SCRIPTING_FIELD(legacy, inner);
+        ORVAN_SCRIPTING_FIELD(legacy, paddingLeft);
+        ORVAN_SCRIPTING_FIELD(legacy, paddingRight);
+        ORVAN_SCRIPTING_FIELD(legacy, paddingTop);
+        ORVAN_SCRIPTING_FIELD(legacy, paddingBottom);
+        ORVAN_SCRIPTING_METHOD(legacy, get_hasPadding);
+        legacy.Property("hasPadding", "get_hasPadding");
+        legacy.Register();
+    }
 }
 
 ScriptingImagePtr GetToolkitImage()
@@ -673,4 +772,5 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterClock();
     RegisterDrawCall();
     RegisterGeometry();
+    RegisterAtlas();
 }
