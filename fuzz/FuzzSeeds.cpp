@@ -74,6 +74,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "fuzz/FuzzRenderer.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
@@ -235,7 +236,13 @@ void SerializedFileSeeds()
             mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation());
             mapping.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 1, 1});
             mapping.m_Probesets.push_back(Hash128());
-            const std::vector<Object*> drawnObjects = {&drawn, drawn.QueryTransform(), renderer, material, lighting};
+            RenderSettings* environment = Make<RenderSettings>();
+            environment->m_Fog = true;
+            environment->m_AmbientMode = RenderSettings::kAmbientTrilight;
+            environment->m_SkyboxMaterial = PPtr<Material>(material);
+            environment->m_AmbientProbe.m_Coefficients[9] = 0.5f;
+            const std::vector<Object*> drawnObjects = {&drawn,   drawn.QueryTransform(), renderer, material, lighting,
+                                                       environment};
             SerializedFileWriter drawnWriter(options);
             for (std::size_t i = 0; i < drawnObjects.size(); ++i)
                 drawnWriter.DeclareObject(*drawnObjects[i], LocalIdentifierInFileType(i + 1));
@@ -245,6 +252,7 @@ void SerializedFileSeeds()
             DestroyGameObject(drawn);
             DestroyObjectHighLevel(material);
             DestroyObjectHighLevel(lighting);
+            DestroyObjectHighLevel(environment);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -234,6 +235,7 @@ void RegisterCameraClasses()
 {
     RegisterCameraClass();
     RegisterFlareLayerClass();
+    RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();
     RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,

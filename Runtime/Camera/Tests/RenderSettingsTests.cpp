@@ -1,0 +1,294 @@
+#include "Runtime/Camera/RenderSettings.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/Tests/PlayerTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+int s_ColorSpace = kGammaColorSpace;
+bool TestColorSpace(int& out)
+{
+    out = s_ColorSpace;
+    return true;
+}
+bool AnySupported(int)
+{
+    return true;
+}
+
+class RenderSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine);
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        InitBuiltinParamNames();
+        SetGfxDevice(&m_Device);
+        if (GetGlobalShaderPassContext() == nullptr)
+        {
+            CreateGlobalShaderPassContext();
+            m_MadeContext = true;
+        }
+        s_ColorSpace = kGammaColorSpace;
+        SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> remaining(kMemTempAlloc);
+        FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
+        for (Object* object : remaining)
+            DestroyObjectHighLevel(object);
+        CleanupPersistentManager();
+        StopObjectModel();
+        if (m_MadeContext)
+            DestroyGlobalShaderPassContext();
+        SetColorSpaceSource(nullptr, nullptr);
+        SetGfxDevice(nullptr);
+    }
+
+    static const float* Vector(const char* name)
+    {
+        std::int32_t id = -1;
+        EXPECT_TRUE(FindBuiltinShaderPropertyID(name, id)) << name;
+        return GetGfxDevice()->GetState().builtins.vectors[std::uint32_t(id) & ~kBuiltinPropertyKindMask];
+    }
+    static void ExpectVector(const char* name, float x, float y, float z, float w)
+    {
+        const float* v = Vector(name);
+        EXPECT_NEAR(v[0], x, 1e-5f) << name;
+        EXPECT_NEAR(v[1], y, 1e-5f) << name;
+        EXPECT_NEAR(v[2], z, 1e-5f) << name;
+        EXPECT_NEAR(v[3], w, 1e-5f) << name;
+    }
+    static bool Keyword(int index) { return GetGlobalShaderPassContext()->keywords.IsEnabled(index); }
+
+    GfxDeviceNull m_Device;
+    bool m_MadeContext = false;
+};
+
+// The stored form of version 1 files: one ambient colour.
+struct VersionOneSettings
+{
+    static const char* GetTypeString() { return "RenderSettings"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(fog, "m_Fog");
+        transfer.Align();
+        transfer.Transfer(ambientLight, "m_AmbientLight");
+        transfer.Transfer(intensity, "m_AmbientIntensity");
+    }
+    bool fog = true;
+    ColorRGBAf ambientLight{0.2f, 0.4f, 0.6f, 1.0f};
+    float intensity = 0.5f;
+};
+} // namespace
+
+TEST_F(RenderSettingsTest, FogParametersAndKeywords)
+{
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_FogDensity = 0.5f;
+    settings->m_LinearFogStart = 10.0f;
+    settings->m_LinearFogEnd = 30.0f;
+
+    settings->SetUseFog(false);
+    ExpectVector("orvan_FogStart", 10000, 10000, 10000, 10000);
+    ExpectVector("orvan_FogEnd", 20000, 20000, 20000, 20000);
+    ExpectVector("orvan_FogDensity", 0, 0, 0, 0);
+    ExpectVector("orvan_FogParams", 0, 0, 0, 0);
+    EXPECT_FALSE(Keyword(17) || Keyword(18) || Keyword(19));
+    EXPECT_EQ(settings->CalculateFogFactor(100.0f), 0.0f);
+    EXPECT_EQ(settings->GetEffectiveFogMode(), 0);
+
+    struct Case
+    {
+        int mode;
+        float end;
+        float z, w;
+        int keyword;
+    };
+    const Case cases[] = {
+        {1, 30.0f, -1.0f / 20.0f, 30.0f / 20.0f, 17},
+        {1, 10.00005f, 0.0f, 0.0f, 17}, // start = end: no linear ramp
+        {2, 30.0f, 0.0f, 0.0f, 18},
+        {3, 30.0f, 0.0f, 0.0f, 19},
+        {7, 30.0f, 0.0f, 0.0f, -1},
+    };
+    for (const Case& c : cases)
+    {
+        settings->m_FogMode = c.mode;
+        settings->m_LinearFogEnd = c.end;
+        settings->SetUseFog(true);
+        ExpectVector("orvan_FogStart", 10, 10, 10, 10);
+        ExpectVector("orvan_FogParams", 0.5f * 1.2011224f, 0.5f * 1.4426950f, c.z, c.w);
+        for (int keyword = 17; keyword <= 19; ++keyword)
+            EXPECT_EQ(Keyword(keyword), keyword == c.keyword) << c.mode << " " << keyword;
+        EXPECT_EQ(settings->GetEffectiveFogMode(), c.mode);
+    }
+    // Every mode fogs flares by the squared exponential.
+    EXPECT_NEAR(settings->CalculateFogFactor(2.0f), 1.0f - std::exp(-1.0f), 1e-6f);
+}
+
+TEST_F(RenderSettingsTest, FogColourFollowsTheColourSpace)
+{
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_FogColor = ColorRGBAf(0.5f, 1.0f, 0.0f, 0.25f);
+    settings->ApplyFog();
+    ExpectVector("orvan_FogColor", 0.5f, 1.0f, 0.0f, 0.25f);
+    s_ColorSpace = kLinearColorSpace;
+    SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    settings->ApplyFog();
+    ExpectVector("orvan_FogColor", GammaToLinearSpace(0.5f), 1.0f, 0.0f, 0.25f);
+}
+
+TEST_F(RenderSettingsTest, AmbientProbeByMode)
+{
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_AmbientSkyColor = ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f);
+    settings->m_AmbientGroundColor = ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f);
+    const ColorRGBAf sky(GammaToLinearSpace(0.8f), GammaToLinearSpace(0.6f), GammaToLinearSpace(0.4f), 1.0f);
+    const ColorRGBAf equator(GammaToLinearSpace(0.3f), GammaToLinearSpace(0.2f), GammaToLinearSpace(0.1f), 1.0f);
+    const ColorRGBAf ground(GammaToLinearSpace(0.1f), GammaToLinearSpace(0.1f), GammaToLinearSpace(0.1f), 1.0f);
+
+    SphericalHarmonicsL2 flat;
+    flat.AddAmbient(sky);
+    // Flat, and the skybox mode without a skybox material.
+    for (int mode : {3, 0})
+    {
+        settings->m_AmbientMode = mode;
+        settings->UpdateAmbientProbe();
+        const SphericalHarmonicsL2& probe = settings->GetActiveAmbientProbe();
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            EXPECT_NEAR(probe.m_Coefficients[i], flat.m_Coefficients[i], 1e-6f) << mode << " " << i;
+    }
+
+    SphericalHarmonicsL2 trilight;
+    trilight.AddAmbient(equator);
+    trilight.AddDirectionalLight(Vector3f(0, 1, 0), ColorRGBAf(sky.r - equator.r, sky.g - equator.g, sky.b - equator.b, 0));
+    trilight.AddDirectionalLight(Vector3f(0, -1, 0),
+                                 ColorRGBAf(ground.r - equator.r, ground.g - equator.g, ground.b - equator.b, 0));
+    settings->m_AmbientMode = 1;
+    settings->UpdateAmbientProbe();
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        EXPECT_NEAR(settings->GetActiveAmbientProbe().m_Coefficients[i], trilight.m_Coefficients[i], 1e-6f) << i;
+
+    // Custom copies the stored probe even without a skybox material.
+    settings->m_AmbientProbe.m_Coefficients[5] = 7.0f;
+    settings->m_AmbientMode = 4;
+    settings->UpdateAmbientProbe();
+    EXPECT_EQ(settings->GetActiveAmbientProbe(), settings->m_AmbientProbe);
+}
+
+TEST_F(RenderSettingsTest, AmbientVectorsAndApply)
+{
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.8f);
+    settings->m_AmbientIntensity = 3.0f;
+    settings->m_SkyboxMaterial = PPtr<Material>(12345); // does not resolve
+    settings->m_IndirectSpecularColor = ColorRGBAf(1, 1, 1, 1);
+    settings->ApplySettings();
+    // No skybox material: black indirect specular.
+    EXPECT_EQ(settings->m_IndirectSpecularColor, ColorRGBAf(0, 0, 0, 1));
+    settings->SetupAmbient();
+    ExpectVector("glstate_lightmodel_ambient", 0.25f, 0.125f, 0.5f, 0.4f);
+    ExpectVector("orvan_AmbientSky", 0.5f, 0.25f, 1.0f, 0.8f);
+    ExpectVector("orvan_IndirectSpecColor", 0, 0, 0, 1);
+
+    s_ColorSpace = kLinearColorSpace;
+    SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    settings->SetupAmbient();
+    ExpectVector("orvan_AmbientSky", GammaToLinearSpace(0.5f), GammaToLinearSpace(0.25f), 1.0f, 0.8f);
+}
+
+TEST_F(RenderSettingsTest, CheckConsistencyClamps)
+{
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_DefaultReflectionResolution = 1;
+    settings->m_ReflectionBounces = 0;
+    settings->m_FogDensity = -1.0f;
+    settings->m_HaloStrength = 2.0f;
+    settings->m_LinearFogStart = 50.0f;
+    settings->m_LinearFogEnd = 20.0f;
+    settings->CheckConsistency();
+    EXPECT_EQ(settings->m_DefaultReflectionResolution, 2);
+    EXPECT_EQ(settings->m_ReflectionBounces, 1);
+    EXPECT_EQ(settings->m_FogDensity, 0.0f);
+    EXPECT_EQ(settings->m_HaloStrength, 1.0f);
+    EXPECT_FLOAT_EQ(settings->m_LinearFogEnd, 50.01f);
+    settings->m_ReflectionBounces = 9;
+    settings->CheckConsistency();
+    EXPECT_EQ(settings->m_ReflectionBounces, 5);
+}
+
+TEST_F(RenderSettingsTest, StoredFormAndRoundTrip)
+{
+    RenderSettings* source = ProduceObject<RenderSettings>();
+    EXPECT_EQ(StoredBytes(*source).size(), 316u);
+
+    TypeTree tree;
+    BuildTree(*source, tree);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(root.GetNode().m_Version, 7);
+    const std::vector<std::string> names = ChildNames(root);
+    ASSERT_EQ(names.size(), 26u);
+    EXPECT_EQ(names.front(), "m_Fog");
+    EXPECT_EQ(names[10], "m_AmbientMode");
+    EXPECT_EQ(names.back(), "m_IndirectSpecularColor");
+    EXPECT_EQ(ChildNamed(root, "m_SkyboxMaterial").GetNode().m_MetaFlag & 0x800u, 0x800u);
+    EXPECT_STREQ(ChildNamed(root, "m_Sun").Type(), "PPtr<Light>");
+    EXPECT_STREQ(ChildNamed(root, "m_SpotCookie").Type(), "PPtr<Texture2D>");
+    const std::vector<std::string> probe = ChildNames(ChildNamed(root, "m_AmbientProbe"));
+    ASSERT_EQ(probe.size(), 27u);
+    EXPECT_EQ(probe[0], "sh[ 0]");
+    EXPECT_EQ(probe[26], "sh[26]");
+
+    source->m_Fog = true;
+    source->m_FogMode = 1;
+    source->m_AmbientGroundColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    source->m_AmbientProbe.m_Coefficients[26] = 2.5f;
+    source->m_ReflectionBounces = 4;
+    for (const WriterLayout& layout : kWriterLayouts)
+    {
+        RenderSettings* copy = WriteAndReadBack(*source, layout);
+        ASSERT_NE(copy, nullptr) << layout.name;
+        EXPECT_EQ(StoredBytes(*copy), StoredBytes(*source)) << layout.name;
+        EXPECT_EQ(copy->m_AmbientProbe.m_Coefficients[26], 2.5f) << layout.name;
+        DestroyObjectHighLevel(copy);
+    }
+}
+
+TEST_F(RenderSettingsTest, VersionOneAmbientLightBecomesThreeScaledColours)
+{
+    VersionOneSettings stored;
+    TypeTree tree;
+    BuildTree(stored, tree);
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    settings->m_AmbientMode = 1;
+    const ReadResult result = SafeReadBytes(tree, WriteToBytes(stored), *settings);
+    EXPECT_FALSE(result.outOfBounds);
+    EXPECT_TRUE(settings->m_Fog);
+    EXPECT_EQ(settings->m_AmbientMode, 3);
+    const ColorRGBAf expected(0.1f, 0.2f, 0.3f, 0.5f);
+    for (const ColorRGBAf* colour :
+         {&settings->m_AmbientSkyColor, &settings->m_AmbientEquatorColor, &settings->m_AmbientGroundColor})
+    {
+        EXPECT_FLOAT_EQ(colour->r, expected.r);
+        EXPECT_FLOAT_EQ(colour->g, expected.g);
+        EXPECT_FLOAT_EQ(colour->b, expected.b);
+        EXPECT_FLOAT_EQ(colour->a, expected.a);
+    }
+}
