@@ -4,6 +4,7 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 
@@ -235,6 +236,7 @@ void RegisterCameraClasses()
 {
     RegisterCameraClass();
     RegisterFlareLayerClass();
+    RegisterLightClass();
     RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();

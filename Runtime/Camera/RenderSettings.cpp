@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -100,12 +102,16 @@ void OnActiveSceneChangedCallback(int previousSceneHandle, int newSceneHandle)
 void StartRenderSettingsClass()
 {
     InitPropertyIDs();
+    RegisterFieldRename(RenderSettings::kClassName, "m_Ambient", "m_AmbientLight");
+    RegisterFieldRename(RenderSettings::kClassName, "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+    InitializeLightManager();
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChangedCallback);
 }
 
 void StopRenderSettingsClass()
 {
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChangedCallback);
+    CleanupLightManager();
 }
 } // namespace
 
@@ -264,9 +270,9 @@ void RenderSettings::ApplySettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
-    // FIXME: the lights' halo and flare refresh and the reflection probe
-    // manager's default reflection join here once lights and reflection
-    // probes exist.
+    RefreshLightEffects(0);
+    // FIXME: the reflection probe manager takes the default reflection here
+    // once reflection probes exist.
     UpdateIndirectSpecularColor();
 }
 
@@ -343,6 +349,19 @@ void RenderSettings::ApplyHaloTexture()
     context->properties.SetTexture(s_HaloFalloff, texture);
 }
 
+void RenderSettings::RefreshLightEffects(int which)
+{
+    LightManager* lights = GetLightManager();
+    if (lights == nullptr || which < 0 || which > 2)
+        return;
+    lights->ForEach([which](Light& light) {
+        if (which != 2)
+            light.UpdateHalo();
+        if (which != 1)
+            light.UpdateFlare();
+    });
+}
+
 void RenderSettings::UpdateIndirectSpecularColor()
 {
     if (m_SkyboxMaterial.Dereference() == nullptr)
@@ -388,6 +407,13 @@ void RenderSettings::SetUseFog(bool fog)
 {
     m_Fog = fog;
     ApplyFog();
+}
+
+Light* RenderSettings::GetSunLight() const
+{
+    if (Light* sun = dynamic_cast<Light*>(m_Sun.Dereference()))
+        return sun;
+    return FindMainLight(false);
 }
 
 Texture2D* RenderSettings::GetSpotCookie() const

@@ -22,6 +22,7 @@
 
 class Texture2D;
 class Cubemap;
+class Light;
 
 // The 27 coefficients as "sh[ 0]" .. "sh[26]".
 template <>
@@ -64,6 +65,8 @@ public:
     void UpdateAmbientProbe();
     void UpdateIndirectSpecularColor();
     void ApplyHaloTexture();
+    // 0 halos and flares, 1 halos only, 2 flares only, else nothing.
+    void RefreshLightEffects(int which);
     // The per-camera ambient built-in vectors.
     void SetupAmbient() const;
 
@@ -78,6 +81,8 @@ public:
     ColorRGBAf GetLegacyAmbient() const;
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
     Texture2D* GetSpotCookie() const;
+    // m_Sun when it resolves, else the main directional light; may be null.
+    Light* GetSunLight() const;
     const SphericalHarmonicsL2& GetActiveAmbientProbe() const { return m_ActiveAmbientProbe; }
 
     // The active-scene callback: re-applies the settings of slot 24.
@@ -127,5 +132,6 @@ RenderSettings* GetRenderSettingsPointer();
 RenderSettings& GetRenderSettings();
 
 // Enters RenderSettings into the class registration table; its start-up
-// registers the active-scene callback and its shutdown removes it.
+// creates the light manager and registers the active-scene callback, its
+// shutdown undoes both.
 void RegisterRenderSettingsClass();

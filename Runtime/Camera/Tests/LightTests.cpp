@@ -1,0 +1,305 @@
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Tests/PlayerTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+int s_ColorSpace = kGammaColorSpace;
+bool TestColorSpace(int& out)
+{
+    out = s_ColorSpace;
+    return true;
+}
+bool AnySupported(int)
+{
+    return true;
+}
+
+class LightTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::Engine,
+                         ShaderClasses::StandIn, CameraClasses::Engine);
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        SetGfxDevice(&m_Device);
+        TextureIdMap::Initialize();
+        s_ColorSpace = kGammaColorSpace;
+        SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> remaining(kMemTempAlloc);
+        FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
+        for (Object* object : remaining)
+            DestroyObjectHighLevel(object);
+        CleanupPersistentManager();
+        StopObjectModel();
+        TextureIdMap::Uninitialize();
+        SetColorSpaceSource(nullptr, nullptr);
+        SetGfxDevice(nullptr);
+    }
+
+    static Light& MakeLight(const char* name = "Light")
+    {
+        GameObject& gameObject = CreateGameObject(name, {"Transform", "Light"});
+        return *gameObject.QueryComponent<Light>();
+    }
+    static std::vector<Light*> ManagerOrder()
+    {
+        std::vector<Light*> lights;
+        GetLightManager()->ForEach([&](Light& light) { lights.push_back(&light); });
+        return lights;
+    }
+
+    GfxDeviceNull m_Device;
+};
+
+// The stored form of older files, with the fields the conversions read.
+struct OldBitField
+{
+    std::uint32_t bits = 0;
+};
+} // namespace
+
+template <>
+struct SerializeTraits<OldBitField> : SerializeRecordTraits<OldBitField>
+{
+    static const char* GetTypeString() { return "BitField"; }
+    template <class TransferFunction>
+    static void Transfer(OldBitField& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(data.bits, "m_Bits");
+    }
+};
+
+namespace
+{
+struct OldLight
+{
+    static const char* GetTypeString() { return "Light"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(intensity, "m_Intensity");
+        transfer.Transfer(spotAngle, "m_SpotAngle");
+        transfer.Transfer(cookieSize, "m_CookieSize");
+        if (version <= 6)
+        {
+            transfer.Transfer(lightmapped, "m_ActuallyLightmapped");
+            transfer.Align();
+        }
+        transfer.Transfer(mask, "m_CullingMask");
+        transfer.Transfer(indirect, "m_IndirectIntensity");
+    }
+    int version = 7;
+    float intensity = 1.0f;
+    float spotAngle = 40.0f;
+    float cookieSize = 3.0f;
+    bool lightmapped = true;
+    OldBitField mask{0x21u};
+    float indirect = 1.5f;
+};
+
+Light* ReadOld(OldLight& stored)
+{
+    TypeTree tree;
+    BuildTree(stored, tree);
+    Light* light = ProduceObject<Light>();
+    EXPECT_FALSE(SafeReadBytes(tree, WriteToBytes(stored), *light).outOfBounds);
+    return light;
+}
+} // namespace
+
+TEST_F(LightTest, SettersCopyARecordSomeoneHolds)
+{
+    Light& light = MakeLight();
+    const SharedLightData* held = &light.GetSharedData();
+    held->AddRef();
+    light.SetColor(ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(held->m_Color, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(held->GetRefCount(), 1);
+    ASSERT_NE(&light.GetSharedData(), held);
+    EXPECT_EQ(light.GetSharedData().GetRefCount(), 1);
+    EXPECT_EQ(light.GetColor(), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(light.GetSharedData().m_ColorLinear.r, 1.0f);
+    held->ReleaseRecord();
+
+    // A record nobody else holds is written in place.
+    const SharedLightData* own = &light.GetSharedData();
+    light.SetIntensity(9.0f);
+    EXPECT_EQ(&light.GetSharedData(), own);
+    EXPECT_EQ(light.GetIntensity(), 8.0f);
+    light.SetIntensity(-1.0f);
+    EXPECT_EQ(light.GetIntensity(), 0.0f);
+}
+
+TEST_F(LightTest, CookiesTheTypeCannotUseAreDropped)
+{
+    Light& light = MakeLight();
+    auto* wide = ProduceObject<Texture2D>();
+    ASSERT_TRUE(wide->InitTexture(256, 128, TextureFormat::ARGB32, 0, 1, 1, nullptr));
+    light.GetWritableSharedData().m_Type = kLightSpot;
+    light.GetWritableSharedData().m_Cookie = wide->GetInstanceID();
+    {
+        ScopedLogCapture log;
+        light.CheckConsistency();
+        ASSERT_EQ(log.GetEntries().size(), 1u);
+        EXPECT_EQ(log.GetEntries()[0].message, "Spotlight cookies must be square (width and height must be equal)");
+        EXPECT_EQ(log.GetEntries()[0].instanceID, light.GetInstanceID());
+    }
+    EXPECT_EQ(light.GetSharedData().m_Cookie, 0);
+
+    // A point light takes only cube cookies.
+    auto* cube = ProduceObject<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(16, 16, TextureFormat::ARGB32, 0, 6, 1, nullptr));
+    light.GetWritableSharedData().m_Type = kLightPoint;
+    light.GetWritableSharedData().m_Cookie = cube->GetInstanceID();
+    light.CheckConsistency();
+    EXPECT_EQ(light.GetSharedData().m_Cookie, cube->GetInstanceID());
+    light.GetWritableSharedData().m_Cookie = wide->GetInstanceID();
+    light.CheckConsistency();
+    EXPECT_EQ(light.GetSharedData().m_Cookie, 0);
+}
+
+TEST_F(LightTest, ManagerKeepsEnabledLightsInAddingOrder)
+{
+    Light& first = MakeLight("first");
+    Light& second = MakeLight("second");
+    EXPECT_EQ(ManagerOrder(), (std::vector<Light*>{&first, &second}));
+    first.SetEnabled(false);
+    EXPECT_FALSE(first.IsInLightManager());
+    EXPECT_EQ(ManagerOrder(), (std::vector<Light*>{&second}));
+    first.SetEnabled(true);
+    EXPECT_EQ(ManagerOrder(), (std::vector<Light*>{&second, &first}));
+    DestroyGameObject(second.GetGameObject());
+    EXPECT_EQ(ManagerOrder(), (std::vector<Light*>{&first}));
+}
+
+TEST_F(LightTest, MainLightRule)
+{
+    EXPECT_EQ(FindMainLight(false), nullptr);
+    Light& point = MakeLight("point");
+    Light& first = MakeLight("first");
+    Light& second = MakeLight("second");
+    for (Light* light : {&first, &second})
+        light->GetWritableSharedData().m_Type = kLightDirectional;
+    // Equal weights: the first added wins; points never count.
+    EXPECT_EQ(FindMainLight(false), &first);
+
+    // Weight 15 without shadows loses to weight 1 with them.
+    first.SetIntensity(1.0f);
+    second.SetIntensity(1.0f);
+    first.GetWritableSharedData().m_Color = ColorRGBAf(15, 15, 15, 1);
+    second.GetWritableSharedData().m_Shadows.m_Type = 1;
+    EXPECT_EQ(FindMainLight(false), &second);
+    second.GetWritableSharedData().m_RenderMode = 2;
+    EXPECT_EQ(FindMainLight(false), &first);
+    // Not visible to any layer.
+    first.GetWritableSharedData().m_CullingMask = 0;
+    EXPECT_EQ(FindMainLight(true), nullptr);
+    (void)point;
+}
+
+TEST_F(LightTest, OlderFilesAreConverted)
+{
+    OldLight v2;
+    v2.version = 2;
+    EXPECT_FLOAT_EQ(ReadOld(v2)->GetSharedData().m_CookieSize, 80.0f);
+
+    OldLight v6;
+    v6.version = 6;
+    v6.lightmapped = false;
+    EXPECT_EQ(ReadOld(v6)->GetSharedData().m_BakedIndex, -2);
+    v6.lightmapped = true;
+    EXPECT_EQ(ReadOld(v6)->GetSharedData().m_BakedIndex, -1);
+
+    OldLight v5;
+    v5.version = 5;
+    v5.intensity = 0.25f;
+    Light* gamma = ReadOld(v5);
+    EXPECT_FLOAT_EQ(gamma->GetIntensity(), 0.5f);
+    // Old masks with the "everything" bit reach the upper layers; the old
+    // name of the bounce intensity still reads.
+    EXPECT_EQ(gamma->GetSharedData().m_CullingMask, 0xFFFF0021u);
+    EXPECT_FLOAT_EQ(gamma->m_BounceIntensity, 1.5f);
+    s_ColorSpace = kLinearColorSpace;
+    SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    EXPECT_NEAR(ReadOld(v5)->GetIntensity(), 0.7354f, 1e-4f);
+    v5.intensity = 0.5f;
+    EXPECT_FLOAT_EQ(ReadOld(v5)->GetIntensity(), 1.0f);
+
+    OldLight current;
+    current.mask.bits = 0x20u;
+    Light* kept = ReadOld(current);
+    EXPECT_FLOAT_EQ(kept->GetSharedData().m_CookieSize, 3.0f);
+    EXPECT_FLOAT_EQ(kept->GetIntensity(), 1.0f);
+}
+
+TEST_F(LightTest, StoredFormAndRoundTrip)
+{
+    Light* source = ProduceObject<Light>();
+    TypeTree tree;
+    BuildTree(*source, tree);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(root.GetNode().m_Version, 7);
+    const std::vector<std::string> names = ChildNames(root);
+    ASSERT_GE(names.size(), 16u);
+    const std::vector<std::string> own(names.end() - 16, names.end());
+    EXPECT_EQ(own.front(), "m_Type");
+    EXPECT_EQ(own[7], "m_Cookie");
+    EXPECT_EQ(own[10], "m_Flare");
+    EXPECT_EQ(own.back(), "m_BounceIntensity");
+    EXPECT_STREQ(ChildNamed(root, "m_Cookie").Type(), "PPtr<Texture>");
+    EXPECT_STREQ(ChildNamed(root, "m_Flare").Type(), "PPtr<Flare>");
+    EXPECT_EQ(ChildNamed(root, "m_CullingMask").GetNode().m_Version, 2);
+
+    SharedLightData& data = source->GetWritableSharedData();
+    data.m_Type = kLightSpot;
+    data.m_Color = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    data.m_SpotAngle = 55.0f;
+    data.m_Shadows.m_Bias = 0.3f;
+    data.m_CullingMask = 0x12345678u;
+    data.m_AreaSize = Vector2f(2.0f, 3.0f);
+    data.m_BakedIndex = 7;
+    source->m_BounceIntensity = 0.25f;
+    for (const WriterLayout& layout : kWriterLayouts)
+    {
+        Light* copy = WriteAndReadBack(*source, layout);
+        ASSERT_NE(copy, nullptr) << layout.name;
+        EXPECT_EQ(StoredBytes(*copy), StoredBytes(*source)) << layout.name;
+        EXPECT_EQ(copy->GetSharedData().m_CullingMask, 0x12345678u) << layout.name;
+        DestroyObjectHighLevel(copy);
+    }
+}
+
+TEST_F(LightTest, RenderSettingsSunFallsBackToTheMainLight)
+{
+    auto* settings = ProduceObject<RenderSettings>();
+    EXPECT_EQ(settings->GetSunLight(), nullptr);
+    Light& sun = MakeLight("sun");
+    sun.GetWritableSharedData().m_Type = kLightDirectional;
+    EXPECT_EQ(settings->GetSunLight(), &sun);
+    Light& chosen = MakeLight("chosen");
+    settings->m_Sun = PPtr<Object>(chosen.GetInstanceID());
+    EXPECT_EQ(settings->GetSunLight(), &chosen);
+}
