@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
+#include "Runtime/Camera/LightPropertyBinding.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -59,6 +60,12 @@ void InitializeLightClass()
 {
     RegisterMessageHandler(Light::kClassID, kOnTransformChanged, &OnLightTransformChanged, kMessageArgInt);
     RegisterFieldRename(Light::kClassName, "m_IndirectIntensity", "m_BounceIntensity");
+    RegisterLightPropertyBinding();
+}
+
+void CleanupLightClass()
+{
+    UnregisterLightPropertyBinding();
 }
 
 float Luminance(const ColorRGBAf& c)
@@ -412,5 +419,5 @@ Light* FindMainLight(bool onlyVisible)
 void RegisterLightClass()
 {
     RegisterEngineClassCallbacks(Light::kClassID, &ObjectClass<Light>::RegisterRTTI, &InitializeLightClass, nullptr,
-                                 nullptr);
+                                 &CleanupLightClass);
 }

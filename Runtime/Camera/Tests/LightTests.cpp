@@ -1,4 +1,6 @@
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightPropertyBinding.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -302,4 +304,112 @@ TEST_F(LightTest, RenderSettingsSunFallsBackToTheMainLight)
     Light& chosen = MakeLight("chosen");
     settings->m_Sun = PPtr<Object>(chosen.GetInstanceID());
     EXPECT_EQ(settings->GetSunLight(), &chosen);
+}
+
+namespace
+{
+// Records the bindings the light class registers.
+class RecordingAnimation final : public IAnimation
+{
+public:
+    void RegisterBinding(int classID, int customType, IAnimationBinding* binding) override
+    {
+        if (classID != Light::kClassID)
+            return;
+        ++registrations;
+        registeredType = customType;
+        registered = binding;
+    }
+    int registrations = 0;
+    int registeredType = 0;
+    IAnimationBinding* registered = nullptr;
+};
+
+class LightBindingTest : public LightTest
+{
+protected:
+    void SetUp() override
+    {
+        SetIAnimation(&m_Animation);
+        LightTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LightTest::TearDown();
+        SetIAnimation(nullptr);
+    }
+
+    // Binds the attribute on the light; the value kind.
+    int Bind(Light& light, const char* attribute, BoundCurve& bound)
+    {
+        GenericBinding binding;
+        m_Animation.registered->GenerateBinding(attribute, false, binding);
+        bound.targetObject = &light;
+        bound.customBinding = m_Animation.registered;
+        return m_Animation.registered->BindValue(light, binding, bound);
+    }
+    void Animate(Light& light, const char* attribute, float value)
+    {
+        BoundCurve bound;
+        ASSERT_NE(Bind(light, attribute, bound), -1) << attribute;
+        m_Animation.registered->SetFloatValue(bound, value);
+    }
+    float Read(Light& light, const char* attribute)
+    {
+        BoundCurve bound;
+        EXPECT_NE(Bind(light, attribute, bound), -1) << attribute;
+        return m_Animation.registered->GetFloatValue(bound);
+    }
+
+    RecordingAnimation m_Animation;
+};
+} // namespace
+
+TEST_F(LightTest, NoAnimationModuleNoBinding)
+{
+    EXPECT_EQ(GetLightPropertyBinding(), nullptr);
+}
+
+TEST_F(LightBindingTest, AnimatedValuesGoThroughTheLight)
+{
+    ASSERT_NE(m_Animation.registered, nullptr);
+    EXPECT_EQ(m_Animation.registrations, 1);
+    EXPECT_EQ(m_Animation.registered, GetLightPropertyBinding());
+    EXPECT_EQ(m_Animation.registeredType, 25);
+    Light& light = MakeLight();
+
+    struct Case
+    {
+        const char* attribute;
+        float value;
+        float stored;
+    };
+    const Case cases[] = {
+        {"m_Intensity", 10.0f, 8.0f},   {"m_Range", -3.0f, 0.0f},          {"m_SpotAngle", 200.0f, 179.0f},
+        {"m_SpotAngle", 0.5f, 1.0f},    {"m_DrawHalo", 0.2f, 1.0f},        {"m_Shadows.m_Bias", 20.0f, 20.0f},
+        {"m_Color.g", 0.25f, 0.25f},    {"m_CookieSize", -2.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Animate(light, c.attribute, c.value);
+        EXPECT_FLOAT_EQ(Read(light, c.attribute), c.stored) << c.attribute << " " << c.value;
+    }
+    EXPECT_EQ(light.GetColor(), ColorRGBAf(1.0f, 0.25f, 1.0f, 1.0f));
+
+    // An area light reads its reach as its range.
+    light.GetWritableSharedData().m_Type = kLightArea;
+    light.Precalc();
+    EXPECT_FLOAT_EQ(Read(light, "m_Range"), light.GetSharedData().m_AreaRange);
+
+    BoundCurve bound;
+    EXPECT_EQ(Bind(light, "m_DrawHalo", bound), kBindTypeBool);
+    EXPECT_EQ(Bind(light, "m_Intensity", bound), kBindTypeFloat);
+    GenericBinding unknown;
+    EXPECT_FALSE(m_Animation.registered->GenerateBinding("m_Color.x", false, unknown));
+    EXPECT_NE(unknown.attribute, 0u);
+    EXPECT_EQ(m_Animation.registered->BindValue(light, unknown, bound), -1);
+    GenericBinding reference;
+    EXPECT_TRUE(m_Animation.registered->GenerateBinding("m_Intensity", true, reference));
+    reference.isPPtrCurve = 1;
+    EXPECT_EQ(m_Animation.registered->BindValue(light, reference, bound), -1);
 }
