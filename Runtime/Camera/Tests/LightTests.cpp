@@ -1,4 +1,7 @@
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Camera/LightPropertyBinding.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -412,4 +415,139 @@ TEST_F(LightBindingTest, AnimatedValuesGoThroughTheLight)
     EXPECT_TRUE(m_Animation.registered->GenerateBinding("m_Intensity", true, reference));
     reference.isPPtrCurve = 1;
     EXPECT_EQ(m_Animation.registered->BindValue(light, reference, bound), -1);
+}
+
+namespace
+{
+class LightCullingTest : public LightTest
+{
+protected:
+    void SetUp() override
+    {
+        LightTest::SetUp();
+        CreateJobQueue(2);
+        // Looking down +z from the origin; clip space is world space.
+        m_Plane.normal = Vector3f(0.0f, 0.0f, 1.0f);
+        m_Plane.distance = 0.0f;
+        m_Camera.planes = &m_Plane;
+        m_Camera.planeCount = 1;
+        m_Camera.nearPlanePoint = Vector3f(0.0f, 0.0f, 0.3f);
+        m_Camera.shadowDistance = 100.0f;
+        m_Camera.shadowsInRange = true;
+    }
+    void TearDown() override
+    {
+        ReleaseActiveLights(m_Active);
+        DestroyJobQueue();
+        LightTest::TearDown();
+    }
+
+    Light& MakeLocal(int type, const Vector3f& position, float range)
+    {
+        Light& light = MakeLight();
+        light.GetGameObject().QueryTransform()->SetPosition(position);
+        SharedLightData& data = light.GetWritableSharedData();
+        data.m_Type = type;
+        data.m_Range = range;
+        light.OnTransformChanged();
+        return light;
+    }
+    void Cull() { CullLightsForCamera(m_Camera, m_Active); }
+
+    Plane m_Plane;
+    LightCullingCamera m_Camera;
+    ActiveLights m_Active;
+};
+} // namespace
+
+TEST_F(LightCullingTest, NearLightsFadeByTheirDistanceOutside)
+{
+    Cull();
+    EXPECT_EQ(m_Active.GetTotalCount(), 0);
+    EXPECT_FALSE(m_Active.hasMainLight);
+
+    Light& inside = MakeLocal(kLightPoint, Vector3f(0, 0, 5), 1.0f);
+    MakeLocal(kLightPoint, Vector3f(0, 0, -15), 10.0f);  // 1.5 radii out
+    MakeLocal(kLightPoint, Vector3f(0, 0, -25), 10.0f);  // 2.5 radii out
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    EXPECT_EQ(m_Active.counts[kActivePointLights], 1);
+    EXPECT_EQ(m_Active.counts[kActiveOffScreenPointLights], 1);
+    const ActiveLight& onScreen = m_Active.lights[0];
+    EXPECT_EQ(onScreen.light, &inside.GetSharedData());
+    EXPECT_TRUE(onScreen.onScreen);
+    EXPECT_FLOAT_EQ(onScreen.screenRects[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(onScreen.screenRects[0].width, 1.0f);
+    const ActiveLight& nearby = m_Active.lights[1];
+    EXPECT_FALSE(nearby.onScreen);
+    EXPECT_EQ(nearby.nearOnly, 1);
+    EXPECT_FLOAT_EQ(nearby.fade, 0.5f);
+    EXPECT_EQ(nearby.screenRects[0].width, 0.0f);
+
+    // The records hold the lights' data: a change copies it.
+    EXPECT_EQ(inside.GetSharedData().GetRefCount(), 2);
+    const SharedLightData* held = onScreen.light;
+    inside.SetIntensity(2.0f);
+    EXPECT_NE(&inside.GetSharedData(), held);
+    EXPECT_EQ(held->m_Intensity, 1.0f);
+}
+
+TEST_F(LightCullingTest, GatheringSkipsLightsThatCannotReachTheCamera)
+{
+    Light& masked = MakeLocal(kLightPoint, Vector3f(0, 0, 5), 1.0f);
+    masked.GetWritableSharedData().m_CullingMask = 0x2u;
+    m_Camera.cullingMask = 0x1u;
+    Light& dim = MakeLocal(kLightPoint, Vector3f(0, 0, 5), 1.0f);
+    dim.SetIntensity(0.0005f);
+    Light& baked = MakeLocal(kLightPoint, Vector3f(0, 0, 5), 1.0f);
+    baked.GetWritableSharedData().m_BakedIndex = 3;
+    baked.GetWritableSharedData().m_Lightmapping = 2;
+    Cull();
+    EXPECT_EQ(m_Active.GetTotalCount(), 0);
+
+    // Mixed lights are gathered; without shadows they are never on screen.
+    baked.GetWritableSharedData().m_Lightmapping = 1;
+    m_Camera.shadowsInRange = false;
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 1);
+    EXPECT_EQ(m_Active.lights[0].bakeKind, 1);
+    EXPECT_FALSE(m_Active.lights[0].onScreen);
+    EXPECT_FALSE(m_Active.lights[0].castsShadows);
+    m_Camera.shadowsInRange = true;
+    Cull();
+    EXPECT_TRUE(m_Active.lights[0].onScreen);
+    EXPECT_TRUE(m_Active.lights[0].castsShadows);
+}
+
+TEST_F(LightCullingTest, DirectionalLightsComeFirstMainLightAtTheHead)
+{
+    Light& dim = MakeLocal(kLightDirectional, Vector3f(), 1.0f);
+    MakeLocal(kLightSpot, Vector3f(0, 0, 5), 3.0f);
+    Light& bright = MakeLocal(kLightDirectional, Vector3f(), 1.0f);
+    bright.SetIntensity(2.0f);
+    bright.GetWritableSharedData().m_Shadows.m_Type = 1;
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 3);
+    EXPECT_TRUE(m_Active.hasMainLight);
+    EXPECT_TRUE(m_Active.anyDirectionalShadows);
+    EXPECT_EQ(m_Active.counts[kActiveDirectionalLights], 2);
+    EXPECT_EQ(m_Active.counts[kActiveSpotLights], 1);
+    EXPECT_EQ(m_Active.lights[0].light, &bright.GetSharedData());
+    EXPECT_EQ(m_Active.lights[1].light, &dim.GetSharedData());
+    EXPECT_EQ(m_Active.lights[2].type, kLightSpot);
+    EXPECT_GT(m_Active.lights[2].screenRects[0].width, 0.0f);
+}
+
+TEST_F(LightCullingTest, ManyLightsKeepTheirOrderAcrossJobs)
+{
+    std::vector<const SharedLightData*> expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        Light& light = MakeLocal(kLightPoint, Vector3f(float(i % 5), 0.0f, 5.0f + float(i)), 1.0f);
+        expected.push_back(&light.GetSharedData());
+    }
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(m_Active.lights[std::size_t(i)].light, expected[std::size_t(i)]) << i;
 }
