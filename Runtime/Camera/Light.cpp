@@ -3,6 +3,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/LightPropertyBinding.h"
+#include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -186,6 +187,7 @@ void Light::Precalc()
 {
     UnshareLightData();
     m_SharedData->Precompute();
+    PrecalcLightShaderBlock(*m_SharedData, GetInstanceID());
     UpdateHalo();
     UpdateFlare();
 }

@@ -1,5 +1,11 @@
 #include "Runtime/Camera/RenderSettings.h"
 
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightShaderSetup.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
@@ -291,4 +297,102 @@ TEST_F(RenderSettingsTest, VersionOneAmbientLightBecomesThreeScaledColours)
         EXPECT_FLOAT_EQ(colour->b, expected.b);
         EXPECT_FLOAT_EQ(colour->a, expected.a);
     }
+}
+
+namespace
+{
+// A light record of its own, released when the test ends.
+struct LightRecord
+{
+    LightRecord() : data(*NewThreadSharedObject<SharedLightData>(kMemVertexData)) {}
+    ~LightRecord() { data.ReleaseRecord(); }
+    SharedLightData& data;
+};
+} // namespace
+
+TEST_F(RenderSettingsTest, AttenuationFalloff)
+{
+    const float cases[][2] = {{0.0f, 1.0f}, {0.64f, 1.0f / 17.0f}, {0.8f, 0.0265f}, {1.0f, 0.0f}, {1.5f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(LightAttenuateNormalized(c[0]), c[1], 1e-4f) << c[0];
+}
+
+TEST_F(RenderSettingsTest, LightShaderBlockByType)
+{
+    LightRecord spot;
+    spot.data.m_Type = kLightSpot;
+    spot.data.m_SpotAngle = 40.0f;
+    PrecalcLightShaderBlock(spot.data, 0);
+    EXPECT_FLOAT_EQ(spot.data.m_ShaderBlock.attenuation, 0.25f);
+    EXPECT_FLOAT_EQ(spot.data.m_ShaderBlock.spotAngle, 40.0f);
+    EXPECT_EQ(spot.data.m_ShaderBlock.type, kLightSpot);
+
+    LightRecord sun;
+    sun.data.m_Type = kLightDirectional;
+    sun.data.m_Intensity = 0.5f;
+    s_ColorSpace = kLinearColorSpace;
+    SetColorSpaceSource(&TestColorSpace, &AnySupported);
+    PrecalcLightShaderBlock(sun.data, 0);
+    EXPECT_EQ(sun.data.m_ShaderBlock.attenuation, 0.0f);
+    EXPECT_EQ(sun.data.m_ShaderBlock.spotAngle, -1.0f);
+    EXPECT_NEAR(sun.data.m_ShaderBlock.color[0], 0.214f, 1e-3f);
+    EXPECT_FLOAT_EQ(sun.data.m_ShaderBlock.color[3], 0.5f);
+    EXPECT_EQ(sun.data.m_ShaderBlock.position[3], 0.0f);
+
+    sun.data.m_Type = 9;
+    ScopedLogCapture log;
+    PrecalcLightShaderBlock(sun.data, 0);
+    ASSERT_EQ(log.GetMessages().size(), 1u);
+    EXPECT_EQ(log.GetMessages()[0], "Unsupported light type");
+    EXPECT_EQ(sun.data.m_ShaderBlock.spotAngle, -1.0f);
+}
+
+TEST_F(RenderSettingsTest, ForwardAddLightKeywordsMatrixAndTexture)
+{
+    std::int32_t textureID = ShaderPropertyID::Lookup("_LightTexture0");
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    LightRecord sun;
+    sun.data.m_Type = kLightDirectional;
+    PrecalcLightShaderBlock(sun.data, 0);
+    std::int32_t matrixID = -1;
+    ASSERT_TRUE(FindBuiltinShaderPropertyID("_LightMatrix0", matrixID));
+    Matrix4x4f& lightMatrix = GetGfxDevice()->GetState().builtins.matrices[std::uint32_t(matrixID) & ~kBuiltinPropertyKindMask];
+    lightMatrix.SetScale(Vector3f(7.0f, 7.0f, 7.0f));
+    SetupForwardAddLight(sun.data, context.keywords, sheet, nullptr, nullptr, nullptr, 1.0f);
+    EXPECT_TRUE(Keyword(kKeywordDirectional));
+    EXPECT_EQ(lightMatrix.Get(0, 0), 7.0f);  // untouched without a cookie
+    EXPECT_FALSE(sheet.HasProperty(textureID));
+    ExpectVector("_WorldSpaceLightPos0", 0, 0, -1, 0);
+
+    LightRecord point;
+    point.data.m_Range = 4.0f;
+    point.data.m_Intensity = 2.0f;
+    point.data.m_LocalToWorld.SetTranslate(Vector3f(1, 2, 3));
+    point.data.m_WorldToLocal.SetTranslate(Vector3f(-1, -2, -3));
+    PrecalcLightShaderBlock(point.data, 0);
+    SetupForwardAddLight(point.data, context.keywords, sheet, nullptr, nullptr, GetAttenuationTexture(), 0.5f);
+    EXPECT_TRUE(Keyword(kKeywordPoint));
+    EXPECT_FALSE(Keyword(kKeywordDirectional));
+    EXPECT_FLOAT_EQ(lightMatrix.Get(0, 0), 0.25f);
+    EXPECT_FLOAT_EQ(lightMatrix.Get(0, 3), -0.25f);
+    EXPECT_TRUE(sheet.HasProperty(textureID));
+    ExpectVector("_WorldSpaceLightPos0", 1, 2, 3, 1);
+    ExpectVector("_LightColor0", 1, 1, 1, 1);
+
+    // Vertex-lit rendering with directional lights only names no type.
+    ActiveLight records[2];
+    records[0].light = &sun.data;
+    records[1].light = &sun.data;
+    Matrix4x4f view;
+    view.SetIdentity();
+    SetupVertexLightsFromActiveLights(2, records, view, context.keywords);
+    for (int k = kKeywordSpot; k <= kKeywordPointCookie; ++k)
+        EXPECT_FALSE(Keyword(k)) << k;
+    ExpectVector("orvan_VertexLightParams", 2, 0, 1, 0);
+    ExpectVector("orvan_LightPosition2", 0, 0, 1, 0);
+    records[1].light = &point.data;
+    SetupVertexLightsFromActiveLights(2, records, view, context.keywords);
+    EXPECT_TRUE(Keyword(kKeywordPoint));
+    ExpectVector("orvan_LightAtten1", -1, 1, 25.0f / 16.0f, 16.0f);
 }

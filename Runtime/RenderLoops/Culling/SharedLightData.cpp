@@ -145,6 +145,7 @@ void SharedLightData::CopyFrom(SharedLightData& source)
     m_WorldToLight = source.m_WorldToLight;
     m_ColorLinear = source.m_ColorLinear;
     m_AreaRange = source.m_AreaRange;
+    m_ShaderBlock = source.m_ShaderBlock;
     // Our own lists are replaced, not filled.
     m_RenderEvents.ClearAll();
     m_RenderEvents.Destroy();

@@ -96,6 +96,18 @@ struct SharedLightData : public ThreadSharedObject
     Matrix4x4f m_WorldToLight;
     ColorRGBAf m_ColorLinear{1.0f, 1.0f, 1.0f, 1.0f};
     float m_AreaRange = 7.053368f;
+    // What shaders read of the light: position or direction, spot
+    // direction, colour, range, attenuation factor, spot angle, type.
+    struct ShaderBlock
+    {
+        float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        float spotDirection[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float range = 10.0f;
+        float attenuation = 0.25f;
+        float spotAngle = -1.0f;
+        std::int32_t type = 2;
+    } m_ShaderBlock;
     CommandBufferEventLists m_RenderEvents;
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;
