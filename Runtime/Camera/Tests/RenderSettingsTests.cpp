@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/ForwardObjectLights.h"
 #include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -395,4 +398,111 @@ TEST_F(RenderSettingsTest, ForwardAddLightKeywordsMatrixAndTexture)
     SetupVertexLightsFromActiveLights(2, records, view, context.keywords);
     EXPECT_TRUE(Keyword(kKeywordPoint));
     ExpectVector("orvan_LightAtten1", -1, 1, 25.0f / 16.0f, 16.0f);
+}
+
+namespace
+{
+// Active point lights (and a directional one on request) over records of
+// their own.
+struct ForwardFixture
+{
+    explicit ForwardFixture(int pointCount, bool directionalFirst = false)
+    {
+        for (int i = 0; i < pointCount + (directionalFirst ? 1 : 0); ++i)
+        {
+            records.emplace_back(new LightRecord());
+            ActiveLight light;
+            light.light = &records.back()->data;
+            light.type = directionalFirst && i == 0 ? kLightDirectional : kLightPoint;
+            records.back()->data.m_Type = light.type;
+            records.back()->data.m_LocalToWorld.SetTranslate(Vector3f(float(i), 0, 0));
+            active.lights.push_back(light);
+        }
+        active.counts[kActivePointLights] = pointCount;
+    }
+    std::vector<std::unique_ptr<LightRecord>> records;
+    ActiveLights active;
+};
+
+std::uint64_t Limit(int limit)
+{
+    return std::uint64_t(limit) << 32;
+}
+} // namespace
+
+TEST_F(RenderSettingsTest, ForwardListsSplitAtThePixelLimit)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    SphericalHarmonicsL2 ambient;
+    ForwardObjectInfo object;
+    object.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+
+    ForwardFixture four(4);
+    const ForwardLightEntry entries[] = {{0, 5.0f}, {1, 4.0f}, {2, 3.0f}, {3, 2.0f}};
+    const std::size_t at = BuildForwardObjectLights(buffer, entries, 4, four.active, object, false, Limit(2), ambient);
+    const ForwardLightRecord& record = GetForwardLightRecord(buffer, at);
+    EXPECT_EQ(record.mainLight, nullptr);
+    EXPECT_EQ(record.pixelLightCount, 2);
+    EXPECT_EQ(record.vertexLightCount, 3);
+    EXPECT_NEAR(record.pixelFade, 1.0f / 2.001f, 1e-5f);
+    EXPECT_EQ(record.vertexFade, 1.0f);
+    const ActiveLight* const* lights = record.GetLights();
+    EXPECT_EQ(lights[1], &four.active.lights[1]);
+    EXPECT_EQ(lights[2], &four.active.lights[1]);  // the boundary fades out as a vertex light
+    EXPECT_EQ(lights[3], &four.active.lights[2]);
+
+    // Limit 1: the boundary is the first light, so nothing fades.
+    const std::size_t one = BuildForwardObjectLights(buffer, entries, 3, four.active, object, false, Limit(1), ambient);
+    EXPECT_EQ(GetForwardLightRecord(buffer, one).pixelLightCount, 1);
+    EXPECT_EQ(GetForwardLightRecord(buffer, one).vertexLightCount, 2);
+    EXPECT_EQ(GetForwardLightRecord(buffer, one).pixelFade, 1.0f);
+
+    // Five lights past the limit: four vertex lights, the fifth in the
+    // harmonics.
+    ForwardFixture five(5);
+    const ForwardLightEntry fiveEntries[] = {{0, 5.0f}, {1, 4.0f}, {2, 3.0f}, {3, 2.0f}, {4, 1.0f}};
+    const std::size_t past = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false, Limit(0), ambient);
+    const ForwardLightRecord& pastRecord = GetForwardLightRecord(buffer, past);
+    EXPECT_EQ(pastRecord.pixelLightCount, 0);
+    EXPECT_EQ(pastRecord.vertexLightCount, 4);
+    EXPECT_NE(pastRecord.harmonics, SphericalHarmonicsL2());
+
+    // Important lights pass the limit; not-important ones never are per
+    // pixel; no per-object lights leaves the harmonics alone.
+    five.active.lights[3].renderMode = 1;
+    five.active.lights[0].renderMode = 2;
+    const std::size_t modes = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false, Limit(0), ambient);
+    EXPECT_EQ(GetForwardLightRecord(buffer, modes).pixelLightCount, 1);
+    EXPECT_EQ(GetForwardLightRecord(buffer, modes).GetLights()[0], &five.active.lights[3]);
+    const std::size_t none = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false,
+                                                      Limit(4) | kForwardPassNoObjectLights, ambient);
+    EXPECT_EQ(GetForwardLightRecord(buffer, none).pixelLightCount + GetForwardLightRecord(buffer, none).vertexLightCount, 0);
+    EXPECT_EQ(GetForwardLightRecord(buffer, none).harmonics, ambient);
+}
+
+TEST_F(RenderSettingsTest, ForwardMainLightAndBasePass)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    SphericalHarmonicsL2 ambient;
+    ForwardObjectInfo object;
+    ForwardFixture lights(2, true);
+    lights.active.hasMainLight = true;
+    lights.active.counts[kActiveDirectionalLights] = 1;
+    for (auto& record : lights.records)
+        PrecalcLightShaderBlock(record->data, 0);
+    const ForwardLightEntry entries[] = {{0, 9.0f}, {1, 4.0f}, {2, 3.0f}};
+    const std::size_t at = BuildForwardObjectLights(buffer, entries, 3, lights.active, object, false, Limit(0), ambient);
+    const ForwardLightRecord& record = GetForwardLightRecord(buffer, at);
+    EXPECT_EQ(record.mainLight, &lights.active.lights[0]);
+    EXPECT_EQ(record.vertexLightCount, 2);
+
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    SetupForwardBaseLights(record, context.keywords, sheet, nullptr, nullptr);
+    EXPECT_TRUE(Keyword(kKeywordVertexLightOn));
+    EXPECT_TRUE(Keyword(kKeywordDirectional));
+    ExpectVector("orvan_4LightPosX0", 1, 2, 0, 0);
+    ExpectVector("orvan_4LightAtten0", 0.25f, 0.25f, 1, 1);
+    ExpectVector("orvan_LightColor2", 0, 0, 0, 0);
+    ExpectVector("_WorldSpaceLightPos0", 0, 0, -1, 0);
 }
