@@ -74,6 +74,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "fuzz/FuzzRenderer.h"
 #include "fuzz/TypeTreeFuzzShape.h"
@@ -241,8 +242,12 @@ void SerializedFileSeeds()
             environment->m_AmbientMode = RenderSettings::kAmbientTrilight;
             environment->m_SkyboxMaterial = PPtr<Material>(material);
             environment->m_AmbientProbe.m_Coefficients[9] = 0.5f;
+            auto* light = static_cast<Light*>(AddComponent(drawn, Light::kClassID));
+            light->GetWritableSharedData().m_Type = kLightSpot;
+            light->GetWritableSharedData().m_CullingMask = 0x20u;
+            light->SetIntensity(2.0f);
             const std::vector<Object*> drawnObjects = {&drawn,   drawn.QueryTransform(), renderer, material, lighting,
-                                                       environment};
+                                                       environment, light};
             SerializedFileWriter drawnWriter(options);
             for (std::size_t i = 0; i < drawnObjects.size(); ++i)
                 drawnWriter.DeclareObject(*drawnObjects[i], LocalIdentifierInFileType(i + 1));
