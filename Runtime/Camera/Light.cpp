@@ -54,7 +54,9 @@ namespace
 {
 void OnLightTransformChanged(Object* receiver, int, MessageData&)
 {
-    static_cast<Light*>(receiver)->OnTransformChanged();
+    // Checked: another class may hold the light's class id (a test's stand-in).
+    if (auto* light = dynamic_cast<Light*>(receiver))
+        light->OnTransformChanged();
 }
 
 void InitializeLightClass()
