@@ -74,6 +74,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "fuzz/FuzzRenderer.h"
 #include "fuzz/TypeTreeFuzzShape.h"
 
@@ -235,7 +237,17 @@ void SerializedFileSeeds()
             mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation());
             mapping.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 1, 1});
             mapping.m_Probesets.push_back(Hash128());
-            const std::vector<Object*> drawnObjects = {&drawn, drawn.QueryTransform(), renderer, material, lighting};
+            RenderSettings* environment = Make<RenderSettings>();
+            environment->m_Fog = true;
+            environment->m_AmbientMode = RenderSettings::kAmbientTrilight;
+            environment->m_SkyboxMaterial = PPtr<Material>(material);
+            environment->m_AmbientProbe.m_Coefficients[9] = 0.5f;
+            auto* light = static_cast<Light*>(AddComponent(drawn, Light::kClassID));
+            light->GetWritableSharedData().m_Type = kLightSpot;
+            light->GetWritableSharedData().m_CullingMask = 0x20u;
+            light->SetIntensity(2.0f);
+            const std::vector<Object*> drawnObjects = {&drawn,   drawn.QueryTransform(), renderer, material, lighting,
+                                                       environment, light};
             SerializedFileWriter drawnWriter(options);
             for (std::size_t i = 0; i < drawnObjects.size(); ++i)
                 drawnWriter.DeclareObject(*drawnObjects[i], LocalIdentifierInFileType(i + 1));
@@ -245,6 +257,7 @@ void SerializedFileSeeds()
             DestroyGameObject(drawn);
             DestroyObjectHighLevel(material);
             DestroyObjectHighLevel(lighting);
+            DestroyObjectHighLevel(environment);
         }
     }
 }

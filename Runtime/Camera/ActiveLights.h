@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector3f.h"
 
 #include <cstdint>
@@ -21,9 +22,16 @@ struct ActiveLight
     // 0 realtime only, 1 baked and realtime, 2 baked only.
     std::int32_t bakeKind = 0;
     std::uint32_t cullingMask = 0xFFFFFFFFu;
+    bool crossesNearPlane = false;
+    bool crossesFarPlane = false;
     AABB bounds;
+    // Per eye, in viewport fractions; zero when the light has none.
+    Rectf screenRects[2] = {Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
+    bool stereo = false;
+    bool hasCookie = false;
     std::int32_t renderMode = 0;  // 0 auto, 1 important, 2 not important
     std::int32_t type = 1;
+    std::int32_t lightIndex = 0;
     Vector3f position;
     float range = 0.0f;  // the area range for an area light
     float luminance = 0.0f;
@@ -52,3 +60,8 @@ struct ActiveLights
 
     int GetTotalCount() const { return int(lights.size()); }
 };
+
+// Each record holds one reference to its light's record: a copy of the list
+// takes references of its own, and whoever holds a filled list drops them.
+void RetainActiveLights(const ActiveLights& activeLights);
+void ReleaseActiveLights(ActiveLights& activeLights);

@@ -19,6 +19,7 @@
 #include "Runtime/RenderLoops/Culling/RendererCulling.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 
 #include <algorithm>
@@ -233,12 +234,34 @@ void NotifyVisibleRenderers(Camera& camera, CullResults& results)
     }
 }
 
-void CullLights(CullResults& results)
+void CullLights(Camera& camera, CullResults& results)
 {
-    // No light manager exists yet: with no lights the first step ends it.
-    results.activeLights.hasMainLight = false;
-    results.activeLights.hasShadows = false;
-    results.activeLights.anyDirectionalShadows = false;
+    LightCullingCamera view;
+    const SceneCullingParameters& parameters = results.parameters;
+    view.planes = parameters.cullingPlanes;
+    view.planeCount = parameters.cullingPlaneCount;
+    view.cullingMask = parameters.cullingMask;
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    view.position = cameraToWorld.GetPosition();
+    // The view space looks down its negative z axis.
+    view.forward = -Normalize(cameraToWorld.GetAxisZ());
+    view.nearDistance = camera.GetNear();
+    view.farDistance = camera.GetFar();
+    view.nearPlanePoint = view.position + view.forward * view.nearDistance;
+    view.stereo = parameters.stereo;
+    view.viewProjection[0] = camera.GetWorldToClipMatrix();
+    if (view.stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            view.viewProjection[eye] = camera.GetStereoWorldToClipMatrix(eye);
+    if (const ShadowCullingState* shadows = results.shadowCullingData)
+    {
+        view.shadowDistance = shadows->shadowDistance;
+        view.shadowsInRange = shadows->shadowDistance > view.nearDistance;
+        view.hasShadowCullSphere = shadows->useSphericalShadowRange != 0;
+        view.shadowCullCentre = shadows->shadowRangeSphere.center;
+        view.shadowCullRadius = shadows->shadowRangeSphere.radius;
+    }
+    CullLightsForCamera(view, results.activeLights);
 }
 
 // The camera as shadow-caster culling sees it.
@@ -291,7 +314,7 @@ void PostCulling(Camera& camera, const CullingRequest& request, CullResults& res
                                                                       results.occlusionVisibility});
     ScheduleCallbackCollection(results);
     if ((request.flags & kCullRequestLights) != 0)
-        CullLights(results);
+        CullLights(camera, results);
     NotifyVisibleRenderers(camera, results);
 }
 

@@ -10,6 +10,7 @@ SharedRendererScene::~SharedRendererScene()
     if (!lightingFence.IsEmpty())
         SyncFence(lightingFence);
     renderNodes.Clear();
+    ReleaseActiveLights(activeLights);
 }
 
 CullResults::CullResults()
@@ -22,6 +23,7 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     WaitForCullingJobs(*this);
+    ReleaseActiveLights(activeLights);
     if (!callbackFence.IsEmpty())
         SyncFence(callbackFence);
     if (sharedScene != nullptr)
@@ -65,8 +67,8 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
                                      cullResults.parameters.lodData,
                                      kExtractProjectors | kExtractLightingData);
     FinishRenderNodeExtraction(header);
-    // Every light's shared data gains a reference once lights carry one.
     scene->activeLights = cullResults.activeLights;
+    RetainActiveLights(scene->activeLights);
     // FIXME: the per-node light assignment, the reflection-probe and the
     // proxy-volume snapshots join the scene once they exist.
     return *scene;

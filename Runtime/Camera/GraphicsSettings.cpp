@@ -4,7 +4,9 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -234,6 +236,8 @@ void RegisterCameraClasses()
 {
     RegisterCameraClass();
     RegisterFlareLayerClass();
+    RegisterLightClass();
+    RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();
     RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,

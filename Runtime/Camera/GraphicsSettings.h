@@ -157,7 +157,7 @@ struct BuiltinShaderSeam
 void SetBuiltinShaderSeam(const BuiltinShaderSeam& seam);
 const BuiltinShaderSeam& GetBuiltinShaderSeam();
 
-// Enters Camera, FlareLayer and GraphicsSettings into the class
+// Enters Camera, FlareLayer, Light, RenderSettings and GraphicsSettings into the class
 // registration table and the halo and flare vertex formats into the static
 // vertex formats; the graphics settings' class start-up and shutdown start
 // and stop the camera manager.

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -144,26 +145,11 @@ void FlareVisibilityJobFunc(void* userData, unsigned index)
     }
 }
 
-// FIXME: fogged flares dim by the render settings' fog factor once render
-// settings exist; without fog the factor is 0.
+// Flares in a scene without render settings are not fogged.
 float CalculateFogFactor(float distance)
 {
-    (void)distance;
-    return 0.0f;
-}
-
-// Linear intensity to the display's encoding.
-float EncodeForDisplay(float value)
-{
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return 12.92f * value;
-    if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 0.45454547f);
+    const RenderSettings* settings = GetRenderSettingsPointer();
+    return settings != nullptr ? settings->CalculateFogFactor(distance) : 0.0f;
 }
 
 struct TextureRect
@@ -221,7 +207,7 @@ void WriteElement(const FlareGeometryBatch& batch, const FlareElementJob& job, F
         s = dx * s * 1.4f;
     }
 
-    const float encoded = EncodeForDisplay(job.intensity);
+    const float encoded = LinearToGammaSpace(job.intensity);
     ColorRGBAf color = element.color * encoded;
     if (element.useLightColor != 0)
         color = element.color * job.lightColor * (element.fade != 0 ? encoded : 1.0f);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/InternalCallBindings.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/ColorRGBA.h"
@@ -162,6 +163,16 @@ float Camera_get_aspect(ScriptingObjectPtr self)
 void Camera_INTERNAL_set_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* color)
 {
     Receiver(self).SetBackgroundColor(*color);
+}
+
+void Light_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* result)
+{
+    *result = ResolveScriptingReceiver<Light>(self)->GetColor();
+}
+
+void Light_INTERNAL_set_color(ScriptingObjectPtr self, ColorRGBAf* color)
+{
+    ResolveScriptingReceiver<Light>(self)->SetColor(*color);
 }
 
 void Camera_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* result)

@@ -83,6 +83,8 @@ std::int32_t Camera_get_transparencySortMode(ScriptingObjectPtr self);
 void Camera_set_transparencySortMode(ScriptingObjectPtr self, std::int32_t mode);
 float Camera_get_aspect(ScriptingObjectPtr self);
 void Camera_INTERNAL_set_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* color);
+void Light_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* result);
+void Light_INTERNAL_set_color(ScriptingObjectPtr self, ColorRGBAf* color);
 void Camera_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* result);
 void Camera_INTERNAL_set_rect(ScriptingObjectPtr self, Rectf* rect);
 void Camera_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* result);

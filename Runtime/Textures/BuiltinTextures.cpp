@@ -124,14 +124,7 @@ void FillHalo(Texture*, std::uint8_t* texel, int x, int y, int, int)
 
 float AttenuationValue(int x)
 {
-    const float t = static_cast<float>(x) / 1024.0f;
-    const float a = 1.0f / (1.0f + 25.0f * t);
-    constexpr float kFadeStart = 0.64000005f;
-    if (t < kFadeStart)
-        return a;
-    if (t <= 1.0f)
-        return a * (1.0f + (t - kFadeStart) / -0.35999995f);
-    return 0.0f;
+    return LightAttenuateNormalized(static_cast<float>(x) / 1024.0f);
 }
 
 void FillAttenuation8(Texture*, std::uint8_t* texel, int x, int, int, int)
@@ -475,4 +468,15 @@ const TexturePropertyEntry& GetDefaultTextureForDimension(int dimension)
 void ResetBuiltinTexturesForTests()
 {
     s_Builtins = BuiltinTextureState();
+}
+
+float LightAttenuateNormalized(float x)
+{
+    const float a = 1.0f / (1.0f + 25.0f * x);
+    constexpr float kFadeStart = 0.64000005f;
+    if (x < kFadeStart)
+        return a;
+    if (x <= 1.0f)
+        return a * (1.0f - (x - kFadeStart) / 0.35999995f);
+    return 0.0f;
 }

@@ -27,6 +27,10 @@ void InitializeBuiltinTextures();
 Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
+// What the attenuation texture holds: a light's falloff by the squared
+// distance over the squared range, 1 / (1 + 25x) fading linearly to 0
+// between 0.64 and 1, and 0 beyond.
+float LightAttenuateNormalized(float x);
 Texture2D* GetHaloTexture();
 Cubemap* GetBlackCubeTexture();
 TextureID GetBlackTextureID();

@@ -6,6 +6,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -151,6 +152,19 @@ TEST_F(CameraBindingsTest, ParametersReachTheCameraAndReadBack)
     EXPECT_EQ(Camera_get_targetTexture(self), Wrapper(*texture));
 
     EXPECT_EQ(Raised([] { Camera_get_fieldOfView(nullptr); }), "NullReferenceException: ");
+}
+
+TEST_F(CameraBindingsTest, LightColourReadsAndWritesTheLight)
+{
+    Light& light = *CreateGameObject("light", {"Transform", "Light"}).QueryComponent<Light>();
+    const ScriptingObjectPtr self = Wrapper(light);
+    ColorRGBAf colour(0.25f, 0.5f, 0.75f, 0.5f);
+    Light_INTERNAL_set_color(self, &colour);
+    EXPECT_EQ(light.GetColor(), colour);
+    ColorRGBAf read;
+    Light_INTERNAL_get_color(self, &read);
+    EXPECT_EQ(read, colour);
+    EXPECT_EQ(Raised([&] { Light_INTERNAL_get_color(nullptr, &read); }), "NullReferenceException: ");
 }
 
 TEST_F(CameraBindingsTest, ConversionsTravelByAddressAndRaysIgnoreDepth)

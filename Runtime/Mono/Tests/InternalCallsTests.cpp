@@ -113,9 +113,12 @@ TEST_F(InternalCallsTest, EngineCallSitesResolveTheEngineRegistrations)
     EXPECT_EQ(position->Get(), ResolveInternalCall("OrvanEngine.Transform::INTERNAL_get_position"));
 
     // Entries whose subsystem has not given them a function yet.
+    InternalCallSite* unbound = FindEngineInternalCallSite("OrvanEngine.GUILayer", "INTERNAL_CALL_HitTest");
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_EQ(MessageOf([&] { unbound->Get(); }), unbound->GetLookupString());
     InternalCallSite* light = FindEngineInternalCallSite("OrvanEngine.Light", "INTERNAL_get_color");
     ASSERT_NE(light, nullptr);
-    EXPECT_EQ(MessageOf([&] { light->Get(); }), light->GetLookupString());
+    EXPECT_EQ(light->Get(), ResolveInternalCall("OrvanEngine.Light::INTERNAL_get_color"));
 }
 
 TEST(InternalCallTable, HoldsEveryNameOnceInRegistrationOrder)

@@ -58,7 +58,9 @@ void StartObjectModel(const std::function<void()>& registerHandlers, CoreClasses
         StandInBoxCollider::Register();
     StandInTagManager::Register();
     StandInAnimator::Register();
-    StandInRenderSettings::Register();
+    // The engine's cameras come with the engine's render settings.
+    if (s_CameraClasses == CameraClasses::StandIn)
+        StandInRenderSettings::Register();
     if (scriptBehaviours == ScriptBehaviours::StandIn)
         StandInMonoBehaviour::Register();
     if (s_CanvasClasses == CanvasClasses::StandIn)

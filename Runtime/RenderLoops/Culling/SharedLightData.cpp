@@ -120,3 +120,36 @@ void SharedLightData::ReleaseCommandBuffers()
 {
     m_RenderEvents.ClearAll();
 }
+
+void SharedLightData::CopyFrom(SharedLightData& source)
+{
+    m_Color = source.m_Color;
+    m_CullingMask = source.m_CullingMask;
+    m_Type = source.m_Type;
+    m_Intensity = source.m_Intensity;
+    m_Range = source.m_Range;
+    m_AreaSize = source.m_AreaSize;
+    m_SpotAngle = source.m_SpotAngle;
+    m_CookieSize = source.m_CookieSize;
+    m_CotanHalfSpotAngle = source.m_CotanHalfSpotAngle;
+    m_InvCosHalfSpotAngle = source.m_InvCosHalfSpotAngle;
+    m_RenderMode = source.m_RenderMode;
+    m_Lightmapping = source.m_Lightmapping;
+    m_HasCookie = source.m_HasCookie;
+    m_DrawHalo = source.m_DrawHalo;
+    m_BakedIndex = source.m_BakedIndex;
+    m_Cookie = source.m_Cookie;
+    m_Shadows = source.m_Shadows;
+    m_WorldPosition = source.m_WorldPosition;
+    m_WorldDirection = source.m_WorldDirection;
+    m_WorldToLight = source.m_WorldToLight;
+    m_ColorLinear = source.m_ColorLinear;
+    m_AreaRange = source.m_AreaRange;
+    m_ShaderBlock = source.m_ShaderBlock;
+    // Our own lists are replaced, not filled.
+    m_RenderEvents.ClearAll();
+    m_RenderEvents.Destroy();
+    m_RenderEvents.CopyFrom(source.m_RenderEvents);
+    m_LocalToWorld = source.m_LocalToWorld;
+    m_WorldToLocal = source.m_WorldToLocal;
+}

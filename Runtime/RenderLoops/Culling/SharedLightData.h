@@ -29,6 +29,7 @@ enum : std::int32_t
 // Serialized as "ShadowSettings", field "m_Shadows" of the light.
 struct ShadowSettings
 {
+    static const char* GetTypeString() { return "ShadowSettings"; }
     std::int32_t m_Type = 0;  // 0 none, 1 hard, 2 soft
     std::int32_t m_Resolution = -1;
     std::int32_t m_CustomResolution = -1;
@@ -63,6 +64,11 @@ struct SharedLightData : public ThreadSharedObject
     float Precompute();
     void UpdateMatrices(const Transform& transform);
     void ReleaseCommandBuffers();
+    // Every value of source; the command buffers move here and source keeps
+    // fresh copies of them.
+    void CopyFrom(SharedLightData& source);
+    // Drops one reference under the label the record was made with.
+    void ReleaseRecord() const { Release(m_AllocationLabel); }
 
     // The cookie texture, or null when m_Cookie does not resolve.
     Texture* GetCookie() const;
@@ -90,9 +96,22 @@ struct SharedLightData : public ThreadSharedObject
     Matrix4x4f m_WorldToLight;
     ColorRGBAf m_ColorLinear{1.0f, 1.0f, 1.0f, 1.0f};
     float m_AreaRange = 7.053368f;
+    // What shaders read of the light: position or direction, spot
+    // direction, colour, range, attenuation factor, spot angle, type.
+    struct ShaderBlock
+    {
+        float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        float spotDirection[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float range = 10.0f;
+        float attenuation = 0.25f;
+        float spotAngle = -1.0f;
+        std::int32_t type = 2;
+    } m_ShaderBlock;
     CommandBufferEventLists m_RenderEvents;
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;
+    MemoryLabel m_AllocationLabel = kMemVertexData;
 };
 
 // Point lights take cube cookies, the others 2D ones; a spot light's cookie
