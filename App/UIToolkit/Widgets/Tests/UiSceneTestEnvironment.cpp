@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace UiSceneTests
 {
@@ -78,24 +77,6 @@ namespace
     // The scene never loads another one, and runs no scene manager to ask.
     void KeepAcrossLoads(ScriptingObjectPtr) {}
 
-    // The engine binds no mesh filter yet; batching tests read the draw
-    // calls' own state, so the filter only has to hold its mesh (which
-    // its draw call keeps alive too).
-    std::map<ScriptingObjectPtr, ScriptingObjectPtr>& FilterMeshes()
-    {
-        static std::map<ScriptingObjectPtr, ScriptingObjectPtr> s_Meshes;
-        return s_Meshes;
-    }
-    void SetFilterMesh(ScriptingObjectPtr filter, ScriptingObjectPtr mesh)
-    {
-        FilterMeshes()[filter] = mesh;
-    }
-    ScriptingObjectPtr GetFilterMesh(ScriptingObjectPtr filter)
-    {
-        const auto found = FilterMeshes().find(filter);
-        return found == FilterMeshes().end() ? nullptr : found->second;
-    }
-
     class UiSceneEnvironment : public testing::Environment
     {
     public:
@@ -104,9 +85,7 @@ namespace
             ASSERT_TRUE(UiTestScene::StartRuntime(
                 "UIToolkitSceneTests",
                 {{"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&RecordOneShot)},
-                 {"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)},
-                 {"OrvanEngine.MeshFilter::set_mesh", reinterpret_cast<InternalCallFunction>(&SetFilterMesh)},
-                 {"OrvanEngine.MeshFilter::get_mesh", reinterpret_cast<InternalCallFunction>(&GetFilterMesh)}}));
+                 {"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)}}));
             UiSceneTests::RegisterTestScripts();
         }
         void TearDown() override { UiTestScene::StopRuntime(); }
