@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace UiSceneTests
 {
     std::vector<OneShot>& RecordedOneShots()
