@@ -2,8 +2,9 @@
 // driver, each read back (glReadPixels, then through a PNG file) and compared
 // with the image worked out here: halo squares and their fade under an
 // orthographic camera at one unit a pixel, 65 halos in one draw, a flare's
-// centred square once it has faded in, and a projector's colour exactly
-// where its frustum meets a receiver.
+// centred square once it has faded in, a projector's colour exactly
+// where its frustum meets a receiver, and a point light's falloff texture
+// as a forward-add pass sees it.
 //
 // Each test draws either halos or flares with a channel set of its own: the
 // process-wide vertex formats keep the declarations of the device they first
@@ -12,6 +13,7 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -27,13 +29,17 @@
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/Tests/ShadersOnMesaFixture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -216,7 +222,7 @@ protected:
         ShadersOnMesa::SetUp();
         if (IsSkipped())
             return;
-        m_World.Start(*device);
+        m_World.Start(*device, m_Textures);
         CreateRenderSurfaceRegistry();
         if (GetGlobalShaderPassContext() == nullptr)
         {
@@ -299,6 +305,7 @@ protected:
     }
 
     ShadedCameraWorld m_World;
+    TextureClasses m_Textures = TextureClasses::StandIn;
     bool m_MadeContext = false;
 };
 
@@ -512,5 +519,131 @@ TEST_F(LightEffectsOnMesa, AProjectorColoursItsFrustumOnTheReceiver)
     auto [awayExtra, empty] = draw({&away}, "projector-none");
     EXPECT_EQ(awayExtra, 0);
     EXPECT_TRUE(ImagesEqual(empty, Filled(64, 48, {0, 0, 0, 0}), "projector-none"));
+}
+// The light texture at the squared distance the light matrix gives, times
+// the light colour, on a quad whose clip-space corners stand for world
+// points (-4, -4, 0)..(4, 4, 0). CHANNEL is the texture's falloff channel.
+const char* const kLightFalloffShader = R"(Shader "Test/LightFalloff" {
+SubShader { Pass { ZTest Always ZWrite Off Cull Off
+  Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+out highp vec4 world;
+void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); world = vec4(in_POSITION0.xy * 4.0, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightColor0;
+uniform highp sampler2D _LightTexture0;
+in highp vec4 world;
+out highp vec4 fragColor;
+void main() {
+    highp vec3 l = (_LightMatrix0 * world).xyz;
+    fragColor = texture(_LightTexture0, vec2(dot(l, l), 0.5)).CHANNEL * _LightColor0;
+}
+#endif
+" } }
+  Program "fp" { SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+out highp vec4 world;
+void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); world = vec4(in_POSITION0.xy * 4.0, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightColor0;
+uniform highp sampler2D _LightTexture0;
+in highp vec4 world;
+out highp vec4 fragColor;
+void main() {
+    highp vec3 l = (_LightMatrix0 * world).xyz;
+    fragColor = texture(_LightTexture0, vec2(dot(l, l), 0.5)).CHANNEL * _LightColor0;
+}
+#endif
+" } } } } })";
+
+// The falloff texture as a clamped bilinear sampler reads it at x, from the
+// texel values its format can hold.
+float SampleFalloff(float x, bool sixteenBit)
+{
+    const float levels = sixteenBit ? 65535.0f : 255.0f;
+    auto texel = [&](int i) {
+        i = std::clamp(i, 0, 1023);
+        return std::floor(LightAttenuateNormalized(float(i) / 1024.0f) * levels + 0.5f) / levels;
+    };
+    const float t = std::clamp(x, 0.0f, 1.0f) * 1024.0f - 0.5f;
+    const float base = std::floor(t);
+    const float f = t - base;
+    return texel(int(base)) * (1.0f - f) + texel(int(base) + 1) * f;
+}
+
+// With the real textures, for the light falloff texture made in code.
+class ForwardLightOnMesa : public LightEffectsOnMesa
+{
+protected:
+    ForwardLightOnMesa() { m_Textures = TextureClasses::Engine; }
+};
+
+TEST_F(ForwardLightOnMesa, APointLightShadesByItsFalloffTexture)
+{
+    InitializeBuiltinTextures();
+    Texture2D* falloff = GetAttenuationTexture();
+    ASSERT_NE(falloff, nullptr);
+    const bool sixteenBit = falloff->GetTextureFormat() == TextureFormat::R16;
+    std::string source = kLightFalloffShader;
+    for (std::size_t at = source.find("CHANNEL"); at != std::string::npos; at = source.find("CHANNEL"))
+        source.replace(at, 7, sixteenBit ? "r" : "a");
+    Material* material = Material::CreateMaterial(Bake(source), 0);
+
+    SharedLightData& light = *NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light.m_Type = kLightPoint;
+    light.m_Range = 3.0f;
+    light.m_Intensity = 1.0f;
+    light.m_Color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    const Vector3f position(1.0f, -0.5f, 0.0f);
+    light.m_LocalToWorld.SetTranslate(position);
+    light.m_WorldToLocal.SetTranslate(-position);
+    PrecalcLightShaderBlock(light, 0);
+
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    SetupForwardAddLight(light, context.keywords, context.properties, nullptr, nullptr, falloff, 0.5f);
+    RenderTexture* target = MakeTarget(64, 64);
+    RenderTexture::SetActive(target);
+    const float black[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(kGfxClearAll, black, 1.0f, 0, context);
+    DrawClipSpaceQuad(*device, material->SetPass(0, context, 0), true);
+    const FrameImage actual = ReadBack(*target, "forward-add-point");
+
+    // Pixel centres, rows from the top, as world points on the quad.
+    FrameImage expected = Filled(64, 64, {0, 0, 0, 0});
+    const float* color = light.m_ShaderBlock.color;
+    int worst = 0;
+    for (int row = 0; row < 64; ++row)
+        for (int column = 0; column < 64; ++column)
+        {
+            const float wx = ((float(column) + 0.5f) / 32.0f - 1.0f) * 4.0f;
+            const float wy = ((float(63 - row) + 0.5f) / 32.0f - 1.0f) * 4.0f;
+            const float dx = (wx - position.x) / light.m_Range;
+            const float dy = (wy - position.y) / light.m_Range;
+            const float value = SampleFalloff(dx * dx + dy * dy, sixteenBit) * 0.5f;
+            const std::size_t at = (std::size_t(row) * 64 + std::size_t(column)) * 4;
+            for (int c = 0; c < 4; ++c)
+            {
+                expected.rgba[at + std::size_t(c)] =
+                    std::uint8_t(std::lround(std::clamp(value * color[c], 0.0f, 1.0f) * 255.0f));
+                worst = std::max(worst, std::abs(int(actual.rgba[at + std::size_t(c)]) -
+                                                 int(expected.rgba[at + std::size_t(c)])));
+            }
+        }
+    // The centre is lit, a corner past the range is dark.
+    EXPECT_GT(expected.rgba[(std::size_t(36) * 64 + 40) * 4], 100);
+    EXPECT_EQ(expected.rgba[0], 0);
+    EXPECT_LE(worst, 2);
+    if (worst > 2)
+    {
+        EXPECT_TRUE(ImagesEqual(actual, expected, "forward-add-point"));
+    }
+    light.ReleaseRecord();
+    ResetBuiltinTexturesForTests();
 }
 } // namespace

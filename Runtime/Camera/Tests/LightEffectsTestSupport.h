@@ -8,6 +8,7 @@
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -70,14 +71,19 @@ inline Camera& MakeTestCamera(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.
 class ShadedCameraWorld
 {
 public:
-    void Start(GfxDevice& device)
+    // The stand-in textures record what is asked of them; the real ones are
+    // for tests that draw with textures made in code.
+    void Start(GfxDevice& device, TextureClasses textures = TextureClasses::StandIn)
     {
         RunInitCallbacks();
         SetScreenManagerCreator([]() -> ScreenManager* { return new FixedScreen<200, 200>(); });
         CreateScreenManager();
         clock.Install();
-        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::StandIn,
-                         ShaderClasses::Engine, CameraClasses::Engine);
+        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, textures, ShaderClasses::Engine,
+                         CameraClasses::Engine);
+        m_TextureIds = textures == TextureClasses::Engine;
+        if (m_TextureIds)
+            TextureIdMap::Initialize();
         InstallShaderAssetHooks();
         SetGfxDevice(&device);
         StaticObjectRegistry::CreateVertexFormats();
@@ -99,6 +105,9 @@ public:
         for (int slot : {ManagerContext::kScriptMapper, ManagerContext::kGraphicsSettings, ManagerContext::kTimeManager})
             SetGlobalManager(slot, nullptr);
         StopObjectModel();
+        if (m_TextureIds)
+            TextureIdMap::Uninitialize();
+        m_TextureIds = false;
         Shader::UnloadDefaultShader();
         SetBuiltinShaderFinder(nullptr);
         ErrorShader() = nullptr;
@@ -135,6 +144,7 @@ public:
     TimeManager* time = nullptr;
 
 private:
+    bool m_TextureIds = false;
     static Shader*& ErrorShader()
     {
         static Shader* s_ErrorShader = nullptr;
