@@ -29,10 +29,24 @@ struct CullingJobData
     Plane planes[kMaxCullingPlanes];
     int planeCount;
     LightCullingOutput* output;
+    // With the lights, the visible ones' screen rectangles go straight into
+    // the output.
+    Light* const* lights;
+    LightCullingCamera camera;
     // Per sphere: its class and, for a near light, its fade.
     dynamic_array<std::uint8_t> state{kMemTempJobAlloc};
     dynamic_array<float> fade{kMemTempJobAlloc};
 };
+
+void ComputeScreenRects(CullingJobData& job, int i)
+{
+    const SharedLightData& data = job.lights[i]->GetSharedData();
+    Rectf* rects = job.output->rects.data() + std::size_t(i) * 2;
+    bool any = false;
+    for (int eye = 0; eye < (job.camera.stereo ? 2 : 1); ++eye)
+        any |= CalculateLightScreenRect(data, job.camera, job.camera.viewProjection[eye], rects[eye]);
+    job.output->hasRect[std::size_t(i)] = any ? 1 : 0;
+}
 
 void CullLightRange(void* userData, unsigned index)
 {
@@ -56,7 +70,11 @@ void CullLightRange(void* userData, unsigned index)
         }
         const float r = sphere.radius;
         if (r > outside)
+        {
             job.state[i] = kLightVisible;
+            if (job.lights != nullptr)
+                ComputeScreenRects(job, i);
+        }
         else if (2.0f * r > outside)
         {
             job.state[i] = kLightNear;
@@ -271,7 +289,7 @@ void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights&
 }
 
 JobFence ScheduleLightCullingJobs(const LightCullingCamera& camera, const LightSphere* spheres, int count,
-                                  LightCullingOutput& output, const JobFence& dependsOn)
+                                  LightCullingOutput& output, const JobFence& dependsOn, Light* const* lights)
 {
     JobFence fence;
     if (count == 0)
@@ -282,6 +300,14 @@ JobFence ScheduleLightCullingJobs(const LightCullingCamera& camera, const LightS
     job->planeCount = std::min(camera.planeCount, int(kMaxCullingPlanes));
     std::copy(camera.planes, camera.planes + job->planeCount, job->planes);
     job->output = &output;
+    job->lights = lights;
+    job->camera = camera;
+    job->camera.planes = job->planes;
+    if (lights != nullptr)
+    {
+        output.hasRect.resize_initialized(std::size_t(count), 0);
+        output.rects.resize_initialized(std::size_t(count) * 2, Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    }
     job->state.resize_uninitialized(std::size_t(count));
     job->fade.resize_initialized(std::size_t(count), 1.0f);
     job->jobCount = CalculateJobCountWithMinIndicesPerJob(count, kMinLightsPerCullingJob);
@@ -385,10 +411,17 @@ void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* ligh
             const SharedLightData& data = lights[index]->GetSharedData();
             if (data.m_Type != types[t])
                 continue;
-            Rectf rects[2];
+            Rectf computed[2];
+            const Rectf* rects = computed;
             bool any = false;
-            for (int eye = 0; eye < eyes; ++eye)
-                any |= CalculateLightScreenRect(data, camera, camera.viewProjection[eye], rects[eye]);
+            if (!culled.hasRect.empty())
+            {
+                rects = culled.rects.data() + std::size_t(index) * 2;
+                any = culled.hasRect[std::size_t(index)] != 0;
+            }
+            else
+                for (int eye = 0; eye < eyes; ++eye)
+                    any |= CalculateLightScreenRect(data, camera, camera.viewProjection[eye], computed[eye]);
             if (!any)
             {
                 culled.nearLights.push_back(index);
@@ -430,7 +463,8 @@ void CullLightsForCamera(const LightCullingCamera& camera, ActiveLights& activeL
     if (activeLights.anyDirectionalShadows)
         activeLights.hasShadows = true;
     LightCullingOutput culled;
-    JobFence fence = ScheduleLightCullingJobs(camera, spheres.data(), int(spheres.size()), culled, JobFence());
+    JobFence fence =
+        ScheduleLightCullingJobs(camera, spheres.data(), int(spheres.size()), culled, JobFence(), local.data());
     if (!fence.IsEmpty())
         SyncFence(fence);
     SetupLocalActiveLights(camera, local.data(), spheres.data(), culled, activeLights);

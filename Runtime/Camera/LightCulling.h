@@ -49,6 +49,10 @@ struct LightCullingOutput
     dynamic_array<std::int32_t> visible{kMemTempJobAlloc};
     dynamic_array<std::int32_t> nearLights{kMemTempJobAlloc};
     dynamic_array<float> nearFades{kMemTempJobAlloc};
+    // When the jobs were given the lights: per sphere, whether a visible one
+    // has any screen rectangle, and its two rectangles (one per eye).
+    dynamic_array<std::uint8_t> hasRect{kMemTempJobAlloc};
+    dynamic_array<Rectf> rects{kMemTempJobAlloc};
 };
 
 void GatherLightsForCamera(dynamic_array<Light*>& directional, dynamic_array<Light*>& local,
@@ -56,9 +60,12 @@ void GatherLightsForCamera(dynamic_array<Light*>& directional, dynamic_array<Lig
                            const LightCullingCamera& camera);
 void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights& activeLights);
 // Sorts the spheres into visible and near lists (with fades) after
-// dependsOn; the output must outlive the returned fence.
+// dependsOn; the output must outlive the returned fence. Given the lights
+// (one per sphere, left alone until the fence), the jobs also work out the
+// visible lights' screen rectangles, which are most of the step's cost.
 JobFence ScheduleLightCullingJobs(const LightCullingCamera& camera, const LightSphere* spheres, int count,
-                                  LightCullingOutput& output, const JobFence& dependsOn);
+                                  LightCullingOutput& output, const JobFence& dependsOn,
+                                  Light* const* lights = nullptr);
 void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* lights, const LightSphere* spheres,
                             LightCullingOutput& culled, ActiveLights& activeLights);
 // The whole step for one camera; activeLights is emptied first (its old
