@@ -2,6 +2,7 @@
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
+#include "App/UIToolkit/Text/UIFont.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
@@ -240,6 +241,7 @@ namespace
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();
         TextAssetReader::ResetStatics();
+        UIFont::ResetStatics();
     }
 
     // The global managers a frame reads, freshly reset.

@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Text/TextAssetReader.h"
 
 #include "App/UIToolkit/Text/BitmapFontData.h"
+#include "App/UIToolkit/Text/UIFont.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -353,4 +354,5 @@ void RegisterToolkitTextClasses(ScriptingImagePtr image)
     builder.Property("canRead", "get_canRead");
     builder.Register();
     RegisterBitmapFontClasses(image);
+    RegisterUIFontClass(image);
 }

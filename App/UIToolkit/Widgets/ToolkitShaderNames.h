@@ -24,6 +24,8 @@ namespace ToolkitNames
     inline constexpr char kPremultipliedShader[] = "Loom/Premultiplied Colored";
     // A shader whose name holds this draws premultiplied colours.
     inline constexpr char16_t kPremultipliedMarker[] = u"Premultiplied";
+    // A font shader whose name holds this reads one glyph per colour channel.
+    inline constexpr char16_t kPackedMarker[] = u"Packed";
 
     // Clip regions 0 to 3: (-centre / half size, 1 / half size) and
     // (sharpness x, sharpness y, sin, cos of the rotation).
