@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -746,6 +747,122 @@ std::int32_t LoomTools::NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenW
         depth = std::max(depth, w->get_depth());
     }
     return depth + 1;
+}
+
+std::int32_t LoomTools::GetRaycastDepth(Ref<GameObject> go)
+{
+    const Ref<UIWidget> own = go->GetComponent<UIWidget>();
+    if (Exists(own))
+        return own->get_raycastDepth();
+    ArrayRef<Ref<UIWidget>> widgets = go->GetComponentsInChildren<UIWidget>();
+    if (widgets.Length() == 0)
+        return 0;
+    std::int32_t depth = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t i = 0; i < widgets.Length(); ++i)
+    {
+        const Ref<UIWidget> w = widgets[i];
+        if (w->get_enabled())
+            depth = std::min(depth, w->get_raycastDepth());
+    }
+    return depth;
+}
+
+std::int32_t LoomTools::ShiftDepth(Ref<GameObject> go, std::int32_t amount)
+{
+    if (!Exists(go))
+        return 0;
+    if (Exists(go->GetComponent<UIPanel>()))
+    {
+        ArrayRef<Ref<UIPanel>> panels = go->GetComponentsInChildren<UIPanel>(true);
+        for (std::int32_t i = 0; i < panels.Length(); ++i)
+            panels[i]->set_depth(panels[i]->get_depth() + amount);
+        return 1;
+    }
+    const Ref<UIPanel> panel = FindInParents<UIPanel>(go);
+    if (!Exists(panel))
+        return 0;
+    ArrayRef<Ref<UIWidget>> widgets = go->GetComponentsInChildren<UIWidget>(true);
+    for (std::int32_t i = 0; i < widgets.Length(); ++i)
+    {
+        const Ref<UIWidget> w = widgets[i];
+        if (EngineObject::op_Equality(w->panel, panel))
+            w->set_depth(w->get_depth() + amount);
+    }
+    return 2;
+}
+
+namespace
+{
+    void StepDepths(std::int32_t amount, Ref<GameObject> go)
+    {
+        const std::int32_t changed = LoomTools::ShiftDepth(go, amount);
+        if (changed == 1)
+            LoomTools::RenumberPanelDepths();
+        else if (changed == 2)
+            LoomTools::RenumberWidgetDepths();
+    }
+
+    // Sorted by compare, then numbered without gaps; equal depths keep
+    // sharing one number.
+    template <class T, class Compare>
+    void RenumberSorted(ArrayRef<Ref<T>> items, Compare compare)
+    {
+        if (items.Get() == nullptr || items.Length() == 0)
+            return;
+        std::vector<Ref<T>> sorted;
+        sorted.reserve(std::size_t(items.Length()));
+        for (std::int32_t i = 0; i < items.Length(); ++i)
+            sorted.push_back(items[i]);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const Ref<T>& a, const Ref<T>& b) { return compare(a, b) < 0; });
+        std::int32_t counter = 0;
+        std::int32_t previous = sorted.front()->get_depth();
+        for (const Ref<T>& item : sorted)
+        {
+            if (item->get_depth() != previous)
+            {
+                previous = item->get_depth();
+                ++counter;
+            }
+            item->set_depth(counter);
+        }
+    }
+}
+
+void LoomTools::BringForward(Ref<GameObject> go)
+{
+    StepDepths(1000, go);
+}
+
+void LoomTools::SendBackward(Ref<GameObject> go)
+{
+    StepDepths(-1000, go);
+}
+
+void LoomTools::RenumberPanelDepths()
+{
+    RenumberSorted(FindAllOfType<UIPanel>(), &UIPanel::CompareFunc);
+}
+
+void LoomTools::RenumberWidgetDepths()
+{
+    RenumberWidgetDepths(FindAllOfType<UIWidget>());
+}
+
+void LoomTools::RenumberWidgetDepths(Ref<GameObject> go)
+{
+    RenumberWidgetDepths(go->GetComponentsInChildren<UIWidget>());
+}
+
+void LoomTools::RenumberWidgetDepths(ArrayRef<Ref<UIWidget>> widgets)
+{
+    RenumberSorted(widgets, &UIWidget::FullCompareFunc);
+}
+
+void LoomTools::RenumberAllDepths()
+{
+    RenumberWidgetDepths();
+    RenumberPanelDepths();
 }
 
 void LoomTools::CreatePanelsBelow(Ref<Transform> t)

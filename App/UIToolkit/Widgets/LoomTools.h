@@ -27,6 +27,7 @@
 #include <string>
 
 class UIPanel;
+class UIWidget;
 
 class LoomTools : public System::Object
 {
@@ -100,6 +101,22 @@ public:
     static Ref<T> AddWidgetChild(Ref<GameObject> go, std::int32_t depth);
     // One above the highest active widget below go; 0 without any.
     static std::int32_t NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenWithColliders = false);
+    // go's own widget's raycast depth; else the lowest among the enabled
+    // widgets of go's active descendants, 2147483647 when none is enabled
+    // and 0 when there are none.
+    static std::int32_t GetRaycastDepth(Ref<GameObject> go);
+    // 0: nothing changed; 1: go's panels (inactive ones too) moved by
+    // amount; 2: the widgets below go in go's panel moved.
+    static std::int32_t ShiftDepth(Ref<GameObject> go, std::int32_t amount);
+    static void BringForward(Ref<GameObject> go);
+    static void SendBackward(Ref<GameObject> go);
+    // Depths become 0, 1, 2, ... in sorted order, equal depths sharing a
+    // number.
+    static void RenumberPanelDepths();
+    static void RenumberWidgetDepths();
+    static void RenumberWidgetDepths(Ref<GameObject> go);
+    static void RenumberWidgetDepths(Scripting::ArrayRef<Ref<UIWidget>> widgets);
+    static void RenumberAllDepths();
     // Widgets below t find their panels, parents before children.
     static void CreatePanelsBelow(Ref<Transform> t);
     static void MakeHierarchyPixelPerfect(Ref<Transform> t);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -67,6 +68,64 @@ namespace
         scene.StepFrame();
         ASSERT_EQ(scene.panel->drawCalls->size, 1);
         EXPECT_EQ(Batches(scene.panel, {a, b, c}), (std::vector<int>{0, -1, 0}));
+    }
+
+    TEST(UIPanelTest, DepthsShiftAndRenumberWithoutGaps)
+    {
+        UiTestScene scene;
+        const Ref<Material> m1 = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = AddQuad(host, 5, m1);
+        Ref<SolidQuadWidget> b = AddQuad(host, 5, m1);
+        Ref<SolidQuadWidget> c = AddQuad(host, 9, m1);
+        scene.StepFrame();
+
+        // Raycast depths: a widget's own, else the lowest enabled one below.
+        EXPECT_EQ(LoomTools::GetRaycastDepth(c->get_gameObject()), c->get_raycastDepth());
+        EXPECT_EQ(LoomTools::GetRaycastDepth(host), std::min(a->get_raycastDepth(), b->get_raycastDepth()));
+        const Ref<GameObject> empty = LoomTools::AddChild(host, false);
+        EXPECT_EQ(LoomTools::GetRaycastDepth(empty), 0);
+
+        // A widget's object moves its widgets in its panel.
+        EXPECT_EQ(LoomTools::ShiftDepth(c->get_gameObject(), 1000), 2);
+        EXPECT_EQ(c->get_depth(), 1009);
+        EXPECT_EQ(LoomTools::ShiftDepth(nullptr, 1), 0);
+
+        LoomTools::RenumberWidgetDepths();
+        EXPECT_EQ(a->get_depth(), 0);
+        EXPECT_EQ(b->get_depth(), 0);
+        EXPECT_EQ(c->get_depth(), 1);
+        LoomTools::SendBackward(c->get_gameObject());
+        EXPECT_EQ(c->get_depth(), 0);
+        EXPECT_EQ(a->get_depth(), 1);
+
+        // Disabled widgets do not count: none enabled gives the largest int.
+        a->set_enabled(false);
+        b->set_enabled(false);
+        c->set_enabled(false);
+        EXPECT_EQ(LoomTools::GetRaycastDepth(host), 2147483647);
+
+        // An object carrying a panel moves every panel below it, inactive
+        // ones too, and no other; depths 5, 5, 9, 20 renumber to 0, 0, 1, 2.
+        const Ref<UIPanel> mid = LoomTools::AddChild(host, false)->AddComponent<UIPanel>();
+        const Ref<UIPanel> inner = LoomTools::AddChild(mid->get_gameObject(), false)->AddComponent<UIPanel>();
+        const Ref<UIPanel> other = LoomTools::AddChild(host, false)->AddComponent<UIPanel>();
+        inner->get_gameObject()->SetActive(false);
+        scene.panel->set_depth(20);
+        mid->set_depth(4);
+        inner->set_depth(8);
+        other->set_depth(5);
+        EXPECT_EQ(LoomTools::ShiftDepth(mid->get_gameObject(), 1), 1);
+        EXPECT_EQ(mid->get_depth(), 5);
+        EXPECT_EQ(inner->get_depth(), 9);
+        EXPECT_EQ(other->get_depth(), 5);
+        EXPECT_EQ(scene.panel->get_depth(), 20);
+        inner->get_gameObject()->SetActive(true);
+        LoomTools::RenumberPanelDepths();
+        EXPECT_EQ(mid->get_depth(), 0);
+        EXPECT_EQ(other->get_depth(), 0);
+        EXPECT_EQ(inner->get_depth(), 1);
+        EXPECT_EQ(scene.panel->get_depth(), 2);
     }
 
     TEST(UIPanelTest, RemovingInsideARangeRefillsButAtItsEdgeRebuilds)
