@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Text/UIFont.h"
 
 #include "App/UIToolkit/Widgets/LoomMath.h"
+#include "App/UIToolkit/Widgets/ReplacementChain.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -102,10 +103,7 @@ void UIFont::OnAtlasChanged(Ref<UIAtlas> atlas)
 
 UIFont* UIFont::FinalFont()
 {
-    UIFont* font = this;
-    for (std::int32_t i = 0; i < kMaxChain && font->HasReplacement(); ++i)
-        font = font->mReplacement.Get();
-    return font;
+    return ReplacementChain::Final(this, kMaxChain);
 }
 
 Ref<BitmapFontData> UIFont::get_fontData() { return FinalFont()->mFontData; }
@@ -384,18 +382,7 @@ void UIFont::Trim()
 
 bool UIFont::References(Ref<UIFont> font)
 {
-    if (!Object::IsAlive(font.Get()))
-        return false;
-    UIFont* current = this;
-    for (std::int32_t i = 0; i <= kMaxChain; ++i)
-    {
-        if (current == font.Get())
-            return true;
-        if (!current->HasReplacement())
-            return false;
-        current = current->mReplacement.Get();
-    }
-    return false;
+    return Object::IsAlive(font.Get()) && ReplacementChain::Reaches(this, font.Get(), kMaxChain);
 }
 
 bool UIFont::CheckIfRelated(Ref<UIFont> a, Ref<UIFont> b)
@@ -414,18 +401,7 @@ bool UIFont::CheckIfRelated(Ref<UIFont> a, Ref<UIFont> b)
 
 void UIFont::MarkAsChanged()
 {
-    // The chain from the far end back to this font, as a recursion down
-    // the replacements would visit it.
-    std::vector<UIFont*> chain{this};
-    while (std::int32_t(chain.size()) <= kMaxChain && chain.back()->HasReplacement())
-    {
-        UIFont* next = chain.back()->mReplacement.Get();
-        if (std::find(chain.begin(), chain.end(), next) != chain.end())
-            break;
-        chain.push_back(next);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->MarkThisAsChanged();
+    ReplacementChain::VisitFromFarEnd(this, kMaxChain, [](UIFont& each) { each.MarkThisAsChanged(); });
 }
 
 void UIFont::MarkThisAsChanged()

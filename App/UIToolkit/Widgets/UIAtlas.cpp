@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Widgets/UIAtlas.h"
 
 #include "App/UIToolkit/Widgets/LoomMath.h"
+#include "App/UIToolkit/Widgets/ReplacementChain.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Core/Debug.h"
@@ -180,10 +181,7 @@ void UIAtlas::AddChangeListener(ChangeListener listener)
 
 UIAtlas* UIAtlas::FinalAtlas()
 {
-    UIAtlas* atlas = this;
-    for (std::int32_t i = 0; i < kMaxChain && atlas->HasReplacement(); ++i)
-        atlas = atlas->mReplacement.Get();
-    return atlas;
+    return ReplacementChain::Final(this, kMaxChain);
 }
 
 Ref<Material> UIAtlas::get_spriteMaterial() { return FinalAtlas()->mMaterial; }
@@ -468,18 +466,7 @@ Ref<FastList<StringRef>> UIAtlas::ListSpriteNames(StringRef match)
 
 bool UIAtlas::References(Ref<UIAtlas> atlas)
 {
-    if (!Object::IsAlive(atlas.Get()))
-        return false;
-    UIAtlas* current = this;
-    for (std::int32_t i = 0; i <= kMaxChain; ++i)
-    {
-        if (current == atlas.Get())
-            return true;
-        if (!current->HasReplacement())
-            return false;
-        current = current->mReplacement.Get();
-    }
-    return false;
+    return Object::IsAlive(atlas.Get()) && ReplacementChain::Reaches(this, atlas.Get(), kMaxChain);
 }
 
 bool UIAtlas::CheckIfRelated(Ref<UIAtlas> a, Ref<UIAtlas> b)
@@ -491,18 +478,7 @@ bool UIAtlas::CheckIfRelated(Ref<UIAtlas> a, Ref<UIAtlas> b)
 
 void UIAtlas::MarkAsChanged()
 {
-    // The chain from the far end back to this atlas, as a recursion down
-    // the replacements would visit it.
-    std::vector<UIAtlas*> chain{this};
-    while (std::int32_t(chain.size()) <= kMaxChain && chain.back()->HasReplacement())
-    {
-        UIAtlas* next = chain.back()->mReplacement.Get();
-        if (std::find(chain.begin(), chain.end(), next) != chain.end())
-            break;
-        chain.push_back(next);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->MarkThisAsChanged();
+    ReplacementChain::VisitFromFarEnd(this, kMaxChain, [](UIAtlas& each) { each.MarkThisAsChanged(); });
 }
 
 void UIAtlas::MarkThisAsChanged()
