@@ -168,6 +168,18 @@ bool UIAnchoredRect::get_isAnchoredVertically()
     return Exists(bottomAnchor->target) || Exists(topAnchor->target);
 }
 
+void UIAnchoredRect::SetAnchoredEdges(Ref<Transform> parent, float x, float y, float width, float height)
+{
+    if (Exists(leftAnchor->target))
+        leftAnchor->SetHorizontal(parent, x);
+    if (Exists(rightAnchor->target))
+        rightAnchor->SetHorizontal(parent, x + width);
+    if (Exists(bottomAnchor->target))
+        bottomAnchor->SetVertical(parent, y);
+    if (Exists(topAnchor->target))
+        topAnchor->SetVertical(parent, y + height);
+}
+
 bool UIAnchoredRect::get_isAnchored()
 {
     return (Exists(leftAnchor->target) || Exists(rightAnchor->target) || Exists(bottomAnchor->target) ||

@@ -73,6 +73,9 @@ public:
     Scripting::Ref<OrvanEngine::Camera> get_anchorCamera();
     bool get_isFullyAnchored();
     bool get_isAnchored();
+    // After a SetRect: each edge with a target is moved to the rectangle's
+    // side, relative to parent.
+    void SetAnchoredEdges(Scripting::Ref<OrvanEngine::Transform> parent, float x, float y, float width, float height);
     Scripting::Ref<UIAnchoredRect> get_parent();
     Scripting::Ref<UIRoot> get_root();
     float get_cameraRayDistance();

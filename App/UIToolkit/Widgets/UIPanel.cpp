@@ -438,17 +438,7 @@ void UIPanel::SetRect(float x, float y, float width, float height)
     h = std::max(h, 2);
     set_baseClipRegion(Vector4(std::floor(x + 0.5f), std::floor(y + 0.5f), float(w), float(h)));
     if (get_isAnchored())
-    {
-        const Ref<Transform> parent = get_cachedTransform()->get_parent();
-        if (Exists(leftAnchor->target))
-            leftAnchor->SetHorizontal(parent, x);
-        if (Exists(rightAnchor->target))
-            rightAnchor->SetHorizontal(parent, x + width);
-        if (Exists(bottomAnchor->target))
-            bottomAnchor->SetVertical(parent, y);
-        if (Exists(topAnchor->target))
-            topAnchor->SetVertical(parent, y + height);
-    }
+        SetAnchoredEdges(get_cachedTransform()->get_parent(), x, y, width, height);
 }
 
 // ---- Visibility ----

@@ -426,17 +426,7 @@ void UIWidget::SetRect(float x, float y, float width, float height)
     set_height(fh);
 
     if (get_isAnchored())
-    {
-        const Ref<Transform> parent = t->get_parent();
-        if (Exists(leftAnchor->target))
-            leftAnchor->SetHorizontal(parent, x);
-        if (Exists(rightAnchor->target))
-            rightAnchor->SetHorizontal(parent, x + width);
-        if (Exists(bottomAnchor->target))
-            bottomAnchor->SetVertical(parent, y);
-        if (Exists(topAnchor->target))
-            topAnchor->SetVertical(parent, y + height);
-    }
+        SetAnchoredEdges(t->get_parent(), x, y, width, height);
 }
 
 void UIWidget::MakePixelPerfect()
