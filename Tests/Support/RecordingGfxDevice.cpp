@@ -361,15 +361,20 @@ void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, int usage, int mode, st
 
 void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, std::uint32_t offset, std::uint32_t size)
 {
-    m_WritePointer = RecordingGfxDeviceCalls::BeginBufferWrite(buffer, offset, size);
-    return m_WritePointer;
+    void* pointer = RecordingGfxDeviceCalls::BeginBufferWrite(buffer, offset, size);
+    m_WritePointers[buffer] = pointer;
+    return pointer;
 }
 
 void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, std::uint32_t bytesWritten)
 {
     // What the writer put into the mapped range is the payload.
-    NotePayload(m_WritePointer, bytesWritten);
-    m_WritePointer = nullptr;
+    const auto found = m_WritePointers.find(buffer);
+    if (found != m_WritePointers.end())
+    {
+        NotePayload(found->second, bytesWritten);
+        m_WritePointers.erase(found);
+    }
     RecordingGfxDeviceCalls::EndBufferWrite(buffer, bytesWritten);
 }
 

@@ -14,6 +14,7 @@
 
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,5 +73,7 @@ public:
     void SetComputeBufferData(ComputeBufferID id, const void* data, std::uint32_t size) override;
 
 private:
-    void* m_WritePointer = nullptr;
+    // Several buffers can be mapped at once (geometry jobs map vertices and
+    // indices together): each write ends against its own mapping.
+    std::map<GfxBuffer*, void*> m_WritePointers;
 };
