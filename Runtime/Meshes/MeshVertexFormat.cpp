@@ -149,8 +149,11 @@ std::size_t MeshVertexFormatManager::GetFormatCount() const
 
 MeshVertexFormatManager& GetMeshVertexFormatManager()
 {
-    static MeshVertexFormatManager s_Manager;
-    return s_Manager;
+    // Meshes and draws reach their formats until the very end of the process, after the
+    // memory manager has ended; destroying the manager then would hand its blocks to
+    // allocators that no longer take them back, so it lives for the whole process.
+    static MeshVertexFormatManager* const s_Manager = new MeshVertexFormatManager();
+    return *s_Manager;
 }
 
 bool AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource& streams, std::uint32_t vertexCount,

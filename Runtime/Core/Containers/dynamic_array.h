@@ -139,7 +139,9 @@ public:
     // from 0) when it is full.
     T& push_back(const T& value)
     {
-        grow_for_one();
+        // value may live in this array: growing would free it before the copy.
+        if (m_Size == capacity())
+            return emplace_back(T(value));
         T* slot = new (m_Data + m_Size) T(value);
         ++m_Size;
         return *slot;
@@ -165,7 +167,15 @@ public:
     template <typename... Args>
     T& emplace_back(Args&&... args)
     {
-        grow_for_one();
+        if (m_Size == capacity())
+        {
+            // The arguments may refer into this array; build the element before growing.
+            T value(std::forward<Args>(args)...);
+            grow_for_one();
+            T* slot = new (m_Data + m_Size) T(std::move(value));
+            ++m_Size;
+            return *slot;
+        }
         T* slot = new (m_Data + m_Size) T(std::forward<Args>(args)...);
         ++m_Size;
         return *slot;

@@ -177,4 +177,8 @@ TEST(DynamicArray, InsertAndEraseKeepOrderForOwningElements)
     self.insert(self.begin(), self[0]);
     EXPECT_EQ(self[0], "only");
     EXPECT_EQ(self[1], "only");
+    // Appending one: the array is full (capacity 2), so the copy must be taken before it grows.
+    self.push_back(self[0]);
+    self.emplace_back(self[1]);
+    EXPECT_EQ(std::vector<std::string>(self.begin(), self.end()), std::vector<std::string>(4, "only"));
 }

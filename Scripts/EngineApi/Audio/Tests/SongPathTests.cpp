@@ -63,6 +63,9 @@ namespace SongScripts
             source->set_clip(clip);
             source->Play();
             s_Progress.playing = source->get_isPlaying();
+            // A script done with its download disposes of it; the collector would only
+            // finalise it after the test has ended.
+            download->Dispose();
         }
     };
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -124,8 +125,13 @@ namespace
     }
     System::Array* ExtractList(ScriptingObjectPtr list)
     {
-        // Every list shares the layout; the element type does not matter here.
-        return list == nullptr ? nullptr : static_cast<System::Collections::Generic::List<std::int32_t>*>(list)->m_Items.Get();
+        // Every list keeps its items array right after the object header, whatever its
+        // element type; reading it through one List<T> would name the wrong dynamic type.
+        if (list == nullptr)
+            return nullptr;
+        System::Array* items = nullptr;
+        std::memcpy(&items, reinterpret_cast<const char*>(list) + kScriptingObjectHeaderSize, sizeof(items));
+        return items;
     }
     void SetTriangles(ScriptingObjectPtr, std::int32_t submesh, System::Array* values, std::int32_t count,
                       std::int32_t bounds)
