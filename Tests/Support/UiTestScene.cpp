@@ -30,6 +30,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -306,6 +307,17 @@ UiTestScene::UiTestScene(const Options& options)
     StartObjectModelClasses();
     FinishObjectModelClasses();
     PlaceManagers();
+    if (options.physics)
+    {
+        auto* physics = static_cast<PhysicsManager*>(
+            Produce(PhysicsManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        EXPECT_NE(physics, nullptr);
+        if (physics != nullptr)
+        {
+            physics->Reset();
+            SetGlobalManager(ManagerContext::kPhysicsManager, physics);
+        }
+    }
     GetTimeManager()->ResetTime(true);
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();

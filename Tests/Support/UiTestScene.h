@@ -43,6 +43,8 @@ public:
         // Builds the root, event camera and panel; false leaves the scene
         // empty.
         bool createHierarchy = true;
+        // Places the 3D physics manager, so colliders answer ray casts.
+        bool physics = false;
     };
 
     // Starts the script runtime with the engine's internal calls, then the
