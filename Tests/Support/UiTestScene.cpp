@@ -31,6 +31,8 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -304,9 +306,23 @@ UiTestScene::UiTestScene(const Options& options)
 
     CreateObjectRegistry();
     CreateEventManager();
+    m_Physics2D = options.physics2D;
+    if (m_Physics2D)
+        CreatePhysics2DModule();
     StartObjectModelClasses();
     FinishObjectModelClasses();
     PlaceManagers();
+    if (m_Physics2D)
+    {
+        auto* settings = static_cast<Physics2DSettings*>(
+            Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        EXPECT_NE(settings, nullptr);
+        if (settings != nullptr)
+        {
+            settings->Reset();
+            SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
+        }
+    }
     if (options.physics)
     {
         auto* physics = static_cast<PhysicsManager*>(
@@ -352,6 +368,8 @@ UiTestScene::~UiTestScene()
     DestroyMessageHandlerTable();
     DestroyEventManager();
     DestroyObjectRegistry();
+    if (m_Physics2D)
+        DestroyPhysics2DModule();
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
 

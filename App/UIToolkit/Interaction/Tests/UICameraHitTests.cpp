@@ -134,3 +134,55 @@ TEST_F(HitTest, WorldModeReportsTheBodyAboveTheColliderUnlessAPanelIsBetween)
     body->AddComponent<UIPanel>();
     EXPECT_EQ(UICamera::FindBodyObject(part->get_transform()).Get(), nullptr);
 }
+
+namespace
+{
+    UiTestScene::Options With2DPhysics()
+    {
+        UiTestScene::Options options;
+        options.physics2D = true;
+        return options;
+    }
+
+    GameObjectRef Box2D(GameObjectRef parent, const char* name, std::int32_t widgetDepth)
+    {
+        GameObjectRef go = LoomTools::AddChild(parent);
+        go->set_name(Scripting::NewString(name));
+        if (widgetDepth >= 0)
+            go->AddComponent<SolidQuadWidget>()->set_depth(widgetDepth);
+        go->AddComponent<OrvanEngine::BoxCollider2D>()->set_size(OrvanEngine::Vector2(100.0f, 100.0f));
+        return go;
+    }
+}
+
+TEST(HitTest2D, FlatModesFindOverlapsOnThePlaneThroughTheOrigin)
+{
+    UiTestScene scene(With2DPhysics());
+    scene.StepFrame(1.0);
+    GameObjectRef host = scene.panel->get_gameObject();
+    Box2D(host, "Low", 1);
+    GameObjectRef high = Box2D(host, "High", 2);
+    scene.StepFrame();
+    const Vector3 world = high->get_transform()->get_position();
+    const Vector3 point = scene.camera->WorldToScreenPoint(world);
+
+    scene.eventCamera->hitTestMode = UICamera::HitTestMode::UI2D;
+    ASSERT_TRUE(UICamera::Raycast(point));
+    EXPECT_EQ(Scripting::ToUTF8(UICamera::rayTarget->get_name()), "High");
+
+    // The world mode takes the body above a collider unless this camera
+    // sends to the collider itself.
+    scene.eventCamera->hitTestMode = UICamera::HitTestMode::World2D;
+    GameObjectRef body = LoomTools::AddChild(host);
+    body->set_name(Scripting::NewString("Body"));
+    body->get_transform()->set_localPosition(Vector3(300.0f, 0.0f, 0.0f));
+    body->AddComponent<OrvanEngine::Rigidbody2D>();
+    GameObjectRef part = Box2D(body, "Part", -1);
+    scene.StepFrame();
+    const Vector3 partPoint = scene.camera->WorldToScreenPoint(part->get_transform()->get_position());
+    ASSERT_TRUE(UICamera::Raycast(partPoint));
+    EXPECT_EQ(Scripting::ToUTF8(UICamera::rayTarget->get_name()), "Body");
+    scene.eventCamera->sendToCollider = true;
+    ASSERT_TRUE(UICamera::Raycast(partPoint));
+    EXPECT_EQ(Scripting::ToUTF8(UICamera::rayTarget->get_name()), "Part");
+}
