@@ -120,11 +120,13 @@ void Input_INTERNAL_set_compositionCursorPos(Vector2f* position)
 
 void Input_INTERNAL_get_acceleration(Vector3f* result) { *result = GetAcceleration(); }
 
-std::int32_t Input_get_touchCount() { return GetActiveTouchCount(); }
+// Every entry of the frame's table, the ended and cancelled ones included:
+// scripts learn that a finger went away only from its last entry.
+std::int32_t Input_get_touchCount() { return std::int32_t(GetTouchCount()); }
 
 void Input_INTERNAL_CALL_GetTouch(std::int32_t index, Touch* result)
 {
-    if (index < 0 || index >= GetActiveTouchCount())
+    if (index < 0 || index >= Input_get_touchCount())
         RaiseArgumentException("Index out of bounds.");
     Touch touch{};
     if (!GetTouch(static_cast<unsigned>(index), touch))

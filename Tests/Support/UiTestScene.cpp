@@ -30,6 +30,9 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -303,9 +306,34 @@ UiTestScene::UiTestScene(const Options& options)
 
     CreateObjectRegistry();
     CreateEventManager();
+    m_Physics2D = options.physics2D;
+    if (m_Physics2D)
+        CreatePhysics2DModule();
     StartObjectModelClasses();
     FinishObjectModelClasses();
     PlaceManagers();
+    if (m_Physics2D)
+    {
+        auto* settings = static_cast<Physics2DSettings*>(
+            Produce(Physics2DSettings::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        EXPECT_NE(settings, nullptr);
+        if (settings != nullptr)
+        {
+            settings->Reset();
+            SetGlobalManager(ManagerContext::kPhysics2DSettings, settings);
+        }
+    }
+    if (options.physics)
+    {
+        auto* physics = static_cast<PhysicsManager*>(
+            Produce(PhysicsManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        EXPECT_NE(physics, nullptr);
+        if (physics != nullptr)
+        {
+            physics->Reset();
+            SetGlobalManager(ManagerContext::kPhysicsManager, physics);
+        }
+    }
     GetTimeManager()->ResetTime(true);
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
@@ -340,6 +368,8 @@ UiTestScene::~UiTestScene()
     DestroyMessageHandlerTable();
     DestroyEventManager();
     DestroyObjectRegistry();
+    if (m_Physics2D)
+        DestroyPhysics2DModule();
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
 

@@ -43,6 +43,10 @@ public:
         // Builds the root, event camera and panel; false leaves the scene
         // empty.
         bool createHierarchy = true;
+        // Places the 3D physics manager, so colliders answer ray casts.
+        bool physics = false;
+        // Starts the 2D physics module with its settings.
+        bool physics2D = false;
     };
 
     // Starts the script runtime with the engine's internal calls, then the
@@ -78,5 +82,6 @@ public:
 
 private:
     std::filesystem::path m_Home;
+    bool m_Physics2D = false;
     GfxDeviceNull m_Device;
 };

@@ -5,7 +5,7 @@
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
-#include "App/UIToolkit/Widgets/UnscaledClock.h"
+#include "App/UIToolkit/Interaction/UnscaledClock.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/Transform.h"

@@ -44,6 +44,13 @@ public:
         BasedOnHeight = 2,
     };
 
+    // Whether a world point counts as a hit on the widget; the event camera
+    // asks it after its own hit test.
+    class HitCheck final : public Scripting::Delegate<bool(Vector3)>
+    {
+        ORVAN_SCRIPTING_CLASS(HitCheck)
+    };
+
     // Called when the widget moved in its panel.
     class OnDimensionsChanged final : public Scripting::Delegate<void()>
     {
@@ -164,6 +171,7 @@ public:
     bool hideIfOffScreen;
     AspectRatioSource keepAspectRatio;
     float aspectRatio;
+    Scripting::Ref<HitCheck> hitCheck;
 
     Scripting::Ref<OnDimensionsChanged> onChange;
     Scripting::Ref<UIDrawCall::OnRenderCallback> mOnRender;

@@ -13,7 +13,6 @@
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
-#include "App/UIToolkit/Widgets/UnscaledClock.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -243,6 +242,7 @@ namespace
         ORVAN_SCRIPTING_FIELD(builder, hideIfOffScreen);
         ORVAN_SCRIPTING_FIELD(builder, keepAspectRatio);
         ORVAN_SCRIPTING_FIELD(builder, aspectRatio);
+        ORVAN_SCRIPTING_FIELD(builder, hitCheck);
         ORVAN_SCRIPTING_FIELD(builder, onChange);
         builder.Field("mOnRender", &W::mOnRender, kFieldAttributePrivate | kFieldAttributeNotSerialized);
         builder.Field("panel", &W::panel, kFieldAttributePublic | kFieldAttributeNotSerialized);
@@ -364,6 +364,9 @@ namespace
                                                              System::MulticastDelegate::s_ScriptingClass);
         changedCallback.DeclaringType(widget);
         changedCallback.Register();
+        ClassBuilder<W::HitCheck> hitCheck(s_Image, "", "HitCheck", System::MulticastDelegate::s_ScriptingClass);
+        hitCheck.DeclaringType(widget);
+        hitCheck.Register();
     }
 
     void RegisterPanel()
@@ -520,16 +523,6 @@ namespace
                                                            System::MulticastDelegate::s_ScriptingClass);
         geometryUpdated.DeclaringType(panel);
         geometryUpdated.Register();
-    }
-
-    void RegisterClock()
-    {
-        ClassBuilder<UnscaledClock> builder(s_Image, "", "UnscaledClock", OrvanEngine::MonoBehaviour::s_ScriptingClass);
-        builder.Method<&UnscaledClock::Construct>(".ctor", kConstructor);
-        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_time);
-        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_deltaTime);
-        builder.Property("time", "get_time").Property("deltaTime", "get_deltaTime");
-        builder.Register();
     }
 
     void RegisterDrawCall()
@@ -769,7 +762,6 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterOrthographicCamera();
     RegisterWidget();
     RegisterPanel();
-    RegisterClock();
     RegisterDrawCall();
     RegisterGeometry();
     RegisterAtlas();

@@ -8,7 +8,7 @@
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
-#include "App/UIToolkit/Widgets/UnscaledClock.h"
+#include "App/UIToolkit/Interaction/UnscaledClock.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/SolidQuadWidget.h"

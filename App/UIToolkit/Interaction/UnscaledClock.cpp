@@ -1,4 +1,4 @@
-#include "App/UIToolkit/Widgets/UnscaledClock.h"
+#include "App/UIToolkit/Interaction/UnscaledClock.h"
 
 #include "Scripts/EngineApi/Core/Input.h"
 
