@@ -44,11 +44,15 @@ namespace
         return (LoomMath::HexDigitToInt(text[at]) << 4) | LoomMath::HexDigitToInt(text[at + 1]);
     }
 
+    // The factor colour texts are read with; a division by 255 can differ
+    // from it in the last bit.
+    constexpr float kByteToUnit = 0.003921569f;
+
     Color ColorAt(std::u16string_view text, std::size_t offset, bool withAlpha)
     {
-        const float a = withAlpha ? float(Byte(text, offset + 6)) / 255.0f : 1.0f;
-        return Color(float(Byte(text, offset)) / 255.0f, float(Byte(text, offset + 2)) / 255.0f,
-                     float(Byte(text, offset + 4)) / 255.0f, a);
+        const float a = withAlpha ? float(Byte(text, offset + 6)) * kByteToUnit : 1.0f;
+        return Color(float(Byte(text, offset)) * kByteToUnit, float(Byte(text, offset + 2)) * kByteToUnit,
+                     float(Byte(text, offset + 4)) * kByteToUnit, a);
     }
 
     // True when the digits read back as written, ignoring letter case: all

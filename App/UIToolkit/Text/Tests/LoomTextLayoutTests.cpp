@@ -3,7 +3,11 @@
 // dynamic font, measuring, the tail that fits a line, and wrapping.
 
 #include "App/UIToolkit/Text/LoomText.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Mono/ScriptingLookups.h"
+#include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Tests/Support/FakeDynamicFont.h"
 #include "Tests/Support/TestAtlas.h"
 #include "Tests/Support/TestBitmapFont.h"
@@ -340,5 +344,36 @@ namespace
         EXPECT_LT(kern, 0.0f) << "the face kerns A and V";
         EXPECT_FLOAT_EQ(LoomText::MeasureText(Text("AV")).x, a + v + kern);
         EXPECT_LT(LoomText::GlyphWidth('i', 0), LoomText::GlyphWidth('W', 0));
+    }
+
+    TEST_F(LoomTextLayoutTest, ScriptsWrapThroughTheRegisteredClassAndTheOldHelpersAreMarked)
+    {
+        UseBlockFont();
+        LoomText::regionWidth = 60;
+        ScriptingMethodPtr wrap = ScriptingFindMethod(LoomText::s_ScriptingClass, "WrapToRegion", 3);
+        ASSERT_NE(wrap, nullptr);
+        StringRef text = Text("AAA BBB");
+        ScriptingStringPtr finalText = nullptr;
+        std::uint8_t keep = 0;
+        void* arguments[] = {text.Get(), &finalText, &keep};
+        ScriptingObjectPtr fits = InvokeScriptingMethod(wrap, nullptr, arguments, nullptr);
+        ASSERT_NE(fits, nullptr);
+        EXPECT_EQ(*static_cast<std::uint8_t*>(UnboxScriptingObject(fits)), 1);
+        EXPECT_EQ(Chars(StringRef(finalText)), u"AAA\nBBB");
+
+        const char* const forwarders[][2] = {{"EncodeColor", "Use LoomText.EncodeColor instead"},
+                                             {"ParseColor", "Use LoomText.ParseColor instead"},
+                                             {"StripSymbols", "Use LoomText.StripSymbols instead"}};
+        for (const auto& forwarder : forwarders)
+        {
+            ScriptingMethodPtr method = ScriptingFindMethodAnyParams(LoomTools::s_ScriptingClass, forwarder[0]);
+            ASSERT_NE(method, nullptr) << forwarder[0];
+            auto* attribute = static_cast<System::ObsoleteAttribute*>(
+                ScriptingMethodGetAttribute(method, System::ObsoleteAttribute::s_ScriptingClass));
+            ASSERT_NE(attribute, nullptr) << forwarder[0];
+            EXPECT_EQ(Scripting::ToUTF8(attribute->get_Message()), forwarder[1]);
+        }
+        EXPECT_EQ(Chars(LoomTools::StripSymbols(Text("[b]A[-]"))), u"A");
+        EXPECT_EQ(Chars(LoomTools::EncodeColor(Color(1.0f, 0.5f, 0.0f, 0.2f))), u"FF8000");
     }
 }
