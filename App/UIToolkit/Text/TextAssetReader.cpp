@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Text/TextAssetReader.h"
 
 #include "App/UIToolkit/Text/BitmapFontData.h"
+#include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -355,4 +356,5 @@ void RegisterToolkitTextClasses(ScriptingImagePtr image)
     builder.Register();
     RegisterBitmapFontClasses(image);
     RegisterUIFontClass(image);
+    RegisterLoomTextClasses(image);
 }

@@ -1,6 +1,8 @@
 #include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Text/LoomText.h"
 
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
@@ -657,6 +659,12 @@ void LoomTools::set_clipboardText(StringRef value)
 }
 
 // ---- Values and names ----
+
+StringRef LoomTools::EncodeColor(Color c) { return LoomMath::ToHex24(LoomMath::ColorToInt(c) >> 8); }
+
+Color LoomTools::ParseColor(StringRef text, std::int32_t offset) { return LoomText::ParseColor24(text, offset); }
+
+StringRef LoomTools::StripSymbols(StringRef text) { return LoomText::StripSymbols(text); }
 
 std::int32_t LoomTools::RandomRangeInclusive(std::int32_t min, std::int32_t max)
 {

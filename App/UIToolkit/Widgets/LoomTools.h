@@ -212,6 +212,14 @@ public:
     }
     static Scripting::StringRef GetMethodLabel(Ref<EngineObject> obj, Scripting::StringRef method);
 
+    // Kept for old callers; the text layout owns these now.
+    static constexpr char kEncodeColorDeprecation[] = "Use LoomText.EncodeColor instead";
+    static constexpr char kParseColorDeprecation[] = "Use LoomText.ParseColor instead";
+    static constexpr char kStripSymbolsDeprecation[] = "Use LoomText.StripSymbols instead";
+    static Scripting::StringRef EncodeColor(OrvanEngine::Color c);
+    static OrvanEngine::Color ParseColor(Scripting::StringRef text, std::int32_t offset);
+    static Scripting::StringRef StripSymbols(Scripting::StringRef text);
+
     // Back to the class initialiser's state; for a fresh start of the runtime.
     static void ResetStatics();
 

@@ -205,6 +205,12 @@ namespace
         builder.Method<static_cast<bool (*)(Scripting::Ref<OrvanEngine::Behaviour>)>(&LoomTools::IsBehaviourActive)>(
                    "IsBehaviourActive", kMethodAttributePublic | kMethodAttributeStatic)
             .Attribute<System::ObsoleteAttribute>("Use LoomTools.GetActive instead");
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, EncodeColor)
+            .Attribute<System::ObsoleteAttribute>(LoomTools::kEncodeColorDeprecation);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, ParseColor)
+            .Attribute<System::ObsoleteAttribute>(LoomTools::kParseColorDeprecation);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, StripSymbols)
+            .Attribute<System::ObsoleteAttribute>(LoomTools::kStripSymbolsDeprecation);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, NextWidgetDepth);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, CreatePanelsBelow);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, MakeHierarchyPixelPerfect);
