@@ -15,6 +15,7 @@
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
 #include "App/UIToolkit/Widgets/UnscaledClock.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
+#include "App/UIToolkit/Widgets/WidgetsRegistrationInternal.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
@@ -244,6 +245,7 @@ namespace
         ORVAN_SCRIPTING_FIELD(builder, keepAspectRatio);
         ORVAN_SCRIPTING_FIELD(builder, aspectRatio);
         ORVAN_SCRIPTING_FIELD(builder, onChange);
+        ORVAN_SCRIPTING_FIELD(builder, onPostFill);
         builder.Field("mOnRender", &W::mOnRender, kFieldAttributePrivate | kFieldAttributeNotSerialized);
         builder.Field("panel", &W::panel, kFieldAttributePublic | kFieldAttributeNotSerialized);
         builder.Field("geometry", &W::geometry, kFieldAttributePublic | kFieldAttributeNotSerialized);
@@ -364,6 +366,10 @@ namespace
                                                              System::MulticastDelegate::s_ScriptingClass);
         changedCallback.DeclaringType(widget);
         changedCallback.Register();
+        ClassBuilder<W::OnPostFillCallback> postFill(s_Image, "", "OnPostFillCallback",
+                                                     System::MulticastDelegate::s_ScriptingClass);
+        postFill.DeclaringType(widget);
+        postFill.Register();
     }
 
     void RegisterPanel()
@@ -773,4 +779,6 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterDrawCall();
     RegisterGeometry();
     RegisterAtlas();
+    RegisterToolkitImageWidgets(image);
+    RegisterToolkitLayouts(image);
 }
