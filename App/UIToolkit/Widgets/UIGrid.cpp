@@ -378,7 +378,7 @@ void UIGrid::ResetPosition(Ref<TransformList> list)
 {
     mReposition = false;
     std::int32_t x = 0, y = 0, maxX = 0, maxY = 0;
-    const bool springs = animateSmoothly && Application::get_isPlaying() && sBeginSpring != nullptr;
+    const bool springs = animateSmoothly && Application::get_isPlaying() && UIPanel::sBeginSpring != nullptr;
     for (std::int32_t i = 0; i < list->Count(); ++i)
     {
         const Ref<Transform> t = (*list)[i];
@@ -397,7 +397,7 @@ void UIGrid::ResetPosition(Ref<TransformList> list)
             p = Vector3(cellWidth * float(y), -cellHeight * float(x), depth);
 
         if (springs)
-            sBeginSpring(t->get_gameObject(), p, kSpringStrength);
+            UIPanel::sBeginSpring(t->get_gameObject(), p, kSpringStrength);
         else
             t->set_localPosition(p);
 

@@ -49,13 +49,12 @@ public:
         ORVAN_SCRIPTING_CLASS(TransformComparison)
     };
 
-    // Springs are interaction components built on this folder; they install
-    // these. Absent, children move at once and targets are never shifted.
-    // Starts go's spring towards a local position with a strength, on
-    // unscaled time and refreshing its scroll view as it moves.
-    inline static void (*sBeginSpring)(Scripting::Ref<OrvanEngine::GameObject> go, OrvanEngine::Vector3 localPosition,
-                                       float strength) = nullptr;
-    // Moves the target of go's spring by offset; false when go has none.
+    // Springs are interaction components built on this folder: the grid
+    // starts them through the panel's spring hook (UIPanel::sBeginSpring)
+    // and moves their targets through this one, which the spring component
+    // installs. Absent, children move at once and targets are never
+    // shifted. Moves the target of go's spring by offset; false when go has
+    // none.
     inline static bool (*sShiftSpringTarget)(Scripting::Ref<OrvanEngine::GameObject> go,
                                              OrvanEngine::Vector3 offset) = nullptr;
 

@@ -527,4 +527,55 @@ namespace
         EXPECT_EQ(s->get_width(), 34) << "whatever the pixel size";
         EXPECT_EQ(s->get_height(), 20);
     }
+
+    TEST_F(ImageWidgetTest, ThePostFillCallbackSeesWhereTheFillBegan)
+    {
+        Ref<UITexture> t = NewTexture(64, 64, 100, 100);
+        static std::int32_t s_Offset = -1;
+        static std::int32_t s_Count = 0;
+        s_Offset = -1;
+        s_Count = 0;
+        t->onPostFill = Scripting::NewClosureDelegate<UIWidget::OnPostFillCallback>(
+            [](Ref<UIWidget>, std::int32_t offset, Ref<FastList<Vector3>> verts, Ref<FastList<Vector2>>,
+               Ref<FastList<Color32>>) {
+                s_Offset = offset;
+                s_Count = verts->size;
+            });
+        Quads q;
+        q.verts->Add(Vector3(0.0f, 0.0f, 0.0f));
+        t->OnFill(q.verts, q.uvs, q.cols);
+        EXPECT_EQ(s_Offset, 1) << "the list length before the fill";
+        EXPECT_EQ(s_Count, 5);
+    }
+
+    TEST_F(ImageWidgetTest, AChangedAtlasRefreshesTheSpritesDrawingFromIt)
+    {
+        const Ref<UIAtlas> atlas = TestAtlas::New("atlas", 64, 64, {{.name = "A", .width = 8, .height = 8}});
+        const Ref<UIAtlas> other = TestAtlas::New("other", 64, 64, {{.name = "A", .width = 8, .height = 8}});
+        Ref<UISprite> s = NewSprite(atlas, "A", 20, 20);
+        Ref<UISprite> elsewhere = NewSprite(other, "A", 20, 20);
+        ASSERT_TRUE(s->get_isValid());
+        ASSERT_TRUE(elsewhere->get_isValid());
+        atlas->MarkAsChanged();
+        EXPECT_FALSE(s->mSpriteSet) << "re-assigned";
+        EXPECT_TRUE(elsewhere->mSpriteSet) << "an unrelated atlas leaves it alone";
+        EXPECT_EQ(s->get_atlas(), atlas);
+        EXPECT_EQ(Scripting::ToUTF8(s->get_spriteName()), "A");
+    }
+
+    TEST_F(ImageWidgetTest, EngineSpriteBordersScaleWithThePixelSizeButNotTheirUVs)
+    {
+        Ref<UINativeSprite> s = UiTestScene::NewObject("native")->AddComponent<UINativeSprite>();
+        s->set_rawPivot(Pivot::BottomLeft);
+        s->SetDimensions(100, 100);
+        s->mSprite = NewNativeSprite(Rectf(0.0f, 0.0f, 32.0f, 32.0f), Rectf(0.0f, 0.0f, 32.0f, 32.0f),
+                                     Vector2f(0.0f, 0.0f), OrvanEngine::Texture2D::New(64, 64));
+        s->mPixelSize = 2.0f;
+        s->set_border(UIWidget::Vector4(4.0f, 4.0f, 4.0f, 4.0f));
+        s->set_type(Type::Sliced);
+        Quads q = FillOf(s);
+        ASSERT_EQ(q.Count(), 9);
+        ExpectNear(q.Rect(0), Vector4(0.0f, 0.0f, 8.0f, 8.0f), "corner 8 units");
+        ExpectNear(q.UV(0), Vector4(0.0f, 0.0f, 4.0f / 64.0f, 4.0f / 64.0f), "over 4 texture pixels");
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UITable.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/Transform.h"
@@ -55,7 +56,7 @@ namespace
         void SetUp() override { Springs().clear(); }
         void TearDown() override
         {
-            UIGrid::sBeginSpring = nullptr;
+            UIPanel::sBeginSpring = nullptr;
             UIGrid::sShiftSpringTarget = nullptr;
         }
 
@@ -179,7 +180,7 @@ namespace
 
     TEST_F(LayoutTest, SpringsCarryChildrenAndThePivotShiftMovesTheirTargets)
     {
-        UIGrid::sBeginSpring = [](Ref<GameObject> go, Vector3 p, float strength) {
+        UIPanel::sBeginSpring = [](Ref<GameObject> go, Vector3 p, float strength) {
             EXPECT_EQ(strength, UIGrid::kSpringStrength);
             Springs()[go.Get()] = p;
         };
