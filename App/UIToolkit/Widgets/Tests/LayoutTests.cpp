@@ -3,6 +3,7 @@
 // adding and removing children, table cells sized by widget bounds, and the
 // self-disabling after a layout.
 
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
@@ -226,6 +227,26 @@ namespace
         table->set_enabled(false);
         table->set_repositionNow(false);
         EXPECT_FALSE(table->get_enabled());
+    }
+
+    TEST(LayoutPanelTest, KeepWithinPanelMovesTheContentInsideTheClipRegion)
+    {
+        UiTestScene scene;
+        scene.panel->set_clipping(std::int32_t(UIDrawCall::Clipping::SoftClip));
+        scene.panel->set_baseClipRegion(UIWidget::Vector4(0.0f, 0.0f, 200.0f, 200.0f));
+        Ref<UIGrid> grid = LoomTools::AddChild(scene.panel->get_gameObject())->AddComponent<UIGrid>();
+        grid->set_enabled(false);
+        grid->cellWidth = 100.0f;
+        grid->keepWithinPanel = true;
+        for (int i = 0; i < 2; ++i)
+            LoomTools::AddChild(grid->get_gameObject())->AddComponent<UIWidget>()->SetDimensions(40, 40);
+        grid->Init();
+        grid->Reposition();
+        const Bounds b = LoomMath::RelativeWidgetBounds(scene.panel->get_cachedTransform(), grid->get_transform());
+        EXPECT_GE(b.get_min().x, -100.0f - 1e-3f);
+        EXPECT_LE(b.get_max().x, 100.0f + 1e-3f);
+        EXPECT_FLOAT_EQ(b.get_max().x - b.get_min().x, 140.0f);
+        EXPECT_NE(grid->get_transform()->get_localPosition().x, 0.0f) << "the grid itself moved";
     }
 
     class TableTest : public LayoutTest
