@@ -71,7 +71,7 @@ void UINativeSprite::set_shader(Ref<Shader> value)
         return;
     RemoveFromPanel();
     mShader = value;
-    if (mMat == nullptr)
+    if (!Exists(mMat))
     {
         mPMA = -1;
         MarkAsChanged();

@@ -72,7 +72,7 @@ void UITexture::set_mainTexture(Ref<Texture> value)
 {
     if (mTexture.Get() == value.Get())
         return;
-    if (Exists(drawCall) && drawCall->widgetCount == 1 && mMat == nullptr)
+    if (Exists(drawCall) && drawCall->widgetCount == 1 && !Exists(mMat))
     {
         mTexture = value;
         drawCall->set_mainTexture(value);
@@ -108,7 +108,7 @@ void UITexture::set_shader(Ref<Shader> value)
 {
     if (mShader.Get() == value.Get())
         return;
-    if (Exists(drawCall) && drawCall->widgetCount == 1 && mMat == nullptr)
+    if (Exists(drawCall) && drawCall->widgetCount == 1 && !Exists(mMat))
     {
         mShader = value;
         drawCall->set_shader(value);

@@ -5,6 +5,7 @@
 // name and record handling.
 
 #include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
 #include "App/UIToolkit/Widgets/UINativeSprite.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
@@ -492,6 +493,10 @@ namespace
         EXPECT_EQ(t->drawCall, dc) << "still in its draw call";
         EXPECT_EQ(t->panel, withPanel.panel);
         EXPECT_EQ(dc->get_mainTexture().Get(), static_cast<OrvanEngine::Texture*>(swapped.Get()));
+        const Ref<Shader> shader = UiSceneTests::NewMaterial()->get_shader();
+        t->set_shader(shader);
+        EXPECT_EQ(t->drawCall, dc) << "a shader swap goes the same way";
+        EXPECT_EQ(dc->get_shader(), shader);
 
         // With a material of its own the widget leaves its panel.
         t->set_material(TestAtlas::NewMaterial(8, 8, {}));
