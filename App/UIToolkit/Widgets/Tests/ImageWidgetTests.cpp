@@ -13,6 +13,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Sprite.h"
@@ -363,6 +364,17 @@ namespace
         EXPECT_EQ(c.g, 255);
         EXPECT_EQ(c.b, 0);
         EXPECT_EQ(c.a, 127);
+
+        // Rendering in linear space raises the colour, not the alpha.
+        const bool srgb = GetGraphicsCaps().hasSRGBReadWrite;
+        GetGraphicsCaps().hasSRGBReadWrite = true;
+        GetPlayerSettings().m_ActiveColorSpace = 1;
+        const Color32 linear = t->get_drawingColor();
+        GetPlayerSettings().m_ActiveColorSpace = 0;
+        GetGraphicsCaps().hasSRGBReadWrite = srgb;
+        EXPECT_EQ(linear.r, 55) << "0.5 to the power 2.2 is about 0.218";
+        EXPECT_EQ(linear.g, 255);
+        EXPECT_EQ(linear.a, 127);
     }
 
     TEST_F(ImageWidgetTest, AtlasSpritesScaleTheirPaddingAndSizeThemselvesPixelPerfect)
