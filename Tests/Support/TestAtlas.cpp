@@ -9,6 +9,18 @@ using Scripting::Ref;
 
 namespace TestAtlas
 {
+    Color SolidColor(std::int32_t n)
+    {
+        return Color(float(n % 2), float((n / 2) % 2), float((n / 4) % 2), 1.0f);
+    }
+
+    Color CellColor(std::int32_t k)
+    {
+        // Nine distinct colours: channels 0, 128/255 or 1.
+        static const float kLevels[3] = {0.0f, 128.0f / 255.0f, 1.0f};
+        return Color(kLevels[k % 3], kLevels[(k / 3) % 3], kLevels[2 - k % 3], 1.0f);
+    }
+
     Ref<Material> NewMaterial(std::int32_t texWidth, std::int32_t texHeight, std::initializer_list<Sprite> sprites,
                               const char* shaderName)
     {
@@ -17,11 +29,25 @@ namespace TestAtlas
         for (const Sprite& sprite : sprites)
         {
             ++n;
-            const Color solid(float(n % 2), float((n / 2) % 2), float((n / 4) % 2), 1.0f);
-            // Records count rows from the top, pixels from the bottom.
-            for (std::int32_t y = sprite.y; y < sprite.y + sprite.height; ++y)
-                for (std::int32_t x = sprite.x; x < sprite.x + sprite.width; ++x)
-                    texture->SetPixel(x, texHeight - 1 - y, solid);
+            const Color solid = SolidColor(n);
+            // Records count rows from the top, pixels from the bottom; i and
+            // j count from the image's bottom left.
+            for (std::int32_t j = 0; j < sprite.height; ++j)
+            {
+                for (std::int32_t i = 0; i < sprite.width; ++i)
+                {
+                    Color c = solid;
+                    if (sprite.paint == Paint::NineSlice)
+                    {
+                        const std::int32_t column = i < sprite.border[0] ? 0 : i >= sprite.width - sprite.border[2] ? 2 : 1;
+                        const std::int32_t row = j < sprite.border[1] ? 0 : j >= sprite.height - sprite.border[3] ? 2 : 1;
+                        c = CellColor(row * 3 + column);
+                    }
+                    else if (sprite.paint == Paint::Halves)
+                        c = CellColor(2 * i < sprite.width ? 0 : 1);
+                    texture->SetPixel(sprite.x + i, texHeight - sprite.y - sprite.height + j, c);
+                }
+            }
         }
         texture->Apply();
         Ref<Shader> shader = Shader::Find(Scripting::NewString(shaderName ? shaderName : ToolkitNames::kDefaultShader));

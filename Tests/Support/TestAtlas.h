@@ -1,8 +1,8 @@
 #pragma once
 // Sprite atlases for the toolkit's tests: a texture of the asked size in
-// which every sprite is one solid colour, a material over it, and records
-// with the borders and paddings the test chose. Needs the headless scene's
-// runtime (UiTestScene).
+// which every sprite is one solid colour (or a colour per nine-slice cell,
+// or one per half), a material over it, and records with the borders and
+// paddings the test chose. Needs the headless scene's runtime (UiTestScene).
 
 #include "App/UIToolkit/Widgets/UIAtlas.h"
 
@@ -11,6 +11,17 @@
 
 namespace TestAtlas
 {
+    enum class Paint
+    {
+        // SolidColor of the sprite's position in the list (from 1).
+        Solid,
+        // CellColor(row * 3 + column), the cells split by the borders and
+        // counted from the bottom left of the image.
+        NineSlice,
+        // CellColor(0) on the left half, CellColor(1) on the right one.
+        Halves,
+    };
+
     struct Sprite
     {
         const char* name;
@@ -21,7 +32,12 @@ namespace TestAtlas
         // Left, bottom, right, top, as the records take them.
         std::int32_t border[4] = {0, 0, 0, 0};
         std::int32_t padding[4] = {0, 0, 0, 0};
+        Paint paint = Paint::Solid;
     };
+
+    // Opaque colours with 8-bit exact channels.
+    OrvanEngine::Color SolidColor(std::int32_t n);
+    OrvanEngine::Color CellColor(std::int32_t k);
 
     // A material over a solid-sprite texture, drawn with the named shader
     // (the toolkit's default when null or not found).

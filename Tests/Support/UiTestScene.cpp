@@ -7,7 +7,9 @@
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
+#include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
@@ -37,6 +39,8 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
@@ -245,14 +249,28 @@ namespace
         UIPanel::ResetStatics();
         TextAssetReader::ResetStatics();
         UIFont::ResetStatics();
+        UISprite::ResetStatics();
+        UISpriteBase::ResetStatics();
     }
 
     // The global managers a frame reads, freshly reset.
+    // The toolkit looks its default shader up by name; the scene ships a
+    // plain one with a main texture under that name.
+    void AddDefaultShader()
+    {
+        auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
+        const std::string source = std::string("Shader \"") + ToolkitNames::kDefaultShader +
+                                   "\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
+                                   "Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }";
+        if (shader->SetScriptAndRebuild(source))
+            GetScriptMapper()->AddShader(shader, ToolkitNames::kDefaultShader);
+    }
+
     void PlaceManagers()
     {
         for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTagManager,
                          ManagerContext::kTimeManager, ManagerContext::kDelayedCallManager,
-                         ManagerContext::kBuildSettings})
+                         ManagerContext::kBuildSettings, ManagerContext::kScriptMapper})
         {
             auto* manager = static_cast<GameManager*>(
                 Produce(GetManagerContext().m_ManagerClassIDs[slot], 0, kMemManager, ObjectCreationMode::Default));
@@ -334,6 +352,7 @@ UiTestScene::UiTestScene(const Options& options)
             SetGlobalManager(ManagerContext::kPhysicsManager, physics);
         }
     }
+    AddDefaultShader();
     GetTimeManager()->ResetTime(true);
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();

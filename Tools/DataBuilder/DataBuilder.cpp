@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Tools/DataBuilder/AtlasStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
@@ -677,6 +678,8 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     if (output.is_relative())
         output = fs::absolute(output);
 
+    if (!ExpandAtlases(document, error))
+        return false;
     DataBuild build(error, baseFolder);
     if (!build.Plan(document))
         return false;

@@ -13,6 +13,8 @@
 //              Quillmark source file, baked into the shader before its
 //              fields are set; for a Font optional "fontSource": a font
 //              file whose bytes become the font data}.
+//   "atlases": optional list of atlas prefabs whose images are drawn and
+//              packed by the builder (AtlasStep.h); they add objects.
 // Files: "globalgamemanagers" (global managers only, each at its manager
 // slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
 // PreloadData at local id 1 lists the file's other objects), "level<N>",

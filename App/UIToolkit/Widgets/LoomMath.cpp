@@ -1,5 +1,7 @@
 #include "App/UIToolkit/Widgets/LoomMath.h"
 
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/Transform.h"
@@ -535,4 +537,95 @@ void LoomMath::AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float b
         if (w->topAnchor->target != nullptr)
             w->topAnchor->SetVertical(parent, y + float(finalHeight));
     }
+}
+
+// ---- Widget bounds ----
+
+namespace
+{
+    struct BoundsWalk
+    {
+        OrvanEngine::Matrix4x4 toLocal;
+        OrvanEngine::Vector3 vMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+        OrvanEngine::Vector3 vMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+        bool considerInactive = false;
+        bool found = false;
+
+        void Add(UIAnchoredRect::Corners corners)
+        {
+            for (std::int32_t i = 0; i < corners.Length(); ++i)
+            {
+                const OrvanEngine::Vector3 v = toLocal.MultiplyPoint3x4(corners[i]);
+                vMin = OrvanEngine::Vector3::Min(vMin, v);
+                vMax = OrvanEngine::Vector3::Max(vMax, v);
+            }
+            found = true;
+        }
+
+        void Visit(const Scripting::Ref<OrvanEngine::Transform>& t, bool isRoot, bool considerChildren)
+        {
+            if (!OrvanEngine::Object::op_Implicit(t))
+                return;
+            if (!considerInactive && !LoomTools::GetActive(t->get_gameObject()))
+                return;
+            if (!isRoot)
+            {
+                const Scripting::Ref<UIPanel> p = t->GetComponent<UIPanel>();
+                if (OrvanEngine::Object::op_Implicit(p))
+                {
+                    if (!p->get_enabled())
+                        return;
+                    if (p->get_clipping() != std::int32_t(UIDrawCall::Clipping::None))
+                    {
+                        Add(p->get_worldCorners());
+                        return;
+                    }
+                }
+            }
+            const Scripting::Ref<UIWidget> w = t->GetComponent<UIWidget>();
+            if (OrvanEngine::Object::op_Implicit(w) && w->get_enabled())
+            {
+                Add(w->get_worldCorners());
+                if (!considerChildren)
+                    return;
+            }
+            const std::int32_t n = t->get_childCount();
+            for (std::int32_t i = 0; i < n; ++i)
+                Visit(t->GetChild(i), false, true);
+        }
+    };
+}
+
+OrvanEngine::Bounds LoomMath::RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans)
+{
+    return RelativeWidgetBounds(trans, trans, false, true);
+}
+
+OrvanEngine::Bounds LoomMath::RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans, bool considerInactive)
+{
+    return RelativeWidgetBounds(trans, trans, considerInactive, true);
+}
+
+OrvanEngine::Bounds LoomMath::RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> relativeTo,
+                                                   Scripting::Ref<OrvanEngine::Transform> content)
+{
+    return RelativeWidgetBounds(relativeTo, content, false, true);
+}
+
+OrvanEngine::Bounds LoomMath::RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> relativeTo,
+                                                   Scripting::Ref<OrvanEngine::Transform> content,
+                                                   bool considerInactive, bool considerChildren)
+{
+    const OrvanEngine::Bounds empty(OrvanEngine::Vector3(0.0f, 0.0f, 0.0f), OrvanEngine::Vector3(0.0f, 0.0f, 0.0f));
+    if (!OrvanEngine::Object::op_Implicit(content) || !OrvanEngine::Object::op_Implicit(relativeTo))
+        return empty;
+    BoundsWalk walk;
+    walk.toLocal = relativeTo->get_worldToLocalMatrix();
+    walk.considerInactive = considerInactive;
+    walk.Visit(content, true, considerChildren);
+    if (!walk.found)
+        return empty;
+    OrvanEngine::Bounds b(walk.vMin, OrvanEngine::Vector3(0.0f, 0.0f, 0.0f));
+    b.Encapsulate(walk.vMax);
+    return b;
 }

@@ -9,6 +9,7 @@
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Scripts/EngineApi/Math/Bounds.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Math/Rect.h"
@@ -74,6 +75,18 @@ public:
     static float DistanceToQuad(Scripting::ArrayRef<Vector2> screenPoints, Vector2 pos);
     static float DistanceToQuad(Scripting::ArrayRef<Vector3> worldPoints, Vector2 pos,
                                 Scripting::Ref<OrvanEngine::Camera> cam);
+
+    // The widgets under content in relativeTo's space; clipping panels
+    // count with their own rectangle and hide what is below them. Missing
+    // objects or no widgets give empty bounds at the origin.
+    static OrvanEngine::Bounds RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans);
+    static OrvanEngine::Bounds RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans,
+                                                    bool considerInactive);
+    static OrvanEngine::Bounds RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> relativeTo,
+                                                    Scripting::Ref<OrvanEngine::Transform> content);
+    static OrvanEngine::Bounds RelativeWidgetBounds(Scripting::Ref<OrvanEngine::Transform> relativeTo,
+                                                    Scripting::Ref<OrvanEngine::Transform> content,
+                                                    bool considerInactive, bool considerChildren);
 
     static Vector2 GetPivotOffset(UIWidget::Pivot pv);
     static UIWidget::Pivot PivotFromOffset(Vector2 offset);

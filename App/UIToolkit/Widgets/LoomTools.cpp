@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ManagedArithmetic.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
@@ -731,6 +732,16 @@ StringRef LoomTools::GetMethodLabel(Ref<EngineObject> obj, StringRef method)
     if (method == nullptr || method->GetLength() == 0)
         return Scripting::NewString(name);
     return Scripting::NewString(name + kPathSeparator + Scripting::ToUTF8(method));
+}
+
+Ref<UISprite> LoomTools::AddSpriteChild(Ref<GameObject> go, Ref<UIAtlas> atlas, Scripting::StringRef spriteName)
+{
+    const Ref<UISpriteRecord> sp = Exists(atlas) ? atlas->GetSprite(spriteName) : nullptr;
+    Ref<UISprite> sprite = AddWidgetChild<UISprite>(go);
+    sprite->set_type(sp != nullptr && sp->get_hasBorder() ? UISpriteBase::Type::Sliced : UISpriteBase::Type::Simple);
+    sprite->set_atlas(atlas);
+    sprite->set_spriteName(spriteName);
+    return sprite;
 }
 
 void LoomTools::ResetStatics()

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <string>
 
+class UIAtlas;
 class UIPanel;
+class UISprite;
 class UIWidget;
 
 class LoomTools : public System::Object
@@ -99,6 +101,10 @@ public:
     static Ref<T> AddWidgetChild(Ref<GameObject> go);
     template <class T>
     static Ref<T> AddWidgetChild(Ref<GameObject> go, std::int32_t depth);
+    // A child sprite drawing spriteName of atlas: sliced when the record
+    // has a border, else simple. A missing atlas gives a simple sprite
+    // without a record.
+    static Ref<UISprite> AddSpriteChild(Ref<GameObject> go, Ref<UIAtlas> atlas, Scripting::StringRef spriteName);
     // One above the highest active widget below go; 0 without any.
     static std::int32_t NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenWithColliders = false);
     // go's own widget's raycast depth; else the lowest among the enabled

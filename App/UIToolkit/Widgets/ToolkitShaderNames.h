@@ -44,4 +44,10 @@ namespace ToolkitNames
     inline constexpr char kPanelMenu[] = "Loom/UI/Loom Panel";
     inline constexpr char kAtlasMenu[] = "Loom/UI/Atlas";
     inline constexpr char kOrthographicCameraMenu[] = "Loom/UI/Orthographic Camera";
+    inline constexpr char kSpriteMenu[] = "Loom/UI/Loom Sprite";
+    inline constexpr char kTextureMenu[] = "Loom/UI/Loom Texture";
+    inline constexpr char kNativeSpriteMenu[] = "Loom/UI/Loom Orvan2D Sprite";
+    inline constexpr char kWidgetContainerMenu[] = "Loom/Interaction/Widget Container";
+    inline constexpr char kGridMenu[] = "Loom/Interaction/Grid";
+    inline constexpr char kTableMenu[] = "Loom/Interaction/Table";
 }

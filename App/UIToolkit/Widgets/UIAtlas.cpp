@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Widgets/UIAtlas.h"
 
 #include "App/UIToolkit/Widgets/LoomMath.h"
+#include "App/UIToolkit/Widgets/NameCollation.h"
 #include "App/UIToolkit/Widgets/ReplacementChain.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -54,9 +55,6 @@ namespace
         return out;
     }
 
-    // The invariant collation's order for names: letters compare without
-    // regard to case first, and only a full tie looks at case and code
-    // units.
     bool CollatesBefore(const System::String* a, const System::String* b)
     {
         if (a == nullptr || b == nullptr)
@@ -390,6 +388,11 @@ StringRef UIAtlas::GetRandomSprite(StringRef startsWith)
     if (names.empty())
         return nullptr;
     return names[std::size_t(Random::Range(0, std::int32_t(names.size())))];
+}
+
+bool InvariantCollatesBefore(const System::String* a, const System::String* b)
+{
+    return CollatesBefore(a, b);
 }
 
 void UIAtlas::SortByName()

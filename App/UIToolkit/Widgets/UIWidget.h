@@ -60,6 +60,15 @@ public:
     template <class T>
     using List = Scripting::Ref<FastList<T>>;
 
+    // Called by the drawing subclasses right after they filled; the index
+    // is where the vertices they expose begin in the lists.
+    class OnPostFillCallback final
+        : public Scripting::Delegate<void(Scripting::Ref<UIWidget>, std::int32_t, List<Vector3>, List<Vector2>,
+                                          List<OrvanEngine::Color32>)>
+    {
+        ORVAN_SCRIPTING_CLASS(OnPostFillCallback)
+    };
+
     // The field initialisers.
     void Construct();
 
@@ -174,6 +183,7 @@ public:
     Scripting::Ref<HitCheck> hitCheck;
 
     Scripting::Ref<OnDimensionsChanged> onChange;
+    Scripting::Ref<OnPostFillCallback> onPostFill;
     Scripting::Ref<UIDrawCall::OnRenderCallback> mOnRender;
 
     // Run time.

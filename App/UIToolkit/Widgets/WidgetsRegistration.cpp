@@ -14,6 +14,7 @@
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
+#include "App/UIToolkit/Widgets/WidgetsRegistrationInternal.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
@@ -250,6 +251,7 @@ namespace
         ORVAN_SCRIPTING_FIELD(builder, aspectRatio);
         ORVAN_SCRIPTING_FIELD(builder, hitCheck);
         ORVAN_SCRIPTING_FIELD(builder, onChange);
+        ORVAN_SCRIPTING_FIELD(builder, onPostFill);
         builder.Field("mOnRender", &W::mOnRender, kFieldAttributePrivate | kFieldAttributeNotSerialized);
         builder.Field("panel", &W::panel, kFieldAttributePublic | kFieldAttributeNotSerialized);
         builder.Field("geometry", &W::geometry, kFieldAttributePublic | kFieldAttributeNotSerialized);
@@ -373,6 +375,10 @@ namespace
         ClassBuilder<W::HitCheck> hitCheck(s_Image, "", "HitCheck", System::MulticastDelegate::s_ScriptingClass);
         hitCheck.DeclaringType(widget);
         hitCheck.Register();
+        ClassBuilder<W::OnPostFillCallback> postFill(s_Image, "", "OnPostFillCallback",
+                                                     System::MulticastDelegate::s_ScriptingClass);
+        postFill.DeclaringType(widget);
+        postFill.Register();
     }
 
     void RegisterPanel()
@@ -771,4 +777,6 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterDrawCall();
     RegisterGeometry();
     RegisterAtlas();
+    RegisterToolkitImageWidgets(image);
+    RegisterToolkitLayouts(image);
 }

@@ -18,6 +18,9 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -230,6 +233,33 @@ TEST_F(DataBuilderTest, TheDemoShadersLoadBakedAndAreFoundByName)
     DestroyObjectHighLevel(shader);
     Shader::UnloadDefaultShader();
     GetGraphicsCaps() = saved;
+    SetGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, TheDemoAtlasTextureLoadsWithItsDrawnImages)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolderFromFile(ORVAN_DEMO_DESCRIPTION, data.string(), &error)) << error;
+    GetPersistentManager().SetPathRedirect("sharedassets1.assets", (data / "sharedassets1.assets").c_str());
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    Texture2D* atlas = nullptr;
+    for (LocalIdentifierInFileType id = 2; id < 40 && atlas == nullptr; ++id)
+    {
+        auto* texture = Load<Texture2D>("sharedassets1.assets", id);
+        if (texture != nullptr && std::string(texture->GetName()) == "Demo Atlas")
+            atlas = texture;
+    }
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->GetDataWidth(), 128);
+    EXPECT_EQ(atlas->GetDataHeight(), 128);
+    // The tallest images come first, from the top left: the rounded button
+    // is opaque white in its middle and clear in its corner.
+    const ColorRGBAf middle = atlas->GetPixelBilinear(0, 16.0f / 128.0f, 1.0f - 16.0f / 128.0f);
+    EXPECT_FLOAT_EQ(middle.a, 1.0f);
+    EXPECT_FLOAT_EQ(middle.r, 1.0f);
+    EXPECT_FLOAT_EQ(atlas->GetPixelBilinear(0, 0.0f, 1.0f - 1.0f / 128.0f).a, 0.0f);
     SetGfxDevice(nullptr);
 }
 

@@ -1,15 +1,18 @@
 // Widgets of a headless scene drawn on the real driver: what the panels
 // uploaded into the engine's meshes and materials (positions through each
-// draw call's transform, colours, clip vectors, render queues) is drawn in
-// queue order and read back through a PNG file. The expected image is
+// draw call's transform, uvs into the draw call's texture, colours, clip
+// vectors, render queues) is drawn in queue order and read back through a
+// PNG file. The expected image is
 // worked out here from the root's scale, the widgets' pivots and the child
 // panel's soft clip, without looking at any draw call.
 
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UIGrid.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -18,6 +21,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Tests/Support/SolidQuadWidget.h"
+#include "Tests/Support/TestAtlas.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <algorithm>
@@ -37,12 +41,18 @@ namespace
     constexpr int kHeight = 48;
 
     // One draw call as the engine holds it: screen-pixel and panel-local
-    // positions, colours, indices and its first clip region.
+    // positions, uvs, colours, its texture's texels, indices and its first
+    // clip region.
     struct Batch
     {
         std::int32_t queue = 0;
         std::vector<float> vertices;  // screen x, y, local x, y
+        std::vector<float> uvs;
         std::vector<std::uint8_t> colors;
+        // RGBA rows from the bottom; one white texel without a texture.
+        int texWidth = 1;
+        int texHeight = 1;
+        std::vector<std::uint8_t> texels{255, 255, 255, 255};
         std::vector<std::uint16_t> indices;
         std::array<float, 4> clipRange{0.0f, 0.0f, 0.0f, 0.0f};
         std::array<float, 4> clipArgs{0.0f, 0.0f, 0.0f, 1.0f};
@@ -51,13 +61,38 @@ namespace
 
     // A world point on screen, in pixels from the bottom left, through the
     // UI camera's orthographic projection.
-    std::array<float, 2> ToScreen(const UiTestScene& scene, Script::Vector3 world)
+    std::array<float, 2> ToScreen(const UiTestScene& scene, Script::Vector3 world, int width, int height)
     {
         const Script::Vector3 cam = scene.camera->get_transform()->get_position();
         const float halfHeight = scene.camera->get_orthographicSize();
-        const float pixelsPerUnit = float(kHeight) / (2.0f * halfHeight);
-        return {float(kWidth) / 2.0f + (world.x - cam.x) * pixelsPerUnit,
-                float(kHeight) / 2.0f + (world.y - cam.y) * pixelsPerUnit};
+        const float pixelsPerUnit = float(height) / (2.0f * halfHeight);
+        return {float(width) / 2.0f + (world.x - cam.x) * pixelsPerUnit,
+                float(height) / 2.0f + (world.y - cam.y) * pixelsPerUnit};
+    }
+
+    // The texels as the scripts read them back; the engine's bilinear read
+    // lands on a texel exactly at its lower-left corner.
+    void ReadTexels(const Ref<Script::Texture>& texture, Batch& batch)
+    {
+        auto* tex2D = dynamic_cast<Script::Texture2D*>(texture.Get());
+        if (tex2D == nullptr)
+            return;
+        const Ref<Script::Texture2D> t(tex2D);
+        batch.texWidth = t->get_width();
+        batch.texHeight = t->get_height();
+        batch.texels.assign(std::size_t(batch.texWidth) * std::size_t(batch.texHeight) * 4, 0);
+        for (int y = 0; y < batch.texHeight; ++y)
+        {
+            for (int x = 0; x < batch.texWidth; ++x)
+            {
+                const Script::Color c =
+                    t->GetPixelBilinear(float(x) / float(batch.texWidth), float(y) / float(batch.texHeight));
+                const float channels[4] = {c.r, c.g, c.b, c.a};
+                for (int i = 0; i < 4; ++i)
+                    batch.texels[(std::size_t(y) * std::size_t(batch.texWidth) + std::size_t(x)) * 4 + std::size_t(i)] =
+                        std::uint8_t(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f));
+            }
+        }
     }
 
     ::Material* NativeOf(const Ref<Script::Material>& material)
@@ -65,7 +100,7 @@ namespace
         return dynamic_cast<::Material*>(DereferenceInstanceID(material->GetInstanceID()));
     }
 
-    std::vector<Batch> ReadBatches(const UiTestScene& scene)
+    std::vector<Batch> ReadBatches(const UiTestScene& scene, int width = kWidth, int height = kHeight)
     {
         std::vector<Batch> batches;
         const auto active = UIDrawCall::get_activeList();
@@ -79,13 +114,19 @@ namespace
             const Ref<Script::Mesh> mesh = dc->mMesh;
             const auto vertices = mesh->get_vertices();
             const auto colors = mesh->get_colors32();
+            const auto uvs = mesh->get_uv();
             const Ref<Script::Transform> trans = dc->get_cachedTransform();
             for (std::int32_t v = 0; v < vertices.Length(); ++v)
             {
-                const auto screen = ToScreen(scene, trans->TransformPoint(vertices[v]));
+                const auto screen = ToScreen(scene, trans->TransformPoint(vertices[v]), width, height);
                 batch.vertices.insert(batch.vertices.end(), {screen[0], screen[1], float(vertices[v].x), float(vertices[v].y)});
+                if (v < uvs.Length())
+                    batch.uvs.insert(batch.uvs.end(), {uvs[v].x, uvs[v].y});
+                else
+                    batch.uvs.insert(batch.uvs.end(), {0.5f, 0.5f});
                 batch.colors.insert(batch.colors.end(), {colors[v].r, colors[v].g, colors[v].b, colors[v].a});
             }
+            ReadTexels(dc->get_mainTexture(), batch);
             const auto indices = mesh->GetIndices(0);
             for (std::int32_t k = 0; k < indices.Length(); ++k)
                 batch.indices.push_back(std::uint16_t(indices[k]));
@@ -112,13 +153,16 @@ namespace
     const char* kVertexSource = "#version 300 es\n"
                                 "layout(location = 0) in vec4 vertex;\n"
                                 "layout(location = 1) in vec4 color;\n"
+                                "layout(location = 2) in vec2 uv;\n"
                                 "uniform vec2 screen;\n"
                                 "out vec4 vColor;\n"
                                 "out vec2 vLocal;\n"
+                                "out vec2 vUV;\n"
                                 "void main() {\n"
                                 "  gl_Position = vec4(vertex.xy / screen * 2.0 - 1.0, 0.0, 1.0);\n"
                                 "  vColor = color;\n"
                                 "  vLocal = vertex.zw;\n"
+                                "  vUV = uv;\n"
                                 "}\n";
     // The toolkit's clip falloff for one region: the nearest soft edge,
     // 0..1, in panel-local pixels.
@@ -126,6 +170,8 @@ namespace
                                   "precision highp float;\n"
                                   "in vec4 vColor;\n"
                                   "in vec2 vLocal;\n"
+                                  "in vec2 vUV;\n"
+                                  "uniform sampler2D tex;\n"
                                   "uniform vec4 clipRange;\n"
                                   "uniform vec4 clipArgs;\n"
                                   "uniform float clipped;\n"
@@ -133,7 +179,8 @@ namespace
                                   "void main() {\n"
                                   "  vec2 f = (vec2(1.0) - abs(vLocal * clipRange.zw + clipRange.xy)) * clipArgs.xy;\n"
                                   "  float k = mix(1.0, clamp(min(f.x, f.y), 0.0, 1.0), clipped);\n"
-                                  "  color = vec4(vColor.rgb, vColor.a * k);\n"
+                                  "  vec4 t = texture(tex, vUV);\n"
+                                  "  color = vec4(vColor.rgb * t.rgb, vColor.a * t.a * k);\n"
                                   "}\n";
 
     class UISceneOnMesa : public GLESOnMesa
@@ -165,13 +212,23 @@ namespace
             return program;
         }
 
-        // The batches drawn over opaque black, read back top row first
-        // through a PNG file.
-        FrameImage Draw(const std::vector<Batch>& batches, const std::string& name)
+        // The batches drawn over opaque black into a target of their own,
+        // read back top row first through a PNG file. Textures are sampled
+        // at the nearest texel.
+        FrameImage Draw(const std::vector<Batch>& batches, const std::string& name, int width = kWidth,
+                        int height = kHeight)
         {
             GLESEntryPoints& gl = m_Table.api;
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, GetShellBackBufferFramebuffer());
-            gl.glViewport(0, 0, kWidth, kHeight);
+            GLuint target = 0;
+            GLuint storage = 0;
+            gl.glGenFramebuffers(1, &target);
+            gl.glGenRenderbuffers(1, &storage);
+            gl.glBindRenderbuffer(GL_RENDERBUFFER, storage);
+            gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, storage);
+            EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+            gl.glViewport(0, 0, width, height);
             gl.glDisable(GL_CULL_FACE);
             gl.glDisable(GL_DEPTH_TEST);
             gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -183,12 +240,28 @@ namespace
             gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
             EXPECT_EQ(GL_TRUE, linked);
             gl.glUseProgram(program);
-            const float screen[2] = {float(kWidth), float(kHeight)};
+            const float screen[2] = {float(width), float(height)};
             gl.glUniform2fv(gl.glGetUniformLocation(program, "screen"), 1, screen);
-            GLuint buffers[3] = {0, 0, 0};
-            gl.glGenBuffers(3, buffers);
+            gl.glUniform1i(gl.glGetUniformLocation(program, "tex"), 0);
+            GLuint buffers[4] = {0, 0, 0, 0};
+            gl.glGenBuffers(4, buffers);
+            GLuint texture = 0;
+            gl.glGenTextures(1, &texture);
+            gl.glActiveTexture(GL_TEXTURE0);
+            gl.glBindTexture(GL_TEXTURE_2D, texture);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             for (const Batch& b : batches)
             {
+                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.texWidth, b.texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                b.texels.data());
+                gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+                gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.uvs.size() * sizeof(float)), b.uvs.data(), GL_STREAM_DRAW);
+                gl.glEnableVertexAttribArray(2);
+                gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
                 gl.glUniform4fv(gl.glGetUniformLocation(program, "clipRange"), 1, b.clipRange.data());
                 gl.glUniform4fv(gl.glGetUniformLocation(program, "clipArgs"), 1, b.clipArgs.data());
                 const float clipped = b.clipped ? 1.0f : 0.0f;
@@ -207,23 +280,29 @@ namespace
                                 GL_STREAM_DRAW);
                 gl.glDrawElements(GL_TRIANGLES, GLsizei(b.indices.size()), GL_UNSIGNED_SHORT, nullptr);
             }
-            std::vector<std::uint8_t> rows(std::size_t(kWidth) * kHeight * 4);
-            gl.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+            std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+            gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
             EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glGetError());
             gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
             gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            gl.glDeleteBuffers(3, buffers);
+            gl.glDeleteBuffers(4, buffers);
+            gl.glBindTexture(GL_TEXTURE_2D, 0);
+            gl.glDeleteTextures(1, &texture);
+            gl.glDisableVertexAttribArray(2);
             gl.glUseProgram(0);
             gl.glDeleteProgram(program);
             gl.glDisable(GL_BLEND);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, GetShellBackBufferFramebuffer());
+            gl.glDeleteFramebuffers(1, &target);
+            gl.glDeleteRenderbuffers(1, &storage);
 
             FrameImage image;
-            image.width = kWidth;
-            image.height = kHeight;
+            image.width = width;
+            image.height = height;
             image.rgba.resize(rows.size());
-            for (int y = 0; y < kHeight; ++y)
-                std::copy_n(rows.begin() + std::ptrdiff_t(y) * kWidth * 4, kWidth * 4,
-                            image.rgba.begin() + std::ptrdiff_t(kHeight - 1 - y) * kWidth * 4);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(rows.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
+                            image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
             const std::string path = testing::TempDir() + "/" + name + ".png";
             FrameImage read;
             EXPECT_TRUE(WritePNG(path, image) && ReadPNG(path, read)) << path;
@@ -359,4 +438,122 @@ TEST_F(UISceneOnMesa, OverlappingWidgetsAndASoftClippedPanelDrawAsComputed)
         EXPECT_EQ(0, WrongPixels(Draw(ReadBatches(scene), "ui-scene-moved"), rects, virtualPerPixel, where))
             << where;
     }
+}
+
+namespace
+{
+    constexpr int kImageWidth = 800;
+    constexpr int kImageHeight = 600;
+
+    Ref<UISprite> AddSprite(const Ref<Script::GameObject>& parent, const Ref<UIAtlas>& atlas, const char* name,
+                            UISpriteBase::Type type, Script::Vector3 position, std::int32_t width, std::int32_t height)
+    {
+        Ref<UISprite> s = LoomTools::AddSpriteChild(parent, atlas, Scripting::NewString(name));
+        s->set_type(type);
+        s->SetDimensions(width, height);
+        s->get_cachedTransform()->set_localPosition(position);
+        return s;
+    }
+}
+
+// A sliced sprite whose corners keep their size and colour, a tiled one
+// whose last tile is cut, a radial fill and a grid of solid sprites,
+// against an image worked out from the layout rules alone.
+TEST_F(UISceneOnMesa, ImageWidgetsAndAGridDrawAsComputed)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_GE(Initialize(m_Table, 3), 3);
+
+    UiTestScene::Options options;
+    options.screenWidth = kImageWidth;
+    options.screenHeight = kImageHeight;
+    UiTestScene scene(options);
+    scene.root->minimumHeight = kImageHeight;
+    using Paint = TestAtlas::Paint;
+    const Ref<UIAtlas> atlas = TestAtlas::New(
+        "atlas", 256, 128,
+        {{.name = "s1", .x = 0, .y = 64, .width = 16, .height = 16},
+         {.name = "s2", .x = 16, .y = 64, .width = 16, .height = 16},
+         {.name = "s3", .x = 32, .y = 64, .width = 16, .height = 16},
+         {.name = "s4", .x = 48, .y = 64, .width = 16, .height = 16},
+         {.name = "s5", .x = 64, .y = 64, .width = 16, .height = 16},
+         {.name = "s6", .x = 80, .y = 64, .width = 16, .height = 16},
+         {.name = "s7", .x = 96, .y = 64, .width = 16, .height = 16},
+         {.name = "sliced", .width = 40, .height = 40, .border = {10, 10, 10, 10}, .paint = Paint::NineSlice},
+         {.name = "tile", .x = 40, .width = 32, .height = 32, .paint = Paint::Halves},
+         {.name = "disc", .x = 80, .width = 32, .height = 32}});
+    const Ref<Script::GameObject> host = scene.panel->get_gameObject();
+
+    AddSprite(host, atlas, "sliced", UISpriteBase::Type::Sliced, Script::Vector3(-320.0f, 200.0f, 0.0f), 100, 50);
+    AddSprite(host, atlas, "tile", UISpriteBase::Type::Tiled, Script::Vector3(-320.0f, -150.0f, 0.0f), 100, 40);
+    Ref<UISprite> disc =
+        AddSprite(host, atlas, "disc", UISpriteBase::Type::Filled, Script::Vector3(320.0f, 0.0f, 0.0f), 100, 100);
+    disc->set_fillDirection(UISpriteBase::FillDirection::Radial360);
+    disc->set_fillAmount(0.625f);
+
+    Ref<UIGrid> grid = LoomTools::AddChild(host, false)->AddComponent<UIGrid>();
+    grid->maxPerLine = 3;
+    grid->pivot = Pivot::Center;
+    const char* names[] = {"s1", "s2", "s3", "s4", "s5", "s6", "s7"};
+    for (const char* name : names)
+        AddSprite(grid->get_gameObject(), atlas, name, UISpriteBase::Type::Simple, Script::Vector3(0.0f, 0.0f, 0.0f),
+                  40, 40);
+    scene.StepFrame();
+    scene.StepFrame();
+    EXPECT_FALSE(grid->get_enabled()) << "the grid laid out once after start";
+
+    const FrameImage image = Draw(ReadBatches(scene, kImageWidth, kImageHeight), "ui-image-widgets", kImageWidth,
+                                  kImageHeight);
+    // The colour a pixel centre (in virtual pixels from the screen's centre)
+    // must have; false for pixels on the radial cut.
+    const auto expected = [](float x, float y, Script::Color& c) {
+        c = Script::Color(0.0f, 0.0f, 0.0f, 1.0f);
+        if (x > -370.0f && x < -270.0f && y > 175.0f && y < 225.0f)
+        {
+            const int column = x < -360.0f ? 0 : x > -280.0f ? 2 : 1;
+            const int row = y < 185.0f ? 0 : y > 215.0f ? 2 : 1;
+            c = TestAtlas::CellColor(row * 3 + column);
+        }
+        else if (x > -370.0f && x < -270.0f && y > -170.0f && y < -130.0f)
+            c = TestAtlas::CellColor(std::fmod(x + 370.0f, 32.0f) < 16.0f ? 0 : 1);
+        else if (x > 270.0f && x < 370.0f && y > -50.0f && y < 50.0f)
+        {
+            // Swept from the top through the left to 225 degrees.
+            const float dx = x - 320.0f, dy = y;
+            if (dx > 0.0f && dy < 0.0f && std::fabs(dx + dy) < 1.0f)
+                return false;
+            if (dx < 0.0f || (dy < 0.0f && dx < -dy))
+                c = TestAtlas::SolidColor(10);
+        }
+        for (int i = 0; i < 7; ++i)
+        {
+            const float cx = 200.0f * float(i % 3) - 200.0f, cy = 200.0f - 200.0f * float(i / 3);
+            if (std::fabs(x - cx) < 20.0f && std::fabs(y - cy) < 20.0f)
+                c = TestAtlas::SolidColor(i + 1);
+        }
+        return true;
+    };
+    int wrong = 0;
+    std::string where;
+    for (int row = 0; row < kImageHeight; ++row)
+    {
+        for (int px = 0; px < kImageWidth; ++px)
+        {
+            const float x = float(px) + 0.5f - kImageWidth / 2.0f;
+            const float y = float(kImageHeight - 1 - row) + 0.5f - kImageHeight / 2.0f;
+            Script::Color c;
+            if (!expected(x, y, c))
+                continue;
+            const float want[3] = {c.r, c.g, c.b};
+            for (int i = 0; i < 3; ++i)
+            {
+                const int got = image.rgba[std::size_t((row * kImageWidth + px) * 4 + i)];
+                if (std::abs(got - int(std::lround(want[i] * 255.0f))) > 3 && wrong++ == 0)
+                    where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(i) +
+                            " got " + std::to_string(got);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << where;
 }

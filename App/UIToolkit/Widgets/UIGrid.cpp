@@ -1,0 +1,429 @@
+#include "App/UIToolkit/Widgets/UIGrid.h"
+
+#include "App/UIToolkit/Widgets/LayoutInternal.h"
+#include "App/UIToolkit/Widgets/LoomMath.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/NameCollation.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
+#include "Scripts/EngineApi/Core/Application.h"
+#include "Scripts/EngineApi/Math/Mathf.h"
+
+#include <cmath>
+
+using namespace OrvanEngine;
+using Scripting::Ref;
+
+namespace
+{
+    bool Exists(const Ref<Object>& object) { return Object::op_Implicit(object); }
+
+    // The platform's float order: a NaN sorts before every number.
+    std::int32_t CompareFloats(float a, float b)
+    {
+        if (a < b)
+            return -1;
+        if (a > b)
+            return 1;
+        if (a == b)
+            return 0;
+        if (std::isnan(a))
+            return std::isnan(b) ? 0 : -1;
+        return 1;
+    }
+}
+
+// ---- What the grid and the table share ----
+
+namespace LayoutInternal
+{
+    std::int32_t CompareByName(const Ref<Transform>& a, const Ref<Transform>& b)
+    {
+        const Scripting::StringRef na = a->get_name();
+        const Scripting::StringRef nb = b->get_name();
+        if (InvariantCollatesBefore(na.Get(), nb.Get()))
+            return -1;
+        if (InvariantCollatesBefore(nb.Get(), na.Get()))
+            return 1;
+        return 0;
+    }
+
+    std::int32_t CompareHorizontally(const Ref<Transform>& a, const Ref<Transform>& b)
+    {
+        return CompareFloats(a->get_localPosition().x, b->get_localPosition().x);
+    }
+
+    std::int32_t CompareVertically(const Ref<Transform>& a, const Ref<Transform>& b)
+    {
+        return CompareFloats(b->get_localPosition().y, a->get_localPosition().y);
+    }
+
+    namespace
+    {
+        struct IntroSorter
+        {
+            std::vector<Ref<Transform>>& a;
+            const Compare& compare;
+
+            void SwapIfGreater(std::int32_t i, std::int32_t j)
+            {
+                if (i != j && compare(a[std::size_t(i)], a[std::size_t(j)]) > 0)
+                    std::swap(a[std::size_t(i)], a[std::size_t(j)]);
+            }
+
+            void InsertionSort(std::int32_t lo, std::int32_t hi)
+            {
+                for (std::int32_t i = lo; i < hi; ++i)
+                {
+                    std::int32_t j = i;
+                    const Ref<Transform> t = a[std::size_t(i + 1)];
+                    while (j >= lo && compare(t, a[std::size_t(j)]) < 0)
+                    {
+                        a[std::size_t(j + 1)] = a[std::size_t(j)];
+                        --j;
+                    }
+                    a[std::size_t(j + 1)] = t;
+                }
+            }
+
+            void DownHeap(std::int32_t i, std::int32_t n, std::int32_t lo)
+            {
+                const Ref<Transform> d = a[std::size_t(lo + i - 1)];
+                while (i <= n / 2)
+                {
+                    std::int32_t child = 2 * i;
+                    if (child < n && compare(a[std::size_t(lo + child - 1)], a[std::size_t(lo + child)]) < 0)
+                        ++child;
+                    if (!(compare(d, a[std::size_t(lo + child - 1)]) < 0))
+                        break;
+                    a[std::size_t(lo + i - 1)] = a[std::size_t(lo + child - 1)];
+                    i = child;
+                }
+                a[std::size_t(lo + i - 1)] = d;
+            }
+
+            void HeapSort(std::int32_t lo, std::int32_t hi)
+            {
+                const std::int32_t n = hi - lo + 1;
+                for (std::int32_t i = n / 2; i >= 1; --i)
+                    DownHeap(i, n, lo);
+                for (std::int32_t i = n; i > 1; --i)
+                {
+                    std::swap(a[std::size_t(lo)], a[std::size_t(lo + i - 1)]);
+                    DownHeap(1, i - 1, lo);
+                }
+            }
+
+            std::int32_t Partition(std::int32_t lo, std::int32_t hi)
+            {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                SwapIfGreater(lo, mid);
+                SwapIfGreater(lo, hi);
+                SwapIfGreater(mid, hi);
+                const Ref<Transform> pivot = a[std::size_t(mid)];
+                std::swap(a[std::size_t(mid)], a[std::size_t(hi - 1)]);
+                std::int32_t left = lo;
+                std::int32_t right = hi - 1;
+                while (left < right)
+                {
+                    // Bounded both ways, so a comparison that contradicts
+                    // itself cannot walk off the list.
+                    while (left < hi - 1 && compare(a[std::size_t(++left)], pivot) < 0)
+                    {
+                    }
+                    while (right > lo && compare(pivot, a[std::size_t(--right)]) < 0)
+                    {
+                    }
+                    if (left >= right)
+                        break;
+                    std::swap(a[std::size_t(left)], a[std::size_t(right)]);
+                }
+                if (left != hi - 1)
+                    std::swap(a[std::size_t(left)], a[std::size_t(hi - 1)]);
+                return left;
+            }
+
+            void Sort(std::int32_t lo, std::int32_t hi, std::int32_t depthLimit)
+            {
+                while (hi > lo)
+                {
+                    const std::int32_t size = hi - lo + 1;
+                    if (size <= 16)
+                    {
+                        if (size == 2)
+                            SwapIfGreater(lo, hi);
+                        else if (size == 3)
+                        {
+                            SwapIfGreater(lo, hi - 1);
+                            SwapIfGreater(lo, hi);
+                            SwapIfGreater(hi - 1, hi);
+                        }
+                        else
+                            InsertionSort(lo, hi);
+                        return;
+                    }
+                    if (depthLimit == 0)
+                    {
+                        HeapSort(lo, hi);
+                        return;
+                    }
+                    --depthLimit;
+                    const std::int32_t p = Partition(lo, hi);
+                    Sort(p + 1, hi, depthLimit);
+                    hi = p - 1;
+                }
+            }
+        };
+    }
+
+    void Sort(TransformList& list, const Compare& compare)
+    {
+        const std::int32_t n = list.Count();
+        if (n < 2)
+            return;
+        std::vector<Ref<Transform>> items;
+        for (std::int32_t i = 0; i < n; ++i)
+            items.push_back(list[i]);
+        std::int32_t depth = 0;
+        for (std::int32_t k = n; k > 0; k >>= 1)
+            ++depth;
+        IntroSorter sorter{items, compare};
+        sorter.Sort(0, n - 1, 2 * depth);
+        for (std::int32_t i = 0; i < n; ++i)
+            list[i] = items[std::size_t(i)];
+    }
+
+    Ref<TransformList> Children(const Ref<Transform>& parent, bool hideInactive)
+    {
+        Ref<TransformList> list = Scripting::NewList<Ref<Transform>>();
+        const std::int32_t n = parent->get_childCount();
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            const Ref<Transform> t = parent->GetChild(i);
+            if (hideInactive && (!Exists(t) || !LoomTools::GetActive(t->get_gameObject())))
+                continue;
+            list->Add(t);
+        }
+        return list;
+    }
+
+    void ShiftChildren(const Ref<Transform>& parent, Vector3 offset)
+    {
+        const std::int32_t n = parent->get_childCount();
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            const Ref<Transform> t = parent->GetChild(i);
+            if (UIGrid::sShiftSpringTarget != nullptr && UIGrid::sShiftSpringTarget(t->get_gameObject(), -offset))
+                continue;
+            t->set_localPosition(t->get_localPosition() - offset);
+        }
+    }
+}
+
+// ---- UIGrid ----
+
+void UIGrid::Construct()
+{
+    pivot = UIWidget::Pivot::TopLeft;
+    cellWidth = 200.0f;
+    cellHeight = 200.0f;
+}
+
+void UIGrid::set_repositionNow(bool value)
+{
+    if (!value)
+        return;
+    mReposition = true;
+    set_enabled(true);
+}
+
+Ref<UIGrid::TransformList> UIGrid::GetChildList()
+{
+    Ref<TransformList> list = LayoutInternal::Children(get_transform(), hideInactive);
+    if (arrangement == Arrangement::CellSnap)
+        return list;
+    switch (sorting)
+    {
+    case Sorting::Alphabetic:
+        LayoutInternal::Sort(*list, &LayoutInternal::CompareByName);
+        break;
+    case Sorting::Horizontal:
+        LayoutInternal::Sort(*list, &LayoutInternal::CompareHorizontally);
+        break;
+    case Sorting::Vertical:
+        LayoutInternal::Sort(*list, &LayoutInternal::CompareVertically);
+        break;
+    case Sorting::Custom:
+        if (onCustomSort != nullptr)
+        {
+            Ref<TransformComparison> custom = onCustomSort;
+            LayoutInternal::Sort(*list, [custom](const Ref<Transform>& a, const Ref<Transform>& b) {
+                return custom->Invoke(a, b);
+            });
+        }
+        else
+            Sort(list);
+        break;
+    default:
+        break;
+    }
+    return list;
+}
+
+Ref<Transform> UIGrid::GetChild(std::int32_t index)
+{
+    Ref<TransformList> list = GetChildList();
+    return index < list->Count() ? (*list)[index] : nullptr;
+}
+
+std::int32_t UIGrid::GetIndex(Ref<Transform> trans)
+{
+    Ref<TransformList> list = GetChildList();
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+        if ((*list)[i].Get() == trans.Get())
+            return i;
+    return -1;
+}
+
+void UIGrid::AddChild(Ref<Transform> trans)
+{
+    AddChild(trans, true);
+}
+
+void UIGrid::AddChild(Ref<Transform> trans, bool)
+{
+    if (!Exists(trans))
+        return;
+    trans->set_parent(get_transform());
+    ResetPosition(GetChildList());
+}
+
+bool UIGrid::RemoveChild(Ref<Transform> t)
+{
+    Ref<TransformList> list = GetChildList();
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+    {
+        if ((*list)[i].Get() == t.Get())
+        {
+            list->RemoveAt(i);
+            ResetPosition(list);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UIGrid::Init()
+{
+    mInitDone = true;
+    mPanel = LoomTools::FindInParents<UIPanel>(get_gameObject());
+}
+
+void UIGrid::Start()
+{
+    if (!mInitDone)
+        Init();
+    // The first layout places the children at once.
+    const bool smooth = animateSmoothly;
+    animateSmoothly = false;
+    Reposition();
+    animateSmoothly = smooth;
+    set_enabled(false);
+}
+
+void UIGrid::Update()
+{
+    Reposition();
+    set_enabled(false);
+}
+
+void UIGrid::Sort(Ref<TransformList>) {}
+
+void UIGrid::OnValidate()
+{
+    if (!Application::get_isPlaying() && get_isActiveAndEnabled())
+        Reposition();
+}
+
+void UIGrid::Reposition()
+{
+    if (Application::get_isPlaying() && !mInitDone && LoomTools::GetActive(get_gameObject()))
+        Init();
+    if (sorted)
+    {
+        sorted = false;
+        if (sorting == Sorting::None)
+            sorting = Sorting::Alphabetic;
+        LoomTools::MarkObjectChanged(Ref<Object>(this));
+    }
+    ResetPosition(GetChildList());
+    if (keepWithinPanel)
+        ConstrainWithinPanel();
+    if (onReposition != nullptr)
+        onReposition->Invoke();
+}
+
+void UIGrid::ConstrainWithinPanel()
+{
+    if (!Exists(mPanel))
+        return;
+    const Ref<Transform> t = get_transform();
+    const Bounds b = LoomMath::RelativeWidgetBounds(mPanel->get_cachedTransform(), t);
+    UIPanel::Bounds bounds{b.m_Center, b.m_Extents};
+    mPanel->ConstrainTargetToBounds(t, bounds, true);
+    if (UIPanel::sScrollBars != nullptr)
+        UIPanel::sScrollBars(mPanel->get_gameObject(), true);
+}
+
+void UIGrid::ResetPosition(Ref<TransformList> list)
+{
+    mReposition = false;
+    std::int32_t x = 0, y = 0, maxX = 0, maxY = 0;
+    const bool springs = animateSmoothly && Application::get_isPlaying() && UIPanel::sBeginSpring != nullptr;
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+    {
+        const Ref<Transform> t = (*list)[i];
+        Vector3 p = t->get_localPosition();
+        const float depth = p.z;
+        if (arrangement == Arrangement::CellSnap)
+        {
+            if (cellWidth > 0.0f)
+                p.x = Mathf::Round(p.x / cellWidth) * cellWidth;
+            if (cellHeight > 0.0f)
+                p.y = Mathf::Round(p.y / cellHeight) * cellHeight;
+        }
+        else if (arrangement == Arrangement::Horizontal)
+            p = Vector3(cellWidth * float(x), -cellHeight * float(y), depth);
+        else
+            p = Vector3(cellWidth * float(y), -cellHeight * float(x), depth);
+
+        if (springs)
+            UIPanel::sBeginSpring(t->get_gameObject(), p, kSpringStrength);
+        else
+            t->set_localPosition(p);
+
+        maxX = Mathf::Max(maxX, x);
+        maxY = Mathf::Max(maxY, y);
+        ++x;
+        if (maxPerLine > 0 && x >= maxPerLine)
+        {
+            x = 0;
+            ++y;
+        }
+    }
+
+    if (pivot == UIWidget::Pivot::TopLeft)
+        return;
+    const Vector2 po = LoomMath::GetPivotOffset(pivot);
+    float fx, fy;
+    if (arrangement == Arrangement::Horizontal)
+    {
+        fx = Mathf::Lerp(0.0f, float(maxX) * cellWidth, po.x);
+        fy = Mathf::Lerp(-float(maxY) * cellHeight, 0.0f, po.y);
+    }
+    else
+    {
+        fx = Mathf::Lerp(0.0f, float(maxY) * cellWidth, po.x);
+        fy = Mathf::Lerp(-float(maxX) * cellHeight, 0.0f, po.y);
+    }
+    LayoutInternal::ShiftChildren(get_transform(), Vector3(fx, fy, 0.0f));
+}
