@@ -206,6 +206,18 @@ CallbackArray<>& GetReleaseGraphicsResourcesCallbacks()
     return s_Callbacks;
 }
 
+CallbackArray<>& GetGfxDeviceBeforeResetCallbacks()
+{
+    static CallbackArray<> s_Callbacks;
+    return s_Callbacks;
+}
+
+CallbackArray<>& GetGfxDeviceAfterResetCallbacks()
+{
+    static CallbackArray<> s_Callbacks;
+    return s_Callbacks;
+}
+
 GfxDevice* GetGfxDevice()
 {
     return s_CurrentDevice.load();

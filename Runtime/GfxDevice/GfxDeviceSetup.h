@@ -66,6 +66,11 @@ void DestroyGfxDevice();
 // Run when the graphics resources that follow the frame are to be let go
 // (the cameras' queued intermediate renderers, the canvases' geometry).
 CallbackArray<>& GetReleaseGraphicsResourcesCallbacks();
+// Run around a reset of the device: before, by users that hold geometry made
+// for the old device state (cached text meshes); after, by users that must
+// fill their device resources again (font glyph textures).
+CallbackArray<>& GetGfxDeviceBeforeResetCallbacks();
+CallbackArray<>& GetGfxDeviceAfterResetCallbacks();
 
 bool IsGfxDevice();
 GfxDevice* GetGfxDevice();

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -28,6 +29,7 @@ constexpr std::uint32_t kTextChannels =
 constexpr std::size_t kStackIndexBytes = 2000;
 
 std::vector<CachedTextMesh*> s_Cache;
+StaticVertexFormat s_TextVertexFormat;
 Font* s_DefaultFont = nullptr;
 bool s_DefaultFontSet = false;
 TextMeshFrameCounter s_FrameCounter = nullptr;
@@ -231,6 +233,18 @@ void ExpireCachedTextMeshes()
 std::size_t GetCachedTextMeshCount()
 {
     return s_Cache.size();
+}
+
+VertexDeclaration* GetTextVertexDeclaration()
+{
+    if (s_TextVertexFormat.format == nullptr)
+        return nullptr;
+    return s_TextVertexFormat.format->GetVertexDeclaration(kTextChannels);
+}
+
+void RegisterTextVertexFormat()
+{
+    StaticObjectRegistry::Register(&s_TextVertexFormat, kTextChannels);
 }
 
 void SetDefaultTextFont(Font* font)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Mesh;
+class VertexDeclaration;
 namespace TextRenderingPrivate
 {
 class Font;
@@ -62,6 +63,12 @@ void SetDefaultTextFont(TextRenderingPrivate::Font* font);
 TextRenderingPrivate::Font* GetDefaultTextFont();
 
 std::size_t GetCachedTextMeshCount();
+
+// The device declaration of the cached meshes' vertices (position, colour,
+// uv0); null until graphics have started. The format is entered in the
+// start-up list of vertex formats by RegisterTextVertexFormat.
+VertexDeclaration* GetTextVertexDeclaration();
+void RegisterTextVertexFormat();
 
 // The frame count entries are stamped with; the time manager's by default.
 using TextMeshFrameCounter = int (*)();

@@ -47,8 +47,19 @@ struct CharacterInfo
 
 // Index ascending, then size ascending, then style DESCENDING (larger styles
 // first), then scale ascending. Records with a NaN scale and otherwise equal
-// keys are not ordered either way, so they count as equal.
-bool CharacterInfoLess(const CharacterInfo& a, const CharacterInfo& b);
+// keys are not ordered either way, so they count as equal. Inline: every
+// glyph lookup of a layout runs it a dozen times.
+inline bool CharacterInfoLess(const CharacterInfo& a, const CharacterInfo& b)
+{
+    if (a.index != b.index)
+        return a.index < b.index;
+    if (a.size != b.size)
+        return a.size < b.size;
+    // Styles run from the largest value down.
+    if (a.style != b.style)
+        return a.style > b.style;
+    return a.scale < b.scale;
+}
 
 // An array kept sorted by CharacterInfoLess without two equal entries.
 class CharacterInfoTable
@@ -85,3 +96,32 @@ public:
 private:
     dynamic_array<CharacterInfo> m_Entries;
 };
+
+inline CharacterInfoTable::const_iterator CharacterInfoTable::LowerBound(const CharacterInfo& key) const
+{
+    const_iterator first = m_Entries.begin();
+    std::size_t count = m_Entries.size();
+    while (count > 0)
+    {
+        const std::size_t half = count / 2;
+        const_iterator middle = first + half;
+        if (CharacterInfoLess(*middle, key))
+        {
+            first = middle + 1;
+            count -= half + 1;
+        }
+        else
+        {
+            count = half;
+        }
+    }
+    return first;
+}
+
+inline CharacterInfoTable::const_iterator CharacterInfoTable::Find(const CharacterInfo& key) const
+{
+    const_iterator found = LowerBound(key);
+    if (found != end() && !CharacterInfoLess(key, *found))
+        return found;
+    return end();
+}

@@ -6,8 +6,10 @@
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Text/CachedTextMesh.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/FontMemory.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -181,6 +183,12 @@ float Font::GetCharacterAdvance(std::uint32_t character, int size, int style, fl
     return found != m_CharacterCache.end() ? found->advance * m_Tracking : 0.0f;
 }
 
+const CharacterInfo* Font::FindCharacter(std::uint32_t character, int size, int style, float scale) const
+{
+    const auto found = m_CharacterCache.Find(MakeLookupKey(character, size, style, scale));
+    return found != m_CharacterCache.end() ? found : nullptr;
+}
+
 int Font::GetTexture() const
 {
     if (Texture* texture = m_Texture)
@@ -270,6 +278,7 @@ void SetFontTextureRebuiltFunction(FontTextureRebuiltFunction function)
 void RefreshTextAfterFontChange()
 {
     ClearCachedTextMeshes();
+    ApplyAllTextMeshes();
 }
 
 void RebuildAllFontTextures()
@@ -285,6 +294,7 @@ void RebuildAllFontTextures()
 void RegisterTextClasses()
 {
     using TextRenderingPrivate::Font;
+    RegisterTextVertexFormat();
     RegisterEngineClassCallbacks(Font::kClassID, &ObjectClass<Font>::RegisterRTTI,
                                  [] { Font::InitializeClass(); }, nullptr, [] { Font::CleanupClass(); });
 }

@@ -121,6 +121,9 @@ public:
     bool HasCharacterInTexture(std::uint32_t character, int size, int style, float scale);
     bool HasCharacter(std::uint32_t character, int size, int style);
     float GetCharacterAdvance(std::uint32_t character, int size, int style, float scale) const;
+    // The record both of the lookups above read, or null: one search where a
+    // caller needs rectangles and advance together.
+    const CharacterInfo* FindCharacter(std::uint32_t character, int size, int style, float scale) const;
     // Instance id of the texture the font draws with, or 0.
     int GetTexture() const;
 
@@ -134,6 +137,7 @@ public:
     bool RasterizeGlyph(std::uint32_t character, int size, int style, float scale, GlyphBitmap& glyph);
     void ResetPacker();
     bool PackRectFits(const PackedRect& rect) const;
+    void AddPackedRect(const PackedRect& rect);
     void AddCharacterInfo(const Rectf& uv, const Rectf& vert, std::uint32_t character, bool flipped, int size,
                           int style, float advance, float scale);
 
@@ -220,6 +224,12 @@ private:
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     dynamic_array<PackedRect> m_PackedRects{kMemFont};
+    // The same rectangles' edges, one array each, so the packer's scans over
+    // every placed rectangle run on plain integer arrays.
+    dynamic_array<std::int32_t> m_PackedLeft{kMemFont};
+    dynamic_array<std::int32_t> m_PackedTop{kMemFont};
+    dynamic_array<std::int32_t> m_PackedRight{kMemFont};
+    dynamic_array<std::int32_t> m_PackedBottom{kMemFont};
     PackingCornerSet m_PackCandidates;
     PackingCornerSet::iterator m_PackCursor;
     std::uint32_t m_TexWidth = 256;

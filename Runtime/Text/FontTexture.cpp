@@ -180,6 +180,10 @@ bool Font::RasterizeGlyph(std::uint32_t character, int size, int style, float sc
 void Font::ResetPacker()
 {
     m_PackedRects.clear();
+    m_PackedLeft.clear();
+    m_PackedTop.clear();
+    m_PackedRight.clear();
+    m_PackedBottom.clear();
     m_PackCandidates.ResetToOrigin();
     m_PackCursor = m_PackCandidates.begin();
 }
@@ -190,13 +194,34 @@ bool Font::PackRectFits(const PackedRect& rect) const
     if (rect.x < 0 || rect.y < 0 || std::int64_t(rect.x) + rect.width > side ||
         std::int64_t(rect.y) + rect.height > side)
         return false;
-    for (const PackedRect& other : m_PackedRects)
+    const std::int32_t left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
+    const std::int32_t* otherLeft = m_PackedLeft.data();
+    const std::int32_t* otherTop = m_PackedTop.data();
+    const std::int32_t* otherRight = m_PackedRight.data();
+    const std::int32_t* otherBottom = m_PackedBottom.data();
+    const std::size_t count = m_PackedLeft.size();
+    // Runs of 64 without a branch inside, so the compiler can test several
+    // rectangles at once; most candidates fit, and those are scanned whole.
+    for (std::size_t first = 0; first < count; first += 64)
     {
-        if (rect.x < other.x + other.width && other.x < rect.x + rect.width && rect.y < other.y + other.height &&
-            other.y < rect.y + rect.height)
+        const std::size_t last = std::min(count, first + 64);
+        int overlaps = 0;
+        for (std::size_t k = first; k < last; ++k)
+            overlaps |= int(left < otherRight[k]) & int(otherLeft[k] < right) & int(top < otherBottom[k]) &
+                        int(otherTop[k] < bottom);
+        if (overlaps != 0)
             return false;
     }
     return true;
+}
+
+void Font::AddPackedRect(const PackedRect& rect)
+{
+    m_PackedRects.push_back(rect);
+    m_PackedLeft.push_back(rect.x);
+    m_PackedTop.push_back(rect.y);
+    m_PackedRight.push_back(rect.x + rect.width);
+    m_PackedBottom.push_back(rect.y + rect.height);
 }
 
 void Font::UploadGlyph(const std::uint8_t* pixels, int x, int y, int width, int rows)
@@ -285,21 +310,34 @@ bool Font::AddCharacterToTexture(std::uint32_t character, int size, int style, f
                 continue;
             // Slide left, then up, as far as it still fits: the first
             // placed rectangle on the way (or the block's edge) stops it.
+            const std::int32_t* otherLeft = m_PackedLeft.data();
+            const std::int32_t* otherTop = m_PackedTop.data();
+            const std::int32_t* otherRight = m_PackedRight.data();
+            const std::int32_t* otherBottom = m_PackedBottom.data();
+            const std::size_t count = m_PackedLeft.size();
+            // Branch-free scans: edges are never negative, so a rectangle
+            // that does not block counts as an edge at 0.
             std::int32_t left = 0;
-            for (const PackedRect& other : m_PackedRects)
+            const std::int32_t rowTop = rect.y, rowBottom = rect.y + rect.height;
+            for (std::size_t k = 0; k < count; ++k)
             {
-                if (other.y < rect.y + rect.height && rect.y < other.y + other.height && other.x + other.width <= rect.x)
-                    left = std::max(left, other.x + other.width);
+                const std::int32_t blocks =
+                    std::int32_t(otherTop[k] < rowBottom) & std::int32_t(rowTop < otherBottom[k]) &
+                    std::int32_t(otherRight[k] <= rect.x);
+                left = std::max(left, otherRight[k] & -blocks);
             }
             rect.x = left;
             std::int32_t top = 0;
-            for (const PackedRect& other : m_PackedRects)
+            const std::int32_t columnLeft = rect.x, columnRight = rect.x + rect.width;
+            for (std::size_t k = 0; k < count; ++k)
             {
-                if (other.x < rect.x + rect.width && rect.x < other.x + other.width && other.y + other.height <= rect.y)
-                    top = std::max(top, other.y + other.height);
+                const std::int32_t blocks =
+                    std::int32_t(otherLeft[k] < columnRight) & std::int32_t(columnLeft < otherRight[k]) &
+                    std::int32_t(otherBottom[k] <= rect.y);
+                top = std::max(top, otherBottom[k] & -blocks);
             }
             rect.y = top;
-            m_PackedRects.push_back(rect);
+            AddPackedRect(rect);
             m_PackCursor = m_PackCandidates.erase(it);
             if (rect.x + rect.width < side)
                 m_PackCandidates.Insert(PackingCorner{rect.x + rect.width, rect.y});
@@ -443,6 +481,17 @@ bool Font::RequestCharactersInTexture(const std::uint16_t* characters, int count
     };
     TextFormatStack formats(0xFFFFFFFFu, size, style);
     std::size_t nextTag = 0;
+    // Keys already in the request, by the low bits of their index: text
+    // repeats its letters, and a repeat needs no search of the request.
+    struct RecentKey
+    {
+        std::uint32_t index = 0xFFFFFFFFu;
+        std::int32_t size = 0;
+        std::uint32_t style = 0;
+        float scale = 0.0f;
+        bool used = false;
+    };
+    RecentKey recent[64];
     for (int i = 0; i < count; ++i)
     {
         while (tags != nullptr && nextTag < tags->size() && (*tags)[nextTag].start <= i)
@@ -459,7 +508,12 @@ bool Font::RequestCharactersInTexture(const std::uint16_t* characters, int count
         key.size = std::min(keySize, int(kMaxFontSize));
         key.style = std::uint32_t(formats.Top().style);
         key.scale = scale;
+        RecentKey& slot = recent[key.index & 63u];
+        if (slot.used && slot.index == key.index && slot.size == key.size && slot.style == key.style &&
+            slot.scale == key.scale)
+            continue;
         addKey(key);
+        slot = RecentKey{key.index, key.size, key.style, key.scale, true};
     }
 
     bool rebuilt = false;

@@ -8,6 +8,7 @@
 #include "Runtime/Text/CachedTextMesh.h"
 #include "Runtime/Text/Font.h"
 
+#include <algorithm>
 #include <vector>
 
 using TextRenderingPrivate::Font;
@@ -15,6 +16,8 @@ using TextRenderingPrivate::Font;
 namespace
 {
 constexpr int kTextMeshHideFlags = 61;
+
+std::vector<TextMesh*> s_LiveTextMeshes;
 
 std::vector<std::uint16_t> ToUtf16(const std::string& text)
 {
@@ -27,8 +30,16 @@ std::vector<std::uint16_t> ToUtf16(const std::string& text)
 }
 } // namespace
 
+TextMesh::TextMesh()
+{
+    s_LiveTextMeshes.push_back(this);
+}
+
 TextMesh::~TextMesh()
 {
+    const auto self = std::find(s_LiveTextMeshes.begin(), s_LiveTextMeshes.end(), this);
+    if (self != s_LiveTextMeshes.end())
+        s_LiveTextMeshes.erase(self);
     if (m_Mesh != nullptr)
         DestroyObjectHighLevel(m_Mesh);
 }
@@ -89,4 +100,12 @@ void TextMesh::ApplyToMesh()
         mesh->SetLocalAABB(bounds);
     }
     SetMeshOnRenderer(*mesh);
+}
+
+void ApplyAllTextMeshes()
+{
+    // A copy: laying one out may grow a font texture, which runs this again.
+    const std::vector<TextMesh*> live = s_LiveTextMeshes;
+    for (TextMesh* text : live)
+        text->ApplyToMesh();
 }

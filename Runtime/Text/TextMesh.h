@@ -4,6 +4,8 @@
 // and the character size and placed by anchor and alignment, into the
 // component's own mesh. No class takes the text-mesh id in this engine;
 // a component that wants this holds a TextMesh and gives it its renderer.
+// Every live TextMesh is laid out again after a font change, since the uv
+// rectangles of its glyphs no longer hold.
 //
 // Main thread only.
 
@@ -21,7 +23,11 @@ class Font;
 class TextMesh
 {
 public:
+    TextMesh();
     virtual ~TextMesh();
+    // Each owns its mesh.
+    TextMesh(const TextMesh&) = delete;
+    TextMesh& operator=(const TextMesh&) = delete;
 
     // UTF-8.
     std::string text;
@@ -50,3 +56,6 @@ protected:
 private:
     Mesh* m_Mesh = nullptr;
 };
+
+// ApplyToMesh on every live TextMesh, oldest first.
+void ApplyAllTextMeshes();

@@ -131,12 +131,28 @@ bool TextMeshGenerator::LayoutCharacters()
     int i = 0;
     if (m_Limit < 0)
         return m_Fits;
+    // Laying out requests no glyphs, so the texture keeps its size
+    // throughout; no texture (or one of no size) means no inset.
+    m_TexelsWide = m_TexelsHigh = 0.0f;
+    if (const Object* object = DereferenceInstanceID(m_Font.GetTexture()))
+    {
+        const Texture* texture = static_cast<const Texture*>(object);
+        m_TexelsWide = float(texture->GetGPUWidth());
+        m_TexelsHigh = float(texture->GetGPUHeight());
+    }
     for (;;)
     {
         if (!ApplyTags(i))
             return false;
         const std::uint16_t c = i < m_Limit ? m_Text[i] : kLineFeed;
-        const float ascent = Snap(Scaled(m_Font.GetAscent(), m_Formats.Top().size));
+        // The ascent changes only with the size, which markup rarely changes.
+        const int size = m_Formats.Top().size;
+        if (size != m_AscentSize)
+        {
+            m_AscentSize = size;
+            m_SnappedAscent = Snap(Scaled(m_Font.GetAscent(), size));
+        }
+        const float ascent = m_SnappedAscent;
         m_Positions[i] = Vector2f(m_Cursor.x, m_Cursor.y - ascent);
         switch (c)
         {
@@ -181,8 +197,15 @@ void TextMeshGenerator::AppendIndices(int i)
     const int material = std::clamp(m_Formats.Top().material, 0, kMaxTextMaterials - 1);
     dynamic_array<std::uint16_t>& list = m_Indices[material];
     const int base = i * 4;
-    for (const int corner : {1, 2, 0, 2, 3, 0})
-        list.push_back(std::uint16_t(base + corner));
+    const std::size_t at = list.size();
+    list.resize_uninitialized(at + 6);
+    std::uint16_t* out = list.data() + at;
+    out[0] = std::uint16_t(base + 1);
+    out[1] = std::uint16_t(base + 2);
+    out[2] = std::uint16_t(base);
+    out[3] = std::uint16_t(base + 2);
+    out[4] = std::uint16_t(base + 3);
+    out[5] = std::uint16_t(base);
 }
 
 bool TextMeshGenerator::ApplyTags(int& i)
@@ -250,9 +273,25 @@ bool TextMeshGenerator::PlaceGlyph(int i, std::uint16_t c)
     const TextFormat& format = m_Formats.Top();
     Rectf vert, uv;
     bool flipped = false;
-    m_Font.GetCharacterInfo(c, format.size, format.style, m_Settings.pixelScale, &vert, &uv, &flipped);
-    const float advance =
-        Snap(m_Font.GetCharacterAdvance(c, format.size, format.style, m_Settings.pixelScale));
+    float fontAdvance = 0.0f;
+    if (m_Font.IsDynamic())
+    {
+        // One search for both: a dynamic font's lookup has no warning to
+        // give twice.
+        if (const CharacterInfo* info = m_Font.FindCharacter(c, format.size, format.style, m_Settings.pixelScale))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            fontAdvance = info->advance * m_Font.GetTracking();
+        }
+    }
+    else
+    {
+        m_Font.GetCharacterInfo(c, format.size, format.style, m_Settings.pixelScale, &vert, &uv, &flipped);
+        fontAdvance = m_Font.GetCharacterAdvance(c, format.size, format.style, m_Settings.pixelScale);
+    }
+    const float advance = Snap(fontAdvance);
     m_Advances[i] = advance;
     if (vert.width == 0.0f)
         vert.width = advance;
@@ -278,28 +317,19 @@ bool TextMeshGenerator::PlaceGlyph(int i, std::uint16_t c)
         }
     }
 
-    if (m_Font.GetCharacterPadding() == 0)
+    if (m_Font.GetCharacterPadding() == 0 && m_TexelsWide > 0.0f && m_TexelsHigh > 0.0f)
     {
-        if (const Object* object = DereferenceInstanceID(m_Font.GetTexture()))
-        {
-            const Texture* texture = static_cast<const Texture*>(object);
-            const float texWidth = float(texture->GetGPUWidth());
-            const float texHeight = float(texture->GetGPUHeight());
-            if (texWidth > 0.0f && texHeight > 0.0f)
-            {
-                const float inset = 0.5f / DivisiblePixelScale(m_Settings.pixelScale);
-                left -= inset;
-                right += inset;
-                top -= inset;
-                bottom += inset;
-                const float sx = uv.width < 0.0f ? -1.0f : 1.0f;
-                const float sy = uv.height < 0.0f ? -1.0f : 1.0f;
-                uv.width += sx / texWidth;
-                uv.x -= sx / (2.0f * texWidth);
-                uv.height += sy / texHeight;
-                uv.y -= sy / (2.0f * texHeight);
-            }
-        }
+        const float inset = 0.5f / DivisiblePixelScale(m_Settings.pixelScale);
+        left -= inset;
+        right += inset;
+        top -= inset;
+        bottom += inset;
+        const float sx = uv.width < 0.0f ? -1.0f : 1.0f;
+        const float sy = uv.height < 0.0f ? -1.0f : 1.0f;
+        uv.width += sx / m_TexelsWide;
+        uv.x -= sx / (2.0f * m_TexelsWide);
+        uv.height += sy / m_TexelsHigh;
+        uv.y -= sy / (2.0f * m_TexelsHigh);
     }
 
     UIVertex* v = m_Vertices.data() + m_VertexCursor;

@@ -137,6 +137,12 @@ private:
     int m_MaterialCount = 1;
     int m_Limit = 0;
     int m_TabWidth = 16;
+    // The glyph texture's size as the device sees it, read once a layout.
+    float m_TexelsWide = 0.0f;
+    float m_TexelsHigh = 0.0f;
+    // The snapped ascent at m_AscentSize (no size yet: the lowest int).
+    int m_AscentSize = std::numeric_limits<int>::min();
+    float m_SnappedAscent = 0.0f;
     dynamic_array<Vector2f> m_Positions{kMemTempAlloc};
     dynamic_array<float> m_Advances{kMemTempAlloc};
     dynamic_array<float> m_Sizes{kMemTempAlloc};

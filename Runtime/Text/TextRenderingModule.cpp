@@ -1,7 +1,9 @@
 #include "Runtime/Text/TextRenderingModule.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Text/Font.h"
@@ -52,6 +54,8 @@ void InitializeTextRenderingModule()
     SetITextRendering(s_Module);
     GetPlayerLoopHooks().TextRenderingUpdate = &ExpireCachedTextMeshes;
     GlobalCallbacks::Get().sceneLoadCompleted.Register(&ClearCachedTextMeshes);
+    GetGfxDeviceBeforeResetCallbacks().Register(&ClearCachedTextMeshes);
+    GetGfxDeviceAfterResetCallbacks().Register(&TextRenderingPrivate::RebuildAllFontTextures);
 }
 
 void CleanupTextRenderingModule()
@@ -65,6 +69,8 @@ void CleanupTextRenderingModule()
     SetITextRendering(nullptr);
     GetPlayerLoopHooks().TextRenderingUpdate = nullptr;
     GlobalCallbacks::Get().sceneLoadCompleted.Unregister(&ClearCachedTextMeshes);
+    GetGfxDeviceBeforeResetCallbacks().Unregister(&ClearCachedTextMeshes);
+    GetGfxDeviceAfterResetCallbacks().Unregister(&TextRenderingPrivate::RebuildAllFontTextures);
     ClearCachedTextMeshes();
 }
 

@@ -175,4 +175,24 @@ TEST_F(CachedTextMeshTest, TextMeshPlacesTheCachedMeshByAnchorAndScale)
     EXPECT_FLOAT_EQ(vertices[0].z, 3.0f);
     EXPECT_FLOAT_EQ(vertices[3].y, (5.0f - 10.0f) * 2.0f);
 }
+
+TEST_F(CachedTextMeshTest, AFontChangeLaysEveryLiveTextMeshOutAgain)
+{
+    RendererRecordingTextMesh first, second;
+    for (RendererRecordingTextMesh* text : {&first, &second})
+    {
+        text->text = "ab";
+        text->font = PPtr<Font>(m_Font);
+        text->ApplyToMesh();
+    }
+    Request("kept");
+    // The glyph rectangles of the old texture no longer hold: the cache goes,
+    // and each text mesh is built again from what it holds now.
+    first.text = "abc";
+    second.text = "a";
+    RefreshTextAfterFontChange();
+    EXPECT_EQ(first.GetMesh()->GetVertexCount(), 16u);
+    EXPECT_EQ(second.GetMesh()->GetVertexCount(), 8u);
+    EXPECT_EQ(GetCachedTextMeshCount(), 2u);  // only what the two asked for again
+}
 } // namespace

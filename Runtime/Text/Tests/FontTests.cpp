@@ -1,5 +1,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/iOS/SystemFonts.h"
 #include "Runtime/Text/FontMemory.h"
 #include "Runtime/Text/TextRenderingModule.h"
@@ -266,9 +268,13 @@ TEST(TextRenderingModuleTests, StartsAndStops)
     InitializeTextRenderingModule();
     EXPECT_NE(GetITextRendering(), nullptr);
     EXPECT_TRUE(GlobalCallbacks::Get().sceneLoadCompleted.IsRegistered(&ClearCachedTextMeshes));
+    EXPECT_TRUE(GetGfxDeviceBeforeResetCallbacks().IsRegistered(&ClearCachedTextMeshes));
+    EXPECT_TRUE(GetGfxDeviceAfterResetCallbacks().IsRegistered(&TextRenderingPrivate::RebuildAllFontTextures));
     CleanupTextRenderingModule();
     EXPECT_EQ(GetITextRendering(), nullptr);
     EXPECT_FALSE(GlobalCallbacks::Get().sceneLoadCompleted.IsRegistered(&ClearCachedTextMeshes));
+    EXPECT_FALSE(GetGfxDeviceBeforeResetCallbacks().IsRegistered(&ClearCachedTextMeshes));
+    EXPECT_FALSE(GetGfxDeviceAfterResetCallbacks().IsRegistered(&TextRenderingPrivate::RebuildAllFontTextures));
 }
 
 TEST(FontClassTests, NoFontBlockOutlivesTheClass)

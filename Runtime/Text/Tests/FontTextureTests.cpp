@@ -152,6 +152,38 @@ TEST_F(FontTextureTest, EqualSquaresStackDownFirst)
     EXPECT_FLOAT_EQ(font->GetCharacterAdvance(0xE000, 0, 0, 1.0f), 0.0f);
 }
 
+TEST_F(FontTextureTest, MixedSizesPackWithoutOverlapAndSlideUpToANeighbour)
+{
+    Font* font = MakeDynamicFont(BuildTrueTypeFont(MakeRectangleFace()), 16);
+    // Records of the padding alone, squares of 2 to 12 in a varied order.
+    for (int k = 0; k < 150; ++k)
+    {
+        font->SetCharacterPadding(1 + (k * 7) % 6);
+        ASSERT_TRUE(font->AddCharacterToTexture(0xE000u + std::uint32_t(k), 0, 0, 1.0f));
+    }
+    const auto& rects = font->GetPackedRects();
+    ASSERT_FALSE(rects.empty());
+    const int side = int(font->GetPackBlockSize());
+    for (std::size_t a = 0; a < rects.size(); ++a)
+    {
+        const PackedRect& r = rects[a];
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= side && r.y + r.height <= side) << a;
+        bool topStop = r.y == 0;
+        for (std::size_t b = 0; b < rects.size(); ++b)
+        {
+            if (a == b)
+                continue;
+            const PackedRect& o = rects[b];
+            EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
+                << a << " overlaps " << b;
+            // The last slide goes up until a rectangle placed before it.
+            if (b < a && o.y + o.height == r.y && o.x < r.x + r.width && r.x < o.x + o.width)
+                topStop = true;
+        }
+        EXPECT_TRUE(topStop) << a;
+    }
+}
+
 TEST_F(FontTextureTest, OverflowGrowsAndAnnouncesOnce)
 {
     Font* font = MakeDynamicFont(BuildTrueTypeFont(MakeRectangleFace()), 16);
