@@ -5,6 +5,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 
@@ -237,6 +238,7 @@ void RegisterCameraClasses()
     RegisterCameraClass();
     RegisterFlareLayerClass();
     RegisterLightClass();
+    RegisterLightProbesClass();
     RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();
