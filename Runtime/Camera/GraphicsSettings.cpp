@@ -5,7 +5,6 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 
@@ -238,7 +237,6 @@ void RegisterCameraClasses()
     RegisterCameraClass();
     RegisterFlareLayerClass();
     RegisterLightClass();
-    RegisterLightProbesClass();
     RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();

@@ -127,4 +127,8 @@ std::int32_t FindProbeSetFirstProbe(const std::vector<ProbeSetIndexRecord>& inde
 // nothing happens. The array stays owned by the caller.
 void SetRealtimeProbeCoefficients(LightProbes& lightProbes, const dynamic_array<SphericalHarmonicsL2>* coefficients);
 
+// Enters the class (258) into the registry and answers the lightmap
+// settings' probe counts. The system's own class list leaves it out, since no
+// scene of the app carries probes; whoever brings probe data (and the tests)
+// calls this before the class registry is built.
 void RegisterLightProbesClass();

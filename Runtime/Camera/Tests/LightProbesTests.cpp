@@ -295,6 +295,7 @@ class LightProbesObjectTest : public testing::Test
 protected:
     void SetUp() override
     {
+        RegisterLightProbesClass();
         StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::Engine,
                          ShaderClasses::StandIn, CameraClasses::Engine);
         SetGfxDevice(&m_Device);
