@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -144,6 +145,8 @@ void RenderManager::RenderOffscreenCameras()
     // The walk goes over the list as it stands: edits are queued meanwhile.
     for (std::int32_t id : m_OffScreenCameras)
         RenderOneCamera(id);
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->Update();
     m_InsideRenderLoop = false;
     ApplyPendingChanges();
 }
