@@ -71,6 +71,8 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     RetainActiveLights(scene->activeLights);
     if (const ReflectionProbes* probes = GetReflectionProbes())
         CopyReflectionProbesContext(scene->reflectionProbes, probes->GetContext());
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
     // FIXME: the per-node light assignment joins the scene once it exists.
     return *scene;
 }

@@ -9,6 +9,7 @@
 // Main thread only; jobs read it between the fences named below.
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
@@ -39,6 +40,7 @@ public:
     ActiveLights activeLights;
     // A private copy: render jobs never read the manager's arrays.
     ReflectionProbesContext reflectionProbes;
+    dynamic_array<VolumeRenderData> proxyVolumes{kMemTempJobAlloc};
     JobFence lightingFence;
 
 protected:

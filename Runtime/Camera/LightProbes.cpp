@@ -213,3 +213,26 @@ void RegisterLightProbesClass()
                                  nullptr);
     SetLightProbeCountsFunction(&CountLightProbeData);
 }
+
+void EvaluateLightProbeHarmonics(const LightProbes& probes, std::int32_t tetrahedron, const float weights[4],
+                                 float indirectScale, SphericalHarmonicsL2& out)
+{
+    out.Clear();
+    const LightProbeData& data = probes.GetData();
+    if (tetrahedron < 0 || std::size_t(tetrahedron) >= data.tetrahedra.size())
+        return;
+    const Tetrahedron& cell = data.tetrahedra[std::size_t(tetrahedron)];
+    const int corners = cell.indices[3] < 0 ? 3 : 4;
+    const dynamic_array<SphericalHarmonicsL2>& baked = probes.GetBakedCoefficients();
+    const dynamic_array<SphericalHarmonicsL2>* realtime = probes.GetRealtimeCoefficients();
+    for (int i = 0; i < corners; ++i)
+    {
+        const std::int32_t probe = cell.indices[i];
+        if (probe < 0)
+            continue;
+        if (std::size_t(probe) < baked.size())
+            out.AddWeighted(baked[std::size_t(probe)], weights[i]);
+        if (realtime != nullptr && std::size_t(probe) < realtime->size())
+            out.AddWeighted((*realtime)[std::size_t(probe)], weights[i] * indirectScale);
+    }
+}

@@ -132,3 +132,10 @@ void SetRealtimeProbeCoefficients(LightProbes& lightProbes, const dynamic_array<
 // scene of the app carries probes; whoever brings probe data (and the tests)
 // calls this before the class registry is built.
 void RegisterLightProbesClass();
+
+// The probes' coefficients blended by a walk's result: baked plus realtime
+// times the indirect output scale, three probes for an outer cell; zero for
+// a tetrahedron index out of range. The render loops' probe blending is the
+// full form of this.
+void EvaluateLightProbeHarmonics(const LightProbes& probes, std::int32_t tetrahedron, const float weights[4],
+                                 float indirectScale, SphericalHarmonicsL2& out);

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
@@ -272,8 +273,9 @@ void RenderManager::OnRenderTextureDestroyed(const RenderTexture* texture)
 
 void RenderManager::BeforeRendering()
 {
-    // Light probe proxy volumes and pending renderer registrations join this
-    // step once they exist.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        UpdateAllLightProbeProxyVolumes(*volumes);
+    // FIXME: pending renderer registrations join this step once they exist.
 }
 
 void RenderManager::AddOnRenderObject(BehaviourListNode& node)

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -107,12 +108,14 @@ void StartRenderSettingsClass()
     RegisterFieldRename(RenderSettings::kClassName, "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     InitializeLightManager();
     InitReflectionProbes();
+    InitializeLightProbeProxyVolumeManager();
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChangedCallback);
 }
 
 void StopRenderSettingsClass()
 {
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChangedCallback);
+    CleanupLightProbeProxyVolumeManager();
     CleanupReflectionProbes();
     CleanupLightManager();
 }
