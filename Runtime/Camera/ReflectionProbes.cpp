@@ -441,18 +441,40 @@ void SelectReflectionProbes(const ReflectionProbesContext& context, const AABB& 
         out = context.defaultBlend;
         return;
     }
-    // At most two candidates matter; the rest are only sorted past.
-    dynamic_array<ProbeCandidate> candidates(kMemTempAlloc);
-    if (anchorIndex != -1 && anchorIndex >= 0 && anchorIndex < probeCount)
-    {
-        candidates.push_back({anchorIndex, 1.0f, anchorImportance});
-        usage = 3;
-    }
-    else if (anchorIndex != -1)
+    // Only the first two of the sorted candidates are used: they are picked
+    // in one pass, earlier probes first among equals as a stable sort would.
+    const Vector3f center = bounds.m_Center;
+    auto before = [&](const ProbeCandidate& a, const ProbeCandidate& b) {
+        if (a.importance != b.importance)
+            return a.importance > b.importance;
+        const float difference = a.weight - b.weight;
+        if (difference * difference > 0.00001f)
+            return a.weight > b.weight;
+        return SqrMagnitude(context.cubeBoxes[std::size_t(a.index)].m_Center - center) <
+               SqrMagnitude(context.cubeBoxes[std::size_t(b.index)].m_Center - center);
+    };
+    ProbeCandidate best[2] = {};
+    int count = 0;
+    auto offer = [&](const ProbeCandidate& candidate) {
+        if (count == 0 || before(candidate, best[0]))
+        {
+            best[1] = best[0];
+            best[0] = candidate;
+        }
+        else if (count == 1 || before(candidate, best[1]))
+            best[1] = candidate;
+        count = std::min(count + 1, 2);
+    };
+    if (anchorIndex != -1)
     {
         // An anchor index outside the context names no probe.
-        out = context.defaultBlend;
-        return;
+        if (anchorIndex < 0 || anchorIndex >= probeCount)
+        {
+            out = context.defaultBlend;
+            return;
+        }
+        offer({anchorIndex, 1.0f, anchorImportance});
+        usage = 3;
     }
     else
     {
@@ -462,29 +484,17 @@ void SelectReflectionProbes(const ReflectionProbesContext& context, const AABB& 
             if (!Intersects(context.cubeBoxes[std::size_t(i)], bounds, overlap))
                 continue;
             const Vector3f size = overlap.GetSize();
-            candidates.push_back(
-                {i, std::max(size.x * size.y * size.z, 0.00001f), context.cubeData[std::size_t(i)].importance});
+            offer({i, std::max(size.x * size.y * size.z, 0.00001f), context.cubeData[std::size_t(i)].importance});
         }
     }
-    if (candidates.empty())
+    if (count == 0)
     {
         out = context.defaultBlend;
         return;
     }
-    const Vector3f center = bounds.m_Center;
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const ProbeCandidate& a, const ProbeCandidate& b) {
-        if (a.importance != b.importance)
-            return a.importance > b.importance;
-        const float difference = a.weight - b.weight;
-        if (difference * difference > 0.00001f)
-            return a.weight > b.weight;
-        return SqrMagnitude(context.cubeBoxes[std::size_t(a.index)].m_Center - center) <
-               SqrMagnitude(context.cubeBoxes[std::size_t(b.index)].m_Center - center);
-    });
-    const int count = int(candidates.size());
-    out.entries[0] = EntryFromContext(context, candidates[0].index);
-    out.entries[1] = count > 1 ? EntryFromContext(context, candidates[1].index) : context.defaultBlend.entries[1];
-    out.blendFactor = usage == 3 ? 1.0f : ComputeProbeBlendFactor(context, bounds, candidates.data(), count, usage);
+    out.entries[0] = EntryFromContext(context, best[0].index);
+    out.entries[1] = count > 1 ? EntryFromContext(context, best[1].index) : context.defaultBlend.entries[1];
+    out.blendFactor = usage == 3 ? 1.0f : ComputeProbeBlendFactor(context, bounds, best, count, usage);
     for (int i = 0; i < std::min(count, 2); ++i)
         if (out.entries[i].boxProjection != 0.0f)
             GrowToEnclose(out.entries[i], bounds);
