@@ -1,4 +1,9 @@
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Tests/RendererTestSupport.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -382,6 +387,69 @@ TEST_F(LightProbesObjectTest, LightmapSettingsFindAndCountTheAsset)
     settings->SetLightProbesInstanceID(m_Probes->GetInstanceID());
     EXPECT_TRUE(settings->HasLightProbes());
     EXPECT_TRUE(settings->HasLightProbeTetrahedra());
+    DestroyObjectHighLevel(settings);
+}
+
+TEST_F(LightProbesObjectTest, RenderNodesWalkFromTheRenderersHint)
+{
+    ProbeFixture fixture;
+    m_Probes->GetData().positions = fixture.data.positions;
+    m_Probes->GetData().hullRays = fixture.data.hullRays;
+    m_Probes->GetData().tetrahedra = fixture.data.tetrahedra;
+    auto* settings = static_cast<LightmapSettings*>(
+        Produce(LightmapSettings::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    settings->Reset();
+    settings->SetLightProbesInstanceID(m_Probes->GetInstanceID());
+    SetGlobalManager(ManagerContext::kLightmapSettings, settings);
+
+    PageAllocator pages(kMemRenderer, "test");
+    PageBuffer buffer(pages);
+    RenderNode node;
+    TestRenderer renderer(kRendererMesh);
+    renderer.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    renderer.bounds = AABB(Vector3f(0.1f, 0.2f, 0.3f), Vector3f(0.05f, 0.05f, 0.05f));
+    renderer.SetProbeHint(3);
+    renderer.FlattenToRenderNode(&node, {&renderer, 0.0f, 0, &buffer});
+    EXPECT_EQ(node.lightProbeTetrahedron, 0);
+    EXPECT_EQ(renderer.GetData().lightProbeHint, 0);
+    EXPECT_NEAR(node.lightProbeWeights[0], 0.4f, 1e-5f);
+    EXPECT_NEAR(node.lightProbeWeights[3], 0.3f, 1e-5f);
+    // Outside the hull the node keeps the outer cell and its slide.
+    renderer.bounds.m_Center = Vector3f(2, 2, 2);
+    renderer.SetTransformDirty();
+    renderer.FlattenToRenderNode(&node, {&renderer, 0.0f, 0, &buffer});
+    EXPECT_GE(node.lightProbeTetrahedron, 1);
+    EXPECT_GT(node.lightProbeExtra, 0.0f);
+    EXPECT_EQ(node.probeSelectionBounds.m_Center, Vector3f(2, 2, 2));
+    EXPECT_EQ(node.reflectionProbeIndex, -1);
+
+    // Probe lighting applies only to nodes without lightmaps.
+    const struct
+    {
+        std::uint32_t usage;
+        bool skipBit;
+        bool available;
+        bool second;
+        std::uint16_t lightmap;
+        bool expected;
+    } cases[] = {
+        {1, false, true, false, 0xFFFF, true},  {1, false, false, false, 0xFFFF, false},
+        {0, true, false, true, 0xFFFE, true},   {0, true, false, false, 0xFFFF, false},
+        {2, false, true, false, 3, false},      {0, false, true, true, 0xFFFF, false},
+    };
+    for (const auto& c : cases)
+    {
+        RenderNode probeNode;
+        std::uint32_t flags = c.usage << kLightProbeUsageShift;
+        if (c.skipBit)
+            flags |= kSkipProbeInterpolationBit;
+        probeNode.rendererData.SetFlags(flags);
+        probeNode.rendererData.lightmapIndex = c.lightmap;
+        probeNode.rendererData.lightmapIndexDynamic = 0xFFFF;
+        EXPECT_EQ(NodeUsesLightProbes(probeNode, c.available, c.second), c.expected)
+            << c.usage << " " << c.skipBit << " " << c.lightmap;
+    }
+    SetGlobalManager(ManagerContext::kLightmapSettings, nullptr);
     DestroyObjectHighLevel(settings);
 }
 } // namespace

@@ -376,4 +376,43 @@ TEST_F(ReflectionProbesTest, ContextFollowsTheProbesAndAnchorsPickTheirProbe)
     FindProbeAnchorBounds(nullptr, bounds, out, index, importance);
     EXPECT_EQ(out.m_Center, bounds.m_Center);
 }
+
+TEST_F(ReflectionProbesTest, CardProbesRenderOrthographicAndTargetsTakeThePicture)
+{
+    ReflectionProbe& card = AddRealtimeProbe();
+    card.type = kReflectionProbeCard;
+    GameObject& holder = CreateGameObject("Card", {"Transform"});
+    Transform& transform = *holder.QueryComponent<Transform>();
+    transform.SetPosition(Vector3f(0, 0, 4));
+    transform.SetLocalScale(Vector3f(3, 2, 1));
+    card.transform = &transform;
+    card.nearClip = 0.5f;
+    RequestProbeUpdate(card, kProbeTimeSlicingNone, 0, false);
+    Frame();
+    EXPECT_EQ(s_Renders, 1);
+    Camera& camera = *Manager().GetCamera();
+    EXPECT_TRUE(camera.GetOrthographic());
+    EXPECT_FLOAT_EQ(camera.GetOrthographicSize(), 2.0f);
+    EXPECT_FLOAT_EQ(camera.GetAspect(), 1.5f);
+    EXPECT_EQ(camera.GetGameObject().QueryComponent<Transform>()->GetPosition(), Vector3f(0, 0, 4.5f));
+    EXPECT_EQ(camera.GetGameObject().GetName(), std::string("Reflection Probes Camera"));
+    EXPECT_FALSE(camera.GetEnabled());
+    const ReflectionProbesContext& context = Manager().GetContext();
+    ASSERT_EQ(context.cardData.size(), 1u);
+    EXPECT_FLOAT_EQ(context.cardData[0].right.x, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(context.cardData[0].up.y, 0.5f);
+
+    // A target texture takes the picture; the probe's own cube goes.
+    ReflectionProbe& cube = AddRealtimeProbe();
+    RequestProbeUpdate(cube, kProbeTimeSlicingNone, 0, false);
+    Frame();
+    ASSERT_NE(cube.realtimeTexture, 0);
+    const std::int32_t own = cube.realtimeTexture;
+    RenderTexture* target = CreateProbeTexture(cube, false);
+    RequestProbeUpdate(cube, kProbeTimeSlicingNone, target->GetInstanceID(), false);
+    Frame();
+    EXPECT_EQ(cube.realtimeTexture, 0);
+    EXPECT_EQ(FindObjectInIDMap(own), nullptr);
+    DestroyObjectHighLevel(target);
+}
 } // namespace
