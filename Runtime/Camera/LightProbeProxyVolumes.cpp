@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace
 {
@@ -23,7 +23,7 @@ constexpr int kTextureFormatFloat4 = 6;
 constexpr int kTextureFormatRGBAFloat = 20;
 constexpr float kMinRendererExtentSquared = 1.1920929e-7f;
 
-std::unique_ptr<LightProbeProxyVolumeManager> s_Manager;
+LightProbeProxyVolumeManager* s_Manager = nullptr;
 
 Transform* TransformOf(const LightProbeProxyVolume& volume)
 {
@@ -291,19 +291,26 @@ VolumeRenderData& LightProbeProxyVolumeManager::AppendRenderData()
 
 void InitializeLightProbeProxyVolumeManager()
 {
-    s_Manager = std::make_unique<LightProbeProxyVolumeManager>();
+    if (s_Manager != nullptr)
+        return;
+    void* memory = LabelledNew(sizeof(LightProbeProxyVolumeManager), kMemDefault, 16, __FILE__, __LINE__);
+    s_Manager = new (memory) LightProbeProxyVolumeManager();
     GlobalCallbacks::Get().lightProbesChanged.Register(&OnLightProbesChanged);
 }
 
 void CleanupLightProbeProxyVolumeManager()
 {
     GlobalCallbacks::Get().lightProbesChanged.Unregister(&OnLightProbesChanged);
-    s_Manager.reset();
+    if (s_Manager == nullptr)
+        return;
+    s_Manager->~LightProbeProxyVolumeManager();
+    LabelledDelete(s_Manager, kMemDefault);
+    s_Manager = nullptr;
 }
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()
 {
-    return s_Manager.get();
+    return s_Manager;
 }
 
 void MarkAutomaticVolumesDirty()

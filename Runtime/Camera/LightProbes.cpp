@@ -173,7 +173,7 @@ void RebuildProbeSetIndex(LightProbes& lightProbes)
                      [](const ProbeSetIndexRecord& a, const ProbeSetIndexRecord& b) { return a.hash < b.hash; });
 }
 
-std::int32_t FindProbeSetFirstProbe(const std::vector<ProbeSetIndexRecord>& index, const Hash128& hash)
+std::int32_t FindProbeSetFirstProbe(const dynamic_array<ProbeSetIndexRecord>& index, const Hash128& hash)
 {
     auto found = std::lower_bound(index.begin(), index.end(), hash,
                                   [](const ProbeSetIndexRecord& record, const Hash128& key) { return record.hash < key; });

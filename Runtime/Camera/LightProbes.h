@@ -20,7 +20,6 @@
 #include "Runtime/Objects/NamedObject.h"
 
 #include <cstdint>
-#include <vector>
 
 // 80 bytes. An outer cell has a negative fourth index: -1 marks a cubic
 // equation, any other negative value a quadratic one. Neighbour i lies across
@@ -65,7 +64,7 @@ struct LightProbeData
     dynamic_array<LightProbeSetEntry> probeSets{kMemRenderer};
     dynamic_array<Vector3f> positions{kMemRenderer};
     // Sorted by hash (Hash128 order).
-    std::vector<ProbeSetIndexRecord> probeSetIndex;
+    dynamic_array<ProbeSetIndexRecord> probeSetIndex{kMemRenderer};
 
     int GetCount() const { return int(positions.size()); }
 };
@@ -119,7 +118,7 @@ void CalculateOuterCellWeights(const Vector3f corners[3], const Vector3f hullRay
 
 void RebuildProbeSetIndex(LightProbes& lightProbes);
 // The first probe of the set with this hash; -1 when absent.
-std::int32_t FindProbeSetFirstProbe(const std::vector<ProbeSetIndexRecord>& index, const Hash128& hash);
+std::int32_t FindProbeSetFirstProbe(const dynamic_array<ProbeSetIndexRecord>& index, const Hash128& hash);
 
 // Accepted only when the count matches the probes (or null with no probes):
 // the device's pending jobs are waited for, since they may read the old

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/StandaloneRender.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/SpookyHash.h"
@@ -30,7 +31,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace
 {
@@ -38,10 +38,9 @@ constexpr int kHiddenHideFlags = 61;
 constexpr int kMinProbeResolution = 16;
 constexpr int kMaxProbeResolution = 2048;
 constexpr int kFilterTrilinear = 2;
-constexpr int kReflectionProbeClassID = 215;
 constexpr float kMinCardScale = 0.01f;
 
-std::unique_ptr<ReflectionProbes> s_Manager;
+ReflectionProbes* s_Manager = nullptr;
 // Raised while a probe renders; render code tells probe renders apart by it.
 int s_ProbeRendersInProgress = 0;
 
@@ -541,7 +540,6 @@ void FindProbeAnchorBounds(const GameObject* anchor, const AABB& bounds, AABB& o
         }
     const Transform* transform = anchor->QueryComponent<Transform>();
     out = AABB(transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0), bounds.m_Extent);
-    (void)kReflectionProbeClassID;
 }
 
 bool NodeUsesLightProbes(const RenderNode& node, bool lightProbesAvailable, bool secondFlag)
@@ -717,7 +715,7 @@ void ReflectionProbes::UpdateProbeEntry(ReflectionProbe& probe, int index)
     }
 }
 
-void ReflectionProbes::SetProbeEntryTexture(ReflectionProbe& probe, bool)
+void ReflectionProbes::SetProbeEntryBlack(ReflectionProbe& probe)
 {
     const int index = probe.contextIndex;
     if (index < 0)
@@ -787,7 +785,7 @@ bool ReflectionProbes::ProcessCommands()
     if (!m_TimeSlicedCommands.empty())
     {
         const ProbeUpdateCommand command = m_TimeSlicedCommands.front();
-        m_TimeSlicedCommands.pop_front();
+        m_TimeSlicedCommands.erase(m_TimeSlicedCommands.begin());
         ExecuteProbeCommand(command);
         finished = finished || command.commandType == 2;
     }
@@ -835,7 +833,7 @@ void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, std::uint32_t fa
     const bool blackEntries = ReflectionBounces() == 1;
     if (blackEntries)
         for (ReflectionProbe* other : m_Probes)
-            SetProbeEntryTexture(*other, true);
+            SetProbeEntryBlack(*other);
     ProbeRenderData& data = BorrowRenderData(probe);
     if (Camera* camera = GetCamera())
     {
@@ -922,7 +920,8 @@ ProbeRenderData* ReflectionProbes::GetOrCreateRenderData(ReflectionProbe& probe)
             data->free = false;
             return data;
         }
-    auto* data = new ProbeRenderData();
+    void* memory = LabelledNew(sizeof(ProbeRenderData), kMemRenderer, 16, __FILE__, __LINE__);
+    auto* data = new (memory) ProbeRenderData();
     data->key[0] = key[0];
     data->key[1] = key[1];
     const bool mips = ProbeTexturesUseMips();
@@ -949,24 +948,32 @@ void ReflectionProbes::ClearRenderDataPool(bool destroyTextures)
             DestroyObjectHighLevel(data->textureA);
             DestroyObjectHighLevel(data->textureB);
         }
-        delete data;
+        data->~ProbeRenderData();
+        LabelledDelete(data, kMemRenderer);
     }
     m_RenderDataPool.clear();
 }
 
 void InitReflectionProbes()
 {
-    s_Manager = std::make_unique<ReflectionProbes>();
+    if (s_Manager != nullptr)
+        return;
+    void* memory = LabelledNew(sizeof(ReflectionProbes), kMemRenderer, 16, __FILE__, __LINE__);
+    s_Manager = new (memory) ReflectionProbes();
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChanged);
 }
 
 void CleanupReflectionProbes()
 {
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChanged);
-    s_Manager.reset();
+    if (s_Manager == nullptr)
+        return;
+    s_Manager->~ReflectionProbes();
+    LabelledDelete(s_Manager, kMemRenderer);
+    s_Manager = nullptr;
 }
 
 ReflectionProbes* GetReflectionProbes()
 {
-    return s_Manager.get();
+    return s_Manager;
 }

@@ -23,7 +23,6 @@
 #include "Runtime/Math/Vector4f.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
 class Camera;
@@ -207,7 +206,9 @@ private:
     void RenderProbeFaces(ReflectionProbe& probe, std::uint32_t faceMask);
     void ConvolveProbeTextures(ReflectionProbe& probe, int startMip, int endMip, bool finish);
     void FinishProbeUpdate(ReflectionProbe& probe);
-    void SetProbeEntryTexture(ReflectionProbe& probe, bool black);
+    // The probe's context entry shows black, so that a probe being rendered
+    // does not see the reflections of others.
+    void SetProbeEntryBlack(ReflectionProbe& probe);
     ProbeRenderData& BorrowRenderData(ReflectionProbe& probe);
 
     std::int32_t m_DefaultTexture = 0;
@@ -217,7 +218,8 @@ private:
     std::int32_t m_CachedRealtimeSetting = -1;
     dynamic_array<ProbeRenderData*> m_RenderDataPool{kMemRenderer};
     dynamic_array<ProbeUpdateCommand> m_ImmediateCommands{kMemRenderer};
-    std::deque<ProbeUpdateCommand> m_TimeSlicedCommands;
+    // First in, first out; short, so taking the front shifts the rest.
+    dynamic_array<ProbeUpdateCommand> m_TimeSlicedCommands{kMemRenderer};
     ReflectionProbesContext m_Context;
 };
 

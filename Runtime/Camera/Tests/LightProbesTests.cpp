@@ -349,7 +349,8 @@ TEST_F(LightProbesObjectTest, ProbeSetIndexSortsByBothHalvesAndFindsFirstProbes)
     EXPECT_EQ(FindProbeSetFirstProbe(data.probeSetIndex, MakeHash(5, 1)), 40);
     EXPECT_EQ(FindProbeSetFirstProbe(data.probeSetIndex, MakeHash(~0ull, 0)), 90);
     EXPECT_EQ(FindProbeSetFirstProbe(data.probeSetIndex, MakeHash(5, 2)), -1);
-    EXPECT_EQ(FindProbeSetFirstProbe({}, MakeHash(5, 1)), -1);
+    const dynamic_array<ProbeSetIndexRecord> empty(kMemTempAlloc);
+    EXPECT_EQ(FindProbeSetFirstProbe(empty, MakeHash(5, 1)), -1);
 }
 
 TEST_F(LightProbesObjectTest, RealtimeCoefficientsNeedOnePerProbe)
