@@ -69,7 +69,10 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     FinishRenderNodeExtraction(header);
     scene->activeLights = cullResults.activeLights;
     RetainActiveLights(scene->activeLights);
-    // FIXME: the per-node light assignment, the reflection-probe and the
-    // proxy-volume snapshots join the scene once they exist.
+    if (const ReflectionProbes* probes = GetReflectionProbes())
+        CopyReflectionProbesContext(scene->reflectionProbes, probes->GetContext());
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
+    // FIXME: the per-node light assignment joins the scene once it exists.
     return *scene;
 }
