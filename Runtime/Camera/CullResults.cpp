@@ -9,6 +9,8 @@ SharedRendererScene::~SharedRendererScene()
 {
     if (!lightingFence.IsEmpty())
         SyncFence(lightingFence);
+    if (!objectLights.fence.IsEmpty())
+        SyncFence(objectLights.fence);
     renderNodes.Clear();
     ReleaseActiveLights(activeLights);
 }
@@ -69,7 +71,9 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     FinishRenderNodeExtraction(header);
     scene->activeLights = cullResults.activeLights;
     RetainActiveLights(scene->activeLights);
-    // FIXME: the per-node light assignment, the reflection-probe and the
-    // proxy-volume snapshots join the scene once they exist.
+    ScheduleForwardLightCulling(cullResults.parameters.renderingPath, scene->renderNodes, scene->activeLights,
+                                scene->objectLights);
+    // FIXME: the reflection-probe and the proxy-volume snapshots join the
+    // scene once they exist.
     return *scene;
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/RenderLoops/Culling/PerObjectLightLists.h"
 
 #include <cstdint>
 
@@ -37,6 +38,9 @@ public:
     RenderNodeQueue renderNodes{kMemTempJobAlloc};
     ActiveLights activeLights;
     JobFence lightingFence;
+    // The lights of every node, most important first; the forward loop
+    // waits on their fence.
+    PerObjectLightLists objectLights;
 
 protected:
     ~SharedRendererScene() override;
