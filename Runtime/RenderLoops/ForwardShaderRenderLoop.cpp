@@ -475,7 +475,9 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         ForwardObjectInfo info;
         info.layer = node.layer;
         info.worldBounds = node.rendererData.transformInfo.worldAABB;
-        info.usesProbeLighting = !lightmapped && node.rendererData.GetLightProbeUsage() != kLightProbeUsageOff;
+        // Without probes to blend, a probe-lit object takes the ambient probe.
+        info.usesProbeLighting = !lightmapped && node.rendererData.GetLightProbeUsage() != kLightProbeUsageOff &&
+                                 (loop->probes.flags & LightProbeSnapshot::kHasTetrahedra) != 0;
         const ForwardLightEntry* entries = haveLists ? scene.objectLights.GetLights(int(object.nodeIndex)) : nullptr;
         const int entryCount = haveLists ? scene.objectLights.GetLightCount(int(object.nodeIndex)) : 0;
         const std::size_t offset = BuildForwardObjectLights(loop->lightBlocks, entries, entryCount, scene.activeLights,

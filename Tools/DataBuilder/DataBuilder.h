@@ -12,7 +12,9 @@
 //              value}, and for a Shader optional "shaderSource": a
 //              Quillmark source file, baked into the shader before its
 //              fields are set; for a Font optional "fontSource": a font
-//              file whose bytes become the font data}.
+//              file whose bytes become the font data; for a Mesh optional
+//              "meshSource": "cube", the unit cube made in code with a
+//              normal per face}.
 // Files: "globalgamemanagers" (global managers only, each at its manager
 // slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
 // PreloadData at local id 1 lists the file's other objects), "level<N>",

@@ -12,12 +12,14 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 using namespace CameraOnMesaSupport;
@@ -446,4 +448,66 @@ TEST_F(ForwardLoopOnMesa, OverlappingAlphaQuadsBlendBackToFront)
     {
         EXPECT_TRUE(ImagesEqual(screen, expected, "alpha-quads"));
     }
+}
+
+// The player's first frame of the demo data folder (Data/demo.json): an
+// orthographic camera of size 6 at the origin, a cube of side 2 five units
+// ahead seen face-on with the "Demo/Lit" material, a main directional light
+// turned 60 degrees about x and an important second one looking straight
+// ahead, flat ambient. The frame is the main screen's back buffer, written
+// as a PNG by the player and compared here with the image worked out from
+// those values; pixels within one of the square's edges are skipped.
+TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
+{
+    const std::string folder = testing::TempDir() + "/demo-first-frame";
+    const std::string command = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_DEMO_DATA +
+                                "\" -frames 1 -framefolder \"" + folder + "\" -app-home \"" + folder +
+                                "-home\" > \"" + folder + ".log\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << folder << ".log";
+    FrameImage frame;
+    ASSERT_TRUE(ReadPNG(folder + "/frame-0.png", frame));
+    ASSERT_GT(frame.width, 0);
+
+    // What the demo data holds.
+    const float background[3] = {0.2f, 0.4f, 0.6f};
+    const float albedo[3] = {0.9f, 0.7f, 0.5f};
+    const float ambientGamma[3] = {0.3f, 0.2f, 0.1f};
+    const float main[3] = {0.8f, 0.6f, 0.4f};  // intensity 1, N.L = cos 60
+    const float fill[3] = {0.1f, 0.2f, 0.3f};  // intensity 0.5, N.L = 1
+    std::uint8_t inside[3], outside[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        // The ambient probe is linear; flat ambient evaluates to it.
+        const float ambient = GammaToLinearSpace(ambientGamma[c]);
+        inside[c] = ToByte(albedo[c] * (ambient + 0.5f * main[c] + 0.5f * fill[c]));
+        outside[c] = ToByte(background[c]);
+    }
+
+    // Six units above and below the centre fill the height.
+    const float pixelsPerUnit = float(frame.height) / 12.0f;
+    const float left = float(frame.width) * 0.5f - pixelsPerUnit;
+    const float right = float(frame.width) * 0.5f + pixelsPerUnit;
+    const float top = float(frame.height) * 0.5f - pixelsPerUnit;
+    const float bottom = float(frame.height) * 0.5f + pixelsPerUnit;
+    int worst = 0;
+    int insideCount = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+        {
+            const float px = float(x) + 0.5f;
+            const float py = float(y) + 0.5f;
+            const float edge = std::min({std::fabs(px - left), std::fabs(px - right), std::fabs(py - top),
+                                         std::fabs(py - bottom)});
+            const bool inX = px > left && px < right;
+            const bool inY = py > top && py < bottom;
+            if (edge <= 1.0f)
+                continue;
+            const std::uint8_t* expected = inX && inY ? inside : outside;
+            insideCount += inX && inY ? 1 : 0;
+            const std::size_t at = (std::size_t(y) * std::size_t(frame.width) + std::size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(frame.rgba[at + std::size_t(c)]) - int(expected[c])));
+        }
+    EXPECT_GT(insideCount, 0);
+    EXPECT_LE(worst, 2) << "inside expected " << int(inside[0]) << " " << int(inside[1]) << " " << int(inside[2]);
 }
