@@ -384,7 +384,9 @@ void RenderFrame(bool presentNow)
     // Renderers that became eligible since the last frame join the scene
     // before any camera culls it.
     ProcessPendingRenderers(true);
-    RenderManager* cameras = GetRenderManagerPtr();
+    // Cameras cull through the job queue; without one there is nothing they
+    // can draw with.
+    RenderManager* cameras = GetJobQueue() != nullptr ? GetRenderManagerPtr() : nullptr;
     if (cameras != nullptr)
         cameras->RenderOffscreenCameras();
     for (int display = 0; display < GetDisplayCount(); ++display)
