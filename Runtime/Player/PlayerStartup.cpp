@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -343,6 +344,7 @@ void CleanupEngineGraphics()
         return;
     if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
         resources->ReleaseAll();
+    ReleaseSkyboxBuffers();
     if (s_MadeGlobalShaderPassContext)
         DestroyGlobalShaderPassContext();
     s_MadeGlobalShaderPassContext = false;

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Skybox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,6 +320,9 @@ protected:
         device->BeginFrame();
         RenderTexture::SetActive(nullptr);
         device->SetViewport(RectInt{0, 0, GetShellScreenWidth(), GetShellScreenHeight()});
+        // A sky box camera leaves the colour as it was.
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
         GetRenderManager().RenderCameras(0);
         device->FinishRendering();
         FrameImage screen = ReadShellBackBuffer();
@@ -510,4 +514,143 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
         }
     EXPECT_GT(insideCount, 0);
     EXPECT_LE(worst, 2) << "inside expected " << int(inside[0]) << " " << int(inside[1]) << " " << int(inside[2]);
+}
+
+namespace
+{
+// One pass per face, each in its own colour, or (with five passes) a
+// sphere that every pass adds 25/255 to.
+std::string SkyShader(int passes, bool sphere)
+{
+    static const char* const kFaceColors[6] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0",
+                                               "1.0, 1.0, 0.0", "1.0, 0.0, 1.0", "0.0, 1.0, 1.0"};
+    std::string text = "Shader \"Test/Sky\" {\nSubShader {\n";
+    for (int i = 0; i < passes; ++i)
+    {
+        const std::string color = sphere ? "0.09803922, 0.09803922, 0.09803922" : kFaceColors[i];
+        const std::string program = "\"#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n"
+                                    "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = glstate_matrix_mvp * "
+                                    "in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout lowp vec4 fragColor;\nvoid main() "
+                                    "{ fragColor = vec4(" +
+                                    color + ", 1.0); }\n#endif\n\"";
+        text += std::string("  Pass { ZWrite Off Cull Off ") + (sphere ? "Blend One One " : "") +
+                "Program \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex " + program +
+                " } } Program \"fp\" { SubProgram \"gles3 \" { " + program + " } } }\n";
+    }
+    return text + "}\nFallback Off\n}\n";
+}
+
+class SkyboxOnMesa : public ForwardLoopOnMesa
+{
+protected:
+    // The buffers belong to this test's device.
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            ReleaseSkyboxBuffers();
+        ForwardLoopOnMesa::TearDown();
+    }
+
+    // A perspective camera at the origin looking along +z that clears with
+    // the material as its sky box.
+    Camera& MakeSkyCamera(Material& material)
+    {
+        RenderSettings* settings = ProduceObject<RenderSettings>();
+        if (GetRenderSettingsPointer() != settings)
+        {
+            SetGlobalManager(ManagerContext::kRenderSettings, settings);
+            m_SetRenderSettings = true;
+        }
+        settings->m_SkyboxMaterial = PPtr<Material>(material.GetInstanceID());
+        GameObject& gameObject = CreateGameObject("Camera", {"Transform", "Camera"});
+        Camera& camera = *gameObject.QueryComponent<Camera>();
+        camera.SetFov(120.0f);
+        camera.SetClearFlags(kCameraClearSkybox);
+        return camera;
+    }
+};
+} // namespace
+
+// Each pixel shows the face its view ray leaves the box through: the axis of
+// the ray's largest component and its sign. Pixels whose ray lies near an
+// edge of the box are skipped.
+TEST_F(SkyboxOnMesa, ASixPassSkyBoxShowsTheFaceOfEachViewRay)
+{
+    Material* material = Material::CreateMaterial(Bake(SkyShader(6, false)), 0);
+    MakeSkyCamera(*material);
+    const FrameImage screen = RenderFrame();
+    static const Color kFaces[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                    {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
+    const float tanHalf = std::tan(60.0f * 3.14159265f / 180.0f);
+    const float aspect = 64.0f / 48.0f;
+    int checked = 0;
+    int wrong = 0;
+    bool seen[6] = {};
+    for (int row = 0; row < 48; ++row)
+        for (int column = 0; column < 64; ++column)
+        {
+            const float ray[3] = {((float(column) + 0.5f) / 32.0f - 1.0f) * tanHalf * aspect,
+                                  (1.0f - (float(row) + 0.5f) / 24.0f) * tanHalf, 1.0f};
+            int axis = 0;
+            for (int a = 1; a < 3; ++a)
+                if (std::fabs(ray[a]) > std::fabs(ray[axis]))
+                    axis = a;
+            const float largest = std::fabs(ray[axis]);
+            bool nearEdge = false;
+            for (int a = 0; a < 3; ++a)
+                nearEdge = nearEdge || (a != axis && largest - std::fabs(ray[a]) < 0.08f * largest);
+            if (nearEdge)
+                continue;
+            // Faces: +z, -z, +x, -x, +y, -y.
+            static const int kFaceOfAxis[3][2] = {{2, 3}, {4, 5}, {0, 1}};
+            const int face = kFaceOfAxis[axis][ray[axis] > 0.0f ? 0 : 1];
+            seen[face] = true;
+            ++checked;
+            const std::size_t at = (std::size_t(row) * 64 + std::size_t(column)) * 4;
+            for (int c = 0; c < 3; ++c)
+                wrong += screen.rgba[at + std::size_t(c)] != kFaces[face][std::size_t(c)] ? 1 : 0;
+        }
+    EXPECT_GT(checked, 1000);
+    EXPECT_TRUE(seen[0] && seen[2] && seen[3] && seen[4] && seen[5]);
+    EXPECT_EQ(wrong, 0);
+}
+
+// Five passes draw the sphere, each adding to every pixel; released buffers
+// are made again by the next draw.
+TEST_F(SkyboxOnMesa, FivePassesDrawTheSphereAndReleasedBuffersComeBack)
+{
+    Material* material = Material::CreateMaterial(Bake(SkyShader(5, true)), 0);
+    Camera& camera = MakeSkyCamera(*material);
+    camera.SetFar(1000.0f);
+    const FrameImage first = RenderFrame();
+    int worst = 0;
+    for (std::size_t i = 0; i < first.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(first.rgba[i + c]) - 125));
+    EXPECT_LE(worst, 1);
+    ReleaseSkyboxBuffers();
+    const FrameImage again = RenderFrame();
+    EXPECT_EQ(again.rgba, first.rgba);
+}
+
+TEST(SkySphere, UnitDirectionsInWholeTrianglesRefinedNearTheHorizon)
+{
+    const int count = GetSkySphereVertexCount();
+    ASSERT_EQ(count % 3, 0);
+    // 512 triangles before the horizon is refined, more after.
+    EXPECT_GT(count, 512 * 3);
+    const float* vertices = GetSkySphereVertices();
+    int nearHorizon = 0;
+    for (int t = 0; t < count / 3; ++t)
+    {
+        float highest = 0.0f;
+        for (int v = 0; v < 3; ++v)
+        {
+            const float* p = vertices + (t * 3 + v) * 7;
+            EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-5f);
+            highest = std::max(highest, std::fabs(p[1]));
+        }
+        nearHorizon += highest <= 0.5f ? 1 : 0;
+    }
+    EXPECT_GT(nearHorizon, 0);
 }
