@@ -1,11 +1,16 @@
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -137,16 +142,16 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
 
 void BaseRenderer::UpdateNodeProbes(RenderNode& node)
 {
-    // Until reflection probes, proxy volumes and light probes exist, every
-    // lookup gives its no-data answer: no anchor probe, the world bounds as
-    // selection bounds, no proxy volume and no tetrahedron.
-    node.probeSelectionBounds = node.rendererData.transformInfo.worldAABB;
-    node.reflectionProbeIndex = -1;
-    node.reflectionProbeImportance = -1;
-    node.lightProbeProxyVolumeIndex = -1;
+    // The anchor is looked up in memory only: extraction never loads.
+    const Transform* anchor = m_ProbeAnchor != 0 ? dynamic_cast<Transform*>(FindObjectInIDMap(m_ProbeAnchor)) : nullptr;
+    const GameObject* anchorObject = anchor != nullptr ? anchor->GetGameObjectPtr() : nullptr;
+    FindProbeAnchorBounds(anchorObject, node.rendererData.transformInfo.worldAABB, node.probeSelectionBounds,
+                          node.reflectionProbeIndex, node.reflectionProbeImportance);
+    // A renderer that asks for a proxy volume and has none blends probes.
+    node.lightProbeProxyVolumeIndex = GetRendererProbeVolumeIndex(GetLightProbeProxyVolumeManager(), *this);
     std::uint32_t flags = node.rendererData.GetFlags();
     std::uint32_t usage = (flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
-    if (usage == kLightProbeUsageProxyVolume)
+    if (usage == kLightProbeUsageProxyVolume && node.lightProbeProxyVolumeIndex < 0)
     {
         usage = kLightProbeUsageBlendProbes;
         flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
@@ -163,8 +168,20 @@ void BaseRenderer::UpdateNodeProbes(RenderNode& node)
         node.lightProbeTetrahedron = m_Data.lightProbeHint;
         return;
     }
-    // No probes loaded: the lookup ends nowhere.
-    m_Data.lightProbeHint = -1;
+    const LightProbes* probes = GetLightProbes();
+    if (probes == nullptr || probes->GetData().tetrahedra.empty())
+    {
+        // No probes loaded: the lookup ends nowhere.
+        m_Data.lightProbeHint = -1;
+        return;
+    }
+    const Vector3f position =
+        anchor != nullptr ? anchor->GetPosition() : node.rendererData.transformInfo.worldAABB.m_Center;
+    std::int32_t hint = m_Data.lightProbeHint;
+    GetLightProbeInterpolationWeights(probes->GetData(), position, hint, node.lightProbeWeights,
+                                      node.lightProbeExtra);
+    node.lightProbeTetrahedron = hint;
+    m_Data.lightProbeHint = hint;
 }
 
 void BaseRenderer::DisableNodeProbes(RenderNode& node)

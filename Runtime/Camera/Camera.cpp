@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraRendering.h"
+#include "Runtime/Camera/CubemapPasses.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -888,6 +889,7 @@ void InitializeCameraClass()
     ShaderPropertyID::Init(s_LastCameraDepthNormalsTextureID, "_LastCameraDepthNormalsTexture");
     ShaderPropertyID::Init(s_ReflectionID, "_Reflection");
     InitializeImageFilters();
+    InitializeCubemapPasses();
 }
 
 void CleanupCameraClass()

@@ -73,7 +73,9 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     RetainActiveLights(scene->activeLights);
     ScheduleForwardLightCulling(cullResults.parameters.renderingPath, scene->renderNodes, scene->activeLights,
                                 scene->objectLights);
-    // FIXME: the reflection-probe and the proxy-volume snapshots join the
-    // scene once they exist.
+    if (const ReflectionProbes* probes = GetReflectionProbes())
+        CopyReflectionProbesContext(scene->reflectionProbes, probes->GetContext());
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
     return *scene;
 }

@@ -9,6 +9,8 @@
 // Main thread only; jobs read it between the fences named below.
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -37,6 +39,9 @@ public:
 
     RenderNodeQueue renderNodes{kMemTempJobAlloc};
     ActiveLights activeLights;
+    // A private copy: render jobs never read the manager's arrays.
+    ReflectionProbesContext reflectionProbes;
+    dynamic_array<VolumeRenderData> proxyVolumes{kMemTempJobAlloc};
     JobFence lightingFence;
     // The lights of every node, most important first; the forward loop
     // waits on their fence.

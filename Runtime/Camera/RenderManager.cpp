@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -144,6 +146,8 @@ void RenderManager::RenderOffscreenCameras()
     // The walk goes over the list as it stands: edits are queued meanwhile.
     for (std::int32_t id : m_OffScreenCameras)
         RenderOneCamera(id);
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->Update();
     m_InsideRenderLoop = false;
     ApplyPendingChanges();
 }
@@ -269,8 +273,9 @@ void RenderManager::OnRenderTextureDestroyed(const RenderTexture* texture)
 
 void RenderManager::BeforeRendering()
 {
-    // Light probe proxy volumes and pending renderer registrations join this
-    // step once they exist.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        UpdateAllLightProbeProxyVolumes(*volumes);
+    // FIXME: pending renderer registrations join this step once they exist.
 }
 
 void RenderManager::AddOnRenderObject(BehaviourListNode& node)

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -105,12 +107,16 @@ void StartRenderSettingsClass()
     RegisterFieldRename(RenderSettings::kClassName, "m_Ambient", "m_AmbientLight");
     RegisterFieldRename(RenderSettings::kClassName, "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     InitializeLightManager();
+    InitReflectionProbes();
+    InitializeLightProbeProxyVolumeManager();
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChangedCallback);
 }
 
 void StopRenderSettingsClass()
 {
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChangedCallback);
+    CleanupLightProbeProxyVolumeManager();
+    CleanupReflectionProbes();
     CleanupLightManager();
 }
 } // namespace
@@ -271,8 +277,11 @@ void RenderSettings::ApplySettings()
     ApplyFog();
     ApplyHaloTexture();
     RefreshLightEffects(0);
-    // FIXME: the reflection probe manager takes the default reflection here
-    // once reflection probes exist.
+    if (ReflectionProbes* probes = GetReflectionProbes())
+    {
+        const PPtr<Object>& cubemap = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
+        probes->SetDefaultReflection(cubemap.GetInstanceID(), m_ReflectionIntensity);
+    }
     UpdateIndirectSpecularColor();
 }
 

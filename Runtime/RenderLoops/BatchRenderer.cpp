@@ -1,5 +1,7 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapShaderParameters.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/TextureProperty.h"
@@ -70,7 +72,6 @@ void WriteDeviceVector(GfxDevice& device, std::int32_t id, const float value[4])
                 4 * sizeof(float));
 }
 
-LightProbeSnapshotSource s_SnapshotSource = nullptr;
 } // namespace
 
 // Batch renderer.
@@ -326,20 +327,6 @@ void SHState::Apply(const float coefficients[kSHCoefficientCount])
 
 // Reflection probes.
 
-ReflectionProbeBlend GetDefaultReflectionProbeBlend()
-{
-    ReflectionProbeBlend blend{};
-    for (ReflectionProbeBlend::Probe& probe : blend.probes)
-    {
-        probe.boxExtents = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                                    std::numeric_limits<float>::infinity());
-        probe.hdrDecode[0] = 1.0f;
-        probe.hdrDecode[1] = 1.0f;
-    }
-    blend.blend = 1.0f;
-    return blend;
-}
-
 namespace
 {
 void WriteReflectionProbes(BatchRenderer* renderer, const ReflectionProbeBlend& blend)
@@ -351,12 +338,15 @@ void WriteReflectionProbes(BatchRenderer* renderer, const ReflectionProbeBlend& 
     GfxDevice* device = GetGfxDevice();
     for (int p = 0; p < 2; ++p)
     {
-        const ReflectionProbeBlend::Probe& probe = blend.probes[p];
+        const ReflectionProbeShaderEntry& probe = blend.entries[p];
         const Vector3f min = probe.boxCenter - probe.boxExtents;
         const Vector3f max = probe.boxCenter + probe.boxExtents;
-        const float boxMin[4] = {min.x, min.y, min.z, p == 0 ? blend.blend : 1.0f};
+        const float hdr[4] = {probe.decode.x, probe.decode.y, probe.decode.z, probe.decode.w};
+        const float boxMin[4] = {min.x, min.y, min.z, p == 0 ? blend.blendFactor : 1.0f};
         const float boxMax[4] = {max.x, max.y, max.z, 1.0f};
-        const float* values[4] = {probe.hdrDecode, boxMax, boxMin, probe.position};
+        const float position[4] = {probe.probePosition.x, probe.probePosition.y, probe.probePosition.z,
+                                   probe.boxProjection};
+        const float* values[4] = {hdr, boxMax, boxMin, position};
         for (int v = 0; v < 4; ++v)
         {
             const std::int32_t id = IDOf(kNames[p][v]);
@@ -366,15 +356,15 @@ void WriteReflectionProbes(BatchRenderer* renderer, const ReflectionProbeBlend& 
                 WriteDeviceVector(*device, id, values[v]);
         }
         if (renderer != nullptr)
-            renderer->GetSheet().SetTextureIDAndDimension(IDOf(kCubes[p]), TextureID(probe.cubeTexture),
+            renderer->GetSheet().SetTextureIDAndDimension(IDOf(kCubes[p]), TextureID(probe.textureID),
                                                           kTexDimCube);
     }
 }
 } // namespace
 
-void ReflectionProbeState::Init()
+void ReflectionProbeState::Init(const ReflectionProbeBlend& defaultBlend)
 {
-    last = GetDefaultReflectionProbeBlend();
+    last = defaultBlend;
     WriteReflectionProbes(nullptr, last);
 }
 
@@ -390,13 +380,13 @@ void ReflectionProbeState::Apply(const ReflectionProbeBlend& blend)
 
 ProbeVolumeRecord GetDefaultProbeVolumeRecord()
 {
-    ProbeVolumeRecord record{};
-    record.shTexture = 0;
-    record.parameter = 1.0f;
+    ProbeVolumeRecord record;
+    record.textureID = 0;
+    record.texelWidth = 1.0f;
     const float inf = std::numeric_limits<float>::infinity();
-    record.extents = Vector3f(inf, inf, inf);
-    record.worldToObject.SetIdentity();
-    record.flag = 1;
+    record.gridBox = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(inf, inf, inf));
+    record.worldToVolume.SetIdentity();
+    record.localSpace = true;
     return record;
 }
 
@@ -411,12 +401,12 @@ namespace
 void ComputeProbeVolumeVectors(const ProbeVolumeRecord& record, bool enabled, float min[4], float sizeInv[4],
                                float params[4])
 {
-    const Vector3f lower = record.center - record.extents;
+    const Vector3f lower = record.gridBox.m_Center - record.gridBox.m_Extent;
     min[0] = lower.x;
     min[1] = lower.y;
     min[2] = lower.z;
     min[3] = 0.0f;
-    const Vector3f& e = record.extents;
+    const Vector3f& e = record.gridBox.m_Extent;
     const float squared = e.x * e.x + e.y * e.y + e.z * e.z;
     if (enabled && squared > 1e-10f)
     {
@@ -430,8 +420,8 @@ void ComputeProbeVolumeVectors(const ProbeVolumeRecord& record, bool enabled, fl
     }
     sizeInv[3] = 0.0f;
     params[0] = enabled ? 1.0f : 0.0f;
-    params[1] = record.flag != 0 ? 1.0f : 0.0f;
-    params[2] = record.parameter;
+    params[1] = record.localSpace ? 1.0f : 0.0f;
+    params[2] = record.texelWidth;
     params[3] = 0.0f;
 }
 } // namespace
@@ -456,8 +446,8 @@ void ProbeVolumeState::Apply(const ProbeVolumeRecord& record, bool enabled)
     renderer.WriteVector(IDOf("orvan_ProbeVolumeMin"), min);
     renderer.WriteVector(IDOf("orvan_ProbeVolumeSizeInv"), sizeInv);
     renderer.WriteVector(IDOf("orvan_ProbeVolumeParams"), params);
-    renderer.WriteMatrix(IDOf("orvan_ProbeVolumeWorldToObject"), record.worldToObject);
-    renderer.GetSheet().SetTextureIDAndDimension(IDOf("orvan_ProbeVolumeSH"), TextureID(record.shTexture),
+    renderer.WriteMatrix(IDOf("orvan_ProbeVolumeWorldToObject"), record.worldToVolume);
+    renderer.GetSheet().SetTextureIDAndDimension(IDOf("orvan_ProbeVolumeSH"), TextureID(record.textureID),
                                                  kTexDimVolume);
 }
 
@@ -473,28 +463,31 @@ void ProbeVolumeState::ApplyIndex(const dynamic_array<ProbeVolumeRecord>& record
 
 // Light probe snapshot.
 
-void SetLightProbeSnapshotSource(LightProbeSnapshotSource source)
-{
-    s_SnapshotSource = source;
-}
-
 void TakeLightProbeSnapshot(LightProbeSnapshot& out, const LightmapSettings* lightmapSettings,
                             const RenderSettings* renderSettings)
 {
     out = LightProbeSnapshot();
     if (renderSettings != nullptr)
         std::memcpy(out.ambient, &renderSettings->GetActiveAmbientProbe(), sizeof(out.ambient));
-    if (lightmapSettings != nullptr)
-        out.indirectOutputScale = lightmapSettings->GetGISettings().m_IndirectOutputScale;
-    if (s_SnapshotSource != nullptr)
-        s_SnapshotSource(lightmapSettings, out);
-    out.flags = 0;
-    if (out.probeData != nullptr && out.bakedCount > 0)
+    if (lightmapSettings == nullptr)
+        return;
+    out.indirectOutputScale = lightmapSettings->GetGISettings().m_IndirectOutputScale;
+    const auto* probes = dynamic_cast<const LightProbes*>(lightmapSettings->GetLightProbes());
+    if (probes == nullptr || probes->GetData().GetCount() == 0)
+        return;
+    out.probeData = &probes->GetData();
+    out.bakedCoefficients = probes->GetBakedCoefficients().data();
+    out.bakedCount = int(probes->GetBakedCoefficients().size());
+    out.occlusion = probes->GetOcclusion().data();
+    out.occlusionCount = int(probes->GetOcclusion().size());
+    if (const dynamic_array<SphericalHarmonicsL2>* realtime = probes->GetRealtimeCoefficients())
     {
-        out.flags |= LightProbeSnapshot::kHasProbeData;
-        if (out.tetrahedronCount > 0)
-            out.flags |= LightProbeSnapshot::kHasTetrahedra;
+        out.realtimeCoefficients = realtime->data();
+        out.realtimeCount = int(realtime->size());
     }
+    out.flags = LightProbeSnapshot::kHasProbeData;
+    if (!probes->GetData().tetrahedra.empty())
+        out.flags |= LightProbeSnapshot::kHasTetrahedra;
 }
 
 // Opaque order.

@@ -9,6 +9,8 @@
 //
 // One batch renderer per loop chunk, on the chunk's thread.
 
+#include "Runtime/Camera/LightProbeProxyVolumes.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -22,6 +24,9 @@ class LightmapSettings;
 class RenderSettings;
 class Shader;
 class SharedMaterialData;
+struct LightProbeData;
+struct LightProbeOcclusion;
+struct SphericalHarmonicsL2;
 struct BuiltinShaderParams;
 struct ChannelAssignments;
 struct RenderObject;
@@ -123,40 +128,22 @@ void WriteSHToSheet(GfxDevice& device, ShaderPropertySheet& sheet, const float c
 // SHAr, SHAg, SHAb, SHBr, SHBg, SHBb, SHC.
 void ComputeSHVectors(const float coefficients[kSHCoefficientCount], float out[7][4]);
 
-struct ReflectionProbeBlend
-{
-    struct Probe
-    {
-        Vector3f boxCenter;
-        Vector3f boxExtents;
-        std::int32_t cubeTexture;
-        float hdrDecode[4];
-        float position[4];
-    };
-    Probe probes[2];
-    float blend;
-};
-ReflectionProbeBlend GetDefaultReflectionProbeBlend();
-
 struct ReflectionProbeState
 {
     explicit ReflectionProbeState(BatchRenderer& renderer) : renderer(renderer) {}
-    void Init();
+    // Writes the scene's default blend to the device.
+    void Init(const ReflectionProbeBlend& defaultBlend);
+    // Written only when it differs bytewise from the last.
     void Apply(const ReflectionProbeBlend& blend);
 
     BatchRenderer& renderer;
     ReflectionProbeBlend last{};
 };
 
-struct ProbeVolumeRecord
-{
-    std::int32_t shTexture;
-    float parameter;
-    Vector3f center;
-    Vector3f extents;
-    Matrix4x4f worldToObject;
-    std::uint8_t flag;
-};
+// One light probe proxy volume of the scene snapshot: its SH volume
+// texture, texel width, grid box, world-to-volume matrix and local-space
+// flag.
+using ProbeVolumeRecord = VolumeRenderData;
 ProbeVolumeRecord GetDefaultProbeVolumeRecord();
 // Copies record index; nothing for -1 or an index out of range.
 void GetProbeVolume(const dynamic_array<ProbeVolumeRecord>& records, int index, ProbeVolumeRecord& out);
@@ -174,7 +161,8 @@ struct ProbeVolumeState
 };
 
 // The scene's light probes as one render reads them: the ambient probe, the
-// indirect output scale and the probe data with its blending data.
+// indirect output scale and the probe data of the light probe asset with
+// its coefficients and occlusion (all null without data).
 struct LightProbeSnapshot
 {
     enum : std::uint8_t
@@ -185,32 +173,16 @@ struct LightProbeSnapshot
 
     float ambient[kSHCoefficientCount] = {};
     float indirectOutputScale = 1.0f;
-    // The probe data of the scene's light probe asset (its layout is the
-    // asset's); null without data.
-    const void* probeData = nullptr;
-    // Each tetrahedron record starts with its four probe indices (int32); a
-    // negative fourth index marks an outer cell of three probes.
-    const std::int32_t* tetrahedra = nullptr;
-    int tetrahedronStride = 4;  // in int32 words
-    int tetrahedronCount = 0;
-    const float* bakedCoefficients = nullptr;  // 27 floats per probe
+    const LightProbeData* probeData = nullptr;
+    const SphericalHarmonicsL2* bakedCoefficients = nullptr;
     int bakedCount = 0;
-    struct Occlusion
-    {
-        std::int32_t bakedLightIndex;
-        float occlusion;
-    };
-    const Occlusion* occlusion = nullptr;
+    const LightProbeOcclusion* occlusion = nullptr;
     int occlusionCount = 0;
-    const float* realtimeCoefficients = nullptr;  // 27 floats per probe
+    const SphericalHarmonicsL2* realtimeCoefficients = nullptr;
     int realtimeCount = 0;
     std::uint8_t flags = 0;
 };
 
-// Where the light probe asset hands its data to a snapshot; the asset
-// installs it. Without one the snapshot holds no probe data.
-using LightProbeSnapshotSource = void (*)(const LightmapSettings* settings, LightProbeSnapshot& snapshot);
-void SetLightProbeSnapshotSource(LightProbeSnapshotSource source);
 void TakeLightProbeSnapshot(LightProbeSnapshot& out, const LightmapSettings* lightmapSettings,
                             const RenderSettings* renderSettings);
 

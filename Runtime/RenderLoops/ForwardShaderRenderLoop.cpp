@@ -13,6 +13,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
@@ -113,6 +114,31 @@ bool SameLights(const ForwardLightRecord* a, const ForwardLightRecord* b)
     return std::equal(a->GetLights(), a->GetLights() + count, b->GetLights());
 }
 
+// A probe-lit node's harmonics are the blend of the probes around it (one
+// probe's with the single-probe flag); the same weights blend the main
+// light's baked occlusion.
+void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& node, ForwardLightRecord& block)
+{
+    LightProbeLookup lookup;
+    std::memcpy(lookup.weights, node.lightProbeWeights, sizeof(lookup.weights));
+    lookup.t = node.lightProbeExtra;
+    lookup.index = node.lightProbeTetrahedron;
+    const bool single = (node.rendererData.GetFlags() & kSkipProbeInterpolationBit) != 0;
+    float coefficients[kSHCoefficientCount];
+    if (single)
+        GetProbeSH(probes, std::uint32_t(lookup.index), coefficients);
+    else
+        InterpolateLightProbeSH(probes, lookup, coefficients);
+    for (int k = 0; k < kSHCoefficientCount; ++k)
+        block.harmonics.m_Coefficients[k] += coefficients[k];
+    if (block.mainLight != nullptr)
+    {
+        const SharedLightData* light = block.mainLight->light;
+        block.mainLightOcclusion = single ? GetProbeOcclusion(probes, std::uint32_t(lookup.index), light)
+                                          : InterpolateProbeOcclusion(probes, lookup, light);
+    }
+}
+
 void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext& context, std::uint32_t& next, int fromQueue,
                        int toQueue, bool inclusive)
 {
@@ -148,11 +174,14 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     ProbeVolumeState volume(renderer);
     LightmapSTState lightmapST(renderer);
     sh.Init();
-    reflection.Init();
+    const ReflectionProbesContext& reflectionProbes = loop.context->sharedScene->reflectionProbes;
+    reflection.Init(reflectionProbes.defaultBlend);
+    ReflectionProbeBlend nodeBlend;
     volume.Init();
     lightmapST.Init();
     const float zeroSH[kSHCoefficientCount] = {};
-    const dynamic_array<ProbeVolumeRecord> noVolumes(kMemTempAlloc);
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    const bool volumesEnabled = volumes != nullptr && volumes->IsSupported();
 
     PassKey cached;
     bool haveKey = false;
@@ -197,7 +226,10 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         lightmapST.Apply(node);
         sh.Apply(mode == Quillmark::kLightModeForwardBase ? &block.harmonics.m_Coefficients[0] : zeroSH);
         if ((loop.probes.flags & LightProbeSnapshot::kHasProbeData) != 0)
-            volume.ApplyIndex(noVolumes, node.lightProbeProxyVolumeIndex, false);
+            volume.ApplyIndex(loop.context->sharedScene->proxyVolumes, node.lightProbeProxyVolumeIndex,
+                              volumesEnabled);
+        GetRendererProbeBlend(reflectionProbes, node, reflectionProbes.defaultBlend, nodeBlend);
+        reflection.Apply(nodeBlend);
         const int subShader = object.subShaderIndex;
         if (add)
         {
@@ -483,7 +515,9 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         const std::size_t offset = BuildForwardObjectLights(loop->lightBlocks, entries, entryCount, scene.activeLights,
                                                             info, false, passFlags, ambient);
         loop->lightOffsets.push_back(std::uint32_t(offset));
-        const ForwardLightRecord& block = GetForwardLightRecord(loop->lightBlocks, offset);
+        auto& block = const_cast<ForwardLightRecord&>(GetForwardLightRecord(loop->lightBlocks, offset));
+        if (info.usesProbeLighting)
+            AddNodeProbeLighting(loop->probes, node, block);
 
         int used = 0;
         const int passCount = subShader.GetPassCount();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/LightmapShaderParameters.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/StandaloneRender.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Textures/Cubemap.h"
 
 #include <cmath>
@@ -315,4 +317,53 @@ TEST_F(CameraRenderOnMesa, CubemapRendersFillEachFaceWithWhatItLooksAt)
         }
         EXPECT_EQ(differing, 0) << "cube map face " << face;
     }
+}
+
+TEST_F(CameraRenderOnMesa, RealtimeProbeSeesTheBoxAroundIt)
+{
+    ASSERT_TRUE(BakeFile("Internal-BlitCopy.shader")->IsSupported());
+    ASSERT_TRUE(BakeFile("Internal-CubeBlend.shader")->IsSupported());
+    // The box of the cube-map test: one colour a side, in the faces' order.
+    const Color colors[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                             {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
+    const Vector3f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    IntermediateRenderers& global = GetRendererScene().GetGlobalIntermediateRenderers();
+    for (int face = 0; face < 6; ++face)
+    {
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        const Vector3f normal = axes[axis] * sign;
+        const Vector3f& u = axes[(axis + 1) % 3];
+        const Vector3f& v = axes[(axis + 2) % 3];
+        const Vector3f origin = normal * 5.0f - u * 5.0f - v * 5.0f;
+        global.Add(new QuadCanvasBatch(QuadMatrix(origin, u * 10.0f, v * 10.0f, normal),
+                                       MakeColorMaterial(colors[face])->GetInstanceID()));
+    }
+    auto* quality = ProduceObject<QualitySettings>();
+    quality->Reset();
+    quality->GetLevels()[std::size_t(quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+    SetGlobalManager(ManagerContext::kQualitySettings, quality);
+
+    ReflectionProbes& manager = *GetReflectionProbes();
+    ReflectionProbe probe;
+    probe.mode = kReflectionProbeRealtime;
+    probe.resolution = 16;
+    probe.hdr = false;
+    probe.clearFlags = kCameraClearSolidColor;
+    probe.backgroundColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    probe.name = "Probe";
+    manager.AddProbe(probe);
+    RequestProbeUpdate(probe, kProbeTimeSlicingNone, 0, false);
+    manager.Update();
+    auto* texture = dynamic_cast<RenderTexture*>(DereferenceInstanceID(GetProbeTextureID(probe)));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(probe.realtimeTextureValid);
+    for (int face = 0; face < 6; ++face)
+    {
+        const Color& c = colors[face];
+        EXPECT_EQ(UniformColor(texture, face), (std::vector<int>{c[0], c[1], c[2], c[3]})) << "probe face " << face;
+    }
+    RenderTexture::SetActive(nullptr);
+    manager.ProbeDestroyed(probe);
+    SetGlobalManager(ManagerContext::kQualitySettings, nullptr);
 }

@@ -17,6 +17,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -277,7 +281,7 @@ TEST_F(BatchRendererTest, AProxyVolumeOfZeroExtentsHasAUnitInverseSize)
     ProbeVolumeState state(renderer);
     state.Init();
     ProbeVolumeRecord record = GetDefaultProbeVolumeRecord();
-    record.extents = Vector3f(0.0f, 0.0f, 0.0f);
+    record.gridBox = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     state.Apply(record, true);
     std::int32_t id = -1;
     ASSERT_TRUE(FindBuiltinShaderPropertyID("orvan_ProbeVolumeSizeInv", id));
@@ -414,4 +418,131 @@ TEST_F(RenderLoopTest, AQueueCallbackNodeDrawsOnceInTheOpaqueListBeforeLaterQueu
     for (const DrawLog::Call& call : m_Log.calls)
         order.insert(order.end(), call.nodes.begin(), call.nodes.end());
     EXPECT_EQ(order, (std::vector<int>{earlyNode, -1 - 2000, lateNode, transparentNode}));
+}
+
+namespace
+{
+// Probes at the unit axes and the origin: one tetrahedron whose matrix
+// (corner 4 at the origin) is the identity, so a point's first three
+// weights are its coordinates, and an outer cell over the first three.
+struct ProbeFixture
+{
+    ProbeFixture()
+    {
+        Tetrahedron inner{};
+        const std::int32_t corners[4] = {0, 1, 2, 3};
+        std::copy(corners, corners + 4, inner.indices);
+        std::fill(inner.neighbours, inner.neighbours + 4, -1);
+        inner.matrix[0] = inner.matrix[4] = inner.matrix[8] = 1.0f;
+        Tetrahedron outer{};
+        const std::int32_t hull[4] = {0, 1, 2, -1};
+        std::copy(hull, hull + 4, outer.indices);
+        std::fill(outer.neighbours, outer.neighbours + 4, -1);
+        data.tetrahedra.push_back(inner);
+        data.tetrahedra.push_back(outer);
+        for (const Vector3f& p : {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)})
+        {
+            data.positions.push_back(p);
+            data.hullRays.push_back(p);
+        }
+        for (int probe = 0; probe < 4; ++probe)
+        {
+            SphericalHarmonicsL2 sh;
+            for (int k = 0; k < SphericalHarmonicsL2::kCoefficientCount; ++k)
+                sh.m_Coefficients[k] = float(probe + 1) * 0.125f + float(k);
+            baked.push_back(sh);
+        }
+        snapshot.probeData = &data;
+        snapshot.bakedCoefficients = baked.data();
+        snapshot.bakedCount = int(baked.size());
+        snapshot.flags = LightProbeSnapshot::kHasProbeData | LightProbeSnapshot::kHasTetrahedra;
+    }
+
+    LightProbeData data;
+    std::vector<SphericalHarmonicsL2> baked;
+    LightProbeSnapshot snapshot;
+};
+} // namespace
+
+TEST(LightProbeInterpolation, WithoutDataTheLookupEndsNowhereWithNeutralResults)
+{
+    LightProbeSnapshot empty;
+    LightProbeLookup lookup;
+    lookup.index = 5;
+    EXPECT_FALSE(FindLightProbeCell(empty, Vector3f(1, 2, 3), 0, lookup));
+    EXPECT_EQ(lookup.index, -1);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(empty, lookup, sh);
+    EXPECT_EQ(std::vector<float>(sh, sh + kSHCoefficientCount), std::vector<float>(kSHCoefficientCount, 0.0f));
+    EXPECT_EQ(InterpolateProbeOcclusion(empty, lookup, nullptr), 1.0f);
+
+    // An index past the cells gives zero SH and occlusion 1 as well.
+    ProbeFixture probes;
+    LightProbeLookup::InitWithIndex(9, lookup);
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_EQ(sh[0], 0.0f);
+    EXPECT_EQ(InterpolateProbeOcclusion(probes.snapshot, lookup, nullptr), 1.0f);
+}
+
+TEST(LightProbeInterpolation, TheWalkGivesTheCellAndItsWeightsBlendTheProbes)
+{
+    ProbeFixture probes;
+    LightProbeLookup lookup;
+    ASSERT_TRUE(FindLightProbeCell(probes.snapshot, Vector3f(0.1f, 0.2f, 0.3f), 0, lookup));
+    EXPECT_EQ(lookup.index, 0);
+    EXPECT_NEAR(lookup.weights[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(lookup.weights[3], 0.4f, 1e-6f);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    // Coefficient k of probe i is (i + 1) / 8 + k.
+    const float expected = (0.1f * 1 + 0.2f * 2 + 0.3f * 3 + 0.4f * 4) * 0.125f + 5.0f;
+    EXPECT_NEAR(sh[5], expected, 1e-5f);
+}
+
+TEST(LightProbeInterpolation, AnOuterCellBlendsItsThreeProbesAndRealtimeAddsScaled)
+{
+    ProbeFixture probes;
+    LightProbeLookup lookup;
+    lookup.index = 1;
+    const float weights[4] = {0.2f, 0.3f, 0.5f, 100.0f};
+    std::copy(weights, weights + 4, lookup.weights);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_NEAR(sh[0], (0.2f * 1 + 0.3f * 2 + 0.5f * 3) * 0.125f, 1e-6f);
+
+    // Equal weights over four equal probes give the probe; realtime SH is
+    // added times the output scale first.
+    for (SphericalHarmonicsL2& probe : probes.baked)
+        probe = probes.baked[0];
+    std::vector<SphericalHarmonicsL2> realtime(4);
+    for (SphericalHarmonicsL2& probe : realtime)
+        probe.m_Coefficients[2] = 4.0f;
+    probes.snapshot.realtimeCoefficients = realtime.data();
+    probes.snapshot.realtimeCount = 4;
+    probes.snapshot.indirectOutputScale = 0.5f;
+    lookup.index = 0;
+    std::fill(lookup.weights, lookup.weights + 4, 0.25f);
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_NEAR(sh[0], probes.baked[0].m_Coefficients[0], 1e-6f);
+    EXPECT_NEAR(sh[2], probes.baked[0].m_Coefficients[2] + 2.0f, 1e-5f);
+}
+
+TEST(LightProbeInterpolation, OcclusionOfAnotherLightCountsAsFullyLit)
+{
+    ProbeFixture probes;
+    const LightProbeOcclusion occlusion[4] = {{7, 0.0f}, {7, 0.5f}, {3, 0.0f}, {7, 1.0f}};
+    probes.snapshot.occlusion = occlusion;
+    probes.snapshot.occlusionCount = 4;
+    SharedLightData& light = *NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light.m_BakedIndex = 7;
+    LightProbeLookup lookup;
+    lookup.index = 0;
+    std::fill(lookup.weights, lookup.weights + 4, 0.25f);
+    // 0.25 x (0 + 0.5 + 1 (another light) + 1).
+    EXPECT_NEAR(InterpolateProbeOcclusion(probes.snapshot, lookup, &light), 0.625f, 1e-6f);
+    EXPECT_NEAR(InterpolateProbeOcclusion(probes.snapshot, lookup, nullptr), 1.0f, 1e-6f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 1, &light), 0.5f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 2, &light), 1.0f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 9, &light), 1.0f);
+    light.ReleaseRecord();
 }

@@ -26,8 +26,9 @@ namespace
 {
 LightProbeCountsFunction s_LightProbeCounts = nullptr;
 
-// The referenced light-probe set's class as references name it; no class of
-// this build implements it.
+// The referenced light-probe set's class as references name it; the class
+// itself lives with the cameras and is registered only where probe data is
+// brought in.
 struct LightProbesReference
 {
     static constexpr int kClassID = 258;

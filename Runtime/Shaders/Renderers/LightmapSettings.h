@@ -148,7 +148,7 @@ void ComputeTriangleBarycentric(const Vector3f& p0, const Vector3f& p1, const Ve
                                 float weights[3]);
 
 // The light-probe data's counts, answered by the module that owns light
-// probes (none in this build: every object then counts as empty).
+// probes (without it every object counts as empty).
 using LightProbeCountsFunction = bool (*)(Object& lightProbes, int& positionCount, int& tetrahedronCount);
 void SetLightProbeCountsFunction(LightProbeCountsFunction function);
 

@@ -209,6 +209,9 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"UI-Default.shader", "UI/Default", 1},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
             {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
+            {"Internal-CubeBlend.shader", "Hidden/CubeBlend", 1},
+            {"Internal-CubeCopy.shader", "Hidden/CubeCopy", 1},
+            {"Internal-CubeBlur.shader", "Hidden/CubeBlur", 1},
         };
         for (const auto& s : shaders)
         {
