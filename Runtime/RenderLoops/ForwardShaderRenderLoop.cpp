@@ -139,6 +139,26 @@ void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& no
     }
 }
 
+// The sort job: the loop's order over its pass entries.
+void SortPassEntriesNow(ForwardShaderRenderLoop& loop)
+{
+    const ForwardPassSortState state{&loop, loop.distanceSort};
+    if (loop.opaque)
+        std::sort(loop.entries.begin(), loop.entries.end(), [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
+            return CompareForwardPassesOpaque(state, a, b);
+        });
+    else
+        std::sort(loop.entries.begin(), loop.entries.end(), [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
+            return CompareForwardPassesTransparent(state, a, b);
+        });
+}
+
+void SortPassEntries(void* userData)
+{
+    auto* loop = static_cast<ForwardShaderRenderLoop*>(userData);
+    SortPassEntriesNow(*loop);
+}
+
 void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext& context, std::uint32_t& next, int fromQueue,
                        int toQueue, bool inclusive)
 {
@@ -301,14 +321,14 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
 }
 } // namespace
 
-GfxDeviceAsyncCommandScratch::GfxDeviceAsyncCommandScratch(const ShaderPassContext& global) : passContext(kMemTempAlloc)
+RenderLoopScratch::RenderLoopScratch(const ShaderPassContext& global) : passContext(kMemTempAlloc)
 {
     passContext.CopyFrom(global);
 }
 
 ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(const ShaderPassContext& global,
                                                                RenderLoopContext& loopContext)
-    : GfxDeviceAsyncCommandScratch(global), context(&loopContext)
+    : RenderLoopScratch(global), context(&loopContext)
 {
     context->AddRef();
 }
@@ -550,17 +570,15 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     // OpenGL ES device says that distance sorting does not pay.
     const int sortMode = camera.GetOpaqueSortMode();
     const bool distanceSort = opaque ? (sortMode == 1 || (sortMode == 0 && !caps.isES)) : true;
-    const ForwardPassSortState sortState{loop, distanceSort};
-    if (opaque)
-        std::sort(loop->entries.begin(), loop->entries.end(),
-                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
-                      return CompareForwardPassesOpaque(sortState, a, b);
-                  });
+    loop->distanceSort = distanceSort;
+    // The entries sort on a worker while this thread sets the frame up; the
+    // device waits for the sort before the chunk runs, and the loop outlives
+    // that wait.
+    JobFence sortFence;
+    if (GetJobQueue() != nullptr)
+        ScheduleJob(sortFence, &SortPassEntries, loop);
     else
-        std::sort(loop->entries.begin(), loop->entries.end(),
-                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
-                      return CompareForwardPassesTransparent(sortState, a, b);
-                  });
+        SortPassEntries(loop);
 
     device->SetViewMatrix(context.worldToCamera);
     if (clearTarget)
@@ -586,7 +604,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     scratch->lastChunk = true;
     scratch->argument = loop;
     GfxDeviceAsyncCommand* records[1] = {scratch};
-    device->ExecuteAsync(1, &RunChunk, records, loop, JobFence());
+    device->ExecuteAsync(1, &RunChunk, records, loop, sortFence);
     delete scratch;
 
     device->SetViewMatrix(context.worldToCamera);

@@ -42,10 +42,11 @@ struct ForwardPassEntry
     int GetLightMode() const { return int((flags >> kLightModeShift) & 0xFFu); }
 };
 
-// The base of a chunk record: the device sets itself before the chunk runs.
-struct GfxDeviceAsyncCommandScratch : GfxDeviceAsyncCommand
+// A loop chunk's record: its own copy of the global pass context, so that
+// what drawing changes there does not leak into the caller's state.
+struct RenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
-    explicit GfxDeviceAsyncCommandScratch(const ShaderPassContext& global);
+    explicit RenderLoopScratch(const ShaderPassContext& global);
     ShaderPassContext passContext;
 };
 
@@ -73,6 +74,7 @@ public:
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightProbeSnapshot probes;
     bool opaque = true;
+    bool distanceSort = true;
     int startQueue = 0;
     int endQueue = 2501;
     std::uint8_t flags = 0;
@@ -83,7 +85,7 @@ protected:
     ~ForwardShaderRenderLoop() override = default;
 };
 
-struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandScratch
+struct ForwardShaderRenderLoopScratch : RenderLoopScratch
 {
     ForwardShaderRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
     ~ForwardShaderRenderLoopScratch() override;
