@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardObjectLights.h"
+#include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -22,7 +23,9 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -545,4 +548,76 @@ TEST(LightProbeInterpolation, OcclusionOfAnotherLightCountsAsFullyLit)
     EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 2, &light), 1.0f);
     EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 9, &light), 1.0f);
     light.ReleaseRecord();
+}
+
+namespace
+{
+// A base pass and an additive pass.
+std::string LitShader()
+{
+    std::string pass = kTwoPassShader;
+    const std::size_t begin = pass.find("  Pass {");
+    const std::size_t end = pass.find("Fallback");
+    std::string body = pass.substr(begin, end - begin);
+    body = body.substr(0, body.rfind('}'));  // the sub-shader's brace
+    std::string base = body;
+    base.replace(base.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardBase\" }");
+    std::string add = body;
+    add.replace(add.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardAdd\" }");
+    return "Shader \"Test/Lit\" {\nSubShader {\n" + base + add + "}\nFallback Off\n}\n";
+}
+
+SharedLightData* DirectionalLight(int renderMode)
+{
+    SharedLightData* light = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light->m_Type = kLightDirectional;
+    light->m_RenderMode = renderMode;
+    PrecalcLightShaderBlock(*light, 0);
+    return light;
+}
+} // namespace
+
+// With no per-pixel lights allowed by the quality level, only the light
+// rendered "important" gets an additive draw; the automatic one goes into
+// the harmonics.
+TEST_F(RenderLoopTest, PixelLightCountZeroKeepsOnlyImportantLightsPerPixel)
+{
+    QualitySettings* quality = ProduceObject<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.pixelLightCount = 0;
+    SetGlobalManager(ManagerContext::kQualitySettings, quality);
+
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    ASSERT_EQ(material->GetSharedMaterialData()->shader->GetRuntimeShader()->GetActiveSubShader().GetPassCount(), 2);
+    const int node = AddSceneNode({material});
+    ActiveLights& lights = m_Scene->activeLights;
+    const int modes[3] = {0, 1, 0};  // main, important, automatic
+    for (int i = 0; i < 3; ++i)
+    {
+        ActiveLight active;
+        active.light = DirectionalLight(modes[i]);
+        active.renderMode = modes[i];
+        active.type = kLightDirectional;
+        active.lightIndex = i;
+        lights.lights.push_back(active);
+    }
+    lights.hasMainLight = true;
+    PerObjectLightLists& lists = m_Scene->objectLights;
+    lists.lights.push_back({0, 3.0f});
+    lists.lights.push_back({1, 2.0f});
+    lists.lights.push_back({2, 1.0f});
+    lists.offsets.push_back(0);
+    lists.offsets.push_back(3);
+
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    SetGlobalManager(ManagerContext::kQualitySettings, nullptr);
+    // The base pass and one additive pass, each a single draw of the node.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(drawn, (std::vector<int>{node, node}));
 }
