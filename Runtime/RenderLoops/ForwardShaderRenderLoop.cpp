@@ -78,7 +78,7 @@ int ChooseSubShader(const RenderObject& object, bool vertexLitPath, bool lightma
         return vertexLit;
     // A shader without lit passes serves every path with its active
     // sub-shader.
-    if (!vertexLitPath && !runtime->HasLitPass())
+    if (!runtime->HasLitPass())
         return runtime->GetActiveSubShaderIndex();
     return -1;
 }

@@ -621,3 +621,22 @@ TEST_F(RenderLoopTest, PixelLightCountZeroKeepsOnlyImportantLightsPerPixel)
         drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
     EXPECT_EQ(drawn, (std::vector<int>{node, node}));
 }
+
+// The vertex-lit path draws objects through their vertex-lit sub-shader: a
+// shader with forward passes only has none and is skipped; an unlit shader
+// serves every path.
+TEST_F(RenderLoopTest, TheVertexLitPathSkipsShadersWithoutAVertexLitSubShader)
+{
+    Material* forwardOnly = Material::CreateMaterial(Bake(LitShader()), 0);
+    Material* unlit = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    AddSceneNode({forwardOnly});
+    const int unlitNode = AddSceneNode({unlit});
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 0;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(drawn, (std::vector<int>{unlitNode}));
+}
