@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/RenderLoops/Culling/LODFade.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -45,11 +46,11 @@ public:
     bool HasValues() const { return GetEntryCount() > 0; }
 };
 
-class BatchRenderer
+class BatchRenderer final : public LODFadeBatchTarget
 {
 public:
     BatchRenderer(RenderNodeQueue& queue, bool dynamicBatching);
-    ~BatchRenderer();
+    ~BatchRenderer() override;
     BatchRenderer(const BatchRenderer&) = delete;
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
@@ -58,7 +59,9 @@ public:
     const ChannelAssignments* SetPass(ShaderPassContext& context, const SharedMaterialData& material, Shader* shader,
                                       int subShaderIndex, Quillmark::Pass& pass, int passIndex, bool multiPass);
     void Add(int nodeIndex, int subsetIndex);
-    void Flush();
+    void Flush() override;
+    bool HasPendingDraws() const override { return !m_Batch.empty(); }
+    ShaderPropertySheet& GetDynamicProperties() override { return m_Sheet; }
     // Hands the per-object sheet to the device and empties it.
     void FlushPerObjectProperties();
 

@@ -199,6 +199,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     ReflectionProbeBlend nodeBlend;
     volume.Init();
     lightmapST.Init();
+    LODFadeCache lodFade;
+    InitLODFadeCache(lodFade, renderer);
     const float zeroSH[kSHCoefficientCount] = {};
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
     const bool volumesEnabled = volumes != nullptr && volumes->IsSupported();
@@ -241,9 +243,11 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
             renderer.Flush();
             cached = key;
             haveKey = true;
+            SetLODFadeKeywords(passContext.keywords, GetLODFadeMode(node.lodFade));
             SetWorldTransformSign(device, negativeScale);
         }
         lightmapST.Apply(node);
+        SetLODFadeBatched(lodFade, node.lodFade);
         sh.Apply(mode == Quillmark::kLightModeForwardBase ? &block.harmonics.m_Coefficients[0] : zeroSH);
         if ((loop.probes.flags & LightProbeSnapshot::kHasProbeData) != 0)
             volume.ApplyIndex(loop.context->sharedScene->proxyVolumes, node.lightProbeProxyVolumeIndex,
