@@ -29,11 +29,14 @@ build: configure
 
 # The demo data folder is built from Data/demo.json by orvan-databuild as part
 # of the build; the player runs on it headless for RUN_FRAMES frames, then
-# quits through its quit path.
+# quits through its quit path. A second run draws the demo scene on the
+# OpenGL ES device (Mesa) and writes its frames as PNG files.
 RUN_FRAMES ?= 120
 
 run: build
 	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES)
+	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -frames 1 -framefolder $(BUILD)/frames
+	@echo "First frame on the OpenGL ES device: $(BUILD)/frames/frame-0.png"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -8,7 +8,10 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "Platform/GLES/FrameSink.h"
+#include "Platform/GLES/ShellGL.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Host/UIScreen.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace
@@ -58,6 +62,18 @@ std::string GetDataFolder()
     return std::filesystem::absolute(value.empty() ? std::string("Data") : value, ignored).lexically_normal().string();
 }
 
+// "-framefolder DIR": every presented frame is written there as
+// frame-N.png (N from 0); the folder is made when missing.
+std::unique_ptr<FrameSink> MakeFrameSink()
+{
+    const std::string folder = GetFirstValueForArgument("framefolder");
+    if (folder.empty())
+        return nullptr;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return std::make_unique<PNGFrameSink>(std::filesystem::absolute(folder, ignored).string());
+}
+
 // Both input features stay off in this program: gyroscope use by the sensor
 // layer and precise stylus locations in touch processing.
 void RegisterFeatures()
@@ -86,6 +102,12 @@ int main(int argc, const char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     FoundationSetMainBundlePath(PathParent(GetDataFolder()));
+    const std::unique_ptr<FrameSink> frameSink = MakeFrameSink();
+    SetShellFrameSink(frameSink.get());
+    // The back buffer has the main screen's pixel size, as the display
+    // surface the engine draws for.
+    const UIScreenMode& screenMode = UIScreen::mainScreen().preferredMode();
+    SetShellScreenSize(int(screenMode.size.width), int(screenMode.size.height));
     // The host stands for the operating system: it launches the controller,
     // activates it and drives the display link until the frames are run. A
     // quit asked by scripts ends the run instead of the process, so that the
@@ -103,6 +125,7 @@ int main(int argc, const char** argv)
         return 1;
     }
     s_Host = nullptr;
+    SetShellFrameSink(nullptr);
     char summary[128];
     std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
     LogLine(summary);

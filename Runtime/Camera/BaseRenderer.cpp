@@ -1,4 +1,5 @@
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightProbes.h"
@@ -146,12 +147,11 @@ void BaseRenderer::UpdateNodeProbes(RenderNode& node)
     const GameObject* anchorObject = anchor != nullptr ? anchor->GetGameObjectPtr() : nullptr;
     FindProbeAnchorBounds(anchorObject, node.rendererData.transformInfo.worldAABB, node.probeSelectionBounds,
                           node.reflectionProbeIndex, node.reflectionProbeImportance);
-    // FIXME: proxy volumes are looked up per renderer by the render loops'
-    // probe code; until it answers, usage 2 blends probes.
-    node.lightProbeProxyVolumeIndex = -1;
+    // A renderer that asks for a proxy volume and has none blends probes.
+    node.lightProbeProxyVolumeIndex = GetRendererProbeVolumeIndex(GetLightProbeProxyVolumeManager(), *this);
     std::uint32_t flags = node.rendererData.GetFlags();
     std::uint32_t usage = (flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
-    if (usage == kLightProbeUsageProxyVolume)
+    if (usage == kLightProbeUsageProxyVolume && node.lightProbeProxyVolumeIndex < 0)
     {
         usage = kLightProbeUsageBlendProbes;
         flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);

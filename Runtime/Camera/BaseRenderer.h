@@ -158,6 +158,8 @@ public:
     const BaseRendererData& GetData() const { return m_Data; }
     int GetRendererType() const { return m_Data.GetRendererType(); }
     bool IsVisibleInScene() const { return (m_Data.flags & kRendererVisibleBit) != 0; }
+    // Instance id of the object whose proxy volume this renderer uses; 0 none.
+    std::int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
     void SetPropertySheet(ShaderPropertySheet* sheet);
     void SetTransformDirty() { m_TransformDirty = 1; }
     void SetBoundsDirty() { m_BoundsDirty = 1; }

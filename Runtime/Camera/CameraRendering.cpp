@@ -20,7 +20,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
 #include "Runtime/Shaders/GlobalTimeShaderParams.h"
 #include "Runtime/Shaders/Material.h"
@@ -96,12 +98,12 @@ void WriteMatrix(const char* name, const Matrix4x4f& matrix)
 }
 
 // The skybox material the camera clears with: its own skybox component's,
-// else the render settings'. Neither the skybox component nor the render
-// settings exist yet, so there is none.
+// else the render settings'. The skybox component does not exist yet.
 Material* FindSkyboxMaterial(Camera& camera)
 {
     (void)camera.GetGameObject().QueryComponentByClassID(kSkyboxClassID);
-    return nullptr;
+    const RenderSettings* settings = GetRenderSettingsPointer();
+    return settings != nullptr ? settings->m_SkyboxMaterial.Dereference() : nullptr;
 }
 
 // A pass of one of the shader's subshaders draws with lights.
@@ -524,7 +526,7 @@ void RenderSkybox(Camera& camera)
     if (camera.GetClearFlags() != kCameraClearSkybox || FindSkyboxMaterial(camera) == nullptr)
         return;
     RunCameraEvent(camera, kCameraEventBeforeSkybox);
-    // FIXME: the skybox draw of the render loops goes here.
+    DrawSkybox(FindSkyboxMaterial(camera), camera);
     RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 

@@ -9,6 +9,8 @@ SharedRendererScene::~SharedRendererScene()
 {
     if (!lightingFence.IsEmpty())
         SyncFence(lightingFence);
+    if (!objectLights.fence.IsEmpty())
+        SyncFence(objectLights.fence);
     renderNodes.Clear();
     ReleaseActiveLights(activeLights);
 }
@@ -69,10 +71,11 @@ SharedRendererScene& GetSharedRendererScene(CullResults& cullResults)
     FinishRenderNodeExtraction(header);
     scene->activeLights = cullResults.activeLights;
     RetainActiveLights(scene->activeLights);
+    ScheduleForwardLightCulling(cullResults.parameters.renderingPath, scene->renderNodes, scene->activeLights,
+                                scene->objectLights);
     if (const ReflectionProbes* probes = GetReflectionProbes())
         CopyReflectionProbesContext(scene->reflectionProbes, probes->GetContext());
     if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
-    // FIXME: the per-node light assignment joins the scene once it exists.
     return *scene;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFenceCombine.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/RenderLoops/Culling/PerObjectLightLists.h"
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ public:
     ReflectionProbesContext reflectionProbes;
     dynamic_array<VolumeRenderData> proxyVolumes{kMemTempJobAlloc};
     JobFence lightingFence;
+    // The lights of every node, most important first; the forward loop
+    // waits on their fence.
+    PerObjectLightLists objectLights;
 
 protected:
     ~SharedRendererScene() override;

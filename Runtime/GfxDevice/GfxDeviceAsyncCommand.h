@@ -15,6 +15,9 @@ struct GfxDeviceAsyncCommand
     {
     };
 
+    // The record of one chunk of a command's work.
+    using ArgScratch = GfxDeviceAsyncCommand;
+
     GfxDeviceAsyncCommand() = default;
     virtual ~GfxDeviceAsyncCommand() = default;
 

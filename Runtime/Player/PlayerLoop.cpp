@@ -31,6 +31,8 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Substance/SubstanceSystem.h"
@@ -379,6 +381,14 @@ void RenderFrame(bool presentNow)
         device.BeginFrame();
 
     ScreenManager* screen = GetScreenManager();
+    // Renderers that became eligible since the last frame join the scene
+    // before any camera culls it.
+    ProcessPendingRenderers(true);
+    // Cameras cull through the job queue; without one there is nothing they
+    // can draw with.
+    RenderManager* cameras = GetJobQueue() != nullptr ? GetRenderManagerPtr() : nullptr;
+    if (cameras != nullptr)
+        cameras->RenderOffscreenCameras();
     for (int display = 0; display < GetDisplayCount(); ++display)
     {
         if (!IsDeviceLostIgnorable(display))
@@ -386,6 +396,8 @@ void RenderFrame(bool presentNow)
         if (screen != nullptr)
             screen->SetRenderingDisplay(display);
         device.SetActiveDisplay(display);
+        if (cameras != nullptr)
+            cameras->RenderCameras(display);
         if (s_Hooks.CanvasRenderOverlays != nullptr)
             s_Hooks.CanvasRenderOverlays(display);
         RenderDisplayOverlays(display);

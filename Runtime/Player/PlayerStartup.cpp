@@ -1,4 +1,6 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
@@ -59,6 +61,7 @@ constexpr int kDontSaveHideFlag = 4;
 
 bool s_EngineCoreInitialized = false;
 bool s_EngineGraphicsInitialized = false;
+bool s_MadeGlobalShaderPassContext = false;
 int s_GfxDeviceType = -1;
 std::string s_DataFolder;
 
@@ -255,6 +258,12 @@ bool InitializeEngineGraphics()
         CreateJobQueue();
     GetBackgroundJobQueue().Start();
     InitializeBuiltinResources();
+    // The global shader state that cameras and loops copy for their passes.
+    if (GetGlobalShaderPassContext() == nullptr)
+    {
+        CreateGlobalShaderPassContext();
+        s_MadeGlobalShaderPassContext = true;
+    }
     // The formats that engine code declared at start-up get their layouts
     // now that vertex formats can be made.
     StaticObjectRegistry::CreateVertexFormats();
@@ -335,6 +344,10 @@ void CleanupEngineGraphics()
         return;
     if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
         resources->ReleaseAll();
+    ReleaseSkyboxBuffers();
+    if (s_MadeGlobalShaderPassContext)
+        DestroyGlobalShaderPassContext();
+    s_MadeGlobalShaderPassContext = false;
     s_EngineGraphicsInitialized = false;
 }
 

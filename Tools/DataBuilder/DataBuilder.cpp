@@ -5,6 +5,7 @@
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
 
@@ -39,6 +40,41 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The unit cube around the origin: four vertices per face with the face's
+// outward normal, two triangles each.
+void FillCubeMesh(Mesh& mesh)
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<std::uint32_t> indices;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f})
+        {
+            float n[3] = {0.0f, 0.0f, 0.0f};
+            n[axis] = sign;
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const std::uint32_t first = std::uint32_t(positions.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& corner : corners)
+            {
+                float p[3];
+                p[axis] = sign * 0.5f;
+                p[u] = corner[0] * 0.5f;
+                p[v] = corner[1] * 0.5f;
+                positions.emplace_back(p[0], p[1], p[2]);
+                normals.emplace_back(n[0], n[1], n[2]);
+            }
+            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+                indices.push_back(first + i);
+        }
+    mesh.SetVertices(positions.data(), std::uint32_t(positions.size()));
+    mesh.SetNormals(normals.data(), std::uint32_t(normals.size()));
+    mesh.SetSubMeshCount(1, false);
+    (void)mesh.SetTriangles(indices.data(), std::uint32_t(indices.size()), 0, 0, true);
+    mesh.RecalculateBounds();
+}
+
 using Json = rapidjson::Value;
 
 constexpr const char* kGlobalManagersFile = "globalgamemanagers";
@@ -66,6 +102,7 @@ struct PlannedObject
     const Json* fields = nullptr;
     std::string shaderSource; // a Shader's source file, baked when stored
     std::string fontSource;   // a Font's font file, its bytes stored as the font data
+    std::string meshSource;   // a Mesh made in code by the builder ("cube")
     std::string path; // "objects[i]"
 };
 
@@ -163,7 +200,8 @@ private:
     bool StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                          LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
                          const std::string& shaderSource = std::string(),
-                         const std::string& fontSource = std::string());
+                         const std::string& fontSource = std::string(),
+                         const std::string& meshSource = std::string());
     bool BakeInto(Object& object, const std::string& sourcePath, const std::string& path);
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
@@ -227,7 +265,7 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     {
         const std::string name = member->name.GetString();
         if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields" &&
-            name != "shaderSource" && name != "fontSource")
+            name != "shaderSource" && name != "fontSource" && name != "meshSource")
             return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
     }
     for (const char* required : {"key", "class", "file"})
@@ -284,6 +322,15 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
         if (planned.classID != TextRenderingPrivate::Font::kClassID)
             return Fail(m_Error, planned.path + ".fontSource: only a Font has a font file");
         planned.fontSource = (fs::path(m_BaseFolder) / source.GetString()).string();
+    }
+    if (entry.HasMember("meshSource"))
+    {
+        const Json& source = entry["meshSource"];
+        if (!source.IsString() || std::string(source.GetString()) != "cube")
+            return Fail(m_Error, planned.path + ".meshSource: expected \"cube\"");
+        if (planned.classID != Mesh::kClassID)
+            return Fail(m_Error, planned.path + ".meshSource: only a Mesh is made in code");
+        planned.meshSource = source.GetString();
     }
     if (entry.HasMember("fields"))
     {
@@ -463,7 +510,8 @@ bool DataBuild::BakeInto(Object& object, const std::string& sourcePath, const st
 
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                                 LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
-                                const std::string& shaderSource, const std::string& fontSource)
+                                const std::string& shaderSource, const std::string& fontSource,
+                                const std::string& meshSource)
 {
     // The running manager stands for the described one: ending a second
     // manager would take the running one's hooks with it.
@@ -480,6 +528,8 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
         DestroyObjectHighLevel(object);
         return false;
     }
+    if (meshSource == "cube")
+        FillCubeMesh(static_cast<Mesh&>(*object));
     if (!fontSource.empty())
     {
         std::ifstream in(fontSource, std::ios::binary);
@@ -534,7 +584,7 @@ bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, cons
     static const Json kNoFields(rapidjson::kObjectType);
     return StoreFromFields(file, fileName, planned.classID, planned.localID,
                            planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource,
-                           planned.fontSource);
+                           planned.fontSource, planned.meshSource);
 }
 
 bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)

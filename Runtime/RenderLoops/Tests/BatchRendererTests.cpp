@@ -1,0 +1,642 @@
+// The batch renderer, the render object lists and the forward loop on the
+// recording device: which nodes are batched and which drawn alone, how the
+// nodes of a camera become render objects, which lights light an object
+// and where queue callback nodes are drawn.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardObjectLights.h"
+#include "Runtime/Camera/LightShaderSetup.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* kTwoPassShader = R"shader(Shader "Test/TwoPass" {
+SubShader {
+  Pass { Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } }
+  Program "fp" { SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } } }
+}
+Fallback Off
+}
+)shader";
+
+// What the node callbacks saw, in order.
+struct DrawLog
+{
+    struct Call
+    {
+        bool batched;
+        std::vector<int> nodes;
+        bool allowDynamicBatching;
+    };
+    std::vector<Call> calls;
+};
+DrawLog* s_Log = nullptr;
+
+void RecordSingle(RenderNodeQueue&, int nodeIndex, ShaderPassContext&, int)
+{
+    s_Log->calls.push_back({false, {nodeIndex}, false});
+}
+void RecordBatch(RenderNodeQueue&, const RenderNodeBatchItem* items, int count, bool allowDynamicBatching,
+                 ShaderPassContext&)
+{
+    DrawLog::Call call{true, {}, allowDynamicBatching};
+    for (int i = 0; i < count; ++i)
+        call.nodes.push_back(items[i].nodeIndex);
+    s_Log->calls.push_back(call);
+}
+
+class BatchRendererTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RunInitCallbacks();
+        SetGfxDevice(&m_Device);
+        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::Engine,
+                         TextureClasses::Engine);
+        TextureIdMap::Initialize();
+        InstallShaderAssetHooks();
+        m_Mapper = ProduceObject<ScriptMapper>();
+        if (GetGlobalShaderPassContext() == nullptr)
+        {
+            CreateGlobalShaderPassContext();
+            m_MadeContext = true;
+        }
+        s_Log = &m_Log;
+    }
+    void TearDown() override
+    {
+        s_Log = nullptr;
+        m_Queue.Clear();
+        StopObjectModel();
+        TextureIdMap::Uninitialize();
+        if (m_MadeContext)
+            DestroyGlobalShaderPassContext();
+        SetGfxDevice(nullptr);
+    }
+
+    Shader* Bake(const std::string& text)
+    {
+        BakedShader baked;
+        std::string reason;
+        EXPECT_TRUE(BakeShaderSource(text, baked, &reason)) << reason;
+        auto* shader = ProduceObject<Shader>();
+        StoreBakedShader(baked, *shader);
+        shader->FinishLoad(AwakeFromLoadMode::Default);
+        return shader;
+    }
+
+    // A node of the given batching bit drawn with the recording callbacks.
+    int AddNode(Material& material, bool batchable, std::int32_t propertyHash = 0)
+    {
+        RenderNode node{};
+        node.rendererData.transformInfo.worldMatrix.SetIdentity();
+        node.rendererData.lightmapIndex = 0xFFFF;
+        node.rendererData.lightmapIndexDynamic = 0xFFFF;
+        node.materialCount = 1;
+        node.materials = &m_Slots.emplace_back(
+            RenderNodeMaterial{const_cast<SharedMaterialData*>(material.GetSharedMaterialData()), -1});
+        node.drawSingle = &RecordSingle;
+        node.drawBatch = &RecordBatch;
+        node.nodeFlags = batchable ? std::uint32_t(kRenderNodeBatchable) : 0u;
+        node.propertySheetHashes[0] = propertyHash;
+        m_Queue.m_Nodes.push_back(node);
+        m_Queue.m_NodeCount = int(m_Queue.m_Nodes.size());
+        return m_Queue.m_NodeCount - 1;
+    }
+
+    const ChannelAssignments* ApplyFirstPass(BatchRenderer& renderer, Material& material, bool multiPass)
+    {
+        const SharedMaterialData& data = *material.GetSharedMaterialData();
+        Quillmark::Pass& pass = *data.shader->GetRuntimeShader()->GetActiveSubShader().GetPass(0);
+        return renderer.SetPass(*GetGlobalShaderPassContext(), data, data.shader, 0, pass, 0, multiPass);
+    }
+
+    RecordingGfxDevice m_Device;
+    ScriptMapper* m_Mapper = nullptr;
+    bool m_MadeContext = false;
+    DrawLog m_Log;
+    std::deque<RenderNodeMaterial> m_Slots;
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+};
+} // namespace
+
+TEST_F(BatchRendererTest, EqualNodesBatchAndAnUnbatchableOneDrawsAloneAfterTheBatch)
+{
+    Material* material = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    const int a = AddNode(*material, true);
+    const int b = AddNode(*material, true);
+    const int alone = AddNode(*material, false);
+    BatchRenderer renderer(m_Queue, true);
+    ASSERT_NE(ApplyFirstPass(renderer, *material, false), nullptr);
+    renderer.Add(a, 0);
+    renderer.Add(b, 0);
+    renderer.Add(alone, 0);
+    renderer.Flush();
+    ASSERT_EQ(m_Log.calls.size(), 2u);
+    EXPECT_TRUE(m_Log.calls[0].batched);
+    EXPECT_EQ(m_Log.calls[0].nodes, (std::vector<int>{a, b}));
+    EXPECT_TRUE(m_Log.calls[0].allowDynamicBatching);
+    EXPECT_FALSE(m_Log.calls[1].batched);
+    EXPECT_EQ(m_Log.calls[1].nodes, (std::vector<int>{alone}));
+}
+
+TEST_F(BatchRendererTest, MultiPassBatchesAreNotCombinedAndASingleNodeNeverBatches)
+{
+    Material* material = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    const int a = AddNode(*material, true);
+    const int b = AddNode(*material, true);
+    BatchRenderer renderer(m_Queue, true);
+    ASSERT_NE(ApplyFirstPass(renderer, *material, true), nullptr);
+    renderer.Add(a, 0);
+    renderer.Add(b, 0);
+    renderer.Flush();
+    renderer.Add(a, 0);
+    renderer.Flush();
+    ASSERT_EQ(m_Log.calls.size(), 2u);
+    EXPECT_TRUE(m_Log.calls[0].batched);
+    EXPECT_FALSE(m_Log.calls[0].allowDynamicBatching);
+    EXPECT_FALSE(m_Log.calls[1].batched);
+}
+
+TEST_F(BatchRendererTest, NodesJoinABatchOnlyWithTheSameCallbacksBitAndPropertyHash)
+{
+    Material* material = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    const int a = AddNode(*material, true, 7);
+    const int sameHash = AddNode(*material, true, 7);
+    const int otherHash = AddNode(*material, true, 8);
+    const int notBatchable = AddNode(*material, false, 7);
+    const int otherCallback = AddNode(*material, true, 7);
+    m_Queue.GetNode(otherCallback).drawBatch = nullptr;
+    EXPECT_TRUE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(sameHash)));
+    EXPECT_FALSE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(otherHash)));
+    EXPECT_FALSE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(notBatchable)));
+    EXPECT_FALSE(CanNodesShareBatch(m_Queue.GetNode(a), m_Queue.GetNode(otherCallback)));
+}
+
+TEST_F(BatchRendererTest, ShaderHarmonicsOfAConstantAreTheConstantInW)
+{
+    float coefficients[kSHCoefficientCount] = {};
+    coefficients[0] = coefficients[9] = coefficients[18] = 1.0f;
+    float vectors[7][4];
+    ComputeSHVectors(coefficients, vectors);
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_EQ(std::vector<float>(vectors[channel], vectors[channel] + 4), (std::vector<float>{0, 0, 0, 1}));
+        EXPECT_EQ(std::vector<float>(vectors[3 + channel], vectors[3 + channel] + 4), (std::vector<float>{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(std::vector<float>(vectors[6], vectors[6] + 4), (std::vector<float>{0, 0, 0, 1}));
+
+    // The tracker writes them to the device block only when they change.
+    BatchRenderer renderer(m_Queue, true);
+    SHState state(renderer);
+    state.Init();
+    state.Apply(coefficients);
+    std::int32_t id = -1;
+    ASSERT_TRUE(FindBuiltinShaderPropertyID("orvan_SHAg", id));
+    const float* written = m_Device.GetState().builtins.vectors[std::uint32_t(id) & ~kBuiltinPropertyKindMask];
+    EXPECT_EQ(std::vector<float>(written, written + 4), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 7);
+    renderer.FlushPerObjectProperties();
+    state.Apply(coefficients);
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 0);
+}
+
+TEST_F(BatchRendererTest, TwoUnlightmappedNodesWriteTheDefaultScaleOffsetOnceAndLightmappedOnesEachTime)
+{
+    Material* material = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    const int plain = AddNode(*material, true);
+    const int mapped = AddNode(*material, true);
+    m_Queue.GetNode(mapped).rendererData.lightmapIndex = 0;
+    m_Queue.GetNode(mapped).rendererData.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0.0f);
+    BatchRenderer renderer(m_Queue, true);
+    LightmapSTState state(renderer);
+    state.Init();
+    state.Apply(m_Queue.GetNode(plain));
+    state.Apply(m_Queue.GetNode(plain));
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 0);
+    state.Apply(m_Queue.GetNode(mapped));
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 2);
+    renderer.FlushPerObjectProperties();
+    state.Apply(m_Queue.GetNode(mapped));
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 2);
+    renderer.FlushPerObjectProperties();
+    // Back to the default once.
+    state.Apply(m_Queue.GetNode(plain));
+    state.Apply(m_Queue.GetNode(plain));
+    EXPECT_EQ(renderer.GetSheet().GetEntryCount(), 2);
+}
+
+TEST_F(BatchRendererTest, AProxyVolumeOfZeroExtentsHasAUnitInverseSize)
+{
+    BatchRenderer renderer(m_Queue, true);
+    ProbeVolumeState state(renderer);
+    state.Init();
+    ProbeVolumeRecord record = GetDefaultProbeVolumeRecord();
+    record.gridBox = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    state.Apply(record, true);
+    std::int32_t id = -1;
+    ASSERT_TRUE(FindBuiltinShaderPropertyID("orvan_ProbeVolumeSizeInv", id));
+    const float* written = m_Device.GetState().builtins.vectors[std::uint32_t(id) & ~kBuiltinPropertyKindMask];
+    EXPECT_EQ(std::vector<float>(written, written + 4), (std::vector<float>{1, 1, 1, 0}));
+}
+
+namespace
+{
+// A unit queue shader at the given queue, one pass.
+std::string QueueShader(const char* name, int queue)
+{
+    std::string text = kTwoPassShader;
+    text.replace(text.find("Test/TwoPass"), 12, name);
+    text.replace(text.find("SubShader {"), 11, "SubShader { Tags { \"Queue\" = \"Geometry" +
+                                                   std::string(queue >= 2000 ? "+" : "") +
+                                                   std::to_string(queue - 2000) + "\" }");
+    return text;
+}
+
+void RecordCallback(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&, int)
+{
+    s_Log->calls.push_back({false, {-1 - queue.GetNode(nodeIndex).layer}, false});
+}
+
+class RenderLoopTest : public BatchRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchRendererTest::SetUp();
+        CreateJobQueue(1);
+        GameObject& gameObject = CreateGameObject("Camera", {"Transform", "Camera"});
+        m_Camera = gameObject.QueryComponent<Camera>();
+        m_Scene = NewThreadSharedObject<SharedRendererScene>(kMemTempJobAlloc);
+        m_Loop = RenderLoop::Create();
+    }
+    void TearDown() override
+    {
+        RenderLoop::Destroy(m_Loop);
+        m_Scene->Release(kMemTempJobAlloc);
+        DestroyJobQueue();
+        BatchRendererTest::TearDown();
+    }
+
+    // A node of the scene's queue with one slot per material.
+    int AddSceneNode(const std::vector<Material*>& materials, std::int32_t customQueue = -1, int castShadows = 0)
+    {
+        RenderNode node{};
+        node.rendererData.transformInfo.worldMatrix.SetIdentity();
+        node.rendererData.transformInfo.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+        node.rendererData.lightmapIndex = 0xFFFF;
+        node.rendererData.lightmapIndexDynamic = 0xFFFF;
+        node.rendererData.SetFlags(std::uint32_t(castShadows) << kCastShadowsShift);
+        node.materialCount = int(materials.size());
+        for (Material* material : materials)
+        {
+            RenderNodeMaterial& slot = m_Slots.emplace_back(
+                RenderNodeMaterial{const_cast<SharedMaterialData*>(material->GetSharedMaterialData()), customQueue});
+            if (node.materials == nullptr)
+                node.materials = &slot;
+        }
+        node.drawSingle = &RecordSingle;
+        node.drawBatch = &RecordBatch;
+        node.nodeFlags = kRenderNodeBatchable;
+        RenderNodeQueue& queue = m_Scene->renderNodes;
+        queue.m_Nodes.push_back(node);
+        queue.m_NodeCount = int(queue.m_Nodes.size());
+        return queue.m_NodeCount - 1;
+    }
+    // A queue callback node after the nodes of the scene.
+    void AddCallbackNode(int queueValue)
+    {
+        RenderNode node{};
+        node.nodeKind = 1;
+        node.layer = queueValue;
+        node.drawSingle = &RecordCallback;
+        m_Scene->renderNodes.m_Nodes.push_back(node);
+    }
+    RenderLoopContext& MakeContext()
+    {
+        CreateRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        m_Loop->context->worldToCamera.SetIdentity();
+        m_Loop->context->sortByViewDepth = true;
+        BuildRenderObjectLists(*m_Loop->context, nullptr, -1);
+        return *m_Loop->context;
+    }
+
+    Camera* m_Camera = nullptr;
+    SharedRendererScene* m_Scene = nullptr;
+    RenderLoop* m_Loop = nullptr;
+};
+} // namespace
+
+TEST_F(RenderLoopTest, NodesBecomeRenderObjectsSplitAtTheTransparentQueues)
+{
+    Material* geometry = Material::CreateMaterial(Bake(QueueShader("Test/Geometry", 2000)), 0);
+    Material* transparent = Material::CreateMaterial(Bake(QueueShader("Test/Transparent", 3000)), 0);
+    const int three = AddSceneNode({geometry, transparent, geometry});
+    AddSceneNode({geometry}, -1, 3);  // shadows only: nothing to draw
+    const int last = AddSceneNode({transparent}, 2500);
+    const int first = AddSceneNode({geometry}, 2501);
+    RenderLoopContext& context = MakeContext();
+    ASSERT_EQ(context.opaque.size(), 3u);
+    ASSERT_EQ(context.transparent.size(), 2u);
+    EXPECT_EQ(context.opaque[0].nodeIndex, std::uint32_t(three));
+    EXPECT_EQ(context.opaque[0].materialIndex, 0);
+    EXPECT_EQ(context.opaque[1].materialIndex, 2);
+    EXPECT_EQ(context.opaque[2].nodeIndex, std::uint32_t(last));
+    EXPECT_EQ(context.opaque[2].queue, 2500);
+    EXPECT_EQ(context.transparent[0].materialIndex, 1);
+    EXPECT_EQ(context.transparent[0].queue, 3000);
+    EXPECT_EQ(context.transparent[0].distance, context.opaque[0].distance);
+    EXPECT_EQ(context.transparent[1].nodeIndex, std::uint32_t(first));
+    // View depth: five units in front of an identity view is z = 5.
+    EXPECT_EQ(context.opaque[0].viewDepth, -5.0f);
+}
+
+TEST_F(RenderLoopTest, AQueueCallbackNodeDrawsOnceInTheOpaqueListBeforeLaterQueues)
+{
+    Material* early = Material::CreateMaterial(Bake(QueueShader("Test/Early", 1000)), 0);
+    Material* late = Material::CreateMaterial(Bake(QueueShader("Test/Late", 2450)), 0);
+    Material* transparent = Material::CreateMaterial(Bake(QueueShader("Test/Transparent", 3000)), 0);
+    const int lateNode = AddSceneNode({late});
+    const int earlyNode = AddSceneNode({early});
+    const int transparentNode = AddSceneNode({transparent});
+    AddCallbackNode(2000);
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    ForwardShaderRenderLoop::Render(context, context.transparent, cullResults, false, false, false, 0);
+    std::vector<int> order;
+    for (const DrawLog::Call& call : m_Log.calls)
+        order.insert(order.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(order, (std::vector<int>{earlyNode, -1 - 2000, lateNode, transparentNode}));
+}
+
+namespace
+{
+// Probes at the unit axes and the origin: one tetrahedron whose matrix
+// (corner 4 at the origin) is the identity, so a point's first three
+// weights are its coordinates, and an outer cell over the first three.
+struct ProbeFixture
+{
+    ProbeFixture()
+    {
+        Tetrahedron inner{};
+        const std::int32_t corners[4] = {0, 1, 2, 3};
+        std::copy(corners, corners + 4, inner.indices);
+        std::fill(inner.neighbours, inner.neighbours + 4, -1);
+        inner.matrix[0] = inner.matrix[4] = inner.matrix[8] = 1.0f;
+        Tetrahedron outer{};
+        const std::int32_t hull[4] = {0, 1, 2, -1};
+        std::copy(hull, hull + 4, outer.indices);
+        std::fill(outer.neighbours, outer.neighbours + 4, -1);
+        data.tetrahedra.push_back(inner);
+        data.tetrahedra.push_back(outer);
+        for (const Vector3f& p : {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)})
+        {
+            data.positions.push_back(p);
+            data.hullRays.push_back(p);
+        }
+        for (int probe = 0; probe < 4; ++probe)
+        {
+            SphericalHarmonicsL2 sh;
+            for (int k = 0; k < SphericalHarmonicsL2::kCoefficientCount; ++k)
+                sh.m_Coefficients[k] = float(probe + 1) * 0.125f + float(k);
+            baked.push_back(sh);
+        }
+        snapshot.probeData = &data;
+        snapshot.bakedCoefficients = baked.data();
+        snapshot.bakedCount = int(baked.size());
+        snapshot.flags = LightProbeSnapshot::kHasProbeData | LightProbeSnapshot::kHasTetrahedra;
+    }
+
+    LightProbeData data;
+    std::vector<SphericalHarmonicsL2> baked;
+    LightProbeSnapshot snapshot;
+};
+} // namespace
+
+TEST(LightProbeInterpolation, WithoutDataTheLookupEndsNowhereWithNeutralResults)
+{
+    LightProbeSnapshot empty;
+    LightProbeLookup lookup;
+    lookup.index = 5;
+    EXPECT_FALSE(FindLightProbeCell(empty, Vector3f(1, 2, 3), 0, lookup));
+    EXPECT_EQ(lookup.index, -1);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(empty, lookup, sh);
+    EXPECT_EQ(std::vector<float>(sh, sh + kSHCoefficientCount), std::vector<float>(kSHCoefficientCount, 0.0f));
+    EXPECT_EQ(InterpolateProbeOcclusion(empty, lookup, nullptr), 1.0f);
+
+    // An index past the cells gives zero SH and occlusion 1 as well.
+    ProbeFixture probes;
+    LightProbeLookup::InitWithIndex(9, lookup);
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_EQ(sh[0], 0.0f);
+    EXPECT_EQ(InterpolateProbeOcclusion(probes.snapshot, lookup, nullptr), 1.0f);
+}
+
+TEST(LightProbeInterpolation, TheWalkGivesTheCellAndItsWeightsBlendTheProbes)
+{
+    ProbeFixture probes;
+    LightProbeLookup lookup;
+    ASSERT_TRUE(FindLightProbeCell(probes.snapshot, Vector3f(0.1f, 0.2f, 0.3f), 0, lookup));
+    EXPECT_EQ(lookup.index, 0);
+    EXPECT_NEAR(lookup.weights[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(lookup.weights[3], 0.4f, 1e-6f);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    // Coefficient k of probe i is (i + 1) / 8 + k.
+    const float expected = (0.1f * 1 + 0.2f * 2 + 0.3f * 3 + 0.4f * 4) * 0.125f + 5.0f;
+    EXPECT_NEAR(sh[5], expected, 1e-5f);
+}
+
+TEST(LightProbeInterpolation, AnOuterCellBlendsItsThreeProbesAndRealtimeAddsScaled)
+{
+    ProbeFixture probes;
+    LightProbeLookup lookup;
+    lookup.index = 1;
+    const float weights[4] = {0.2f, 0.3f, 0.5f, 100.0f};
+    std::copy(weights, weights + 4, lookup.weights);
+    float sh[kSHCoefficientCount];
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_NEAR(sh[0], (0.2f * 1 + 0.3f * 2 + 0.5f * 3) * 0.125f, 1e-6f);
+
+    // Equal weights over four equal probes give the probe; realtime SH is
+    // added times the output scale first.
+    for (SphericalHarmonicsL2& probe : probes.baked)
+        probe = probes.baked[0];
+    std::vector<SphericalHarmonicsL2> realtime(4);
+    for (SphericalHarmonicsL2& probe : realtime)
+        probe.m_Coefficients[2] = 4.0f;
+    probes.snapshot.realtimeCoefficients = realtime.data();
+    probes.snapshot.realtimeCount = 4;
+    probes.snapshot.indirectOutputScale = 0.5f;
+    lookup.index = 0;
+    std::fill(lookup.weights, lookup.weights + 4, 0.25f);
+    InterpolateLightProbeSH(probes.snapshot, lookup, sh);
+    EXPECT_NEAR(sh[0], probes.baked[0].m_Coefficients[0], 1e-6f);
+    EXPECT_NEAR(sh[2], probes.baked[0].m_Coefficients[2] + 2.0f, 1e-5f);
+}
+
+TEST(LightProbeInterpolation, OcclusionOfAnotherLightCountsAsFullyLit)
+{
+    ProbeFixture probes;
+    const LightProbeOcclusion occlusion[4] = {{7, 0.0f}, {7, 0.5f}, {3, 0.0f}, {7, 1.0f}};
+    probes.snapshot.occlusion = occlusion;
+    probes.snapshot.occlusionCount = 4;
+    SharedLightData& light = *NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light.m_BakedIndex = 7;
+    LightProbeLookup lookup;
+    lookup.index = 0;
+    std::fill(lookup.weights, lookup.weights + 4, 0.25f);
+    // 0.25 x (0 + 0.5 + 1 (another light) + 1).
+    EXPECT_NEAR(InterpolateProbeOcclusion(probes.snapshot, lookup, &light), 0.625f, 1e-6f);
+    EXPECT_NEAR(InterpolateProbeOcclusion(probes.snapshot, lookup, nullptr), 1.0f, 1e-6f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 1, &light), 0.5f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 2, &light), 1.0f);
+    EXPECT_EQ(GetProbeOcclusion(probes.snapshot, 9, &light), 1.0f);
+    light.ReleaseRecord();
+}
+
+namespace
+{
+// A base pass and an additive pass.
+std::string LitShader()
+{
+    std::string pass = kTwoPassShader;
+    const std::size_t begin = pass.find("  Pass {");
+    const std::size_t end = pass.find("Fallback");
+    std::string body = pass.substr(begin, end - begin);
+    body = body.substr(0, body.rfind('}'));  // the sub-shader's brace
+    std::string base = body;
+    base.replace(base.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardBase\" }");
+    std::string add = body;
+    add.replace(add.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardAdd\" }");
+    return "Shader \"Test/Lit\" {\nSubShader {\n" + base + add + "}\nFallback Off\n}\n";
+}
+
+SharedLightData* DirectionalLight(int renderMode)
+{
+    SharedLightData* light = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light->m_Type = kLightDirectional;
+    light->m_RenderMode = renderMode;
+    PrecalcLightShaderBlock(*light, 0);
+    return light;
+}
+} // namespace
+
+// With no per-pixel lights allowed by the quality level, only the light
+// rendered "important" gets an additive draw; the automatic one goes into
+// the harmonics.
+TEST_F(RenderLoopTest, PixelLightCountZeroKeepsOnlyImportantLightsPerPixel)
+{
+    QualitySettings* quality = ProduceObject<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.pixelLightCount = 0;
+    SetGlobalManager(ManagerContext::kQualitySettings, quality);
+
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    ASSERT_EQ(material->GetSharedMaterialData()->shader->GetRuntimeShader()->GetActiveSubShader().GetPassCount(), 2);
+    const int node = AddSceneNode({material});
+    ActiveLights& lights = m_Scene->activeLights;
+    const int modes[3] = {0, 1, 0};  // main, important, automatic
+    for (int i = 0; i < 3; ++i)
+    {
+        ActiveLight active;
+        active.light = DirectionalLight(modes[i]);
+        active.renderMode = modes[i];
+        active.type = kLightDirectional;
+        active.lightIndex = i;
+        lights.lights.push_back(active);
+    }
+    lights.hasMainLight = true;
+    PerObjectLightLists& lists = m_Scene->objectLights;
+    lists.lights.push_back({0, 3.0f});
+    lists.lights.push_back({1, 2.0f});
+    lists.lights.push_back({2, 1.0f});
+    lists.offsets.push_back(0);
+    lists.offsets.push_back(3);
+
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    SetGlobalManager(ManagerContext::kQualitySettings, nullptr);
+    // The base pass and one additive pass, each a single draw of the node.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(drawn, (std::vector<int>{node, node}));
+}
+
+// The vertex-lit path draws objects through their vertex-lit sub-shader: a
+// shader with forward passes only has none and is skipped; an unlit shader
+// serves every path.
+TEST_F(RenderLoopTest, TheVertexLitPathSkipsShadersWithoutAVertexLitSubShader)
+{
+    Material* forwardOnly = Material::CreateMaterial(Bake(LitShader()), 0);
+    Material* unlit = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    AddSceneNode({forwardOnly});
+    const int unlitNode = AddSceneNode({unlit});
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 0;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(drawn, (std::vector<int>{unlitNode}));
+}
