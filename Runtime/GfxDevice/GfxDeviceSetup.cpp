@@ -25,6 +25,8 @@ bool s_GfxJobsForced = false;
 // device and its owner); read from both.
 std::atomic<GfxDevice*> s_CurrentDevice{nullptr};
 std::atomic<GfxDevice*> s_RealDevice{nullptr};
+// Bumped whenever either device changes, so what was made for an earlier device is known stale.
+std::atomic<std::uint32_t> s_DeviceGeneration{0};
 std::atomic<ThreadID> s_RealDeviceOwner{};
 
 GfxDeviceClientCreateFunction s_ClientCreator = nullptr;
@@ -189,6 +191,7 @@ void DestroyGfxDevice()
         return;
     DestroyDevice(device);
     s_CurrentDevice.store(nullptr);
+    s_DeviceGeneration.fetch_add(1);
     ReleaseGraphicsCapsStrings();
     TextureIdMap::Uninitialize();
     if (s_TextureHooks.destroyTextureLookup != nullptr)
@@ -225,7 +228,13 @@ GfxDevice* GetGfxDevice()
 
 void SetGfxDevice(GfxDevice* device)
 {
-    s_CurrentDevice.store(device);
+    if (s_CurrentDevice.exchange(device) != device)
+        s_DeviceGeneration.fetch_add(1);
+}
+
+std::uint32_t GetGfxDeviceGeneration()
+{
+    return s_DeviceGeneration.load(std::memory_order_acquire);
 }
 
 GfxDevice* GetRealGfxDevice()
@@ -244,7 +253,8 @@ bool IsRealGfxDeviceThread()
 void SetRealGfxDevice(GfxDevice* device)
 {
     s_RealDeviceOwner.store(GetCurrentThreadID());
-    s_RealDevice.store(device);
+    if (s_RealDevice.exchange(device) != device)
+        s_DeviceGeneration.fetch_add(1);
 }
 
 void SetRealGfxDeviceOwnerThread()
@@ -255,6 +265,7 @@ void SetRealGfxDeviceOwnerThread()
 void DestroyRealGfxDevice()
 {
     GfxDevice* device = s_RealDevice.exchange(nullptr);
+    s_DeviceGeneration.fetch_add(1);
     DestroyDevice(device);
 }
 

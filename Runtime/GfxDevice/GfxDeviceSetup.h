@@ -75,6 +75,9 @@ CallbackArray<>& GetGfxDeviceAfterResetCallbacks();
 bool IsGfxDevice();
 GfxDevice* GetGfxDevice();
 void SetGfxDevice(GfxDevice* device);
+// Changes whenever the current or the real device is set, replaced or destroyed: objects a
+// device made (vertex declarations, programs) are not to be used once it has moved on.
+std::uint32_t GetGfxDeviceGeneration();
 // The real device when one is set, else the current device.
 GfxDevice* GetRealGfxDevice();
 bool IsRealGfxDeviceThread();

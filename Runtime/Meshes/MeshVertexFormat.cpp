@@ -61,6 +61,13 @@ std::uint32_t MeshVertexFormat::ReduceChannelMask(std::uint32_t channelMask) con
 
 VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(std::uint32_t channelMask, const MeshVertexFormat* additional)
 {
+    // Declarations belong to the device that made them; a new device makes its own.
+    const std::uint32_t generation = GetGfxDeviceGeneration();
+    if (generation != m_CacheGeneration)
+    {
+        m_DeclarationCache.clear();
+        m_CacheGeneration = generation;
+    }
     const std::uint32_t reduced = ReduceChannelMask(channelMask);
     const std::uint64_t key = std::uint64_t(reduced) | (std::uint64_t(additional ? additional->m_Id : 0) << 32);
     CacheEntry* position = std::lower_bound(m_DeclarationCache.begin(), m_DeclarationCache.end(), key,

@@ -53,6 +53,8 @@ private:
     std::uint32_t m_AvailableChannels = 0;
     VertexChannelLayout m_Channels;
     dynamic_array<CacheEntry> m_DeclarationCache;
+    // The device generation the cached declarations were made under.
+    std::uint32_t m_CacheGeneration = 0;
     bool m_UsesRealDevice;
 };
 

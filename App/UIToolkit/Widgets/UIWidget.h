@@ -187,12 +187,16 @@ public:
     Scripting::Ref<UIDrawCall::OnRenderCallback> mOnRender;
 
     // Run time.
+    // In the order the fields are registered: scripts see the object's layout through them.
     Scripting::Ref<UIPanel> panel;
     Scripting::Ref<UIWidgetGeometry> geometry;
+    OrvanEngine::Matrix4x4 localToPanel;
+    Scripting::Ref<UIDrawCall> drawCall;
+    Vector3 mOldV0;
+    Vector3 mOldV1;
     bool fillGeometry;
     bool playMode;
     Vector4 mDrawRegion;
-    OrvanEngine::Matrix4x4 localToPanel;
     bool isVisibleByAlpha;
     bool isVisibleByPanel;
     bool isInFront;
@@ -201,9 +205,6 @@ public:
     Corners mCorners;
     std::int32_t alphaFrameID;
     std::int32_t matrixFrame;
-    Scripting::Ref<UIDrawCall> drawCall;
-    Vector3 mOldV0;
-    Vector3 mOldV1;
 
 private:
     OrvanEngine::Matrix4x4 PanelMatrix();

@@ -266,6 +266,9 @@ TEST(ScriptingClassMembers, RegisteredFieldsCoverEveryClassLayout)
             auto& w = *static_cast<Walk*>(userData);
             if (klass->m_NativeSize == 0 || klass->m_FieldsUnlisted || klass->m_ElementClass != nullptr)
                 return;
+            // An empty value type still takes the one byte the language gives every object.
+            if (klass->m_IsValueType && klass->m_NativeSize == 1 && klass->m_Fields.empty())
+                return;
             ++w.checked;
             std::size_t end = RegisteredDataEnd(klass, w.problems);
             std::size_t alignment = std::max<std::size_t>(klass->m_NativeAlignment, 1);

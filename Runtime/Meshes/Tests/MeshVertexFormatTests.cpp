@@ -82,6 +82,13 @@ TEST_F(MeshVertexFormatTest, DeclarationsAreCachedByReducedMaskAndAdditionalForm
     format.GetVertexDeclaration(0x09, &other);
     EXPECT_EQ(format.GetCachedDeclarationCount(), 3u);
     EXPECT_EQ(DeclarationRequests(), 3);
+
+    // A new device (even at the same address) owns none of the old declarations.
+    SetGfxDevice(nullptr);
+    SetGfxDevice(&m_Device);
+    format.GetVertexDeclaration(0x09);
+    EXPECT_EQ(format.GetCachedDeclarationCount(), 1u);
+    EXPECT_EQ(DeclarationRequests(), 4);
 }
 
 TEST_F(MeshVertexFormatTest, DeclarationLayouts)

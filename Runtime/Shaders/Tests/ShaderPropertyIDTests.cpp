@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ protected:
     void SetUp() override { RunInitCallbacks(); }
 };
 
+void QueueSixHundredNamesOverAnEmptyRegistry();
+
 TEST_F(ShaderPropertyIDTest, QueuedNamesResolveAtStartUp)
 {
     (void)s_Queued;
@@ -39,6 +42,18 @@ TEST_F(ShaderPropertyIDTest, QueuedNamesResolveAtStartUp)
 }
 
 TEST_F(ShaderPropertyIDTest, MoreThanFiveHundredQueuedNamesAllResolve)
+{
+    // Emptying the registry renumbers every name; the ids other code of this process keeps
+    // would then name other properties, so the registry starts over in a child.
+    EXPECT_EXIT(
+        {
+            QueueSixHundredNamesOverAnEmptyRegistry();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+void QueueSixHundredNamesOverAnEmptyRegistry()
 {
     CleanupShaderPropertyNames(nullptr);
     EXPECT_EQ(ShaderPropertyID::Lookup("_Anything"), -1);
@@ -119,11 +134,18 @@ TEST_F(ShaderPropertyIDTest, TagsFoldCaseAndKeepTheirSeededIds)
     EXPECT_EQ(GetShaderTagName(3), "Vertex");
     EXPECT_EQ(GetShaderTagName(9999), "<unknown tag>");
 
-    CleanupShaderTags();
-    InitShaderTags();
-    EXPECT_EQ(GetShaderTagID("RenderType"), 13);
-    EXPECT_EQ(GetShaderTagID("rendertype"), 13);
-    EXPECT_EQ(GetShaderTagName(13), "RenderType");
+    // Starting the tags over renumbers the ones registered since; the ids other code of
+    // this process keeps would name other tags, so that happens in a child.
+    EXPECT_EXIT(
+        {
+            CleanupShaderTags();
+            InitShaderTags();
+            EXPECT_EQ(GetShaderTagID("RenderType"), 13);
+            EXPECT_EQ(GetShaderTagID("rendertype"), 13);
+            EXPECT_EQ(GetShaderTagName(13), "RenderType");
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShaderPropertyIDTest, AKeywordPastTheLimitIsLoggedOnce)

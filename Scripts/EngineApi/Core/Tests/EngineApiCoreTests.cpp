@@ -532,6 +532,9 @@ TEST_F(LoggerTest, EngineExceptionsCarryTheirErrorCode)
 
 TEST_F(LoggerTest, TheCatcherLogsExceptionsNoScriptCaughtOnOtherThreads)
 {
+    // Another test of this process may have subscribed the catcher already; each
+    // subscription logs on its own.
+    ClearScriptingUnhandledExceptionHandlers();
     OrvanEngine::UnhandledExceptionHandler::RegisterUECatcher();
     const Ref<System::Exception> outer = NewException("lost");
     outer->m_InnerException = NewException("cause");
