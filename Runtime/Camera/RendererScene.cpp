@@ -33,7 +33,7 @@ RendererScene::~RendererScene()
 {
     m_GlobalIntermediateRenderers.Clear(0);
     ClearOcclusionData();
-    GlobalCallbacks::Get().cullingFinished.Unregister(&ForwardCullingFinished);
+    GlobalCallbacks::Get().cullingFinished.Unregister(&ForwardCullingFinished, this);
 }
 
 SceneHandle RendererScene::AddRenderer(BaseRenderer* renderer)

@@ -80,6 +80,17 @@ TEST_F(CallbackArrayTest, UnregisterRemovesFirstMatchAndKeepsOrder)
     // Absent function: nothing changes.
     m_Array.Unregister(kPlain[9]);
     EXPECT_EQ(m_Array.GetNumRegistered(), 3);
+
+    // Two owners of one function: each takes out its own entry when it names its user data.
+    char first[] = "first";
+    char second[] = "second";
+    m_Array.Clear();
+    g_Calls.clear();
+    m_Array.Register(&WithUserData, first);
+    m_Array.Register(&WithUserData, second);
+    m_Array.Unregister(&WithUserData, second);
+    m_Array.Invoke(1);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"first:1"}));
 }
 
 TEST_F(CallbackArrayTest, SixtyFifthRegistrationIsReportedAndRefused)

@@ -22,9 +22,14 @@ void CallbackArrayBase::RegisterEntry(GenericFunction function, void* userData, 
 
 void CallbackArrayBase::UnregisterEntry(GenericFunction function)
 {
+    UnregisterEntry(function, nullptr, false);
+}
+
+void CallbackArrayBase::UnregisterEntry(GenericFunction function, void* userData, bool matchUserData)
+{
     for (int i = 0; i < m_Count; ++i)
     {
-        if (m_Entries[i].function != function)
+        if (m_Entries[i].function != function || (matchUserData && m_Entries[i].userData != userData))
             continue;
         for (int j = i + 1; j < m_Count; ++j)
             m_Entries[j - 1] = m_Entries[j];

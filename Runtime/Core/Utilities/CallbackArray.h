@@ -44,6 +44,7 @@ public:
 protected:
     void RegisterEntry(GenericFunction function, void* userData, bool hasUserData);
     void UnregisterEntry(GenericFunction function);
+    void UnregisterEntry(GenericFunction function, void* userData, bool matchUserData);
     bool ContainsEntry(GenericFunction function) const;
 
     Entry m_Entries[kMaxCallback] = {};
@@ -80,6 +81,12 @@ public:
     void Unregister(FunctionTypeWithUserData function)
     {
         UnregisterEntry(reinterpret_cast<GenericFunction>(function));
+    }
+    // Removes the first entry with this function and this user data: for owners that each
+    // registered the same function for themselves.
+    void Unregister(FunctionTypeWithUserData function, void* userData)
+    {
+        UnregisterEntry(reinterpret_cast<GenericFunction>(function), userData, true);
     }
 
     bool IsRegistered(FunctionType function) const
