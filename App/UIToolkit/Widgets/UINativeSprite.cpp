@@ -133,36 +133,7 @@ UIWidget::Vector4 UINativeSprite::get_drawingDimensions()
         const std::int32_t h = Mathf::RoundToInt(rect.height);
         std::int32_t pl = 0, pb = 0, pr = 0, pt = 0;
         Paddings(pl, pb, pr, pt);
-        float px = 1.0f, py = 1.0f;
-        if (w > 0 && h > 0 && (t == Type::Simple || t == Type::Filled))
-        {
-            if ((w & 1) != 0)
-                ++pr;
-            if ((h & 1) != 0)
-                ++pt;
-            px = 1.0f / float(w) * float(mWidth);
-            py = 1.0f / float(h) * float(mHeight);
-        }
-        if (mFlip == Flip::Horizontally || mFlip == Flip::Both)
-        {
-            x0 += float(pr) * px;
-            x1 -= float(pl) * px;
-        }
-        else
-        {
-            x0 += float(pl) * px;
-            x1 -= float(pr) * px;
-        }
-        if (mFlip == Flip::Vertically || mFlip == Flip::Both)
-        {
-            y0 += float(pt) * py;
-            y1 -= float(pb) * py;
-        }
-        else
-        {
-            y0 += float(pb) * py;
-            y1 -= float(pt) * py;
-        }
+        InsetByPaddings(w, h, pl, pb, pr, pt, x0, y0, x1, y1);
     }
 
     float bw = 0.0f, bh = 0.0f;

@@ -220,40 +220,8 @@ UIWidget::Vector4 UISprite::get_drawingDimensions()
     const Type t = get_type();
     if (sp != nullptr && t != Type::Tiled)
     {
-        const std::int32_t pl = sp->paddingLeft, pb = sp->paddingBottom;
-        std::int32_t pr = sp->paddingRight, pt = sp->paddingTop;
-        const std::int32_t fw = pl + pr + sp->width;
-        const std::int32_t fh = pb + pt + sp->height;
-        float px = 1.0f, py = 1.0f;
-        if (fw > 0 && fh > 0 && (t == Type::Simple || t == Type::Filled))
-        {
-            if ((fw & 1) != 0)
-                ++pr;
-            if ((fh & 1) != 0)
-                ++pt;
-            px = 1.0f / float(fw) * float(mWidth);
-            py = 1.0f / float(fh) * float(mHeight);
-        }
-        if (mFlip == Flip::Horizontally || mFlip == Flip::Both)
-        {
-            x0 += float(pr) * px;
-            x1 -= float(pl) * px;
-        }
-        else
-        {
-            x0 += float(pl) * px;
-            x1 -= float(pr) * px;
-        }
-        if (mFlip == Flip::Vertically || mFlip == Flip::Both)
-        {
-            y0 += float(pt) * py;
-            y1 -= float(pb) * py;
-        }
-        else
-        {
-            y0 += float(pb) * py;
-            y1 -= float(pt) * py;
-        }
+        InsetByPaddings(sp->paddingLeft + sp->paddingRight + sp->width, sp->paddingBottom + sp->paddingTop + sp->height,
+                        sp->paddingLeft, sp->paddingBottom, sp->paddingRight, sp->paddingTop, x0, y0, x1, y1);
     }
 
     const Vector4 b = Exists(mAtlas) ? Vector4::op_Multiply(get_border(), get_pixelSize()) : Vector4(0.0f, 0.0f, 0.0f, 0.0f);

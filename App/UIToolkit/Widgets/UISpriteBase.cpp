@@ -620,3 +620,40 @@ void UISpriteBase::RadialCut(Points p, float cos, float sin, bool invert, std::i
             p[i1].x = Mathf::Lerp(p[i0].x, p[i2].x, fy);
     }
 }
+
+void UISpriteBase::InsetByPaddings(std::int32_t frameWidth, std::int32_t frameHeight, std::int32_t pl,
+                                   std::int32_t pb, std::int32_t pr, std::int32_t pt, float& x0, float& y0,
+                                   float& x1, float& y1)
+{
+    const Type t = get_type();
+    float px = 1.0f, py = 1.0f;
+    if (frameWidth > 0 && frameHeight > 0 && (t == Type::Simple || t == Type::Filled))
+    {
+        if ((frameWidth & 1) != 0)
+            ++pr;
+        if ((frameHeight & 1) != 0)
+            ++pt;
+        px = 1.0f / float(frameWidth) * float(mWidth);
+        py = 1.0f / float(frameHeight) * float(mHeight);
+    }
+    if (mFlip == Flip::Horizontally || mFlip == Flip::Both)
+    {
+        x0 += float(pr) * px;
+        x1 -= float(pl) * px;
+    }
+    else
+    {
+        x0 += float(pl) * px;
+        x1 -= float(pr) * px;
+    }
+    if (mFlip == Flip::Vertically || mFlip == Flip::Both)
+    {
+        y0 += float(pt) * py;
+        y1 -= float(pb) * py;
+    }
+    else
+    {
+        y0 += float(pb) * py;
+        y1 -= float(pt) * py;
+    }
+}

@@ -125,6 +125,12 @@ protected:
     void TiledFill(List<Vector3> verts, List<Vector2> uvs, List<OrvanEngine::Color32> cols);
     void FilledFill(List<Vector3> verts, List<Vector2> uvs, List<OrvanEngine::Color32> cols);
     void AdvancedFill(List<Vector3> verts, List<Vector2> uvs, List<OrvanEngine::Color32> cols);
+    // Moves the drawn rectangle's edges in by the image's paddings (left, bottom, right, top
+    // in pixels of a frame of frameWidth x frameHeight), swapped by the flip; simple and
+    // filled types scale them to the widget and give an odd frame's extra pixel to the
+    // right and top.
+    void InsetByPaddings(std::int32_t frameWidth, std::int32_t frameHeight, std::int32_t pl, std::int32_t pb,
+                         std::int32_t pr, std::int32_t pt, float& x0, float& y0, float& x1, float& y1);
 
 private:
     static void Scratch();
