@@ -28,6 +28,10 @@ namespace LayoutInternal
     // the list whatever the comparison answers.
     void Sort(TransformList& list, const Compare& compare);
 
+    // Sorts by one of the sortings 1-3; 4 uses custom when given, else fallback (the
+    // component's own overridable sort). Any other sorting leaves the list as it is.
+    void SortBy(TransformList& list, std::int32_t sorting, const Compare& custom, const std::function<void()>& fallback);
+
     // The direct children of parent in order, without the inactive ones
     // when asked.
     Scripting::Ref<TransformList> Children(const Scripting::Ref<OrvanEngine::Transform>& parent, bool hideInactive);

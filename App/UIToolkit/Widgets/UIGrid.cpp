@@ -192,6 +192,30 @@ namespace LayoutInternal
             list[i] = items[std::size_t(i)];
     }
 
+    void SortBy(TransformList& list, std::int32_t sorting, const Compare& custom, const std::function<void()>& fallback)
+    {
+        switch (sorting)
+        {
+        case 1:
+            Sort(list, &CompareByName);
+            break;
+        case 2:
+            Sort(list, &CompareHorizontally);
+            break;
+        case 3:
+            Sort(list, &CompareVertically);
+            break;
+        case 4:
+            if (custom)
+                Sort(list, custom);
+            else
+                fallback();
+            break;
+        default:
+            break;
+        }
+    }
+
     Ref<TransformList> Children(const Ref<Transform>& parent, bool hideInactive)
     {
         Ref<TransformList> list = Scripting::NewList<Ref<Transform>>();
@@ -241,31 +265,11 @@ Ref<UIGrid::TransformList> UIGrid::GetChildList()
     Ref<TransformList> list = LayoutInternal::Children(get_transform(), hideInactive);
     if (arrangement == Arrangement::CellSnap)
         return list;
-    switch (sorting)
-    {
-    case Sorting::Alphabetic:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareByName);
-        break;
-    case Sorting::Horizontal:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareHorizontally);
-        break;
-    case Sorting::Vertical:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareVertically);
-        break;
-    case Sorting::Custom:
-        if (onCustomSort != nullptr)
-        {
-            Ref<TransformComparison> custom = onCustomSort;
-            LayoutInternal::Sort(*list, [custom](const Ref<Transform>& a, const Ref<Transform>& b) {
-                return custom->Invoke(a, b);
-            });
-        }
-        else
-            Sort(list);
-        break;
-    default:
-        break;
-    }
+    Ref<TransformComparison> custom = onCustomSort;
+    LayoutInternal::Compare compare;
+    if (custom != nullptr)
+        compare = [custom](const Ref<Transform>& a, const Ref<Transform>& b) { return custom->Invoke(a, b); };
+    LayoutInternal::SortBy(*list, std::int32_t(sorting), compare, [&] { Sort(list); });
     return list;
 }
 

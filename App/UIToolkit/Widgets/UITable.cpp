@@ -40,31 +40,11 @@ void UITable::set_repositionNow(bool value)
 Ref<UITable::TransformList> UITable::GetChildList()
 {
     Ref<TransformList> list = LayoutInternal::Children(get_transform(), hideInactive);
-    switch (sorting)
-    {
-    case Sorting::Alphabetic:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareByName);
-        break;
-    case Sorting::Horizontal:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareHorizontally);
-        break;
-    case Sorting::Vertical:
-        LayoutInternal::Sort(*list, &LayoutInternal::CompareVertically);
-        break;
-    case Sorting::Custom:
-        if (onCustomSort != nullptr)
-        {
-            Ref<UIGrid::TransformComparison> custom = onCustomSort;
-            LayoutInternal::Sort(*list, [custom](const Ref<Transform>& a, const Ref<Transform>& b) {
-                return custom->Invoke(a, b);
-            });
-        }
-        else
-            Sort(list);
-        break;
-    default:
-        break;
-    }
+    Ref<UIGrid::TransformComparison> custom = onCustomSort;
+    LayoutInternal::Compare compare;
+    if (custom != nullptr)
+        compare = [custom](const Ref<Transform>& a, const Ref<Transform>& b) { return custom->Invoke(a, b); };
+    LayoutInternal::SortBy(*list, std::int32_t(sorting), compare, [&] { Sort(list); });
     return list;
 }
 
