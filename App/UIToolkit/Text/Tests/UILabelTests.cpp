@@ -336,6 +336,22 @@ namespace
         EXPECT_NE(a->panel, nullptr);
     }
 
+    TEST_F(UILabelTest, AChangedFontOrDisabledLabelFollowsTheRegistries)
+    {
+        Ref<UILabel> label = BlockLabel(100, 40, "A");
+        Ref<UILabel> other = BlockLabel(100, 40, "B");
+        scene.StepFrame();
+        ASSERT_TRUE(UILabel::activeLabels->Contains(label)) << "joined when it started";
+        (void)label->get_processedText();
+        (void)other->get_processedText();
+        ASSERT_FALSE(label->get_needsProcessing());
+        other->set_enabled(false);
+        EXPECT_FALSE(UILabel::activeLabels->Contains(other));
+        label->get_bitmapFont()->MarkAsChanged();
+        EXPECT_TRUE(label->get_needsProcessing()) << "its font changed";
+        EXPECT_FALSE(other->get_needsProcessing()) << "disabled labels are left alone";
+    }
+
     TEST_F(UILabelTest, CharacterQueriesMapPointsToTheProcessedText)
     {
         Ref<UILabel> label = BlockLabel(100, 40, "AB\nCD");
