@@ -338,10 +338,17 @@ namespace
 
     TEST_F(UILabelTest, AChangedFontOrDisabledLabelFollowsTheRegistries)
     {
-        Ref<UILabel> label = BlockLabel(100, 40, "A");
-        Ref<UILabel> other = BlockLabel(100, 40, "B");
+        // Started without a font (this scene draws nothing), then given one.
+        Ref<UILabel> label = NewLabel(100, 40);
+        Ref<UILabel> other = NewLabel(100, 40);
         scene.StepFrame();
         ASSERT_TRUE(UILabel::activeLabels->Contains(label)) << "joined when it started";
+        const Ref<UIFont> font = TestBitmapFont::NewBlockFont("block");
+        for (const Ref<UILabel>& l : {label, other})
+        {
+            l->set_bitmapFont(font);
+            l->set_text(Text("A"));
+        }
         (void)label->get_processedText();
         (void)other->get_processedText();
         ASSERT_FALSE(label->get_needsProcessing());
