@@ -359,6 +359,37 @@ namespace
         EXPECT_FALSE(other->get_needsProcessing()) << "disabled labels are left alone";
     }
 
+    TEST_F(UILabelTest, OlderLabelsMoveTheirScaleAndLineSettingsForward)
+    {
+        Ref<UILabel> label = BlockLabel(100, 100, "AB");
+        label->get_cachedTransform()->set_localScale(Vector3(16.0f, 16.0f, 1.0f));
+        label->UpgradeFromLegacyScale();
+        // The scale was the font size; the text's size becomes the widget's.
+        EXPECT_EQ(label->get_width(), 30);
+        EXPECT_EQ(label->get_height(), 16);
+        EXPECT_FLOAT_EQ(label->get_cachedTransform()->get_localScale().x, 1.0f);
+        EXPECT_EQ(label->get_overflowMethod(), Overflow::ResizeFreely);
+        EXPECT_EQ(label->get_fontSize(), 16);
+
+        Ref<UILabel> wrapped = BlockLabel(100, 100, "AB");
+        wrapped->get_cachedTransform()->set_localScale(Vector3(16.0f, 16.0f, 1.0f));
+        wrapped->mLegacyMaxLineWidth = 200;
+        wrapped->mMaxLineCount = 2;
+        wrapped->UpgradeFromLegacyScale();
+        EXPECT_EQ(wrapped->get_width(), 200);
+        EXPECT_EQ(wrapped->get_overflowMethod(), Overflow::ResizeHeight);
+        EXPECT_EQ(wrapped->mLegacyMaxLineWidth, 0);
+
+        Ref<UILabel> single = BlockLabel(100, 40, "AB");
+        single->mLegacyLineWidth = 120.6f;
+        single->mLegacyMultiLine = false;
+        single->OnStart();
+        EXPECT_EQ(single->mLegacyMaxLineWidth, 121);
+        EXPECT_FLOAT_EQ(single->mLegacyLineWidth, 0.0f);
+        EXPECT_EQ(single->get_maxLineCount(), 1);
+        EXPECT_TRUE(single->mLegacyMultiLine);
+    }
+
     TEST_F(UILabelTest, CharacterQueriesMapPointsToTheProcessedText)
     {
         Ref<UILabel> label = BlockLabel(100, 40, "AB\nCD");
