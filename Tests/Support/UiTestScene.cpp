@@ -2,7 +2,9 @@
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
+#include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
@@ -249,6 +251,8 @@ namespace
         UIPanel::ResetStatics();
         TextAssetReader::ResetStatics();
         UIFont::ResetStatics();
+        UILabel::ResetStatics();
+        LoomText::ResetStatics();
         UISprite::ResetStatics();
         UISpriteBase::ResetStatics();
     }

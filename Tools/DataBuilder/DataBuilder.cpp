@@ -2,6 +2,7 @@
 
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/DataBuilder/AtlasStep.h"
+#include "Tools/DataBuilder/FontStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
@@ -728,7 +729,7 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     if (output.is_relative())
         output = fs::absolute(output);
 
-    if (!ExpandAtlases(document, error))
+    if (!ExpandAtlases(document, error) || !ExpandFonts(document, error))
         return false;
     DataBuild build(error, baseFolder);
     if (!build.Plan(document))

@@ -744,6 +744,13 @@ void RegisterLoomTextClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_STATIC_METHOD(builder, EndThatFits);
     builder.Method<static_cast<bool (*)(StringRef, StringRef*)>(&T::WrapToRegion)>("WrapToRegion", kStatic);
     builder.Method<static_cast<bool (*)(StringRef, StringRef*, bool)>(&T::WrapToRegion)>("WrapToRegion", kStatic);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, PrintGlyphs);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, AlignLine);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, PrintCharacterStops);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, PrintCharacterBoxes);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, ExactCharacterIndex);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, NearestCharacterIndex);
+    ORVAN_SCRIPTING_STATIC_METHOD(builder, PrintCaretAndHighlight);
     ORVAN_SCRIPTING_STATIC_METHOD(builder, StripSymbols);
     ORVAN_SCRIPTING_STATIC_METHOD(builder, IsSpace);
     ORVAN_SCRIPTING_STATIC_METHOD(builder, IsHexDigit);

@@ -140,6 +140,35 @@ public:
     static void ReplaceTrailingSpace(std::u16string& builder);
     static bool IsSpace(std::int32_t ch) { return ch == 32 || ch == 8201 || ch == 8202 || ch == 8203; }
 
+    // Printing, in layout pixels: x right from the line start, y up from the
+    // top of the first line. The lists are only appended to; uvs and cols
+    // may be null.
+    static void PrintGlyphs(Scripting::StringRef text, Scripting::Ref<FastList<OrvanEngine::Vector3>> verts,
+                            Scripting::Ref<FastList<OrvanEngine::Vector2>> uvs,
+                            Scripting::Ref<FastList<OrvanEngine::Color32>> cols);
+    // Moves the x of verts from start on for alignment.
+    static void AlignLine(Scripting::Ref<FastList<OrvanEngine::Vector3>> verts, std::int32_t start,
+                          float printedWidth);
+    // One position per pen stop, with the index of the character after it.
+    static void PrintCharacterStops(Scripting::StringRef text, Scripting::Ref<FastList<OrvanEngine::Vector3>> verts,
+                                    Scripting::Ref<FastList<std::int32_t>> indices);
+    // Bottom-left and top-right of every visible character, one index each.
+    static void PrintCharacterBoxes(Scripting::StringRef text, Scripting::Ref<FastList<OrvanEngine::Vector3>> verts,
+                                    Scripting::Ref<FastList<std::int32_t>> indices);
+    // The first box holding the point, else 0.
+    static std::int32_t ExactCharacterIndex(Scripting::Ref<FastList<OrvanEngine::Vector3>> verts,
+                                            Scripting::Ref<FastList<std::int32_t>> indices, OrvanEngine::Vector2 point);
+    // The stop on the nearest line, then nearest across; verts must not be
+    // empty.
+    static std::int32_t NearestCharacterIndex(Scripting::Ref<FastList<OrvanEngine::Vector3>> verts,
+                                              Scripting::Ref<FastList<std::int32_t>> indices,
+                                              OrvanEngine::Vector2 point);
+    // Caret quad before character end, selection quads over min..max of
+    // start and end; either list may be null.
+    static void PrintCaretAndHighlight(Scripting::StringRef text, std::int32_t start, std::int32_t end,
+                                       Scripting::Ref<FastList<OrvanEngine::Vector3>> caret,
+                                       Scripting::Ref<FastList<OrvanEngine::Vector3>> highlight);
+
     // Recognises one code starting at index; on success applies it, moves
     // index past it and returns true; otherwise index is left alone. sub is
     // 0 for normal text, 1 for subscript, 2 for superscript.

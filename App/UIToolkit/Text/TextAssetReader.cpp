@@ -3,6 +3,7 @@
 #include "App/UIToolkit/Text/BitmapFontData.h"
 #include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -357,4 +358,5 @@ void RegisterToolkitTextClasses(ScriptingImagePtr image)
     RegisterBitmapFontClasses(image);
     RegisterUIFontClass(image);
     RegisterLoomTextClasses(image);
+    RegisterUILabelClass(image);
 }

@@ -263,6 +263,37 @@ TEST_F(DataBuilderTest, TheDemoAtlasTextureLoadsWithItsDrawnImages)
     SetGfxDevice(nullptr);
 }
 
+TEST_F(DataBuilderTest, TheDemoFontTextureLoadsWithItsBakedGlyphs)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolderFromFile(ORVAN_DEMO_DESCRIPTION, data.string(), &error)) << error;
+    GetPersistentManager().SetPathRedirect("sharedassets1.assets", (data / "sharedassets1.assets").c_str());
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    Texture2D* font = nullptr;
+    for (LocalIdentifierInFileType id = 2; id < 60 && font == nullptr; ++id)
+    {
+        auto* texture = Load<Texture2D>("sharedassets1.assets", id);
+        if (texture != nullptr && std::string(texture->GetName()) == "Demo Font")
+            font = texture;
+    }
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetDataWidth(), 256);
+    EXPECT_EQ(font->GetDataHeight(), 128);
+    // White everywhere; some texels carry the glyphs' coverage.
+    int covered = 0;
+    for (int y = 0; y < 128; y += 2)
+        for (int x = 0; x < 256; x += 2)
+        {
+            const ColorRGBAf c = font->GetPixelBilinear(0, (float(x) + 0.5f) / 256.0f, (float(y) + 0.5f) / 128.0f);
+            EXPECT_FLOAT_EQ(c.r, 1.0f);
+            covered += c.a > 0.5f ? 1 : 0;
+        }
+    EXPECT_GT(covered, 100);
+    SetGfxDevice(nullptr);
+}
+
 TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
 {
     const std::string loose = (m_Temp / "Loose").string();

@@ -6,6 +6,7 @@
 // worked out here from the root's scale, the widgets' pivots and the child
 // panel's soft clip, without looking at any draw call.
 
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
@@ -22,6 +23,7 @@
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Tests/Support/SolidQuadWidget.h"
 #include "Tests/Support/TestAtlas.h"
+#include "Tests/Support/TestBitmapFont.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <algorithm>
@@ -549,6 +551,134 @@ TEST_F(UISceneOnMesa, ImageWidgetsAndAGridDrawAsComputed)
             for (int i = 0; i < 3; ++i)
             {
                 const int got = image.rgba[std::size_t((row * kImageWidth + px) * 4 + i)];
+                if (std::abs(got - int(std::lround(want[i] * 255.0f))) > 3 && wrong++ == 0)
+                    where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(i) +
+                            " got " + std::to_string(got);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << where;
+}
+
+namespace
+{
+    constexpr int kLabelWidth = 200;
+    constexpr int kLabelHeight = 100;
+
+    Ref<UILabel> AddLabel(const Ref<Script::GameObject>& parent, const Ref<UIFont>& font, const char* text,
+                          Script::Color color, Pivot pivot, Script::Vector3 position, std::int32_t width,
+                          std::int32_t height)
+    {
+        Ref<UILabel> label = LoomTools::AddWidgetChild<UILabel>(parent);
+        label->set_bitmapFont(font);
+        label->set_text(Scripting::NewString(text));
+        label->set_color(color);
+        label->set_rawPivot(pivot);
+        label->SetDimensions(width, height);
+        label->get_cachedTransform()->set_localPosition(position);
+        return label;
+    }
+
+    // A quad leaning right by slant at its top, as the text layout prints
+    // italics: 1 inside by more than margin, -1 outside by more, 0 on the edge.
+    int Side(float x, float y, float x0, float y0, float x1, float y1, float slant, float margin)
+    {
+        if (y < y0 - margin || y > y1 + margin)
+            return -1;
+        const float t = (y - y0) / (y1 - y0);
+        const float left = x0 - slant + 2.0f * slant * t;
+        const float right = x1 - slant + 2.0f * slant * t;
+        if (y > y0 + margin && y < y1 - margin && x > left + margin && x < right - margin)
+            return 1;
+        if (x < left - margin || x > right + margin)
+            return -1;
+        return 0;
+    }
+}
+
+// A centred label with a kerned pair, an eight-way outline and a bold italic
+// glyph from the block font, against an image worked out from advances,
+// kerning, centring, pivots, effect offsets and the slant.
+TEST_F(UISceneOnMesa, LabelsDrawAsComputed)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_GE(Initialize(m_Table, 3), 3);
+
+    UiTestScene::Options options;
+    options.screenWidth = kLabelWidth;
+    options.screenHeight = kLabelHeight;
+    UiTestScene scene(options);
+    scene.root->minimumHeight = kLabelHeight;
+    const Ref<UIFont> font = TestBitmapFont::NewBlockFont("block");
+    // Solid glyphs: every texel white.
+    const Ref<Script::Texture2D> texture(dynamic_cast<Script::Texture2D*>(font->get_texture().Get()));
+    ASSERT_NE(texture, nullptr);
+    for (int y = 0; y < texture->get_height(); ++y)
+        for (int x = 0; x < texture->get_width(); ++x)
+            texture->SetPixel(x, y, Script::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    texture->Apply();
+
+    const Ref<Script::GameObject> host = scene.panel->get_gameObject();
+    AddLabel(host, font, "AV", Script::Color(1.0f, 0.0f, 0.0f, 1.0f), Pivot::Center, Script::Vector3(-50.0f, 20.0f, 0.0f),
+             80, 20);
+    Ref<UILabel> outlined = AddLabel(host, font, "A", Script::Color(0.0f, 1.0f, 0.0f, 1.0f), Pivot::TopLeft,
+                                     Script::Vector3(0.0f, 40.0f, 0.0f), 40, 20);
+    outlined->set_effectStyle(UILabel::Effect::Outline8);
+    outlined->set_effectColor(Script::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    AddLabel(host, font, "[b][i]A", Script::Color(1.0f, 1.0f, 0.0f, 1.0f), Pivot::TopLeft,
+             Script::Vector3(40.0f, -20.0f, 0.0f), 40, 20);
+    scene.StepFrame();
+    scene.StepFrame();
+
+    const FrameImage image = Draw(ReadBatches(scene, kLabelWidth, kLabelHeight), "ui-labels", kLabelWidth, kLabelHeight);
+
+    // "AV" prints 15 + 15 - 3 = 27 wide; centred in 80 it moves by 26.5,
+    // plus half a pixel because 53 is odd and 80 even. The pivot moves the
+    // text by -40 and the 16-pixel line to the middle of the 20-pixel box.
+    const float shift = 26.5f + 0.5f;
+    const float ax = -50.0f - 40.0f + shift, ay = 20.0f + 8.0f;
+    const auto expected = [&](float x, float y, Script::Color& c) {
+        c = Script::Color(0.0f, 0.0f, 0.0f, 1.0f);
+        const bool a = x > ax + 1.0f && x < ax + 14.0f && y > ay - 16.0f && y < ay;
+        const bool v = x > ax + 13.0f && x < ax + 26.0f && y > ay - 16.0f && y < ay;
+        if (a || v)
+            c = Script::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        // Eight shadows one pixel around the glyph, the glyph on top.
+        if (x > 0.0f && x < 15.0f && y > 40.0f - 17.0f && y < 41.0f)
+            c = Script::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        if (x > 1.0f && x < 14.0f && y > 40.0f - 16.0f && y < 40.0f)
+            c = Script::Color(0.0f, 1.0f, 0.0f, 1.0f);
+        // Four copies a quarter pixel apart, each leaning by a tenth of
+        // its height.
+        int inside = -1;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float ox = 40.0f + LoomText::boldOffsets[2 * k];
+            const float oy = -20.0f + LoomText::boldOffsets[2 * k + 1];
+            inside = std::max(inside, Side(x, y, ox + 1.0f, oy - 16.0f, ox + 14.0f, oy, 1.6f, 0.3f));
+        }
+        if (inside == 0)
+            return false;
+        if (inside == 1)
+            c = Script::Color(1.0f, 1.0f, 0.0f, 1.0f);
+        return true;
+    };
+    int wrong = 0;
+    std::string where;
+    for (int row = 0; row < kLabelHeight; ++row)
+    {
+        for (int px = 0; px < kLabelWidth; ++px)
+        {
+            const float x = float(px) + 0.5f - kLabelWidth / 2.0f;
+            const float y = float(kLabelHeight - 1 - row) + 0.5f - kLabelHeight / 2.0f;
+            Script::Color c;
+            if (!expected(x, y, c))
+                continue;
+            const float want[3] = {c.r, c.g, c.b};
+            for (int i = 0; i < 3; ++i)
+            {
+                const int got = image.rgba[std::size_t((row * kLabelWidth + px) * 4 + i)];
                 if (std::abs(got - int(std::lround(want[i] * 255.0f))) > 3 && wrong++ == 0)
                     where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(i) +
                             " got " + std::to_string(got);
