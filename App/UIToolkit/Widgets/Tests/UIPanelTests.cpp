@@ -408,5 +408,15 @@ namespace
         EXPECT_EQ(target->get_localPosition(), Vector3(-30.0f, 0.0f, 0.0f));
         EXPECT_EQ(bounds.center, Vector3(40.0f, 0.0f, 0.0f));
         EXPECT_FALSE(panel->ConstrainTargetToBounds(target, bounds, true)) << "already inside";
+
+        // Measured from the widgets under the target: a 40 x 40 widget at
+        // (-70, 60) comes back to touch the left and top sides.
+        const Ref<GameObject> content = LoomTools::AddChild(panel->get_gameObject(), false);
+        Ref<UIWidget> w = LoomTools::AddChild(content, false)->AddComponent<UIWidget>();
+        w->SetDimensions(40, 40);
+        w->get_cachedTransform()->set_localPosition(Vector3(-70.0f, 60.0f, 0.0f));
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(content->get_transform(), true));
+        EXPECT_EQ(content->get_transform()->get_localPosition(), Vector3(40.0f, -30.0f, 0.0f));
+        EXPECT_FALSE(panel->ConstrainTargetToBounds(content->get_transform(), true));
     }
 }
