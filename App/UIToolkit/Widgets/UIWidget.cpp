@@ -485,7 +485,7 @@ void UIWidget::set_material(Ref<Material>)
 Ref<Texture> UIWidget::get_mainTexture()
 {
     const Ref<Material> mat = get_material();
-    return Exists(mat) ? mat->get_mainTexture() : nullptr;
+    return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
 }
 
 void UIWidget::set_mainTexture(Ref<Texture>)
