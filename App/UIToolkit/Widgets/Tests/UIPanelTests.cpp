@@ -274,6 +274,25 @@ namespace
         EXPECT_EQ(next->get_raycastDepth(), 8 + scene.panel->get_depth() * 1000);
     }
 
+    TEST(UIPanelToolsTest, PixelPerfectHierarchyRoundsAllButTheRoot)
+    {
+        UiTestScene scene;
+        const Ref<Transform> rootTransform = scene.root->get_transform();
+        const Vector3 rootScale = rootTransform->get_localScale();
+        Ref<UIWidget> w = LoomTools::AddChild(scene.panel->get_gameObject(), false)->AddComponent<UIWidget>();
+        const Ref<Transform> wt = w->get_cachedTransform();
+        wt->set_localPosition(Vector3(10.4f, 3.6f, 0.5f));
+        wt->set_localScale(Vector3(-1.2f, 0.7f, 3.0f));
+        const Ref<Transform> plain = LoomTools::AddChild(w->get_gameObject(), false)->get_transform();
+        plain->set_localPosition(Vector3(2.5f, 3.5f, -1.5f));
+
+        LoomTools::MakeHierarchyPixelPerfect(rootTransform);
+        EXPECT_EQ(wt->get_localPosition(), Vector3(10.0f, 4.0f, 0.0f));
+        EXPECT_EQ(wt->get_localScale(), Vector3(-1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(plain->get_localPosition(), Vector3(2.0f, 4.0f, -2.0f)) << "halves to even";
+        EXPECT_EQ(rootTransform->get_localScale(), rootScale) << "the root keeps its screen scale";
+    }
+
     TEST(UIPanelToolsTest, UnscaledClockIsTheFramesClock)
     {
         UiTestScene scene;

@@ -1,6 +1,6 @@
 // Hit areas fitted to widgets: which box is added for which event camera,
-// what a 3D and a 2D box cover, boxes that follow the widget's size, and
-// the widget's own bounds.
+// what a 3D and a 2D box cover, boxes that follow the widget's size, the
+// widget's own bounds, and the body a top panel carries for 3D hit tests.
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
@@ -8,6 +8,7 @@
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
@@ -150,5 +151,24 @@ namespace
         EXPECT_NEAR(inPanel.get_min().y, -14.0f, 1e-3f);
         EXPECT_NEAR(inPanel.get_max().x, 145.0f, 1e-3f);
         EXPECT_NEAR(inPanel.get_max().y, 6.0f, 1e-3f);
+    }
+
+    TEST(WidgetColliderTest, ATopPanelUnderA3DEventCameraGetsAKinematicBody)
+    {
+        UiTestScene scene({.physics = true});
+        const Ref<GameObject> top = UiTestScene::NewObject("top panel");
+        top->set_layer(scene.panel->get_gameObject()->get_layer());
+        top->AddComponent<UIPanel>();
+        scene.StepFrame();
+        const Ref<OrvanEngine::Rigidbody> body = top->GetComponent<OrvanEngine::Rigidbody>();
+        ASSERT_TRUE(Object::op_Implicit(body));
+        auto* native = dynamic_cast<::Rigidbody*>(DereferenceInstanceID(body->GetInstanceID()));
+        ASSERT_NE(native, nullptr);
+        EXPECT_TRUE(native->GetIsKinematic());
+
+        // A panel inside another moves with the outer panel's body.
+        const Ref<UIPanel> inner = LoomTools::AddChild(top, false)->AddComponent<UIPanel>();
+        scene.StepFrame();
+        EXPECT_FALSE(Object::op_Implicit(inner->get_gameObject()->GetComponent<OrvanEngine::Rigidbody>()));
     }
 }
