@@ -124,6 +124,20 @@ public:
         buffer.Data()[size++] = item;
     }
 
+    // The same as adding each of count items in turn, growing at most once
+    // per doubling. items must not point into this list's own buffer.
+    void AddRange(const T* items, std::int32_t count)
+    {
+        if (count <= 0)
+            return;
+        while (buffer.IsNull() || buffer.Length() - size < count)
+            Grow();
+        T* data = buffer.Data() + size;
+        for (std::int32_t i = 0; i < count; ++i)
+            data[i] = items[i];
+        size += count;
+    }
+
     // An index outside 0..size-1 appends without an error.
     void Insert(std::int32_t index, T item)
     {

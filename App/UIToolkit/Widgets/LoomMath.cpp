@@ -4,6 +4,7 @@
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
@@ -424,6 +425,66 @@ void LoomMath::MoveRect(Scripting::Ref<UIAnchoredRect> rect, float x, float y)
         rect->UpdateAnchors();
 }
 
+void LoomMath::ResizeWidget(Scripting::Ref<UIWidget> w, Pivot pivot, float x, float y)
+{
+    ResizeWidget(w, pivot, x, y, 2, 2, 100000, 100000);
+}
+
+void LoomMath::ResizeWidget(Scripting::Ref<UIWidget> w, Pivot pivot, float x, float y, std::int32_t minWidth,
+                            std::int32_t minHeight, std::int32_t maxWidth, std::int32_t maxHeight)
+{
+    if (pivot == Pivot::Center)
+    {
+        // Both sides move by half, so only the even part of a change counts.
+        const std::int32_t diffX = Mathf::RoundToInt(x - float(w->get_width()));
+        const std::int32_t diffY = Mathf::RoundToInt(y - float(w->get_height()));
+        if ((diffX & ~1) == 0 && (diffY & ~1) == 0)
+            return;
+        AdjustWidgetEdges(w, float(-(diffX >> 1)), float(-(diffY >> 1)), float(diffX >> 1), float(diffY >> 1),
+                          minWidth, minHeight);
+        return;
+    }
+    const Vector3 v = Quaternion::Inverse(w->get_cachedTransform()->get_localRotation()) * Vector3(x, y, 0.0f);
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    switch (pivot)
+    {
+    case Pivot::TopLeft:
+        left = v.x;
+        top = v.y;
+        break;
+    case Pivot::Top:
+        top = v.y;
+        break;
+    case Pivot::TopRight:
+        right = v.x;
+        top = v.y;
+        break;
+    case Pivot::Left:
+        left = v.x;
+        break;
+    case Pivot::Right:
+        right = v.x;
+        break;
+    case Pivot::BottomLeft:
+        left = v.x;
+        bottom = v.y;
+        break;
+    case Pivot::Bottom:
+        bottom = v.y;
+        break;
+    case Pivot::BottomRight:
+        right = v.x;
+        bottom = v.y;
+        break;
+    default:
+        return;
+    }
+    AdjustWidgetEdges(w, left, bottom, right, top, minWidth, minHeight, maxWidth, maxHeight);
+}
+
 void LoomMath::AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top)
 {
     AdjustWidgetEdges(w, left, bottom, right, top, 2, 2, 100000, 100000);
@@ -628,4 +689,106 @@ OrvanEngine::Bounds LoomMath::RelativeWidgetBounds(Scripting::Ref<OrvanEngine::T
     OrvanEngine::Bounds b(walk.vMin, OrvanEngine::Vector3(0.0f, 0.0f, 0.0f));
     b.Encapsulate(walk.vMax);
     return b;
+}
+
+OrvanEngine::Bounds LoomMath::WorldWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans)
+{
+    const Vector3 zero(0.0f, 0.0f, 0.0f);
+    if (!OrvanEngine::Object::op_Implicit(trans))
+        return OrvanEngine::Bounds(zero, zero);
+    Scripting::ArrayRef<Scripting::Ref<UIWidget>> widgets = trans->GetComponentsInChildren<UIWidget>();
+    Vector3 vMin(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+    Vector3 vMax(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
+    bool found = false;
+    for (std::int32_t i = 0; i < widgets.Length(); ++i)
+    {
+        const Scripting::Ref<UIWidget> w = widgets[i];
+        if (!w->get_enabled())
+            continue;
+        const UIAnchoredRect::Corners corners = w->get_worldCorners();
+        for (std::int32_t j = 0; j < corners.Length(); ++j)
+        {
+            vMin = Vector3::Min(vMin, corners[j]);
+            vMax = Vector3::Max(vMax, corners[j]);
+        }
+        found = true;
+    }
+    if (!found)
+        return OrvanEngine::Bounds(trans->get_position(), zero);
+    OrvanEngine::Bounds b(vMin, zero);
+    b.Encapsulate(vMax);
+    return b;
+}
+
+// ---- Screen, world and UI coordinates ----
+
+namespace
+{
+    constexpr const char* kNoCameraForLayer = "No camera draws the layer of this object; layer ";
+}
+
+LoomMath::Vector2 LoomMath::ScreenToSpace(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> layerOf,
+                                          Scripting::Ref<OrvanEngine::Transform> space)
+{
+    const std::int32_t layer = layerOf->get_gameObject()->get_layer();
+    const Scripting::Ref<OrvanEngine::Camera> cam = LoomTools::FindCameraForLayer(layer);
+    if (!OrvanEngine::Object::op_Implicit(cam))
+    {
+        OrvanEngine::Debug::LogWarning(Scripting::NewString(std::string(kNoCameraForLayer) + std::to_string(layer)));
+        return pos;
+    }
+    const Vector3 world = cam->ScreenToWorldPoint(Vector3(pos.x, pos.y, 0.0f));
+    const Vector3 local = space->InverseTransformPoint(world);
+    return Vector2(local.x, local.y);
+}
+
+LoomMath::Vector2 LoomMath::ScreenToLocal(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> relativeTo)
+{
+    return ScreenToSpace(pos, relativeTo, relativeTo);
+}
+
+LoomMath::Vector2 LoomMath::ScreenToParentLocal(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> relativeTo)
+{
+    const Scripting::Ref<OrvanEngine::Transform> parent = relativeTo->get_parent();
+    return ScreenToSpace(pos, relativeTo, OrvanEngine::Object::op_Implicit(parent) ? parent : relativeTo);
+}
+
+LoomMath::Vector3 LoomMath::WorldToUiLocal(Vector3 worldPos, Scripting::Ref<OrvanEngine::Camera> worldCam,
+                                           Scripting::Ref<OrvanEngine::Camera> uiCam,
+                                           Scripting::Ref<OrvanEngine::Transform> relativeTo)
+{
+    const Vector3 p = uiCam->ViewportToWorldPoint(worldCam->WorldToViewportPoint(worldPos));
+    if (!OrvanEngine::Object::op_Implicit(relativeTo))
+        return p;
+    const Scripting::Ref<OrvanEngine::Transform> parent = relativeTo->get_parent();
+    if (!OrvanEngine::Object::op_Implicit(parent))
+        return p;
+    return parent->InverseTransformPoint(p);
+}
+
+void LoomMath::PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans, Vector3 worldPos,
+                                   Scripting::Ref<OrvanEngine::Camera> worldCam,
+                                   Scripting::Ref<OrvanEngine::Camera> myCam)
+{
+    trans->set_localPosition(WorldToUiLocal(worldPos, worldCam, myCam, trans));
+}
+
+void LoomMath::PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans, Vector3 worldPos,
+                                   Scripting::Ref<OrvanEngine::Camera> worldCam)
+{
+    const Scripting::Ref<OrvanEngine::Camera> myCam =
+        LoomTools::FindCameraForLayer(trans->get_gameObject()->get_layer());
+    if (OrvanEngine::Object::op_Implicit(myCam))
+        PlaceOverWorldPoint(trans, worldPos, worldCam, myCam);
+}
+
+void LoomMath::PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans,
+                                   Scripting::Ref<OrvanEngine::Transform> target)
+{
+    const Scripting::Ref<OrvanEngine::Camera> myCam =
+        LoomTools::FindCameraForLayer(trans->get_gameObject()->get_layer());
+    const Scripting::Ref<OrvanEngine::Camera> worldCam =
+        LoomTools::FindCameraForLayer(target->get_gameObject()->get_layer());
+    if (OrvanEngine::Object::op_Implicit(myCam) && OrvanEngine::Object::op_Implicit(worldCam))
+        PlaceOverWorldPoint(trans, target->get_position(), worldCam, myCam);
 }

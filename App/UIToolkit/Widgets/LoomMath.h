@@ -91,9 +91,19 @@ public:
     static Vector2 GetPivotOffset(UIWidget::Pivot pv);
     static UIWidget::Pivot PivotFromOffset(Vector2 offset);
 
+    // The widgets under trans that are enabled on active objects, in world
+    // space; without any, empty bounds at trans's position.
+    static OrvanEngine::Bounds WorldWidgetBounds(Scripting::Ref<OrvanEngine::Transform> trans);
+
     // Moves by whole pixels, carrying the anchored edges along.
     static void MoveRect(Scripting::Ref<UIAnchoredRect> rect, float x, float y);
     static void MoveWidget(Scripting::Ref<UIWidget> w, float x, float y) { MoveRect(w, x, y); }
+    // Drags the pivot point of w by (x, y) in its parent's space; a centred
+    // widget grows on both sides by even steps and ignores the maximum.
+    static void ResizeWidget(Scripting::Ref<UIWidget> w, UIWidget::Pivot pivot, float x, float y);
+    static void ResizeWidget(Scripting::Ref<UIWidget> w, UIWidget::Pivot pivot, float x, float y,
+                             std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
+                             std::int32_t maxHeight);
     // Edge movements in pixels in the widget's rotated frame; the anchored
     // edges keep the new sides.
     static void AdjustWidgetEdges(Scripting::Ref<UIWidget> w, float left, float bottom, float right, float top);
@@ -106,9 +116,31 @@ public:
     // A height in pixels as it would be at 96 dpi, made even.
     static std::int32_t ScaleForDpi(float height);
 
+    // A screen point in relativeTo's space (or its parent's), through the
+    // camera that draws relativeTo's layer; without one, a warning and pos
+    // unchanged.
+    static Vector2 ScreenToLocal(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> relativeTo);
+    static Vector2 ScreenToParentLocal(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> relativeTo);
+    // The point of uiCam's view over worldPos as worldCam sees it, in the
+    // space of relativeTo's parent when there is one.
+    static Vector3 WorldToUiLocal(Vector3 worldPos, Scripting::Ref<OrvanEngine::Camera> worldCam,
+                                  Scripting::Ref<OrvanEngine::Camera> uiCam,
+                                  Scripting::Ref<OrvanEngine::Transform> relativeTo);
+    // Puts trans over a world point; the shorter forms find the cameras
+    // from the layers and do nothing without them.
+    static void PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans, Vector3 worldPos,
+                                    Scripting::Ref<OrvanEngine::Camera> worldCam,
+                                    Scripting::Ref<OrvanEngine::Camera> myCam);
+    static void PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans, Vector3 worldPos,
+                                    Scripting::Ref<OrvanEngine::Camera> worldCam);
+    static void PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans,
+                                    Scripting::Ref<OrvanEngine::Transform> target);
+
 private:
     // The frame's step count: at most one second of 1 ms steps.
     static std::int32_t SpringSteps(float deltaTime);
     // The distance factor and decay of DampenVelocity.
     static float DampenFactor(float strength, float deltaTime, float& decay);
+    static Vector2 ScreenToSpace(Vector2 pos, Scripting::Ref<OrvanEngine::Transform> layerOf,
+                                 Scripting::Ref<OrvanEngine::Transform> space);
 };

@@ -768,6 +768,112 @@ std::int32_t LoomTools::NextWidgetDepth(Ref<GameObject> go, bool ignoreChildrenW
     return depth + 1;
 }
 
+void LoomTools::AddWidgetCollider(Ref<GameObject> go, bool considerInactive)
+{
+    if (!Exists(go))
+        return;
+    const Ref<Collider> collider = go->GetComponent<Collider>();
+    if (Exists(collider))
+    {
+        // Any other kind of collider was shaped by hand: leave it.
+        const Ref<BoxCollider> box = Scripting::As<BoxCollider>(collider);
+        if (box != nullptr)
+            UpdateWidgetCollider(box, considerInactive);
+        return;
+    }
+    const Ref<BoxCollider2D> box2D = go->GetComponent<BoxCollider2D>();
+    if (Exists(box2D))
+    {
+        UpdateWidgetCollider(box2D, considerInactive);
+        return;
+    }
+    const Ref<UICamera> ui = UICamera::FindEventCameraForLayer(go->get_layer());
+    const Ref<UIWidget> w = go->GetComponent<UIWidget>();
+    if (Exists(ui) &&
+        (ui->hitTestMode == UICamera::HitTestMode::World2D || ui->hitTestMode == UICamera::HitTestMode::UI2D))
+    {
+        const Ref<BoxCollider2D> added = go->AddComponent<BoxCollider2D>();
+        added->set_isTrigger(true);
+        if (Exists(w))
+            w->autoResizeBoxCollider = true;
+        UpdateWidgetCollider(added, considerInactive);
+        return;
+    }
+    const Ref<BoxCollider> added = go->AddComponent<BoxCollider>();
+    added->set_isTrigger(true);
+    if (Exists(w))
+        w->autoResizeBoxCollider = true;
+    UpdateWidgetCollider(added, considerInactive);
+}
+
+void LoomTools::UpdateWidgetCollider(Ref<GameObject> go, bool considerInactive)
+{
+    if (!Exists(go))
+        return;
+    const Ref<BoxCollider> box = go->GetComponent<BoxCollider>();
+    if (Exists(box))
+    {
+        UpdateWidgetCollider(box, considerInactive);
+        return;
+    }
+    const Ref<BoxCollider2D> box2D = go->GetComponent<BoxCollider2D>();
+    if (Exists(box2D))
+        UpdateWidgetCollider(box2D, considerInactive);
+}
+
+namespace
+{
+    // The centre and size of the area a widget collider covers; the draw
+    // region narrows it only when asked.
+    void WidgetColliderArea(const Ref<GameObject>& go, bool considerInactive, bool useDrawRegion, Vector3& center,
+                            Vector3& size)
+    {
+        const Ref<UIWidget> w = go->GetComponent<UIWidget>();
+        if (EngineObject::op_Implicit(w))
+        {
+            const Vector4 region = w->get_drawRegion();
+            if (!useDrawRegion ||
+                (region.x == 0.0f && region.y == 0.0f && region.z == 1.0f && region.w == 1.0f))
+            {
+                const LoomTools::Corners c = w->get_localCorners();
+                center = Vector3::Lerp(c[0], c[2], 0.5f);
+                size = c[2] - c[0];
+                return;
+            }
+            const Vector4 d = w->get_drawingDimensions();
+            center = Vector3((d.x + d.z) * 0.5f, (d.y + d.w) * 0.5f, 0.0f);
+            size = Vector3(d.z - d.x, d.w - d.y, 0.0f);
+            return;
+        }
+        const Ref<Transform> t = go->get_transform();
+        const OrvanEngine::Bounds b = LoomMath::RelativeWidgetBounds(t, t, considerInactive, true);
+        center = b.get_center();
+        size = Vector3(b.get_size().x, b.get_size().y, 0.0f);
+    }
+}
+
+void LoomTools::UpdateWidgetCollider(Ref<BoxCollider> box, bool considerInactive)
+{
+    if (!Exists(box))
+        return;
+    Vector3 center;
+    Vector3 size;
+    WidgetColliderArea(box->get_gameObject(), considerInactive, true, center, size);
+    box->set_center(center);
+    box->set_size(size);
+}
+
+void LoomTools::UpdateWidgetCollider(Ref<BoxCollider2D> box, bool considerInactive)
+{
+    if (!Exists(box))
+        return;
+    Vector3 center;
+    Vector3 size;
+    WidgetColliderArea(box->get_gameObject(), considerInactive, false, center, size);
+    box->set_offset(OrvanEngine::Vector2(center.x, center.y));
+    box->set_size(OrvanEngine::Vector2(size.x, size.y));
+}
+
 std::int32_t LoomTools::GetRaycastDepth(Ref<GameObject> go)
 {
     const Ref<UIWidget> own = go->GetComponent<UIWidget>();

@@ -26,6 +26,12 @@
 #include <cstdint>
 #include <string>
 
+namespace OrvanEngine
+{
+    class BoxCollider;
+    class BoxCollider2D;
+}
+
 class UIAtlas;
 class UIPanel;
 class UISprite;
@@ -123,6 +129,15 @@ public:
     static void RenumberWidgetDepths(Ref<GameObject> go);
     static void RenumberWidgetDepths(Scripting::ArrayRef<Ref<UIWidget>> widgets);
     static void RenumberAllDepths();
+    // Hit areas. A box (2D for an event camera that tests in 2D) fitted to
+    // go's widget, or to the widgets below it; an existing box is refitted
+    // and any other collider is left alone.
+    static void AddWidgetCollider(Ref<GameObject> go, bool considerInactive = false);
+    static void UpdateWidgetCollider(Ref<GameObject> go, bool considerInactive = false);
+    // A 3D box covers the drawn region; a 2D box the whole rectangle.
+    static void UpdateWidgetCollider(Ref<OrvanEngine::BoxCollider> box, bool considerInactive);
+    static void UpdateWidgetCollider(Ref<OrvanEngine::BoxCollider2D> box, bool considerInactive);
+
     // Widgets below t find their panels, parents before children.
     static void CreatePanelsBelow(Ref<Transform> t);
     static void MakeHierarchyPixelPerfect(Ref<Transform> t);

@@ -33,6 +33,8 @@ namespace ToolkitNames
                                                              "_ClipRange3"};
     inline constexpr const char* kClipArgsProperties[4] = {"_ClipArgs0", "_ClipArgs1", "_ClipArgs2", "_ClipArgs3"};
     inline constexpr char kClipTextureProperty[] = "_ClipTex";
+    // The engine's main texture of a material.
+    inline constexpr char kMainTextureProperty[] = "_MainTex";
     inline constexpr char kLegacySharpnessProperty[] = "_ClipSharpness";
 
     // Marker of the meshes and materials a draw call makes.

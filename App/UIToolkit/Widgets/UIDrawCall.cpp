@@ -91,6 +91,14 @@ void UIDrawCall::ResetStatics()
     mCache = nullptr;
     ClipRange = ArrayRef<std::int32_t>();
     ClipArgs = ArrayRef<std::int32_t>();
+    mMainTextureID = -1;
+}
+
+std::int32_t UIDrawCall::MainTextureID()
+{
+    if (mMainTextureID == -1)
+        mMainTextureID = Shader::PropertyToID(Text(ToolkitNames::kMainTextureProperty));
+    return mMainTextureID;
 }
 
 void UIDrawCall::set_renderQueue(std::int32_t value)

@@ -107,6 +107,9 @@ public:
 
     // Forgets the pools and caches; for a fresh start of the runtime.
     static void ResetStatics();
+    // The main texture's property id, looked up once: panels ask every
+    // widget's material for its texture whenever they rebuild.
+    static std::int32_t MainTextureID();
 
     // Public fields, in declaration order.
     std::int32_t widgetCount;
@@ -147,6 +150,7 @@ public:
     inline static Scripting::Ref<System::Collections::Generic::List<Scripting::ArrayRef<std::int32_t>>> mCache;
     inline static Scripting::ArrayRef<std::int32_t> ClipRange;
     inline static Scripting::ArrayRef<std::int32_t> ClipArgs;
+    inline static std::int32_t mMainTextureID = -1;
 
 private:
     static Scripting::Ref<UIDrawCall> Create(Scripting::StringRef name);

@@ -589,6 +589,13 @@ bool UIPanel::ConstrainTargetToBounds(Ref<Transform> target, Bounds& targetBound
     return true;
 }
 
+bool UIPanel::ConstrainTargetToBounds(Ref<Transform> target, bool immediate)
+{
+    const OrvanEngine::Bounds b = LoomMath::RelativeWidgetBounds(get_cachedTransform(), target);
+    Bounds bounds{b.get_center(), b.get_extents()};
+    return ConstrainTargetToBounds(target, bounds, immediate);
+}
+
 // ---- Lookup ----
 
 Ref<UIPanel> UIPanel::Find(Ref<Transform> trans)

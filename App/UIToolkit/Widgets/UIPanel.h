@@ -109,6 +109,8 @@ public:
     void InvalidateClipping();
     virtual Vector3 CalculateConstrainOffset(Vector2 min, Vector2 max);
     bool ConstrainTargetToBounds(Scripting::Ref<OrvanEngine::Transform> target, Bounds& targetBounds, bool immediate);
+    // Over the widgets under target, in this panel's space.
+    bool ConstrainTargetToBounds(Scripting::Ref<OrvanEngine::Transform> target, bool immediate);
     static Scripting::Ref<UIPanel> Find(Scripting::Ref<OrvanEngine::Transform> trans);
     static Scripting::Ref<UIPanel> Find(Scripting::Ref<OrvanEngine::Transform> trans, bool createIfMissing);
     static Scripting::Ref<UIPanel> Find(Scripting::Ref<OrvanEngine::Transform> trans, bool createIfMissing,

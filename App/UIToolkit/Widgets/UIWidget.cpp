@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
+#include "Scripts/EngineApi/Physics/Colliders.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cmath>
@@ -183,6 +184,8 @@ void UIWidget::SetDimensions(std::int32_t w, std::int32_t h)
     else if (keepAspectRatio == AspectRatioSource::BasedOnWidth)
         mHeight = Mathf::RoundToInt(float(mWidth) / aspectRatio);
     moved = true;
+    if (autoResizeBoxCollider)
+        ResizeCollider();
     MarkAsChanged();
 }
 
@@ -218,6 +221,8 @@ void UIWidget::set_rawPivot(Pivot value)
     if (mPivot == value)
         return;
     mPivot = value;
+    if (autoResizeBoxCollider)
+        ResizeCollider();
     MarkAsChanged();
 }
 
@@ -277,6 +282,8 @@ void UIWidget::set_drawRegion(Vector4 value)
     if (mDrawRegion == value)
         return;
     mDrawRegion = value;
+    if (autoResizeBoxCollider)
+        ResizeCollider();
     MarkAsChanged();
 }
 
@@ -398,6 +405,8 @@ void UIWidget::OnAnchor()
         mHeight = h;
         if (isInFront)
             changed = true;
+        if (autoResizeBoxCollider)
+            ResizeCollider();
     }
 }
 
@@ -476,7 +485,7 @@ void UIWidget::set_material(Ref<Material>)
 Ref<Texture> UIWidget::get_mainTexture()
 {
     const Ref<Material> mat = get_material();
-    return Exists(mat) ? mat->get_mainTexture() : nullptr;
+    return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
 }
 
 void UIWidget::set_mainTexture(Ref<Texture>)
@@ -787,6 +796,44 @@ void UIWidget::UpgradeFromLegacyScale()
     const Vector3 scale = get_cachedTransform()->get_localScale();
     mWidth = Mathf::RoundToInt(std::fabs(scale.x));
     mHeight = Mathf::RoundToInt(std::fabs(scale.y));
+    LoomTools::UpdateWidgetCollider(get_gameObject(), true);
+}
+
+OrvanEngine::Bounds UIWidget::CalculateBounds()
+{
+    return CalculateBounds(nullptr);
+}
+
+OrvanEngine::Bounds UIWidget::CalculateBounds(Ref<Transform> relativeParent)
+{
+    if (!Exists(relativeParent))
+    {
+        const Corners corners = get_localCorners();
+        OrvanEngine::Bounds b(corners[0], Vector3(0.0f, 0.0f, 0.0f));
+        for (std::int32_t i = 1; i < 4; ++i)
+            b.Encapsulate(corners[i]);
+        return b;
+    }
+    const OrvanEngine::Matrix4x4 toLocal = relativeParent->get_worldToLocalMatrix();
+    const Corners corners = get_worldCorners();
+    OrvanEngine::Bounds b(toLocal.MultiplyPoint3x4(corners[0]), Vector3(0.0f, 0.0f, 0.0f));
+    for (std::int32_t i = 1; i < 4; ++i)
+        b.Encapsulate(toLocal.MultiplyPoint3x4(corners[i]));
+    return b;
+}
+
+bool UIWidget::get_hasBoxCollider()
+{
+    const Ref<OrvanEngine::Collider> collider = get_gameObject()->GetComponent<OrvanEngine::Collider>();
+    if (Scripting::As<OrvanEngine::BoxCollider>(collider) != nullptr)
+        return true;
+    return Exists(get_gameObject()->GetComponent<OrvanEngine::BoxCollider2D>());
+}
+
+void UIWidget::ResizeCollider()
+{
+    if (LoomTools::GetActive(Ref<OrvanEngine::Behaviour>(this)))
+        LoomTools::UpdateWidgetCollider(get_gameObject(), false);
 }
 
 void UIWidget::OnStart()

@@ -7,6 +7,7 @@
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
+#include "Scripts/EngineApi/Math/Bounds.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
@@ -85,6 +86,10 @@ public:
     void set_height(std::int32_t value);
     void SetDimensions(std::int32_t w, std::int32_t h);
     virtual Vector2 get_localSize();
+    // Sizes are in pixels now; kept for old callers.
+    static constexpr char kRelativeSizeDeprecation[] =
+        "There is no relative scale anymore. Widgets now have width and height instead";
+    Vector2 get_relativeSize() { return Vector2(1.0f, 1.0f); }
     virtual std::int32_t get_minWidth() { return 2; }
     virtual std::int32_t get_minHeight() { return 2; }
 
@@ -159,6 +164,14 @@ public:
     Vector4 get_drawRegion() { return mDrawRegion; }
     void set_drawRegion(Vector4 value);
     Corners GetSides(Scripting::Ref<OrvanEngine::Transform> relativeTo) override;
+    // The rectangle in local space, or in relativeParent's.
+    OrvanEngine::Bounds CalculateBounds();
+    OrvanEngine::Bounds CalculateBounds(Scripting::Ref<OrvanEngine::Transform> relativeParent);
+
+    // Hit area: a box, 3D or 2D, on the widget's object.
+    bool get_hasBoxCollider();
+    // Fits the box to the widget while the widget is active.
+    void ResizeCollider();
 
     bool get_isAnchoredHorizontally() override;
     bool get_isAnchoredVertically() override;

@@ -42,13 +42,26 @@ void UIWidgetGeometry::ApplyTransform(Matrix4x4 widgetToPanel)
 void UIWidgetGeometry::WriteToBuffers(List<Vector3> v, List<Vector2> u, List<Color32> c, List<Vector3> n,
                                       List<Vector4> t)
 {
-    if (mRtpVerts->size == 0)
+    const std::int32_t count = mRtpVerts->size;
+    if (count == 0)
         return;
-    for (std::int32_t i = 0; i < mRtpVerts->size; ++i)
+    if (uvs->Capacity() >= count && cols->Capacity() >= count)
     {
-        v->Add(mRtpVerts->buffer[i]);
-        u->Add(uvs->buffer[i]);
-        c->Add(cols->buffer[i]);
+        // Whole runs at a time: panels write every widget on each rebuild.
+        v->AddRange(mRtpVerts->buffer.Data(), count);
+        u->AddRange(uvs->buffer.Data(), count);
+        c->AddRange(cols->buffer.Data(), count);
+    }
+    else
+    {
+        // Short buffers fail on the first missing element, as a plain
+        // element-wise copy does.
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            v->Add(mRtpVerts->buffer[i]);
+            u->Add(uvs->buffer[i]);
+            c->Add(cols->buffer[i]);
+        }
     }
     if (n != nullptr)
     {

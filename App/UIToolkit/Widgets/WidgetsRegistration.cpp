@@ -213,6 +213,10 @@ namespace
         ORVAN_SCRIPTING_STATIC_METHOD(builder, StripSymbols)
             .Attribute<System::ObsoleteAttribute>(LoomTools::kStripSymbolsDeprecation);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, NextWidgetDepth);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, AddWidgetCollider);
+        builder.Method<static_cast<void (*)(Scripting::Ref<OrvanEngine::GameObject>, bool)>(
+                           &LoomTools::UpdateWidgetCollider)>("UpdateWidgetCollider",
+                                                               kMethodAttributePublic | kMethodAttributeStatic);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, CreatePanelsBelow);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, MakeHierarchyPixelPerfect);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, RunNamedStepsNow);
@@ -309,6 +313,13 @@ namespace
         ORVAN_SCRIPTING_METHOD(builder, Awake);
         ORVAN_SCRIPTING_METHOD(builder, OnDestroy);
         ORVAN_SCRIPTING_METHOD(builder, OnApplicationPause);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasBoxCollider);
+        ORVAN_SCRIPTING_METHOD(builder, ResizeCollider);
+        builder.Method<static_cast<OrvanEngine::Bounds (W::*)()>(&W::CalculateBounds)>("CalculateBounds",
+                                                                                         kMethodAttributePublic);
+        builder.Method<static_cast<OrvanEngine::Bounds (W::*)(Scripting::Ref<OrvanEngine::Transform>)>(
+                           &W::CalculateBounds)>("CalculateBounds", kMethodAttributePublic);
+        ORVAN_SCRIPTING_METHOD(builder, get_relativeSize).Attribute<System::ObsoleteAttribute>(W::kRelativeSizeDeprecation);
         // The base class's overridable operations this class implements.
         builder.Method<&W::get_isAnchoredHorizontally>("get_isAnchoredHorizontally", kVirtual);
         builder.Method<&W::get_isAnchoredVertically>("get_isAnchoredVertically", kVirtual);
@@ -364,7 +375,9 @@ namespace
             .Property("drawingDimensions", "get_drawingDimensions")
             .Property("drawRegion", "get_drawRegion", "set_drawRegion")
             .Property("minWidth", "get_minWidth")
-            .Property("minHeight", "get_minHeight");
+            .Property("minHeight", "get_minHeight")
+            .Property("hasBoxCollider", "get_hasBoxCollider")
+            .Property("relativeSize", "get_relativeSize");
         const ScriptingClassPtr widget = builder.Register();
         Scripting::RegisterEnum<UIWidget::Pivot>(s_Image, "", "Pivot", widget);
         Scripting::RegisterEnum<UIWidget::AspectRatioSource>(s_Image, "", "AspectRatioSource", widget);
@@ -451,6 +464,8 @@ namespace
         builder.Method<&P::ParentHasChanged>("ParentHasChanged", kVirtual);
         builder.Method<&P::OnStart>("OnStart", kVirtual);
         builder.Method<&P::CalculateConstrainOffset>("CalculateConstrainOffset", kVirtual);
+        builder.Method<static_cast<bool (P::*)(Scripting::Ref<OrvanEngine::Transform>, bool)>(
+                           &P::ConstrainTargetToBounds)>("ConstrainTargetToBounds", kMethodAttributePublic);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, get_nextUnusedDepth);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, CompareFunc);
         ORVAN_SCRIPTING_METHOD(builder, get_depth);

@@ -68,6 +68,31 @@ TEST(FastListTest, GrowsTo32ThenDoublesKeepingTheElements)
     EXPECT_EQ(Raised([&] { FastList<std::int32_t>::New()->Get(0); }), "NullReferenceException");
 }
 
+TEST(FastListTest, AddingARunGrowsAsAddingEachItemDoes)
+{
+    std::vector<std::int32_t> run(100);
+    for (std::int32_t i = 0; i < 100; ++i)
+        run[std::size_t(i)] = i;
+    for (std::int32_t before : {0, 5, 32})
+    {
+        auto one = FastList<std::int32_t>::New();
+        auto bulk = FastList<std::int32_t>::New();
+        for (std::int32_t i = 0; i < before; ++i)
+        {
+            one->Add(-i);
+            bulk->Add(-i);
+        }
+        for (std::int32_t item : run)
+            one->Add(item);
+        bulk->AddRange(run.data(), std::int32_t(run.size()));
+        EXPECT_EQ(bulk->Capacity(), one->Capacity()) << before;
+        EXPECT_EQ(Contents(bulk), Contents(one)) << before;
+    }
+    auto empty = FastList<std::int32_t>::New();
+    empty->AddRange(run.data(), 0);
+    EXPECT_TRUE(empty->buffer.IsNull()) << "nothing added, nothing allocated";
+}
+
 TEST(FastListTest, InsertOutOfRangeAppendsAndAFullListGrowsFirst)
 {
     auto list = Ints({1, 2, 3});

@@ -274,6 +274,25 @@ namespace
         EXPECT_EQ(next->get_raycastDepth(), 8 + scene.panel->get_depth() * 1000);
     }
 
+    TEST(UIPanelToolsTest, PixelPerfectHierarchyRoundsAllButTheRoot)
+    {
+        UiTestScene scene;
+        const Ref<Transform> rootTransform = scene.root->get_transform();
+        const Vector3 rootScale = rootTransform->get_localScale();
+        Ref<UIWidget> w = LoomTools::AddChild(scene.panel->get_gameObject(), false)->AddComponent<UIWidget>();
+        const Ref<Transform> wt = w->get_cachedTransform();
+        wt->set_localPosition(Vector3(10.4f, 3.6f, 0.5f));
+        wt->set_localScale(Vector3(-1.2f, 0.7f, 3.0f));
+        const Ref<Transform> plain = LoomTools::AddChild(w->get_gameObject(), false)->get_transform();
+        plain->set_localPosition(Vector3(2.5f, 3.5f, -1.5f));
+
+        LoomTools::MakeHierarchyPixelPerfect(rootTransform);
+        EXPECT_EQ(wt->get_localPosition(), Vector3(10.0f, 4.0f, 0.0f));
+        EXPECT_EQ(wt->get_localScale(), Vector3(-1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(plain->get_localPosition(), Vector3(2.0f, 4.0f, -2.0f)) << "halves to even";
+        EXPECT_EQ(rootTransform->get_localScale(), rootScale) << "the root keeps its screen scale";
+    }
+
     TEST(UIPanelToolsTest, UnscaledClockIsTheFramesClock)
     {
         UiTestScene scene;
@@ -408,5 +427,15 @@ namespace
         EXPECT_EQ(target->get_localPosition(), Vector3(-30.0f, 0.0f, 0.0f));
         EXPECT_EQ(bounds.center, Vector3(40.0f, 0.0f, 0.0f));
         EXPECT_FALSE(panel->ConstrainTargetToBounds(target, bounds, true)) << "already inside";
+
+        // Measured from the widgets under the target: a 40 x 40 widget at
+        // (-70, 60) comes back to touch the left and top sides.
+        const Ref<GameObject> content = LoomTools::AddChild(panel->get_gameObject(), false);
+        Ref<UIWidget> w = LoomTools::AddChild(content, false)->AddComponent<UIWidget>();
+        w->SetDimensions(40, 40);
+        w->get_cachedTransform()->set_localPosition(Vector3(-70.0f, 60.0f, 0.0f));
+        EXPECT_TRUE(panel->ConstrainTargetToBounds(content->get_transform(), true));
+        EXPECT_EQ(content->get_transform()->get_localPosition(), Vector3(40.0f, -30.0f, 0.0f));
+        EXPECT_FALSE(panel->ConstrainTargetToBounds(content->get_transform(), true));
     }
 }
