@@ -3,12 +3,17 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
+#include "App/UIToolkit/Interaction/Tweens.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using Scripting::Ref;
 using Lines = std::vector<std::string>;
@@ -160,4 +165,36 @@ TEST_F(EventDelegateTest, AThrowingHandlerIsLoggedAndTheListGoesOn)
     EventDelegate::Execute(list);
     EXPECT_TRUE(log.Contains("handler failed"));
     EXPECT_EQ(HandlerBase::Calls(), (Lines{"Count"}));
+}
+
+namespace
+{
+    std::size_t DataEnd(ScriptingClassPtr klass)
+    {
+        std::size_t end = klass->m_Parent != nullptr ? DataEnd(klass->m_Parent) : kScriptingObjectHeaderSize;
+        for (ScriptingFieldPtr field : klass->m_Fields)
+            end = std::max<std::size_t>(end, field->m_Offset + field->m_Size);
+        return end;
+    }
+}
+
+TEST(InteractionRegistration, EveryDataMemberIsRegistered)
+{
+    // A member left out of a registration is missing from the stored data
+    // and from the collector's view of the object.
+    const ScriptingClassPtr classes[] = {
+        EventDelegate::s_ScriptingClass, EventDelegate::Argument::s_ScriptingClass, TweenBase::s_ScriptingClass,
+        TweenAlpha::s_ScriptingClass,    TweenColor::s_ScriptingClass,    TweenFieldOfView::s_ScriptingClass,
+        TweenHeight::s_ScriptingClass,   TweenOrthographicSize::s_ScriptingClass, TweenPosition::s_ScriptingClass,
+        TweenRotation::s_ScriptingClass, TweenScale::s_ScriptingClass,    TweenTransform::s_ScriptingClass,
+        TweenVolume::s_ScriptingClass,   TweenWidth::s_ScriptingClass,    UIButtonColor::s_ScriptingClass,
+        UIButton::s_ScriptingClass,
+    };
+    for (ScriptingClassPtr klass : classes)
+    {
+        ASSERT_NE(klass, nullptr);
+        const std::size_t alignment = std::max<std::size_t>(klass->m_NativeAlignment, 1);
+        const std::size_t covered = (DataEnd(klass) + alignment - 1) / alignment * alignment;
+        EXPECT_EQ(covered, klass->m_NativeSize) << klass->m_Name;
+    }
 }
