@@ -75,7 +75,8 @@ void UIButtonColor::Initialize()
     if (Exists(renderer))
     {
         Ref<Material> material = Application::get_isPlaying() ? renderer->get_material() : renderer->get_sharedMaterial();
-        startColor = normalColor = material->get_color();
+        if (Exists(material))
+            startColor = normalColor = material->get_color();
         return;
     }
     Ref<Light> light = colorTarget->GetComponent<Light>();
