@@ -53,6 +53,8 @@ public:
     PlayDirection get_direction() { return get_amountPerDelta() < 0.0f ? PlayDirection::Reverse : PlayDirection::Forward; }
 
     void Play(bool forward);
+    // The older form; PlayForward says what it does.
+    void Play() { Play(true); }
     void PlayForward() { Play(true); }
     void PlayReverse() { Play(false); }
     void Toggle();

@@ -154,3 +154,35 @@ TEST_F(ButtonTest, ATapRunsTheSceneAuthoredHandlerOnceWithTheBoundValue)
     ExpectColor(sprite->get_color(), Color(0.5f, 1.0f, 1.0f, 1.0f), "a release restores the sprite's colour");
     EXPECT_EQ(HandlerBase::Calls().size(), 2u) << "the held tap clicks once more on release";
 }
+
+// Copying an object goes through its stored fields: the copy's click list
+// holds only what scene data keeps (target, method name, arguments' source
+// and member), and still runs the handler with the bound value.
+TEST_F(ButtonTest, AButtonCopiedThroughItsStoredFieldsRunsTheSameHandler)
+{
+    Ref<HandlerScript> source = UiTestScene::NewObject("Source")->AddComponent<HandlerScript>();
+    source->level = 0.5f;
+    Ref<UIButton> original = MakeButton("Original", 0.0f);
+    Ref<EventDelegate> del = EventDelegate::New(handler, Scripting::NewString("Take"));
+    del->get_arguments()[0] = EventDelegate::Argument::New(source, Scripting::NewString("level"));
+    del->oneShot = true;
+    EventDelegate::Add(original->clickEvents, del);
+
+    const GameObjectRef copy = OrvanEngine::CastAs<OrvanEngine::GameObject>(OrvanEngine::Object::Instantiate(
+        original->get_gameObject(), original->get_transform()->get_parent()));
+    ASSERT_TRUE(OrvanEngine::Object::op_Implicit(copy));
+    copy->set_name(Scripting::NewString("Copy"));
+    original->get_gameObject()->SetActive(false);
+    Ref<UIButton> button = copy->GetComponent<UIButton>();
+    ASSERT_EQ(button->clickEvents->Count(), 1);
+    Ref<EventDelegate> stored = (*button->clickEvents)[0];
+    EXPECT_NE(stored.Get(), del.Get());
+    EXPECT_TRUE(stored->oneShot);
+    EXPECT_FALSE(stored->isResolved) << "run-time state is not stored";
+    scene.StepFrame();
+
+    Tap(copy);
+    Tap(copy);
+    EXPECT_EQ(HandlerBase::Calls(), (CallList{"Take 0.5 from Copy"})) << "the one-shot entry runs once";
+    EXPECT_EQ(button->clickEvents->Count(), 0);
+}
