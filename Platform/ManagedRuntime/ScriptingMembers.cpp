@@ -629,6 +629,13 @@ bool InvokeScriptingMethodBoxed(ScriptingMethodPtr method, ScriptingObjectPtr ob
     // box, so a ref parameter never writes into a box someone else holds;
     // a managed array held on this stack keeps the boxes alive.
     std::vector<void*> entries(std::size_t(count) + 1, nullptr);
+    if (count == 0)
+    {
+        ScriptingObjectPtr result = method->m_Invoker(object, entries.data());
+        if (resultOut != nullptr)
+            *resultOut = result;
+        return true;
+    }
     ScriptingArrayPtr boxes = NewScriptingArray(GetScriptingCorlibClasses().m_Object, 0, count);
     if (boxes == nullptr)
         return false;
