@@ -155,6 +155,11 @@ struct ScriptingMethodRecord
     std::uint32_t m_Flags = kMethodAttributePublic;
     ScriptingClassGetter m_ReturnClass = nullptr;
     std::vector<ScriptingClassGetter> m_ParameterClasses;
+    // Per parameter: passes a value back (ref or out). Shorter than the
+    // parameter list when a registration did not say; missing ones are not.
+    std::vector<bool> m_ParameterByRef;
+    // Per parameter, when the registration named them.
+    std::vector<std::string> m_ParameterNames;
     ScriptingInvoker m_Invoker = nullptr;
     // Set for methods that return a value type; null otherwise.
     ScriptingValueInvoker m_ValueInvoker = nullptr;
@@ -405,6 +410,26 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
 bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments, void* result,
                                 ScriptingExceptionPtr* exceptionOut);
 
+// "" when the registration named no parameter at index (or it is out of
+// range).
+const char* ScriptingMethodGetParameterName(ScriptingMethodPtr method, int index);
+// The parameter passes a value back (a ref or out parameter).
+bool ScriptingMethodParameterIsByRef(ScriptingMethodPtr method, int index);
+// Whether value (null included) may be handed to a parameter of klass: null
+// to a reference class, an instance of klass or a class derived from it, a
+// boxed value of exactly that value type.
+bool ScriptingValueFitsClass(ScriptingObjectPtr value, ScriptingClassPtr klass);
+// Calls method with boxed arguments, one per parameter (count must match).
+// Nothing is called and the answer is false when an argument does not fit
+// its parameter (ScriptingValueFitsClass; null to a value type gives its
+// default value). A ref or out parameter gets storage of its own; after the
+// call the value it holds is written back into arguments[i] (boxed again
+// for value types), so arguments must be managed or stack memory. The
+// result lands in resultOut when given (boxed; null for void). A managed
+// exception is not caught: it leaves as ThrownScriptingException.
+bool InvokeScriptingMethodBoxed(ScriptingMethodPtr method, ScriptingObjectPtr object, ScriptingObjectPtr* arguments,
+                                int count, ScriptingObjectPtr* resultOut);
+
 // ---- Fields ----
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
@@ -416,6 +441,17 @@ bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attri
 ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 // The storage of a static field; null for instance fields.
 void* ScriptingFieldGetStaticAddress(ScriptingFieldPtr field);
+// A field's value boxed (a reference as it is); object is ignored for static
+// fields. Null for a null field, or a null object and an instance field.
+ScriptingObjectPtr ScriptingFieldGetValueBoxed(ScriptingFieldPtr field, ScriptingObjectPtr object);
+// Stores a boxed value into the field with the managed unboxing conversion
+// (System.InvalidCastException for a value of another type).
+void ScriptingFieldSetValueBoxed(ScriptingFieldPtr field, ScriptingObjectPtr object, ScriptingObjectPtr value);
+// A property read or written through its getter or setter; null, or
+// nothing, when the property has none. Exceptions leave as
+// ThrownScriptingException.
+ScriptingObjectPtr ScriptingPropertyGetValueBoxed(ScriptingProperty* property, ScriptingObjectPtr object);
+void ScriptingPropertySetValueBoxed(ScriptingProperty* property, ScriptingObjectPtr object, ScriptingObjectPtr value);
 // True when the access bits (low four) of the flags say public.
 bool IsPublicFieldAccess(std::uint32_t flags);
 // "Unsupported enum type '<field type>' used for field '<field>' in class

@@ -583,3 +583,126 @@ void RunScriptingDefaultConstructorCatching(ScriptingObjectPtr object, Scripting
         return;
     InvokeScriptingMethod(FindDefaultConstructor(object->GetScriptingClass()), object, nullptr, exceptionOut);
 }
+
+// ---- Reflection over boxed values ----
+
+const char* ScriptingMethodGetParameterName(ScriptingMethodPtr method, int index)
+{
+    if (method == nullptr || index < 0 || std::size_t(index) >= method->m_ParameterNames.size())
+        return "";
+    return method->m_ParameterNames[std::size_t(index)].c_str();
+}
+
+bool ScriptingMethodParameterIsByRef(ScriptingMethodPtr method, int index)
+{
+    return method != nullptr && index >= 0 && std::size_t(index) < method->m_ParameterByRef.size() &&
+           method->m_ParameterByRef[std::size_t(index)];
+}
+
+bool ScriptingValueFitsClass(ScriptingObjectPtr value, ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return false;
+    if (value == nullptr)
+        return true;
+    ScriptingClassPtr own = GetScriptingObjectClass(value);
+    if (klass->m_IsValueType)
+        return own == klass;
+    return klass == GetScriptingCorlibClasses().m_Object || ScriptingClassIsSubclassOf(own, klass);
+}
+
+bool InvokeScriptingMethodBoxed(ScriptingMethodPtr method, ScriptingObjectPtr object, ScriptingObjectPtr* arguments,
+                                int count, ScriptingObjectPtr* resultOut)
+{
+    if (resultOut != nullptr)
+        *resultOut = nullptr;
+    if (method == nullptr || method->m_Invoker == nullptr || count != int(method->m_ParameterClasses.size()))
+        return false;
+    std::vector<ScriptingClassPtr> classes(std::size_t(count), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        classes[std::size_t(i)] = method->m_ParameterClasses[std::size_t(i)]();
+        if (!ScriptingValueFitsClass(arguments[i], classes[std::size_t(i)]))
+            return false;
+    }
+    // Value arguments travel as the address of a value. Each gets a fresh
+    // box, so a ref parameter never writes into a box someone else holds;
+    // a managed array held on this stack keeps the boxes alive.
+    std::vector<void*> entries(std::size_t(count) + 1, nullptr);
+    if (count == 0)
+    {
+        ScriptingObjectPtr result = method->m_Invoker(object, entries.data());
+        if (resultOut != nullptr)
+            *resultOut = result;
+        return true;
+    }
+    ScriptingArrayPtr boxes = NewScriptingArray(GetScriptingCorlibClasses().m_Object, 0, count);
+    if (boxes == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingClassPtr klass = classes[std::size_t(i)];
+        const bool byRef = ScriptingMethodParameterIsByRef(method, i);
+        if (klass->m_IsValueType)
+        {
+            ScriptingObjectPtr box = NewScriptingObject(klass);
+            if (box == nullptr)
+                return false;
+            if (arguments[i] != nullptr)
+                std::memcpy(UnboxScriptingObject(box), UnboxScriptingObject(arguments[i]), klass->m_ValueSize);
+            ScriptingArraySetReference(boxes, i, box);
+            entries[std::size_t(i)] = UnboxScriptingObject(box);
+        }
+        else
+            entries[std::size_t(i)] = byRef ? static_cast<void*>(&arguments[i]) : static_cast<void*>(arguments[i]);
+    }
+    ScriptingObjectPtr result = method->m_Invoker(object, entries.data());
+    for (int i = 0; i < count; ++i)
+    {
+        if (ScriptingMethodParameterIsByRef(method, i) && ScriptingArrayGetReference(boxes, i) != nullptr)
+            arguments[i] = ScriptingArrayGetReference(boxes, i);
+    }
+    if (resultOut != nullptr)
+        *resultOut = result;
+    return true;
+}
+
+ScriptingObjectPtr ScriptingFieldGetValueBoxed(ScriptingFieldPtr field, ScriptingObjectPtr object)
+{
+    if (field == nullptr || field->m_TypeClass == nullptr)
+        return nullptr;
+    const void* address = nullptr;
+    if ((field->m_Flags & kFieldAttributeStatic) != 0)
+        address = field->m_StaticAddress;
+    else if (object != nullptr)
+        address = reinterpret_cast<const char*>(object) + field->m_Offset;
+    return address != nullptr ? BoxScriptingValue(field->m_TypeClass(), address) : nullptr;
+}
+
+void ScriptingFieldSetValueBoxed(ScriptingFieldPtr field, ScriptingObjectPtr object, ScriptingObjectPtr value)
+{
+    if (field == nullptr || field->m_TypeClass == nullptr)
+        return;
+    void* address = nullptr;
+    if ((field->m_Flags & kFieldAttributeStatic) != 0)
+        address = field->m_StaticAddress;
+    else if (object != nullptr)
+        address = reinterpret_cast<char*>(object) + field->m_Offset;
+    if (address != nullptr)
+        UnboxScriptingValueInto(field->m_TypeClass(), value, address);
+}
+
+ScriptingObjectPtr ScriptingPropertyGetValueBoxed(ScriptingProperty* property, ScriptingObjectPtr object)
+{
+    if (property == nullptr || property->m_Getter == nullptr || property->m_Getter->m_Invoker == nullptr)
+        return nullptr;
+    return property->m_Getter->m_Invoker(object, nullptr);
+}
+
+void ScriptingPropertySetValueBoxed(ScriptingProperty* property, ScriptingObjectPtr object, ScriptingObjectPtr value)
+{
+    if (property == nullptr || property->m_Setter == nullptr)
+        return;
+    ScriptingObjectPtr arguments[1] = {value};
+    InvokeScriptingMethodBoxed(property->m_Setter, object, arguments, 1, nullptr);
+}

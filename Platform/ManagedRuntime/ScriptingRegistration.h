@@ -28,8 +28,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #define ORVAN_SCRIPTING_FIELD(builder, member) \
     (builder).Field(#member, &std::remove_reference_t<decltype(builder)>::Class::member)
@@ -105,6 +108,22 @@ namespace Scripting
     template <class T>
     using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
 
+    // A parameter that passes a value back (ref or out): a non-const lvalue
+    // reference. Its entry is the address of the caller's slot, for values
+    // and references alike.
+    template <class A>
+    constexpr bool kIsByRefParameter =
+        std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+
+    template <class A>
+    decltype(auto) GetInvokerArgument(void* entry)
+    {
+        if constexpr (kIsByRefParameter<A>)
+            return *static_cast<Plain<A>*>(entry);
+        else
+            return InvokerArgument<Plain<A>>::Get(entry);
+    }
+
     template <class F>
     struct FunctionTraits;
     template <class R, class... A>
@@ -151,22 +170,22 @@ namespace Scripting
             (void)self;
             if constexpr (std::is_void_v<R>)
             {
-                F(InvokerArgument<Plain<A>>::Get(arguments[I])...);
+                F(GetInvokerArgument<A>(arguments[I])...);
                 return nullptr;
             }
             else
-                return BoxInvokerResult<Plain<R>>(F(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+                return BoxInvokerResult<Plain<R>>(F(GetInvokerArgument<A>(arguments[I])...));
         }
         else
         {
             C* target = InvokerTarget<C>(self);
             if constexpr (std::is_void_v<R>)
             {
-                (target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...);
+                (target->*F)(GetInvokerArgument<A>(arguments[I])...);
                 return nullptr;
             }
             else
-                return BoxInvokerResult<Plain<R>>((target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+                return BoxInvokerResult<Plain<R>>((target->*F)(GetInvokerArgument<A>(arguments[I])...));
         }
     }
 
@@ -192,12 +211,12 @@ namespace Scripting
         if constexpr (std::is_void_v<C>)
         {
             (void)self;
-            StoreInvokerResult<Plain<R>>(result, F(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+            StoreInvokerResult<Plain<R>>(result, F(GetInvokerArgument<A>(arguments[I])...));
         }
         else
         {
             C* target = InvokerTarget<C>(self);
-            StoreInvokerResult<Plain<R>>(result, (target->*F)(InvokerArgument<Plain<A>>::Get(arguments[I])...));
+            StoreInvokerResult<Plain<R>>(result, (target->*F)(GetInvokerArgument<A>(arguments[I])...));
         }
     }
 
@@ -222,9 +241,10 @@ namespace Scripting
                 CallThroughValueInvoker<F, void, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
         }
         static constexpr bool kHasValueInvoker = kReturnsValue<R>;
-        static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
+        static void AddParameters(std::vector<ScriptingClassGetter>& parameters, std::vector<bool>& byRef)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
+            (byRef.push_back(kIsByRefParameter<A>), ...);
         }
     };
     template <auto F, class C, class R, class... A>
@@ -240,9 +260,10 @@ namespace Scripting
                 CallThroughValueInvoker<F, C, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
         }
         static constexpr bool kHasValueInvoker = kReturnsValue<R>;
-        static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
+        static void AddParameters(std::vector<ScriptingClassGetter>& parameters, std::vector<bool>& byRef)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
+            (byRef.push_back(kIsByRefParameter<A>), ...);
         }
     };
     template <auto F, class C, class R, class... A>
@@ -258,9 +279,10 @@ namespace Scripting
                 CallThroughValueInvoker<F, const C, R, A...>(self, arguments, result, std::index_sequence_for<A...>{});
         }
         static constexpr bool kHasValueInvoker = kReturnsValue<R>;
-        static void AddParameters(std::vector<ScriptingClassGetter>& parameters)
+        static void AddParameters(std::vector<ScriptingClassGetter>& parameters, std::vector<bool>& byRef)
         {
             (parameters.push_back(&ClassOf<Plain<A>>::Get), ...);
+            (byRef.push_back(kIsByRefParameter<A>), ...);
         }
     };
 
@@ -453,7 +475,7 @@ namespace Scripting
                 else
                     method.m_ReturnClass = &ClassOf<R>::Get;
             }
-            MethodInvoker<F>::AddParameters(method.m_ParameterClasses);
+            MethodInvoker<F>::AddParameters(method.m_ParameterClasses, method.m_ParameterByRef);
             method.m_Invoker = &MethodInvoker<F>::Invoke;
             if constexpr (MethodInvoker<F>::kHasValueInvoker)
                 method.m_ValueInvoker = &MethodInvoker<F>::InvokeValue;
@@ -461,6 +483,20 @@ namespace Scripting
                 method.m_NativePointer = reinterpret_cast<const void*>(F);
             m_Definition.m_Members.m_Methods.push_back(std::move(method));
             m_LastAttributes = &m_Definition.m_Members.m_Methods.back().m_Attributes;
+            return *this;
+        }
+
+        // Names the parameters of the method registered last, in order;
+        // unnamed parameters answer "".
+        ClassBuilder& ParameterNames(std::initializer_list<const char*> names)
+        {
+            if (!m_Definition.m_Members.m_Methods.empty())
+            {
+                std::vector<std::string>& target = m_Definition.m_Members.m_Methods.back().m_ParameterNames;
+                target.clear();
+                for (const char* name : names)
+                    target.emplace_back(name != nullptr ? name : "");
+            }
             return *this;
         }
 

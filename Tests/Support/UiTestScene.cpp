@@ -1,5 +1,7 @@
 #include "Tests/Support/UiTestScene.h"
 
+#include "App/UIToolkit/Interaction/TweenBase.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Text/LoomText.h"
@@ -247,6 +249,8 @@ namespace
         UIAnchoredRect::ResetStatics();
         UIRoot::ResetStatics();
         UICamera::ResetStatics();
+        UIButton::ResetStatics();
+        TweenBase::current = nullptr;
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();
         TextAssetReader::ResetStatics();

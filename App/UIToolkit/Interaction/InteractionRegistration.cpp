@@ -1,10 +1,17 @@
 // The classes of the toolkit's interaction folder as scripts see them. The
 // field order is the stored order of scene data.
 
+#include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/Tweens.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
+#include "App/UIToolkit/Widgets/UINativeSprite.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 using namespace OrvanEngine;
 
@@ -208,8 +215,122 @@ namespace
     }
 }
 
+namespace
+{
+    void RegisterEventDelegate(ScriptingImagePtr image)
+    {
+        using D = EventDelegate;
+        Scripting::ClassBuilder<D> builder(image, "", "EventDelegate", System::Object::s_ScriptingClass);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        ORVAN_SCRIPTING_FIELD(builder, target);
+        ORVAN_SCRIPTING_FIELD(builder, methodName);
+        ORVAN_SCRIPTING_FIELD(builder, arguments);
+        ORVAN_SCRIPTING_FIELD(builder, oneShot);
+        builder.Field("handler", &D::handler, kRunTime);
+        builder.Field("isRawHandler", &D::isRawHandler, kRunTime);
+        builder.Field("isResolved", &D::isResolved, kRunTime);
+        builder.Field("method", &D::method, kRunTime);
+        builder.Field("argumentValues", &D::argumentValues, kRunTime);
+        ORVAN_SCRIPTING_METHOD(builder, get_target);
+        ORVAN_SCRIPTING_METHOD(builder, set_target);
+        ORVAN_SCRIPTING_METHOD(builder, get_methodName);
+        ORVAN_SCRIPTING_METHOD(builder, set_methodName);
+        ORVAN_SCRIPTING_METHOD(builder, get_arguments);
+        ORVAN_SCRIPTING_METHOD(builder, get_isValid);
+        ORVAN_SCRIPTING_METHOD(builder, get_isEnabled);
+        ORVAN_SCRIPTING_METHOD(builder, Clear);
+        ORVAN_SCRIPTING_METHOD(builder, Invoke);
+        ORVAN_SCRIPTING_METHOD(builder, GetHashCode);
+        ORVAN_SCRIPTING_METHOD(builder, ToString);
+        builder.Property("target", "get_target", "set_target")
+            .Property("methodName", "get_methodName", "set_methodName")
+            .Property("arguments", "get_arguments")
+            .Property("isValid", "get_isValid")
+            .Property("isEnabled", "get_isEnabled");
+        const ScriptingClassPtr outer = builder.Register();
+
+        using A = EventDelegate::Argument;
+        Scripting::ClassBuilder<A> argument(image, "", "Argument", System::Object::s_ScriptingClass);
+        argument.DeclaringType(outer);
+        argument.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+        ORVAN_SCRIPTING_FIELD(argument, source);
+        ORVAN_SCRIPTING_FIELD(argument, memberName);
+        argument.Field("storedValue", &A::storedValue, kRunTime);
+        argument.Field("expectedType", &A::expectedType, kRunTime);
+        argument.Field("isResolved", &A::isResolved, kRunTime);
+        argument.Field("property", &A::property, kRunTime);
+        argument.Field("field", &A::field, kRunTime);
+        ORVAN_SCRIPTING_METHOD(argument, get_value);
+        ORVAN_SCRIPTING_METHOD(argument, set_value);
+        argument.Property("value", "get_value", "set_value");
+        argument.Register();
+
+        RegisterDelegate<EventDelegate::Handler>(image, "Handler", outer);
+    }
+}
+
+namespace
+{
+    void RegisterButtons(ScriptingImagePtr image)
+    {
+        using C = UIButtonColor;
+        Scripting::ClassBuilder<C> builder(image, "", "UIButtonColor", UIWidgetContainer::s_ScriptingClass);
+        builder.Method<&C::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(builder, colorTarget);
+        ORVAN_SCRIPTING_FIELD(builder, hoverColor);
+        ORVAN_SCRIPTING_FIELD(builder, pressedColor);
+        ORVAN_SCRIPTING_FIELD(builder, disabledColor);
+        ORVAN_SCRIPTING_FIELD(builder, transitionDuration);
+        builder.Field("startColor", &C::startColor, kPrivateRunTime);
+        builder.Field("normalColor", &C::normalColor, kPrivateRunTime);
+        builder.Field("initialized", &C::initialized, kPrivateRunTime);
+        builder.Field("targetWidget", &C::targetWidget, kPrivateRunTime);
+        builder.Field("visualState", &C::visualState, kPrivateRunTime);
+        ORVAN_SCRIPTING_METHOD(builder, Start);
+        ORVAN_SCRIPTING_METHOD(builder, OnEnable);
+        ORVAN_SCRIPTING_METHOD(builder, OnDisable);
+        ORVAN_SCRIPTING_METHOD(builder, OnHover);
+        ORVAN_SCRIPTING_METHOD(builder, OnPress);
+        ORVAN_SCRIPTING_METHOD(builder, OnDragOver);
+        ORVAN_SCRIPTING_METHOD(builder, OnDragOut);
+        ORVAN_SCRIPTING_METHOD(builder, OnSelect);
+        ORVAN_SCRIPTING_METHOD(builder, get_isInteractive);
+        ORVAN_SCRIPTING_METHOD(builder, set_isInteractive);
+        ORVAN_SCRIPTING_METHOD(builder, get_normalColor);
+        ORVAN_SCRIPTING_METHOD(builder, set_normalColor);
+        ORVAN_SCRIPTING_METHOD(builder, RestoreStartColor);
+        builder.Property("isInteractive", "get_isInteractive", "set_isInteractive")
+            .Property("normalColor", "get_normalColor", "set_normalColor");
+        const ScriptingClassPtr colorClass = builder.Register();
+        Scripting::RegisterEnum<C::VisualState>(image, "", "VisualState", colorClass);
+
+        using B = UIButton;
+        Scripting::ClassBuilder<B> button(image, "", "UIButton", colorClass);
+        button.Method<&B::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(button, highlightOnDragOver);
+        ORVAN_SCRIPTING_FIELD(button, hoverSpriteName);
+        ORVAN_SCRIPTING_FIELD(button, pressedSpriteName);
+        ORVAN_SCRIPTING_FIELD(button, disabledSpriteName);
+        ORVAN_SCRIPTING_FIELD(button, hoverSpriteAsset);
+        ORVAN_SCRIPTING_FIELD(button, pressedSpriteAsset);
+        ORVAN_SCRIPTING_FIELD(button, disabledSpriteAsset);
+        ORVAN_SCRIPTING_FIELD(button, snapSpriteSize);
+        ORVAN_SCRIPTING_FIELD(button, clickEvents);
+        button.Field("atlasSprite", &B::atlasSprite, kPrivateRunTime);
+        button.Field("nativeSprite", &B::nativeSprite, kPrivateRunTime);
+        button.Field("normalSpriteName", &B::normalSpriteName, kPrivateRunTime);
+        button.Field("normalSpriteAsset", &B::normalSpriteAsset, kPrivateRunTime);
+        ORVAN_SCRIPTING_STATIC_FIELD(button, clickingButton);
+        ORVAN_SCRIPTING_METHOD(button, OnClick);
+        button.Register();
+    }
+}
+
 void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
 {
+    RegisterEventDelegate(image);
+    RegisterTweenClasses(image);
+    RegisterButtons(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

@@ -63,6 +63,12 @@ namespace MemberTests
         std::int32_t Scale(std::int32_t factor, Ref<System::String> label);
         static Ref<System::String> Describe(Ref<Square> square, bool loud);
         void Fail();
+        // Passes both values back.
+        void Swap(Ref<System::String>& label, std::int32_t& count)
+        {
+            label = m_Name;
+            count *= 2;
+        }
 
         // An odd byte between wider members, so padding is exercised.
         float m_Side;

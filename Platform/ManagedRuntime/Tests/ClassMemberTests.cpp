@@ -1,3 +1,4 @@
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace MemberTests
 {
@@ -122,6 +125,7 @@ void RuntimeTests::RegisterMemberTestClasses(ScriptingImagePtr image)
         builder.Method<&Square::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
         builder.Method<&Square::Area>("Area", kMethodAttributePublic | kMethodAttributeVirtual);
         ORVAN_SCRIPTING_METHOD(builder, Scale).Attribute<SerializeFieldAttribute>();
+        ORVAN_SCRIPTING_METHOD(builder, Swap).ParameterNames({"label", "count"});
         ORVAN_SCRIPTING_STATIC_METHOD(builder, Describe);
         ORVAN_SCRIPTING_METHOD(builder, Fail);
         builder.Register();
@@ -607,4 +611,39 @@ TEST(ScriptingClassMembers, AssembliesAreFoundByNameWithOrWithoutExtension)
     EXPECT_EQ(LoadScriptingAssembly("Assembly-CSharp.dll.dll"), nullptr);
     EXPECT_EQ(LoadScriptingAssembly("assembly-csharp"), nullptr);
     EXPECT_EQ(LoadScriptingAssembly(nullptr), nullptr);
+}
+
+TEST(ScriptingClassMembers, BoxedCallsCheckTheirArgumentsAndPassRefValuesBack)
+{
+    const ScriptingClassPtr square = Square::s_ScriptingClass;
+    auto* object = static_cast<Square*>(NewScriptingObject(square));
+    object->m_Name = Scripting::NewString("named");
+    ScriptingMethodPtr swap = nullptr;
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(square, methods);
+    for (ScriptingMethodPtr method : methods)
+        swap = std::string(ScriptingMethodGetName(method)) == "Swap" ? method : swap;
+    ASSERT_NE(swap, nullptr);
+    EXPECT_TRUE(ScriptingMethodParameterIsByRef(swap, 0));
+    EXPECT_TRUE(ScriptingMethodParameterIsByRef(swap, 1));
+    EXPECT_FALSE(ScriptingMethodParameterIsByRef(swap, 2));
+    EXPECT_STREQ(ScriptingMethodGetParameterName(swap, 1), "count");
+
+    std::int32_t three = 3;
+    ScriptingObjectPtr boxedThree = BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &three);
+    ScriptingObjectPtr arguments[2] = {nullptr, boxedThree};
+    ASSERT_TRUE(InvokeScriptingMethodBoxed(swap, object, arguments, 2, nullptr));
+    EXPECT_EQ(Scripting::ToUTF8(Scripting::Ref<System::String>(static_cast<System::String*>(arguments[0]))), "named");
+    EXPECT_EQ(*static_cast<std::int32_t*>(UnboxScriptingObject(arguments[1])), 6);
+    EXPECT_EQ(*static_cast<std::int32_t*>(UnboxScriptingObject(boxedThree)), 3) << "the caller's box is not written";
+
+    float side = 2.0f;
+    ScriptingObjectPtr wrong[2] = {nullptr, BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &side)};
+    EXPECT_FALSE(InvokeScriptingMethodBoxed(swap, object, wrong, 2, nullptr)) << "a float is no int";
+    EXPECT_EQ(wrong[0], nullptr);
+
+    ScriptingFieldPtr sideField = ScriptingClassGetFieldFromName(square, "m_Side");
+    ScriptingFieldSetValueBoxed(sideField, object, BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &side));
+    EXPECT_EQ(object->m_Side, 2.0f);
+    EXPECT_EQ(*static_cast<float*>(UnboxScriptingObject(ScriptingFieldGetValueBoxed(sideField, object))), 2.0f);
 }

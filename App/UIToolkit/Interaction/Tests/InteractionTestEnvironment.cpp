@@ -1,6 +1,7 @@
 // The script runtime for the event camera's tests, started once, with the
 // recorder and a widget class in an image of their own.
 
+#include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -25,6 +26,7 @@ namespace
             const ScriptingImagePtr image = CreateScriptingImage("InteractionTestScripts.dll");
             NotificationRecorder::Register(image);
             SolidQuadWidget::Register(image);
+            RegisterHandlerScripts(image);
         }
         void TearDown() override { UiTestScene::StopRuntime(); }
     };

@@ -1,0 +1,87 @@
+#include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
+
+#include "App/UIToolkit/Interaction/UIButton.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+
+#include <sstream>
+
+using Scripting::Ref;
+
+std::vector<std::string>& HandlerBase::Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void HandlerBase::Record(const std::string& line)
+{
+    std::string text = line;
+    if (OrvanEngine::Object::op_Implicit(UIButton::clickingButton))
+        text += " from " + Scripting::ToUTF8(UIButton::clickingButton->get_gameObject()->get_name());
+    Calls().push_back(text);
+}
+
+void HandlerScript::RemoveSelf()
+{
+    Record("RemoveSelf");
+    EventDelegate::Remove(list, EventDelegate::New(Ref<OrvanEngine::MonoBehaviour>(this), Scripting::NewString("RemoveSelf")));
+}
+
+void HandlerScript::Take(float value)
+{
+    std::ostringstream text;
+    text << "Take " << value;
+    Record(text.str());
+}
+
+void HandlerScript::Bump(std::int32_t& value)
+{
+    Record("Bump " + std::to_string(value));
+    ++value;
+}
+
+void HandlerScript::Reverse()
+{
+    Record("Reverse");
+    tween->PlayReverse();
+}
+
+void HandlerScript::Throw()
+{
+    ThrowScriptingException(NewScriptingException(System::Exception::s_ScriptingClass, "handler failed"));
+}
+
+void RegisterHandlerScripts(ScriptingImagePtr image)
+{
+    Scripting::ClassBuilder<HandlerBase> base(image, "TestScripts", "HandlerBase",
+                                              OrvanEngine::MonoBehaviour::s_ScriptingClass);
+    ORVAN_SCRIPTING_METHOD(base, Twice);
+    ORVAN_SCRIPTING_METHOD(base, Inherited);
+    base.Register();
+
+    Scripting::ClassBuilder<HandlerScript> script(image, "TestScripts", "HandlerScript", HandlerBase::s_ScriptingClass);
+    ORVAN_SCRIPTING_FIELD(script, level);
+    ORVAN_SCRIPTING_FIELD(script, list);
+    ORVAN_SCRIPTING_FIELD(script, tween);
+    ORVAN_SCRIPTING_METHOD(script, Count);
+    ORVAN_SCRIPTING_METHOD(script, RemoveSelf);
+    script.Method<&HandlerScript::TwiceA>("Twice");
+    script.Method<&HandlerScript::TwiceB>("Twice");
+    ORVAN_SCRIPTING_METHOD(script, Returns);
+    ORVAN_SCRIPTING_METHOD(script, Take).ParameterNames({"value"});
+    ORVAN_SCRIPTING_METHOD(script, Bump).ParameterNames({"value"});
+    ORVAN_SCRIPTING_METHOD(script, Reverse);
+    ORVAN_SCRIPTING_METHOD(script, Throw);
+    ORVAN_SCRIPTING_METHOD(script, get_level);
+    script.Property("level", "get_level");
+    script.Register();
+
+    Scripting::ClassBuilder<RecordingTween> tween(image, "TestScripts", "RecordingTween", TweenBase::s_ScriptingClass);
+    tween.Method<&RecordingTween::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
+    ORVAN_SCRIPTING_FIELD(tween, lastFactor);
+    ORVAN_SCRIPTING_FIELD(tween, lastFinished);
+    ORVAN_SCRIPTING_FIELD(tween, samples);
+    tween.Register();
+}
