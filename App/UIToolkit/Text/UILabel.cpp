@@ -230,8 +230,8 @@ void UILabel::set_text(StringRef value)
         MarkAsChanged();
         Reprocess();
     }
-    // FIXME: refit the box collider when autoResizeBoxCollider is set, once
-    // widgets can resize their colliders.
+    if (autoResizeBoxCollider)
+        ResizeCollider();
 }
 
 void UILabel::set_fontSize(std::int32_t value)
@@ -1085,8 +1085,7 @@ void UILabel::UpgradeFromLegacyScale()
     mLegacyMaxLineWidth = 0;
     mLegacyMaxLineHeight = 0;
     mLegacyShrinkToFit = false;
-    // FIXME: refit the box collider, inactive objects included, once widgets
-    // can resize their colliders.
+    LoomTools::UpdateWidgetCollider(get_gameObject(), true);
 }
 
 void UILabel::OnFontTextureRebuilt(Ref<Font> font)

@@ -3,6 +3,7 @@
 // widget's own bounds, and the body a top panel carries for 3D hit tests.
 
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
+#include "Tests/Support/TestBitmapFont.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,34 @@ namespace
         if (native == nullptr)
             return Vector4(-1.0f, -1.0f, -1.0f, -1.0f);
         return Vector4(native->GetOffset().x, native->GetOffset().y, native->GetSize().x, native->GetSize().y);
+    }
+
+    TEST(WidgetColliderTest, ALabelsBoxFollowsItsTextAndTheLegacyUpgradeRefitsIt)
+    {
+        UiTestScene scene({.physics = true});
+        Ref<UILabel> label = LoomTools::AddWidgetChild<UILabel>(scene.panel->get_gameObject());
+        label->set_rawPivot(UIWidget::Pivot::BottomLeft);
+        label->set_bitmapFont(TestBitmapFont::NewBlockFont("block"));
+        label->set_overflowMethod(UILabel::Overflow::ResizeFreely);
+        label->set_text(Scripting::NewString("A"));
+        LoomTools::AddWidgetCollider(label->get_gameObject());
+        const Ref<OrvanEngine::BoxCollider> box = label->get_gameObject()->GetComponent<OrvanEngine::BoxCollider>();
+        ASSERT_TRUE(Object::op_Implicit(box));
+        ASSERT_TRUE(label->autoResizeBoxCollider);
+
+        // A longer text resizes the label freely; the box keeps up.
+        label->set_text(Scripting::NewString("AAAA"));
+        const float width = float(label->get_width());
+        const float height = float(label->get_height());
+        EXPECT_EQ(Native(box), Vector4(width / 2.0f, height / 2.0f, width, height));
+
+        // The legacy upgrade refits the box even with the switch off.
+        label->autoResizeBoxCollider = false;
+        label->mOverflow = UILabel::Overflow::ShrinkContent;
+        label->mLegacyMaxLineWidth = 300;
+        label->UpgradeFromLegacyScale();
+        EXPECT_EQ(label->get_width(), 300);
+        EXPECT_EQ(Native(box).z, 300.0f);
     }
 
     TEST(WidgetColliderTest, A3DBoxCoversTheDrawnRegionAndFollowsTheSize)
