@@ -23,6 +23,8 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -639,4 +641,83 @@ TEST_F(RenderLoopTest, TheVertexLitPathSkipsShadersWithoutAVertexLitSubShader)
     for (const DrawLog::Call& call : m_Log.calls)
         drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
     EXPECT_EQ(drawn, (std::vector<int>{unlitNode}));
+}
+
+namespace
+{
+constexpr const char* kCasterShader = R"shader(Shader "Test/Caster" {
+SubShader {
+  Pass { Tags { "LightMode" = "ShadowCaster" } Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } }
+  Program "fp" { SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } } }
+}
+Fallback Off
+}
+)shader";
+} // namespace
+
+TEST_F(BatchRendererTest, ShadowCastersForceCullingOffWhenTwoSidedAndDropTheNormalBiasOfBillboards)
+{
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    const int plain = AddNode(*material, true);
+    const int twoSided = AddNode(*material, true);
+    const int billboard = AddNode(*material, true);
+    m_Queue.GetNode(twoSided).rendererData.flags |= std::uint16_t(2u << kCastShadowsShift);
+    m_Queue.GetNode(billboard).rendererData.flags =
+        std::uint16_t((m_Queue.GetNode(billboard).rendererData.flags & ~kRendererTypeMask) | 4u);
+    AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    const ShadowCasterDraw draws[3] = {{0, 0, shader, data}, {0, 0, shader, data}, {0, 0, shader, data}};
+    const ShadowCasterRecord casters[3] = {{&bounds, 0.0f, plain, 1, 0, 1},
+                                           {&bounds, 0.0f, twoSided, 1, 1, 2},
+                                           {&bounds, 0.0f, billboard, 1, 2, 3}};
+    ShadowCullingState culling;
+    float* bias = m_Device.GetState().builtins.vectors[kBuiltinVectorLightShadowBias];
+    bias[0] = -0.5f;
+    bias[1] = 1.0f;
+    bias[2] = 0.25f;
+    m_Device.ClearLog();
+    RenderShadowCasters(0, culling, *GetGlobalShaderPassContext(), casters, 3, draws, m_Queue, false);
+
+    // Every caster drawn once; the device ends with its bias and culling back.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{plain, twoSided, billboard}));
+    std::vector<std::string> culls;
+    for (const std::string& line : m_Device.GetLog())
+        if (line.find("SetForceCullMode") != std::string::npos || line.find("SetGlobalDepthBias") != std::string::npos)
+            culls.push_back(line.substr(line.find("Set")));
+    ASSERT_GE(culls.size(), 4u);
+    EXPECT_NE(culls.front().find("SetGlobalDepthBias(1"), std::string::npos) << culls.front();
+    EXPECT_NE(std::find_if(culls.begin(), culls.end(),
+                           [](const std::string& s) { return s.find("SetForceCullMode(0)") != std::string::npos; }),
+              culls.end());
+    EXPECT_NE(culls.back().find("SetForceCullMode(-1)"), std::string::npos) << culls.back();
+    // The two-sided caster sorts last and gets the full bias back.
+    EXPECT_EQ(bias[2], 0.25f);
+    // A billboard caster draws with the normal-offset part zeroed.
+    RenderShadowCasters(0, culling, *GetGlobalShaderPassContext(), casters + 2, 1, draws, m_Queue, false);
+    EXPECT_EQ(bias[0], -0.5f);
+    EXPECT_EQ(bias[2], 0.0f);
 }
