@@ -23,6 +23,7 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/DepthPasses.h"
 #include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -720,4 +721,52 @@ TEST_F(BatchRendererTest, ShadowCastersForceCullingOffWhenTwoSidedAndDropTheNorm
     RenderShadowCasters(0, culling, *GetGlobalShaderPassContext(), casters + 2, 1, draws, m_Queue, false);
     EXPECT_EQ(bias[0], -0.5f);
     EXPECT_EQ(bias[2], 0.0f);
+}
+
+TEST_F(BatchRendererTest, DepthPassDrawsOpaqueQueuesAndTheReplacementPassShadowsOnlyNodes)
+{
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    const int opaque = AddNode(*material, false);
+    const int transparent = AddNode(*material, false);
+    const int shadowsOnly = AddNode(*material, false);
+    m_Queue.GetNode(opaque).materials[0].customRenderQueue = 2450;
+    m_Queue.GetNode(transparent).materials[0].customRenderQueue = 2600;
+    m_Queue.GetNode(shadowsOnly).rendererData.flags |= std::uint16_t(3u << kCastShadowsShift);
+
+    dynamic_array<DepthPassEntry> depth(kMemTempAlloc);
+    BuildDepthPassEntries(m_Queue, nullptr, Matrix4x4f(), ReplacementShaderRecord(), depth);
+    ASSERT_EQ(depth.size(), 1u);
+    EXPECT_EQ(depth[0].nodeIndex, opaque);
+
+    dynamic_array<ReplacementEntry> replacement(kMemTempAlloc);
+    BuildReplacementEntries(m_Queue, nullptr, Matrix4x4f(), shader, -1, replacement);
+    std::vector<int> nodes;
+    for (const ReplacementEntry& entry : replacement)
+        nodes.push_back(entry.nodeIndex);
+    std::sort(nodes.begin(), nodes.end());
+    EXPECT_EQ(nodes, (std::vector<int>{opaque, transparent, shadowsOnly}));
+
+    // From a list: one entry per render object, whatever the node's slots.
+    RenderObjectList list(kMemTempAlloc);
+    RenderObject object{};
+    object.nodeIndex = std::uint32_t(opaque);
+    list.push_back(object);
+    list.push_back(object);
+    depth.clear();
+    BuildDepthPassEntries(m_Queue, &list, Matrix4x4f(), ReplacementShaderRecord(), depth);
+    EXPECT_EQ(depth.size(), 2u);
+
+    // The pass itself draws the one opaque node.
+    SharedRendererScene* scene = NewThreadSharedObject<SharedRendererScene>(kMemTempJobAlloc);
+    for (int i = 0; i < m_Queue.GetNodeCount(); ++i)
+        scene->renderNodes.m_Nodes.push_back(m_Queue.GetNode(i));
+    scene->renderNodes.m_NodeCount = m_Queue.GetNodeCount();
+    DepthPassRenderNodes(*scene, ReplacementShaderRecord(), false, *GetGlobalShaderPassContext());
+    ASSERT_EQ(m_Log.calls.size(), 1u);
+    EXPECT_EQ(m_Log.calls[0].nodes, (std::vector<int>{opaque}));
+    scene->renderNodes.m_Nodes.clear();
+    scene->renderNodes.m_NodeCount = 0;
+    scene->Release(kMemTempJobAlloc);
 }
