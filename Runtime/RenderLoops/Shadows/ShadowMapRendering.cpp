@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/RenderLoops/Culling/LODFade.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
@@ -336,10 +337,14 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
     }
     device.SetUserFrontFaceFlip(false);
     device.SetWireframe(savedWireframe);
+    // Each job runs the end buffers once after its own draws.
+    ExecuteEvent(header.light->m_RenderEvents, int(LightCommandEvent::ShadowMapEnd), scratch.passContext, queue);
 }
 
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext)
 {
+    if (GetRenderBufferManager() == nullptr)
+        return nullptr;
     RenderBufferManager& pool = *GetRenderBufferManager();
     RenderTexture* map = pool.GetTempBuffer(header.width, header.height, 1, header.format,
                                             header.cube ? kRenderBufferCube : 0, 1, 0, 1);
@@ -359,6 +364,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         return nullptr;
     }
     SyncFence(header.setupFence);
+    CommandBufferEventLists& events = header.light->m_RenderEvents;
+    PrepareEvent(events, int(LightCommandEvent::ShadowMapBegin), passContext, header.casterNodes);
+    PrepareEvent(events, int(LightCommandEvent::ShadowMapEnd), passContext, header.casterNodes);
 
     GfxDevice& device = *GetGfxDevice();
     const Vector3f& p = header.position;
@@ -379,6 +387,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         RenderTexture::SetActive(map, 0, -1, 0, 12);
         ClearTarget(passContext);
     }
+    ExecuteEvent(events, int(LightCommandEvent::ShadowMapBegin), passContext, header.casterNodes);
 
     const int workers = passContext.jobifiedRendering ? int(GetJobQueueThreadCount()) : 1;
     const int n = int(header.casters.size());
@@ -408,6 +417,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     }
     std::vector<GfxDeviceAsyncCommand*> records(scratches.begin(), scratches.end());
     device.ExecuteAsync(count, &RenderShadowMapJob, records.data(), &header, header.setupFence);
+    // The global values those buffers set inside the jobs reach this context
+    // too.
+    ApplyEventGlobalState(events, int(LightCommandEvent::ShadowMapEnd), passContext);
     for (ShadowMapJobHeaderScratch* scratch : scratches)
         delete scratch;
     return map;

@@ -34,12 +34,17 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/CommandRecorder.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -769,4 +774,95 @@ TEST_F(BatchRendererTest, DepthPassDrawsOpaqueQueuesAndTheReplacementPassShadows
     scene->renderNodes.m_Nodes.clear();
     scene->renderNodes.m_NodeCount = 0;
     scene->Release(kMemTempJobAlloc);
+}
+
+namespace
+{
+int s_EndRuns = 0;
+void CountEndRun(int)
+{
+    ++s_EndRuns;
+}
+} // namespace
+
+TEST_F(BatchRendererTest, APointLightOfThreeHundredCastersRendersInTwoJobsOfThreeFaces)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasRenderToTexture = true;
+    caps.hasCubeRenderTexture = true;
+    caps.maxRenderTextureSize = caps.maxCubeMapSize = 4096;
+    caps.npotRT = 2;
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        caps.supportsRenderTextureFormat[format] = true;
+        caps.renderTextureSampleMasks[0][format] = 1;
+    }
+    ASSERT_NE(GetRenderBufferManager(), nullptr);
+    CreateJobQueue(4);
+
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    std::vector<AABB> bounds;
+    bounds.reserve(300);
+    for (int i = 0; i < 300; ++i)
+    {
+        AddNode(*material, false);
+        // Around the light in every direction.
+        const float a = float(i) * 0.7f;
+        bounds.push_back(AABB(Vector3f(5.0f * std::cos(a), 5.0f * std::sin(a * 1.3f), 5.0f * std::sin(a)),
+                              Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    SharedLightData* light = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light->m_Type = kLightPoint;
+    light->m_Range = 20.0f;
+    light->m_RenderEvents.Create(kLightEventCount);
+    RenderingCommandBuffer* end = RenderingCommandBuffer::Create();
+    CommandRecorder(*end).PluginEvent(std::uint64_t(reinterpret_cast<std::uintptr_t>(&CountEndRun)), 1);
+    light->m_RenderEvents.lists[int(LightCommandEvent::ShadowMapEnd)].push_back(end);
+
+    ShadowCullingState culling;
+    const MinMaxAABB receivers{Vector3f(-10, -10, -10), Vector3f(10, 10, 10)};
+    auto* header = NewThreadSharedObject<ShadowMapJobHeader>(kMemTempJobAlloc, culling, *light, receivers);
+    header->lightType = kLightPoint;
+    header->range = 20.0f;
+    header->width = header->height = 64;
+    header->format = kShadowFormatRHalf;
+    header->cube = true;
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    for (int i = 0; i < 300; ++i)
+    {
+        header->draws.push_back(ShadowCasterDraw{0, 0, shader, data});
+        header->casters.push_back(ShadowCasterRecord{&bounds[std::size_t(i)], 0.0f, i, 1, i, i + 1});
+        header->casterNodes.m_Nodes.push_back(m_Queue.GetNode(i));
+    }
+    header->casterNodes.m_NodeCount = 300;
+    SetupShadowMapMatrices(*header);
+
+    ShaderPassContext context(kMemTempAlloc);
+    context.CopyFrom(*GetGlobalShaderPassContext());
+    context.jobifiedRendering = true;
+    s_EndRuns = 0;
+    m_Device.ClearLog();
+    RenderTexture* map = RenderShadowMap(*header, context);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(s_EndRuns, 2);
+    // Every caster lies in some face's view and is drawn at least once.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_EQ(drawn.size(), 300u);
+
+    GetRenderBufferManager()->ReleaseTempBuffer(map);
+    header->casterNodes.m_Nodes.clear();
+    header->casterNodes.m_NodeCount = 0;
+    ReleaseShadowMapJobHeader(header);
+    light->m_RenderEvents.ClearAll();
+    light->m_RenderEvents.Destroy();
+    light->ReleaseRecord();
+    DestroyJobQueue();
+    caps = saved;
 }
