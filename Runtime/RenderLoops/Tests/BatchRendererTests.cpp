@@ -24,6 +24,7 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/DepthPasses.h"
+#include "Runtime/RenderLoops/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -865,4 +867,35 @@ TEST_F(BatchRendererTest, APointLightOfThreeHundredCastersRendersInTwoJobsOfThre
     light->ReleaseRecord();
     DestroyJobQueue();
     caps = saved;
+}
+
+TEST_F(BatchRendererTest, ScreenSpaceShadowsFilterWithTheFiveByFiveSubShaderOnlyForFilterableSoftShadows)
+{
+    std::string text = kCasterShader;
+    // A second sub-shader tagged for the 5 x 5 filter.
+    const std::size_t sub = text.find("SubShader {");
+    const std::size_t end = text.rfind("Fallback Off");
+    std::string second = text.substr(sub, end - sub);
+    second.insert(std::strlen("SubShader {"), " Tags { \"ShadowmapFilter\" = \"PCF_5x5\" }");
+    text.insert(end, second);
+    Shader* shader = Bake(text);
+    ASSERT_EQ(shader->GetRuntimeShader()->GetSubShaderCount(), 2);
+    struct Case
+    {
+        int shadowType, qualityShadows;
+        float distance;
+        bool gles2;
+        int level, expected;
+    };
+    const Case cases[] = {
+        {2, 2, 50.0f, false, 30, 1}, {1, 2, 50.0f, false, 30, 0}, {2, 1, 50.0f, false, 30, 0},
+        {2, 2, 0.0f, false, 30, 0},  {2, 2, 50.0f, true, 30, 0},  {2, 2, 50.0f, false, 20, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseScreenSpaceShadowSubShader(*shader, c.shadowType, c.qualityShadows, c.distance, c.gles2,
+                                                   c.level),
+                  c.expected)
+            << c.shadowType << " " << c.qualityShadows << " " << c.distance << " " << c.gles2 << " " << c.level;
+    // Without the tagged sub-shader: always the first.
+    EXPECT_EQ(ChooseScreenSpaceShadowSubShader(*Bake(kCasterShader), 2, 2, 50.0f, false, 30), 0);
 }

@@ -76,3 +76,24 @@ TEST(ShadowReceiving, CascadeParametersAndSingleCascadeKeyword)
     EXPECT_TRUE(k.IsEnabled(kKeywordShadowsSingleCascade));
 }
 } // namespace
+
+#include "Runtime/RenderLoops/Shadows/ScreenSpaceShadows.h"
+
+namespace
+{
+TEST(ShadowReceiving, TheScreenSpaceMaskReplacesTheSamplingPath)
+{
+    ShaderKeywordSet k;
+    SetShadowKeywords(k, 1, 2, 1, false, true);
+    SetScreenSpaceReceiverKeywords(k, 2, 1);
+    EXPECT_TRUE(k.IsEnabled(kKeywordShadowsScreen));
+    EXPECT_FALSE(k.IsEnabled(kKeywordShadowsDepth));
+    EXPECT_TRUE(k.IsEnabled(kKeywordShadowsSoft));
+    EXPECT_TRUE(k.IsEnabled(kKeywordShadowsSplitSpheres));
+    // Close fit drops the split spheres; hard shadows the soft keyword.
+    SetScreenSpaceReceiverKeywords(k, 1, 0);
+    EXPECT_FALSE(k.IsEnabled(kKeywordShadowsSplitSpheres));
+    EXPECT_FALSE(k.IsEnabled(kKeywordShadowsSoft));
+    EXPECT_TRUE(k.IsEnabled(kKeywordShadowsScreen));
+}
+} // namespace
