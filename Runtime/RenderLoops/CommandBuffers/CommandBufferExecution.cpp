@@ -285,11 +285,15 @@ void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
 
     // Nodes for the draws actually in the stream, not the recorded count.
     const std::uint32_t drawCount = CountDrawCommands(buffer);
-    const int firstNode = queue.GetNodeCount();
+    // Nodes past the count (a loop's queue callback nodes) stay where they
+    // are: the buffer's nodes go after all of them.
+    const int firstNode = queue.size();
     if (drawCount > 0)
     {
+        const bool counted = queue.size() == queue.GetNodeCount();
         queue.m_Nodes.resize_initialized(std::size_t(firstNode) + drawCount, RenderNode{});
-        queue.m_NodeCount = firstNode + int(drawCount);
+        if (counted)
+            queue.m_NodeCount = firstNode + int(drawCount);
     }
     int nextNode = firstNode;
     std::uint8_t* data = buffer.m_Commands.data;
