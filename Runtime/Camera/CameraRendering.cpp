@@ -21,6 +21,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/Serialization/ShaderKeywordMap.h"
@@ -297,9 +299,15 @@ void InvokeCameraScriptEvent(Camera& camera, int event)
 
 void RunCameraEvent(Camera& camera, int event)
 {
-    // FIXME: command buffers run here once the render loops execute them.
-    (void)camera;
-    (void)event;
+    CommandBufferEventLists& lists = camera.GetRenderEvents();
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (context == nullptr || event < 0 || event >= lists.count || lists.lists[event].empty())
+        return;
+    // The draws of these buffers get nodes of their own.
+    RenderNodeQueue queue(kMemTempAlloc);
+    PrepareEvent(lists, event, *context, queue);
+    ExecuteEvent(lists, event, *context, queue);
+    queue.Clear();
 }
 
 CameraMatrices ComputeCameraMatrices(Camera& camera)
@@ -367,6 +375,11 @@ void Render(Camera& camera, CullResults& cullResults, ShaderPassContext& shaderS
             RenderGUILayer(camera);
         RunCameraEvent(camera, kCameraEventAfterEverything);
     }
+    // What the buffers of the camera and its lights made lives until here.
+    ReleaseExecutionResources(camera.GetRenderEvents());
+    for (const ActiveLight& light : cullResults.activeLights.lights)
+        if (light.light != nullptr)
+            ReleaseExecutionResources(light.light->m_RenderEvents);
     WaitForCullingJobs(cullResults);
     ReleaseTemporaryRenderTextures(camera, &cullResults);
     RenderLoop::Cleanup(camera.GetRenderLoop());

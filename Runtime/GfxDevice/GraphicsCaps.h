@@ -235,6 +235,9 @@ struct GraphicsCaps
 
     // Render textures beyond the per-format tables above.
     bool hasNativeShadowMap = false;           // format 3 renders into a native depth texture
+    // Shadow map filtering overrides; no device sets them.
+    bool shadowMapAlwaysFiltered = false;
+    bool shadowMapNoFiltering = false;
     bool hasMipMappedRenderTexture = false;
     bool hasCubeRenderTextureMips = false;
     bool has3DRenderTextureMips = false;

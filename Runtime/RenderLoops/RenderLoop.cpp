@@ -4,16 +4,19 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightmapShaderParameters.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/RenderLoops/DepthPasses.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -268,16 +271,38 @@ void RenderDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture
                          RenderObjectList& list, bool depthFlag, bool skipDepth, bool restoreWithViewportOnly,
                          ShaderPassContext& passContext)
 {
-    (void)context;
-    (void)depthNormalsTexture;
-    (void)depthFlag;
-    (void)skipDepth;
-    (void)restoreWithViewportOnly;
-    (void)passContext;
-    if (depthTexture == nullptr || list.empty())
+    if (depthTexture == nullptr || list.empty() || context.camera == nullptr || context.sharedScene == nullptr)
         return;
-    // FIXME: the depth and replacement passes over the list join here with
-    // the depth-pass loops; only the deferred loops hand a texture in.
+    Camera& camera = *context.camera;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    RenderSurfaceBase* targetDepth =
+        target != nullptr ? target->GetDepthSurface() : GetGfxDevice()->GetBackBufferDepthSurface();
+    const int flags = restoreWithViewportOnly ? 4 : 36;
+    const int mode = camera.GetDepthTextureMode();
+    if (!skipDepth && GetGraphicsCaps().hasNativeDepthTexture && (mode & 1) != 0)
+    {
+        if (depthFlag)
+            RenderTexture::SetActive(depthTexture, 0, -1, 0);
+        else
+        {
+            RenderSurfaceBase* color = depthTexture->GetColorSurface();
+            RenderTexture::SetActiveMRT(1, &color, targetDepth, &depthTexture, 0, -1, 0, 0);
+        }
+        DepthPassRenderList(list, *context.sharedScene, ReplacementShaderRecord(), false, passContext);
+        SetupRender(camera, passContext, ComputeCameraMatrices(camera), flags);
+    }
+    GraphicsSettings* settings = GetGraphicsSettingsPointer();
+    Shader* depthNormals = settings != nullptr
+                               ? settings->GetBuiltinShaderSettings(BuiltinShaderType::DepthNormals).m_Shader
+                               : nullptr;
+    if (depthNormalsTexture != nullptr && (mode & 2) != 0 && depthNormals != nullptr)
+    {
+        RenderSurfaceBase* color = depthNormalsTexture->GetColorSurface();
+        RenderTexture::SetActiveMRT(1, &color, targetDepth, &depthNormalsTexture, 0, -1, 0, 0);
+        ReplacementPassRenderList(list, *context.sharedScene, depthNormals, GetShaderTagID("RenderType"),
+                                  passContext);
+        SetupRender(camera, passContext, ComputeCameraMatrices(camera), flags);
+    }
 }
 
 void RenderLoop::RunImageEffects(RenderLoop& loop, RenderTexture* source, bool afterOpaque)
@@ -293,20 +318,4 @@ void RenderLoop::RunImageEffects(RenderLoop& loop, RenderTexture* source, bool a
         filters.DoRender(*passContext, source, camera.GetTargetTexture() == nullptr, afterOpaque, false,
                          camera.IsHDR());
     RunCameraEvent(camera, afterOpaque ? kEventOpaqueImageEffectsEnd : kEventImageEffectsEnd);
-}
-
-void DepthPass(SharedRendererScene& sharedScene, const Shader* replacementShader, ShaderPassContext& shaderState)
-{
-    (void)sharedScene;
-    (void)replacementShader;
-    (void)shaderState;
-}
-
-void RenderReplacementPass(CullResults& cullResults, const Shader* replacementShader, int replacementTag,
-                           ShaderPassContext& shaderState)
-{
-    (void)cullResults;
-    (void)replacementShader;
-    (void)replacementTag;
-    (void)shaderState;
 }

@@ -210,6 +210,15 @@ std::int64_t RenderTexture::CalculateMemorySize() const
     return std::int64_t(m_AntiAliasing) * (color + depth);
 }
 
+std::int64_t RenderTexture::EstimateMemorySize(int width, int height, int colorFormat, int depthFormat, bool cube)
+{
+    const std::int64_t pixels = std::int64_t(width) * height;
+    std::int64_t color = ColorBytesPerPixel(colorFormat, GetGraphicsCaps()) * pixels;
+    if (cube)
+        color *= 6;
+    return color + kDepthFormatBytes[std::clamp(depthFormat, 0, kMaxDepthFormat)] * pixels;
+}
+
 std::size_t RenderTexture::GetMemoryFootprint() const
 {
     return std::size_t(CalculateMemorySize());

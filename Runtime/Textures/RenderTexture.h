@@ -123,6 +123,9 @@ public:
     // Runtime memory size of the current settings (64 bits: large
     // multisampled targets overflow 32).
     std::int64_t CalculateMemorySize() const;
+    // The same for a single-sampled target without mips that does not exist
+    // yet.
+    static std::int64_t EstimateMemorySize(int width, int height, int colorFormat, int depthFormat, bool cube);
 
 protected:
     explicit RenderTexture(MemoryLabel label);

@@ -38,6 +38,7 @@ public:
     // Knobs.
     std::size_t UnknownCommand(std::uint32_t id, std::uint32_t payloadBytes);
     void Truncate(std::uint64_t size) { m_Buffer.m_Commands.size = size; }
+    RenderingCommandBuffer& Buffer() { return m_Buffer; }
     void SetRenderNodeCount(std::uint32_t count) { m_Buffer.m_RenderNodeCount = count; }
 
 private:

@@ -23,6 +23,10 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/DepthPasses.h"
+#include "Runtime/RenderLoops/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
@@ -31,12 +35,18 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/CommandRecorder.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -639,4 +649,253 @@ TEST_F(RenderLoopTest, TheVertexLitPathSkipsShadersWithoutAVertexLitSubShader)
     for (const DrawLog::Call& call : m_Log.calls)
         drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
     EXPECT_EQ(drawn, (std::vector<int>{unlitNode}));
+}
+
+namespace
+{
+constexpr const char* kCasterShader = R"shader(Shader "Test/Caster" {
+SubShader {
+  Pass { Tags { "LightMode" = "ShadowCaster" } Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } }
+  Program "fp" { SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+" } } }
+}
+Fallback Off
+}
+)shader";
+} // namespace
+
+TEST_F(BatchRendererTest, ShadowCastersForceCullingOffWhenTwoSidedAndDropTheNormalBiasOfBillboards)
+{
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    const int plain = AddNode(*material, true);
+    const int twoSided = AddNode(*material, true);
+    const int billboard = AddNode(*material, true);
+    m_Queue.GetNode(twoSided).rendererData.flags |= std::uint16_t(2u << kCastShadowsShift);
+    m_Queue.GetNode(billboard).rendererData.flags =
+        std::uint16_t((m_Queue.GetNode(billboard).rendererData.flags & ~kRendererTypeMask) | 4u);
+    AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    const ShadowCasterDraw draws[3] = {{0, 0, shader, data}, {0, 0, shader, data}, {0, 0, shader, data}};
+    const ShadowCasterRecord casters[3] = {{&bounds, 0.0f, plain, 1, 0, 1},
+                                           {&bounds, 0.0f, twoSided, 1, 1, 2},
+                                           {&bounds, 0.0f, billboard, 1, 2, 3}};
+    ShadowCullingState culling;
+    float* bias = m_Device.GetState().builtins.vectors[kBuiltinVectorLightShadowBias];
+    bias[0] = -0.5f;
+    bias[1] = 1.0f;
+    bias[2] = 0.25f;
+    m_Device.ClearLog();
+    RenderShadowCasters(0, culling, *GetGlobalShaderPassContext(), casters, 3, draws, m_Queue, false);
+
+    // Every caster drawn once; the device ends with its bias and culling back.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{plain, twoSided, billboard}));
+    std::vector<std::string> culls;
+    for (const std::string& line : m_Device.GetLog())
+        if (line.find("SetForceCullMode") != std::string::npos || line.find("SetGlobalDepthBias") != std::string::npos)
+            culls.push_back(line.substr(line.find("Set")));
+    ASSERT_GE(culls.size(), 4u);
+    EXPECT_NE(culls.front().find("SetGlobalDepthBias(1"), std::string::npos) << culls.front();
+    EXPECT_NE(std::find_if(culls.begin(), culls.end(),
+                           [](const std::string& s) { return s.find("SetForceCullMode(0)") != std::string::npos; }),
+              culls.end());
+    EXPECT_NE(culls.back().find("SetForceCullMode(-1)"), std::string::npos) << culls.back();
+    // The two-sided caster sorts last and gets the full bias back.
+    EXPECT_EQ(bias[2], 0.25f);
+    // A billboard caster draws with the normal-offset part zeroed.
+    RenderShadowCasters(0, culling, *GetGlobalShaderPassContext(), casters + 2, 1, draws, m_Queue, false);
+    EXPECT_EQ(bias[0], -0.5f);
+    EXPECT_EQ(bias[2], 0.0f);
+}
+
+TEST_F(BatchRendererTest, DepthPassDrawsOpaqueQueuesAndTheReplacementPassShadowsOnlyNodes)
+{
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    const int opaque = AddNode(*material, false);
+    const int transparent = AddNode(*material, false);
+    const int shadowsOnly = AddNode(*material, false);
+    m_Queue.GetNode(opaque).materials[0].customRenderQueue = 2450;
+    m_Queue.GetNode(transparent).materials[0].customRenderQueue = 2600;
+    m_Queue.GetNode(shadowsOnly).rendererData.flags |= std::uint16_t(3u << kCastShadowsShift);
+
+    dynamic_array<DepthPassEntry> depth(kMemTempAlloc);
+    BuildDepthPassEntries(m_Queue, nullptr, Matrix4x4f(), ReplacementShaderRecord(), depth);
+    ASSERT_EQ(depth.size(), 1u);
+    EXPECT_EQ(depth[0].nodeIndex, opaque);
+
+    dynamic_array<ReplacementEntry> replacement(kMemTempAlloc);
+    BuildReplacementEntries(m_Queue, nullptr, Matrix4x4f(), shader, -1, replacement);
+    std::vector<int> nodes;
+    for (const ReplacementEntry& entry : replacement)
+        nodes.push_back(entry.nodeIndex);
+    std::sort(nodes.begin(), nodes.end());
+    EXPECT_EQ(nodes, (std::vector<int>{opaque, transparent, shadowsOnly}));
+
+    // From a list: one entry per render object, whatever the node's slots.
+    RenderObjectList list(kMemTempAlloc);
+    RenderObject object{};
+    object.nodeIndex = std::uint32_t(opaque);
+    list.push_back(object);
+    list.push_back(object);
+    depth.clear();
+    BuildDepthPassEntries(m_Queue, &list, Matrix4x4f(), ReplacementShaderRecord(), depth);
+    EXPECT_EQ(depth.size(), 2u);
+
+    // The pass itself draws the one opaque node.
+    SharedRendererScene* scene = NewThreadSharedObject<SharedRendererScene>(kMemTempJobAlloc);
+    for (int i = 0; i < m_Queue.GetNodeCount(); ++i)
+        scene->renderNodes.m_Nodes.push_back(m_Queue.GetNode(i));
+    scene->renderNodes.m_NodeCount = m_Queue.GetNodeCount();
+    DepthPassRenderNodes(*scene, ReplacementShaderRecord(), false, *GetGlobalShaderPassContext());
+    ASSERT_EQ(m_Log.calls.size(), 1u);
+    EXPECT_EQ(m_Log.calls[0].nodes, (std::vector<int>{opaque}));
+    scene->renderNodes.m_Nodes.clear();
+    scene->renderNodes.m_NodeCount = 0;
+    scene->Release(kMemTempJobAlloc);
+}
+
+namespace
+{
+int s_EndRuns = 0;
+void CountEndRun(int)
+{
+    ++s_EndRuns;
+}
+} // namespace
+
+TEST_F(BatchRendererTest, APointLightOfThreeHundredCastersRendersInTwoJobsOfThreeFaces)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasRenderToTexture = true;
+    caps.hasCubeRenderTexture = true;
+    caps.maxRenderTextureSize = caps.maxCubeMapSize = 4096;
+    caps.npotRT = 2;
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        caps.supportsRenderTextureFormat[format] = true;
+        caps.renderTextureSampleMasks[0][format] = 1;
+    }
+    ASSERT_NE(GetRenderBufferManager(), nullptr);
+    CreateJobQueue(4);
+
+    Shader* shader = Bake(kCasterShader);
+    auto* material = ProduceObject<Material>();
+    material->SetShader(shader);
+    std::vector<AABB> bounds;
+    bounds.reserve(300);
+    for (int i = 0; i < 300; ++i)
+    {
+        AddNode(*material, false);
+        // Around the light in every direction.
+        const float a = float(i) * 0.7f;
+        bounds.push_back(AABB(Vector3f(5.0f * std::cos(a), 5.0f * std::sin(a * 1.3f), 5.0f * std::sin(a)),
+                              Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    SharedLightData* light = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light->m_Type = kLightPoint;
+    light->m_Range = 20.0f;
+    light->m_RenderEvents.Create(kLightEventCount);
+    RenderingCommandBuffer* end = RenderingCommandBuffer::Create();
+    CommandRecorder(*end).PluginEvent(std::uint64_t(reinterpret_cast<std::uintptr_t>(&CountEndRun)), 1);
+    light->m_RenderEvents.lists[int(LightCommandEvent::ShadowMapEnd)].push_back(end);
+
+    ShadowCullingState culling;
+    const MinMaxAABB receivers{Vector3f(-10, -10, -10), Vector3f(10, 10, 10)};
+    auto* header = NewThreadSharedObject<ShadowMapJobHeader>(kMemTempJobAlloc, culling, *light, receivers);
+    header->lightType = kLightPoint;
+    header->range = 20.0f;
+    header->width = header->height = 64;
+    header->format = kShadowFormatRHalf;
+    header->cube = true;
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    for (int i = 0; i < 300; ++i)
+    {
+        header->draws.push_back(ShadowCasterDraw{0, 0, shader, data});
+        header->casters.push_back(ShadowCasterRecord{&bounds[std::size_t(i)], 0.0f, i, 1, i, i + 1});
+        header->casterNodes.m_Nodes.push_back(m_Queue.GetNode(i));
+    }
+    header->casterNodes.m_NodeCount = 300;
+    SetupShadowMapMatrices(*header);
+
+    ShaderPassContext context(kMemTempAlloc);
+    context.CopyFrom(*GetGlobalShaderPassContext());
+    context.jobifiedRendering = true;
+    s_EndRuns = 0;
+    m_Device.ClearLog();
+    RenderTexture* map = RenderShadowMap(*header, context);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(s_EndRuns, 2);
+    // Every caster lies in some face's view and is drawn at least once.
+    std::vector<int> drawn;
+    for (const DrawLog::Call& call : m_Log.calls)
+        drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_EQ(drawn.size(), 300u);
+
+    GetRenderBufferManager()->ReleaseTempBuffer(map);
+    header->casterNodes.m_Nodes.clear();
+    header->casterNodes.m_NodeCount = 0;
+    ReleaseShadowMapJobHeader(header);
+    light->m_RenderEvents.ClearAll();
+    light->m_RenderEvents.Destroy();
+    light->ReleaseRecord();
+    DestroyJobQueue();
+    caps = saved;
+}
+
+TEST_F(BatchRendererTest, ScreenSpaceShadowsFilterWithTheFiveByFiveSubShaderOnlyForFilterableSoftShadows)
+{
+    std::string text = kCasterShader;
+    // A second sub-shader tagged for the 5 x 5 filter.
+    const std::size_t sub = text.find("SubShader {");
+    const std::size_t end = text.rfind("Fallback Off");
+    std::string second = text.substr(sub, end - sub);
+    second.insert(std::strlen("SubShader {"), " Tags { \"ShadowmapFilter\" = \"PCF_5x5\" }");
+    text.insert(end, second);
+    Shader* shader = Bake(text);
+    ASSERT_EQ(shader->GetRuntimeShader()->GetSubShaderCount(), 2);
+    struct Case
+    {
+        int shadowType, qualityShadows;
+        float distance;
+        bool gles2;
+        int level, expected;
+    };
+    const Case cases[] = {
+        {2, 2, 50.0f, false, 30, 1}, {1, 2, 50.0f, false, 30, 0}, {2, 1, 50.0f, false, 30, 0},
+        {2, 2, 0.0f, false, 30, 0},  {2, 2, 50.0f, true, 30, 0},  {2, 2, 50.0f, false, 20, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseScreenSpaceShadowSubShader(*shader, c.shadowType, c.qualityShadows, c.distance, c.gles2,
+                                                   c.level),
+                  c.expected)
+            << c.shadowType << " " << c.qualityShadows << " " << c.distance << " " << c.gles2 << " " << c.level;
+    // Without the tagged sub-shader: always the first.
+    EXPECT_EQ(ChooseScreenSpaceShadowSubShader(*Bake(kCasterShader), 2, 2, 50.0f, false, 30), 0);
 }

@@ -16,7 +16,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Tests/Support/CommandRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -653,4 +657,39 @@ TEST(SkySphere, UnitDirectionsInWholeTrianglesRefinedNearTheHorizon)
         nearHorizon += highest <= 0.5f ? 1 : 0;
     }
     EXPECT_GT(nearHorizon, 0);
+}
+
+// A buffer at the end of the opaque pass: a temporary made and cleared, then
+// the camera's own target cleared green; the temporary goes back to the
+// pool when the camera has rendered.
+TEST_F(ForwardLoopOnMesa, ABufferAtTheEndOfTheOpaquePassChangesTheFrameAndGivesItsTemporaryBack)
+{
+    Camera& camera = MakeOrthographicCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+    buffer->m_Name = "opaque end";
+    {
+        CommandRecorder recorder(*buffer);
+        const int temporary = ShaderPropertyID::Lookup("_OpaqueEndTemp");
+        recorder.GetTemporaryRenderTarget(temporary, 16, 16, 0, 0, 0, 0, 1);
+        recorder.SetRenderTarget(RenderTargetRef{0, 0, temporary}, 0, -1, 0);
+        const float red[4] = {1, 0, 0, 1};
+        recorder.Clear(red, kGfxClearColor, 1.0f, 0);
+        recorder.SetRenderTarget(RenderTargetRef{0, 2, -1}, 0, -1, 0);
+        const float green[4] = {0, 1, 0, 1};
+        recorder.Clear(green, kGfxClearColor, 1.0f, 0);
+    }
+    camera.GetRenderEvents().lists[int(CameraCommandEvent::ForwardOpaqueEnd)].push_back(buffer);
+    RenderBufferManager* pool = GetRenderBufferManager();
+    ASSERT_NE(pool, nullptr);
+    const int takenBefore = pool->GetTakenCount();
+
+    const FrameImage screen = RenderFrame();
+
+    ASSERT_EQ(screen.rgba.size(), std::size_t(64 * 48 * 4));
+    EXPECT_EQ(screen.rgba[0], 0);
+    EXPECT_EQ(screen.rgba[1], 255);
+    EXPECT_EQ(screen.rgba[2], 0);
+    EXPECT_EQ(pool->GetTakenCount(), takenBefore);
+    EXPECT_TRUE(buffer->m_TempRenderTextures.empty());
 }

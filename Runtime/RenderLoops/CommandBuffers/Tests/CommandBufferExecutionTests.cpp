@@ -1,0 +1,248 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Support/CommandRecorder.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace
+{
+class CommandBufferExecution : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGfxDevice(&m_Device);
+        m_Buffer = RenderingCommandBuffer::Create();
+    }
+    void TearDown() override
+    {
+        ReleaseCommandBufferResources(*m_Buffer);
+        m_Buffer->Release();
+        m_Queue.Clear();
+        SetGfxDevice(nullptr);
+    }
+
+    // Float property 7's value in the context, or -1.
+    float GlobalFloat(int id) const
+    {
+        const int index = m_Context.properties.Find(0, id);
+        return index >= 0 ? m_Context.properties.GetFloatValue(index) : -1.0f;
+    }
+
+    RecordingGfxDevice m_Device;
+    RenderingCommandBuffer* m_Buffer = nullptr;
+    ShaderPassContext m_Context{kMemTempAlloc};
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+};
+
+TEST_F(CommandBufferExecution, GlobalValuesReachTheContextAndTheReplayNeedsTheFlag)
+{
+    CommandRecorder recorder(*m_Buffer);
+    recorder.GlobalFloat(7, 2.5f);
+    const float values[3] = {1, 2, 3};
+    recorder.GlobalArray(RenderCommandType::GlobalFloatArray, 8, values, 3);
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    EXPECT_EQ(GlobalFloat(7), 2.5f);
+
+    ShaderPassContext main(kMemTempAlloc);
+    m_Buffer->m_SetsGlobalState = false;
+    ApplyCommandBufferGlobalState(*m_Buffer, main);
+    EXPECT_LT(main.properties.Find(0, 7), 0);
+    m_Buffer->m_SetsGlobalState = true;
+    ApplyCommandBufferGlobalState(*m_Buffer, main);
+    EXPECT_GE(main.properties.Find(0, 7), 0);
+}
+
+TEST_F(CommandBufferExecution, MalformedStreamsStopWithTheUnknownCommandError)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CommandRecorder&)> record;
+        const char* expected;  // previous command text, or null for none
+    };
+    const Case cases[] = {
+        {"first", [](CommandRecorder& r) { r.UnknownCommand(19, 0); }, "command: 19 (previous command: 10)"},
+        {"later", [](CommandRecorder& r) { r.NoOp(0); r.UnknownCommand(40, 4); }, "command: 40 (previous command: 9)"},
+        {"overrun",
+         [](CommandRecorder& r) {
+             // A count whose elements pass the stream's end.
+             const float v[4] = {1, 2, 3, 4};
+             const std::size_t at = r.GlobalArray(RenderCommandType::GlobalVectorArray, 8, v, 1);
+             std::int32_t count = 1000;
+             std::memcpy(r.Buffer().m_Commands.data + at + 8, &count, 4);
+         },
+         "command: 15 (previous command: 10)"},
+        {"negative",
+         [](CommandRecorder& r) {
+             const float v[1] = {1};
+             const std::size_t at = r.GlobalArray(RenderCommandType::GlobalFloatArray, 8, v, 1);
+             std::int32_t count = -1;
+             std::memcpy(r.Buffer().m_Commands.data + at + 8, &count, 4);
+         },
+         "command: 14 (previous command: 10)"},
+        {"truncated payload",
+         [](CommandRecorder& r) {
+             r.SetRenderTarget(RenderTargetRef{0, 0, -1}, 0, -1, 0);
+             r.Truncate(r.Buffer().m_Commands.size - 4);
+         },
+         "command: 4 (previous command: 10)"},
+    };
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+        buffer->m_Name = c.name;
+        CommandRecorder recorder(*buffer);
+        recorder.GlobalFloat(6, 1.0f);
+        c.record(recorder);
+        if (std::string(c.name) != "truncated payload")
+            recorder.GlobalFloat(7, 1.0f);
+        ScopedLogCapture capture;
+        ExecuteCommandBuffer(*buffer, m_Context, m_Queue);
+        const std::vector<std::string> messages = capture.GetMessages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_NE(messages[0].find(c.expected), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(std::string("in ") + c.name), std::string::npos) << messages[0];
+        // Nothing after the bad command ran.
+        EXPECT_LT(m_Context.properties.Find(0, 7), 0) << c.name;
+        EXPECT_GE(m_Context.properties.Find(0, 6), 0) << c.name;
+        buffer->Release();
+    }
+}
+
+TEST_F(CommandBufferExecution, ColourTargetCountsOutsideOneToEightAreRejected)
+{
+    for (std::int32_t count : {0, 9, -3})
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+        buffer->m_Name = "targets " + std::to_string(count);
+        CommandRecorder recorder(*buffer);
+        const std::size_t id = recorder.UnknownCommand(std::uint32_t(RenderCommandType::SetRenderTargetBuffers),
+                                                       GetFixedCommandSize(RenderCommandType::SetRenderTargetBuffers) + 4);
+        std::memcpy(buffer->m_Commands.data + CommandPayloadOffset(id), &count, 4);
+        CommandView view;
+        EXPECT_FALSE(DecodeCommand(buffer->m_Commands.data, buffer->m_Commands.size, id, view)) << count;
+        ScopedLogCapture capture;
+        PrepareCommandBuffer(*buffer, m_Context, m_Queue);
+        EXPECT_EQ(capture.GetMessages().size(), 1u) << count;
+        buffer->Release();
+    }
+}
+
+TEST_F(CommandBufferExecution, PreparationAddsANodePerDrawInTheStreamWhateverTheRecordedCount)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    CommandRecorder recorder(*m_Buffer);
+    recorder.DrawRenderer(123, 456, 0, -1);
+    recorder.DrawMesh(identity, 11, 12, 0, -1);
+    recorder.SetRenderNodeCount(1000);
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    EXPECT_EQ(m_Queue.GetNodeCount(), 2);
+    // Missing renderers and meshes draw nothing.
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+
+    recorder.SetRenderNodeCount(0);
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    EXPECT_EQ(m_Queue.GetNodeCount(), 4);
+    EXPECT_EQ(CountDrawCommands(*m_Buffer), 2u);
+}
+
+TEST_F(CommandBufferExecution, AnEmptyBufferIsSkippedAndMissingTargetsWarn)
+{
+    ScopedLogCapture capture;
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    ApplyCommandBufferGlobalState(*m_Buffer, m_Context);
+    EXPECT_TRUE(capture.GetMessages().empty());
+    EXPECT_EQ(m_Device.GetLog().size(), 0u);
+
+    m_Buffer->m_Name = "missing";
+    CommandRecorder recorder(*m_Buffer);
+    recorder.SetRenderTarget(RenderTargetRef{0, 0, 77}, 0, -1, 0);
+    recorder.SetRenderTarget(RenderTargetRef{0, 3, -1}, 0, -1, 0);
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    const std::vector<std::string> messages = capture.GetMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("temporary render texture"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("while executing missing (SetRenderTarget)"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("built-in render texture type 3 not found"), std::string::npos) << messages[1];
+}
+} // namespace
+
+namespace
+{
+TEST_F(CommandBufferExecution, AnUnknownFirstCommandNamesNineteenAsThePrevious)
+{
+    m_Buffer->m_Name = "first of all";
+    CommandRecorder recorder(*m_Buffer);
+    recorder.UnknownCommand(19, 0);
+    ScopedLogCapture capture;
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    const std::vector<std::string> messages = capture.GetMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("command: 19 (previous command: 19) in first of all"), std::string::npos)
+        << messages[0];
+}
+} // namespace
+
+namespace
+{
+// The walks on streams of every recorded command with random bytes flipped,
+// cut or appended: nothing may read past the stream or add more nodes than
+// the draws it holds.
+TEST_F(CommandBufferExecution, DamagedStreamsNeverReadPastTheirEnd)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    RenderingCommandBuffer* source = RenderingCommandBuffer::Create();
+    {
+        CommandRecorder recorder(*source);
+        recorder.DrawRenderer(1, 2, 0, -1);
+        const std::uint8_t block[6] = {1, 2, 3, 4, 5, 6};
+        recorder.DrawMesh(identity, 3, 4, 0, -1, block, sizeof(block));
+        recorder.SetRenderTarget(RenderTargetRef{0, 0, -1}, 0, -1, 0);
+        recorder.GlobalFloat(7, 1.0f);
+        const float values[8] = {};
+        recorder.GlobalArray(RenderCommandType::GlobalMatrixArray, 8, values, 0);
+        recorder.GlobalArray(RenderCommandType::GlobalVectorArray, 9, values, 2);
+        recorder.NoOp(1);
+    }
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    ScopedLogCapture capture;
+    for (int round = 0; round < 2000; ++round)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::CreateCopy(*source);
+        const std::size_t size = std::size_t(buffer->m_Commands.size);
+        for (int flips = int(next() % 4); flips >= 0; --flips)
+            buffer->m_Commands.data[next() % size] = std::uint8_t(next());
+        if (next() % 3 == 0)
+            buffer->m_Commands.size = next() % size;
+        buffer->m_RenderNodeCount = next() % 5000;
+        buffer->m_SetsGlobalState = true;
+        RenderNodeQueue queue(kMemTempAlloc);
+        PrepareCommandBuffer(*buffer, m_Context, queue);
+        EXPECT_LE(std::uint32_t(queue.GetNodeCount()), CountDrawCommands(*buffer));
+        // Plug-in callbacks are trusted in-process pointers; a damaged one
+        // cannot be, so the damaged rounds keep them out.
+        ExecuteCommandBuffer(*buffer, m_Context, queue);
+        ApplyCommandBufferGlobalState(*buffer, m_Context);
+        ReleaseCommandBufferResources(*buffer);
+        queue.Clear();
+        buffer->Release();
+    }
+    source->Release();
+}
+} // namespace
