@@ -32,7 +32,58 @@ using namespace CameraOnMesaSupport;
 namespace
 {
 // Lambert lighting: the base pass adds the ambient SH and the main light,
-// the additive pass each further light.
+// the additive pass each further light. Each pass names its program twice (vertex
+// and fragment), with the same text.
+#define LIT_VERTEX \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "uniform highp mat4 _Object2World;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "in highp vec3 in_NORMAL0;\n" \
+    "out highp vec3 normal;\n" \
+    "void main() {\n" \
+    "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n" \
+    "    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);\n" \
+    "}\n" \
+    "#endif\n"
+#define LIT_BASE_FRAGMENT \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n" \
+    "uniform highp vec4 _LightColor0;\n" \
+    "uniform highp vec4 orvan_SHAr;\n" \
+    "uniform highp vec4 orvan_SHAg;\n" \
+    "uniform highp vec4 orvan_SHAb;\n" \
+    "uniform highp vec4 orvan_SHBr;\n" \
+    "uniform highp vec4 orvan_SHBg;\n" \
+    "uniform highp vec4 orvan_SHBb;\n" \
+    "uniform highp vec4 orvan_SHC;\n" \
+    "in highp vec3 normal;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() {\n" \
+    "    highp vec3 n = normalize(normal);\n" \
+    "    highp vec4 n1 = vec4(n, 1.0);\n" \
+    "    highp vec3 ambient = vec3(dot(orvan_SHAr, n1), dot(orvan_SHAg, n1), dot(orvan_SHAb, n1));\n" \
+    "    highp vec4 b = n.xyzz * n.yzzx;\n" \
+    "    ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));\n" \
+    "    ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);\n" \
+    "    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n" \
+    "    fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);\n" \
+    "}\n" \
+    "#endif\n"
+#define LIT_ADD_FRAGMENT \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n" \
+    "uniform highp vec4 _LightColor0;\n" \
+    "in highp vec3 normal;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() {\n" \
+    "    highp float d = max(0.0, dot(normalize(normal), _WorldSpaceLightPos0.xyz));\n" \
+    "    fragColor = vec4(_Color.rgb * d * _LightColor0.rgb, 0.0);\n" \
+    "}\n" \
+    "#endif\n"
+
 constexpr const char* kLitShader = R"shader(Shader "Test/Lit" {
   Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) }
 SubShader {
@@ -41,81 +92,11 @@ SubShader {
     ZTest LEqual Cull Off
     Program "vp" {
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 _Object2World;
-in highp vec4 in_POSITION0;
-in highp vec3 in_NORMAL0;
-out highp vec3 normal;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
-}
-#endif
-#ifdef FRAGMENT
-uniform highp vec4 _Color;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform highp vec4 _LightColor0;
-uniform highp vec4 orvan_SHAr;
-uniform highp vec4 orvan_SHAg;
-uniform highp vec4 orvan_SHAb;
-uniform highp vec4 orvan_SHBr;
-uniform highp vec4 orvan_SHBg;
-uniform highp vec4 orvan_SHBb;
-uniform highp vec4 orvan_SHC;
-in highp vec3 normal;
-out highp vec4 fragColor;
-void main() {
-    highp vec3 n = normalize(normal);
-    highp vec4 n1 = vec4(n, 1.0);
-    highp vec3 ambient = vec3(dot(orvan_SHAr, n1), dot(orvan_SHAg, n1), dot(orvan_SHAb, n1));
-    highp vec4 b = n.xyzz * n.yzzx;
-    ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));
-    ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);
-    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);
-}
-#endif
-" }
+)shader" LIT_VERTEX LIT_BASE_FRAGMENT R"shader(" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 _Object2World;
-in highp vec4 in_POSITION0;
-in highp vec3 in_NORMAL0;
-out highp vec3 normal;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
-}
-#endif
-#ifdef FRAGMENT
-uniform highp vec4 _Color;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform highp vec4 _LightColor0;
-uniform highp vec4 orvan_SHAr;
-uniform highp vec4 orvan_SHAg;
-uniform highp vec4 orvan_SHAb;
-uniform highp vec4 orvan_SHBr;
-uniform highp vec4 orvan_SHBg;
-uniform highp vec4 orvan_SHBb;
-uniform highp vec4 orvan_SHC;
-in highp vec3 normal;
-out highp vec4 fragColor;
-void main() {
-    highp vec3 n = normalize(normal);
-    highp vec4 n1 = vec4(n, 1.0);
-    highp vec3 ambient = vec3(dot(orvan_SHAr, n1), dot(orvan_SHAg, n1), dot(orvan_SHAb, n1));
-    highp vec4 b = n.xyzz * n.yzzx;
-    ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));
-    ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);
-    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);
-}
-#endif
-" }
+)shader" LIT_VERTEX LIT_BASE_FRAGMENT R"shader(" }
     }
   }
   Pass {
@@ -123,55 +104,11 @@ void main() {
     ZTest LEqual ZWrite Off Cull Off Blend One One
     Program "vp" {
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 _Object2World;
-in highp vec4 in_POSITION0;
-in highp vec3 in_NORMAL0;
-out highp vec3 normal;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
-}
-#endif
-#ifdef FRAGMENT
-uniform highp vec4 _Color;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform highp vec4 _LightColor0;
-in highp vec3 normal;
-out highp vec4 fragColor;
-void main() {
-    highp float d = max(0.0, dot(normalize(normal), _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * d * _LightColor0.rgb, 0.0);
-}
-#endif
-" }
+)shader" LIT_VERTEX LIT_ADD_FRAGMENT R"shader(" }
     }
     Program "fp" {
       SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 _Object2World;
-in highp vec4 in_POSITION0;
-in highp vec3 in_NORMAL0;
-out highp vec3 normal;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
-}
-#endif
-#ifdef FRAGMENT
-uniform highp vec4 _Color;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform highp vec4 _LightColor0;
-in highp vec3 normal;
-out highp vec4 fragColor;
-void main() {
-    highp float d = max(0.0, dot(normalize(normal), _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * d * _LightColor0.rgb, 0.0);
-}
-#endif
-" }
+)shader" LIT_VERTEX LIT_ADD_FRAGMENT R"shader(" }
     }
   }
 }
