@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/WhiteShaderSource.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <algorithm>
@@ -41,31 +42,7 @@ namespace
 {
 constexpr int kNodeCount = 2000;
 
-constexpr const char* kShader = R"shader(Shader "Bench/Unlit" {
-SubShader { Pass {
-  Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } }
-  Program "fp" { SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } } } }
-Fallback Off
-}
-)shader";
+const std::string kShader = WhiteShaderSource("Bench/Unlit");
 
 // Counts the passes the device binds.
 class CountingDevice : public RecordingGfxDevice

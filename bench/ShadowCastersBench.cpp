@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/WhiteShaderSource.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <algorithm>
@@ -35,31 +36,7 @@ namespace
 constexpr int kCasterCount = 5000;
 constexpr int kMaterialCount = 50;
 
-constexpr const char* kShader = R"shader(Shader "Bench/Caster" {
-SubShader { Pass { Tags { "LightMode" = "ShadowCaster" }
-  Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } }
-  Program "fp" { SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } } } }
-Fallback Off
-}
-)shader";
+const std::string kShader = WhiteShaderSource("Bench/Caster", {"\"LightMode\" = \"ShadowCaster\""});
 
 class CountingDevice : public RecordingGfxDevice
 {

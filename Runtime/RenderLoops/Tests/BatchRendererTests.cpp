@@ -40,6 +40,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Support/CommandRecorder.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/WhiteShaderSource.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <gtest/gtest.h>
@@ -53,32 +54,7 @@
 
 namespace
 {
-constexpr const char* kTwoPassShader = R"shader(Shader "Test/TwoPass" {
-SubShader {
-  Pass { Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } }
-  Program "fp" { SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } } }
-}
-Fallback Off
-}
-)shader";
+const std::string kTwoPassShader = WhiteShaderSource("Test/TwoPass");
 
 // What the node callbacks saw, in order.
 struct DrawLog
@@ -307,12 +283,9 @@ namespace
 // A unit queue shader at the given queue, one pass.
 std::string QueueShader(const char* name, int queue)
 {
-    std::string text = kTwoPassShader;
-    text.replace(text.find("Test/TwoPass"), 12, name);
-    text.replace(text.find("SubShader {"), 11, "SubShader { Tags { \"Queue\" = \"Geometry" +
-                                                   std::string(queue >= 2000 ? "+" : "") +
-                                                   std::to_string(queue - 2000) + "\" }");
-    return text;
+    return WhiteShaderSource(name, {""},
+                             "\"Queue\" = \"Geometry" + std::string(queue >= 2000 ? "+" : "") +
+                                 std::to_string(queue - 2000) + "\"");
 }
 
 void RecordCallback(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext&, int)
@@ -565,16 +538,7 @@ namespace
 // A base pass and an additive pass.
 std::string LitShader()
 {
-    std::string pass = kTwoPassShader;
-    const std::size_t begin = pass.find("  Pass {");
-    const std::size_t end = pass.find("Fallback");
-    std::string body = pass.substr(begin, end - begin);
-    body = body.substr(0, body.rfind('}'));  // the sub-shader's brace
-    std::string base = body;
-    base.replace(base.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardBase\" }");
-    std::string add = body;
-    add.replace(add.find("Pass {"), 6, "Pass { Tags { \"LightMode\" = \"ForwardAdd\" }");
-    return "Shader \"Test/Lit\" {\nSubShader {\n" + base + add + "}\nFallback Off\n}\n";
+    return WhiteShaderSource("Test/Lit", {"\"LightMode\" = \"ForwardBase\"", "\"LightMode\" = \"ForwardAdd\""});
 }
 
 SharedLightData* DirectionalLight(int renderMode)
@@ -653,32 +617,7 @@ TEST_F(RenderLoopTest, TheVertexLitPathSkipsShadersWithoutAVertexLitSubShader)
 
 namespace
 {
-constexpr const char* kCasterShader = R"shader(Shader "Test/Caster" {
-SubShader {
-  Pass { Tags { "LightMode" = "ShadowCaster" } Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } }
-  Program "fp" { SubProgram "gles3 " { "#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-out lowp vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-#endif
-" } } }
-}
-Fallback Off
-}
-)shader";
+const std::string kCasterShader = WhiteShaderSource("Test/Caster", {"\"LightMode\" = \"ShadowCaster\""});
 } // namespace
 
 TEST_F(BatchRendererTest, ShadowCastersForceCullingOffWhenTwoSidedAndDropTheNormalBiasOfBillboards)
