@@ -3,6 +3,7 @@
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
@@ -250,6 +251,7 @@ namespace
         UIRoot::ResetStatics();
         UICamera::ResetStatics();
         UIButton::ResetStatics();
+        UIKeyNavigation::ResetStatics();
         TweenBase::current = nullptr;
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();
