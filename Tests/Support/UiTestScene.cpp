@@ -3,6 +3,7 @@
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UIInput.h"
 #include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Text/LoomText.h"
@@ -252,6 +253,7 @@ namespace
         UICamera::ResetStatics();
         UIButton::ResetStatics();
         UIKeyNavigation::ResetStatics();
+        UIInput::ResetStatics();
         TweenBase::current = nullptr;
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();

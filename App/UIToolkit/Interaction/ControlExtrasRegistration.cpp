@@ -3,8 +3,11 @@
 
 #include "App/UIToolkit/Interaction/UIButtonEffects.h"
 #include "App/UIToolkit/Interaction/UIImageButton.h"
+#include "App/UIToolkit/Interaction/UIInput.h"
 #include "App/UIToolkit/Interaction/UIKeyNavigation.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
+#include "App/UIToolkit/Widgets/UITexture.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
@@ -135,6 +138,102 @@ namespace
         b.Register();
     }
 
+    void RegisterInput(ScriptingImagePtr image)
+    {
+        using C = UIInput;
+        Scripting::ClassBuilder<C> b(image, "", "UIInput", MonoBehaviour::s_ScriptingClass);
+        Menu(b, "Loom/UI/Input Field");
+        b.Method<&C::Construct>(".ctor", kConstructor);
+        ORVAN_SCRIPTING_FIELD(b, label);
+        ORVAN_SCRIPTING_FIELD(b, inputType);
+        ORVAN_SCRIPTING_FIELD(b, onReturnKey);
+        ORVAN_SCRIPTING_FIELD(b, keyboardType);
+        ORVAN_SCRIPTING_FIELD(b, hideInput);
+        ORVAN_SCRIPTING_FIELD(b, selectAllTextOnFocus);
+        ORVAN_SCRIPTING_FIELD(b, validation);
+        ORVAN_SCRIPTING_FIELD(b, characterLimit);
+        ORVAN_SCRIPTING_FIELD(b, savedAs);
+        ORVAN_SCRIPTING_FIELD(b, selectOnTab);
+        ORVAN_SCRIPTING_FIELD(b, activeTextColor);
+        ORVAN_SCRIPTING_FIELD(b, caretColor);
+        ORVAN_SCRIPTING_FIELD(b, selectionColor);
+        ORVAN_SCRIPTING_FIELD(b, onSubmit);
+        ORVAN_SCRIPTING_FIELD(b, onChange);
+        ORVAN_SCRIPTING_FIELD(b, onValidate);
+        b.Field("mValue", &C::mValue, kFieldAttributeFamily);
+        b.Attribute<SerializeField>();
+        b.Field("mDefaultText", &C::mDefaultText, kPrivateRunTime);
+        b.Field("mDefaultColor", &C::mDefaultColor, kPrivateRunTime);
+        b.Field("mDoInit", &C::mDoInit, kPrivateRunTime);
+        b.Field("mPivot", &C::mPivot, kPrivateRunTime);
+        b.Field("mLoadSavedValue", &C::mLoadSavedValue, kPrivateRunTime);
+        b.Field("mSelectionStart", &C::mSelectionStart, kPrivateRunTime);
+        b.Field("mSelectionEnd", &C::mSelectionEnd, kPrivateRunTime);
+        b.Field("mHighlight", &C::mHighlight, kPrivateRunTime);
+        b.Field("mCaret", &C::mCaret, kPrivateRunTime);
+        b.Field("mBlankTex", &C::mBlankTex, kPrivateRunTime);
+        b.Field("mNextBlink", &C::mNextBlink, kPrivateRunTime);
+        b.Field("mLastAlpha", &C::mLastAlpha, kPrivateRunTime);
+        b.Field("mCached", &C::mCached, kPrivateRunTime);
+        b.Field("mSelectMe", &C::mSelectMe, kPrivateRunTime);
+        ORVAN_SCRIPTING_STATIC_FIELD(b, current);
+        ORVAN_SCRIPTING_STATIC_FIELD(b, selection);
+        b.StaticField("mDrawStart", &C::mDrawStart, kFieldAttributePrivate);
+        b.StaticField("mLastIME", &C::mLastIME, kFieldAttributePrivate);
+        b.StaticField("mKeyboard", &C::mKeyboard, kFieldAttributePrivate);
+        b.StaticField("mWaitForKeyboard", &C::mWaitForKeyboard, kFieldAttributePrivate);
+        ORVAN_SCRIPTING_METHOD(b, Insert);
+        ORVAN_SCRIPTING_METHOD(b, Cleanup);
+        ORVAN_SCRIPTING_METHOD(b, get_value);
+        ORVAN_SCRIPTING_METHOD(b, set_value);
+        ORVAN_SCRIPTING_METHOD(b, get_isSelected);
+        ORVAN_SCRIPTING_METHOD(b, set_isSelected);
+        ORVAN_SCRIPTING_METHOD(b, get_defaultText);
+        ORVAN_SCRIPTING_METHOD(b, set_defaultText);
+        ORVAN_SCRIPTING_METHOD(b, get_inputShouldBeHidden);
+        ORVAN_SCRIPTING_METHOD(b, get_cursorPosition);
+        ORVAN_SCRIPTING_METHOD(b, set_cursorPosition);
+        ORVAN_SCRIPTING_METHOD(b, get_selectionStart);
+        ORVAN_SCRIPTING_METHOD(b, set_selectionStart);
+        ORVAN_SCRIPTING_METHOD(b, get_selectionEnd);
+        ORVAN_SCRIPTING_METHOD(b, set_selectionEnd);
+        ORVAN_SCRIPTING_METHOD(b, get_caret);
+        b.Property("value", "get_value", "set_value")
+            .Property("isSelected", "get_isSelected", "set_isSelected")
+            .Property("defaultText", "get_defaultText", "set_defaultText")
+            .Property("inputShouldBeHidden", "get_inputShouldBeHidden")
+            .Property("cursorPosition", "get_cursorPosition", "set_cursorPosition")
+            .Property("selectionStart", "get_selectionStart", "set_selectionStart")
+            .Property("selectionEnd", "get_selectionEnd", "set_selectionEnd")
+            .Property("caret", "get_caret");
+        b.Method<static_cast<UIInput::StringRef (C::*)(UIInput::StringRef)>(&C::Validate)>("Validate");
+        b.Method<static_cast<char16_t (C::*)(UIInput::StringRef, std::int32_t, char16_t)>(&C::Validate)>("Validate");
+        ORVAN_SCRIPTING_METHOD(b, DoBackspace);
+        ORVAN_SCRIPTING_METHOD(b, Submit);
+        ORVAN_SCRIPTING_METHOD(b, UpdateLabel);
+        ORVAN_SCRIPTING_METHOD(b, RemoveFocus);
+        ORVAN_SCRIPTING_METHOD(b, SaveValue);
+        ORVAN_SCRIPTING_METHOD(b, LoadValue);
+        ORVAN_SCRIPTING_METHOD(b, GetLeftText);
+        ORVAN_SCRIPTING_METHOD(b, GetRightText);
+        ORVAN_SCRIPTING_METHOD(b, GetSelection);
+        ORVAN_SCRIPTING_METHOD(b, GetCharUnderMouse);
+        ORVAN_SCRIPTING_METHOD(b, Start);
+        ORVAN_SCRIPTING_METHOD(b, Update);
+        ORVAN_SCRIPTING_METHOD(b, OnDisable);
+        ORVAN_SCRIPTING_METHOD(b, OnSelect);
+        ORVAN_SCRIPTING_METHOD(b, OnPress);
+        ORVAN_SCRIPTING_METHOD(b, OnDrag);
+        const ScriptingClassPtr klass = b.Register();
+        Scripting::RegisterEnum<C::InputType>(image, "", "InputType", klass);
+        Scripting::RegisterEnum<C::OnReturnKey>(image, "", "OnReturnKey", klass);
+        Scripting::RegisterEnum<C::Validation>(image, "", "Validation", klass);
+        Scripting::ClassBuilder<C::OnValidate> validator(image, "", "OnValidate",
+                                                         System::MulticastDelegate::s_ScriptingClass);
+        validator.DeclaringType(klass);
+        validator.Register();
+    }
+
     void RegisterNavigation(ScriptingImagePtr image)
     {
         using C = UIKeyNavigation;
@@ -198,6 +297,7 @@ namespace
 
 void RegisterKeyNavigationClasses(ScriptingImagePtr image)
 {
+    RegisterInput(image);
     RegisterNavigation(image);
 }
 

@@ -166,8 +166,6 @@ public:
     static constexpr char kScrollAxisName[] = "Mouse ScrollWheel";
     static constexpr char kVerticalAxisName[] = "Vertical";
     static constexpr char kHorizontalAxisName[] = "Horizontal";
-    // Recognised by name so a text input needs no link to this class.
-    static constexpr char kTextInputClassName[] = "UIInput";
 
     // The field initialisers.
     void Construct();

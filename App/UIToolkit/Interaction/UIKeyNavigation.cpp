@@ -2,6 +2,7 @@
 
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UIInput.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
@@ -223,8 +224,10 @@ void UIButtonKeys::MigrateLegacyTargets()
 
 void UIKeyBinding::Start()
 {
-    // The text input is recognised by name, as the event camera does.
-    mIsInput = Exists(get_transform()->GetComponent(Scripting::NewString(UICamera::kTextInputClassName)));
+    Ref<UIInput> input = GetComponent<UIInput>();
+    mIsInput = Exists(input);
+    if (mIsInput)
+        EventDelegate::Add(input->onSubmit, EventDelegate::MakeHandler<&UIKeyBinding::OnSubmit>(Ref<UIKeyBinding>(this)));
 }
 
 void UIKeyBinding::OnSubmit()
