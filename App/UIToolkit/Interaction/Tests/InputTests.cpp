@@ -297,3 +297,24 @@ TEST_F(InputTest, AReturnBindingSkipsOneReleaseAfterASubmit)
     fingers.Frame();
     EXPECT_TRUE(input->get_isSelected()) << "the next one may";
 }
+
+TEST_F(InputTest, ASingleLineClampedLabelScrollsToKeepTheCaretInViewAndBack)
+{
+    Ref<UIInput> input = Field();
+    Tap(input->get_gameObject());
+    fingers.Frame();
+    // 20 block letters of 15 units do not fit the 200-unit label.
+    GetInputManager()->GetInputString() = "abcdefghijklmnopqrst";
+    fingers.Frame();
+    ASSERT_EQ(Str(input->get_value()), "abcdefghijklmnopqrst");
+    const std::string shown = Str(input->label->get_text());
+    EXPECT_GT(UIInput::mDrawStart, 0);
+    EXPECT_EQ(shown, std::string("abcdefghijklmnopqrst").substr(std::size_t(UIInput::mDrawStart)));
+    EXPECT_EQ(shown.back(), 't') << "the caret's end stays in view";
+    EXPECT_EQ(input->label->get_pivot(), UIWidget::Pivot::Right);
+
+    input->set_cursorPosition(0);
+    EXPECT_EQ(UIInput::mDrawStart, 0);
+    EXPECT_EQ(Str(input->label->get_text()).front(), 'a') << "moving the caret before the first shown scrolls back";
+    EXPECT_EQ(input->label->get_pivot(), UIWidget::Pivot::Left);
+}
