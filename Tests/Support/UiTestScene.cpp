@@ -3,6 +3,8 @@
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UIInput.h"
+#include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
@@ -250,6 +252,8 @@ namespace
         UIRoot::ResetStatics();
         UICamera::ResetStatics();
         UIButton::ResetStatics();
+        UIKeyNavigation::ResetStatics();
+        UIInput::ResetStatics();
         TweenBase::current = nullptr;
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();

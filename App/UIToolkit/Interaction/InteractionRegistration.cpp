@@ -4,7 +4,9 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIButtonEffects.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
 #include "App/UIToolkit/Widgets/UINativeSprite.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
@@ -331,6 +333,8 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterEventDelegate(image);
     RegisterTweenClasses(image);
     RegisterButtons(image);
+    RegisterButtonEffectClasses(image);
+    RegisterKeyNavigationClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

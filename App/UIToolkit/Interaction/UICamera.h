@@ -166,8 +166,6 @@ public:
     static constexpr char kScrollAxisName[] = "Mouse ScrollWheel";
     static constexpr char kVerticalAxisName[] = "Vertical";
     static constexpr char kHorizontalAxisName[] = "Horizontal";
-    // Recognised by name so a text input needs no link to this class.
-    static constexpr char kTextInputClassName[] = "UIInput";
 
     // The field initialisers.
     void Construct();
@@ -340,13 +338,14 @@ public:
 
     // Builds the class-wide state on first use.
     static void EnsureState();
+    // The key queries through their hooks; false without one.
+    static bool KeyDown(KeyCode key);
+    static bool KeyUp(KeyCode key);
+    static bool KeyHeld(KeyCode key);
 
 private:
     static void HitTestWithFallbacks(Vector2 position);
     static void ApplySelection(Scripting::Ref<UICamera> camera);
-    static bool KeyDown(KeyCode key);
-    static bool KeyUp(KeyCode key);
-    static bool KeyHeld(KeyCode key);
     static bool CollectDepthHit(GameObjectRef go, Vector3 point, const OrvanEngine::RaycastHit* hit);
     static bool PassesFilter(GameObjectRef go, Vector3 point);
     static bool TakeDeepestPassing(bool keepHit);

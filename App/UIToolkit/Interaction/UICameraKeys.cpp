@@ -3,6 +3,7 @@
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 
+#include "App/UIToolkit/Interaction/UIInput.h"
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -92,8 +93,7 @@ void UICamera::ApplySelection(Ref<UICamera> camera)
     processingCamera = camera;
     hitCamera = Exists(camera) ? camera->get_ownCamera() : nullptr;
     activeScheme = pendingScheme;
-    textInputFocused =
-        Exists(selected->get_transform()->GetComponent(Scripting::NewString(kTextInputClassName)));
+    textInputFocused = Exists(selected->GetComponent<UIInput>());
     if (onSelect != nullptr)
         onSelect->Invoke(selected, true);
     Notify(selected, "OnSelect", Scripting::Box(true));
