@@ -2,6 +2,8 @@
 // field order is the stored order of scene data.
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
@@ -331,6 +333,8 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterEventDelegate(image);
     RegisterTweenClasses(image);
     RegisterButtons(image);
+    RegisterEventRelayClasses(image);
+    RegisterValueControlClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
