@@ -15,6 +15,11 @@ std::vector<std::string>& HandlerBase::Calls()
     return calls;
 }
 
+void HandlerScript::Named()
+{
+    Record("Named " + Scripting::ToUTF8(get_gameObject()->get_name()));
+}
+
 void HandlerBase::Record(const std::string& line)
 {
     std::string text = line;
@@ -66,6 +71,7 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(script, list);
     ORVAN_SCRIPTING_FIELD(script, tween);
     ORVAN_SCRIPTING_METHOD(script, Count);
+    ORVAN_SCRIPTING_METHOD(script, Named);
     ORVAN_SCRIPTING_METHOD(script, RemoveSelf);
     script.Method<&HandlerScript::TwiceA>("Twice");
     script.Method<&HandlerScript::TwiceB>("Twice");

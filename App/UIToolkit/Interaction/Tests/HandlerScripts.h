@@ -28,6 +28,8 @@ class HandlerScript : public HandlerBase
     ORVAN_SCRIPTING_CLASS(HandlerScript)
 public:
     void Count() { Record("Count"); }
+    // Records the name of the handler's own object.
+    void Named();
     // Removes its own entry from list while the list runs.
     void RemoveSelf();
     // Two methods of one name at this level: a lookup by name misses here.
