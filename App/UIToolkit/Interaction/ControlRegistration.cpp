@@ -3,6 +3,8 @@
 
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Camera.h"
@@ -228,4 +230,64 @@ void RegisterValueControlClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(scroll, set_scrollValue).Attribute<System::ObsoleteAttribute>(kUseValue);
     scroll.Property("barSize", "get_barSize", "set_barSize").Property("scrollValue", "get_scrollValue", "set_scrollValue");
     scroll.Register();
+}
+
+void RegisterToggleClasses(ScriptingImagePtr image)
+{
+    using T = UIToggle;
+    Scripting::ClassBuilder<T> toggle(image, "", "UIToggle", MonoBehaviour::s_ScriptingClass);
+    toggle.Method<&T::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(toggle, group);
+    ORVAN_SCRIPTING_FIELD(toggle, activeSprite);
+    ORVAN_SCRIPTING_FIELD(toggle, activeAnimation);
+    ORVAN_SCRIPTING_FIELD(toggle, startsActive);
+    ORVAN_SCRIPTING_FIELD(toggle, instantTween);
+    ORVAN_SCRIPTING_FIELD(toggle, optionCanBeNone);
+    ORVAN_SCRIPTING_FIELD(toggle, onChange);
+    ORVAN_SCRIPTING_FIELD(toggle, validator);
+    StoredPrivate(toggle, "checkSprite", &T::checkSprite);
+    StoredPrivate(toggle, "checkAnimation", &T::checkAnimation);
+    StoredPrivate(toggle, "eventReceiver", &T::eventReceiver);
+    StoredPrivate(toggle, "functionName", &T::functionName);
+    StoredPrivate(toggle, "startsChecked", &T::startsChecked);
+    toggle.Field("mIsActive", &T::mIsActive, kPrivateRunTime);
+    toggle.Field("mStarted", &T::mStarted, kPrivateRunTime);
+    ORVAN_SCRIPTING_STATIC_FIELD(toggle, list);
+    ORVAN_SCRIPTING_STATIC_FIELD(toggle, current);
+    ORVAN_SCRIPTING_METHOD(toggle, get_value);
+    ORVAN_SCRIPTING_METHOD(toggle, set_value);
+    ORVAN_SCRIPTING_METHOD(toggle, get_isChecked).Attribute<System::ObsoleteAttribute>(kUseValue);
+    ORVAN_SCRIPTING_METHOD(toggle, set_isChecked).Attribute<System::ObsoleteAttribute>(kUseValue);
+    ORVAN_SCRIPTING_STATIC_METHOD(toggle, GetActiveToggle);
+    ORVAN_SCRIPTING_METHOD(toggle, Set);
+    ORVAN_SCRIPTING_METHOD(toggle, OnEnable);
+    ORVAN_SCRIPTING_METHOD(toggle, OnDisable);
+    ORVAN_SCRIPTING_METHOD(toggle, Start);
+    ORVAN_SCRIPTING_METHOD(toggle, OnClick);
+    toggle.Property("value", "get_value", "set_value").Property("isChecked", "get_isChecked", "set_isChecked");
+    const ScriptingClassPtr toggleClass = toggle.Register();
+    RegisterNestedDelegate<T::Validate>(image, "Validate", toggleClass);
+
+    using C = UIToggledComponents;
+    Scripting::ClassBuilder<C> components(image, "", "UIToggledComponents", MonoBehaviour::s_ScriptingClass);
+    components.Method<&C::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(components, activate);
+    ORVAN_SCRIPTING_FIELD(components, deactivate);
+    StoredPrivate(components, "target", &C::target);
+    StoredPrivate(components, "inverse", &C::inverse);
+    ORVAN_SCRIPTING_METHOD(components, Awake);
+    ORVAN_SCRIPTING_METHOD(components, Toggle);
+    components.Register();
+
+    using O = UIToggledObjects;
+    Scripting::ClassBuilder<O> objects(image, "", "UIToggledObjects", MonoBehaviour::s_ScriptingClass);
+    objects.Method<&O::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(objects, activate);
+    ORVAN_SCRIPTING_FIELD(objects, deactivate);
+    StoredPrivate(objects, "target", &O::target);
+    StoredPrivate(objects, "inverse", &O::inverse);
+    ORVAN_SCRIPTING_METHOD(objects, Awake);
+    ORVAN_SCRIPTING_METHOD(objects, Toggle);
+    ORVAN_SCRIPTING_METHOD(objects, Set);
+    objects.Register();
 }

@@ -4,6 +4,7 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
@@ -335,6 +336,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterButtons(image);
     RegisterEventRelayClasses(image);
     RegisterValueControlClasses(image);
+    RegisterToggleClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

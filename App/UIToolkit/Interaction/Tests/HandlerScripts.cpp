@@ -72,6 +72,7 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(script, tween);
     ORVAN_SCRIPTING_METHOD(script, Count);
     ORVAN_SCRIPTING_METHOD(script, Named);
+    ORVAN_SCRIPTING_METHOD(script, Refuse);
     ORVAN_SCRIPTING_METHOD(script, RemoveSelf);
     script.Method<&HandlerScript::TwiceA>("Twice");
     script.Method<&HandlerScript::TwiceB>("Twice");

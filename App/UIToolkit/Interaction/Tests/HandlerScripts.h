@@ -30,6 +30,12 @@ public:
     void Count() { Record("Count"); }
     // Records the name of the handler's own object.
     void Named();
+    // A validator that refuses every change.
+    bool Refuse(bool)
+    {
+        Record("Refuse");
+        return false;
+    }
     // Removes its own entry from list while the list runs.
     void RemoveSelf();
     // Two methods of one name at this level: a lookup by name misses here.
