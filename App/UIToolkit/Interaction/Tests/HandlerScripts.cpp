@@ -20,6 +20,12 @@ void HandlerScript::Named()
     Record("Named " + Scripting::ToUTF8(get_gameObject()->get_name()));
 }
 
+void HandlerScript::Pressed(Scripting::Ref<OrvanEngine::GameObject> go, bool state)
+{
+    Record("Pressed " + Scripting::ToUTF8(get_gameObject()->get_name()) + " " + Scripting::ToUTF8(go->get_name()) +
+           (state ? " true" : " false"));
+}
+
 void HandlerBase::Record(const std::string& line)
 {
     std::string text = line;
@@ -73,6 +79,7 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(script, Count);
     ORVAN_SCRIPTING_METHOD(script, Named);
     ORVAN_SCRIPTING_METHOD(script, Refuse);
+    ORVAN_SCRIPTING_METHOD(script, Pressed);
     ORVAN_SCRIPTING_METHOD(script, RemoveSelf);
     script.Method<&HandlerScript::TwiceA>("Twice");
     script.Method<&HandlerScript::TwiceB>("Twice");

@@ -30,6 +30,8 @@ public:
     void Count() { Record("Count"); }
     // Records the name of the handler's own object.
     void Named();
+    // An event listener's press callback.
+    void Pressed(Scripting::Ref<OrvanEngine::GameObject> go, bool state);
     // A validator that refuses every change.
     bool Refuse(bool)
     {
