@@ -2,9 +2,11 @@
 // order is the stored order of scene data.
 
 #include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Camera.h"
@@ -290,4 +292,70 @@ void RegisterToggleClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(objects, Toggle);
     ORVAN_SCRIPTING_METHOD(objects, Set);
     objects.Register();
+}
+
+void RegisterPlayerClasses(ScriptingImagePtr image)
+{
+    Scripting::RegisterEnum<ActivationRule>(image, "", "ActivationRule", nullptr);
+    Scripting::RegisterEnum<DeactivationRule>(image, "", "DeactivationRule", nullptr);
+    Scripting::RegisterEnum<PlayTrigger>(image, "", "PlayTrigger", nullptr);
+
+    using T = UIPlayTween;
+    Scripting::ClassBuilder<T> tween(image, "", "UIPlayTween", MonoBehaviour::s_ScriptingClass);
+    tween.Method<&T::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(tween, tweenTarget);
+    ORVAN_SCRIPTING_FIELD(tween, tweenGroup);
+    ORVAN_SCRIPTING_FIELD(tween, trigger);
+    ORVAN_SCRIPTING_FIELD(tween, playDirection);
+    ORVAN_SCRIPTING_FIELD(tween, resetOnPlay);
+    ORVAN_SCRIPTING_FIELD(tween, resetIfDisabled);
+    ORVAN_SCRIPTING_FIELD(tween, ifDisabledOnPlay);
+    ORVAN_SCRIPTING_FIELD(tween, disableWhenFinished);
+    ORVAN_SCRIPTING_FIELD(tween, includeChildren);
+    ORVAN_SCRIPTING_FIELD(tween, onFinished);
+    StoredPrivate(tween, "eventReceiver", &T::eventReceiver);
+    StoredPrivate(tween, "callWhenFinished", &T::callWhenFinished);
+    tween.Field("mTweens", &T::mTweens, kPrivateRunTime);
+    tween.Field("mStarted", &T::mStarted, kPrivateRunTime);
+    tween.Field("mActive", &T::mActive, kPrivateRunTime);
+    tween.Field("mActivated", &T::mActivated, kPrivateRunTime);
+    ORVAN_SCRIPTING_STATIC_FIELD(tween, current);
+    ORVAN_SCRIPTING_METHOD(tween, get_dualState);
+    ORVAN_SCRIPTING_METHOD(tween, Awake);
+    ORVAN_SCRIPTING_METHOD(tween, Start);
+    ORVAN_SCRIPTING_METHOD(tween, OnEnable);
+    ORVAN_SCRIPTING_METHOD(tween, OnDisable);
+    ORVAN_SCRIPTING_METHOD(tween, Update);
+    ORVAN_SCRIPTING_METHOD(tween, OnHover);
+    ORVAN_SCRIPTING_METHOD(tween, OnDragOver);
+    ORVAN_SCRIPTING_METHOD(tween, OnDragOut);
+    ORVAN_SCRIPTING_METHOD(tween, OnPress);
+    ORVAN_SCRIPTING_METHOD(tween, OnClick);
+    ORVAN_SCRIPTING_METHOD(tween, OnDoubleClick);
+    ORVAN_SCRIPTING_METHOD(tween, OnSelect);
+    ORVAN_SCRIPTING_METHOD(tween, OnToggle);
+    ORVAN_SCRIPTING_METHOD(tween, Play);
+    ORVAN_SCRIPTING_METHOD(tween, OnFinished);
+    tween.Property("dualState", "get_dualState");
+    tween.Register();
+
+    using S = UIPlaySound;
+    Scripting::ClassBuilder<S> sound(image, "", "UIPlaySound", MonoBehaviour::s_ScriptingClass);
+    sound.Method<&S::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(sound, audioClip);
+    ORVAN_SCRIPTING_FIELD(sound, trigger);
+    ORVAN_SCRIPTING_FIELD(sound, volume);
+    ORVAN_SCRIPTING_FIELD(sound, pitch);
+    sound.Field("mIsOver", &S::mIsOver, kPrivateRunTime);
+    ORVAN_SCRIPTING_METHOD(sound, get_canPlay);
+    ORVAN_SCRIPTING_METHOD(sound, Play);
+    ORVAN_SCRIPTING_METHOD(sound, OnEnable);
+    ORVAN_SCRIPTING_METHOD(sound, OnDisable);
+    ORVAN_SCRIPTING_METHOD(sound, OnHover);
+    ORVAN_SCRIPTING_METHOD(sound, OnPress);
+    ORVAN_SCRIPTING_METHOD(sound, OnClick);
+    ORVAN_SCRIPTING_METHOD(sound, OnSelect);
+    sound.Property("canPlay", "get_canPlay");
+    const ScriptingClassPtr soundClass = sound.Register();
+    Scripting::RegisterEnum<S::Trigger>(image, "", "Trigger", soundClass);
 }

@@ -3,6 +3,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
@@ -337,6 +338,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterEventRelayClasses(image);
     RegisterValueControlClasses(image);
     RegisterToggleClasses(image);
+    RegisterPlayerClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
