@@ -1,6 +1,7 @@
 // The event relays and the value controls as scripts see them. The field
 // order is the stored order of scene data.
 
+#include "App/UIToolkit/Interaction/ActiveAnimation.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
@@ -299,6 +300,29 @@ void RegisterPlayerClasses(ScriptingImagePtr image)
     Scripting::RegisterEnum<ActivationRule>(image, "", "ActivationRule", nullptr);
     Scripting::RegisterEnum<DeactivationRule>(image, "", "DeactivationRule", nullptr);
     Scripting::RegisterEnum<PlayTrigger>(image, "", "PlayTrigger", nullptr);
+
+    using A = ActiveAnimation;
+    Scripting::ClassBuilder<A> active(image, "", "ActiveAnimation", MonoBehaviour::s_ScriptingClass);
+    active.Method<&A::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(active, finishedEvents);
+    ORVAN_SCRIPTING_FIELD(active, messageTarget);
+    ORVAN_SCRIPTING_FIELD(active, finishedMessage);
+    StoredPrivate(active, "legacyAnimation", &A::legacyAnimation);
+    active.Field("lastDirection", &A::lastDirection, kPrivateRunTime);
+    active.Field("deactivateDirection", &A::deactivateDirection, kPrivateRunTime);
+    active.Field("notifyPending", &A::notifyPending, kPrivateRunTime);
+    StoredPrivate(active, "animator", &A::animator);
+    active.Field("stateName", &A::stateName, kPrivateRunTime);
+    ORVAN_SCRIPTING_STATIC_FIELD(active, current);
+    ORVAN_SCRIPTING_METHOD(active, get_animatorTime);
+    ORVAN_SCRIPTING_METHOD(active, get_isPlaying);
+    ORVAN_SCRIPTING_METHOD(active, Finish);
+    ORVAN_SCRIPTING_METHOD(active, Rewind);
+    ORVAN_SCRIPTING_METHOD(active, Start);
+    ORVAN_SCRIPTING_METHOD(active, Update);
+    active.Method<static_cast<void (A::*)(A::StringRef, PlayDirection)>(&A::Play)>("Play");
+    active.Property("animatorTime", "get_animatorTime").Property("isPlaying", "get_isPlaying");
+    active.Register();
 
     using T = UIPlayTween;
     Scripting::ClassBuilder<T> tween(image, "", "UIPlayTween", MonoBehaviour::s_ScriptingClass);

@@ -1,5 +1,6 @@
 #include "App/UIToolkit/Interaction/UIToggle.h"
 
+#include "App/UIToolkit/Interaction/ActiveAnimation.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
@@ -181,6 +182,15 @@ void UIToggle::Set(bool state)
             EventDelegate::Execute(onChange);
         else if (Exists(eventReceiver) && functionName != nullptr && !Scripting::ToUTF8(functionName).empty())
             eventReceiver->SendMessage(functionName, Scripting::Box(mIsActive), SendMessageOptions::DontRequireReceiver);
+    }
+
+    if (Exists(activeAnimation))
+    {
+        Ref<ActiveAnimation> player =
+            ActiveAnimation::Play(activeAnimation, nullptr, state ? PlayDirection::Forward : PlayDirection::Reverse,
+                                  ActivationRule::PlayRegardless, DeactivationRule::DoNotDeactivate);
+        if (player != nullptr && (instantTween || !LoomTools::GetActive(Ref<Behaviour>(this))))
+            player->Finish();
     }
 }
 
