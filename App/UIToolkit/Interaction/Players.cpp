@@ -1,10 +1,12 @@
 #include "App/UIToolkit/Interaction/Players.h"
 
+#include "App/UIToolkit/Interaction/ActiveAnimation.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 
 using Scripting::Ref;
@@ -15,6 +17,195 @@ namespace
     bool Exists(const Ref<Object>& object) { return Object::op_Implicit(object); }
     bool Is(const Ref<GameObject>& a, const Ref<GameObject>& b) { return Object::op_Equality(a, b); }
     bool IsEmpty(const Ref<System::String>& s) { return s == nullptr || Scripting::ToUTF8(s).empty(); }
+}
+
+// ---- UIPlayAnimation ----
+
+void UIPlayAnimation::Construct()
+{
+    trigger = PlayTrigger::OnClick;
+    playDirection = PlayDirection::Forward;
+    onFinished = Scripting::NewList<Ref<EventDelegate>>();
+}
+
+EventDelegate::HandlerRef UIPlayAnimation::ToggleHandler()
+{
+    return EventDelegate::MakeHandler<&UIPlayAnimation::OnToggle>(Ref<UIPlayAnimation>(this));
+}
+
+bool UIPlayAnimation::FromPrimaryPointer()
+{
+    return UICamera::activePointerId >= -1;
+}
+
+void UIPlayAnimation::Awake()
+{
+    Ref<UIButton> button = GetComponent<UIButton>();
+    if (Exists(button))
+        dragHighlight = button->highlightOnDragOver;
+    if (Exists(eventReceiver) && EventDelegate::IsValid(onFinished))
+    {
+        eventReceiver = nullptr;
+        callWhenFinished = nullptr;
+    }
+}
+
+void UIPlayAnimation::Start()
+{
+    mStarted = true;
+    if (!Exists(target) && !Exists(animator))
+        animator = GetComponentInChildren<Animator>();
+    if (Exists(animator))
+    {
+        // It plays only when told.
+        if (animator->get_enabled())
+            animator->set_enabled(false);
+        return;
+    }
+    if (!Exists(target))
+        target = GetComponentInChildren<Animation>();
+    if (Exists(target) && target->get_enabled())
+        target->set_enabled(false);
+}
+
+void UIPlayAnimation::OnEnable()
+{
+    if (mStarted)
+        OnHover(UICamera::IsHighlighted(get_gameObject()));
+    Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    if (pointer != nullptr)
+    {
+        if (trigger == PlayTrigger::OnPress || trigger == PlayTrigger::OnPressTrue)
+            mActivated = Is(pointer->pressedTarget, get_gameObject());
+        if (trigger == PlayTrigger::OnHover || trigger == PlayTrigger::OnHoverTrue)
+            mActivated = Is(pointer->currentTarget, get_gameObject());
+    }
+    Ref<UIToggle> toggle = GetComponent<UIToggle>();
+    if (Exists(toggle))
+        EventDelegate::Add(toggle->onChange, ToggleHandler());
+}
+
+void UIPlayAnimation::OnDisable()
+{
+    Ref<UIToggle> toggle = GetComponent<UIToggle>();
+    if (Exists(toggle))
+        EventDelegate::Remove(toggle->onChange, ToggleHandler());
+}
+
+void UIPlayAnimation::OnHover(bool isOver)
+{
+    if (!get_enabled())
+        return;
+    if (trigger == PlayTrigger::OnHover || (trigger == PlayTrigger::OnHoverTrue && isOver) ||
+        (trigger == PlayTrigger::OnHoverFalse && !isOver))
+        Play(isOver, get_dualState());
+}
+
+void UIPlayAnimation::OnPress(bool isPressed)
+{
+    if (!get_enabled() || !FromPrimaryPointer())
+        return;
+    if (trigger == PlayTrigger::OnPress || (trigger == PlayTrigger::OnPressTrue && isPressed) ||
+        (trigger == PlayTrigger::OnPressFalse && !isPressed))
+        Play(isPressed, get_dualState());
+}
+
+void UIPlayAnimation::OnClick()
+{
+    if (get_enabled() && FromPrimaryPointer() && trigger == PlayTrigger::OnClick)
+        Play(true, false);
+}
+
+void UIPlayAnimation::OnDoubleClick()
+{
+    if (get_enabled() && FromPrimaryPointer() && trigger == PlayTrigger::OnDoubleClick)
+        Play(true, false);
+}
+
+void UIPlayAnimation::OnSelect(bool selected)
+{
+    if (!get_enabled())
+        return;
+    if (trigger == PlayTrigger::OnSelect || (trigger == PlayTrigger::OnSelectTrue && selected) ||
+        (trigger == PlayTrigger::OnSelectFalse && !selected))
+        Play(selected, get_dualState());
+}
+
+void UIPlayAnimation::OnToggle()
+{
+    Ref<UIToggle> toggle = UIToggle::current;
+    if (!get_enabled() || toggle == nullptr)
+        return;
+    const bool on = toggle->get_value();
+    if (trigger == PlayTrigger::OnActivate || (trigger == PlayTrigger::OnActivateTrue && on) ||
+        (trigger == PlayTrigger::OnActivateFalse && !on))
+        Play(on, get_dualState());
+}
+
+void UIPlayAnimation::OnDragOver()
+{
+    if (!get_enabled() || !get_dualState())
+        return;
+    Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    if ((pointer != nullptr && Is(pointer->draggedTarget, get_gameObject())) ||
+        (dragHighlight && trigger == PlayTrigger::OnPress))
+        Play(true, true);
+}
+
+void UIPlayAnimation::OnDragOut()
+{
+    if (get_enabled() && get_dualState() && !Is(UICamera::hoverTarget, get_gameObject()))
+        Play(false, true);
+}
+
+void UIPlayAnimation::OnDrop(Ref<GameObject>)
+{
+    if (!get_enabled() || trigger != PlayTrigger::OnPress)
+        return;
+    Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    if (pointer == nullptr || !Is(pointer->draggedTarget, get_gameObject()))
+        Play(false, true);
+}
+
+void UIPlayAnimation::Play(bool forward, bool onlyIfDifferent)
+{
+    if (!Exists(target) && !Exists(animator))
+        return;
+    if (onlyIfDifferent)
+    {
+        if (mActivated == forward)
+            return;
+        mActivated = forward;
+    }
+    if (clearSelection && Is(UICamera::get_selectionTarget(), get_gameObject()))
+        UICamera::set_selectionTarget(nullptr);
+
+    const PlayDirection d = forward ? playDirection : PlayDirection(-std::int32_t(playDirection));
+    Ref<ActiveAnimation> player =
+        Exists(target) ? ActiveAnimation::Play(target, clipName, d, ifDisabledOnPlay, disableWhenFinished)
+                       : ActiveAnimation::Play(animator, clipName, d, ifDisabledOnPlay, disableWhenFinished);
+    if (player == nullptr)
+        return;
+    if (resetOnPlay)
+        player->Rewind();
+    if (onFinished->Count() != 0)
+        EventDelegate::Add(player->finishedEvents,
+                           EventDelegate::MakeHandler<&UIPlayAnimation::OnFinished>(Ref<UIPlayAnimation>(this)), true);
+}
+
+void UIPlayAnimation::OnFinished()
+{
+    if (current != nullptr)
+        return;
+    current = this;
+    struct Clear
+    {
+        ~Clear() { current = nullptr; }
+    } clear;
+    EventDelegate::Execute(onFinished);
+    if (Exists(eventReceiver) && !IsEmpty(callWhenFinished))
+        eventReceiver->SendMessage(callWhenFinished, nullptr, SendMessageOptions::DontRequireReceiver);
+    eventReceiver = nullptr;
 }
 
 // ---- UIPlayTween ----

@@ -1,5 +1,7 @@
 #pragma once
-// Components that react to a control's events without code: UIPlayTween
+// Components that react to a control's events without code: UIPlayAnimation
+// plays a legacy animation or animator state through ActiveAnimation and
+// reports its end; UIPlayTween
 // plays every tween of one group on a target and reports once after the
 // last of them finished, optionally deactivating the target; UIPlaySound
 // plays a clip on pointer events. A toggle on the same object reaches the
@@ -13,8 +15,64 @@
 
 namespace OrvanEngine
 {
+    class Animation;
+    class Animator;
     class AudioClip;
 }
+
+class UIPlayAnimation : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(UIPlayAnimation)
+public:
+    void Construct();
+
+    bool get_dualState() { return trigger == PlayTrigger::OnHover || trigger == PlayTrigger::OnPress; }
+
+    void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
+
+    void OnHover(bool isOver);
+    void OnPress(bool isPressed);
+    void OnClick();
+    void OnDoubleClick();
+    void OnSelect(bool selected);
+    void OnToggle();
+    void OnDragOver();
+    void OnDragOut();
+    void OnDrop(Scripting::Ref<OrvanEngine::GameObject> go);
+
+    void Play(bool forward) { Play(forward, true); }
+    void Play(bool forward, bool onlyIfDifferent);
+    void OnFinished();
+
+    static void ResetStatics() { current = nullptr; }
+
+    // Stored.
+    Scripting::Ref<OrvanEngine::Animation> target;
+    Scripting::Ref<OrvanEngine::Animator> animator;
+    Scripting::Ref<System::String> clipName;
+    PlayTrigger trigger;
+    PlayDirection playDirection;
+    bool resetOnPlay;
+    bool clearSelection;
+    ActivationRule ifDisabledOnPlay;
+    DeactivationRule disableWhenFinished;
+    EventDelegate::ListRef onFinished;
+    Scripting::Ref<OrvanEngine::GameObject> eventReceiver;
+    Scripting::Ref<System::String> callWhenFinished;
+    // Run-time.
+    bool mStarted;
+    bool mActivated;
+    bool dragHighlight;
+
+    inline static Scripting::Ref<UIPlayAnimation> current;
+
+private:
+    EventDelegate::HandlerRef ToggleHandler();
+    bool FromPrimaryPointer();
+};
 
 class UIPlayTween : public OrvanEngine::MonoBehaviour
 {
