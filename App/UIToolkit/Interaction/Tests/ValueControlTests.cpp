@@ -162,6 +162,14 @@ TEST_F(ValueControlTest, ATouchOnTheBackgroundTakesItsFractionAndAThumbDragKeeps
     EXPECT_NEAR(slider->get_value(), 0.2f, 1e-3f);
     fingers.Up(2, p.x, p.y);
     fingers.Frame();
+
+    // A controller's press is not a position on the bar.
+    const UICamera::InputScheme scheme = UICamera::activeScheme;
+    UICamera::activeScheme = UICamera::InputScheme::Controller;
+    UICamera::lastPointerPosition = ScreenOf(bg, 90.0f);
+    slider->OnPressBackground(bg, true);
+    UICamera::activeScheme = scheme;
+    EXPECT_NEAR(slider->get_value(), 0.2f, 1e-3f);
 }
 
 TEST_F(ValueControlTest, ArrowKeysStepAlongTheFillAxisOnly)
