@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 
 #include <sstream>
 
@@ -98,4 +100,17 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(tween, lastFinished);
     ORVAN_SCRIPTING_FIELD(tween, samples);
     tween.Register();
+}
+
+std::int32_t& PlayedOneShots()
+{
+    static std::int32_t count = 0;
+    return count;
+}
+
+Scripting::Ref<OrvanEngine::AudioClip> NewClip()
+{
+    Object* clip = Produce(AudioClip::kClassID, 0, kMemAudio, ObjectCreationMode::Default);
+    return Scripting::Ref<OrvanEngine::AudioClip>(static_cast<OrvanEngine::AudioClip*>(
+        static_cast<System::Object*>(InstanceIDToScriptingObject(clip->GetInstanceID()))));
 }

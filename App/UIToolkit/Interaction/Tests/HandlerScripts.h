@@ -6,6 +6,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
+#include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
 #include <cstdint>
@@ -77,3 +78,8 @@ public:
 };
 
 void RegisterHandlerScripts(ScriptingImagePtr image);
+
+// One-shot sound plays the scene's audio source was asked for.
+std::int32_t& PlayedOneShots();
+// An empty clip of the engine, as scripts see it.
+Scripting::Ref<OrvanEngine::AudioClip> NewClip();

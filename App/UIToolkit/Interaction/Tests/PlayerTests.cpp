@@ -1,9 +1,11 @@
 // Tween players: one group of a target's tweens played together with one
 // report after the last, and deactivation only after the chosen direction.
+// Sound players hovered and clicked through the event camera.
 
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 
 using namespace InteractionTests;
 using CallList = std::vector<std::string>;
@@ -94,4 +96,35 @@ TEST_F(PlayerTest, DeactivationAfterReverseWaitsForABackwardPlay)
     player->Play(true);
     EXPECT_TRUE(target->get_activeSelf());
     EXPECT_EQ(player->mActive, 1);
+}
+
+TEST_F(PlayerTest, ASoundPlaysOnceForAHoverAndNotForADisabledButton)
+{
+    // An ear for the sounds.
+    scene.camera->get_gameObject()->AddComponent<OrvanEngine::AudioListener>();
+    Ref<UIWidget> widget = Button("Sound", 0.0f, 0.0f, 1);
+    Ref<UIPlaySound> sound = widget->get_gameObject()->AddComponent<UIPlaySound>();
+    sound->audioClip = NewClip();
+    sound->trigger = UIPlaySound::Trigger::OnMouseOver;
+    scene.StepFrame();
+    PlayedOneShots() = 0;
+
+    sound->OnHover(true);
+    sound->OnHover(true);
+    EXPECT_EQ(PlayedOneShots(), 1) << "hovering twice without leaving";
+    sound->OnHover(false);
+    sound->OnHover(true);
+    EXPECT_EQ(PlayedOneShots(), 2);
+
+    Ref<UIButton> button = widget->get_gameObject()->AddComponent<UIButton>();
+    sound->trigger = UIPlaySound::Trigger::OnClick;
+    const auto p = ScreenOf(widget->get_gameObject());
+    fingers.Down(1, p.x, p.y);
+    fingers.Frame();
+    fingers.Up(1, p.x, p.y);
+    fingers.Frame();
+    EXPECT_EQ(PlayedOneShots(), 3) << "a tap on the button";
+    button->set_isInteractive(false);
+    sound->OnClick();
+    EXPECT_EQ(PlayedOneShots(), 3) << "a disabled button stays silent";
 }
