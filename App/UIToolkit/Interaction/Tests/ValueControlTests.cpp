@@ -7,6 +7,7 @@
 #include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
 
 #include <cmath>
 
@@ -257,4 +258,26 @@ TEST_F(ValueControlTest, LegacySlidersAndScrollBarsUpgradeAtStart)
     EXPECT_FLOAT_EQ(slider->get_value(), 0.75f);
     EXPECT_EQ(scroll->get_fillDirection(), Fill::TopToBottom) << "the scroll bar's vertical is reversed";
     EXPECT_FLOAT_EQ(scroll->get_value(), 0.25f);
+}
+
+TEST_F(ValueControlTest, AFilledSpriteForegroundIsFilledAlongTheBarAndNeverHidden)
+{
+    Ref<UIProgressBar> bar = MakeControl<UIProgressBar>("Bar", 0.5f, Fill::TopToBottom);
+    Ref<UISprite> sprite = LoomTools::AddWidgetChild<UISprite>(bar->get_gameObject(), 3);
+    sprite->set_type(UISpriteBase::Type::Filled);
+    sprite->set_fillDirection(UISpriteBase::FillDirection::Horizontal);
+    bar->mFG = sprite;
+    scene.StepFrame();
+    EXPECT_EQ(sprite->get_fillDirection(), UISpriteBase::FillDirection::Vertical);
+    EXPECT_TRUE(sprite->get_invert());
+    EXPECT_FLOAT_EQ(sprite->get_fillAmount(), 0.5f);
+
+    bar->set_value(0.0f);
+    EXPECT_FLOAT_EQ(sprite->get_fillAmount(), 0.0f);
+    EXPECT_TRUE(sprite->get_enabled());
+
+    sprite->set_fillDirection(UISpriteBase::FillDirection::Radial90);
+    bar->set_fillDirection(Fill::LeftToRight);
+    EXPECT_EQ(sprite->get_fillDirection(), UISpriteBase::FillDirection::Radial90) << "radial fills keep their way";
+    EXPECT_TRUE(sprite->get_invert());
 }
