@@ -128,3 +128,28 @@ TEST_F(PlayerTest, ASoundPlaysOnceForAHoverAndNotForADisabledButton)
     sound->OnClick();
     EXPECT_EQ(PlayedOneShots(), 3) << "a disabled button stays silent";
 }
+
+TEST_F(PlayerTest, APressPlaysForwardAndTheReleaseBackward)
+{
+    Ref<RecordingTween> tween = AddTween(0, 1.0f);
+    Ref<UIWidget> widget = Button("Pad", 0.0f, 0.0f, 1);
+    Ref<UIPlayTween> player = widget->get_gameObject()->AddComponent<UIPlayTween>();
+    player->tweenTarget = target;
+    player->trigger = PlayTrigger::OnPress;
+    scene.StepFrame();
+
+    const auto p = ScreenOf(widget->get_gameObject());
+    fingers.Down(1, p.x, p.y);
+    fingers.Frame();
+    EXPECT_TRUE(tween->get_enabled());
+    EXPECT_EQ(tween->get_direction(), PlayDirection::Forward);
+    fingers.Up(1, p.x, p.y);
+    fingers.Frame();
+    EXPECT_EQ(tween->get_direction(), PlayDirection::Reverse);
+
+    player->trigger = PlayTrigger::OnClick;
+    player->playDirection = PlayDirection::Reverse;
+    tween->Play(true);
+    player->OnClick();
+    EXPECT_EQ(tween->get_direction(), PlayDirection::Reverse) << "a reversed player plays a click backward";
+}
