@@ -2,6 +2,10 @@
 // field order is the stored order of scene data.
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/Players.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIButtonEffects.h"
@@ -335,6 +339,10 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterButtons(image);
     RegisterButtonEffectClasses(image);
     RegisterKeyNavigationClasses(image);
+    RegisterEventRelayClasses(image);
+    RegisterValueControlClasses(image);
+    RegisterToggleClasses(image);
+    RegisterPlayerClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

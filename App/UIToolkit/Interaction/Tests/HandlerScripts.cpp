@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 
 #include <sstream>
 
@@ -13,6 +15,17 @@ std::vector<std::string>& HandlerBase::Calls()
 {
     static std::vector<std::string> calls;
     return calls;
+}
+
+void HandlerScript::Named()
+{
+    Record("Named " + Scripting::ToUTF8(get_gameObject()->get_name()));
+}
+
+void HandlerScript::Pressed(Scripting::Ref<OrvanEngine::GameObject> go, bool state)
+{
+    Record("Pressed " + Scripting::ToUTF8(get_gameObject()->get_name()) + " " + Scripting::ToUTF8(go->get_name()) +
+           (state ? " true" : " false"));
 }
 
 void HandlerBase::Record(const std::string& line)
@@ -66,6 +79,9 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(script, list);
     ORVAN_SCRIPTING_FIELD(script, tween);
     ORVAN_SCRIPTING_METHOD(script, Count);
+    ORVAN_SCRIPTING_METHOD(script, Named);
+    ORVAN_SCRIPTING_METHOD(script, Refuse);
+    ORVAN_SCRIPTING_METHOD(script, Pressed);
     ORVAN_SCRIPTING_METHOD(script, RemoveSelf);
     script.Method<&HandlerScript::TwiceA>("Twice");
     script.Method<&HandlerScript::TwiceB>("Twice");
@@ -84,4 +100,17 @@ void RegisterHandlerScripts(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(tween, lastFinished);
     ORVAN_SCRIPTING_FIELD(tween, samples);
     tween.Register();
+}
+
+std::int32_t& PlayedOneShots()
+{
+    static std::int32_t count = 0;
+    return count;
+}
+
+Scripting::Ref<OrvanEngine::AudioClip> NewClip()
+{
+    Object* clip = Produce(AudioClip::kClassID, 0, kMemAudio, ObjectCreationMode::Default);
+    return Scripting::Ref<OrvanEngine::AudioClip>(static_cast<OrvanEngine::AudioClip*>(
+        static_cast<System::Object*>(InstanceIDToScriptingObject(clip->GetInstanceID()))));
 }

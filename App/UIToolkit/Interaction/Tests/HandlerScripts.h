@@ -6,6 +6,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
+#include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 
 #include <cstdint>
@@ -28,6 +29,16 @@ class HandlerScript : public HandlerBase
     ORVAN_SCRIPTING_CLASS(HandlerScript)
 public:
     void Count() { Record("Count"); }
+    // Records the name of the handler's own object.
+    void Named();
+    // An event listener's press callback.
+    void Pressed(Scripting::Ref<OrvanEngine::GameObject> go, bool state);
+    // A validator that refuses every change.
+    bool Refuse(bool)
+    {
+        Record("Refuse");
+        return false;
+    }
     // Removes its own entry from list while the list runs.
     void RemoveSelf();
     // Two methods of one name at this level: a lookup by name misses here.
@@ -67,3 +78,8 @@ public:
 };
 
 void RegisterHandlerScripts(ScriptingImagePtr image);
+
+// One-shot sound plays the scene's audio source was asked for.
+std::int32_t& PlayedOneShots();
+// An empty clip of the engine, as scripts see it.
+Scripting::Ref<OrvanEngine::AudioClip> NewClip();

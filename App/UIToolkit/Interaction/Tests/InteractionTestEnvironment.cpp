@@ -5,6 +5,7 @@
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Tests/Support/NotificationRecorder.h"
 #include "Tests/Support/SolidQuadWidget.h"
 
@@ -12,6 +13,9 @@
 
 namespace
 {
+    // The scene runs no audio system: a one-shot play is only counted.
+    void CountOneShot(ScriptingObjectPtr, ScriptingObjectPtr, float) { ++PlayedOneShots(); }
+
     // The scene never loads another one, and runs no scene manager to ask.
     void KeepAcrossLoads(ScriptingObjectPtr) {}
 
@@ -22,7 +26,8 @@ namespace
         {
             ASSERT_TRUE(UiTestScene::StartRuntime(
                 "UIToolkitInteractionTests",
-                {{"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)}}));
+                {{"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)},
+                 {"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&CountOneShot)}}));
             const ScriptingImagePtr image = CreateScriptingImage("InteractionTestScripts.dll");
             NotificationRecorder::Register(image);
             SolidQuadWidget::Register(image);
