@@ -6,14 +6,18 @@
 
 #include "Runtime/Camera/LightProbeProxyVolumes.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/Tests/RendererTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/RenderLoops/LightProbeInterpolation.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
 #include "Runtime/Textures/Texture3D.h"
 
@@ -245,6 +249,43 @@ TEST_F(ProxyVolumeTest, CellTexelsHoldTheInterpolatedCoefficientsInBothLayouts)
     EXPECT_EQ(std::vector<float>(g, g + 4), (std::vector<float>{12, 10, 11, 9 - 15}));
     WriteVolumeCellTexels(k, false, r, g, b);
     EXPECT_EQ(std::vector<float>(b, b + 4), (std::vector<float>{18 - 24, 21, 19, 20}));
+}
+
+TEST_F(ProxyVolumeTest, ARendererTakesTheVolumeOnItsObjectElseTheOneItNames)
+{
+    LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
+    GameObject& first = CreateGameObject("First", {"Transform"});
+    GameObject& second = CreateGameObject("Second", {"Transform"});
+    GameObject& plain = CreateGameObject("Plain", {"Transform"});
+    LightProbeProxyVolume a, b;
+    a.gameObject = &first;
+    b.gameObject = &second;
+    manager.AddVolume(a);
+    manager.AddVolume(b);
+    UpdateAllLightProbeProxyVolumes(manager);
+    ASSERT_TRUE(manager.IsSupported());
+
+    TestRenderer renderer;
+    renderer.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    renderer.instanceID = second.GetInstanceID();
+    renderer.SetProbeVolumeOverride(first.GetInstanceID());
+    EXPECT_EQ(GetRendererProbeVolumeIndex(&manager, renderer), 1) << "its own object's volume first";
+    renderer.instanceID = plain.GetInstanceID();
+    EXPECT_EQ(GetRendererProbeVolumeIndex(&manager, renderer), 0) << "then the one it names";
+    renderer.SetProbeVolumeOverride(plain.GetInstanceID());
+    EXPECT_EQ(GetRendererProbeVolumeIndex(&manager, renderer), -1) << "a named object without a volume";
+    renderer.SetProbeVolumeOverride(0);
+    EXPECT_EQ(GetRendererProbeVolumeIndex(&manager, renderer), -1);
+    renderer.instanceID = second.GetInstanceID();
+    renderer.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    EXPECT_EQ(GetRendererProbeVolumeIndex(&manager, renderer), -1) << "only for proxy-volume usage";
+    EXPECT_EQ(GetRendererProbeVolumeIndex(nullptr, renderer), -1);
+
+    manager.RemoveVolume(b);
+    manager.RemoveVolume(a);
+    DestroyObjectHighLevel(&first);
+    DestroyObjectHighLevel(&second);
+    DestroyObjectHighLevel(&plain);
 }
 
 TEST_F(ProxyVolumeTest, UnsupportedDevicesMakeNoTextureButKeepRenderData)

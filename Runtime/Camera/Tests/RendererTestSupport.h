@@ -46,6 +46,7 @@ public:
     }
     void SetFlagBits(std::uint32_t bits) { m_Data.SetFlags(m_Data.GetFlags() | bits); }
     void SetProbeHint(std::int32_t hint) { m_Data.lightProbeHint = hint; }
+    void SetProbeVolumeOverride(std::int32_t instanceID) { m_LightProbeVolumeOverride = instanceID; }
 
     int id;
     std::uint32_t layer = 0;
