@@ -5,6 +5,10 @@
 // counted; the device drops its reference through ReleaseAsyncCommandArg.
 
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <new>
+#include <utility>
 
 class GfxDevice;
 
@@ -26,3 +30,21 @@ struct GfxDeviceAsyncCommand
     GfxDevice* device = nullptr;
     Arg* argument = nullptr;
 };
+
+// Chunk records live only for the ExecuteAsync call that runs them: they are made and
+// freed under the job-temporary label.
+template <class Scratch, class... Args>
+Scratch* NewAsyncCommandScratch(Args&&... args)
+{
+    void* memory = LabelledNew(sizeof(Scratch), kMemTempJobAlloc, int(alignof(Scratch)), __FILE__, __LINE__);
+    return new (memory) Scratch(std::forward<Args>(args)...);
+}
+
+template <class Scratch>
+void DeleteAsyncCommandScratch(Scratch* scratch)
+{
+    if (scratch == nullptr)
+        return;
+    scratch->~Scratch();
+    LabelledFree(scratch, kMemTempJobAlloc);
+}

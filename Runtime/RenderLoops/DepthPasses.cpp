@@ -165,7 +165,7 @@ void ExecuteChunks(Record& record, ShaderPassContext& passContext, GfxDeviceAsyn
     dynamic_array<GfxDeviceAsyncCommand*> records(kMemTempAlloc);
     for (int j = 0; j < count; ++j)
     {
-        auto* scratch = new DepthOrReplacementPassScratch(passContext);
+        auto* scratch = NewAsyncCommandScratch<DepthOrReplacementPassScratch>(passContext);
         scratch->first = n / count * j;
         scratch->count = j == count - 1 ? n - scratch->first : n / count;
         scratch->argument = &record;
@@ -174,7 +174,7 @@ void ExecuteChunks(Record& record, ShaderPassContext& passContext, GfxDeviceAsyn
     }
     GetGfxDevice()->ExecuteAsync(count, function, records.data(), &record, JobFence());
     for (DepthOrReplacementPassScratch* scratch : scratches)
-        delete scratch;
+        DeleteAsyncCommandScratch(scratch);
 }
 
 Matrix4x4f CurrentWorldToCamera()

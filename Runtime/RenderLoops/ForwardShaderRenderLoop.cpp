@@ -598,7 +598,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
 
     // One chunk: the sizes of several would be max(128, n / workers + 1).
     const std::uint32_t entryCount = std::uint32_t(loop->entries.size());
-    auto* scratch = new ForwardShaderRenderLoopScratch(*global, context);
+    auto* scratch = NewAsyncCommandScratch<ForwardShaderRenderLoopScratch>(*global, context);
     scratch->firstEntry = 0;
     scratch->endEntry = entryCount;
     scratch->firstCallbackNode = std::uint32_t(queue.GetNodeCount());
@@ -609,7 +609,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     scratch->argument = loop;
     GfxDeviceAsyncCommand* records[1] = {scratch};
     device->ExecuteAsync(1, &RunChunk, records, loop, sortFence);
-    delete scratch;
+    DeleteAsyncCommandScratch(scratch);
 
     device->SetViewMatrix(context.worldToCamera);
     RunCameraEvent(camera, opaque ? kEventForwardOpaqueEnd : kEventForwardTransparentEnd);
