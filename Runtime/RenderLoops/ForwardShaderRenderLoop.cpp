@@ -246,6 +246,11 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
             SetLODFadeKeywords(passContext.keywords, GetLODFadeMode(node.lodFade));
             SetWorldTransformSign(device, negativeScale);
         }
+        else if (object.shader != nullptr && object.shader->IsBatchingDisabled(node.lodFade))
+        {
+            // A shader that cannot batch (always, or while this node fades) draws each node alone.
+            renderer.Flush();
+        }
         lightmapST.Apply(node);
         SetLODFadeBatched(lodFade, node.lodFade);
         sh.Apply(mode == Quillmark::kLightModeForwardBase ? &block.harmonics.m_Coefficients[0] : zeroSH);

@@ -386,6 +386,25 @@ TEST_F(RenderLoopTest, NodesBecomeRenderObjectsSplitAtTheTransparentQueues)
     EXPECT_EQ(context.opaque[0].viewDepth, -5.0f);
 }
 
+TEST_F(RenderLoopTest, AShaderThatCannotBatchDrawsEachNodeAlone)
+{
+    Material* plain = Material::CreateMaterial(Bake(kTwoPassShader), 0);
+    Material* single = Material::CreateMaterial(
+        Bake(WhiteShaderSource("Test/NoBatching", {""}, "\"DisableBatching\" = \"True\"")), 0);
+    const int a = AddSceneNode({plain});
+    const int b = AddSceneNode({plain});
+    const int c = AddSceneNode({single});
+    const int d = AddSceneNode({single});
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    std::vector<std::vector<int>> draws;
+    for (const DrawLog::Call& call : m_Log.calls)
+        draws.push_back(call.nodes);
+    std::sort(draws.begin(), draws.end());
+    EXPECT_EQ(draws, (std::vector<std::vector<int>>{{a, b}, {c}, {d}}));
+}
+
 TEST_F(RenderLoopTest, AQueueCallbackNodeDrawsOnceInTheOpaqueListBeforeLaterQueues)
 {
     Material* early = Material::CreateMaterial(Bake(QueueShader("Test/Early", 1000)), 0);
