@@ -344,19 +344,28 @@ void DrawSkybox(Material* material, Camera& camera)
     const Vector3f position = cameraToWorld.GetPosition();
     const float far = camera.GetFar();
     Matrix4x4f world;
-    // FIXME: stereo cameras scale the sphere inside the far plane once a
-    // stereo device answers its mode query.
-    const float scale = far * 10.0f;
-    world.SetTRS(position, Quaternionf::identity, Vector3f(scale, scale, scale));
-    const float near = 0.01f * camera.GetNear();
-    Matrix4x4f projection;
-    if (!camera.GetOrthographic())
-        projection = camera.GetSkyboxProjectionMatrix(near);
-    projection.Get(2, 2) = -0.999999f;
-    projection.Get(3, 2) = -1.0f;
-    projection.Get(2, 3) = -1.999999f * near;
-    device->SetProjectionMatrix(projection);
-    device->SetWorldMatrix(world);
+    // No stereo device is registered here, so its mode query never answers true: a stereo
+    // camera keeps its own view and projection and the box shrinks inside the far plane.
+    if (camera.GetStereoEnabled())
+    {
+        const float scale = far * 0.99f * 0.57735026f;
+        world.SetTRS(position, Quaternionf::identity, Vector3f(scale, scale, scale));
+        device->SetWorldMatrix(world);
+    }
+    else
+    {
+        const float scale = far * 10.0f;
+        world.SetTRS(position, Quaternionf::identity, Vector3f(scale, scale, scale));
+        const float near = 0.01f * camera.GetNear();
+        Matrix4x4f projection;
+        if (!camera.GetOrthographic())
+            projection = camera.GetSkyboxProjectionMatrix(near);
+        projection.Get(2, 2) = -0.999999f;
+        projection.Get(3, 2) = -1.0f;
+        projection.Get(2, 3) = -1.999999f * near;
+        device->SetProjectionMatrix(projection);
+        device->SetWorldMatrix(world);
+    }
     SetSkyboxLighting(*device);
 
     const SharedMaterialData* data = material->GetSharedMaterialData();
