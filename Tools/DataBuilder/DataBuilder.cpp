@@ -576,7 +576,17 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
     };
     if (!AssignFieldValues(root, fields, path + ".fields", lookup, m_Error))
         return false;
-    file.writer->AddRawObject(localID, classID, EncodeFieldValues(root), &tree);
+    // A behaviour's tree holds its script's fields: it is stored under its
+    // script's type, not shared with behaviours of other scripts.
+    std::int16_t scriptTypeIndex = -1;
+    if (classID == MonoBehaviour::kClassID && fields.HasMember("m_Script") && fields["m_Script"].IsString())
+    {
+        FileReference script;
+        std::string reason;
+        if (lookup(fields["m_Script"].GetString(), "PPtr<MonoScript>", &script, &reason) && script.localID != 0)
+            scriptTypeIndex = file.writer->ScriptTypeIndex(script);
+    }
+    file.writer->AddRawObject(localID, classID, EncodeFieldValues(root), &tree, scriptTypeIndex);
     return true;
 }
 

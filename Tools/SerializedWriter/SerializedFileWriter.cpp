@@ -187,13 +187,7 @@ bool SerializedFileWriter::AddObject(Object& object, LocalIdentifierInFileType l
     {
         const FileReference script = InstanceIDToFileRef(behaviour->GetScriptInstanceID());
         if (script.localID != 0)
-        {
-            const LocalSerializedObjectIdentifier identifier{script.fileIndex, script.localID};
-            auto found = std::find(m_ScriptTypes.begin(), m_ScriptTypes.end(), identifier);
-            if (found == m_ScriptTypes.end())
-                found = m_ScriptTypes.insert(m_ScriptTypes.end(), identifier);
-            scriptTypeIndex = std::int16_t(found - m_ScriptTypes.begin());
-        }
+            scriptTypeIndex = ScriptTypeIndex(script);
     }
     std::shared_ptr<TypeTree>& tree = m_TreesByType[{object.GetClassID(), scriptTypeIndex}];
     if (tree == nullptr)
@@ -244,6 +238,15 @@ int SerializedFileWriter::AddExternal(const std::string& pathName, const std::ui
 void SerializedFileWriter::AddScriptType(std::int32_t localFileIndex, LocalIdentifierInFileType localID)
 {
     m_ScriptTypes.push_back(LocalSerializedObjectIdentifier{localFileIndex, localID});
+}
+
+std::int16_t SerializedFileWriter::ScriptTypeIndex(const FileReference& script)
+{
+    const LocalSerializedObjectIdentifier identifier{script.fileIndex, script.localID};
+    auto found = std::find(m_ScriptTypes.begin(), m_ScriptTypes.end(), identifier);
+    if (found == m_ScriptTypes.end())
+        found = m_ScriptTypes.insert(m_ScriptTypes.end(), identifier);
+    return std::int16_t(found - m_ScriptTypes.begin());
 }
 
 std::vector<std::uint8_t> SerializedFileWriter::BuildMetadata(std::uint32_t dataOffset,

@@ -76,6 +76,10 @@ public:
     // Returns the local file index of the reference (1, 2, ...).
     int AddExternal(const std::string& pathName, const std::uint32_t guid[4] = nullptr, std::int32_t type = 0);
     void AddScriptType(std::int32_t localFileIndex, LocalIdentifierInFileType localID);
+    // The script type of a behaviour whose script the reference names, added
+    // on first use: behaviours of different scripts store different fields,
+    // so each script needs its own type (and tree) in the file.
+    std::int16_t ScriptTypeIndex(const FileReference& script);
 
     // Empty when the writer failed or the file would not fit the format's
     // 32-bit sizes.
