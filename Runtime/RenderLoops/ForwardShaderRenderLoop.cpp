@@ -12,8 +12,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/RenderLoops/Culling/CullingNodeTests.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/LightProbeInterpolation.h"
+#include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
@@ -139,6 +142,40 @@ void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& no
     }
 }
 
+// Shadows need a projection without an off-centre skew along the view.
+bool CanReceiveShadows(Camera& camera)
+{
+    if (!IsShadowingSupported(0))
+        return false;
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+}
+
+void GrowReceiverBounds(ShadowEntry& entry, const AABB& bounds)
+{
+    const Vector3f low = bounds.m_Center - bounds.m_Extent;
+    const Vector3f high = bounds.m_Center + bounds.m_Extent;
+    MinMaxAABB& box = entry.receiverBounds;
+    box.m_Min = Vector3f(std::min(box.m_Min.x, low.x), std::min(box.m_Min.y, low.y), std::min(box.m_Min.z, low.z));
+    box.m_Max =
+        Vector3f(std::max(box.m_Max.x, high.x), std::max(box.m_Max.y, high.y), std::max(box.m_Max.z, high.z));
+}
+
+// Picks the entry a receiving pass samples for the light, or clears what an
+// earlier pass set.
+void ApplyShadowReceiving(ShadowReceivingHolder& holder, bool receiver, const ActiveLight* light)
+{
+    const ShadowEntry* shadow =
+        receiver && LightHasShadows(light) ? holder.loop->FindShadow(light) : nullptr;
+    if (shadow != nullptr)
+        SetLightShadowReceiving(holder, *light, *shadow, light->type == kLightDirectional);
+    else if (holder.keywordsSet)
+    {
+        ClearShadowKeywords(holder.passContext->keywords);
+        holder.keywordsSet = false;
+    }
+}
+
 // The sort job: the loop's order over its pass entries.
 void SortPassEntriesNow(ForwardShaderRenderLoop& loop)
 {
@@ -205,6 +242,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
     const bool volumesEnabled = volumes != nullptr && volumes->IsSupported();
 
+    ShadowReceivingHolder shadowHolder{&passContext, &loop, false};
     PassKey cached;
     bool haveKey = false;
     bool previousWasAdd = false;
@@ -264,6 +302,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
                 const float fade = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
                 SetupForwardAddLight(*light.light, passContext.keywords, passContext.properties, nullptr,
                                      loop.spotCookie, loop.attenuation, fade);
+                ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0, &light);
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                 {
@@ -303,6 +342,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
             {
                 SetupForwardBaseLights(block, passContext.keywords, passContext.properties, loop.spotCookie,
                                        loop.attenuation);
+                ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0,
+                                     block.mainLight);
             }
             const SharedLightmapData noLightmaps;
             SetupRendererLightmaps(noLightmaps, node.rendererData.lightmapIndex,
@@ -316,6 +357,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     }
     renderer.Flush();
     renderer.FlushPerObjectProperties();
+    if (shadowHolder.keywordsSet)
+        ClearShadowKeywords(passContext.keywords);
     if (scissorWasOn)
         device.SetScissorRect(scissorRect);
     else
@@ -468,7 +511,6 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
                                      CullResults& cullResults, bool opaque, bool deferredLeftovers, bool clearTarget,
                                      int setupFlags)
 {
-    (void)setupFlags;
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
     if (device == nullptr || global == nullptr || context.camera == nullptr)
@@ -495,6 +537,10 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     const int pixelLightCount = vertexLitPath ? 0 : (quality != nullptr ? quality->pixelLightCount : 4);
     const bool softVegetation = quality != nullptr && quality->softVegetation;
     const GraphicsCaps& caps = GetGraphicsCaps();
+    const ShadowCullingState* shadowCulling = context.shadowCulling;
+    const bool considerShadows = opaque && !vertexLitPath && shadowCulling != nullptr && CanReceiveShadows(camera);
+    const ActiveLight* mainShadowedLight = nullptr;
+    loop->receivers.reserve(list.size());
     // The lightmaps this system bakes are never RGBM-encoded.
     const bool rgbm = false;
 
@@ -516,6 +562,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         if (subShaderIndex < 0)
         {
             loop->lightOffsets.push_back(0);
+            loop->receivers.push_back(0);
             continue;
         }
         object.subShaderIndex = std::int16_t(subShaderIndex);
@@ -542,6 +589,32 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         auto& block = const_cast<ForwardLightRecord&>(GetForwardLightRecord(loop->lightBlocks, offset));
         if (info.usesProbeLighting)
             AddNodeProbeLighting(loop->probes, node, block);
+
+        const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+        const bool receiver = considerShadows && (node.rendererData.GetFlags() & kReceiveShadowsBit) != 0 &&
+                              IsAABBInShadowRange(*shadowCulling, bounds);
+        loop->receivers.push_back(receiver ? 1 : 0);
+        if (receiver)
+        {
+            if (LightHasShadows(block.mainLight))
+            {
+                if (mainShadowedLight == nullptr)
+                    mainShadowedLight = block.mainLight;
+                if (block.mainLight == mainShadowedLight)
+                    GrowReceiverBounds(loop->mainShadow, bounds);
+                else
+                    AddShadowReceiver(bounds, *block.mainLight, context.worldToCamera, loop->additionalShadows,
+                                      shadowCulling->shadowDistance);
+            }
+            if (subShader.m_ForwardAddSupportsShadows)
+                for (int l = 0; l < block.pixelLightCount; ++l)
+                {
+                    const ActiveLight* light = block.GetLights()[l];
+                    if (light != mainShadowedLight && LightHasShadows(light))
+                        AddShadowReceiver(bounds, *light, context.worldToCamera, loop->additionalShadows,
+                                          shadowCulling->shadowDistance);
+                }
+        }
 
         int used = 0;
         const int passCount = subShader.GetPassCount();
@@ -570,6 +643,9 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         }
     }
 
+    if (considerShadows)
+        mainShadowedLight = PrepareShadowEntries(*loop, mainShadowedLight, cullResults);
+
     // The opaque distance sort follows the camera's mode; under mode 0 the
     // OpenGL ES device says that distance sorting does not pay.
     const int sortMode = camera.GetOpaqueSortMode();
@@ -584,6 +660,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     else
         SortPassEntries(loop);
 
+    RenderShadowMaps(*loop, mainShadowedLight, setupFlags, *global);
     device->SetViewMatrix(context.worldToCamera);
     if (clearTarget)
         ClearCamera(camera, false);
@@ -613,5 +690,5 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
 
     device->SetViewMatrix(context.worldToCamera);
     RunCameraEvent(camera, opaque ? kEventForwardOpaqueEnd : kEventForwardTransparentEnd);
-    device->ReleaseAsyncCommandArg(loop);
+    ReleaseShadowEntries(loop);
 }
