@@ -269,7 +269,10 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         key.pass = entry.pass;
         const bool negativeScale = (node.rendererData.transformInfo.transformType & 4u) != 0;
         key.word = (std::uint32_t(object.subShaderIndex) & 0x7FFFu) | (negativeScale ? 1u << 15 : 0u) |
-                   (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+                   (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u) |
+                   // A receiver and a non-receiver differ in their shadow
+                   // keywords, so they never share a batch.
+                   (loop.receivers[std::size_t(entry.renderObjectIndex)] != 0 ? 1u << 18 : 0u);
         key.lightmaps = LightmapKey(node);
         key.block = &block;
         const bool add = mode == Quillmark::kLightModeForwardAdd;
