@@ -140,6 +140,7 @@ const ActiveLight* PrepareShadowEntries(ForwardShaderRenderLoop& loop, const Act
         request.receiverBounds = &entry.receiverBounds;
         request.pixelWidth = context.shadowCulling->pixelWidth;
         request.pixelHeight = context.shadowCulling->pixelHeight;
+        request.tierCascadedShadows = ScreenSpaceShadowsEnabled() ? 1 : 0;
         entry.job = PrepareShadowMap(request);
     };
     if (mainShadowedLight != nullptr)

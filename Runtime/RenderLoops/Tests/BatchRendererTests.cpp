@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardObjectLights.h"
 #include "Runtime/Camera/LightShaderSetup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
@@ -1068,4 +1069,96 @@ TEST(ForwardShadowReceivers, ALocalLightEntirelyBeyondTheShadowDistanceGetsNoEnt
         EXPECT_EQ(entries[0].receiverBounds.m_Min, Vector3f(-1, -1, -11));
         EXPECT_EQ(entries[0].receiverBounds.m_Max, Vector3f(5, 1, -9));
     }
+}
+
+namespace
+{
+constexpr int kCasterMark = -100;
+
+void RecordCasterSingle(RenderNodeQueue&, int, ShaderPassContext& context, int)
+{
+    RecordShadowDraw(kCasterMark, context);
+}
+void RecordCasterBatch(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext& context)
+{
+    RecordShadowDraw(kCasterMark, context);
+}
+
+class CasterRenderer final : public IntermediateRenderer
+{
+public:
+    CasterRenderer(const Matrix4x4f& worldMatrix, std::int32_t material) : IntermediateRenderer(kRendererCanvasBatch)
+    {
+        Initialize(worldMatrix, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material, 0, 1, 0);
+    }
+    void ReleaseSourceData() override {}
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
+        nodes[index].drawSingle = &RecordCasterSingle;
+        nodes[index].drawBatch = &RecordCasterBatch;
+        return index;
+    }
+};
+} // namespace
+
+// A light the camera has no map for yet: its caster is drawn into a new
+// map before the receiver, which then samples it with the job's matrix; the
+// map goes into the camera's cache for later loops of the frame.
+TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCachesIt)
+{
+    ShadowCullingCamera view;
+    view.aspect = 1.5f;
+    view.shadowDistance = 50.0f;
+    view.shadowProjection = 0;
+    Matrix4x4f projection;
+    projection.SetPerspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    view.worldToCamera = view.cameraToWorld = flip;
+    view.worldToClip = view.cullingMatrix = projection * flip;
+    view.pixelWidth = 640.0f;
+    view.pixelHeight = 480.0f;
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    SetupShadowCullingState(view, nullptr, -1, cullResults.parameters, m_Culling);
+
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    Material* casterMaterial = Material::CreateMaterial(Bake(kCasterShader), 0);
+    const int receiver = AddDrawnNode(*material, true);
+    ActiveLight& sun = AddShadowedMainLight(79, 1.0f);
+    sun.light->m_WorldDirection = Vector3f(0, -1, 0);
+    sun.light->m_LocalToWorld.SetIdentity();
+    sun.shadowedLightIndex = 0;
+
+    IntermediateRenderers casters;
+    Matrix4x4f above;
+    above.SetTranslate(Vector3f(0, 3, 5));
+    casters.Add(new CasterRenderer(above, casterMaterial->GetInstanceID()));
+    cullResults.parameters.renderers[2] = RendererCullingList{casters.GetEntries(), casters.GetBounds(), 1};
+    cullResults.shadowCasterEntries = new ShadowCasterCullEntry[1];
+    cullResults.shadowCasterEntryCount = 1;
+    CullingIndexList& list = cullResults.shadowCasterEntries[0].casterLists[2];
+    list.indices = static_cast<std::int32_t*>(
+        LabelledAlloc(sizeof(std::int32_t), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    list.indices[0] = 0;
+    list.size = list.capacity = 1;
+
+    RenderLoopContext& context = MakeShadowContext();
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+
+    const auto caster = std::find_if(m_Draws.begin(), m_Draws.end(),
+                                     [](const ShadowDraw& draw) { return draw.node == kCasterMark; });
+    const auto lit = std::find_if(m_Draws.begin(), m_Draws.end(),
+                                  [&](const ShadowDraw& draw) { return draw.node == receiver; });
+    ASSERT_NE(caster, m_Draws.end());
+    ASSERT_NE(lit, m_Draws.end());
+    EXPECT_LT(caster - m_Draws.begin(), lit - m_Draws.begin());
+    EXPECT_TRUE(lit->depthKeyword);
+    EXPECT_FALSE(Matrix4x4f::NearlyEqual(lit->worldToShadow, Matrix4x4f::identity, 1e-6f));
+    const CachedShadowData* cached = m_Camera->GetShadowMapCache().Find(79);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_NE(cached->shadowMap, nullptr);
+    EXPECT_TRUE(Matrix4x4f::NearlyEqual(cached->worldToShadow[0], lit->worldToShadow, 1e-6f));
+    casters.Clear(0);
 }
