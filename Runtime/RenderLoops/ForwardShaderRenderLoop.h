@@ -71,9 +71,9 @@ struct ShadowEntry
     bool heldForStereo = false;
     // The map is the screen-space mask of a directional light.
     bool screenSpace = false;
-    // The camera's cache already held a map for the light, so this one goes
-    // back to the pool when the loop ends.
-    bool ownsMap = false;
+    // A map made here that the camera's cache did not take (it already held
+    // one for the light): back to the pool when the loop ends.
+    RenderTexture* ownedMap = nullptr;
 };
 
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg

@@ -238,13 +238,9 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ShadowEntry& entry, boo
     else
         entry.screenSpace = true;
 
-    if (entry.cached == nullptr && made.shadowMap != nullptr && context.shadowMapCache != nullptr)
-    {
-        if (!context.shadowMapCache->Insert(made, light.instanceID))
-            entry.ownsMap = true;
-    }
-    else if (entry.cached == nullptr && made.shadowMap != nullptr)
-        entry.ownsMap = true;
+    if (entry.cached == nullptr && made.shadowMap != nullptr &&
+        (context.shadowMapCache == nullptr || !context.shadowMapCache->Insert(made, light.instanceID)))
+        entry.ownedMap = made.shadowMap;
 }
 
 RenderTexture* RenderScreenSpaceShadows(ForwardShaderRenderLoop& loop, const CachedShadowData& shadows,
@@ -306,9 +302,9 @@ void ReleaseShadowEntries(ForwardShaderRenderLoop* loop)
             pool->ReleaseTempBuffer(entry.screenSpaceShadows);
         entry.screenSpaceShadows = nullptr;
         entry.heldForStereo = false;
-        if (entry.ownsMap && entry.shadowMap != nullptr && pool != nullptr && entry.shadowMap != entry.screenSpaceShadows)
-            pool->ReleaseTempBuffer(entry.shadowMap);
-        entry.ownsMap = false;
+        if (entry.ownedMap != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(entry.ownedMap);
+        entry.ownedMap = nullptr;
         if (entry.job != nullptr)
             ReleaseShadowMapJobHeader(entry.job);
         entry.job = nullptr;

@@ -1104,7 +1104,8 @@ public:
 
 // A light the camera has no map for yet: its caster is drawn into a new
 // map before the receiver, which then samples it with the job's matrix; the
-// map goes into the camera's cache for later loops of the frame.
+// map goes into the camera's cache and the next loop of the frame takes it
+// from there.
 TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCachesIt)
 {
     ShadowCullingCamera view;
@@ -1160,5 +1161,12 @@ TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCaches
     ASSERT_NE(cached, nullptr);
     EXPECT_NE(cached->shadowMap, nullptr);
     EXPECT_TRUE(Matrix4x4f::NearlyEqual(cached->worldToShadow[0], lit->worldToShadow, 1e-6f));
+
+    // A second loop of the frame reuses the map: no caster draw.
+    m_Draws.clear();
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    ASSERT_EQ(m_Draws.size(), 1u);
+    EXPECT_EQ(m_Draws[0].node, receiver);
+    EXPECT_TRUE(m_Draws[0].depthKeyword);
     casters.Clear(0);
 }
