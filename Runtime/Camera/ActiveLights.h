@@ -16,7 +16,10 @@ struct SharedLightData;
 struct ActiveLight
 {
     SharedLightData* light = nullptr;
+    // The light's entry in the cull results' shadow caster lists.
     std::int32_t shadowedLightIndex = -1;
+    // The light component's, naming it in the camera's shadow-map cache.
+    std::int32_t instanceID = 0;
     bool castsShadows = false;
     bool onScreen = true;
     // 0 realtime only, 1 baked and realtime, 2 baked only.

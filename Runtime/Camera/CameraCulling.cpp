@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -307,6 +308,42 @@ void SetupShadowCullingData(Camera& camera, CullResults& results)
                             *results.shadowCullingData);
 }
 
+// Caster lists for every active light whose shadows this camera may draw;
+// the render loops find a light's entry through its shadowed-light index.
+void ScheduleShadowCasterCulling(CullResults& results)
+{
+    if (results.shadowCullingData == nullptr || !results.activeLights.hasShadows || !IsShadowingSupported(1))
+        return;
+    std::vector<VisibleLightRecord> records;
+    for (ActiveLight& light : results.activeLights.lights)
+    {
+        if (!light.castsShadows || light.light == nullptr || light.light->m_Shadows.m_Type == 0 ||
+            light.type == kLightArea)
+            continue;
+        VisibleLightRecord record;
+        record.light = light.light;
+        record.lightType = light.type;
+        record.shadowEntryIndex = int(records.size());
+        light.shadowedLightIndex = int(records.size());
+        records.push_back(record);
+    }
+    const int count = int(records.size());
+    if (count == 0)
+        return;
+    results.shadowCasterEntries = new ShadowCasterCullEntry[std::size_t(count)];
+    results.shadowCasterEntryCount = count;
+    for (int i = 0; i < count; ++i)
+        results.shadowCasterEntries[i].visibleLightIndex = i;
+    results.parameters.cullShadowCasters = true;
+    ShadowCullResults shadows;
+    shadows.shadowCullState = results.shadowCullingData;
+    shadows.visibleLights = records.data();
+    shadows.shadowEntries = results.shadowCasterEntries;
+    shadows.shadowEntryCount = count;
+    shadows.sceneCullingState = SceneCullingState{results.occlusionActive, results.occlusionVisibility};
+    ScheduleShadowCasterCullingJobs(count, results.parameters, shadows);
+}
+
 void PostCulling(Camera& camera, const CullingRequest& request, CullResults& results)
 {
     ScheduleRendererCullingJobs(results.sceneCullingFence, results.occlusionFence, results.visibleLists,
@@ -314,7 +351,10 @@ void PostCulling(Camera& camera, const CullingRequest& request, CullResults& res
                                                                       results.occlusionVisibility});
     ScheduleCallbackCollection(results);
     if ((request.flags & kCullRequestLights) != 0)
+    {
         CullLights(camera, results);
+        ScheduleShadowCasterCulling(results);
+    }
     NotifyVisibleRenderers(camera, results);
 }
 

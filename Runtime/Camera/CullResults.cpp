@@ -31,6 +31,11 @@ CullResults::~CullResults()
     if (sharedScene != nullptr)
         sharedScene->Release(kMemTempJobAlloc);
     sharedScene = nullptr;
+    for (int i = 0; i < shadowCasterEntryCount; ++i)
+        ReleaseShadowCasterLists(shadowCasterEntries[i]);
+    delete[] shadowCasterEntries;
+    shadowCasterEntries = nullptr;
+    shadowCasterEntryCount = 0;
     if (shadowCullingData != nullptr)
     {
         shadowCullingData->~ShadowCullingState();

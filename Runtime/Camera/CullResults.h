@@ -25,6 +25,7 @@
 class BaseRenderer;
 class Camera;
 class Shader;
+struct ShadowCasterCullEntry;
 struct ShadowCullingState;
 
 // Renderer types 0 to 9 may have after-culling callbacks.
@@ -77,6 +78,10 @@ struct CullResults
     // when lights are culled.
     ShadowCullingState* shadowCullingData = nullptr;
     JobFence shadowFence;
+    // The caster lists of the shadowed lights, indexed by
+    // ActiveLight::shadowedLightIndex (new[]; freed with the results).
+    ShadowCasterCullEntry* shadowCasterEntries = nullptr;
+    int shadowCasterEntryCount = 0;
     Shader* replacementShader = nullptr;
     std::int32_t replacementTag = -1;
     bool culled = false;

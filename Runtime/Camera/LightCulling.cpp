@@ -268,6 +268,7 @@ void SetupDirectionalActiveLights(Light* const* lights, int count, ActiveLights&
     auto add = [&](const Light& light) {
         SharedLightData& data = const_cast<SharedLightData&>(light.GetSharedData());
         ActiveLight record = MakeCommonRecord(data);
+        record.instanceID = light.GetInstanceID();
         record.castsShadows = true;
         record.onScreen = true;
         record.bounds = AABB(Vector3f::zero, Vector3f(std::numeric_limits<float>::infinity(),
@@ -327,6 +328,7 @@ void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* ligh
         ActiveLight record = MakeCommonRecord(data);
         const LightSphere& sphere = spheres[index];
         record.lightIndex = index;
+        record.instanceID = lights[index]->GetInstanceID();
         record.position = sphere.centre;
         record.range = data.m_Type == kLightArea ? data.m_AreaRange : data.m_Range;
         record.onScreen = onScreen;

@@ -12,8 +12,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/RenderLoops/Culling/CullingNodeTests.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/LightProbeInterpolation.h"
+#include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
@@ -139,6 +142,40 @@ void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& no
     }
 }
 
+// Shadows need a projection without an off-centre skew along the view.
+bool CanReceiveShadows(Camera& camera)
+{
+    if (!IsShadowingSupported(0))
+        return false;
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+}
+
+void GrowReceiverBounds(ShadowEntry& entry, const AABB& bounds)
+{
+    const Vector3f low = bounds.m_Center - bounds.m_Extent;
+    const Vector3f high = bounds.m_Center + bounds.m_Extent;
+    MinMaxAABB& box = entry.receiverBounds;
+    box.m_Min = Vector3f(std::min(box.m_Min.x, low.x), std::min(box.m_Min.y, low.y), std::min(box.m_Min.z, low.z));
+    box.m_Max =
+        Vector3f(std::max(box.m_Max.x, high.x), std::max(box.m_Max.y, high.y), std::max(box.m_Max.z, high.z));
+}
+
+// Picks the entry a receiving pass samples for the light, or clears what an
+// earlier pass set.
+void ApplyShadowReceiving(ShadowReceivingHolder& holder, bool receiver, const ActiveLight* light)
+{
+    const ShadowEntry* shadow =
+        receiver && LightHasShadows(light) ? holder.loop->FindShadow(light) : nullptr;
+    if (shadow != nullptr)
+        SetLightShadowReceiving(holder, *light, *shadow, light->type == kLightDirectional);
+    else if (holder.keywordsSet)
+    {
+        ClearShadowKeywords(holder.passContext->keywords);
+        holder.keywordsSet = false;
+    }
+}
+
 // The sort job: the loop's order over its pass entries.
 void SortPassEntriesNow(ForwardShaderRenderLoop& loop)
 {
@@ -205,6 +242,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
     const bool volumesEnabled = volumes != nullptr && volumes->IsSupported();
 
+    ShadowReceivingHolder shadowHolder{&passContext, &loop, false};
     PassKey cached;
     bool haveKey = false;
     bool previousWasAdd = false;
@@ -231,7 +269,10 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         key.pass = entry.pass;
         const bool negativeScale = (node.rendererData.transformInfo.transformType & 4u) != 0;
         key.word = (std::uint32_t(object.subShaderIndex) & 0x7FFFu) | (negativeScale ? 1u << 15 : 0u) |
-                   (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+                   (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u) |
+                   // A receiver and a non-receiver differ in their shadow
+                   // keywords, so they never share a batch.
+                   (loop.receivers[std::size_t(entry.renderObjectIndex)] != 0 ? 1u << 18 : 0u);
         key.lightmaps = LightmapKey(node);
         key.block = &block;
         const bool add = mode == Quillmark::kLightModeForwardAdd;
@@ -269,6 +310,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
                 const float fade = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
                 SetupForwardAddLight(*light.light, passContext.keywords, passContext.properties, nullptr,
                                      loop.spotCookie, loop.attenuation, fade);
+                ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0, &light);
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                 {
@@ -308,6 +350,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
             {
                 SetupForwardBaseLights(block, passContext.keywords, passContext.properties, loop.spotCookie,
                                        loop.attenuation);
+                ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0,
+                                     block.mainLight);
             }
             const SharedLightmapData noLightmaps;
             SetupRendererLightmaps(noLightmaps, node.rendererData.lightmapIndex,
@@ -321,6 +365,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     }
     renderer.Flush();
     renderer.FlushPerObjectProperties();
+    if (shadowHolder.keywordsSet)
+        ClearShadowKeywords(passContext.keywords);
     if (scissorWasOn)
         device.SetScissorRect(scissorRect);
     else
@@ -473,7 +519,6 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
                                      CullResults& cullResults, bool opaque, bool deferredLeftovers, bool clearTarget,
                                      int setupFlags)
 {
-    (void)setupFlags;
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
     if (device == nullptr || global == nullptr || context.camera == nullptr)
@@ -500,6 +545,10 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     const int pixelLightCount = vertexLitPath ? 0 : (quality != nullptr ? quality->pixelLightCount : 4);
     const bool softVegetation = quality != nullptr && quality->softVegetation;
     const GraphicsCaps& caps = GetGraphicsCaps();
+    const ShadowCullingState* shadowCulling = context.shadowCulling;
+    const bool considerShadows = opaque && !vertexLitPath && shadowCulling != nullptr && CanReceiveShadows(camera);
+    const ActiveLight* mainShadowedLight = nullptr;
+    loop->receivers.reserve(list.size());
     // The lightmaps this system bakes are never RGBM-encoded.
     const bool rgbm = false;
 
@@ -521,6 +570,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         if (subShaderIndex < 0)
         {
             loop->lightOffsets.push_back(0);
+            loop->receivers.push_back(0);
             continue;
         }
         object.subShaderIndex = std::int16_t(subShaderIndex);
@@ -547,6 +597,32 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         auto& block = const_cast<ForwardLightRecord&>(GetForwardLightRecord(loop->lightBlocks, offset));
         if (info.usesProbeLighting)
             AddNodeProbeLighting(loop->probes, node, block);
+
+        const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+        const bool receiver = considerShadows && (node.rendererData.GetFlags() & kReceiveShadowsBit) != 0 &&
+                              IsAABBInShadowRange(*shadowCulling, bounds);
+        loop->receivers.push_back(receiver ? 1 : 0);
+        if (receiver)
+        {
+            if (LightHasShadows(block.mainLight))
+            {
+                if (mainShadowedLight == nullptr)
+                    mainShadowedLight = block.mainLight;
+                if (block.mainLight == mainShadowedLight)
+                    GrowReceiverBounds(loop->mainShadow, bounds);
+                else
+                    AddShadowReceiver(bounds, *block.mainLight, context.worldToCamera, loop->additionalShadows,
+                                      shadowCulling->shadowDistance);
+            }
+            if (subShader.m_ForwardAddSupportsShadows)
+                for (int l = 0; l < block.pixelLightCount; ++l)
+                {
+                    const ActiveLight* light = block.GetLights()[l];
+                    if (light != mainShadowedLight && LightHasShadows(light))
+                        AddShadowReceiver(bounds, *light, context.worldToCamera, loop->additionalShadows,
+                                          shadowCulling->shadowDistance);
+                }
+        }
 
         int used = 0;
         const int passCount = subShader.GetPassCount();
@@ -575,6 +651,9 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         }
     }
 
+    if (considerShadows)
+        mainShadowedLight = PrepareShadowEntries(*loop, mainShadowedLight, cullResults);
+
     // The opaque distance sort follows the camera's mode; under mode 0 the
     // OpenGL ES device says that distance sorting does not pay.
     const int sortMode = camera.GetOpaqueSortMode();
@@ -589,6 +668,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     else
         SortPassEntries(loop);
 
+    RenderShadowMaps(*loop, mainShadowedLight, setupFlags, *global);
     device->SetViewMatrix(context.worldToCamera);
     if (clearTarget)
         ClearCamera(camera, false);
@@ -618,5 +698,5 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
 
     device->SetViewMatrix(context.worldToCamera);
     RunCameraEvent(camera, opaque ? kEventForwardOpaqueEnd : kEventForwardTransparentEnd);
-    device->ReleaseAsyncCommandArg(loop);
+    ReleaseShadowEntries(loop);
 }

@@ -11,13 +11,19 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstdint>
 
+class RenderTexture;
+class ShadowMapJobHeader;
 class Texture;
+struct ActiveLight;
+struct CachedShadowData;
 struct CullResults;
 struct ForwardLightRecord;
 namespace Quillmark
@@ -50,6 +56,26 @@ struct RenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
     ShaderPassContext passContext;
 };
 
+// One shadowed light of a forward loop: where its receivers lie and, once
+// prepared, the map they sample.
+struct ShadowEntry
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    // Stereo cameras keep their screen-space texture until the loop ends.
+    RenderTexture* screenSpaceShadows = nullptr;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receiverBounds{Vector3f(1e30f, 1e30f, 1e30f), Vector3f(-1e30f, -1e30f, -1e30f)};
+    CachedShadowData* cached = nullptr;
+    ShadowMapJobHeader* job = nullptr;
+    bool heldForStereo = false;
+    // The map is the screen-space mask of a directional light.
+    bool screenSpace = false;
+    // A map made here that the camera's cache did not take (it already held
+    // one for the light): back to the pool when the loop ends.
+    RenderTexture* ownedMap = nullptr;
+};
+
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
@@ -78,8 +104,19 @@ public:
     int startQueue = 0;
     int endQueue = 2501;
     std::uint8_t flags = 0;
+    // Shadows: the first main light with shadows, its entry, the other
+    // shadowed lights, which objects receive, and the distances the fade
+    // values were computed with.
+    const ActiveLight* mainShadowedLight = nullptr;
+    ShadowEntry mainShadow;
+    dynamic_array<ShadowEntry> additionalShadows{kMemTempJobAlloc};
+    dynamic_array<std::uint8_t> receivers{kMemTempJobAlloc};
+    float shadowDistance = 0.0f;
+    float shadowFadeDistance = 0.0f;
 
     const ForwardLightRecord& GetLights(int objectIndex) const;
+    // The entry of a light with a map, or null.
+    const ShadowEntry* FindShadow(const ActiveLight* light) const;
 
 protected:
     ~ForwardShaderRenderLoop() override = default;
@@ -101,6 +138,35 @@ struct ForwardShaderRenderLoopScratch : RenderLoopScratch
     std::int32_t endQueue = 0;
     bool lastChunk = true;
 };
+
+// Light a has shadows in this camera's render.
+bool LightHasShadows(const ActiveLight* light);
+
+// The shadow hand-off of the forward loop, in the order the loop calls it.
+void AddShadowReceiver(const AABB& nodeBounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                       dynamic_array<ShadowEntry>& entries, float shadowDistance);
+const ActiveLight* PrepareShadowEntries(ForwardShaderRenderLoop& loop, const ActiveLight* mainShadowedLight,
+                                        CullResults& cullResults);
+void RenderShadowMaps(ForwardShaderRenderLoop& loop, const ActiveLight* mainShadowedLight, int setupFlags,
+                      ShaderPassContext& passContext);
+void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ShadowEntry& entry, bool softShadows,
+                          ShaderPassContext& passContext);
+RenderTexture* RenderScreenSpaceShadows(ForwardShaderRenderLoop& loop, const CachedShadowData& shadows,
+                                        const ActiveLight& light, ShaderPassContext& passContext);
+void SetShadowReceiverParams(const ForwardShaderRenderLoop& loop, const ActiveLight& light,
+                             const RenderTexture* shadowMap, const Matrix4x4f& worldToShadow,
+                             ShaderPassContext& passContext);
+struct ShadowReceivingHolder
+{
+    ShaderPassContext* passContext;
+    const ForwardShaderRenderLoop* loop;
+    bool keywordsSet;
+};
+void SetLightShadowReceiving(ShadowReceivingHolder& holder, const ActiveLight& light, const ShadowEntry& entry,
+                             bool directional);
+// Drops the jobs and the held textures, then the caller's reference on the
+// loop.
+void ReleaseShadowEntries(ForwardShaderRenderLoop* loop);
 
 // The pass filter of the forward loop.
 bool IsForwardPassUsed(bool softVegetation, std::uint32_t passFlags, int lightMode, bool lightmapped, bool rgbm,

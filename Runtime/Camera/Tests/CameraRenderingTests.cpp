@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/StandaloneRender.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -25,7 +26,10 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/RenderLoops/Culling/CullingGroup.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -243,6 +247,62 @@ TEST_F(CameraRenderingTest, ADisabledCameraCullsOnlyStandAlone)
     // No light exists: no main light, no shadows.
     EXPECT_FALSE(standalone.activeLights.hasMainLight);
     EXPECT_FALSE(standalone.activeLights.hasShadows);
+}
+
+// A light with shadows gets its caster lists scheduled while the camera
+// culls, and the render loops find them through the light's record.
+TEST_F(CameraRenderingTest, AShadowedLightGetsCasterListsWhileTheCameraCulls)
+{
+    const bool madeLights = GetLightManager() == nullptr;
+    if (madeLights)
+        InitializeLightManager();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasShadowSamplers = true;
+    caps.npot = 2;
+    QualitySettings* quality = ProduceObject<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+    {
+        level.shadows = 1;
+        level.shadowDistance = 50.0f;
+    }
+    SetGlobalManager(ManagerContext::kQualitySettings, quality);
+
+    Camera& camera = MakeCamera();
+    Light& light = *CreateGameObject("Light", {"Transform", "Light"}).QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightDirectional;
+    data.m_Shadows.m_Type = 1;
+    light.OnTransformChanged();
+    light.Precalc();
+    BaseRendererData& caster = AddOwnedRenderer(camera, false).GetData();
+    caster.SetFlags((caster.GetFlags() & ~kCastShadowsMask) | (1u << kCastShadowsShift));
+    BaseRendererData& other = AddOwnedRenderer(camera, false).GetData();
+    other.SetFlags(other.GetFlags() & ~kCastShadowsMask);
+
+    {
+        CullResults results;
+        Cull(camera, results, false);
+        ASSERT_EQ(results.shadowCasterEntryCount, 1);
+        ASSERT_EQ(results.activeLights.lights.size(), 1u);
+        EXPECT_EQ(results.activeLights.lights[0].shadowedLightIndex, 0);
+        ShadowCasterCullEntry& entry = results.shadowCasterEntries[0];
+        SyncFence(entry.fence);
+        int casters = 0;
+        for (const CullingIndexList& list : entry.casterLists)
+            casters += list.size;
+        EXPECT_EQ(casters, 1);
+    }
+    data.m_Shadows.m_Type = 0;
+    {
+        CullResults results;
+        Cull(camera, results, false);
+        EXPECT_EQ(results.shadowCasterEntryCount, 0);
+        EXPECT_EQ(results.activeLights.lights[0].shadowedLightIndex, -1);
+    }
+    SetGlobalManager(ManagerContext::kQualitySettings, nullptr);
+    if (madeLights)
+        CleanupLightManager();
 }
 
 int s_InnerCulls = 0;

@@ -30,6 +30,7 @@ enum : int
     kBuiltinVectorWorldSpaceLightPos0 = 34,
     kBuiltinVectorLightPositionRange = 42,
     kBuiltinVectorLightmapFade = 44,
+    kBuiltinVectorShadowOffsets0 = 45,
     kBuiltinVectorLightShadowData = 49,
     kBuiltinVectorLightShadowBias = 50,
     kBuiltinVectorLightSplitsNear = 51,

@@ -7,7 +7,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardObjectLights.h"
 #include "Runtime/Camera/LightShaderSetup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -856,4 +859,333 @@ TEST_F(BatchRendererTest, ScreenSpaceShadowsFilterWithTheFiveByFiveSubShaderOnly
             << c.shadowType << " " << c.qualityShadows << " " << c.distance << " " << c.gles2 << " " << c.level;
     // Without the tagged sub-shader: always the first.
     EXPECT_EQ(ChooseScreenSpaceShadowSubShader(*Bake(kCasterShader), 2, 2, 50.0f, false, 30), 0);
+}
+
+namespace
+{
+// What a receiving pass saw when its node was drawn.
+struct ShadowDraw
+{
+    int node;
+    bool depthKeyword;
+    bool screenKeyword;
+    Matrix4x4f worldToShadow;
+    float offsets0[4];
+    float shadowData[4];
+};
+std::vector<ShadowDraw>* s_ShadowDraws = nullptr;
+
+void RecordShadowDraw(int node, ShaderPassContext& context)
+{
+    const BuiltinShaderParams& builtins = GetGfxDevice()->GetState().builtins;
+    ShadowDraw draw{node, context.keywords.IsEnabled(kKeywordShadowsDepth),
+                    context.keywords.IsEnabled(kKeywordShadowsScreen),
+                    builtins.matrices[kBuiltinMatrixWorldToShadow0], {}, {}};
+    std::copy(builtins.vectors[kBuiltinVectorShadowOffsets0], builtins.vectors[kBuiltinVectorShadowOffsets0] + 4,
+              draw.offsets0);
+    std::copy(builtins.vectors[kBuiltinVectorLightShadowData], builtins.vectors[kBuiltinVectorLightShadowData] + 4,
+              draw.shadowData);
+    s_ShadowDraws->push_back(draw);
+}
+void RecordShadowSingle(RenderNodeQueue&, int nodeIndex, ShaderPassContext& context, int)
+{
+    RecordShadowDraw(nodeIndex, context);
+}
+void RecordShadowBatch(RenderNodeQueue&, const RenderNodeBatchItem* items, int count, bool, ShaderPassContext& context)
+{
+    for (int i = 0; i < count; ++i)
+        RecordShadowDraw(items[i].nodeIndex, context);
+}
+
+// A camera that may receive shadows: the device can render them, the
+// quality level asks for them and everything within 50 units is in range.
+class ForwardShadowTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedCaps = caps;
+        caps.hasRenderToTexture = caps.hasShadowSamplers = caps.hasCubeRenderTexture = true;
+        caps.npot = caps.npotRT = 2;
+        caps.maxRenderTextureSize = caps.maxCubeMapSize = 4096;
+        for (int format = 0; format < kRenderTextureFormatCount; ++format)
+        {
+            caps.supportsRenderTextureFormat[format] = true;
+            caps.renderTextureSampleMasks[0][format] = 1;
+        }
+        m_Quality = ProduceObject<QualitySettings>();
+        m_Quality->Reset();
+        for (QualitySetting& level : m_Quality->GetLevels())
+        {
+            level.shadows = 1;
+            level.shadowDistance = 50.0f;
+            level.shadowProjection = 0;
+        }
+        SetGlobalManager(ManagerContext::kQualitySettings, m_Quality);
+        m_Culling.shadowDistance = 50.0f;
+        m_Culling.shadowCullPlanes[kFarPlane] = Plane{Vector3f(0, 0, -1), 50.0f};
+        s_ShadowDraws = &m_Draws;
+    }
+    void TearDown() override
+    {
+        s_ShadowDraws = nullptr;
+        m_Camera->GetShadowMapCache().Clear();
+        SetGlobalManager(ManagerContext::kQualitySettings, nullptr);
+        GetGraphicsCaps() = m_SavedCaps;
+        RenderLoopTest::TearDown();
+    }
+
+    int AddDrawnNode(Material& material, bool receives)
+    {
+        const int index = AddSceneNode({&material});
+        RenderNode& node = m_Scene->renderNodes.GetNode(index);
+        node.rendererData.SetFlags(node.rendererData.GetFlags() | (receives ? kReceiveShadowsBit : 0u));
+        node.drawSingle = &RecordShadowSingle;
+        node.drawBatch = &RecordShadowBatch;
+        return index;
+    }
+    // The main light of every node, shadowed.
+    ActiveLight& AddShadowedMainLight(int instanceID, float strength)
+    {
+        SharedLightData* light = DirectionalLight(0);
+        light->m_Shadows.m_Type = 1;
+        light->m_Shadows.m_Strength = strength;
+        ActiveLight active;
+        active.light = light;
+        active.type = kLightDirectional;
+        active.castsShadows = true;
+        active.instanceID = instanceID;
+        m_Scene->activeLights.lights.push_back(active);
+        m_Scene->activeLights.hasMainLight = true;
+        PerObjectLightLists& lists = m_Scene->objectLights;
+        const int nodes = m_Scene->renderNodes.GetNodeCount();
+        for (int n = 0; n < nodes; ++n)
+        {
+            lists.offsets.push_back(std::uint32_t(lists.lights.size()));
+            lists.lights.push_back({0, 1.0f});
+        }
+        lists.offsets.push_back(std::uint32_t(lists.lights.size()));
+        return m_Scene->activeLights.lights.back();
+    }
+    RenderLoopContext& MakeShadowContext()
+    {
+        RenderLoopContext& context = MakeContext();
+        context.shadowCulling = &m_Culling;
+        context.shadowMapCache = &m_Camera->GetShadowMapCache();
+        return context;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    QualitySettings* m_Quality = nullptr;
+    ShadowCullingState m_Culling;
+    std::vector<ShadowDraw> m_Draws;
+};
+} // namespace
+
+// A map the camera already made this frame (the other eye, an earlier
+// loop) is reused: receivers sample it with its matrix, texel offsets and
+// the light's shadow data; the non-receiver beside them draws unshadowed
+// and the keywords do not outlive the loop.
+TEST_F(ForwardShadowTest, ACachedMapIsSampledByReceiversOnlyWithItsMatrixOffsetsAndShadowData)
+{
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    const int receiver = AddDrawnNode(*material, true);
+    const int other = AddDrawnNode(*material, false);
+    AddShadowedMainLight(77, 0.7f);
+
+    CachedShadowData cached;
+    cached.shadowMap = GetRenderBufferManager()->GetTempBuffer(256, 128, 0, kShadowFormatRHalf, 0, 0, 0, 1);
+    ASSERT_NE(cached.shadowMap, nullptr);
+    cached.worldToShadow[0].SetTranslate(Vector3f(1, 2, 3));
+    cached.cascadeCount = 1;
+    ASSERT_TRUE(m_Camera->GetShadowMapCache().Insert(cached, 77));
+
+    RenderLoopContext& context = MakeShadowContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+
+    ASSERT_EQ(m_Draws.size(), 2u);
+    for (const ShadowDraw& draw : m_Draws)
+    {
+        SCOPED_TRACE(draw.node);
+        if (draw.node == other)
+        {
+            EXPECT_FALSE(draw.depthKeyword || draw.screenKeyword);
+            continue;
+        }
+        ASSERT_EQ(draw.node, receiver);
+        EXPECT_TRUE(draw.depthKeyword);
+        EXPECT_FALSE(draw.screenKeyword);
+        EXPECT_EQ(draw.worldToShadow.GetPosition(), Vector3f(1, 2, 3));
+        EXPECT_FLOAT_EQ(draw.offsets0[0], -0.5f / 256.0f);
+        EXPECT_FLOAT_EQ(draw.offsets0[1], -0.5f / 128.0f);
+        // Strength 0.7, far 1000 over a distance of 50 faded over its last
+        // fifth.
+        EXPECT_NEAR(draw.shadowData[0], 0.3f, 1e-6f);
+        EXPECT_NEAR(draw.shadowData[1], m_Camera->GetFar() / 50.0f, 1e-4f);
+        EXPECT_NEAR(draw.shadowData[2], 0.1f, 1e-6f);
+        EXPECT_NEAR(draw.shadowData[3], -4.0f, 1e-5f);
+    }
+    EXPECT_FALSE(GetGlobalShaderPassContext()->keywords.IsEnabled(kKeywordShadowsDepth));
+    // The cache still owns its one map.
+    EXPECT_EQ(m_Camera->GetShadowMapCache().Find(77)->shadowMap, cached.shadowMap);
+}
+
+// A light without a cached map and without caster lists gets no shadows:
+// its receivers draw with the shadow keywords off. The transparent list
+// never looks for shadows.
+TEST_F(ForwardShadowTest, WithoutAMapOrInTheTransparentListReceiversDrawUnshadowed)
+{
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    AddDrawnNode(*material, true);
+    AddShadowedMainLight(78, 1.0f);
+    RenderLoopContext& context = MakeShadowContext();
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, false, false, false, 0);
+    ASSERT_EQ(m_Draws.size(), 2u);
+    for (const ShadowDraw& draw : m_Draws)
+        EXPECT_FALSE(draw.depthKeyword || draw.screenKeyword);
+    EXPECT_TRUE(m_Camera->GetShadowMapCache().IsEmpty());
+}
+
+// A local light's receivers count only while some of its range lies within
+// the shadow distance in front of the camera; a second receiver of a light
+// grows its entry.
+TEST(ForwardShadowReceivers, ALocalLightEntirelyBeyondTheShadowDistanceGetsNoEntry)
+{
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    ActiveLight point;
+    point.type = kLightPoint;
+    point.position = Vector3f(0, 0, -20);  // 20 in front of the camera
+    point.range = 5.0f;
+    ActiveLight sun;
+    sun.type = kLightDirectional;
+    sun.position = Vector3f(0, 0, -1000);
+    const AABB a(Vector3f(0, 0, -10), Vector3f(1, 1, 1));
+    const AABB b(Vector3f(4, 0, -10), Vector3f(1, 1, 1));
+    struct Case
+    {
+        const ActiveLight* light;
+        float shadowDistance;
+        bool entry;
+    };
+    const Case cases[] = {{&point, 14.9f, false}, {&point, 15.0f, true}, {&sun, 1.0f, true}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<ShadowEntry> entries(kMemTempAlloc);
+        AddShadowReceiver(a, *c.light, worldToCamera, entries, c.shadowDistance);
+        AddShadowReceiver(b, *c.light, worldToCamera, entries, c.shadowDistance);
+        ASSERT_EQ(entries.size(), c.entry ? 1u : 0u) << c.shadowDistance;
+        if (!c.entry)
+            continue;
+        EXPECT_EQ(entries[0].light, c.light);
+        EXPECT_EQ(entries[0].receiverBounds.m_Min, Vector3f(-1, -1, -11));
+        EXPECT_EQ(entries[0].receiverBounds.m_Max, Vector3f(5, 1, -9));
+    }
+}
+
+namespace
+{
+constexpr int kCasterMark = -100;
+
+void RecordCasterSingle(RenderNodeQueue&, int, ShaderPassContext& context, int)
+{
+    RecordShadowDraw(kCasterMark, context);
+}
+void RecordCasterBatch(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext& context)
+{
+    RecordShadowDraw(kCasterMark, context);
+}
+
+class CasterRenderer final : public IntermediateRenderer
+{
+public:
+    CasterRenderer(const Matrix4x4f& worldMatrix, std::int32_t material) : IntermediateRenderer(kRendererCanvasBatch)
+    {
+        Initialize(worldMatrix, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material, 0, 1, 0);
+    }
+    void ReleaseSourceData() override {}
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
+        nodes[index].drawSingle = &RecordCasterSingle;
+        nodes[index].drawBatch = &RecordCasterBatch;
+        return index;
+    }
+};
+} // namespace
+
+// A light the camera has no map for yet: its caster is drawn into a new
+// map before the receiver, which then samples it with the job's matrix; the
+// map goes into the camera's cache and the next loop of the frame takes it
+// from there.
+TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCachesIt)
+{
+    ShadowCullingCamera view;
+    view.aspect = 1.5f;
+    view.shadowDistance = 50.0f;
+    view.shadowProjection = 0;
+    Matrix4x4f projection;
+    projection.SetPerspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    view.worldToCamera = view.cameraToWorld = flip;
+    view.worldToClip = view.cullingMatrix = projection * flip;
+    view.pixelWidth = 640.0f;
+    view.pixelHeight = 480.0f;
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 1;
+    SetupShadowCullingState(view, nullptr, -1, cullResults.parameters, m_Culling);
+
+    Material* material = Material::CreateMaterial(Bake(LitShader()), 0);
+    Material* casterMaterial = Material::CreateMaterial(Bake(kCasterShader), 0);
+    const int receiver = AddDrawnNode(*material, true);
+    ActiveLight& sun = AddShadowedMainLight(79, 1.0f);
+    sun.light->m_WorldDirection = Vector3f(0, -1, 0);
+    sun.light->m_LocalToWorld.SetIdentity();
+    sun.shadowedLightIndex = 0;
+
+    IntermediateRenderers casters;
+    Matrix4x4f above;
+    above.SetTranslate(Vector3f(0, 3, 5));
+    casters.Add(new CasterRenderer(above, casterMaterial->GetInstanceID()));
+    cullResults.parameters.renderers[2] = RendererCullingList{casters.GetEntries(), casters.GetBounds(), 1};
+    cullResults.shadowCasterEntries = new ShadowCasterCullEntry[1];
+    cullResults.shadowCasterEntryCount = 1;
+    CullingIndexList& list = cullResults.shadowCasterEntries[0].casterLists[2];
+    list.indices = static_cast<std::int32_t*>(
+        LabelledAlloc(sizeof(std::int32_t), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    list.indices[0] = 0;
+    list.size = list.capacity = 1;
+
+    RenderLoopContext& context = MakeShadowContext();
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+
+    const auto caster = std::find_if(m_Draws.begin(), m_Draws.end(),
+                                     [](const ShadowDraw& draw) { return draw.node == kCasterMark; });
+    const auto lit = std::find_if(m_Draws.begin(), m_Draws.end(),
+                                  [&](const ShadowDraw& draw) { return draw.node == receiver; });
+    ASSERT_NE(caster, m_Draws.end());
+    ASSERT_NE(lit, m_Draws.end());
+    EXPECT_LT(caster - m_Draws.begin(), lit - m_Draws.begin());
+    EXPECT_TRUE(lit->depthKeyword);
+    EXPECT_FALSE(Matrix4x4f::NearlyEqual(lit->worldToShadow, Matrix4x4f::identity, 1e-6f));
+    const CachedShadowData* cached = m_Camera->GetShadowMapCache().Find(79);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_NE(cached->shadowMap, nullptr);
+    EXPECT_TRUE(Matrix4x4f::NearlyEqual(cached->worldToShadow[0], lit->worldToShadow, 1e-6f));
+
+    // A second loop of the frame reuses the map: no caster draw.
+    m_Draws.clear();
+    ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+    ASSERT_EQ(m_Draws.size(), 1u);
+    EXPECT_EQ(m_Draws[0].node, receiver);
+    EXPECT_TRUE(m_Draws[0].depthKeyword);
+    casters.Clear(0);
 }
