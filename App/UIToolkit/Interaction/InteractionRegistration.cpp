@@ -4,6 +4,7 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
+#include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
@@ -343,6 +344,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterValueControlClasses(image);
     RegisterToggleClasses(image);
     RegisterPlayerClasses(image);
+    RegisterSpringClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
