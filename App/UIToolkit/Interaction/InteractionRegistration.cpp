@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
@@ -345,6 +346,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterToggleClasses(image);
     RegisterPlayerClasses(image);
     RegisterSpringClasses(image);
+    RegisterScrollViewClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
