@@ -5,6 +5,7 @@
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 
 using namespace OrvanEngine;
@@ -100,6 +101,25 @@ void RegisterScrollViewClasses(ScriptingImagePtr image)
                                                       System::MulticastDelegate::s_ScriptingClass);
     n.DeclaringType(viewClass);
     n.Register();
+
+    using D = UIDragScrollView;
+    Scripting::ClassBuilder<D> drag(image, "", "UIDragScrollView", MonoBehaviour::s_ScriptingClass);
+    drag.Method<&D::Construct>(".ctor", kConstructor);
+    ORVAN_SCRIPTING_FIELD(drag, scrollView);
+    drag.Field("legacyScrollView", &D::legacyScrollView, kFieldAttributePrivate);
+    drag.Attribute<SerializeField>();
+    drag.Attribute<HideInInspector>();
+    drag.Field("mTrans", &D::mTrans, kRunTime);
+    drag.Field("mScroll", &D::mScroll, kRunTime);
+    drag.Field("mAutoFind", &D::mAutoFind, kRunTime);
+    drag.Field("mStarted", &D::mStarted, kRunTime);
+    ORVAN_SCRIPTING_METHOD(drag, OnEnable);
+    ORVAN_SCRIPTING_METHOD(drag, Start);
+    ORVAN_SCRIPTING_METHOD(drag, FindScrollView);
+    ORVAN_SCRIPTING_METHOD(drag, OnPress);
+    ORVAN_SCRIPTING_METHOD(drag, OnDrag);
+    ORVAN_SCRIPTING_METHOD(drag, OnScroll);
+    drag.Register();
 
     InstallScrollViewHooks();
 }

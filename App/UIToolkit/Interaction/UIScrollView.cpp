@@ -631,6 +631,71 @@ void UIScrollView::LateUpdate()
     Notify(onStoppedMoving);
 }
 
+// ---- UIDragScrollView ----
+
+void UIDragScrollView::OnEnable()
+{
+    mTrans = get_transform();
+    if (!Object::op_Implicit(scrollView) && Object::op_Implicit(legacyScrollView))
+    {
+        scrollView = legacyScrollView;
+        legacyScrollView = nullptr;
+    }
+    if (mStarted && (mAutoFind || !Object::op_Implicit(mScroll)))
+        FindScrollView();
+}
+
+void UIDragScrollView::Start()
+{
+    mStarted = true;
+    FindScrollView();
+}
+
+void UIDragScrollView::FindScrollView()
+{
+    const Ref<UIScrollView> sv = LoomTools::FindInParents<UIScrollView>(get_transform());
+    if (!Object::op_Implicit(scrollView))
+    {
+        scrollView = sv;
+        mAutoFind = true;
+    }
+    else if (mAutoFind && sv != scrollView)
+        scrollView = sv;
+    else if (scrollView == sv)
+        mAutoFind = true;
+    mScroll = scrollView;
+}
+
+void UIDragScrollView::OnPress(bool pressed)
+{
+    // Set from outside: stop following the hierarchy.
+    if (mAutoFind && mScroll != scrollView)
+    {
+        mScroll = scrollView;
+        mAutoFind = false;
+    }
+    if (!Object::op_Implicit(scrollView) || !get_enabled() || !LoomTools::GetActive(get_gameObject()))
+        return;
+    scrollView->Press(pressed);
+    if (!pressed && mAutoFind)
+    {
+        scrollView = LoomTools::FindInParents<UIScrollView>(get_transform());
+        mScroll = scrollView;
+    }
+}
+
+void UIDragScrollView::OnDrag(Vector2)
+{
+    if (Object::op_Implicit(scrollView) && LoomTools::GetActive(Ref<Behaviour>(this)))
+        scrollView->Drag();
+}
+
+void UIDragScrollView::OnScroll(float delta)
+{
+    if (Object::op_Implicit(scrollView) && LoomTools::GetActive(Ref<Behaviour>(this)))
+        scrollView->Scroll(delta);
+}
+
 // ---- The panel's scroll-bar hook ----
 
 void InstallScrollViewHooks()

@@ -139,4 +139,32 @@ private:
     void Notify(const Scripting::Ref<OnDragNotification>& n);
 };
 
+// Lets the items inside a scroll view drag and scroll it: forwards the
+// event camera's press, drag and scroll on its object to a scroll view, by
+// default the nearest one above, found again on release while it follows
+// the hierarchy (an item may have moved to another view while dragged).
+class UIDragScrollView : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(UIDragScrollView)
+public:
+    void Construct() {}
+
+    void OnEnable();
+    void Start();
+    void FindScrollView();
+    void OnPress(bool pressed);
+    void OnDrag(OrvanEngine::Vector2 delta);
+    void OnScroll(float delta);
+
+    // Stored.
+    Scripting::Ref<UIScrollView> scrollView;
+    // The same setting under its older stored name; moved on enable.
+    Scripting::Ref<UIScrollView> legacyScrollView;
+    // Run-time.
+    Scripting::Ref<OrvanEngine::Transform> mTrans;
+    Scripting::Ref<UIScrollView> mScroll;
+    bool mAutoFind;
+    bool mStarted;
+};
+
 void RegisterScrollViewClasses(ScriptingImagePtr image);
