@@ -7,6 +7,7 @@
 #include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
+#include "App/UIToolkit/Interaction/UICenterScrollViewOnChild.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
@@ -347,6 +348,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterPlayerClasses(image);
     RegisterSpringClasses(image);
     RegisterScrollViewClasses(image);
+    RegisterCenterOnChildClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

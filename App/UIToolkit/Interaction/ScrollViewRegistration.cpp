@@ -2,6 +2,7 @@
 // data, and the panel's scroll-bar hook, which only exists once it does.
 
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UICenterScrollViewOnChild.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -55,6 +56,7 @@ void RegisterScrollViewClasses(ScriptingImagePtr image)
     view.Field("mDragStartOffset", &S::mDragStartOffset, kRunTime);
     view.Field("mDragStarted", &S::mDragStarted, kRunTime);
     view.Field("mStarted", &S::mStarted, kRunTime);
+    ORVAN_SCRIPTING_FIELD(view, centerOnChild);
     ORVAN_SCRIPTING_STATIC_FIELD(view, list);
     ORVAN_SCRIPTING_METHOD(view, get_panel);
     ORVAN_SCRIPTING_METHOD(view, get_isDragging);

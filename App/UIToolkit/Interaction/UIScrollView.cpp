@@ -3,6 +3,7 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Interaction/UICenterScrollViewOnChild.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
 #include "App/UIToolkit/Widgets/FastList.h"
@@ -470,6 +471,11 @@ void UIScrollView::Press(bool pressed)
         }
         return;
     }
+    if (Object::op_Implicit(centerOnChild))
+    {
+        centerOnChild->Recenter();
+        return;
+    }
     if (restrictWithinPanel && mPanel->get_clipping() != kNoClip)
         RestrictWithinBounds(dragEffect == DragEffect::None, get_canMoveHorizontally(), get_canMoveVertically());
     if (mDragStarted)
@@ -618,7 +624,20 @@ void UIScrollView::LateUpdate()
         mScroll = LoomMath::SpringLerp(mScroll, 0.0f, 20.0f, dt);
         MoveAbsolute(LoomMath::DampenVelocity(mMomentum, 9.0f, dt));
         if (restrictWithinPanel && mPanel->get_clipping() != kNoClip)
-            RestrictWithinBounds(false, get_canMoveHorizontally(), get_canMoveVertically());
+        {
+            if (Object::op_Implicit(centerOnChild) && centerOnChild->get_enabled())
+            {
+                if (centerOnChild->nextPageThreshold != 0.0f)
+                {
+                    mMomentum = Vector3(0.0f, 0.0f, 0.0f);
+                    mScroll = 0.0f;
+                }
+                else
+                    centerOnChild->Recenter();
+            }
+            else
+                RestrictWithinBounds(false, get_canMoveHorizontally(), get_canMoveVertically());
+        }
         Notify(onMomentumMove);
         return;
     }

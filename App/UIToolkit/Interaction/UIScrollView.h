@@ -18,6 +18,7 @@
 
 class UIPanel;
 class UIProgressBar;
+class UICenterScrollViewOnChild;
 template <class T>
 class FastList;
 
@@ -130,6 +131,7 @@ public:
     Vector2 mDragStartOffset;
     bool mDragStarted;
     bool mStarted;
+    Scripting::Ref<UICenterScrollViewOnChild> centerOnChild;
 
     inline static Scripting::Ref<FastList<Scripting::Ref<UIScrollView>>> list;
 
