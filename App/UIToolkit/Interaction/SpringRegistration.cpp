@@ -2,6 +2,7 @@
 // and the widgets' spring hooks, which only exist once springs do.
 
 #include "App/UIToolkit/Interaction/Springs.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Transform.h"
@@ -39,6 +40,7 @@ void RegisterSpringClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(position, finishedMessage);
     position.Field("cachedTransform", &S::cachedTransform, kRunTime);
     position.Field("threshold", &S::threshold, kRunTime);
+    position.Field("cachedScrollView", &S::cachedScrollView, kRunTime);
     ORVAN_SCRIPTING_STATIC_FIELD(position, current);
     ORVAN_SCRIPTING_STATIC_METHOD(position, Begin);
     ORVAN_SCRIPTING_METHOD(position, Start);
@@ -55,6 +57,7 @@ void RegisterSpringClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(panel, finishHandler);
     panel.Field("cachedPanel", &P::cachedPanel, kRunTime);
     panel.Field("cachedTransform", &P::cachedTransform, kRunTime);
+    panel.Field("cachedScrollView", &P::cachedScrollView, kRunTime);
     ORVAN_SCRIPTING_STATIC_FIELD(panel, current);
     ORVAN_SCRIPTING_STATIC_METHOD(panel, Begin);
     ORVAN_SCRIPTING_METHOD(panel, Start);

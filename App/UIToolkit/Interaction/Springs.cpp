@@ -1,6 +1,8 @@
 #include "App/UIToolkit/Interaction/Springs.h"
 
+#include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
@@ -49,6 +51,8 @@ Ref<SpringPosition> SpringPosition::Begin(GameObjectRef go, Vector3 pos, float s
 void SpringPosition::Start()
 {
     cachedTransform = get_transform();
+    if (refreshScrollView)
+        cachedScrollView = LoomTools::FindInParents<UIScrollView>(get_gameObject());
 }
 
 void SpringPosition::Update()
@@ -74,6 +78,8 @@ void SpringPosition::Update()
         NotifyFinished();
         set_enabled(false);
     }
+    if (Object::op_Implicit(cachedScrollView))
+        cachedScrollView->UpdateScrollbars(true);
 }
 
 void SpringPosition::NotifyFinished()
@@ -108,6 +114,7 @@ Ref<SpringPanel> SpringPanel::Begin(GameObjectRef go, Vector3 pos, float strengt
 void SpringPanel::Start()
 {
     cachedPanel = GetComponent<UIPanel>();
+    cachedScrollView = GetComponent<UIScrollView>();
     cachedTransform = get_transform();
 }
 
@@ -141,8 +148,8 @@ void SpringPanel::AdvanceTowardsTarget()
         co.y -= moved.y;
         cachedPanel->set_clipOffset(co);
     }
-    if (UIPanel::sScrollBars != nullptr)
-        UIPanel::sScrollBars(get_gameObject(), false);
+    if (Object::op_Implicit(cachedScrollView))
+        cachedScrollView->UpdateScrollbars(false);
 
     if (arrived && finishHandler != nullptr)
     {

@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Math/Vectors.h"
 
 class UIPanel;
+class UIScrollView;
 namespace OrvanEngine
 {
     class Transform;
@@ -55,6 +56,7 @@ public:
     Scripting::Ref<OrvanEngine::Transform> cachedTransform;
     // Squared snap distance; 0 until the first step measures it.
     float threshold;
+    Scripting::Ref<UIScrollView> cachedScrollView;
 
     // The spring whose arrival notification is running.
     inline static Scripting::Ref<SpringPosition> current;
@@ -91,6 +93,7 @@ public:
     // Run-time; without a panel the spring moves its transform alone.
     Scripting::Ref<UIPanel> cachedPanel;
     Scripting::Ref<OrvanEngine::Transform> cachedTransform;
+    Scripting::Ref<UIScrollView> cachedScrollView;
 
     // The spring whose arrival handler is running.
     inline static Scripting::Ref<SpringPanel> current;
