@@ -622,6 +622,10 @@ void UIScrollView::LateUpdate()
         }
         mMomentum = mMomentum - mTrans->TransformDirection(wheel);
         mScroll = LoomMath::SpringLerp(mScroll, 0.0f, 20.0f, dt);
+        // The spring only nears 0 and stalls among the tiniest floats, so a
+        // wheel turn would keep the view from ever coming to rest.
+        if (Mathf::Abs(mScroll) < 0.0001f)
+            mScroll = 0.0f;
         MoveAbsolute(LoomMath::DampenVelocity(mMomentum, 9.0f, dt));
         if (restrictWithinPanel && mPanel->get_clipping() != kNoClip)
         {

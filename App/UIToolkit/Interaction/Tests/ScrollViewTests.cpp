@@ -252,3 +252,35 @@ TEST_F(ScrollViewTest, TheForwarderFindsTheViewAboveAndFollowsAHandSetOne)
     EXPECT_EQ(legacy->scrollView, second);
     EXPECT_EQ(legacy->legacyScrollView, nullptr);
 }
+
+TEST_F(ScrollViewTest, AWheelTurnTheOtherWayDropsThePendingAmountAndTheRestGlides)
+{
+    Build(20);
+    view->Scroll(1.0f);
+    view->Scroll(1.0f);
+    EXPECT_FLOAT_EQ(view->mScroll, 0.5f);
+    view->Scroll(-1.0f);
+    EXPECT_FLOAT_EQ(view->mScroll, -0.25f);
+    for (int i = 0; i < 300 && stops == 0; ++i)
+        fingers.Frame();
+    EXPECT_GT(ContentY(), 0.0f) << "a turn down moves the list up";
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(ScrollViewTest, ASpringInsideTheViewKeepsItsBarsInStep)
+{
+    Build(20);
+    Ref<UIScrollBar> vertical = Bar("V", 0.0f);
+    scene.StepFrame();
+    view->verticalScrollBar = vertical;
+    view->UpdateScrollbars(true);
+    EXPECT_NEAR(vertical->get_value(), 0.0f, 1e-5f);
+
+    // Grid children spring with the refresh switched on: as the last row
+    // slides 300 down the content grows and the bar follows.
+    const GameObjectRef last = window->get_transform()->GetChild(19)->get_gameObject();
+    UIPanel::sBeginSpring(last, Vector3(0.0f, -980.0f, 0.0f), 15.0f, true);
+    for (int i = 0; i < 300 && last->GetComponent<SpringPosition>()->get_enabled(); ++i)
+        scene.StepFrame();
+    EXPECT_NEAR(vertical->get_barSize(), 200.0f / 1100.0f, 1e-4f);
+}
