@@ -4,7 +4,10 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
+#include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
+#include "App/UIToolkit/Interaction/UICenterScrollViewOnChild.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
@@ -343,6 +346,9 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterValueControlClasses(image);
     RegisterToggleClasses(image);
     RegisterPlayerClasses(image);
+    RegisterSpringClasses(image);
+    RegisterScrollViewClasses(image);
+    RegisterCenterOnChildClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

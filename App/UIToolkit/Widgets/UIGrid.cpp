@@ -401,7 +401,7 @@ void UIGrid::ResetPosition(Ref<TransformList> list)
             p = Vector3(cellWidth * float(y), -cellHeight * float(x), depth);
 
         if (springs)
-            UIPanel::sBeginSpring(t->get_gameObject(), p, kSpringStrength);
+            UIPanel::sBeginSpring(t->get_gameObject(), p, kSpringStrength, true);
         else
             t->set_localPosition(p);
 

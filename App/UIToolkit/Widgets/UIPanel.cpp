@@ -585,7 +585,7 @@ bool UIPanel::ConstrainTargetToBounds(Ref<Transform> target, Bounds& targetBound
             sStopSpring(go);
     }
     else
-        sBeginSpring(go, destination, 13.0f);
+        sBeginSpring(go, destination, 13.0f, false);
     return true;
 }
 

@@ -194,9 +194,11 @@ public:
     // through these, installed by those components; absent, constraining
     // moves at once and no scroll bars are refreshed.
     // Starts a spring carrying go to a local position with a strength,
-    // worldSpace off and unscaled time on.
+    // worldSpace off and unscaled time on; refreshScrollView also has it
+    // keep the enclosing scroll view's bars in step (left as it was when
+    // false).
     inline static void (*sBeginSpring)(Scripting::Ref<OrvanEngine::GameObject> go, Vector3 localPosition,
-                                       float strength) = nullptr;
+                                       float strength, bool refreshScrollView) = nullptr;
     // Disables go's spring when it has one.
     inline static void (*sStopSpring)(Scripting::Ref<OrvanEngine::GameObject> go) = nullptr;
     // Refreshes the scroll bars of the scroll view on the panel's object

@@ -181,8 +181,9 @@ namespace
 
     TEST_F(LayoutTest, SpringsCarryChildrenAndThePivotShiftMovesTheirTargets)
     {
-        UIPanel::sBeginSpring = [](Ref<GameObject> go, Vector3 p, float strength) {
+        UIPanel::sBeginSpring = [](Ref<GameObject> go, Vector3 p, float strength, bool refreshScrollView) {
             EXPECT_EQ(strength, UIGrid::kSpringStrength);
+            EXPECT_TRUE(refreshScrollView) << "grid springs keep a scroll view's bars in step";
             Springs()[go.Get()] = p;
         };
         UIGrid::sShiftSpringTarget = [](Ref<GameObject> go, Vector3 offset) {

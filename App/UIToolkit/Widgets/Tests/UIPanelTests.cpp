@@ -402,8 +402,9 @@ namespace
     using Scripting::Ref;
 
     Vector3 s_SpringTarget;
-    void RecordSpring(Ref<GameObject>, Vector3 localPosition, float)
+    void RecordSpring(Ref<GameObject>, Vector3 localPosition, float, bool refreshScrollView)
     {
+        EXPECT_FALSE(refreshScrollView);
         s_SpringTarget = localPosition;
     }
 
