@@ -45,10 +45,12 @@ void RegisterScrollViewClasses(ScriptingImagePtr image)
     ORVAN_SCRIPTING_FIELD(view, legacyResetPosition);
     view.Field("mTrans", &S::mTrans, kRunTime);
     view.Field("mPanel", &S::mPanel, kRunTime);
+    view.Field("mPlane", &S::mPlane, kRunTime);
     view.Field("mLastPos", &S::mLastPos, kRunTime);
     view.Field("mPressed", &S::mPressed, kRunTime);
     view.Field("mMomentum", &S::mMomentum, kRunTime);
     view.Field("mScroll", &S::mScroll, kRunTime);
+    view.Field("mBounds", &S::mBounds, kRunTime);
     view.Field("mCalculatedBounds", &S::mCalculatedBounds, kRunTime);
     view.Field("mShouldMove", &S::mShouldMove, kRunTime);
     view.Field("mIgnoreCallbacks", &S::mIgnoreCallbacks, kRunTime);
