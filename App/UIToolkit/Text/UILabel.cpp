@@ -246,6 +246,13 @@ void UILabel::set_applyGradient(bool value) { LABEL_RULE_M(mApplyGradient, value
 void UILabel::set_spacingX(std::int32_t value) { LABEL_RULE_M(mSpacingX, value) }
 void UILabel::set_spacingY(std::int32_t value) { LABEL_RULE_M(mSpacingY, value) }
 void UILabel::set_useFloatSpacing(bool value) { LABEL_RULE_F(mUseFloatSpacing, value) }
+
+void UILabel::set_shrinkToFit(bool value)
+{
+    if (!value)
+        return;
+    LABEL_RULE_F(mOverflow, Overflow::ShrinkContent)
+}
 void UILabel::set_encoding(bool value) { LABEL_RULE_F(mEncoding, value) }
 void UILabel::set_symbolStyle(LoomText::SymbolStyle value) { LABEL_RULE_F(mSymbols, value) }
 void UILabel::set_overflowMethod(Overflow value) { LABEL_RULE_F(mOverflow, value) }
@@ -1230,6 +1237,14 @@ void RegisterUILabelClass(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(builder, set_engineFont);
     ORVAN_SCRIPTING_METHOD(builder, get_anyFont);
     ORVAN_SCRIPTING_METHOD(builder, set_anyFont);
+    ORVAN_SCRIPTING_METHOD(builder, get_font).Attribute<System::ObsoleteAttribute>(T::kFontDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, set_font).Attribute<System::ObsoleteAttribute>(T::kFontDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, get_lineWidth).Attribute<System::ObsoleteAttribute>(T::kLineWidthDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, set_lineWidth).Attribute<System::ObsoleteAttribute>(T::kLineWidthDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, get_lineHeight).Attribute<System::ObsoleteAttribute>(T::kLineHeightDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, set_lineHeight).Attribute<System::ObsoleteAttribute>(T::kLineHeightDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, get_shrinkToFit).Attribute<System::ObsoleteAttribute>(T::kShrinkToFitDeprecation);
+    ORVAN_SCRIPTING_METHOD(builder, set_shrinkToFit).Attribute<System::ObsoleteAttribute>(T::kShrinkToFitDeprecation);
     builder.Method<&T::get_material>("get_material", kVirtual);
     builder.Method<&T::set_material>("set_material", kVirtual);
     ORVAN_SCRIPTING_METHOD(builder, get_fontSize);
@@ -1354,7 +1369,11 @@ void RegisterUILabelClass(ScriptingImagePtr image)
         .Property("isValid", "get_isValid")
         .Property("needsProcessing", "get_needsProcessing", "set_needsProcessing")
         .Property("processedText", "get_processedText")
-        .Property("printedSize", "get_printedSize");
+        .Property("printedSize", "get_printedSize")
+        .Property("font", "get_font", "set_font")
+        .Property("lineWidth", "get_lineWidth", "set_lineWidth")
+        .Property("lineHeight", "get_lineHeight", "set_lineHeight")
+        .Property("shrinkToFit", "get_shrinkToFit", "set_shrinkToFit");
     const ScriptingClassPtr label = builder.Register();
     Scripting::RegisterEnum<T::Overflow>(image, "", "Overflow", label);
     Scripting::RegisterEnum<T::Effect>(image, "", "Effect", label);

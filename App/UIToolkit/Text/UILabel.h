@@ -97,6 +97,23 @@ public:
     void set_symbolStyle(LoomText::SymbolStyle value);
     Overflow get_overflowMethod() { return mOverflow; }
     void set_overflowMethod(Overflow value);
+
+    // Older names of the font, the line size and shrinking, kept for scripts written
+    // against them.
+    static constexpr char kFontDeprecation[] = "Use UILabel.bitmapFont instead";
+    static constexpr char kLineWidthDeprecation[] = "Use 'width' instead";
+    static constexpr char kLineHeightDeprecation[] = "Use 'height' instead";
+    static constexpr char kShrinkToFitDeprecation[] =
+        "Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead";
+    Scripting::Ref<UIFont> get_font() { return get_bitmapFont(); }
+    void set_font(Scripting::Ref<UIFont> value) { set_bitmapFont(value); }
+    std::int32_t get_lineWidth() { return get_width(); }
+    void set_lineWidth(std::int32_t value) { set_width(value); }
+    std::int32_t get_lineHeight() { return get_height(); }
+    void set_lineHeight(std::int32_t value) { set_height(value); }
+    bool get_shrinkToFit() { return mOverflow == Overflow::ShrinkContent; }
+    // Writing false leaves the overflow method as it is.
+    void set_shrinkToFit(bool value);
     bool get_multiLine() { return mMaxLineCount != 1; }
     void set_multiLine(bool value);
     std::int32_t get_maxLineCount() { return mMaxLineCount; }

@@ -359,6 +359,23 @@ namespace
         EXPECT_FALSE(other->get_needsProcessing()) << "disabled labels are left alone";
     }
 
+    TEST_F(UILabelTest, OlderPropertyNamesForwardToTheCurrentOnes)
+    {
+        Ref<UILabel> label = BlockLabel(100, 40, "AB");
+        EXPECT_EQ(label->get_font().Get(), label->get_bitmapFont().Get());
+        label->set_lineWidth(120);
+        label->set_lineHeight(30);
+        EXPECT_EQ(label->get_width(), 120);
+        EXPECT_EQ(label->get_height(), 30);
+        label->set_overflowMethod(Overflow::ClampContent);
+        label->set_shrinkToFit(false);
+        EXPECT_EQ(label->get_overflowMethod(), Overflow::ClampContent) << "false changes nothing";
+        EXPECT_FALSE(label->get_shrinkToFit());
+        label->set_shrinkToFit(true);
+        EXPECT_EQ(label->get_overflowMethod(), Overflow::ShrinkContent);
+        EXPECT_TRUE(label->get_shrinkToFit());
+    }
+
     TEST_F(UILabelTest, OlderLabelsMoveTheirScaleAndLineSettingsForward)
     {
         Ref<UILabel> label = BlockLabel(100, 100, "AB");
