@@ -94,7 +94,12 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, SharedLightData& light,
 
     RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, 0, 0, 1, 0, 1);
     if (mask == nullptr)
+    {
+        // The map goes back to the pool on this way out too, as when no mask can be drawn at all.
+        if (!stereo && shadowMap != nullptr)
+            pool->ReleaseTempBuffer(shadowMap);
         return nullptr;
+    }
     mask->SetName("Screenspace ShadowMap");
     RenderTexture::SetActive(mask, 0, -1, 0, 0);
     const float clearColor[4] = {1.0f, 0.0f, 1.0f, 0.0f};
