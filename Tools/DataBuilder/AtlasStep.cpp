@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/AtlasStep.h"
 
+#include "Tools/DataBuilder/PrefabObjects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -7,29 +9,9 @@
 namespace
 {
 using Json = rapidjson::Value;
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error != nullptr)
-        *error = text;
-    return false;
-}
-
-bool ReadInt(const Json& object, const char* name, std::int32_t* out)
-{
-    if (!object.HasMember(name) || !object[name].IsInt())
-        return false;
-    *out = object[name].GetInt();
-    return true;
-}
-
-bool ReadText(const Json& object, const char* name, std::string* out)
-{
-    if (!object.HasMember(name) || !object[name].IsString())
-        return false;
-    *out = object[name].GetString();
-    return true;
-}
+using PrefabObjects::Fail;
+using PrefabObjects::ReadInt;
+using PrefabObjects::ReadText;
 
 // Coverage of a pixel by a shape given as a signed distance (negative
 // inside), smoothed over one pixel so edges are not jagged.
@@ -217,86 +199,18 @@ bool ExpandAtlases(rapidjson::Document& description, std::string* error)
                             &pixels[(std::size_t(height - 1 - image.y - row) * std::size_t(width) +
                                      std::size_t(image.x)) * 4]);
 
-        const auto text = [&](const std::string& value) { return Json(value.c_str(), a); };
-        const auto object = [&](const std::string& objectKey, const char* className, Json fields) {
-            Json entry(rapidjson::kObjectType);
-            entry.AddMember("key", text(objectKey), a);
-            entry.AddMember("class", Json(className, a), a);
-            entry.AddMember("file", text(file), a);
-            entry.AddMember("fields", fields, a);
-            added.PushBack(entry, a);
-        };
-        const auto pair = [&](Json first, Json second) {
-            Json p(rapidjson::kObjectType);
-            p.AddMember("first", first, a);
-            p.AddMember("second", second, a);
-            return p;
-        };
-        const auto numbers = [&](std::initializer_list<double> values) {
-            Json list(rapidjson::kArrayType);
-            for (double v : values)
-                list.PushBack(v, a);
-            return list;
-        };
-
-        {
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_Width", width, a);
-            fields.AddMember("m_Height", height, a);
-            fields.AddMember("m_CompleteImageSize", std::int32_t(pixels.size()), a);
-            fields.AddMember("m_TextureFormat", 4, a);  // RGBA32
-            fields.AddMember("m_MipCount", 1, a);
-            fields.AddMember("m_IsReadable", true, a);
-            fields.AddMember("m_ImageCount", 1, a);
-            fields.AddMember("m_TextureDimension", 2, a);
-            Json data(rapidjson::kArrayType);
-            data.Reserve(rapidjson::SizeType(pixels.size()), a);
-            for (std::uint8_t byte : pixels)
-                data.PushBack(int(byte), a);
-            fields.AddMember("image data", data, a);
-            object(key + "Texture", "Texture2D", std::move(fields));
-        }
-        {
-            Json env(rapidjson::kObjectType);
-            env.AddMember("m_Texture", text(key + "Texture"), a);
-            env.AddMember("m_Scale", numbers({1.0, 1.0}), a);
-            env.AddMember("m_Offset", numbers({0.0, 0.0}), a);
-            Json propertyName(rapidjson::kObjectType);
-            propertyName.AddMember("name", "_MainTex", a);
-            Json envs(rapidjson::kArrayType);
-            envs.PushBack(pair(std::move(propertyName), std::move(env)), a);
-            Json saved(rapidjson::kObjectType);
-            saved.AddMember("m_TexEnvs", envs, a);
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_Shader", text(shader), a);
-            fields.AddMember("m_SavedProperties", saved, a);
-            object(key + "Material", "Material", std::move(fields));
-        }
-        {
-            Json components(rapidjson::kArrayType);
-            components.PushBack(pair(Json(4), text(key + "Transform")), a);
-            components.PushBack(pair(Json(114), text(key + "Atlas")), a);
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_IsActive", true, a);
-            fields.AddMember("m_Component", components, a);
-            object(key, "GameObject", std::move(fields));
-        }
-        {
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_GameObject", text(key), a);
-            fields.AddMember("m_LocalScale", numbers({1.0, 1.0, 1.0}), a);
-            fields.AddMember("m_LocalRotation", numbers({0.0, 0.0, 0.0, 1.0}), a);
-            object(key + "Transform", "Transform", std::move(fields));
-        }
+        PrefabObjects::Writer writer(a, added, file, key);
+        Json data(rapidjson::kArrayType);
+        data.Reserve(rapidjson::SizeType(pixels.size()), a);
+        for (std::uint8_t byte : pixels)
+            data.PushBack(int(byte), a);
+        writer.AddTexturedObject(name, width, height, std::move(data), shader, "Atlas");
         {
             Json records(rapidjson::kArrayType);
             for (const AtlasImage& image : images)
             {
                 Json record(rapidjson::kObjectType);
-                record.AddMember("name", text(image.name), a);
+                record.AddMember("name", writer.Text(image.name), a);
                 record.AddMember("x", image.x, a);
                 record.AddMember("y", image.y, a);
                 record.AddMember("width", image.width, a);
@@ -307,15 +221,10 @@ bool ExpandAtlases(rapidjson::Document& description, std::string* error)
                 record.AddMember("borderBottom", image.border[1], a);
                 records.PushBack(record, a);
             }
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_GameObject", text(key), a);
-            fields.AddMember("m_Enabled", 1, a);
-            fields.AddMember("m_Script", text(script), a);
-            fields.AddMember("m_Name", "", a);
-            fields.AddMember("mMaterial", text(key + "Material"), a);
+            Json fields = writer.BehaviourFields(script);
             fields.AddMember("mSprites", records, a);
             fields.AddMember("mPixelSize", 1.0, a);
-            object(key + "Atlas", "MonoBehaviour", std::move(fields));
+            writer.Add(key + "Atlas", "MonoBehaviour", std::move(fields));
         }
     }
     Json& objects = description["objects"];

@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/FontStep.h"
 
+#include "Tools/DataBuilder/PrefabObjects.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -10,29 +12,9 @@
 namespace
 {
 using Json = rapidjson::Value;
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error != nullptr)
-        *error = text;
-    return false;
-}
-
-bool ReadInt(const Json& object, const char* name, std::int32_t* out)
-{
-    if (!object.HasMember(name) || !object[name].IsInt())
-        return false;
-    *out = object[name].GetInt();
-    return true;
-}
-
-bool ReadText(const Json& object, const char* name, std::string* out)
-{
-    if (!object.HasMember(name) || !object[name].IsString())
-        return false;
-    *out = object[name].GetString();
-    return true;
-}
+using PrefabObjects::Fail;
+using PrefabObjects::ReadInt;
+using PrefabObjects::ReadText;
 
 struct Glyph
 {
@@ -172,86 +154,17 @@ bool ExpandFonts(rapidjson::Document& description, std::string* error)
         if (!Bake(source, size, width, height, &baked, &reason))
             return Fail(error, path + reason);
 
-        const auto text = [&](const std::string& value) { return Json(value.c_str(), a); };
-        const auto object = [&](const std::string& objectKey, const char* className, Json fields) {
-            Json entry(rapidjson::kObjectType);
-            entry.AddMember("key", text(objectKey), a);
-            entry.AddMember("class", Json(className, a), a);
-            entry.AddMember("file", text(file), a);
-            entry.AddMember("fields", fields, a);
-            added.PushBack(entry, a);
-        };
-        const auto pair = [&](Json first, Json second) {
-            Json p(rapidjson::kObjectType);
-            p.AddMember("first", first, a);
-            p.AddMember("second", second, a);
-            return p;
-        };
-        const auto numbers = [&](std::initializer_list<double> values) {
-            Json list(rapidjson::kArrayType);
-            for (double v : values)
-                list.PushBack(v, a);
-            return list;
-        };
-
-        {
-            // White, with the coverage as alpha; the texture's rows run from
-            // the bottom.
-            Json data(rapidjson::kArrayType);
-            data.Reserve(rapidjson::SizeType(std::size_t(width) * std::size_t(height) * 4), a);
-            for (std::int32_t row = height - 1; row >= 0; --row)
-                for (std::int32_t x = 0; x < width; ++x)
-                {
-                    data.PushBack(255, a).PushBack(255, a).PushBack(255, a);
-                    data.PushBack(int(baked.coverage[std::size_t(row) * std::size_t(width) + std::size_t(x)]), a);
-                }
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_Width", width, a);
-            fields.AddMember("m_Height", height, a);
-            fields.AddMember("m_CompleteImageSize", width * height * 4, a);
-            fields.AddMember("m_TextureFormat", 4, a); // RGBA32
-            fields.AddMember("m_MipCount", 1, a);
-            fields.AddMember("m_IsReadable", true, a);
-            fields.AddMember("m_ImageCount", 1, a);
-            fields.AddMember("m_TextureDimension", 2, a);
-            fields.AddMember("image data", data, a);
-            object(key + "Texture", "Texture2D", std::move(fields));
-        }
-        {
-            Json env(rapidjson::kObjectType);
-            env.AddMember("m_Texture", text(key + "Texture"), a);
-            env.AddMember("m_Scale", numbers({1.0, 1.0}), a);
-            env.AddMember("m_Offset", numbers({0.0, 0.0}), a);
-            Json propertyName(rapidjson::kObjectType);
-            propertyName.AddMember("name", "_MainTex", a);
-            Json envs(rapidjson::kArrayType);
-            envs.PushBack(pair(std::move(propertyName), std::move(env)), a);
-            Json saved(rapidjson::kObjectType);
-            saved.AddMember("m_TexEnvs", envs, a);
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_Shader", text(shader), a);
-            fields.AddMember("m_SavedProperties", saved, a);
-            object(key + "Material", "Material", std::move(fields));
-        }
-        {
-            Json components(rapidjson::kArrayType);
-            components.PushBack(pair(Json(4), text(key + "Transform")), a);
-            components.PushBack(pair(Json(114), text(key + "Font")), a);
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", text(name), a);
-            fields.AddMember("m_IsActive", true, a);
-            fields.AddMember("m_Component", components, a);
-            object(key, "GameObject", std::move(fields));
-        }
-        {
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_GameObject", text(key), a);
-            fields.AddMember("m_LocalScale", numbers({1.0, 1.0, 1.0}), a);
-            fields.AddMember("m_LocalRotation", numbers({0.0, 0.0, 0.0, 1.0}), a);
-            object(key + "Transform", "Transform", std::move(fields));
-        }
+        PrefabObjects::Writer writer(a, added, file, key);
+        // White, with the coverage as alpha; the texture's rows run from the bottom.
+        Json pixels(rapidjson::kArrayType);
+        pixels.Reserve(rapidjson::SizeType(std::size_t(width) * std::size_t(height) * 4), a);
+        for (std::int32_t row = height - 1; row >= 0; --row)
+            for (std::int32_t x = 0; x < width; ++x)
+            {
+                pixels.PushBack(255, a).PushBack(255, a).PushBack(255, a);
+                pixels.PushBack(int(baked.coverage[std::size_t(row) * std::size_t(width) + std::size_t(x)]), a);
+            }
+        writer.AddTexturedObject(name, width, height, std::move(pixels), shader, "Font");
         {
             Json glyphs(rapidjson::kArrayType);
             for (const Glyph& g : baked.glyphs)
@@ -278,15 +191,10 @@ bool ExpandFonts(rapidjson::Document& description, std::string* error)
             data.AddMember("texWidth", width, a);
             data.AddMember("texHeight", height, a);
             data.AddMember("glyphs", glyphs, a);
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_GameObject", text(key), a);
-            fields.AddMember("m_Enabled", 1, a);
-            fields.AddMember("m_Script", text(script), a);
-            fields.AddMember("m_Name", "", a);
-            fields.AddMember("mMaterial", text(key + "Material"), a);
-            fields.AddMember("mUVRect", numbers({0.0, 0.0, 1.0, 1.0}), a);
+            Json fields = writer.BehaviourFields(script);
+            fields.AddMember("mUVRect", writer.Numbers({0.0, 0.0, 1.0, 1.0}), a);
             fields.AddMember("mFontData", data, a);
-            object(key + "Font", "MonoBehaviour", std::move(fields));
+            writer.Add(key + "Font", "MonoBehaviour", std::move(fields));
         }
     }
     Json& objects = description["objects"];
