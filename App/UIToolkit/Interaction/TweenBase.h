@@ -81,6 +81,23 @@ public:
     // belongs to another group), restarts it over duration and enables it.
     template <class T>
     static Scripting::Ref<T> Begin(Scripting::Ref<OrvanEngine::GameObject> go, float duration);
+    // Begin, then setRange(tween) sets from and to; a duration of 0 samples the end at once
+    // and stops the tween.
+    template <class T, class SetRange>
+    static Scripting::Ref<T> BeginWith(Scripting::Ref<OrvanEngine::GameObject> go, float duration,
+                                       SetRange setRange)
+    {
+        Scripting::Ref<T> comp = Begin<T>(go, duration);
+        if (comp == nullptr)
+            return nullptr;
+        setRange(*comp);
+        if (duration <= 0.0f)
+        {
+            comp->Sample(1.0f, true);
+            comp->set_enabled(false);
+        }
+        return comp;
+    }
 
     Method method;
     Style style;

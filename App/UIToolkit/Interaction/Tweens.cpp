@@ -114,17 +114,10 @@ void TweenAlpha::OnUpdate(float factor, bool)
 
 Ref<TweenAlpha> TweenAlpha::Begin(GameObjectRef go, float duration, float alpha)
 {
-    Ref<TweenAlpha> comp = TweenBase::Begin<TweenAlpha>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = alpha;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenAlpha>(go, duration, [&](TweenAlpha& t) {
+        t.from = t.get_value();
+        t.to = alpha;
+    });
 }
 
 // ---- TweenColor ----
@@ -195,17 +188,10 @@ void TweenColor::OnUpdate(float factor, bool)
 
 Ref<TweenColor> TweenColor::Begin(GameObjectRef go, float duration, Color color)
 {
-    Ref<TweenColor> comp = TweenBase::Begin<TweenColor>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = color;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenColor>(go, duration, [&](TweenColor& t) {
+        t.from = t.get_value();
+        t.to = color;
+    });
 }
 
 // ---- TweenFieldOfView, TweenOrthographicSize ----
@@ -244,17 +230,10 @@ void TweenFieldOfView::OnUpdate(float factor, bool)
 
 Ref<TweenFieldOfView> TweenFieldOfView::Begin(GameObjectRef go, float duration, float value)
 {
-    Ref<TweenFieldOfView> comp = TweenBase::Begin<TweenFieldOfView>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = value;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenFieldOfView>(go, duration, [&](TweenFieldOfView& t) {
+        t.from = t.get_value();
+        t.to = value;
+    });
 }
 
 void TweenOrthographicSize::Construct()
@@ -291,17 +270,10 @@ void TweenOrthographicSize::OnUpdate(float factor, bool)
 
 Ref<TweenOrthographicSize> TweenOrthographicSize::Begin(GameObjectRef go, float duration, float value)
 {
-    Ref<TweenOrthographicSize> comp = TweenBase::Begin<TweenOrthographicSize>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = value;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenOrthographicSize>(go, duration, [&](TweenOrthographicSize& t) {
+        t.from = t.get_value();
+        t.to = value;
+    });
 }
 
 // ---- TweenHeight, TweenWidth ----
@@ -348,17 +320,10 @@ void TweenHeight::OnUpdate(float factor, bool)
 
 Ref<TweenHeight> TweenHeight::Begin(WidgetRef widget, float duration, std::int32_t height)
 {
-    Ref<TweenHeight> comp = TweenBase::Begin<TweenHeight>(widget->get_gameObject(), duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = widget->get_height();
-    comp->to = height;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenHeight>(widget->get_gameObject(), duration, [&](TweenHeight& t) {
+        t.from = widget->get_height();
+        t.to = height;
+    });
 }
 
 void TweenWidth::Construct()
@@ -389,17 +354,10 @@ void TweenWidth::OnUpdate(float factor, bool)
 
 Ref<TweenWidth> TweenWidth::Begin(WidgetRef widget, float duration, std::int32_t width)
 {
-    Ref<TweenWidth> comp = TweenBase::Begin<TweenWidth>(widget->get_gameObject(), duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = widget->get_width();
-    comp->to = width;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenWidth>(widget->get_gameObject(), duration, [&](TweenWidth& t) {
+        t.from = widget->get_width();
+        t.to = width;
+    });
 }
 
 // ---- TweenPosition ----
@@ -440,33 +398,19 @@ void TweenPosition::OnUpdate(float factor, bool)
 
 Ref<TweenPosition> TweenPosition::Begin(GameObjectRef go, float duration, Vector3 pos)
 {
-    Ref<TweenPosition> comp = TweenBase::Begin<TweenPosition>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = pos;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenPosition>(go, duration, [&](TweenPosition& t) {
+        t.from = t.get_value();
+        t.to = pos;
+    });
 }
 
 Ref<TweenPosition> TweenPosition::Begin(GameObjectRef go, float duration, Vector3 pos, bool worldSpace)
 {
-    Ref<TweenPosition> comp = TweenBase::Begin<TweenPosition>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->worldSpace = worldSpace;
-    comp->from = comp->get_value();
-    comp->to = pos;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenPosition>(go, duration, [&](TweenPosition& t) {
+        t.worldSpace = worldSpace;
+        t.from = t.get_value();
+        t.to = pos;
+    });
 }
 
 // ---- TweenRotation ----
@@ -520,17 +464,10 @@ void TweenRotation::SetCurrentValueToEnd()
 
 Ref<TweenRotation> TweenRotation::Begin(GameObjectRef go, float duration, Quaternion rot)
 {
-    Ref<TweenRotation> comp = TweenBase::Begin<TweenRotation>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value().get_eulerAngles();
-    comp->to = rot.get_eulerAngles();
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenRotation>(go, duration, [&](TweenRotation& t) {
+        t.from = t.get_value().get_eulerAngles();
+        t.to = rot.get_eulerAngles();
+    });
 }
 
 // ---- TweenScale ----
@@ -565,17 +502,10 @@ void TweenScale::OnUpdate(float factor, bool)
 
 Ref<TweenScale> TweenScale::Begin(GameObjectRef go, float duration, Vector3 scale)
 {
-    Ref<TweenScale> comp = TweenBase::Begin<TweenScale>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = comp->get_value();
-    comp->to = scale;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenScale>(go, duration, [&](TweenScale& t) {
+        t.from = t.get_value();
+        t.to = scale;
+    });
 }
 
 // ---- TweenTransform ----
@@ -609,17 +539,10 @@ Ref<TweenTransform> TweenTransform::Begin(GameObjectRef go, float duration, Ref<
 
 Ref<TweenTransform> TweenTransform::Begin(GameObjectRef go, float duration, Ref<Transform> start, Ref<Transform> target)
 {
-    Ref<TweenTransform> comp = TweenBase::Begin<TweenTransform>(go, duration);
-    if (comp == nullptr)
-        return nullptr;
-    comp->from = start;
-    comp->to = target;
-    if (duration <= 0.0f)
-    {
-        comp->Sample(1.0f, true);
-        comp->set_enabled(false);
-    }
-    return comp;
+    return TweenBase::BeginWith<TweenTransform>(go, duration, [&](TweenTransform& t) {
+        t.from = start;
+        t.to = target;
+    });
 }
 
 // ---- TweenVolume ----
