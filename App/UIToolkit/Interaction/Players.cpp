@@ -17,6 +17,25 @@ namespace
     bool Exists(const Ref<Object>& object) { return Object::op_Implicit(object); }
     bool Is(const Ref<GameObject>& a, const Ref<GameObject>& b) { return Object::op_Equality(a, b); }
     bool IsEmpty(const Ref<System::String>& s) { return s == nullptr || Scripting::ToUTF8(s).empty(); }
+
+    // A player enabled under the active pointer starts activated when its trigger is a press
+    // that pointer holds on it, or a hover it is over; otherwise it keeps what it had.
+    void ActivateFromPointer(PlayTrigger trigger, const Ref<GameObject>& gameObject, bool& activated)
+    {
+        Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+        if (pointer == nullptr)
+            return;
+        if (trigger == PlayTrigger::OnPress || trigger == PlayTrigger::OnPressTrue)
+            activated = Is(pointer->pressedTarget, gameObject);
+        if (trigger == PlayTrigger::OnHover || trigger == PlayTrigger::OnHoverTrue)
+            activated = Is(pointer->currentTarget, gameObject);
+    }
+
+    bool HoverPlays(PlayTrigger trigger, bool isOver)
+    {
+        return trigger == PlayTrigger::OnHover || (trigger == PlayTrigger::OnHoverTrue && isOver) ||
+               (trigger == PlayTrigger::OnHoverFalse && !isOver);
+    }
 }
 
 // ---- UIPlayAnimation ----
@@ -72,14 +91,7 @@ void UIPlayAnimation::OnEnable()
 {
     if (mStarted)
         OnHover(UICamera::IsHighlighted(get_gameObject()));
-    Ref<UICamera::PointerState> pointer = UICamera::activePointer;
-    if (pointer != nullptr)
-    {
-        if (trigger == PlayTrigger::OnPress || trigger == PlayTrigger::OnPressTrue)
-            mActivated = Is(pointer->pressedTarget, get_gameObject());
-        if (trigger == PlayTrigger::OnHover || trigger == PlayTrigger::OnHoverTrue)
-            mActivated = Is(pointer->currentTarget, get_gameObject());
-    }
+    ActivateFromPointer(trigger, get_gameObject(), mActivated);
     Ref<UIToggle> toggle = GetComponent<UIToggle>();
     if (Exists(toggle))
         EventDelegate::Add(toggle->onChange, ToggleHandler());
@@ -96,8 +108,7 @@ void UIPlayAnimation::OnHover(bool isOver)
 {
     if (!get_enabled())
         return;
-    if (trigger == PlayTrigger::OnHover || (trigger == PlayTrigger::OnHoverTrue && isOver) ||
-        (trigger == PlayTrigger::OnHoverFalse && !isOver))
+    if (HoverPlays(trigger, isOver))
         Play(isOver, get_dualState());
 }
 
@@ -243,14 +254,7 @@ void UIPlayTween::OnEnable()
     // A player shown again under the pointer shows its hover state.
     if (mStarted)
         OnHover(UICamera::IsHighlighted(get_gameObject()));
-    Ref<UICamera::PointerState> pointer = UICamera::activePointer;
-    if (pointer != nullptr)
-    {
-        if (trigger == PlayTrigger::OnPress || trigger == PlayTrigger::OnPressTrue)
-            mActivated = Is(pointer->pressedTarget, get_gameObject());
-        if (trigger == PlayTrigger::OnHover || trigger == PlayTrigger::OnHoverTrue)
-            mActivated = Is(pointer->currentTarget, get_gameObject());
-    }
+    ActivateFromPointer(trigger, get_gameObject(), mActivated);
     Ref<UIToggle> toggle = GetComponent<UIToggle>();
     if (Exists(toggle))
         EventDelegate::Add(toggle->onChange, ToggleHandler());
@@ -267,8 +271,7 @@ void UIPlayTween::OnHover(bool isOver)
 {
     if (!get_enabled())
         return;
-    if (trigger == PlayTrigger::OnHover || (trigger == PlayTrigger::OnHoverTrue && isOver) ||
-        (trigger == PlayTrigger::OnHoverFalse && !isOver))
+    if (HoverPlays(trigger, isOver))
     {
         mActivated = isOver && trigger == PlayTrigger::OnHover;
         Play(isOver);
