@@ -355,9 +355,15 @@ void UpdateLightProbeProxyVolume(LightProbeProxyVolumeManager& manager, LightPro
         return;
     EnsureVolumeTextures(volume);
     ComputeVolumeCoefficients(volume, *probes);
+    UploadVolumeTexture(volume);
+    volume.dirty = false;
+}
+
+void UploadVolumeTexture(LightProbeProxyVolume& volume)
+{
+    // Volume textures have a single level: nothing to rebuild below it.
     if (Texture3D* texture = CurrentTexture(volume))
         texture->Apply(false);
-    volume.dirty = false;
 }
 
 void UpdateVolumeBounds(LightProbeProxyVolume& volume)

@@ -98,6 +98,7 @@ Matrix4x4f GetVolumeToWorldMatrix(const LightProbeProxyVolume& volume);
 Matrix4x4f GetWorldToVolumeMatrix(const LightProbeProxyVolume& volume);
 // Fills the current texture's texels from the probes, in jobs of 64 cells.
 void ComputeVolumeCoefficients(LightProbeProxyVolume& volume, const LightProbes& probes);
+void UploadVolumeTexture(LightProbeProxyVolume& volume);
 void FillVolumeRenderData(const LightProbeProxyVolume& volume, VolumeRenderData& entry);
 
 // The coefficient texels of one cell: red, green and blue as four floats

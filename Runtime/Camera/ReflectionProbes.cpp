@@ -56,9 +56,16 @@ int ReflectionBounces()
     return settings != nullptr ? settings->m_ReflectionBounces : 1;
 }
 
+// The id map caches every live object; only ids it misses go to the
+// persistent manager.
+Object* ResolveInstanceIDCached(std::int32_t instanceID)
+{
+    return DereferenceInstanceID(instanceID);
+}
+
 Texture* ResolveTexture(std::int32_t instanceID)
 {
-    return dynamic_cast<Texture*>(DereferenceInstanceID(instanceID));
+    return dynamic_cast<Texture*>(ResolveInstanceIDCached(instanceID));
 }
 
 std::int32_t InstanceIDOf(const Object* object)
@@ -231,6 +238,20 @@ struct ProbeCandidate
     float weight;
     int importance;
 };
+
+// Orders candidates: higher importance, then (beyond a small margin) the
+// larger weight, then the box center nearer the renderer's.
+bool CompareCandidates(const ReflectionProbesContext& context, const Vector3f& center, const ProbeCandidate& a,
+                       const ProbeCandidate& b)
+{
+    if (a.importance != b.importance)
+        return a.importance > b.importance;
+    const float difference = a.weight - b.weight;
+    if (difference * difference > 0.00001f)
+        return a.weight > b.weight;
+    return SqrMagnitude(context.cubeBoxes[std::size_t(a.index)].m_Center - center) <
+           SqrMagnitude(context.cubeBoxes[std::size_t(b.index)].m_Center - center);
+}
 
 float ComputeProbeBlendFactor(const ReflectionProbesContext& context, const AABB& bounds,
                               const ProbeCandidate* candidates, int count, int usage)
@@ -444,13 +465,7 @@ void SelectReflectionProbes(const ReflectionProbesContext& context, const AABB& 
     // in one pass, earlier probes first among equals as a stable sort would.
     const Vector3f center = bounds.m_Center;
     auto before = [&](const ProbeCandidate& a, const ProbeCandidate& b) {
-        if (a.importance != b.importance)
-            return a.importance > b.importance;
-        const float difference = a.weight - b.weight;
-        if (difference * difference > 0.00001f)
-            return a.weight > b.weight;
-        return SqrMagnitude(context.cubeBoxes[std::size_t(a.index)].m_Center - center) <
-               SqrMagnitude(context.cubeBoxes[std::size_t(b.index)].m_Center - center);
+        return CompareCandidates(context, center, a, b);
     };
     ProbeCandidate best[2] = {};
     int count = 0;
@@ -715,7 +730,7 @@ void ReflectionProbes::UpdateProbeEntry(ReflectionProbe& probe, int index)
     }
 }
 
-void ReflectionProbes::SetProbeEntryBlack(ReflectionProbe& probe)
+void ReflectionProbes::SetProbeEntryTexture(ReflectionProbe& probe)
 {
     const int index = probe.contextIndex;
     if (index < 0)
@@ -808,19 +823,17 @@ void ReflectionProbes::ExecuteProbeCommand(const ProbeUpdateCommand& command)
         RenderProbeFaces(probe, command.faceMask);
         break;
     case 1:
-        ConvolveProbeTextures(probe, 1, 1, false);
+        ConvolveProbeFirstMip(probe);
         break;
     case 2:
-        ConvolveProbeTextures(probe, 2, -1, true);
-        FinishProbeUpdate(probe);
+        ConvolveProbeRemainingMips(probe);
         break;
     case 3:
         for (int bounce = 0; bounce < ReflectionBounces(); ++bounce)
         {
             RenderProbeFaces(probe, 63);
-            ConvolveProbeTextures(probe, 1, 1, false);
-            ConvolveProbeTextures(probe, 2, -1, true);
-            FinishProbeUpdate(probe);
+            ConvolveProbeFirstMip(probe);
+            ConvolveProbeRemainingMips(probe);
         }
         break;
     default:
@@ -833,7 +846,7 @@ void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, std::uint32_t fa
     const bool blackEntries = ReflectionBounces() == 1;
     if (blackEntries)
         for (ReflectionProbe* other : m_Probes)
-            SetProbeEntryBlack(*other);
+            SetProbeEntryTexture(*other);
     ProbeRenderData& data = BorrowRenderData(probe);
     if (Camera* camera = GetCamera())
     {
@@ -853,9 +866,29 @@ void ReflectionProbes::ConvolveProbeTextures(ReflectionProbe& probe, int startMi
         ConvolveCubemap(data.textureA, data.textureB, 1, 63, startMip, endMip, finish);
 }
 
+void ReflectionProbes::ConvolveProbeFirstMip(ReflectionProbe& probe)
+{
+    ConvolveProbeTextures(probe, 1, 1, false);
+}
+
+void ReflectionProbes::ConvolveProbeRemainingMips(ReflectionProbe& probe)
+{
+    ConvolveProbeTextures(probe, 2, -1, true);
+    FinishProbeUpdate(probe);
+}
+
 void ReflectionProbes::FinishProbeUpdate(ReflectionProbe& probe)
 {
     ProbeRenderData& data = BorrowRenderData(probe);
+    BlendIntoProbeTexture(probe, data);
+    UpdateProbeEntry(probe, probe.contextIndex);
+    probe.needsUpdate = false;
+    data.free = true;
+    probe.renderData = nullptr;
+}
+
+void ReflectionProbes::BlendIntoProbeTexture(ReflectionProbe& probe, ProbeRenderData& data)
+{
     if (RenderTexture* target = dynamic_cast<RenderTexture*>(DereferenceInstanceID(probe.targetTexture)))
     {
         BlendCubemaps(data.textureA, data.textureA, target, 1.0f);
@@ -876,10 +909,6 @@ void ReflectionProbes::FinishProbeUpdate(ReflectionProbe& probe)
         probe.lastUpdateFrame = CurrentFrame();
     }
     probe.updatePending = false;
-    UpdateProbeEntry(probe, probe.contextIndex);
-    probe.needsUpdate = false;
-    data.free = true;
-    probe.renderData = nullptr;
 }
 
 ProbeRenderData* ReflectionProbes::GetOrCreateRenderData(ReflectionProbe& probe)

@@ -205,10 +205,13 @@ private:
     void ExecuteProbeCommand(const ProbeUpdateCommand& command);
     void RenderProbeFaces(ReflectionProbe& probe, std::uint32_t faceMask);
     void ConvolveProbeTextures(ReflectionProbe& probe, int startMip, int endMip, bool finish);
+    void ConvolveProbeFirstMip(ReflectionProbe& probe);
+    void ConvolveProbeRemainingMips(ReflectionProbe& probe);
     void FinishProbeUpdate(ReflectionProbe& probe);
+    void BlendIntoProbeTexture(ReflectionProbe& probe, ProbeRenderData& data);
     // The probe's context entry shows black, so that a probe being rendered
     // does not see the reflections of others.
-    void SetProbeEntryBlack(ReflectionProbe& probe);
+    void SetProbeEntryTexture(ReflectionProbe& probe);
     ProbeRenderData& BorrowRenderData(ReflectionProbe& probe);
 
     std::int32_t m_DefaultTexture = 0;
