@@ -21,6 +21,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SkyboxComponent.h"
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -49,7 +50,6 @@ constexpr int kKeywordHDR = 23;
 // The renderer type numbers whose depth textures need the target again.
 constexpr int kRendererReactivatesAfterDepth[] = {8, 11, 17};
 // Class ids of the camera's companion components.
-constexpr int kSkyboxClassID = 45;
 constexpr int kFlareLayerClassID = 124;
 constexpr int kGUILayerClassID = 92;
 
@@ -100,10 +100,13 @@ void WriteMatrix(const char* name, const Matrix4x4f& matrix)
 }
 
 // The skybox material the camera clears with: its own skybox component's,
-// else the render settings'. The skybox component does not exist yet.
+// else the render settings'.
 Material* FindSkyboxMaterial(Camera& camera)
 {
-    (void)camera.GetGameObject().QueryComponentByClassID(kSkyboxClassID);
+    const auto* own = dynamic_cast<const Skybox*>(camera.GetGameObject().QueryComponentByClassID(Skybox::kClassID));
+    if (own != nullptr && own->GetEnabled())
+        if (Material* material = own->GetMaterial())
+            return material;
     const RenderSettings* settings = GetRenderSettingsPointer();
     return settings != nullptr ? settings->m_SkyboxMaterial.Dereference() : nullptr;
 }

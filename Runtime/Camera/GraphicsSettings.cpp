@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/SkyboxComponent.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Light.h"
@@ -238,6 +239,7 @@ void RegisterCameraClasses()
     RegisterFlareLayerClass();
     RegisterLightClass();
     RegisterRenderSettingsClass();
+    RegisterSkyboxClass();
     RegisterHaloVertexFormat();
     RegisterFlareVertexFormat();
     RegisterEngineClassCallbacks(GraphicsSettings::kClassID, &ObjectClass<GraphicsSettings>::RegisterRTTI,

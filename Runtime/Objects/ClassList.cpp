@@ -36,9 +36,9 @@
 
 namespace
 {
-// The 80 classes of the system: class id, registered name, base class id,
+// The 81 classes of the system: class id, registered name, base class id,
 // abstract. Ids are sparse; the largest (320) lies below kClassIDBound. The
-// object model's own table has 79; the asset bundle object (142) joins them,
+// object model's own table has 80; the asset bundle object (142) joins them,
 // since bundles are read from files like any other object.
 constexpr SystemClassDescription kSystemClasses[] = {
     {0, "Object", -1, true},
@@ -63,6 +63,7 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {30, "GraphicsSettings", 6, false},
     {33, "MeshFilter", 2, false},
     {43, "Mesh", 130, false},
+    {45, "Skybox", 8, false},
     {47, "QualitySettings", 6, false},
     {48, "Shader", 49, false},
     {49, "TextAsset", 130, false},

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SkyboxComponent.h"
 #include "Runtime/Camera/StandaloneRender.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/RenderLoops/Culling/CullingGroup.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -446,6 +448,42 @@ TEST_F(CameraRenderingTest, ClearsWithTheBackgroundColour)
     m_Device.clears.clear();
     ClearCamera(camera, false);
     EXPECT_TRUE(m_Device.clears.empty());
+}
+
+// The camera's own enabled sky box wins over the render settings' (which
+// name none here): the colour is then left to the sky.
+TEST_F(CameraRenderingTest, AnEnabledSkyboxComponentWithAMaterialKeepsTheColour)
+{
+    Camera& camera = MakeCamera();
+    camera.SetClearFlags(kCameraClearSkybox);
+    GameObject& gameObject = camera.GetGameObject();
+    AddComponent(gameObject, Skybox::kClassID);
+    auto* skybox = dynamic_cast<Skybox*>(gameObject.QueryComponentByClassID(Skybox::kClassID));
+    ASSERT_NE(skybox, nullptr);
+    Material* material = ProduceObject<Material>();
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        Material* material;
+        std::uint32_t mask;
+    };
+    const Case cases[] = {
+        {"enabled with a material", true, material, 6},
+        {"disabled", false, material, 7},
+        {"enabled without a material", true, nullptr, 7},
+    };
+    for (const Case& c : cases)
+    {
+        skybox->SetEnabled(c.enabled);
+        skybox->SetMaterial(c.material);
+        m_Device.clears.clear();
+        ClearCamera(camera, false);
+        ASSERT_EQ(m_Device.clears.size(), 1u) << c.name;
+        EXPECT_EQ(m_Device.clears[0].flags, c.mask) << c.name;
+    }
+    skybox->SetMaterial(nullptr);
+    DestroyObjectHighLevel(material);
 }
 
 TEST_F(CameraRenderingTest, ADeferredCameraGetsADepthTextureButNoDepthNormalsPass)
