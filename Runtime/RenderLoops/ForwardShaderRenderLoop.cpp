@@ -196,7 +196,9 @@ void SortPassEntries(void* userData)
     SortPassEntriesNow(*loop);
 }
 
-void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext& context, std::uint32_t& next, int fromQueue,
+// Without a context the walk only advances, as the chunks before the
+// caller's would have.
+void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext* context, std::uint32_t& next, int fromQueue,
                        int toQueue, bool inclusive)
 {
     const int count = queue.size();
@@ -210,7 +212,50 @@ void DrawCallbackNodes(RenderNodeQueue& queue, ShaderPassContext& context, std::
             continue;
         if (inclusive ? nodeQueue > toQueue : nodeQueue >= toQueue)
             break;
-        node.drawSingle(queue, int(next), context, 0);
+        if (context != nullptr)
+            node.drawSingle(queue, int(next), *context, 0);
+    }
+}
+
+bool HasCallbackNodes(const RenderNodeQueue& queue)
+{
+    for (int i = queue.GetNodeCount(); i < queue.size(); ++i)
+        if (queue.GetNode(i).nodeKind == kQueueCallbackNode)
+            return true;
+    return false;
+}
+
+struct ChunkStartJob
+{
+    const ForwardShaderRenderLoop* loop;
+    ForwardShaderRenderLoopScratch* const* chunks;
+    int chunkCount;
+};
+
+// Each chunk starts where the chunks before it would have left the callback
+// walk: the next callback node and the current queue, found by replaying
+// their queue changes over the sorted entries.
+void FindChunkStarts(void* userData)
+{
+    const auto& job = *static_cast<const ChunkStartJob*>(userData);
+    const ForwardShaderRenderLoop& loop = *job.loop;
+    RenderNodeQueue& queue = *loop.context->nodeQueue;
+    std::uint32_t next = job.chunks[0]->firstCallbackNode;
+    int currentQueue = job.chunks[0]->currentQueue;
+    for (int c = 0; c < job.chunkCount; ++c)
+    {
+        ForwardShaderRenderLoopScratch& chunk = *job.chunks[c];
+        chunk.firstCallbackNode = next;
+        chunk.currentQueue = currentQueue;
+        for (std::uint32_t e = chunk.firstEntry; e < chunk.endEntry; ++e)
+        {
+            const int objectQueue = loop.objects[std::size_t(loop.entries[e].renderObjectIndex)].queue;
+            if (objectQueue > currentQueue)
+            {
+                currentQueue = objectQueue;
+                DrawCallbackNodes(queue, nullptr, next, loop.startQueue, currentQueue, true);
+            }
+        }
     }
 }
 
@@ -260,7 +305,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         {
             renderer.Flush();
             currentQueue = object.queue;
-            DrawCallbackNodes(queue, passContext, nextCallback, scratch.startQueue, currentQueue, true);
+            DrawCallbackNodes(queue, &passContext, nextCallback, scratch.startQueue, currentQueue, true);
         }
         const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
         PassKey key;
@@ -372,7 +417,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     else
         device.DisableScissor();
     if (scratch.lastChunk)
-        DrawCallbackNodes(queue, passContext, nextCallback, scratch.startQueue, scratch.endQueue, false);
+        DrawCallbackNodes(queue, &passContext, nextCallback, scratch.startQueue, scratch.endQueue, false);
 }
 } // namespace
 
@@ -675,26 +720,51 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     RunCameraEvent(camera, opaque ? kEventForwardOpaqueBegin : kEventForwardTransparentBegin);
 
     const auto* build = static_cast<const BuildSettings*>(GetBuildSettingsRaw());
-    if ((build == nullptr || build->enableDynamicBatching) && !deferredLeftovers)
+    if ((build == nullptr || build->enableDynamicBatching) && !global->jobifiedRendering && !deferredLeftovers)
         loop->flags |= kFlagDynamicBatching;
     const RenderSettings* renderSettings = GetRenderSettingsPointer();
     loop->spotCookie = renderSettings != nullptr ? renderSettings->GetSpotCookie() : nullptr;
     loop->attenuation = GetAttenuationTexture();
 
-    // One chunk: the sizes of several would be max(128, n / workers + 1).
+    // Chunks of at least 128 entries, one per worker when rendering is split
+    // over the workers; the last ends at the last entry.
     const std::uint32_t entryCount = std::uint32_t(loop->entries.size());
-    auto* scratch = NewAsyncCommandScratch<ForwardShaderRenderLoopScratch>(*global, context);
-    scratch->firstEntry = 0;
-    scratch->endEntry = entryCount;
-    scratch->firstCallbackNode = std::uint32_t(queue.GetNodeCount());
-    scratch->currentQueue = loop->startQueue;
-    scratch->startQueue = loop->startQueue;
-    scratch->endQueue = loop->endQueue;
-    scratch->lastChunk = true;
-    scratch->argument = loop;
-    GfxDeviceAsyncCommand* records[1] = {scratch};
-    device->ExecuteAsync(1, &RunChunk, records, loop, sortFence);
-    DeleteAsyncCommandScratch(scratch);
+    const std::uint32_t workers =
+        global->jobifiedRendering ? std::max<std::uint32_t>(1, std::uint32_t(GetJobQueueThreadCount())) : 1;
+    const std::uint32_t chunkSize = std::max<std::uint32_t>(128, entryCount / workers + 1);
+    const int chunkCount = std::max(1, int((entryCount + chunkSize - 1) / chunkSize));
+    dynamic_array<ForwardShaderRenderLoopScratch*> chunks(kMemTempAlloc);
+    dynamic_array<GfxDeviceAsyncCommand*> records(kMemTempAlloc);
+    for (int c = 0; c < chunkCount; ++c)
+    {
+        auto* scratch = NewAsyncCommandScratch<ForwardShaderRenderLoopScratch>(*global, context);
+        scratch->firstEntry = std::uint32_t(c) * chunkSize;
+        scratch->endEntry = c == chunkCount - 1 ? entryCount : scratch->firstEntry + chunkSize;
+        scratch->firstCallbackNode = std::uint32_t(queue.GetNodeCount());
+        scratch->currentQueue = loop->startQueue;
+        scratch->startQueue = loop->startQueue;
+        scratch->endQueue = loop->endQueue;
+        scratch->lastChunk = c == chunkCount - 1;
+        scratch->argument = loop;
+        chunks.push_back(scratch);
+        records.push_back(scratch);
+    }
+    ChunkStartJob startJob{loop, chunks.data(), chunkCount};
+    JobFence executeFence = sortFence;
+    if (chunkCount > 1 && entryCount > 0 && HasCallbackNodes(queue))
+    {
+        if (GetJobQueue() != nullptr)
+        {
+            JobFence startFence;
+            ScheduleJobDepends(startFence, &FindChunkStarts, &startJob, sortFence);
+            executeFence = startFence;
+        }
+        else
+            FindChunkStarts(&startJob);
+    }
+    device->ExecuteAsync(chunkCount, &RunChunk, records.data(), loop, executeFence);
+    for (ForwardShaderRenderLoopScratch* scratch : chunks)
+        DeleteAsyncCommandScratch(scratch);
 
     device->SetViewMatrix(context.worldToCamera);
     RunCameraEvent(camera, opaque ? kEventForwardOpaqueEnd : kEventForwardTransparentEnd);

@@ -428,6 +428,40 @@ TEST_F(RenderLoopTest, AQueueCallbackNodeDrawsOnceInTheOpaqueListBeforeLaterQueu
     EXPECT_EQ(order, (std::vector<int>{earlyNode, -1 - 2000, lateNode, transparentNode}));
 }
 
+// 300 entries over 4 workers run as chunks of 128, 128 and 44; each chunk
+// starts its callback walk where the chunks before it left it, so every
+// callback node draws once, in the order one chunk would draw them.
+TEST_F(RenderLoopTest, ChunksSplitOverWorkersDrawCallbackNodesOnceInQueueOrder)
+{
+    Material* material = Material::CreateMaterial(Bake(QueueShader("Test/Queued", 1000)), 0);
+    for (int i = 0; i < 300; ++i)
+        AddSceneNode({material}, 1000 + i);
+    for (int callbackQueue : {1100, 1128, 1200, 1290, 2400})
+        AddCallbackNode(callbackQueue);
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    auto drawOrder = [&] {
+        m_Log.calls.clear();
+        ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
+        std::vector<int> order;
+        for (const DrawLog::Call& call : m_Log.calls)
+            order.insert(order.end(), call.nodes.begin(), call.nodes.end());
+        return order;
+    };
+    const std::vector<int> oneChunk = drawOrder();
+    ASSERT_EQ(oneChunk.size(), 305u);
+
+    DestroyJobQueue();
+    CreateJobQueue(4);
+    ShaderPassContext& global = *GetGlobalShaderPassContext();
+    global.jobifiedRendering = true;
+    const std::vector<int> split = drawOrder();
+    global.jobifiedRendering = false;
+    EXPECT_EQ(split, oneChunk);
+    // Split rendering never batches: one draw per node and callback.
+    EXPECT_EQ(m_Log.calls.size(), 305u);
+}
+
 namespace
 {
 // Probes at the unit axes and the origin: one tetrahedron whose matrix
