@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     RenderNodeQueue queue(kMemTempAlloc);
     PrepareCommandBuffer(*buffer, context, queue);
     ExecuteCommandBuffer(*buffer, context, queue);
-    ApplyCommandBufferGlobalState(*buffer, context);
+    ApplyGlobalState(*buffer, context);
     ReleaseCommandBufferResources(*buffer);
     queue.Clear();
     buffer->Release();

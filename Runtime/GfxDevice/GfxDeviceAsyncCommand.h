@@ -25,7 +25,7 @@ struct GfxDeviceAsyncCommand
     GfxDeviceAsyncCommand() = default;
     virtual ~GfxDeviceAsyncCommand() = default;
 
-    virtual void OnComplete() {}
+    virtual void AfterExecute() {}
 
     GfxDevice* device = nullptr;
     Arg* argument = nullptr;

@@ -565,6 +565,6 @@ void GfxDevice::ExecuteAsync(int count, GfxDeviceAsyncCommandFunc function, GfxD
         GfxDeviceAsyncCommand* record = records[i];
         record->device = this;
         function(record, userData);
-        record->OnComplete();
+        record->AfterExecute();
     }
 }

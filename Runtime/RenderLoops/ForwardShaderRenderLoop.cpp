@@ -439,7 +439,7 @@ ForwardShaderRenderLoopScratch::~ForwardShaderRenderLoopScratch()
         context->Release(kMemTempJobAlloc);
 }
 
-void ForwardShaderRenderLoopScratch::OnComplete()
+void ForwardShaderRenderLoopScratch::AfterExecute()
 {
     if (context != nullptr)
         context->Release(kMemTempJobAlloc);

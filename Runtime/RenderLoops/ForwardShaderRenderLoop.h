@@ -127,7 +127,7 @@ struct ForwardShaderRenderLoopScratch : RenderLoopScratch
     ForwardShaderRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
     ~ForwardShaderRenderLoopScratch() override;
     // Drops the chunk's reference on the context.
-    void OnComplete() override;
+    void AfterExecute() override;
 
     RenderLoopContext* context;
     std::uint32_t firstEntry = 0;

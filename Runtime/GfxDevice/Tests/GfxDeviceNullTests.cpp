@@ -160,7 +160,7 @@ void RecordEvent(int eventID)
 struct CountingCommand : GfxDeviceAsyncCommand
 {
     int* completions = nullptr;
-    void OnComplete() override { ++*completions; }
+    void AfterExecute() override { ++*completions; }
 };
 
 void RunCommand(GfxDeviceAsyncCommand* record, const void* userData)

@@ -1,6 +1,8 @@
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightmapShaderParameters.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -8,8 +10,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/Vector4f.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/Renderers/MeshDrawing.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -48,6 +55,67 @@ RenderTexture* ReadTexture(const std::uint8_t* data, std::size_t offset) { retur
 RenderTexture* TextureFromID(std::int32_t instanceID)
 {
     return instanceID != 0 ? dynamic_cast<RenderTexture*>(DereferenceInstanceID(instanceID)) : nullptr;
+}
+
+template <typename T>
+T* ObjectFromID(std::int32_t instanceID)
+{
+    return instanceID != 0 ? dynamic_cast<T*>(DereferenceInstanceID(instanceID)) : nullptr;
+}
+
+// A node the buffer could not fill draws nothing and releases nothing.
+void NeutraliseNode(RenderNode& node)
+{
+    node.cleanup = nullptr;
+    node.rendererData.customProperties = nullptr;
+    node.materials = nullptr;
+    node.materialCount = 0;
+}
+
+// The passes of the shader's active sub-shader that a draw command selects:
+// all of them for -1, else the one named; an index outside them logs.
+template <typename DrawPass>
+void ForEachSelectedPass(Shader* shader, int passIndex, const char* commandName, DrawPass&& draw)
+{
+    const Quillmark::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const int subShaderIndex = shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
+    if (runtime == nullptr || subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount())
+        return;
+    Quillmark::SubShader& subShader = runtime->GetSubShader(subShaderIndex);
+    const int passCount = subShader.GetPassCount();
+    if (passIndex == -1)
+    {
+        for (int p = 0; p < passCount; ++p)
+            draw(*subShader.GetPass(p), p);
+        return;
+    }
+    if (passIndex < 0 || passIndex >= passCount)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message), "RenderingCommandBuffer: invalid pass index %i in %s", passIndex,
+                      commandName);
+        ReportLogEntryOnce(message, kLogModeErrorOnce, 0);
+        return;
+    }
+    draw(*subShader.GetPass(passIndex), passIndex);
+}
+
+// Draws node nodeIndex with every selected pass that applies; the property
+// block, when given, reaches the device after each applied pass.
+void DrawNodeCommand(ShaderPassContext& context, RenderNodeQueue& queue, const SharedMaterialData& material,
+                     Shader* shader, int nodeIndex, int subMesh, int passIndex, const char* commandName,
+                     const ShaderPropertySheet* block)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    ApplyNodeTransform(node.rendererData.transformInfo.worldMatrix, int(node.rendererData.transformInfo.transformType));
+    ForEachSelectedPass(shader, passIndex, commandName, [&](Quillmark::Pass& pass, int index) {
+        if (SharedMaterialData::SetPass(material, context, shader, pass, index, nullptr, nullptr) == nullptr)
+            return;
+        if (block != nullptr)
+            GetGfxDevice()->SetShaderPropertiesCopied(*block);
+        if (node.drawSingle != nullptr)
+            node.drawSingle(queue, nodeIndex, context, subMesh);
+    });
 }
 
 void ReportUnknown(const RenderingCommandBuffer& buffer, std::uint32_t id, int previous)
@@ -261,6 +329,27 @@ bool ResolveCommandTarget(RenderingCommandBuffer& buffer, int builtinType, std::
     return false;
 }
 
+SharedMaterialData* RetainMaterial(RenderingCommandBuffer& buffer, Material* material)
+{
+    if (material == nullptr)
+        return nullptr;
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    buffer.m_RetainedMaterials.push_back(data);
+    return data;
+}
+
+void ReadPropertyBlock(std::uint32_t size, const std::uint8_t* stream, std::size_t& position,
+                       ShaderPropertySheet& sheet)
+{
+    if (size == 0)
+        return;
+    position = AlignCommand4(position);
+    // A damaged block leaves the sheet empty: the draw goes on without it.
+    if (!sheet.ReadFlat(stream + position, size))
+        sheet.Clear(false);
+    position = AlignCommand4(position + size);
+}
+
 void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& queue)
 {
     (void)context;
@@ -297,18 +386,80 @@ void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
     }
     int nextNode = firstNode;
     std::uint8_t* data = buffer.m_Commands.data;
+    PageBuffer nodeData(queue.GetAllocator());
     WalkCommands(buffer, [&](const CommandView& c) {
         switch (c.type)
         {
             case RenderCommandType::DrawRenderer:
-                // The node stays neutral: no renderer fills it here.
-                Write<std::int32_t>(data, c.payload + 32, -1);
-                ++nextNode;
+            {
+                const int e = nextNode++;
+                auto* renderer = ObjectFromID<BaseRenderer>(Read<std::int32_t>(data, c.payload));
+                Material* material = ObjectFromID<Material>(Read<std::int32_t>(data, c.payload + 4));
+                std::uint32_t index = kNoRenderNode;
+                if (renderer != nullptr && material != nullptr)
+                {
+                    Write<Shader*>(data, c.payload + 16, material->GetShader());
+                    Write<SharedMaterialData*>(data, c.payload + 24, RetainMaterial(buffer, material));
+                    renderer->NotifyTypeCallbacks();
+                    index = renderer->FlattenToRenderNode(queue.GetNodes(),
+                                                          RenderNodeRequest{renderer, 0.0f, std::uint32_t(e), &nodeData});
+                }
+                if (index == kNoRenderNode)
+                    NeutraliseNode(queue.GetNode(e));
+                Write<std::int32_t>(data, c.payload + 32, index == kNoRenderNode ? -1 : std::int32_t(index));
                 break;
+            }
             case RenderCommandType::DrawMesh:
-                Write<std::int32_t>(data, c.payload + 96, -1);
-                ++nextNode;
+            {
+                const int e = nextNode++;
+                ShaderPropertySheet block(kMemTempAlloc);
+                std::size_t blockPosition = c.blockStart;
+                ReadPropertyBlock(c.blockSize, data, blockPosition, block);
+                Mesh* mesh = ObjectFromID<Mesh>(Read<std::int32_t>(data, c.payload + 64));
+                Material* material = ObjectFromID<Material>(Read<std::int32_t>(data, c.payload + 68));
+                RenderNode& node = queue.GetNode(e);
+                auto* meshData = mesh != nullptr && material != nullptr
+                                     ? static_cast<MeshRenderNodeData*>(nodeData.Reserve(sizeof(MeshRenderNodeData)))
+                                     : nullptr;
+                if (meshData == nullptr)
+                {
+                    NeutraliseNode(node);
+                    Write<std::int32_t>(data, c.payload + 96, -1);
+                    break;
+                }
+                Write<Shader*>(data, c.payload + 80, material->GetShader());
+                Write<SharedMaterialData*>(data, c.payload + 88, RetainMaterial(buffer, material));
+                node.nodeFlags = (node.nodeFlags & ~0x3Eu) | 1u;
+                if ((mesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0)
+                    mesh->UploadMeshData();
+                meshData->meshData = mesh->AcquireSharedMeshData();
+                meshData->renderingData = mesh->AcquireSharedMeshRenderingData();
+                meshData->streamMeshData = nullptr;
+                meshData->streamRenderingData = nullptr;
+                meshData->rendererInstanceID = -1;
+                meshData->vertexOverride = nullptr;
+                meshData->extraStream = nullptr;
+                node.drawData = meshData;
+                node.rendererData.customProperties = nullptr;
+                node.materials = nullptr;
+                node.materialCount = 0;
+                node.drawSingle = &MeshRenderer::DrawNode;
+                node.cleanup = &MeshRenderer::CleanupNode;
+                Matrix4x4f matrix;
+                std::memcpy(matrix.GetPtr(), data + c.payload, sizeof(float) * 16);
+                node.rendererData.transformInfo.worldMatrix = matrix;
+                node.rendererData.transformInfo.transformType = 1;
+                Write<std::int32_t>(data, c.payload + 96, e);
                 break;
+            }
+            case RenderCommandType::DrawProcedural:
+            case RenderCommandType::DrawProceduralIndirect:
+            {
+                Material* material = ObjectFromID<Material>(Read<std::int32_t>(data, c.payload + 64));
+                Write<Shader*>(data, c.payload + 88, material != nullptr ? material->GetShader() : nullptr);
+                Write<SharedMaterialData*>(data, c.payload + 96, RetainMaterial(buffer, material));
+                break;
+            }
             case RenderCommandType::SetRenderTarget:
                 Write<RenderTexture*>(data, c.payload + 24, TextureFromID(Read<std::int32_t>(data, c.payload)));
                 break;
@@ -368,7 +519,6 @@ void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
 
 void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& queue)
 {
-    (void)queue;
     if (buffer.m_Commands.size == 0)
         return;
     GfxDevice& device = *GetGfxDevice();
@@ -399,6 +549,61 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
     WalkCommands(buffer, [&](const CommandView& c) {
         switch (c.type)
         {
+            case RenderCommandType::DrawRenderer:
+            {
+                const auto* material = Read<const SharedMaterialData*>(data, c.payload + 24);
+                const int nodeIndex = Read<std::int32_t>(data, c.payload + 32);
+                if (material != nullptr && nodeIndex != -1)
+                    DrawNodeCommand(context, queue, *material, Read<Shader*>(data, c.payload + 16), nodeIndex,
+                                    Read<std::int16_t>(data, c.payload + 8), Read<std::int16_t>(data, c.payload + 10),
+                                    "DrawRenderer", nullptr);
+                break;
+            }
+            case RenderCommandType::DrawMesh:
+            {
+                ShaderPropertySheet block(kMemTempAlloc);
+                std::size_t blockPosition = c.blockStart;
+                ReadPropertyBlock(c.blockSize, data, blockPosition, block);
+                const auto* material = Read<const SharedMaterialData*>(data, c.payload + 88);
+                const int nodeIndex = Read<std::int32_t>(data, c.payload + 96);
+                if (material != nullptr && nodeIndex != -1)
+                    DrawNodeCommand(context, queue, *material, Read<Shader*>(data, c.payload + 80), nodeIndex,
+                                    Read<std::int16_t>(data, c.payload + 72), Read<std::int16_t>(data, c.payload + 74),
+                                    "DrawMesh", &block);
+                break;
+            }
+            case RenderCommandType::DrawProcedural:
+            case RenderCommandType::DrawProceduralIndirect:
+            {
+                ShaderPropertySheet block(kMemTempAlloc);
+                std::size_t blockPosition = c.blockStart;
+                ReadPropertyBlock(c.blockSize, data, blockPosition, block);
+                const auto* material = Read<const SharedMaterialData*>(data, c.payload + 96);
+                if (material == nullptr)
+                    break;
+                const bool indirect = c.type == RenderCommandType::DrawProceduralIndirect;
+                Matrix4x4f matrix;
+                std::memcpy(matrix.GetPtr(), data + c.payload, sizeof(float) * 16);
+                ApplyNodeTransform(matrix, 1);
+                Shader* shader = Read<Shader*>(data, c.payload + 88);
+                const int topology = Read<std::int32_t>(data, c.payload + 72);
+                ForEachSelectedPass(shader, Read<std::int32_t>(data, c.payload + 68),
+                                    indirect ? "DrawProceduralIndirect" : "DrawProcedural",
+                                    [&](Quillmark::Pass& pass, int index) {
+                                        if (SharedMaterialData::SetPass(*material, context, shader, pass, index,
+                                                                        nullptr, nullptr) == nullptr)
+                                            return;
+                                        device.SetShaderPropertiesCopied(block);
+                                        if (indirect)
+                                            DrawProceduralIndirect(topology,
+                                                                   ComputeBufferID(Read<std::uint32_t>(data, c.payload + 76)),
+                                                                   Read<std::uint32_t>(data, c.payload + 80));
+                                        else
+                                            DrawProcedural(topology, Read<std::int32_t>(data, c.payload + 76),
+                                                           Read<std::int32_t>(data, c.payload + 80));
+                                    });
+                break;
+            }
             case RenderCommandType::SetRenderTarget:
             {
                 RenderTexture* texture = ReadTexture(data, c.payload + 24);
@@ -523,7 +728,7 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
     device.SetProjectionMatrix(savedProjection);
 }
 
-void ApplyCommandBufferGlobalState(RenderingCommandBuffer& buffer, ShaderPassContext& context)
+void ApplyGlobalState(RenderingCommandBuffer& buffer, ShaderPassContext& context)
 {
     if (buffer.m_Commands.size == 0 || !buffer.m_SetsGlobalState)
         return;
@@ -571,7 +776,7 @@ void ApplyEventGlobalState(CommandBufferEventLists& lists, int event, ShaderPass
     if (event < 0 || event >= lists.count)
         return;
     for (RenderingCommandBuffer* buffer : lists.lists[event])
-        ApplyCommandBufferGlobalState(*buffer, context);
+        ApplyGlobalState(*buffer, context);
 }
 
 void ReleaseExecutionResources(CommandBufferEventLists& lists)

@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class Material;
 class RenderNodeQueue;
+class ShaderPropertySheet;
 struct ShaderPassContext;
 
 // One command as the walks see it.
@@ -43,8 +45,17 @@ std::uint32_t CountDrawCommands(const RenderingCommandBuffer& buffer);
 
 void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& queue);
 void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& queue);
-void ApplyCommandBufferGlobalState(RenderingCommandBuffer& buffer, ShaderPassContext& context);
+void ApplyGlobalState(RenderingCommandBuffer& buffer, ShaderPassContext& context);
 void ReleaseCommandBufferResources(RenderingCommandBuffer& buffer);
+
+// The material's shared data with one more reference, kept until the
+// buffer's execution resources are released; null for no material.
+SharedMaterialData* RetainMaterial(RenderingCommandBuffer& buffer, Material* material);
+// A property block of size bytes at the 4-aligned position into sheet
+// (borrowing the stream); position moves past it, rounded up to 4. A size of
+// 0 reads nothing.
+void ReadPropertyBlock(std::uint32_t size, const std::uint8_t* stream, std::size_t& position,
+                       ShaderPropertySheet& sheet);
 
 // Resolves a target reference; see RenderingCommandBuffer::ResolveTarget.
 bool ResolveCommandTarget(RenderingCommandBuffer& buffer, int builtinType, std::int32_t nameID, const char* context,

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/LightProbeInterpolation.h"
 #include "Runtime/Camera/LightProbes.h"
@@ -460,6 +462,39 @@ TEST_F(RenderLoopTest, ChunksSplitOverWorkersDrawCallbackNodesOnceInQueueOrder)
     EXPECT_EQ(split, oneChunk);
     // Split rendering never batches: one draw per node and callback.
     EXPECT_EQ(m_Log.calls.size(), 305u);
+}
+
+// A procedural draw of a buffer runs every pass for -1, the one named
+// otherwise, and refuses an index the sub-shader does not have.
+TEST_F(BatchRendererTest, ABufferedProceduralDrawRunsTheSelectedPasses)
+{
+    Material* material = Material::CreateMaterial(Bake(WhiteShaderSource("Test/Passes", {"", ""})), 0);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case
+    {
+        int pass;
+        int draws;
+        bool refused;
+    };
+    for (const Case& c : {Case{-1, 2, false}, Case{1, 1, false}, Case{2, 0, true}})
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+        CommandRecorder(*buffer).DrawProcedural(identity, material->GetInstanceID(), c.pass, kPrimitiveTriangles, 3, 1);
+        ScopedLogCapture capture;
+        m_Device.ClearLog();
+        PrepareCommandBuffer(*buffer, *GetGlobalShaderPassContext(), m_Queue);
+        ExecuteCommandBuffer(*buffer, *GetGlobalShaderPassContext(), m_Queue);
+        int draws = 0;
+        for (const std::string& line : m_Device.GetLog())
+            draws += line.find("DrawNullGeometry(") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(draws, c.draws) << c.pass;
+        const std::vector<std::string> messages = capture.GetMessages();
+        EXPECT_EQ(!messages.empty() && messages[0] == "RenderingCommandBuffer: invalid pass index 2 in DrawProcedural",
+                  c.refused)
+            << c.pass;
+        ReleaseCommandBufferResources(*buffer);
+        buffer->Release();
+    }
 }
 
 namespace

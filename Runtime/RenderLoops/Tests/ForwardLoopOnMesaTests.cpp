@@ -10,6 +10,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace CameraOnMesaSupport;
 
@@ -629,4 +632,53 @@ TEST_F(ForwardLoopOnMesa, ABufferAtTheEndOfTheOpaquePassChangesTheFrameAndGivesI
     EXPECT_EQ(screen.rgba[2], 0);
     EXPECT_EQ(pool->GetTakenCount(), takenBefore);
     EXPECT_TRUE(buffer->m_TempRenderTextures.empty());
+}
+
+// A buffer at the end of the opaque pass draws a mesh with a material whose
+// colour its property block overrides: the square shows the block's green;
+// a pass index the shader does not have draws nothing and says so.
+TEST_F(ForwardLoopOnMesa, ABufferDrawsAMeshWithItsPropertyBlockOverTheMaterial)
+{
+    Camera& camera = MakeOrthographicCamera();
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    RTTI* record = FindRTTIByClassID(Mesh::kClassID);
+    record->factory = &ObjectClass<Mesh>::Produce;
+    record->size = static_cast<int>(sizeof(Mesh));
+    Mesh* mesh = ProduceObject<Mesh>();
+    mesh->Reset();
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(4, 4, 0), Vector3f(0, 4, 0)};
+    mesh->SetVertices(corners, 4);
+    const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit));
+    const int color = ShaderPropertyID::Lookup("_Color");
+    Material* material = Material::CreateMaterial(Bake(kAlphaShader), 0);
+    material->SetColor(color, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    ShaderPropertySheet block(kMemTempAlloc);
+    block.SetVector(color, Vector4f(0.0f, 1.0f, 0.0f, 1.0f), 0);
+    std::vector<std::uint8_t> blockBytes(block.GetFlatSize());
+    block.WriteFlat(blockBytes.data());
+
+    // Units (-6, -4)..(-2, 0), three ahead: pixels (8..23, 8..23).
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(-6.0f, -4.0f, 3.0f));
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
+    buffer->m_Name = "mesh";
+    {
+        CommandRecorder recorder(*buffer);
+        recorder.DrawMesh(world.GetPtr(), mesh->GetInstanceID(), material->GetInstanceID(), 0, -1, blockBytes.data(),
+                          std::uint32_t(blockBytes.size()));
+        recorder.DrawMesh(world.GetPtr(), mesh->GetInstanceID(), material->GetInstanceID(), 0, 3);
+    }
+    camera.GetRenderEvents().lists[int(CameraCommandEvent::ForwardOpaqueEnd)].push_back(buffer);
+    ScopedLogCapture capture;
+
+    const FrameImage screen = RenderFrame();
+
+    FrameImage expected = Filled(64, 48, {0, 0, 0, 255});
+    Paint(expected, 8, 8, 16, 16, {0, 255, 0, 255});
+    EXPECT_LE(WorstDifference(screen, expected), 1);
+    const std::vector<std::string> messages = capture.GetMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "RenderingCommandBuffer: invalid pass index 3 in DrawMesh"),
+              messages.end());
 }

@@ -55,10 +55,10 @@ TEST_F(CommandBufferExecution, GlobalValuesReachTheContextAndTheReplayNeedsTheFl
 
     ShaderPassContext main(kMemTempAlloc);
     m_Buffer->m_SetsGlobalState = false;
-    ApplyCommandBufferGlobalState(*m_Buffer, main);
+    ApplyGlobalState(*m_Buffer, main);
     EXPECT_LT(main.properties.Find(0, 7), 0);
     m_Buffer->m_SetsGlobalState = true;
-    ApplyCommandBufferGlobalState(*m_Buffer, main);
+    ApplyGlobalState(*m_Buffer, main);
     EXPECT_GE(main.properties.Find(0, 7), 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(CommandBufferExecution, AnEmptyBufferIsSkippedAndMissingTargetsWarn)
     ScopedLogCapture capture;
     PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
     ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
-    ApplyCommandBufferGlobalState(*m_Buffer, m_Context);
+    ApplyGlobalState(*m_Buffer, m_Context);
     EXPECT_TRUE(capture.GetMessages().empty());
     EXPECT_EQ(m_Device.GetLog().size(), 0u);
 
@@ -238,7 +238,7 @@ TEST_F(CommandBufferExecution, DamagedStreamsNeverReadPastTheirEnd)
         // Plug-in callbacks are trusted in-process pointers; a damaged one
         // cannot be, so the damaged rounds keep them out.
         ExecuteCommandBuffer(*buffer, m_Context, queue);
-        ApplyCommandBufferGlobalState(*buffer, m_Context);
+        ApplyGlobalState(*buffer, m_Context);
         ReleaseCommandBufferResources(*buffer);
         queue.Clear();
         buffer->Release();
