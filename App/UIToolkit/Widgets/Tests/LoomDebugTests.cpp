@@ -6,6 +6,8 @@
 #include "App/UIToolkit/Widgets/LoomDebug.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
 #include "Tests/Support/UiTestScene.h"
 
@@ -16,7 +18,13 @@
 
 namespace
 {
-    using namespace OrvanEngine;
+    // Named one by one: the engine's object model has classes of the same
+    // names.
+    using OrvanEngine::BoxCollider;
+    using OrvanEngine::Bounds;
+    using OrvanEngine::GameObject;
+    using OrvanEngine::RaycastHit;
+    using OrvanEngine::Vector3;
     using Scripting::Ref;
 
     std::vector<std::string> Texts(Scripting::ArrayRef<Scripting::StringRef> texts)
@@ -44,14 +52,14 @@ namespace
             expected.push_back(std::to_string(i));
         EXPECT_EQ(Texts(LoomDebug::GetLabelTexts()), expected);
 
-        const auto instances = Object::FindObjectsOfType<LoomDebug>();
+        const auto instances = OrvanEngine::Object::FindObjectsOfType<LoomDebug>();
         ASSERT_EQ(instances.Length(), 1);
         EXPECT_EQ(Scripting::ToUTF8(instances[0]->get_gameObject()->get_name()), LoomDebug::kObjectName);
 
         // Destroyed by the engine, it comes back on the next log.
-        Object::DestroyImmediate(instances[0]->get_gameObject());
+        OrvanEngine::Object::DestroyImmediate(instances[0]->get_gameObject());
         LoomDebug::Log(Scripting::NewString("26"));
-        EXPECT_EQ(Object::FindObjectsOfType<LoomDebug>().Length(), 1);
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1);
     }
 
     TEST_F(LoomDebugTest, JoinsValuesIntoOneLine)
@@ -78,13 +86,26 @@ namespace
         LoomDebug::set_showLastHit(true);
         ASSERT_EQ(LoomDebug::GetLabelTexts().Length(), 1);
         EXPECT_EQ(Scripting::ToUTF8(LoomDebug::GetLabelTexts()[0]), "Last Hit: menu/button");
-        EXPECT_EQ(Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "switching on makes the instance";
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "switching on makes the instance";
 
         LoomDebug::Log(Scripting::NewString("line"));
         EXPECT_EQ(Texts(LoomDebug::GetLabelTexts()), std::vector<std::string>{"line"});
         LoomDebug::Clear();
         EXPECT_EQ(LoomDebug::GetLabelTexts().Length(), 1);
-        EXPECT_EQ(Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "the instance stays";
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "the instance stays";
+    }
+
+    TEST_F(LoomDebugTest, OutsidePlayLinesGoToTheEngineLog)
+    {
+        SetIsPlaying(false);
+        ScopedLogCapture log;
+        LoomDebug::Log(Scripting::NewString("quiet line"));
+        LoomDebug::set_showLastHit(true);
+        SetIsPlaying(true);
+        EXPECT_TRUE(log.Contains("quiet line"));
+        EXPECT_EQ(LoomDebug::get_lines()->Count(), 0);
+        EXPECT_FALSE(LoomDebug::get_showLastHit());
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 0);
     }
 
     TEST_F(LoomDebugTest, TheEventCameraSwitchesTheHitDisplay)
@@ -92,7 +113,7 @@ namespace
         scene.eventCamera->debugHits = true;
         scene.StepFrame();
         EXPECT_TRUE(LoomDebug::get_showLastHit());
-        EXPECT_EQ(Object::FindObjectsOfType<LoomDebug>().Length(), 1);
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1);
     }
 
     TEST_F(LoomDebugTest, OutlinesBoundsAtTheDepthOfTheirCentre)
