@@ -10,12 +10,14 @@
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
 #include "App/UIToolkit/Widgets/UIStretch.h"
 #include "App/UIToolkit/Widgets/UIViewportCamera.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "App/UIToolkit/Widgets/UIWrapContent.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Scripts/EngineApi/Core/Transform.h"
+#include "Tests/Support/TestAtlas.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,35 @@ namespace
             EXPECT_EQ(w->get_height(), c.height) << int(c.style);
             EXPECT_FALSE(s->get_enabled()) << "runs once while playing";
         }
+    }
+
+    TEST_F(ScreenHelperTest, StretchSizesASpriteInAtlasPixelsAndAPanelClip)
+    {
+        const Ref<UIPanel> container = AddClippedPanel(scene.panel->get_gameObject(), Vector4(0.0f, 0.0f, 401.0f, 300.0f));
+        const Ref<UIAtlas> atlas = TestAtlas::New("atlas", 32, 32, {{.name = "s", .width = 16, .height = 16}});
+        atlas->set_pixelSize(2.0f);
+        const Ref<UISprite> sprite = LoomTools::AddSpriteChild(scene.panel->get_gameObject(), atlas, Scripting::NewString("s"));
+        const Ref<UIStretch> s = sprite->get_gameObject()->AddComponent<UIStretch>();
+        s->container = container->get_gameObject();
+        s->style = Style::Both;
+        s->relativeSize = Vector2(0.5f, 0.5f);
+        s->borderPadding = Vector2(5.0f, 0.25f);
+        // Half of 401, less 5 atlas pixels of 2, is 190.5: 190, the even
+        // neighbour; 150 - 0.5 = 149.5 gives 150.
+        const Ref<UIPanel> clip = AddClippedPanel(scene.panel->get_gameObject(), Vector4(7.0f, 9.0f, 20.0f, 30.0f));
+        const Ref<UIStretch> p = clip->get_gameObject()->AddComponent<UIStretch>();
+        p->container = container->get_gameObject();
+        p->style = Style::Horizontal;
+        p->borderPadding = Vector2(1.0f, 1.0f);
+        scene.StepFrame();
+        EXPECT_EQ(sprite->get_width(), 190);
+        EXPECT_EQ(sprite->get_height(), 150);
+        const Vector4 region = clip->get_baseClipRegion();
+        EXPECT_FLOAT_EQ(region.x, 7.0f);
+        EXPECT_FLOAT_EQ(region.y, 9.0f);
+        EXPECT_FLOAT_EQ(region.z, 400.0f);
+        EXPECT_FLOAT_EQ(region.w, 30.0f) << "a horizontal stretch keeps the height";
+        EXPECT_FLOAT_EQ(clip->get_transform()->get_localScale().x, 1.0f);
     }
 
     TEST_F(ScreenHelperTest, StretchKeepsTheAspectRatioOfACameraRectangle)
@@ -252,6 +283,36 @@ namespace
         scene.StepFrame();
         EXPECT_TRUE(a->get_enabled());
         EXPECT_EQ(go->get_transform()->get_position().x, nudged.x);
+    }
+
+    TEST_F(ScreenHelperTest, AnchorToACameraRoundsOnlyForAnOrthographicOne)
+    {
+        // Screen 1136 x 640; the top right less (10.5, 11.5) is (1125.5, 628.5).
+        for (const bool orthographic : {true, false})
+        {
+            const Ref<Camera> cam = AddPixelCamera(640.0f);
+            cam->set_orthographic(orthographic);
+            const Ref<GameObject> go = UiTestScene::NewObject("anchored");
+            go->get_transform()->set_position(Vector3(0.0f, 0.0f, 20.0f));
+            const Ref<UIAnchor> a = go->AddComponent<UIAnchor>();
+            a->targetCamera = cam;
+            a->side = UIAnchor::Side::TopRight;
+            a->pixelOffset = Vector2(-10.5f, -11.5f);
+            scene.StepFrame();
+            const Vector3 screen = orthographic ? Vector3(1126.0f, 628.0f, 30.0f) : Vector3(1125.5f, 628.5f, 30.0f);
+            const Vector3 expected = cam->ScreenToWorldPoint(screen);
+            const Vector3 p = go->get_transform()->get_position();
+            EXPECT_NEAR(p.x, expected.x, 1e-3f) << orthographic;
+            EXPECT_NEAR(p.y, expected.y, 1e-3f) << orthographic;
+            EXPECT_NEAR(p.z, 20.0f, 1e-3f) << orthographic;
+            if (orthographic)
+            {
+                EXPECT_NEAR(p.x, 558.0f, 1e-3f);
+                EXPECT_NEAR(p.y, 308.0f, 1e-3f);
+            }
+            go->SetActive(false);
+            cam->get_gameObject()->SetActive(false);
+        }
     }
 
     TEST_F(ScreenHelperTest, AnAnchorThatRanOnceFollowsEveryScreenResize)
