@@ -140,8 +140,8 @@ void UIWrapContent::WrapContent()
 
         if (cullContent)
         {
-            distance += Axis(Vector3(mPanel->get_clipOffset().x, mPanel->get_clipOffset().y, 0.0f), h) -
-                        Axis(mTrans->get_localPosition(), h);
+            const Vector2 clipOffset = mPanel->get_clipOffset();
+            distance += (h ? clipOffset.x : clipOffset.y) - Axis(mTrans->get_localPosition(), h);
             const Ref<GameObject> go = t->get_gameObject();
             if (!UICamera::IsPressedByAny(go))
                 LoomTools::SetActiveState(go, distance > lo && distance < hi, false);
