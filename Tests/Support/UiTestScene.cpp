@@ -9,6 +9,7 @@
 #include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
 #include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Widgets/LoomDebug.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
@@ -248,6 +249,7 @@ namespace
     void ResetToolkitStatics()
     {
         LoomTools::ResetStatics();
+        LoomDebug::ResetStatics();
         UIAnchoredRect::ResetStatics();
         UIRoot::ResetStatics();
         UICamera::ResetStatics();

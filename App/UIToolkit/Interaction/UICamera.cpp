@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Interaction/UICamera.h"
 
 #include "App/UIToolkit/Interaction/UnscaledClock.h"
+#include "App/UIToolkit/Widgets/LoomDebug.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
@@ -414,8 +415,8 @@ void UICamera::Start()
         if (Exists(cam))
             cam->set_eventMask(0);
     }
-    // The hit display of the debug overlay follows debugHits once that
-    // overlay exists; nothing else reads the setting.
+    if (get_isEventHandler())
+        LoomDebug::set_showLastHit(debugHits);
 }
 
 void UICamera::Update()

@@ -4,6 +4,7 @@
 #include "App/UIToolkit/Text/LoomText.h"
 #include "App/UIToolkit/Text/UIFont.h"
 #include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Text/UITextList.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -359,4 +360,5 @@ void RegisterToolkitTextClasses(ScriptingImagePtr image)
     RegisterUIFontClass(image);
     RegisterLoomTextClasses(image);
     RegisterUILabelClass(image);
+    RegisterUITextListClass(image);
 }

@@ -52,4 +52,10 @@ namespace ToolkitNames
     inline constexpr char kWidgetContainerMenu[] = "Loom/Interaction/Widget Container";
     inline constexpr char kGridMenu[] = "Loom/Interaction/Grid";
     inline constexpr char kTableMenu[] = "Loom/Interaction/Table";
+    inline constexpr char kWrapContentMenu[] = "Loom/Interaction/Wrap Content";
+    inline constexpr char kStretchMenu[] = "Loom/UI/Stretch";
+    inline constexpr char kViewportCameraMenu[] = "Loom/UI/Viewport Camera";
+    inline constexpr char kAnchorMenu[] = "Loom/UI/Anchor";
+    inline constexpr char kDebugMenu[] = "Loom/Internal/Debug";
+    inline constexpr char kTextListMenu[] = "Loom/UI/Text List";
 }

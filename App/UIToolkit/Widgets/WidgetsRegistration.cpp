@@ -794,4 +794,5 @@ void RegisterToolkitWidgetClasses(ScriptingImagePtr image)
     RegisterAtlas();
     RegisterToolkitImageWidgets(image);
     RegisterToolkitLayouts(image);
+    RegisterToolkitScreenHelpers(image);
 }

@@ -6,3 +6,4 @@
 
 void RegisterToolkitImageWidgets(ScriptingImagePtr image);
 void RegisterToolkitLayouts(ScriptingImagePtr image);
+void RegisterToolkitScreenHelpers(ScriptingImagePtr image);

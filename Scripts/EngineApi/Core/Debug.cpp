@@ -5,6 +5,8 @@
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Math/Color.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -284,6 +286,12 @@ namespace OrvanEngine
     void Debug::Log(const char* message, Ref<OrvanEngine::Object> context)
     {
         Log(Ref<System::Object>(NewScriptingString(message)), context);
+    }
+
+    void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.Debug", "INTERNAL_CALL_DrawLine")
+            .Call<void>(&start, &end, &color, duration, std::int32_t(depthTest ? 1 : 0));
     }
 
     Ref<OrvanException> OrvanException::New(Ref<System::String> message, Ref<System::Exception> inner)

@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
+#include "Scripts/EngineApi/Math/Forward.h"
 
 #include <cstdint>
 
@@ -115,6 +116,9 @@ namespace OrvanEngine
         static void LogException(Scripting::Ref<System::Exception> exception, Scripting::Ref<OrvanEngine::Object> context = nullptr);
         // For C++ script code: the UTF-8 text as the message.
         static void Log(const char* message, Scripting::Ref<OrvanEngine::Object> context = nullptr);
+        // A line in the scene view's debug drawing, kept for duration
+        // seconds (0: one frame).
+        static void DrawLine(Vector3 start, Vector3 end, Color color, float duration = 0.0f, bool depthTest = true);
 
         inline static Scripting::Ref<ILogger> s_Logger;
     };

@@ -9,6 +9,8 @@
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
+#include "Scripts/EngineApi/Math/Color.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 #include "Scripts/EngineApi/Core/SystemClasses.h"
 #include "Scripts/EngineApi/Core/WWW.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -347,6 +349,7 @@ namespace
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogError);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarningFormat);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogException);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, DrawLine);
             builder.Property("logger", "get_logger");
             builder.Register();
         }

@@ -3,17 +3,21 @@
 // draw call's transform, uvs into the draw call's texture, colours, clip
 // vectors, render queues) is drawn in queue order and read back through a
 // PNG file. The expected image is
-// worked out here from the root's scale, the widgets' pivots and the child
-// panel's soft clip, without looking at any draw call.
+// worked out here from the root's scale, the widgets' pivots, the child
+// panel's soft clip and the screen helpers' rules, without looking at any
+// draw call.
 
 #include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Text/UITextList.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
+#include "App/UIToolkit/Widgets/UIAnchor.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
+#include "App/UIToolkit/Widgets/UIStretch.h"
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -686,4 +690,115 @@ TEST_F(UISceneOnMesa, LabelsDrawAsComputed)
         }
     }
     EXPECT_EQ(wrong, 0) << where;
+}
+
+// A sprite stretched over the screen, a corner sprite anchored to the top
+// right with a pixel offset, and a text list of two lines, drawn at one
+// screen size and again after the screen changed size: the stretch and the
+// anchor follow the change without being enabled again. The expected image
+// is worked out from the screen size and the stretch and anchor rules.
+TEST_F(UISceneOnMesa, StretchedAndAnchoredSpritesFollowAScreenResize)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_GE(Initialize(m_Table, 3), 3);
+
+    UiTestScene::Options options;
+    options.screenWidth = 160;
+    options.screenHeight = 120;
+    UiTestScene scene(options);
+    // One virtual pixel to a screen pixel at both sizes.
+    scene.root->minimumHeight = 50;
+    scene.root->maximumHeight = 2000;
+    const Ref<UIAtlas> atlas = TestAtlas::New("atlas", 64, 32,
+                                              {{.name = "back", .width = 16, .height = 16},
+                                               {.name = "corner", .x = 16, .width = 16, .height = 16}});
+    const Ref<Script::GameObject> host = scene.panel->get_gameObject();
+
+    const Ref<UISprite> back =
+        AddSprite(host, atlas, "back", UISpriteBase::Type::Simple, Script::Vector3(0.0f, 0.0f, 0.0f), 10, 10);
+    back->set_depth(0);
+    const Ref<UIStretch> stretch = back->get_gameObject()->AddComponent<UIStretch>();
+    stretch->container = host;
+    stretch->style = UIStretch::Style::Both;
+
+    const Ref<UISprite> corner =
+        AddSprite(host, atlas, "corner", UISpriteBase::Type::Simple, Script::Vector3(0.0f, 0.0f, 0.0f), 20, 10);
+    corner->set_rawPivot(Pivot::TopRight);
+    corner->set_depth(2);
+    const Ref<UIAnchor> anchor = corner->get_gameObject()->AddComponent<UIAnchor>();
+    anchor->target = host;
+    anchor->side = UIAnchor::Side::TopRight;
+    anchor->pixelOffset = Script::Vector2(-4.0f, -6.0f);
+
+    const Ref<UIFont> font = TestBitmapFont::NewBlockFont("block");
+    const Ref<Script::Texture2D> texture(dynamic_cast<Script::Texture2D*>(font->get_texture().Get()));
+    ASSERT_NE(texture, nullptr);
+    for (int y = 0; y < texture->get_height(); ++y)
+        for (int x = 0; x < texture->get_width(); ++x)
+            texture->SetPixel(x, y, Script::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    texture->Apply();
+    const Ref<UILabel> label = AddLabel(host, font, "", Script::Color(1.0f, 1.0f, 0.0f, 1.0f), Pivot::TopLeft,
+                                        Script::Vector3(-40.0f, 30.0f, 0.0f), 60, 40);
+    label->set_depth(1);
+    const Ref<UITextList> list = label->get_gameObject()->AddComponent<UITextList>();
+    scene.StepFrame();
+    list->Add(Scripting::NewString("A"));
+    list->Add(Scripting::NewString("AA"));
+    EXPECT_EQ(Scripting::ToUTF8(label->get_text()), "A\nAA");
+
+    // The root sets its scale once, at start: the second size keeps the
+    // height, so a virtual pixel stays a screen pixel.
+    for (const auto& [width, height] : {std::pair{160, 120}, std::pair{200, 120}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        UiTestScene::SetScreenSize(width, height);
+        scene.StepFrame();
+        scene.StepFrame();
+        EXPECT_FALSE(stretch->get_enabled());
+        EXPECT_FALSE(anchor->get_enabled());
+        EXPECT_EQ(back->get_width(), width);
+        EXPECT_EQ(back->get_height(), height);
+
+        const FrameImage image = Draw(ReadBatches(scene, width, height), "ui-screen-helpers-" + std::to_string(width),
+                                      width, height);
+        const float right = float(width) / 2.0f - 4.0f, top = float(height) / 2.0f - 6.0f;
+        const auto expected = [&](float x, float y) {
+            // The glyphs: 13-pixel blocks one pixel right of the pen, 16
+            // high, lines 16 apart from the label's top at y = 30.
+            for (int line = 0; line < 2; ++line)
+            {
+                const float y1 = 30.0f - 16.0f * float(line), y0 = y1 - 16.0f;
+                for (int k = 0; k <= line; ++k)
+                {
+                    const float x0 = -40.0f + 15.0f * float(k) + 1.0f;
+                    if (x > x0 && x < x0 + 13.0f && y > y0 && y < y1)
+                        return Script::Color(1.0f, 1.0f, 0.0f, 1.0f);
+                }
+            }
+            if (x > right - 20.0f && x < right && y > top - 10.0f && y < top)
+                return TestAtlas::SolidColor(2);
+            return TestAtlas::SolidColor(1);
+        };
+        int wrong = 0;
+        std::string where;
+        for (int row = 0; row < height; ++row)
+        {
+            for (int px = 0; px < width; ++px)
+            {
+                const float x = float(px) + 0.5f - float(width) / 2.0f;
+                const float y = float(height - 1 - row) + 0.5f - float(height) / 2.0f;
+                const Script::Color c = expected(x, y);
+                const float want[3] = {c.r, c.g, c.b};
+                for (int i = 0; i < 3; ++i)
+                {
+                    const int got = image.rgba[std::size_t((row * width + px) * 4 + i)];
+                    if (std::abs(got - int(std::lround(want[i] * 255.0f))) > 3 && wrong++ == 0)
+                        where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " +
+                                std::to_string(i) + " got " + std::to_string(got);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << where;
+    }
 }

@@ -20,6 +20,12 @@ namespace UiSceneTests
         return s_Plays;
     }
 
+    std::vector<DrawnLine>& RecordedLines()
+    {
+        static std::vector<DrawnLine> s_Lines;
+        return s_Lines;
+    }
+
     Scripting::Ref<OrvanEngine::Material> NewMaterial()
     {
         auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
@@ -73,6 +79,12 @@ namespace
             {GetInstanceIDFromScriptingWrapper(self), GetInstanceIDFromScriptingWrapper(clip), volumeScale});
     }
 
+    void RecordLine(OrvanEngine::Vector3* start, OrvanEngine::Vector3* end, OrvanEngine::Color* color, float,
+                    std::int32_t)
+    {
+        UiSceneTests::RecordedLines().push_back({*start, *end, *color});
+    }
+
     // The scene never loads another one, and runs no scene manager to ask.
     void KeepAcrossLoads(ScriptingObjectPtr) {}
 
@@ -84,7 +96,8 @@ namespace
             ASSERT_TRUE(UiTestScene::StartRuntime(
                 "UIToolkitSceneTests",
                 {{"OrvanEngine.AudioSource::PlayOneShot", reinterpret_cast<InternalCallFunction>(&RecordOneShot)},
-                 {"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)}}));
+                 {"OrvanEngine.Object::DontDestroyOnLoad", reinterpret_cast<InternalCallFunction>(&KeepAcrossLoads)},
+                 {"OrvanEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<InternalCallFunction>(&RecordLine)}}));
             UiSceneTests::RegisterTestScripts();
         }
         void TearDown() override { UiTestScene::StopRuntime(); }

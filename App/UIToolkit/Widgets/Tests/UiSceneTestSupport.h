@@ -7,6 +7,8 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Math/Color.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <cstdint>
@@ -22,6 +24,14 @@ namespace UiSceneTests
         float volumeScale;
     };
     std::vector<OneShot>& RecordedOneShots();
+    // The debug lines asked of the engine (the scene draws none).
+    struct DrawnLine
+    {
+        OrvanEngine::Vector3 start;
+        OrvanEngine::Vector3 end;
+        OrvanEngine::Color color;
+    };
+    std::vector<DrawnLine>& RecordedLines();
     // A material over a new shader of its own, as scripts see it.
     Scripting::Ref<OrvanEngine::Material> NewMaterial();
     // An empty clip of the engine, as scripts see it.

@@ -1,0 +1,138 @@
+// The debug overlay in a headless scene (which plays): the 21-line log on
+// one kept instance, joined values, the hit label from the event camera's
+// last hit, the event camera's debug setting, and the bounds outline.
+
+#include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Widgets/LoomDebug.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/Tests/UiSceneTestSupport.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Scripts/EngineApi/Physics/Colliders.h"
+#include "Tests/Support/UiTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    // Named one by one: the engine's object model has classes of the same
+    // names.
+    using OrvanEngine::BoxCollider;
+    using OrvanEngine::Bounds;
+    using OrvanEngine::GameObject;
+    using OrvanEngine::RaycastHit;
+    using OrvanEngine::Vector3;
+    using Scripting::Ref;
+
+    std::vector<std::string> Texts(Scripting::ArrayRef<Scripting::StringRef> texts)
+    {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < texts.Length(); ++i)
+            out.push_back(Scripting::ToUTF8(texts[i]));
+        return out;
+    }
+
+    class LoomDebugTest : public testing::Test
+    {
+    protected:
+        void TearDown() override { UICamera::lastHit = RaycastHit{}; }
+
+        UiTestScene scene;
+    };
+
+    TEST_F(LoomDebugTest, KeepsTheLast21LinesOnOneInstance)
+    {
+        for (int i = 1; i <= 25; ++i)
+            LoomDebug::Log(Scripting::NewString(std::to_string(i)));
+        std::vector<std::string> expected;
+        for (int i = 5; i <= 25; ++i)
+            expected.push_back(std::to_string(i));
+        EXPECT_EQ(Texts(LoomDebug::GetLabelTexts()), expected);
+
+        const auto instances = OrvanEngine::Object::FindObjectsOfType<LoomDebug>();
+        ASSERT_EQ(instances.Length(), 1);
+        EXPECT_EQ(Scripting::ToUTF8(instances[0]->get_gameObject()->get_name()), LoomDebug::kObjectName);
+
+        // Destroyed by the engine, it comes back on the next log.
+        OrvanEngine::Object::DestroyImmediate(instances[0]->get_gameObject());
+        LoomDebug::Log(Scripting::NewString("26"));
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1);
+    }
+
+    TEST_F(LoomDebugTest, JoinsValuesIntoOneLine)
+    {
+        auto values = Scripting::ArrayRef<Ref<System::Object>>::New(3);
+        for (int i = 0; i < 3; ++i)
+            values[i] = Scripting::NewString(std::to_string(i + 1));
+        LoomDebug::Log(values);
+        EXPECT_EQ(Texts(LoomDebug::GetLabelTexts()), std::vector<std::string>{"1, 2, 3"});
+
+        values[1] = nullptr;
+        EXPECT_ANY_THROW(LoomDebug::Log(values));
+        EXPECT_EQ(LoomDebug::get_lines()->Count(), 1) << "nothing logged";
+    }
+
+    TEST_F(LoomDebugTest, ShowsTheLastHitOnlyWithoutLines)
+    {
+        const Ref<GameObject> parent = UiTestScene::NewObject("menu");
+        const Ref<GameObject> child = LoomTools::AddChild(parent);
+        child->set_name(Scripting::NewString("\"button\""));
+        UICamera::lastHit.m_Collider = child->AddComponent<BoxCollider>();
+
+        EXPECT_TRUE(LoomDebug::GetLabelTexts().Length() == 0) << "hit display off";
+        LoomDebug::set_showLastHit(true);
+        ASSERT_EQ(LoomDebug::GetLabelTexts().Length(), 1);
+        EXPECT_EQ(Scripting::ToUTF8(LoomDebug::GetLabelTexts()[0]), "Last Hit: menu/button");
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "switching on makes the instance";
+
+        LoomDebug::Log(Scripting::NewString("line"));
+        EXPECT_EQ(Texts(LoomDebug::GetLabelTexts()), std::vector<std::string>{"line"});
+        LoomDebug::Clear();
+        EXPECT_EQ(LoomDebug::GetLabelTexts().Length(), 1);
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "the instance stays";
+    }
+
+    TEST_F(LoomDebugTest, OutsidePlayLinesGoToTheEngineLog)
+    {
+        SetIsPlaying(false);
+        ScopedLogCapture log;
+        LoomDebug::Log(Scripting::NewString("quiet line"));
+        LoomDebug::set_showLastHit(true);
+        SetIsPlaying(true);
+        EXPECT_TRUE(log.Contains("quiet line"));
+        EXPECT_EQ(LoomDebug::get_lines()->Count(), 0);
+        EXPECT_FALSE(LoomDebug::get_showLastHit());
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 0);
+    }
+
+    TEST_F(LoomDebugTest, TheEventCameraSwitchesTheHitDisplay)
+    {
+        scene.eventCamera->debugHits = true;
+        scene.StepFrame();
+        EXPECT_TRUE(LoomDebug::get_showLastHit());
+        EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1);
+    }
+
+    TEST_F(LoomDebugTest, OutlinesBoundsAtTheDepthOfTheirCentre)
+    {
+        UiSceneTests::RecordedLines().clear();
+        LoomDebug::DrawBoundsOutline(Bounds(Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 6.0f, 8.0f)));
+        const auto& lines = UiSceneTests::RecordedLines();
+        ASSERT_EQ(lines.size(), 4u);
+        const float expected[4][4] = {{-1, -1, 3, -1}, {-1, -1, -1, 5}, {3, -1, 3, 5}, {-1, 5, 3, 5}};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(lines[i].start.x, expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(lines[i].start.y, expected[i][1]) << i;
+            EXPECT_FLOAT_EQ(lines[i].end.x, expected[i][2]) << i;
+            EXPECT_FLOAT_EQ(lines[i].end.y, expected[i][3]) << i;
+            EXPECT_FLOAT_EQ(lines[i].start.z, 3.0f);
+            EXPECT_FLOAT_EQ(lines[i].end.z, 3.0f);
+            EXPECT_FLOAT_EQ(lines[i].color.r, 1.0f);
+            EXPECT_FLOAT_EQ(lines[i].color.g, 0.0f);
+        }
+    }
+}
