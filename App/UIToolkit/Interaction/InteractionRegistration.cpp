@@ -3,6 +3,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/Localization.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
@@ -349,6 +350,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterSpringClasses(image);
     RegisterScrollViewClasses(image);
     RegisterCenterOnChildClasses(image);
+    RegisterLocalizationClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedRef.h"
 
 #include <cstdint>
+#include <string>
 
 namespace OrvanEngine
 {
@@ -27,6 +28,12 @@ namespace OrvanEngine
     };
 
     using LogArguments = Scripting::ArrayRef<Scripting::Ref<System::Object>>;
+
+    // Composite formatting without a format provider: "{index[,width]}"
+    // items, "{{" and "}}" for braces; a format specifier after ':' is
+    // accepted and the argument's plain text used. A malformed format or an
+    // index past the arguments raises System.FormatException.
+    std::string FormatComposite(const std::string& format, LogArguments arguments);
 
     // The interfaces are abstract in scripts; their C++ bodies do nothing so
     // that the classes can be registered like any other.
