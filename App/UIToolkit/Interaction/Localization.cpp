@@ -1,6 +1,7 @@
 #include "App/UIToolkit/Interaction/Localization.h"
 
 #include "App/UIToolkit/Text/TextAssetReader.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Scripts/EngineApi/Core/Debug.h"
@@ -509,4 +510,5 @@ void RegisterLocalizationClasses(ScriptingImagePtr image)
     const ScriptingClassPtr klass = builder.Register();
     RegisterNestedDelegate<L::TextLoader>(image, "TextLoader", klass);
     RegisterNestedDelegate<L::LanguageChanged>(image, "LanguageChanged", klass);
+    LabelControlHooks::localize = &L::Get;
 }
