@@ -181,7 +181,9 @@ void TypewriterEffect::Update()
         std::u16string text(all.substr(0, std::size_t(fades->buffer[0].index)));
         for (std::int32_t i = 0; i < fades->size; ++i)
         {
+            text += u'[';
             text += View(LoomText::EncodeAlpha(fades->buffer[i].alpha));
+            text += u']';
             text += View(fades->buffer[i].text);
         }
         if (reserveFullSize)
