@@ -569,7 +569,7 @@ void UIPopupList::Show()
         for (std::int32_t i = 0; i < mLabelList->Count(); ++i)
             Animate((*mLabelList)[i], placeAbove, bottom);
         AnimateColor(mBackground);
-        AnimateScale(mBackground, placeAbove, bottom);
+        AnimateScale(mBackground, placeAbove);
     }
 
     if (placeAbove)
@@ -596,9 +596,8 @@ void UIPopupList::AnimatePosition(Ref<UIWidget> widget, bool placeAbove, float b
     EaseOut(TweenPosition::Begin(widget->get_gameObject(), kAnimationSeconds, target));
 }
 
-void UIPopupList::AnimateScale(Ref<UIWidget> widget, bool placeAbove, float bottom)
+void UIPopupList::AnimateScale(Ref<UIWidget> widget, bool placeAbove)
 {
-    (void)bottom;
     const Ref<Transform> t = widget->get_transform();
     const float lineHeight = float(get_activeFontSize()) * get_activeFontScale() + mBgBorder * 2.0f;
     t->set_localScale(Vector3(1.0f, lineHeight / float(widget->get_height()), 1.0f));

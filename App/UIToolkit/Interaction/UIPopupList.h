@@ -163,7 +163,7 @@ private:
     void Select(Scripting::Ref<UILabel> label, bool instant);
     void AnimateColor(Scripting::Ref<UIWidget> widget);
     void AnimatePosition(Scripting::Ref<UIWidget> widget, bool placeAbove, float bottom);
-    void AnimateScale(Scripting::Ref<UIWidget> widget, bool placeAbove, float bottom);
+    void AnimateScale(Scripting::Ref<UIWidget> widget, bool placeAbove);
     void Animate(Scripting::Ref<UIWidget> widget, bool placeAbove, float bottom);
     Scripting::Enumerator FollowHighlightRoutine();
     Scripting::Enumerator CloseWhenDeselectedRoutine();

@@ -11,6 +11,7 @@
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Text/UIFont.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
@@ -184,9 +185,62 @@ TEST_F(PopupListTest, KeysMoveTheSelectionAndEscapeHandsNavigationBack)
     list->OnKey(KeyCode::UpArrow);
     EXPECT_EQ(Str(list->get_value()), "Rock");
 
+    const GameObjectRef child = list->mChild;
     list->OnKey(KeyCode::Escape);
     EXPECT_FALSE(list->get_isOpen());
     EXPECT_TRUE(keys->get_enabled()) << "key navigation returns";
+    EXPECT_TRUE(OrvanEngine::Object::op_Implicit(child)) << "the list fades out first";
+    scene.StepFrame(0.1);
+    scene.StepFrame(0.1);
+    EXPECT_FALSE(OrvanEngine::Object::op_Implicit(child));
+}
+
+TEST_F(PopupListTest, WhatOpensTheListAndWhatItsDataIs)
+{
+    Ref<UIPopupList> list = MakeList(0.0f);
+    list->openOn = UIPopupList::OpenOn::RightClick;
+    UICamera::activePointerId = -1;
+    list->OnClick();
+    EXPECT_FALSE(list->get_isOpen()) << "the left button";
+    UICamera::activePointerId = UIPopupList::kRightMouseButton;
+    list->OnClick();
+    EXPECT_TRUE(list->get_isOpen());
+    list->OnSelect(false);
+    EXPECT_FALSE(list->get_isOpen()) << "losing the selection closes";
+    list->openOn = UIPopupList::OpenOn::DoubleClick;
+    list->OnClick();
+    EXPECT_FALSE(list->get_isOpen());
+    list->OnDoubleClick();
+    EXPECT_TRUE(list->get_isOpen());
+    list->Close();
+
+    list->Clear();
+    list->AddItem(Text("one"), Ref<System::Object>(Text("first").Get()));
+    list->items->Add(Text("two"));
+    list->set_value(Text("one"));
+    EXPECT_EQ(Str(Scripting::As<System::String>(list->get_data())), "first");
+    list->set_value(Text("two"));
+    EXPECT_EQ(list->get_data(), nullptr) << "the data list is shorter";
+}
+
+TEST_F(PopupListTest, OlderStoredFieldsAreUpgradedOnEnable)
+{
+    GameObjectRef go = UiTestScene::NewObject("Old");
+    go->SetActive(false);
+    Ref<UIPopupList> list = go->AddComponent<UIPopupList>();
+    Ref<UIFont> font = TestBitmapFont::NewBlockFont("block");
+    list->font = font;
+    list->textScale = 1.5f;
+    list->eventReceiver = go;
+    Ref<HandlerScript> handler = go->AddComponent<HandlerScript>();
+    EventDelegate::Add(list->onChange, EventDelegate::New(handler, Text("Named")));
+    go->SetActive(true);
+    EXPECT_EQ(list->bitmapFont, font);
+    EXPECT_EQ(list->font, nullptr);
+    EXPECT_EQ(list->fontSize, 24) << "the font's 16 scaled by 1.5";
+    EXPECT_EQ(list->textScale, 0.0f);
+    EXPECT_EQ(list->eventReceiver, nullptr) << "the event list replaces the message";
+    EXPECT_EQ(list->functionName, nullptr);
 }
 
 TEST_F(PopupListTest, OpeningWithAnUnknownSelectionClearsIt)
