@@ -913,6 +913,28 @@ void TextAssetReaderSeeds()
     SaveDictionary("textassetreader", {"\"", "\"\"", ",", "=", "//", "\\n", "\r\n", "\n", "\t"});
 }
 
+// Localisation tables: byte 0 where the first table ends (see the target),
+// then a table loaded fresh and one merged into it.
+void LocalizationSeeds()
+{
+    const std::string folder = s_Out + "/localization";
+    mkdir(folder.c_str(), 0755);
+    const std::string first = "KEY,English,Deutsch\nhello,Hello,Hallo\nhello Mobile,Hi,\"Hallo, du\"\nshort,Short\n";
+    const std::string second = "KEY,Francais,English\nhello,Bonjour\nnew,Nouveau,New,extra\n";
+    const std::pair<const char*, std::string> inputs[] = {
+        {"replace-then-merge", first + second},
+        {"twice-named", "KEY,English,English\nhello,a,b\n" + second},
+    };
+    for (const auto& [name, text] : inputs)
+    {
+        Bytes bytes(1, std::uint8_t(name[0] == 'r' ? first.size() : 30));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        if (!WriteBytes(folder + "/" + name, bytes))
+            Fail("cannot write " + folder + "/" + name);
+    }
+    SaveDictionary("localization", {"KEY,", "\"", ",", "\n", " Mobile", "English"});
+}
+
 // Image files: byte 0 the load options (see the target), then the file.
 void ImageDecodeSeeds()
 {
@@ -1078,6 +1100,7 @@ int main(int argc, char** argv)
     MixerLayoutSeeds();
     MediaSeeds();
     TextAssetReaderSeeds();
+    LocalizationSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }

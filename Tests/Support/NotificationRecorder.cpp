@@ -67,5 +67,6 @@ void NotificationRecorder::Register(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(builder, OnKey);
     ORVAN_SCRIPTING_METHOD(builder, OnTooltip);
     ORVAN_SCRIPTING_METHOD(builder, UpdateAnchors);
+    ORVAN_SCRIPTING_METHOD(builder, OnLanguageChanged);
     builder.Register();
 }

@@ -47,6 +47,8 @@ public:
     void OnTooltip(bool show) { Record("OnTooltip", show); }
     // The UI root's anchor refresh.
     void UpdateAnchors() { Record("UpdateAnchors"); }
+    // Localisation's broadcast after a language change.
+    void OnLanguageChanged() { Record("OnLanguageChanged"); }
 
     // Registers the class in the test program's script image.
     static void Register(ScriptingImagePtr image);

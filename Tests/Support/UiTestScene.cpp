@@ -1,6 +1,9 @@
 #include "Tests/Support/UiTestScene.h"
 
+#include "App/UIToolkit/Interaction/Localization.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
+#include "App/UIToolkit/Interaction/TypewriterEffect.h"
+#include "App/UIToolkit/Interaction/UIPopupList.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Interaction/UIInput.h"
@@ -256,6 +259,9 @@ namespace
         UIButton::ResetStatics();
         UIKeyNavigation::ResetStatics();
         UIInput::ResetStatics();
+        Localization::ResetStatics();
+        UIPopupList::ResetStatics();
+        TypewriterEffect::ResetStatics();
         TweenBase::current = nullptr;
         UIDrawCall::ResetStatics();
         UIPanel::ResetStatics();

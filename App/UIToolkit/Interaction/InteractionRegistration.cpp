@@ -3,13 +3,18 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
+#include "App/UIToolkit/Interaction/LanguageSelection.h"
+#include "App/UIToolkit/Interaction/Localization.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
+#include "App/UIToolkit/Interaction/UIPopupList.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UISavedOption.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Interaction/UICenterScrollViewOnChild.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
+#include "App/UIToolkit/Interaction/TypewriterEffect.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIButtonEffects.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
@@ -349,6 +354,11 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterSpringClasses(image);
     RegisterScrollViewClasses(image);
     RegisterCenterOnChildClasses(image);
+    RegisterLocalizationClasses(image);
+    RegisterPopupListClasses(image);
+    RegisterSavedOptionClass(image);
+    RegisterTypewriterClasses(image);
+    RegisterLanguageSelectionClass(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

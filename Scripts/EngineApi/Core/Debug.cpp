@@ -69,79 +69,76 @@ namespace OrvanEngine
         {
             return NewScriptingString(utf8);
         }
+    }
 
-        // Composite formatting without a format provider: "{index[,width]}"
-        // items, "{{" and "}}" for braces; a format specifier after ':' is
-        // accepted and the argument's plain text used.
-        std::string FormatComposite(const std::string& format, LogArguments arguments)
+    std::string FormatComposite(const std::string& format, LogArguments arguments)
+    {
+        std::string out;
+        std::size_t at = 0;
+        const std::size_t size = format.size();
+        while (at < size)
         {
-            std::string out;
-            std::size_t at = 0;
-            const std::size_t size = format.size();
-            while (at < size)
+            const char c = format[at++];
+            if (c == '}')
             {
-                const char c = format[at++];
-                if (c == '}')
+                if (at < size && format[at] == '}')
                 {
-                    if (at < size && format[at] == '}')
-                    {
-                        out += '}';
-                        ++at;
-                        continue;
-                    }
-                    RaiseManagedException("System", "FormatException", "%s", kBadFormat);
-                }
-                if (c != '{')
-                {
-                    out += c;
-                    continue;
-                }
-                if (at < size && format[at] == '{')
-                {
-                    out += '{';
+                    out += '}';
                     ++at;
                     continue;
                 }
-                std::int64_t index = -1;
-                while (at < size && format[at] >= '0' && format[at] <= '9' && index < 1000000)
-                    index = (index < 0 ? 0 : index * 10) + (format[at++] - '0');
-                if (index < 0)
-                    RaiseManagedException("System", "FormatException", "%s", kBadFormat);
-                std::int64_t width = 0;
-                bool leftAlign = false;
-                if (at < size && format[at] == ',')
-                {
-                    ++at;
-                    if (at < size && format[at] == '-')
-                    {
-                        leftAlign = true;
-                        ++at;
-                    }
-                    const std::size_t digits = at;
-                    while (at < size && format[at] >= '0' && format[at] <= '9' && width < 1000000)
-                        width = width * 10 + (format[at++] - '0');
-                    if (at == digits)
-                        RaiseManagedException("System", "FormatException", "%s", kBadFormat);
-                }
-                if (at < size && format[at] == ':')
-                    while (at < size && format[at] != '}')
-                        ++at;
-                if (at >= size || format[at] != '}')
-                    RaiseManagedException("System", "FormatException", "%s", kBadFormat);
-                ++at;
-                if (index >= arguments.Length())
-                    RaiseManagedException("System", "FormatException", "%s", kBadIndex);
-                const Ref<System::Object> argument = arguments[index];
-                const std::string text = argument == nullptr ? std::string() : ScriptingStringToUTF8(TextOf(argument).Get());
-                const std::size_t pad = std::size_t(width) > text.size() ? std::size_t(width) - text.size() : 0;
-                if (!leftAlign)
-                    out.append(pad, ' ');
-                out += text;
-                if (leftAlign)
-                    out.append(pad, ' ');
+                RaiseManagedException("System", "FormatException", "%s", kBadFormat);
             }
-            return out;
+            if (c != '{')
+            {
+                out += c;
+                continue;
+            }
+            if (at < size && format[at] == '{')
+            {
+                out += '{';
+                ++at;
+                continue;
+            }
+            std::int64_t index = -1;
+            while (at < size && format[at] >= '0' && format[at] <= '9' && index < 1000000)
+                index = (index < 0 ? 0 : index * 10) + (format[at++] - '0');
+            if (index < 0)
+                RaiseManagedException("System", "FormatException", "%s", kBadFormat);
+            std::int64_t width = 0;
+            bool leftAlign = false;
+            if (at < size && format[at] == ',')
+            {
+                ++at;
+                if (at < size && format[at] == '-')
+                {
+                    leftAlign = true;
+                    ++at;
+                }
+                const std::size_t digits = at;
+                while (at < size && format[at] >= '0' && format[at] <= '9' && width < 1000000)
+                    width = width * 10 + (format[at++] - '0');
+                if (at == digits)
+                    RaiseManagedException("System", "FormatException", "%s", kBadFormat);
+            }
+            if (at < size && format[at] == ':')
+                while (at < size && format[at] != '}')
+                    ++at;
+            if (at >= size || format[at] != '}')
+                RaiseManagedException("System", "FormatException", "%s", kBadFormat);
+            ++at;
+            if (index >= arguments.Length())
+                RaiseManagedException("System", "FormatException", "%s", kBadIndex);
+            const Ref<System::Object> argument = arguments[index];
+            const std::string text = argument == nullptr ? std::string() : ScriptingStringToUTF8(TextOf(argument).Get());
+            const std::size_t pad = std::size_t(width) > text.size() ? std::size_t(width) - text.size() : 0;
+            if (!leftAlign)
+                out.append(pad, ' ');
+            out += text;
+            if (leftAlign)
+                out.append(pad, ' ');
         }
+        return out;
     }
 
     Ref<Logger> Logger::New(Ref<ILogHandler> handler)

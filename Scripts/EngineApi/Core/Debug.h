@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Math/Forward.h"
 
 #include <cstdint>
+#include <string>
 
 namespace OrvanEngine
 {
@@ -28,6 +29,12 @@ namespace OrvanEngine
     };
 
     using LogArguments = Scripting::ArrayRef<Scripting::Ref<System::Object>>;
+
+    // Composite formatting without a format provider: "{index[,width]}"
+    // items, "{{" and "}}" for braces; a format specifier after ':' is
+    // accepted and the argument's plain text used. A malformed format or an
+    // index past the arguments raises System.FormatException.
+    std::string FormatComposite(const std::string& format, LogArguments arguments);
 
     // The interfaces are abstract in scripts; their C++ bodies do nothing so
     // that the classes can be registered like any other.
