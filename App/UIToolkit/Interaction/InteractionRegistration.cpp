@@ -2,6 +2,7 @@
 // field order is the stored order of scene data.
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/PropertyBinding.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
@@ -349,6 +350,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterSpringClasses(image);
     RegisterScrollViewClasses(image);
     RegisterCenterOnChildClasses(image);
+    RegisterPropertyBindingClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
