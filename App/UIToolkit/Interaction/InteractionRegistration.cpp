@@ -3,6 +3,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/PropertyBinding.h"
+#include "App/UIToolkit/Interaction/UIDragObject.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
@@ -351,6 +352,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterScrollViewClasses(image);
     RegisterCenterOnChildClasses(image);
     RegisterPropertyBindingClasses(image);
+    RegisterDragObjectClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
