@@ -3,6 +3,7 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/PropertyBinding.h"
+#include "App/UIToolkit/Interaction/UIDragAndDrop.h"
 #include "App/UIToolkit/Interaction/UIDragObject.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
@@ -353,6 +354,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterCenterOnChildClasses(image);
     RegisterPropertyBindingClasses(image);
     RegisterDragObjectClasses(image);
+    RegisterDragAndDropClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
