@@ -5,6 +5,7 @@
 #include "App/UIToolkit/Interaction/PropertyBinding.h"
 #include "App/UIToolkit/Interaction/UIDragAndDrop.h"
 #include "App/UIToolkit/Interaction/UIDragObject.h"
+#include "App/UIToolkit/Interaction/UIDraggableCamera.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Springs.h"
@@ -355,6 +356,7 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterPropertyBindingClasses(image);
     RegisterDragObjectClasses(image);
     RegisterDragAndDropClasses(image);
+    RegisterDraggableCameraClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }
