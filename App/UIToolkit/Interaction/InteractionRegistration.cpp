@@ -3,6 +3,8 @@
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/PropertyBinding.h"
+#include "App/UIToolkit/Interaction/SmallComponents.h"
+#include "App/UIToolkit/Interaction/UITooltip.h"
 #include "App/UIToolkit/Interaction/UIDragAndDrop.h"
 #include "App/UIToolkit/Interaction/UIDragObject.h"
 #include "App/UIToolkit/Interaction/UIDraggableCamera.h"
@@ -357,6 +359,8 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterDragObjectClasses(image);
     RegisterDragAndDropClasses(image);
     RegisterDraggableCameraClasses(image);
+    RegisterSmallComponentClasses(image);
+    RegisterTooltipClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

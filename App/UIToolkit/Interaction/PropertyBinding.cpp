@@ -9,10 +9,10 @@
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
+#include "Scripts/EngineApi/Math/FormatHelper.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
 #include "Scripts/EngineApi/Math/ScriptFloat.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -55,41 +55,20 @@ namespace
         return to == from || ScriptingClassIsSubclassOf(from, to);
     }
 
-    // A single float as the base library writes it by default: up to seven
-    // significant digits, no trailing zeros, an exponent of two or more
-    // digits as "E+XX", and the invariant symbols for the non-finite ones.
-    std::string SingleText(float value)
-    {
-        if (std::isnan(value))
-            return "NaN";
-        if (std::isinf(value))
-            return value > 0.0f ? "Infinity" : "-Infinity";
-        std::array<char, 64> buffer{};
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 7);
-        std::string text(buffer.data(), result.ptr);
-        const std::size_t e = text.find('e');
-        if (e == std::string::npos)
-            return text;
-        std::string mantissa = text.substr(0, e);
-        const char sign = text[e + 1];
-        std::string digits = text.substr(e + 2);
-        while (digits.size() > 2 && digits[0] == '0')
-            digits.erase(0, 1);
-        return mantissa + "E" + (sign == '-' ? "-" : "+") + digits;
-    }
-
     // The value's own text conversion.
     Ref<System::String> TextOf(const Ref<System::Object>& value)
     {
         const ScriptingClassPtr klass = GetScriptingObjectClass(value.Get());
         if (klass == Corlib().m_String)
             return static_cast<System::String*>(value.Get());
-        if (klass == Corlib().m_Int32)
-            return Scripting::NewString(std::to_string(*static_cast<std::int32_t*>(UnboxScriptingObject(value.Get()))));
-        if (klass == Corlib().m_Single)
-            return Scripting::NewString(SingleText(*static_cast<float*>(UnboxScriptingObject(value.Get()))));
-        if (klass == Corlib().m_Boolean)
-            return Scripting::NewString(*static_cast<std::uint8_t*>(UnboxScriptingObject(value.Get())) != 0 ? "True" : "False");
+        if (ScriptingClassIsValueType(klass))
+        {
+            // Numbers, booleans and the value types as the base library
+            // writes them.
+            auto args = Scripting::ArrayRef<Ref<System::Object>>::New(1);
+            args[0] = value;
+            return Scripting::NewString(FormatHelper::FormatUTF8("{0}", args));
+        }
         if (ScriptingClassIsSubclassOf(klass, OrvanEngine::Object::s_ScriptingClass))
             return static_cast<OrvanEngine::Object*>(value.Get())->ToString();
         // Any other class's ToString, else its full name (the base
