@@ -49,9 +49,33 @@ void UIDragAndDropItem::OnPress(bool pressed)
 
 void UIDragAndDropItem::Update()
 {
-    if (restriction == Restriction::PressAndHold && mPressed && !mDragging &&
-        mDragStartTime < UnscaledClock::get_time())
+    if (restriction != Restriction::PressAndHold || !mPressed || mDragging ||
+        !(mDragStartTime < UnscaledClock::get_time()))
+        return;
+    // The hold lifts the item outside the event camera's processing, where
+    // no pointer (or another one) is current: the pointer holding the item
+    // is made current while it lifts, so the drag belongs to that pointer
+    // and its moves and release reach the item.
+    std::int32_t id = 0;
+    Ref<UICamera::PointerState> holder;
+    if (!UICamera::FindPressingPointer(get_gameObject(), id, holder))
+    {
         StartDragging();
+        return;
+    }
+    struct Restore
+    {
+        std::int32_t id = UICamera::activePointerId;
+        Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+        ~Restore()
+        {
+            UICamera::activePointerId = id;
+            UICamera::activePointer = pointer;
+        }
+    } restore;
+    UICamera::activePointerId = id;
+    UICamera::activePointer = holder;
+    StartDragging();
 }
 
 void UIDragAndDropItem::OnDragStart()

@@ -116,8 +116,12 @@ TEST_F(DragAndDropTest, APressAndHoldItemLiftsAfterTheDelayWithoutMoving)
     fingers.Frame(0.6);
     EXPECT_TRUE(first->mDragging) << "held past one second";
     EXPECT_EQ(ParentOf(first), dragRoot->get_transform());
-    fingers.Up(1, at.x, at.y);
+    const Vector3 lifted = first->get_transform()->get_localPosition();
+    const Vector2 to = MoveBy(1, at, Vector2(60.0f, 0.0f), Unit(first->get_gameObject()));
+    EXPECT_GT(first->get_transform()->get_localPosition().x, lifted.x) << "the holding finger moves it";
+    fingers.Up(1, to.x, to.y);
     fingers.Frame();
+    EXPECT_FALSE(first->mDragging);
 }
 
 TEST_F(DragAndDropTest, DroppedOnAContainersChildItJoinsTheContainerAndTheGridLaysItOut)
