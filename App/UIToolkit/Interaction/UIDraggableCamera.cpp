@@ -147,7 +147,8 @@ void UIDraggableCamera::Update()
         {
             const Vector2 step = LoomMath::DampenVelocity(mMomentum, 9.0f, dt);
             mTrans->set_localPosition(mTrans->get_localPosition() + Vector3(step.x, step.y, 0.0f));
-            mBounds = LoomMath::WorldWidgetBounds(rootForBounds);
+            if (Object::op_Implicit(rootForBounds))
+                mBounds = LoomMath::WorldWidgetBounds(rootForBounds);
             if (!ConstrainToBounds(dragEffect == UIDragObject::DragEffect::None))
                 StopSpring();
             return;

@@ -99,6 +99,8 @@ void UITooltip::SetText(Scripting::StringRef tooltipText)
         mTarget = 0.0f;
         return;
     }
+    if (mTrans == nullptr)
+        mTrans = get_transform();
     mTarget = 1.0f;
     mHover = UICamera::hoverTarget;
     text->set_text(tooltipText);
