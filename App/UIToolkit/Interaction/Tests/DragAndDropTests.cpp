@@ -4,6 +4,7 @@
 
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "App/UIToolkit/Interaction/UIDragAndDrop.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
 
@@ -210,4 +211,20 @@ TEST_F(DragAndDropTest, OnlyTheRootThatIsSetIsClearedOnDisable)
     EXPECT_EQ(UIDragAndDropRoot::root, other->get_transform()) << "enabling an enabled root changes nothing";
     second_->set_enabled(false);
     EXPECT_EQ(UIDragAndDropRoot::root, nullptr) << "cleared though another root is still enabled";
+}
+
+TEST_F(DragAndDropTest, TheScrollViewForwarderIsOffWhileDraggedAndBackAfterTheDropsFrame)
+{
+    Ref<UIDragScrollView> forwarder = second->get_gameObject()->AddComponent<UIDragScrollView>();
+    second->Start(); // the item finds its forwarder when it starts
+    scene.StepFrame();
+    const Vector2 unit = Unit(second->get_gameObject());
+    Vector2 at = Press(1, second->get_gameObject());
+    at = MoveBy(1, at, Vector2(60.0f, 0.0f), unit);
+    ASSERT_TRUE(second->mDragging);
+    EXPECT_FALSE(forwarder->get_enabled()) << "the drag is the item's, not the view's";
+    fingers.Up(1, at.x, at.y);
+    fingers.Frame();
+    EXPECT_FALSE(second->mDragging);
+    EXPECT_TRUE(forwarder->get_enabled()) << "back at the end of the drop's frame";
 }
