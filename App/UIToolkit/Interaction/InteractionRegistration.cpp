@@ -2,6 +2,12 @@
 // field order is the stored order of scene data.
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/PropertyBinding.h"
+#include "App/UIToolkit/Interaction/SmallComponents.h"
+#include "App/UIToolkit/Interaction/UITooltip.h"
+#include "App/UIToolkit/Interaction/UIDragAndDrop.h"
+#include "App/UIToolkit/Interaction/UIDragObject.h"
+#include "App/UIToolkit/Interaction/UIDraggableCamera.h"
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/LanguageSelection.h"
 #include "App/UIToolkit/Interaction/Localization.h"
@@ -359,6 +365,12 @@ void RegisterToolkitInteractionClasses(ScriptingImagePtr image)
     RegisterSavedOptionClass(image);
     RegisterTypewriterClasses(image);
     RegisterLanguageSelectionClass(image);
+    RegisterPropertyBindingClasses(image);
+    RegisterDragObjectClasses(image);
+    RegisterDragAndDropClasses(image);
+    RegisterDraggableCameraClasses(image);
+    RegisterSmallComponentClasses(image);
+    RegisterTooltipClasses(image);
     RegisterClock(image);
     RegisterCamera(image);
 }

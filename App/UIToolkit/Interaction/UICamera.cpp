@@ -283,14 +283,39 @@ std::int32_t UICamera::get_draggingPointerCount()
 
 bool UICamera::IsPressedByAny(GameObjectRef go)
 {
+    std::int32_t id = 0;
+    Ref<PointerState> state;
+    return FindPressingPointer(go, id, state);
+}
+
+bool UICamera::FindPressingPointer(GameObjectRef go, std::int32_t& id, Ref<PointerState>& state)
+{
     EnsureState();
     for (std::int32_t i = 0; i < 3; ++i)
+    {
         if (OrvanEngine::Object::op_Equality(mouseStates[i]->pressedTarget, go))
+        {
+            id = -1 - i;
+            state = mouseStates[i];
             return true;
+        }
+    }
     for (std::int32_t i = 0; i < touchStates->size; ++i)
+    {
         if (OrvanEngine::Object::op_Equality(touchStates->buffer[i]->pressedTarget, go))
+        {
+            id = touchIds->buffer[i];
+            state = touchStates->buffer[i];
             return true;
-    return OrvanEngine::Object::op_Equality(controllerState->pressedTarget, go);
+        }
+    }
+    if (OrvanEngine::Object::op_Equality(controllerState->pressedTarget, go))
+    {
+        id = kControllerPointerId;
+        state = controllerState;
+        return true;
+    }
+    return false;
 }
 
 Ref<UICamera::PointerState> UICamera::GetMouseState(std::int32_t button)

@@ -187,6 +187,9 @@ public:
     static std::int32_t get_pressedPointerCount();
     static std::int32_t get_draggingPointerCount();
     static bool IsPressedByAny(GameObjectRef go);
+    // The pointer (mouse button, touch or controller) whose press is on go,
+    // with its id; false when none is.
+    static bool FindPressingPointer(GameObjectRef go, std::int32_t& id, Scripting::Ref<PointerState>& state);
     // Buttons 0..2; others raise System.IndexOutOfRangeException.
     static Scripting::Ref<PointerState> GetMouseState(std::int32_t button);
     // A negative id is a mouse button (-id - 1).

@@ -67,7 +67,19 @@ void HandlerScript::Throw()
 }
 
 void RegisterHandlerScripts(ScriptingImagePtr image)
-{
+{    Scripting::ClassBuilder<BoundScript> bound(image, "TestScripts", "BoundScript",
+                                               OrvanEngine::MonoBehaviour::s_ScriptingClass);
+    ORVAN_SCRIPTING_FIELD(bound, whole);
+    ORVAN_SCRIPTING_FIELD(bound, ratio);
+    ORVAN_SCRIPTING_FIELD(bound, text);
+    ORVAN_SCRIPTING_FIELD(bound, link);
+    ORVAN_SCRIPTING_METHOD(bound, get_ratio);
+    ORVAN_SCRIPTING_METHOD(bound, set_ratio);
+    ORVAN_SCRIPTING_METHOD(bound, set_writeOnly);
+    bound.Property("amount", "get_ratio", "set_ratio").Property("writeOnly", "", "set_writeOnly");
+    bound.Register();
+
+
     Scripting::ClassBuilder<HandlerBase> base(image, "TestScripts", "HandlerBase",
                                               OrvanEngine::MonoBehaviour::s_ScriptingClass);
     ORVAN_SCRIPTING_METHOD(base, Twice);

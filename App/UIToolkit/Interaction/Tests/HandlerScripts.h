@@ -77,6 +77,22 @@ public:
     std::int32_t samples;
 };
 
+// Members a property binding reads and writes: plain fields, a property
+// with both accessors and one that can only be written.
+class BoundScript : public OrvanEngine::MonoBehaviour
+{
+    ORVAN_SCRIPTING_CLASS(BoundScript)
+public:
+    float get_ratio() { return ratio; }
+    void set_ratio(float value) { ratio = value; }
+    void set_writeOnly(std::int32_t value) { whole = value; }
+
+    std::int32_t whole;
+    float ratio;
+    Scripting::Ref<System::String> text;
+    Scripting::Ref<OrvanEngine::Transform> link;
+};
+
 void RegisterHandlerScripts(ScriptingImagePtr image);
 
 // One-shot sound plays the scene's audio source was asked for.
