@@ -1,10 +1,15 @@
 #include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightmapShaderParameters.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
@@ -466,12 +471,56 @@ int ChooseShadowMapFormat(int lightType, const GraphicsCaps& caps)
     return -1;
 }
 
+void InvokeShadowCasterTypeCallbacks(const ShadowCasterCullEntry& entry, const RendererCullingList* rendererLists,
+                                     const SharedLightData& light)
+{
+    if (rendererLists == nullptr)
+        return;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    dynamic_array<BaseRenderer*> casters(kMemTempAlloc);
+    for (int type = 0; type < kCullingCallbackTypeCount; ++type)
+    {
+        if (callbacks.rendererTypeVisible[type].IsEmpty())
+            continue;
+        casters.clear();
+        for (int list = 0; list < kRendererListCount; ++list)
+        {
+            const CullingIndexList& indices = entry.casterLists[list];
+            const RendererSceneEntry* nodes = rendererLists[list].nodes;
+            for (std::int32_t i = 0; i < indices.size && nodes != nullptr; ++i)
+            {
+                BaseRenderer* renderer = nodes[indices.indices[i]].renderer;
+                if (renderer != nullptr && renderer->GetRendererType() == type)
+                    casters.push_back(renderer);
+            }
+        }
+        if (!casters.empty())
+            InvokeRendererTypeCallbacks(callbacks.rendererTypeVisible[type], casters.data(), int(casters.size()),
+                                        camera, light.m_WorldToLocal);
+    }
+}
+
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request)
 {
     if (request.receiverBounds == nullptr || IsEmpty(*request.receiverBounds) || request.light == nullptr ||
         request.light->light == nullptr || request.culling == nullptr || request.casterEntry == nullptr)
         return nullptr;
     SyncFence(request.casterEntry->fence);
+    {
+        // Engine code that culls on its own hears of the light's casters,
+        // then each renderer kind of the casters it must ready.
+        ShadowCasterCullEntry& casters = *request.casterEntry;
+        CullingOutput output;
+        for (int list = 0; list < 2; ++list)
+        {
+            output.visible[list] = casters.casterLists[list].indices;
+            output.visibleCount[list] = casters.casterLists[list].size;
+        }
+        InvokeCullingDoneCallbacks(GlobalCallbacks::Get().cullingFinished, &output, &casters.lightCullingParameters);
+        InvokeShadowCasterTypeCallbacks(casters, request.rendererLists, *request.light->light);
+    }
 
     const QualitySetting& quality =
         request.quality != nullptr ? *request.quality : GetQualitySettings().GetCurrent();

@@ -186,6 +186,10 @@ int ChooseShadowMapFormat(int lightType, const GraphicsCaps& caps);
 // Null when the light gets no map this frame; else a header whose set-up job
 // runs behind its fence.
 ShadowMapJobHeader* PrepareShadowMap(const ShadowMapRequest& request);
+// Each renderer kind with visibility callbacks hears of the light's casters
+// of its kind, with the current camera and the light's world-to-local matrix.
+void InvokeShadowCasterTypeCallbacks(const ShadowCasterCullEntry& entry, const RendererCullingList* rendererLists,
+                                     const SharedLightData& light);
 
 void SetupShadowMapJob(ShadowMapJobHeader* header);
 

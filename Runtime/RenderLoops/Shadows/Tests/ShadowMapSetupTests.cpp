@@ -1,4 +1,6 @@
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/RenderLoops/Culling/ShadowCulling.h"
@@ -352,5 +354,66 @@ TEST_F(DirectionalSetup, PrepareGivesUpWithoutReceiversOrCasters)
     EXPECT_EQ(PrepareShadowMap(request), nullptr);
     // Only the caller's reference on the light is left.
     EXPECT_EQ(light->GetRefCount(), 1);
+}
+} // namespace
+
+namespace
+{
+class KindRenderer final : public BaseRenderer
+{
+public:
+    explicit KindRenderer(int kind) : BaseRenderer(kind) {}
+    std::uint32_t GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    std::int32_t GetMaterial(int) const override { return 0; }
+    void UpdateTransformInfo() override {}
+};
+
+std::vector<BaseRenderer*> s_Heard;
+Matrix4x4f s_HeardMatrix;
+void HearCasters(BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f& matrix)
+{
+    s_Heard.assign(renderers, renderers + count);
+    s_HeardMatrix = matrix;
+}
+
+// Only the kinds with callbacks hear of the light's casters, each of its own
+// kind only, from every list, with the light's world-to-local matrix.
+TEST(ShadowCasterCallbacks, EachRegisteredKindHearsItsOwnCastersOfTheLight)
+{
+    KindRenderer meshA(kRendererMesh), meshB(kRendererMesh), sprite(kRendererSprite);
+    RendererSceneEntry staticNodes[2] = {};
+    staticNodes[0].renderer = &meshA;
+    staticNodes[1].renderer = &sprite;
+    RendererSceneEntry dynamicNodes[1] = {};
+    dynamicNodes[0].renderer = &meshB;
+    RendererCullingList lists[kRendererListCount];
+    lists[0].nodes = staticNodes;
+    lists[0].count = 2;
+    lists[1].nodes = dynamicNodes;
+    lists[1].count = 1;
+    std::int32_t staticCasters[2] = {1, 0};
+    std::int32_t dynamicCasters[1] = {0};
+    ShadowCasterCullEntry entry;
+    entry.casterLists[0].indices = staticCasters;
+    entry.casterLists[0].size = 2;
+    entry.casterLists[1].indices = dynamicCasters;
+    entry.casterLists[1].size = 1;
+    SharedLightData* light = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    light->m_WorldToLocal.SetTranslate(Vector3f(0, -10, 0));
+
+    auto& callbacks = GlobalCallbacks::Get().rendererTypeVisible[kRendererMesh];
+    callbacks.Register(&HearCasters);
+    s_Heard.clear();
+    InvokeShadowCasterTypeCallbacks(entry, lists, *light);
+    callbacks.Unregister(&HearCasters);
+    EXPECT_EQ(s_Heard, (std::vector<BaseRenderer*>{&meshA, &meshB}));
+    EXPECT_EQ(s_HeardMatrix.GetPosition(), Vector3f(0, -10, 0));
+
+    // A kind nobody listens to is not gathered.
+    s_Heard.clear();
+    InvokeShadowCasterTypeCallbacks(entry, lists, *light);
+    EXPECT_TRUE(s_Heard.empty());
+    light->ReleaseRecord();
 }
 } // namespace
