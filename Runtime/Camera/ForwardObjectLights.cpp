@@ -78,7 +78,7 @@ std::size_t BuildForwardObjectLights(dynamic_array<std::uint8_t>& buffer, const 
     }
     auto lightOf = [&](int j) { return &activeLights.lights[std::size_t(entries[j].lightIndex)]; };
 
-    ForwardLightRecord record;
+    ForwardLightsBlock record;
     std::vector<const ActiveLight*> pixel;
     std::vector<const ActiveLight*> vertex;
     if (vertexLit)
@@ -166,17 +166,17 @@ std::size_t BuildForwardObjectLights(dynamic_array<std::uint8_t>& buffer, const 
     record.vertexLightCount = int(vertex.size());
 
     // Records start on pointer boundaries.
-    const std::size_t offset = (buffer.size() + alignof(ForwardLightRecord) - 1) & ~(alignof(ForwardLightRecord) - 1);
-    const std::size_t size = sizeof(ForwardLightRecord) + (pixel.size() + vertex.size()) * sizeof(const ActiveLight*);
+    const std::size_t offset = (buffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
+    const std::size_t size = sizeof(ForwardLightsBlock) + (pixel.size() + vertex.size()) * sizeof(const ActiveLight*);
     buffer.resize_uninitialized(offset + size);
     std::memcpy(buffer.data() + offset, &record, sizeof(record));
-    auto* lights = reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(ForwardLightRecord));
+    auto* lights = reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(ForwardLightsBlock));
     std::copy(pixel.begin(), pixel.end(), lights);
     std::copy(vertex.begin(), vertex.end(), lights + pixel.size());
     return offset;
 }
 
-void SetupForwardBaseLights(const ForwardLightRecord& record, ShaderKeywordSet& keywords, ShaderPropertySheet& sheet,
+void SetupForwardBaseLights(const ForwardLightsBlock& record, ShaderKeywordSet& keywords, ShaderPropertySheet& sheet,
                             const Texture* spotDefault, const Texture* attenuation)
 {
     const int n = std::min(record.vertexLightCount, 4);

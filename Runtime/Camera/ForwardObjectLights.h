@@ -24,7 +24,7 @@ constexpr std::uint64_t kForwardPassVertexLit = 2;
 constexpr std::uint64_t kForwardPassNoAddLights = 4;
 constexpr std::uint64_t kForwardPassNoObjectLights = 8;
 
-struct ForwardLightRecord
+struct ForwardLightsBlock
 {
     SphericalHarmonicsL2 harmonics;
     const ActiveLight* mainLight = nullptr;
@@ -50,14 +50,14 @@ struct ForwardObjectInfo
 std::size_t BuildForwardObjectLights(dynamic_array<std::uint8_t>& buffer, const ForwardLightEntry* entries, int count,
                                      const ActiveLights& activeLights, const ForwardObjectInfo& object,
                                      bool filterNearLights, std::uint64_t pass, const SphericalHarmonicsL2& ambient);
-inline const ForwardLightRecord& GetForwardLightRecord(const dynamic_array<std::uint8_t>& buffer, std::size_t offset)
+inline const ForwardLightsBlock& GetForwardLightsBlock(const dynamic_array<std::uint8_t>& buffer, std::size_t offset)
 {
-    return *reinterpret_cast<const ForwardLightRecord*>(buffer.data() + offset);
+    return *reinterpret_cast<const ForwardLightsBlock*>(buffer.data() + offset);
 }
 
 void AddLightToSphericalHarmonics(const AABB& objectBounds, const ActiveLight& light, SphericalHarmonicsL2& harmonics,
                                   float weight);
 
 // The forward base pass: four vertex lights and the main light.
-void SetupForwardBaseLights(const ForwardLightRecord& record, ShaderKeywordSet& keywords, ShaderPropertySheet& sheet,
+void SetupForwardBaseLights(const ForwardLightsBlock& record, ShaderKeywordSet& keywords, ShaderPropertySheet& sheet,
                             const Texture* spotDefault, const Texture* attenuation);

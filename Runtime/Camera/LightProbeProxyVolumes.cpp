@@ -277,7 +277,7 @@ void LightProbeProxyVolumeManager::RemoveVolume(LightProbeProxyVolume& volume)
         m_Volumes.erase(it);
 }
 
-void LightProbeProxyVolumeManager::ResetRenderData()
+void LightProbeProxyVolumeManager::ResetProbeVolumeRecords()
 {
     m_RenderData.clear();
     const LightProbes* probes = GetLightProbes();
@@ -334,7 +334,7 @@ void UpdateAllLightProbeProxyVolumes(LightProbeProxyVolumeManager& manager)
 {
     if (manager.GetVolumes().empty())
         return;
-    manager.ResetRenderData();
+    manager.ResetProbeVolumeRecords();
     const dynamic_array<LightProbeProxyVolume*>& volumes = manager.GetVolumes();
     for (std::size_t i = 0; i < volumes.size(); ++i)
     {

@@ -72,7 +72,7 @@ public:
     bool IsSupported() const { return m_Supported; }
 
     // Empties the render data and decides whether volumes compute this frame.
-    void ResetRenderData();
+    void ResetProbeVolumeRecords();
     VolumeRenderData& AppendRenderData();
 
 private:

@@ -94,7 +94,7 @@ struct PassKey
     const Quillmark::Pass* pass = nullptr;
     std::uint32_t word = 0;
     std::uint32_t lightmaps = 0;
-    const ForwardLightRecord* block = nullptr;
+    const ForwardLightsBlock* block = nullptr;
 
     bool operator==(const PassKey& other) const
     {
@@ -103,7 +103,7 @@ struct PassKey
     }
 };
 
-bool SameLights(const ForwardLightRecord* a, const ForwardLightRecord* b)
+bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 {
     if (a == b)
         return true;
@@ -120,7 +120,7 @@ bool SameLights(const ForwardLightRecord* a, const ForwardLightRecord* b)
 // A probe-lit node's harmonics are the blend of the probes around it (one
 // probe's with the single-probe flag); the same weights blend the main
 // light's baked occlusion.
-void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& node, ForwardLightRecord& block)
+void AddNodeProbeLighting(const LightProbeSnapshot& probes, const RenderNode& node, ForwardLightsBlock& block)
 {
     LightProbeLookup lookup;
     std::memcpy(lookup.weights, node.lightProbeWeights, sizeof(lookup.weights));
@@ -299,7 +299,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
         const RenderObject& object = loop.objects[std::size_t(entry.renderObjectIndex)];
         const int nodeIndex = int(object.nodeIndex);
         RenderNode& node = queue.GetNode(nodeIndex);
-        const ForwardLightRecord& block = loop.GetLights(entry.renderObjectIndex);
+        const ForwardLightsBlock& block = loop.GetLights(entry.renderObjectIndex);
         const int mode = entry.GetLightMode();
         if (object.queue > currentQueue)
         {
@@ -446,9 +446,9 @@ void ForwardShaderRenderLoopScratch::AfterExecute()
     context = nullptr;
 }
 
-const ForwardLightRecord& ForwardShaderRenderLoop::GetLights(int objectIndex) const
+const ForwardLightsBlock& ForwardShaderRenderLoop::GetLights(int objectIndex) const
 {
-    return GetForwardLightRecord(lightBlocks, lightOffsets[std::size_t(objectIndex)]);
+    return GetForwardLightsBlock(lightBlocks, lightOffsets[std::size_t(objectIndex)]);
 }
 
 bool IsForwardPassUsed(bool softVegetation, std::uint32_t passFlags, int lightMode, bool lightmapped, bool rgbm,
@@ -581,7 +581,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     loop->endQueue = opaque ? kLastOpaqueQueue + 1 : 5000;
     loop->objects = list;
     loop->lightOffsets.reserve(list.size());
-    loop->lightBlocks.reserve(list.size() * (sizeof(ForwardLightRecord) + 4 * sizeof(void*)));
+    loop->lightBlocks.reserve(list.size() * (sizeof(ForwardLightsBlock) + 4 * sizeof(void*)));
     TakeLightProbeSnapshot(loop->probes, GetLightmapSettingsOrNull(), GetRenderSettingsPointer());
 
     const QualitySettings* qualitySettings = GetQualitySettingsPointer();
@@ -639,7 +639,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
         const std::size_t offset = BuildForwardObjectLights(loop->lightBlocks, entries, entryCount, scene.activeLights,
                                                             info, false, passFlags, ambient);
         loop->lightOffsets.push_back(std::uint32_t(offset));
-        auto& block = const_cast<ForwardLightRecord&>(GetForwardLightRecord(loop->lightBlocks, offset));
+        auto& block = const_cast<ForwardLightsBlock&>(GetForwardLightsBlock(loop->lightBlocks, offset));
         if (info.usesProbeLighting)
             AddNodeProbeLighting(loop->probes, node, block);
 

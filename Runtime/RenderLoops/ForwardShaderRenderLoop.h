@@ -25,7 +25,7 @@ class Texture;
 struct ActiveLight;
 struct CachedShadowData;
 struct CullResults;
-struct ForwardLightRecord;
+struct ForwardLightsBlock;
 namespace Quillmark
 {
 class Pass;
@@ -114,7 +114,7 @@ public:
     float shadowDistance = 0.0f;
     float shadowFadeDistance = 0.0f;
 
-    const ForwardLightRecord& GetLights(int objectIndex) const;
+    const ForwardLightsBlock& GetLights(int objectIndex) const;
     // The entry of a light with a map, or null.
     const ShadowEntry* FindShadow(const ActiveLight* light) const;
 

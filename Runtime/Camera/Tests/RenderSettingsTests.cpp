@@ -440,7 +440,7 @@ TEST_F(RenderSettingsTest, ForwardListsSplitAtThePixelLimit)
     ForwardFixture four(4);
     const ForwardLightEntry entries[] = {{0, 5.0f}, {1, 4.0f}, {2, 3.0f}, {3, 2.0f}};
     const std::size_t at = BuildForwardObjectLights(buffer, entries, 4, four.active, object, false, Limit(2), ambient);
-    const ForwardLightRecord& record = GetForwardLightRecord(buffer, at);
+    const ForwardLightsBlock& record = GetForwardLightsBlock(buffer, at);
     EXPECT_EQ(record.mainLight, nullptr);
     EXPECT_EQ(record.pixelLightCount, 2);
     EXPECT_EQ(record.vertexLightCount, 3);
@@ -453,16 +453,16 @@ TEST_F(RenderSettingsTest, ForwardListsSplitAtThePixelLimit)
 
     // Limit 1: the boundary is the first light, so nothing fades.
     const std::size_t one = BuildForwardObjectLights(buffer, entries, 3, four.active, object, false, Limit(1), ambient);
-    EXPECT_EQ(GetForwardLightRecord(buffer, one).pixelLightCount, 1);
-    EXPECT_EQ(GetForwardLightRecord(buffer, one).vertexLightCount, 2);
-    EXPECT_EQ(GetForwardLightRecord(buffer, one).pixelFade, 1.0f);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, one).pixelLightCount, 1);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, one).vertexLightCount, 2);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, one).pixelFade, 1.0f);
 
     // Five lights past the limit: four vertex lights, the fifth in the
     // harmonics.
     ForwardFixture five(5);
     const ForwardLightEntry fiveEntries[] = {{0, 5.0f}, {1, 4.0f}, {2, 3.0f}, {3, 2.0f}, {4, 1.0f}};
     const std::size_t past = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false, Limit(0), ambient);
-    const ForwardLightRecord& pastRecord = GetForwardLightRecord(buffer, past);
+    const ForwardLightsBlock& pastRecord = GetForwardLightsBlock(buffer, past);
     EXPECT_EQ(pastRecord.pixelLightCount, 0);
     EXPECT_EQ(pastRecord.vertexLightCount, 4);
     EXPECT_NE(pastRecord.harmonics, SphericalHarmonicsL2());
@@ -472,12 +472,12 @@ TEST_F(RenderSettingsTest, ForwardListsSplitAtThePixelLimit)
     five.active.lights[3].renderMode = 1;
     five.active.lights[0].renderMode = 2;
     const std::size_t modes = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false, Limit(0), ambient);
-    EXPECT_EQ(GetForwardLightRecord(buffer, modes).pixelLightCount, 1);
-    EXPECT_EQ(GetForwardLightRecord(buffer, modes).GetLights()[0], &five.active.lights[3]);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, modes).pixelLightCount, 1);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, modes).GetLights()[0], &five.active.lights[3]);
     const std::size_t none = BuildForwardObjectLights(buffer, fiveEntries, 5, five.active, object, false,
                                                       Limit(4) | kForwardPassNoObjectLights, ambient);
-    EXPECT_EQ(GetForwardLightRecord(buffer, none).pixelLightCount + GetForwardLightRecord(buffer, none).vertexLightCount, 0);
-    EXPECT_EQ(GetForwardLightRecord(buffer, none).harmonics, ambient);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, none).pixelLightCount + GetForwardLightsBlock(buffer, none).vertexLightCount, 0);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, none).harmonics, ambient);
 }
 
 TEST_F(RenderSettingsTest, ForwardMainLightAndBasePass)
@@ -492,7 +492,7 @@ TEST_F(RenderSettingsTest, ForwardMainLightAndBasePass)
         PrecalcLightShaderBlock(record->data, 0);
     const ForwardLightEntry entries[] = {{0, 9.0f}, {1, 4.0f}, {2, 3.0f}};
     const std::size_t at = BuildForwardObjectLights(buffer, entries, 3, lights.active, object, false, Limit(0), ambient);
-    const ForwardLightRecord& record = GetForwardLightRecord(buffer, at);
+    const ForwardLightsBlock& record = GetForwardLightsBlock(buffer, at);
     EXPECT_EQ(record.mainLight, &lights.active.lights[0]);
     EXPECT_EQ(record.vertexLightCount, 2);
 
