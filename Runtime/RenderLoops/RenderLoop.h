@@ -29,6 +29,27 @@ struct ShadowCullingState;
 constexpr int kLastOpaqueQueue = 2500;
 constexpr int kBuiltinRenderTextureCount = 16;
 
+// The render textures a command buffer can name by role; the render loop's
+// slots are indexed by these values.
+enum BuiltinTargetType : int
+{
+    kBuiltinTargetNone = 0,
+    kBuiltinTargetCurrentActive = 1,
+    kBuiltinTargetCameraTarget = 2,
+    kBuiltinTargetDepth = 3,
+    kBuiltinTargetDepthNormals = 4,
+    kBuiltinTargetResolvedDepth = 5,
+    kBuiltinTargetPrepassDepth = 6,
+    kBuiltinTargetPrepassNormalsSpec = 7,
+    kBuiltinTargetPrepassLight = 8,
+    kBuiltinTargetGBuffer0 = 10,
+    kBuiltinTargetGBuffer1 = 11,
+    kBuiltinTargetGBuffer2 = 12,
+    kBuiltinTargetGBuffer3 = 13,
+    kBuiltinTargetReflections = 14,
+    kBuiltinTargetMotionVectors = 15,
+};
+
 struct RenderObject
 {
     Shader* shader;

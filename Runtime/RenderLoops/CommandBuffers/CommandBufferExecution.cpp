@@ -291,15 +291,15 @@ std::uint32_t CountDrawCommands(const RenderingCommandBuffer& buffer)
 bool ResolveCommandTarget(RenderingCommandBuffer& buffer, int builtinType, std::int32_t nameID, const char* context,
                           RenderTexture*& texture)
 {
-    if (builtinType == 1)
+    if (builtinType == kBuiltinTargetCurrentActive)
     {
         texture = RenderTexture::GetActive(0);
         return true;
     }
-    if (builtinType >= 2 && builtinType <= 15)
+    if (builtinType >= kBuiltinTargetCameraTarget && builtinType < kBuiltinRenderTextureCount)
     {
         texture = buffer.m_BuiltinTargets[builtinType];
-        if (texture != nullptr || builtinType == 2)
+        if (texture != nullptr || builtinType == kBuiltinTargetCameraTarget)
             return true;
         char message[512];
         std::snprintf(message, sizeof(message),
@@ -362,9 +362,9 @@ void PrepareCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
         RenderTexture* texture = nullptr;
         if (camera != nullptr)
         {
-            if (i == 2)
+            if (i == kBuiltinTargetCameraTarget)
                 texture = camera->GetCurrentTargetTexture();
-            else if (i == 1)
+            else if (i == kBuiltinTargetCurrentActive)
                 texture = RenderTexture::GetActive(0);
             else
                 texture = RenderLoop::GetBuiltinRenderTexture(camera->GetRenderLoop(), i);
