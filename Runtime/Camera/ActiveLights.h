@@ -11,7 +11,24 @@
 
 #include <cstdint>
 
+class Texture;
 struct SharedLightData;
+
+// What a shader needs of a light's cookie texture; a missing texture leaves
+// the id 0 and nothing else filled.
+struct TextureDescription
+{
+    std::uint32_t textureID = 0;
+    std::int32_t dimension = 0;
+    float texelSize[2] = {};
+    float size[2] = {};
+    float decode[4] = {};
+};
+static_assert(sizeof(TextureDescription) == 40);
+
+// With useStoredID the size is the texture's data size, else its size on the
+// device.
+void MakeTextureDescription(TextureDescription& out, const Texture* texture, bool useStoredID);
 
 struct ActiveLight
 {
@@ -32,6 +49,7 @@ struct ActiveLight
     Rectf screenRects[2] = {Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
     bool stereo = false;
     bool hasCookie = false;
+    TextureDescription cookie;
     std::int32_t renderMode = 0;  // 0 auto, 1 important, 2 not important
     std::int32_t type = 1;
     std::int32_t lightIndex = 0;

@@ -4,7 +4,11 @@
 #include "Runtime/Camera/SceneCullingParameters.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Vector4f.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +120,27 @@ int BakeKind(const SharedLightData& data)
     return data.m_Lightmapping == 1 ? 1 : 2;
 }
 
+} // namespace
+
+void MakeTextureDescription(TextureDescription& out, const Texture* texture, bool useStoredID)
+{
+    out = TextureDescription();
+    if (texture == nullptr)
+        return;
+    out.textureID = texture->GetTextureID();
+    out.dimension = texture->GetDimension();
+    out.texelSize[0] = texture->GetTexelSizeX();
+    out.texelSize[1] = texture->GetTexelSizeY();
+    out.size[0] = float(useStoredID ? texture->GetDataWidth() : texture->GetGPUWidth());
+    out.size[1] = float(useStoredID ? texture->GetDataHeight() : texture->GetGPUHeight());
+    const int colorSpace = GetActiveColorSpace() == kLinearColorSpace ? texture->GetStoredColorSpace() : 0;
+    const Vector4f decode = GetTextureDecodeValues(texture->GetUsageMode(), colorSpace);
+    for (int i = 0; i < 4; ++i)
+        out.decode[i] = decode[i];
+}
+
+namespace
+{
 ActiveLight MakeCommonRecord(SharedLightData& data)
 {
     data.AddRef();
@@ -125,6 +150,7 @@ ActiveLight MakeCommonRecord(SharedLightData& data)
     record.bakeKind = BakeKind(data);
     record.cullingMask = data.m_CullingMask;
     record.hasCookie = data.m_HasCookie;
+    MakeTextureDescription(record.cookie, dynamic_cast<const Texture*>(DereferenceInstanceID(data.m_Cookie)), true);
     record.renderMode = data.m_RenderMode;
     record.type = data.m_Type;
     record.luminance = Luminance(data);

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/LightShaderSetup.h"
 
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -228,6 +229,21 @@ void SetupVertexLightsFromActiveLights(int count, const ActiveLight* lights, con
                                        ShaderKeywordSet& keywords)
 {
     count = std::clamp(count, 0, 8);
+    SharedLightData::ShaderBlock entries[8];
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i] = lights[i].light->m_ShaderBlock;
+        for (int c = 0; c < 3; ++c)
+            entries[i].color[c] *= lights[i].fade;
+        entries[i].color[3] = 1.0f;
+    }
+    SetupVertexLights(count, entries, view, keywords);
+}
+
+void SetupVertexLights(int count, const SharedLightData::ShaderBlock* entries, const Matrix4x4f& view,
+                       ShaderKeywordSet& keywords)
+{
+    count = std::clamp(count, 0, 8);
     bool anySpot = false;
     bool anyLocal = false;
     for (int i = 0; i < 8; ++i)
@@ -239,10 +255,8 @@ void SetupVertexLightsFromActiveLights(int count, const ActiveLight* lights, con
             WriteVector(("orvan_LightPosition" + n).c_str(), 0.0f, 0.0f, 1.0f, 0.0f);
             continue;
         }
-        const SharedLightData::ShaderBlock& block = lights[i].light->m_ShaderBlock;
-        const float fade = lights[i].fade;
-        WriteVector(("orvan_LightColor" + n).c_str(), block.color[0] * fade, block.color[1] * fade,
-                    block.color[2] * fade, 1.0f);
+        const SharedLightData::ShaderBlock& block = entries[i];
+        WriteVector(("orvan_LightColor" + n).c_str(), block.color[0], block.color[1], block.color[2], block.color[3]);
         const Vector3f p(block.position[0], block.position[1], block.position[2]);
         if (block.type == kLightDirectional)
         {
@@ -279,4 +293,26 @@ void SetupVertexLightsFromActiveLights(int count, const ActiveLight* lights, con
         keywords.Set(kKeywordSpot, true);
     else if (anyLocal)
         keywords.Set(kKeywordPoint, true);
+}
+
+void SetScissorFromLightRect(const Rectf* rects, bool perEye, const RectInt& viewport, bool relative,
+                             GfxDevice& device)
+{
+    const Rectf& r = rects[perEye && device.GetState().activeEye == 1 ? 1 : 0];
+    Rectf pixels(r.x * float(viewport.width), r.y * float(viewport.height), r.width * float(viewport.width),
+                 r.height * float(viewport.height));
+    if (!relative)
+    {
+        pixels.x += float(viewport.x);
+        pixels.y += float(viewport.y);
+    }
+    device.SetScissorRect(RoundRectToPixels(pixels));
+}
+
+void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

@@ -9,7 +9,10 @@
 
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 
+class GfxDevice;
 struct ActiveLight;
+struct RectInt;
+struct Rectf;
 struct ShaderKeywordSet;
 class ShaderPropertySheet;
 class Texture;
@@ -38,3 +41,12 @@ void SetupForwardAddLight(const SharedLightData& light, ShaderKeywordSet& keywor
 // Up to eight active lights as view-space vertex lights.
 void SetupVertexLightsFromActiveLights(int count, const ActiveLight* lights, const Matrix4x4f& view,
                                        ShaderKeywordSet& keywords);
+// The eight vertex lights from their shader blocks (colours already faded).
+void SetupVertexLights(int count, const SharedLightData::ShaderBlock* entries, const Matrix4x4f& view,
+                       ShaderKeywordSet& keywords);
+// The device scissor on a light's screen rectangle (viewport fractions; with
+// perEye the device's current eye's, else the first), in pixels of the
+// viewport, offset by its origin unless relative.
+void SetScissorFromLightRect(const Rectf* rects, bool perEye, const RectInt& viewport, bool relative,
+                             GfxDevice& device);
+void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device);

@@ -486,8 +486,9 @@ void GfxDevice::DrawNullGeometryIndirect(int, ComputeBufferID, std::uint32_t)
 
 // Stereo, spare queries, uploads and asynchronous work.
 
-void GfxDevice::SetStereoTarget(bool)
+void GfxDevice::SetStereoTarget(bool rightEye)
 {
+    m_State->activeEye = rightEye ? 1 : 0;
 }
 
 void GfxDevice::SetStereoMode(std::uint32_t, float)

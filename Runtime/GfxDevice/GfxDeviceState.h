@@ -73,6 +73,8 @@ struct GfxDeviceState
     int activeCubeFace = -1;
     int activeDepthSlice = 0;
     std::uint32_t stereoModeWord = 0;
+    // The eye SetStereoTarget last chose: 0 left, 1 right.
+    std::int32_t activeEye = 0;
 
     GfxDeviceStats stats;
     GfxDeviceStats savedStats;

@@ -358,24 +358,11 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
                 ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0, &light);
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
-                {
-                    const Rectf& r = light.screenRects[0];
-                    RectInt rect;
-                    rect.x = viewportPixels.x + int(std::floor(r.x * float(viewportPixels.width)));
-                    rect.y = viewportPixels.y + int(std::floor(r.y * float(viewportPixels.height)));
-                    rect.width = int(std::ceil(r.width * float(viewportPixels.width)));
-                    rect.height = int(std::ceil(r.height * float(viewportPixels.height)));
-                    device.SetScissorRect(rect);
-                }
+                    SetScissorFromLightRect(light.screenRects, light.stereo, viewportPixels, false, device);
                 DrawNodeWithPass(renderer, passContext, material, object.shader, subShader, entry.GetPassIndex(),
                                  nodeIndex, object.subMeshIndex, false);
                 if (!directional)
-                {
-                    if (scissorWasOn)
-                        device.SetScissorRect(scissorRect);
-                    else
-                        device.DisableScissor();
-                }
+                    SetOrDisableScissor(scissorWasOn, scissorRect, device);
             }
             continue;
         }
@@ -412,10 +399,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
     renderer.FlushPerObjectProperties();
     if (shadowHolder.keywordsSet)
         ClearShadowKeywords(passContext.keywords);
-    if (scissorWasOn)
-        device.SetScissorRect(scissorRect);
-    else
-        device.DisableScissor();
+    SetOrDisableScissor(scissorWasOn, scissorRect, device);
     if (scratch.lastChunk)
         DrawCallbackNodes(queue, &passContext, nextCallback, scratch.startQueue, scratch.endQueue, false);
 }

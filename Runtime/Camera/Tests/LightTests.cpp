@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Camera/LightPropertyBinding.h"
@@ -492,6 +493,31 @@ TEST_F(LightCullingTest, NearLightsFadeByTheirDistanceOutside)
     EXPECT_EQ(held->m_Intensity, 1.0f);
 }
 
+// A record describes its light's cookie for the shaders; a light without one
+// describes nothing.
+TEST_F(LightCullingTest, RecordsDescribeTheCookieOfTheirLight)
+{
+    auto* cookie = ProduceObject<Texture2D>();
+    ASSERT_TRUE(cookie->InitTexture(64, 64, TextureFormat::ARGB32, 0, 1, 1, nullptr));
+    Light& withCookie = MakeLocal(kLightSpot, Vector3f(0, 0, 5), 1.0f);
+    withCookie.GetWritableSharedData().m_Cookie = cookie->GetInstanceID();
+    withCookie.Precalc();
+    MakeLocal(kLightPoint, Vector3f(0, 0, 6), 1.0f);
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    const ActiveLight& spot = m_Active.lights[0];
+    ASSERT_TRUE(spot.hasCookie);
+    EXPECT_EQ(spot.cookie.textureID, cookie->GetTextureID());
+    EXPECT_EQ(spot.cookie.dimension, cookie->GetDimension());
+    EXPECT_EQ(spot.cookie.size[0], 64.0f);
+    EXPECT_EQ(spot.cookie.size[1], 64.0f);
+    EXPECT_FLOAT_EQ(spot.cookie.texelSize[0], 1.0f / 64.0f);
+    EXPECT_EQ(spot.cookie.decode[0], 1.0f);
+    EXPECT_FALSE(m_Active.lights[1].hasCookie);
+    EXPECT_EQ(m_Active.lights[1].cookie.textureID, 0u);
+    EXPECT_EQ(m_Active.lights[1].cookie.size[0], 0.0f);
+}
+
 TEST_F(LightCullingTest, GatheringSkipsLightsThatCannotReachTheCamera)
 {
     Light& masked = MakeLocal(kLightPoint, Vector3f(0, 0, 5), 1.0f);
@@ -550,4 +576,35 @@ TEST_F(LightCullingTest, ManyLightsKeepTheirOrderAcrossJobs)
     ASSERT_EQ(m_Active.GetTotalCount(), 40);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(m_Active.lights[std::size_t(i)].light, expected[std::size_t(i)]) << i;
+}
+
+// A light's scissor is its rectangle in viewport pixels, offset by the
+// viewport's origin unless relative, the right eye's rectangle only per eye
+// on the right eye.
+TEST(LightScissor, TheRectangleScalesToTheViewportAndFollowsTheEye)
+{
+    GfxDeviceNull device;
+    const Rectf rects[2] = {Rectf(0.25f, 0.5f, 0.5f, 0.25f), Rectf(0.0f, 0.0f, 0.1f, 0.1f)};
+    const RectInt viewport{10, 20, 200, 100};
+    struct Case
+    {
+        bool perEye;
+        bool rightEye;
+        bool relative;
+        RectInt expected;
+    };
+    for (const Case& c : {Case{false, false, false, {60, 70, 100, 25}}, Case{false, false, true, {50, 50, 100, 25}},
+                          Case{false, true, false, {60, 70, 100, 25}}, Case{true, true, false, {10, 20, 20, 10}}})
+    {
+        device.SetStereoTarget(c.rightEye);
+        SetScissorFromLightRect(rects, c.perEye, viewport, c.relative, device);
+        ASSERT_TRUE(device.IsScissorEnabled());
+        const RectInt r = device.GetScissorRect();
+        EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+    }
+    SetOrDisableScissor(false, viewport, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
+    SetOrDisableScissor(true, viewport, device);
+    EXPECT_EQ(device.GetScissorRect().width, 200);
 }

@@ -842,6 +842,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBas
 
 void GfxDeviceGLES::SetStereoTarget(bool rightEye)
 {
+    GfxDevice::SetStereoTarget(rightEye);
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
     if (!m_Api->api.glDrawBuffers)
         return;
