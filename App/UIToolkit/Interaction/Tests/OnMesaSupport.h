@@ -7,6 +7,7 @@
 
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "Platform/GLES/Tests/GLESOnMesaFixture.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Tests/Support/UiBatchImage.h"
@@ -25,6 +26,14 @@ namespace InteractionTests
     protected:
         static constexpr int kImageWidth = 284;
         static constexpr int kImageHeight = 160;
+
+        // The engine's start-up callbacks, as the player runs them: among
+        // them the shader property names the clip vectors are set by.
+        void SetUp() override
+        {
+            RunInitCallbacks();
+            GLESOnMesa::SetUp();
+        }
 
         // A solid rectangle in image pixels, origin at the bottom left.
         struct Paint
