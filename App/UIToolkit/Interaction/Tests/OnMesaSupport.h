@@ -44,21 +44,21 @@ namespace InteractionTests
 
         FrameImage Draw(const UiTestScene& scene, const char* name)
         {
-            return UiBatchImage::Draw(m_Table.api, UiBatchImage::ReadBatches(scene, kImageWidth, kImageHeight), name,
-                                      kImageWidth, kImageHeight);
+            return UiBatchImage::Draw(m_Table.api, UiBatchImage::ReadBatches(scene, imageWidth, imageHeight), name,
+                                      imageWidth, imageHeight);
         }
 
         // A point of the panel's space in image pixels.
-        static OrvanEngine::Vector2 ImagePoint(const UiTestScene& scene, OrvanEngine::Vector3 panelPoint)
+        OrvanEngine::Vector2 ImagePoint(const UiTestScene& scene, OrvanEngine::Vector3 panelPoint)
         {
             const OrvanEngine::Vector3 world = scene.panel->get_transform()->TransformPoint(panelPoint);
             const OrvanEngine::Vector3 screen = scene.camera->WorldToScreenPoint(world);
-            const float k = float(kImageWidth) / float(OrvanEngine::Screen::get_width());
+            const float k = float(imageWidth) / float(OrvanEngine::Screen::get_width());
             return OrvanEngine::Vector2(screen.x * k, screen.y * k);
         }
 
         // The panel-space rectangle (x0, y0)-(x1, y1) painted in a colour.
-        static Paint PanelRect(const UiTestScene& scene, float x0, float y0, float x1, float y1,
+        Paint PanelRect(const UiTestScene& scene, float x0, float y0, float x1, float y1,
                                std::array<int, 3> rgb)
         {
             const OrvanEngine::Vector2 a = ImagePoint(scene, OrvanEngine::Vector3(x0, y0, 0.0f));
@@ -110,6 +110,10 @@ namespace InteractionTests
             return wrong;
         }
 
+        // The read-back's size, of the screen's aspect; a test may draw
+        // larger to resolve thin quads.
+        int imageWidth = kImageWidth;
+        int imageHeight = kImageHeight;
         GraphicsCaps m_Caps;
         DispatchTableGLES m_Table{m_Caps};
     };
