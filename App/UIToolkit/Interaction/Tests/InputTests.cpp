@@ -73,13 +73,7 @@ namespace
             handler = UiTestScene::NewObject("Handler")->AddComponent<HandlerScript>();
             HandlerBase::Calls().clear();
         }
-        void TearDown() override
-        {
-            UIInput::mKeyboard = nullptr;
-            UIInput::mWaitForKeyboard = false;
-            ProcessPendingKeyboardShow();
-            SetKeyboardInterface(nullptr);
-        }
+        void TearDown() override { SetKeyboardInterface(nullptr); }
 
         // An input without a label: value, validation and events only.
         Ref<UIInput> Bare()
