@@ -5,6 +5,7 @@
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Platform/iOS/OnScreenKeyboard.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -162,6 +163,80 @@ std::int32_t Time_get_frameCount()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+// ---- TouchScreenKeyboard ----
+
+// The shell has one keyboard; each script keyboard owns the settings it was
+// opened with. A released one (or a call before construction) answers false
+// and empty, and ignores commands, as its script class promises.
+namespace
+{
+    TouchScreenKeyboard* KeyboardOf(ScriptingObjectPtr self)
+    {
+        return static_cast<TouchScreenKeyboard*>(GetCachedPtrFromScriptingObject(self));
+    }
+}
+
+std::int32_t TouchScreenKeyboard_get_active(ScriptingObjectPtr self)
+{
+    return KeyboardOf(self) != nullptr && TouchScreenKeyboardIsActive() ? 1 : 0;
+}
+
+std::int32_t TouchScreenKeyboard_get_done(ScriptingObjectPtr self)
+{
+    return KeyboardOf(self) != nullptr && TouchScreenKeyboardIsDone() ? 1 : 0;
+}
+
+std::int32_t TouchScreenKeyboard_get_wasCanceled(ScriptingObjectPtr self)
+{
+    return KeyboardOf(self) != nullptr && TouchScreenKeyboardWasCanceled() ? 1 : 0;
+}
+
+ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
+{
+    const std::string text = KeyboardOf(self) != nullptr ? TouchScreenKeyboardGetText() : std::string();
+    return NewScriptingString(text.c_str());
+}
+
+void TouchScreenKeyboard_Destroy(ScriptingObjectPtr self)
+{
+    TouchScreenKeyboard* keyboard = KeyboardOf(self);
+    if (keyboard == nullptr)
+        return;
+    SetCachedPtrOnScriptingObject(self, nullptr);
+    TouchScreenKeyboardDestroy(*keyboard);
+    delete keyboard;
+}
+
+void TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(ScriptingObjectPtr self,
+                                                                       KeyboardConstructorArguments* arguments,
+                                                                       ScriptingStringPtr text,
+                                                                       ScriptingStringPtr placeholder)
+{
+    // A second construction of the same object replaces its settings.
+    TouchScreenKeyboard_Destroy(self);
+    auto* keyboard = new TouchScreenKeyboard();
+    SetCachedPtrOnScriptingObject(self, keyboard);
+    const std::string initial = text != nullptr ? ScriptingStringToUTF8(text) : std::string();
+    const std::string hint = placeholder != nullptr ? ScriptingStringToUTF8(placeholder) : std::string();
+    TouchScreenKeyboardCreate(*keyboard, initial.c_str(), static_cast<int>(arguments->keyboardType),
+                              arguments->autocorrection != 0, arguments->multiline != 0, arguments->secure != 0,
+                              arguments->alert != 0, hint.c_str());
+}
+
+void TouchScreenKeyboard_set_active(ScriptingObjectPtr self, std::int32_t active)
+{
+    if (KeyboardOf(self) != nullptr)
+        TouchScreenKeyboardSetActive(active != 0);
+}
+
+void TouchScreenKeyboard_set_hideInput(std::int32_t hidden) { TouchScreenKeyboardSetInputHidden(hidden != 0); }
+
+void TouchScreenKeyboard_set_text(ScriptingObjectPtr self, ScriptingStringPtr text)
+{
+    if (KeyboardOf(self) != nullptr)
+        TouchScreenKeyboardSetText(text != nullptr ? ScriptingStringToUTF8(text) : std::string());
 }
 
 // ---- Random ----

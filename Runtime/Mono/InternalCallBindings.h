@@ -451,6 +451,29 @@ float Time_get_timeScale();
 float Time_get_realtimeSinceStartup();
 std::int32_t Time_get_frameCount();
 
+// TouchScreenKeyboard: each script keyboard owns a native record of its
+// settings over the shell's single keyboard.
+struct KeyboardConstructorArguments
+{
+    std::uint32_t keyboardType;
+    std::uint32_t autocorrection;
+    std::uint32_t multiline;
+    std::uint32_t secure;
+    std::uint32_t alert;
+};
+std::int32_t TouchScreenKeyboard_get_active(ScriptingObjectPtr self);
+std::int32_t TouchScreenKeyboard_get_done(ScriptingObjectPtr self);
+std::int32_t TouchScreenKeyboard_get_wasCanceled(ScriptingObjectPtr self);
+ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self);
+void TouchScreenKeyboard_Destroy(ScriptingObjectPtr self);
+void TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(ScriptingObjectPtr self,
+                                                                       KeyboardConstructorArguments* arguments,
+                                                                       ScriptingStringPtr text,
+                                                                       ScriptingStringPtr placeholder);
+void TouchScreenKeyboard_set_active(ScriptingObjectPtr self, std::int32_t active);
+void TouchScreenKeyboard_set_hideInput(std::int32_t hidden);
+void TouchScreenKeyboard_set_text(ScriptingObjectPtr self, ScriptingStringPtr text);
+
 // Random: the engine's one xorshift-128 state.
 void Random_set_seed(std::int32_t seed);
 float Random_Range(float min, float max);

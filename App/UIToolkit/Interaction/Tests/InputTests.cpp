@@ -8,6 +8,7 @@
 #include "App/UIToolkit/Interaction/UIKeyNavigation.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "Runtime/Objects/InputManager.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/OnScreenKeyboard.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Tests/Support/TestBitmapFont.h"
@@ -17,14 +18,17 @@ using OrvanEngine::PlayerPrefs;
 
 namespace
 {
-    // The shell's keyboard as the engine sees it.
+    // The shell's keyboard as the engine sees it: configured hidden, shown
+    // at the shell's next repaint.
     struct FakeKeyboard
     {
         int type = -1;
         bool autocorrection = false;
         bool multiline = false;
         bool secure = false;
+        bool inputHidden = false;
         std::string text;
+        std::string placeholder;
         bool active = false;
         bool done = false;
         bool canceled = false;
@@ -33,25 +37,26 @@ namespace
     FakeKeyboard s_Keyboard;
 
     const KeyboardInterface kFakeInterface = {
-        [](int type, bool autocorrection, bool multiline, bool secure, bool, const char* text, const char*) {
+        [](int type, bool autocorrection, bool multiline, bool secure, bool, const char* text,
+           const char* placeholder) {
             s_Keyboard.type = type;
             s_Keyboard.autocorrection = autocorrection;
             s_Keyboard.multiline = multiline;
             s_Keyboard.secure = secure;
             s_Keyboard.text = text != nullptr ? text : "";
-            s_Keyboard.active = true;
+            s_Keyboard.placeholder = placeholder != nullptr ? placeholder : "";
             s_Keyboard.done = s_Keyboard.canceled = false;
             ++s_Keyboard.opened;
         },
         [] {},
-        [] {},
+        [] { s_Keyboard.active = true; },
         [] { s_Keyboard.active = false; },
         [](const char* text) { s_Keyboard.text = text != nullptr ? text : ""; },
         [] { return s_Keyboard.text; },
         [] { return s_Keyboard.active; },
         [] { return s_Keyboard.done; },
         [] { return s_Keyboard.canceled; },
-        [](bool) {},
+        [](bool hidden) { s_Keyboard.inputHidden = hidden; },
     };
 
     std::string Str(const Ref<System::String>& s) { return s == nullptr ? "" : Scripting::ToUTF8(s); }
@@ -108,6 +113,24 @@ namespace
             fingers.Down(1, p.x, p.y);
             fingers.Frame();
             fingers.Up(1, p.x, p.y);
+            fingers.Frame();
+        }
+
+        // Selected by a tap; the next frame opens the on-screen keyboard,
+        // which the shell shows at its repaint.
+        void TapAndShowKeyboard(GameObjectRef go)
+        {
+            Tap(go);
+            fingers.Frame();
+            ProcessPendingKeyboardShow();
+        }
+
+        // Selected by a tap, typing on a hardware keyboard: the on-screen
+        // one is forgotten as soon as it opens.
+        void TapForHardwareTyping(GameObjectRef go)
+        {
+            TapAndShowKeyboard(go);
+            UIInput::mKeyboard = nullptr;
             fingers.Frame();
         }
 
@@ -219,16 +242,13 @@ TEST_F(InputTest, StoredIndicesAreClampedToTheText)
     EXPECT_EQ(Str(input->get_value()), "");
 }
 
-// The script keyboard has no native calls in this process: the focus work
-// stops at opening it and typing comes from the hardware keyboard.
 TEST_F(InputTest, ATapSelectsHardwareTypingReachesTheValueAndReturnSubmitsOnce)
 {
     Ref<UIInput> input = Field("name");
     Listen(input);
-    Tap(input->get_gameObject());
+    TapForHardwareTyping(input->get_gameObject());
     EXPECT_TRUE(input->get_isSelected());
     EXPECT_TRUE(UICamera::textInputFocused);
-    fingers.Frame();
 
     GetInputManager()->GetInputString() = "neo";
     fingers.Frame();
@@ -242,6 +262,127 @@ TEST_F(InputTest, ATapSelectsHardwareTypingReachesTheValueAndReturnSubmitsOnce)
     fingers.Frame();
     EXPECT_EQ(Count("Inherited"), 1u);
     EXPECT_EQ(Str(PlayerPrefs::GetString(Text("name"))), "neo");
+}
+
+TEST_F(InputTest, TheKeyboardOpensWithTheValueMirrorsTypedTextAndDoneSubmitsOnce)
+{
+    Ref<UIInput> input = Field("name");
+    input->keyboardType = 4;
+    input->set_value(Text("ne"));
+    Listen(input);
+    const std::size_t changes = Count("Count");
+
+    const auto p = ScreenOf(input->get_gameObject());
+    fingers.Down(1, p.x, p.y);
+    fingers.Frame();
+    ASSERT_TRUE(input->get_isSelected());
+    EXPECT_EQ(s_Keyboard.opened, 0) << "the focus work waits a frame";
+    fingers.Up(1, p.x, p.y);
+    fingers.Frame();
+    EXPECT_EQ(s_Keyboard.opened, 1);
+    EXPECT_EQ(s_Keyboard.text, "ne");
+    EXPECT_EQ(s_Keyboard.type, 4);
+    EXPECT_EQ(s_Keyboard.placeholder, "Name...");
+    EXPECT_FALSE(s_Keyboard.secure);
+    EXPECT_FALSE(s_Keyboard.multiline);
+    EXPECT_FALSE(s_Keyboard.inputHidden);
+
+    // Until the shell shows it, the field waits and reads nothing.
+    s_Keyboard.text = "nX";
+    fingers.Frame();
+    EXPECT_EQ(Str(input->get_value()), "ne");
+    ProcessPendingKeyboardShow();
+    ASSERT_TRUE(s_Keyboard.active);
+
+    s_Keyboard.text = "neo";
+    fingers.Frame();
+    EXPECT_EQ(Str(input->get_value()), "neo");
+    EXPECT_EQ(Count("Count"), changes + 1);
+    EXPECT_EQ(Str(PlayerPrefs::GetString(Text("name"))), "ne") << "not stored while selected";
+
+    s_Keyboard.done = true;
+    fingers.Frame();
+    fingers.Frame();
+    EXPECT_EQ(Count("Inherited"), 1u);
+    EXPECT_FALSE(input->get_isSelected());
+    EXPECT_EQ(UIInput::mKeyboard, nullptr);
+    EXPECT_EQ(Str(PlayerPrefs::GetString(Text("name"))), "neo");
+    EXPECT_EQ(Str(input->label->get_text()), "neo");
+}
+
+TEST_F(InputTest, ACancelledKeyboardDeselectsWithoutSubmitAndTheDefaultTextReturns)
+{
+    Ref<UIInput> input = Field("name");
+    Listen(input);
+    TapAndShowKeyboard(input->get_gameObject());
+    ASSERT_TRUE(s_Keyboard.active);
+    EXPECT_EQ(Str(input->label->get_text()), "");
+
+    s_Keyboard.done = s_Keyboard.canceled = true;
+    fingers.Frame();
+    fingers.Frame();
+    EXPECT_EQ(Count("Inherited"), 0u);
+    EXPECT_FALSE(input->get_isSelected());
+    EXPECT_FALSE(PlayerPrefs::HasKey(Text("name")));
+    EXPECT_EQ(Str(input->label->get_text()), "Name...");
+    EXPECT_FLOAT_EQ(input->label->get_color().r, 0.5f);
+}
+
+TEST_F(InputTest, DeselectingClosesTheOpenKeyboard)
+{
+    Ref<UIInput> input = Field();
+    TapAndShowKeyboard(input->get_gameObject());
+    ASSERT_TRUE(s_Keyboard.active);
+    input->RemoveFocus();
+    fingers.Frame();
+    EXPECT_FALSE(s_Keyboard.active);
+    EXPECT_EQ(UIInput::mKeyboard, nullptr);
+}
+
+TEST_F(InputTest, APasswordOpensASecureSingleLineKeyboardOfTheDefaultType)
+{
+    Ref<UIInput> input = Field();
+    input->inputType = UIInput::InputType::Password;
+    input->keyboardType = 4;
+    input->set_value(Text("abc"));
+    TapAndShowKeyboard(input->get_gameObject());
+    EXPECT_EQ(s_Keyboard.opened, 1);
+    EXPECT_TRUE(s_Keyboard.secure);
+    EXPECT_FALSE(s_Keyboard.autocorrection);
+    EXPECT_FALSE(s_Keyboard.multiline);
+    EXPECT_EQ(s_Keyboard.type, 0);
+    EXPECT_EQ(s_Keyboard.text, "abc");
+
+    s_Keyboard.text = "abcd";
+    fingers.Frame();
+    EXPECT_EQ(Str(input->get_value()), "abcd");
+    EXPECT_EQ(Str(input->label->get_text()), "****");
+}
+
+// With the keyboard's own field hidden, the field keeps a one-character
+// placeholder there: anything after it is typed, an empty text a backspace.
+TEST_F(InputTest, AHiddenKeyboardFieldFeedsInsertAndBackspace)
+{
+    Ref<UIInput> input = Field();
+    input->hideInput = true;
+    input->inputType = UIInput::InputType::AutoCorrect;
+    TapAndShowKeyboard(input->get_gameObject());
+    EXPECT_TRUE(s_Keyboard.inputHidden);
+    EXPECT_FALSE(s_Keyboard.autocorrection) << "no correction of a hidden field";
+    const std::string placeholder = s_Keyboard.text;
+    ASSERT_EQ(placeholder.size(), 1u);
+
+    for (const char* typed : {"a", "b"})
+    {
+        s_Keyboard.text = placeholder + typed;
+        fingers.Frame();
+        EXPECT_EQ(s_Keyboard.text, placeholder) << "reset after each character";
+    }
+    EXPECT_EQ(Str(input->get_value()), "ab");
+    s_Keyboard.text = "";
+    fingers.Frame();
+    EXPECT_EQ(Str(input->get_value()), "a");
+    EXPECT_EQ(input->get_cursorPosition(), 1) << "the caret is the field's own while hidden";
 }
 
 TEST_F(InputTest, LeavingAnEmptyFieldShowsTheDefaultTextInItsColour)
@@ -277,8 +418,7 @@ TEST_F(InputTest, AReturnBindingSkipsOneReleaseAfterASubmit)
     fingers.Frame();
     EXPECT_TRUE(binding->mIsInput);
 
-    Tap(input->get_gameObject());
-    fingers.Frame();
+    TapForHardwareTyping(input->get_gameObject());
     GetInputManager()->SetKeyState(13, true);
     fingers.Frame();
     EXPECT_TRUE(binding->mIgnoreUp) << "Return submitted the field";
@@ -301,8 +441,7 @@ TEST_F(InputTest, AReturnBindingSkipsOneReleaseAfterASubmit)
 TEST_F(InputTest, ASingleLineClampedLabelScrollsToKeepTheCaretInViewAndBack)
 {
     Ref<UIInput> input = Field();
-    Tap(input->get_gameObject());
-    fingers.Frame();
+    TapForHardwareTyping(input->get_gameObject());
     // 20 block letters of 15 units do not fit the 200-unit label.
     GetInputManager()->GetInputString() = "abcdefghijklmnopqrst";
     fingers.Frame();

@@ -10,6 +10,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/OnScreenKeyboard.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
@@ -27,7 +29,8 @@ using OrvanEngine::Input;
 using OrvanEngine::KeyCode;
 using OrvanEngine::PlayerPrefs;
 using OrvanEngine::Random;
-using OrvanEngine::TouchScreenKeyboard;
+// The engine has a native keyboard record of the same name.
+using ScriptKeyboard = OrvanEngine::TouchScreenKeyboard;
 using OrvanEngine::Vector2;
 using OrvanEngine::Vector3;
 using Scripting::Ref;
@@ -144,11 +147,72 @@ TEST(TouchScreenKeyboardTest, SupportFollowsThePlatformCode)
     std::set<int> supported;
     for (int code = -1; code < 64; ++code)
     {
-        if (TouchScreenKeyboard::IsSupportedOnPlatform(code))
+        if (ScriptKeyboard::IsSupportedOnPlatform(code))
             supported.insert(code);
     }
     EXPECT_EQ(supported, (std::set<int>{8, 11, 21, 23, 26, 30, 31}));
-    EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
+    EXPECT_TRUE(ScriptKeyboard::get_isSupported());
+}
+
+namespace
+{
+    // The shell keyboard's last configuration and its state.
+    struct ShellKeyboard
+    {
+        std::string configured;
+        std::string text;
+        bool shown = false;
+        bool hidden = false;
+    };
+    ShellKeyboard s_Shell;
+
+    const KeyboardInterface kShellKeyboard = {
+        [](int type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
+           const char* placeholder) {
+            s_Shell.configured = std::to_string(type) + (autocorrection ? "a" : "") + (multiline ? "m" : "") +
+                                 (secure ? "s" : "") + (alert ? "!" : "") + " " + placeholder;
+            s_Shell.text = text != nullptr ? text : "";
+        },
+        [] {},
+        [] { s_Shell.shown = true; },
+        [] { s_Shell.shown = false; },
+        [](const char* text) { s_Shell.text = text; },
+        [] { return s_Shell.text; },
+        [] { return s_Shell.shown; },
+        [] { return false; },
+        [] { return false; },
+        [](bool hidden) { s_Shell.hidden = hidden; },
+    };
+}
+
+TEST(TouchScreenKeyboardTest, AScriptKeyboardDrivesTheShellKeyboardUntilReleased)
+{
+    s_Shell = ShellKeyboard{};
+    SetKeyboardInterface(&kShellKeyboard);
+    Ref<ScriptKeyboard> keyboard =
+        ScriptKeyboard::Open(Scripting::NewString("héllo"), OrvanEngine::TouchScreenKeyboardType(3), true, false,
+                                  true, true, Scripting::NewString("hint"));
+    EXPECT_EQ(s_Shell.configured, "3as! hint");
+    EXPECT_EQ(Scripting::ToUTF8(keyboard->get_text()), "héllo");
+    EXPECT_FALSE(keyboard->get_active()) << "shown at the next repaint";
+    ProcessPendingKeyboardShow();
+    EXPECT_TRUE(keyboard->get_active());
+    keyboard->set_text(Scripting::NewString("bye"));
+    EXPECT_EQ(s_Shell.text, "bye");
+    ScriptKeyboard::set_hideInput(true);
+    EXPECT_TRUE(s_Shell.hidden);
+    keyboard->set_active(false);
+    EXPECT_FALSE(s_Shell.shown);
+
+    keyboard->set_active(true);
+    keyboard->Finalize();
+    keyboard->Finalize();
+    EXPECT_FALSE(keyboard->get_active()) << "a released keyboard answers false";
+    EXPECT_EQ(Scripting::ToUTF8(keyboard->get_text()), "");
+    keyboard->set_text(Scripting::NewString("ignored"));
+    EXPECT_EQ(s_Shell.text, "bye");
+    ScriptKeyboard::set_hideInput(false);
+    SetKeyboardInterface(nullptr);
 }
 
 namespace
