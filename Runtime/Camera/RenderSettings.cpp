@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Runtime/Shaders/Material.h"
@@ -112,8 +113,25 @@ void StartRenderSettingsClass()
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChangedCallback);
 }
 
+// The built-in textures need the graphics device: made once the engine's
+// graphics are up, at once when they already are.
+void CreateBuiltinTextures()
+{
+    InitializeBuiltinTextures();
+}
+
+void PostInitializeRenderSettingsClass()
+{
+    if (IsEngineGraphicsInitialized())
+        InitializeBuiltinTextures();
+    else
+        GlobalCallbacks::Get().graphicsInitialized.Register(&CreateBuiltinTextures);
+}
+
 void StopRenderSettingsClass()
 {
+    GlobalCallbacks::Get().graphicsInitialized.Unregister(&CreateBuiltinTextures);
+    ForgetBuiltinTextures();
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChangedCallback);
     CleanupLightProbeProxyVolumeManager();
     CleanupReflectionProbes();
@@ -454,5 +472,6 @@ RenderSettings& GetRenderSettings()
 void RegisterRenderSettingsClass()
 {
     RegisterEngineClassCallbacks(RenderSettings::kClassID, &ObjectClass<RenderSettings>::RegisterRTTI,
-                                 &StartRenderSettingsClass, nullptr, &StopRenderSettingsClass);
+                                 &StartRenderSettingsClass, &PostInitializeRenderSettingsClass,
+                                 &StopRenderSettingsClass);
 }

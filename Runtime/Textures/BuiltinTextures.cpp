@@ -465,7 +465,7 @@ const TexturePropertyEntry& GetDefaultTextureForDimension(int dimension)
     return s_Builtins.defaultSlots[dimension];
 }
 
-void ResetBuiltinTexturesForTests()
+void ForgetBuiltinTextures()
 {
     s_Builtins = BuiltinTextureState();
 }

@@ -61,4 +61,4 @@ Texture2DArray* CreateBuiltinTexture2DArray(const char* name, int width, int hei
 
 // Back to the program-start state (tables, slots, generator, the flag);
 // the textures themselves are left to the object system.
-void ResetBuiltinTexturesForTests();
+void ForgetBuiltinTextures();

@@ -644,6 +644,6 @@ TEST_F(ForwardLightOnMesa, APointLightShadesByItsFalloffTexture)
         EXPECT_TRUE(ImagesEqual(actual, expected, "forward-add-point"));
     }
     light.ReleaseRecord();
-    ResetBuiltinTexturesForTests();
+    ForgetBuiltinTextures();
 }
 } // namespace

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
@@ -505,4 +507,26 @@ TEST_F(RenderSettingsTest, ForwardMainLightAndBasePass)
     ExpectVector("orvan_4LightAtten0", 0.25f, 0.25f, 1, 1);
     ExpectVector("orvan_LightColor2", 0, 0, 0, 0);
     ExpectVector("_WorldSpaceLightPos0", 0, 0, -1, 0);
+}
+
+// The render settings class makes the built-in textures once the engine's
+// graphics are up, and forgets them when the classes stop.
+TEST(RenderSettingsClass, BuiltinTexturesComeWithTheGraphicsAndGoWithTheClasses)
+{
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    TextureIdMap::Initialize();
+    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::Engine,
+                     TextureClasses::Engine);
+    EXPECT_EQ(GetWhiteTexture(), nullptr);
+    GlobalCallbacks::Get().graphicsInitialized.Invoke();
+    ASSERT_NE(GetWhiteTexture(), nullptr);
+    EXPECT_EQ(GetWhiteTexture()->GetName(), std::string("OrvanWhite"));
+    EXPECT_NE(GetAttenuationTexture(), nullptr);
+    StopObjectModel();
+    EXPECT_EQ(GetWhiteTexture(), nullptr);
+    // Stopped classes no longer listen.
+    EXPECT_EQ(GlobalCallbacks::Get().graphicsInitialized.GetNumRegistered(), 0);
+    TextureIdMap::Uninitialize();
+    SetGfxDevice(nullptr);
 }

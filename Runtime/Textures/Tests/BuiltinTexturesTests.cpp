@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         TextureTest::SetUp();
-        ResetBuiltinTexturesForTests();
+        ForgetBuiltinTextures();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.has3DTexture = true;
         caps.has2DArrayTexture = true;
@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetBuiltinTexturesForTests();
+        ForgetBuiltinTextures();
         TextureTest::TearDown();
     }
     static const std::uint8_t* Texels(const Texture2D* texture) { return texture->GetPixelData()->GetData(); }
