@@ -457,7 +457,7 @@ void AudioManager::RerouteSFXReverb()
 
 void AudioManager::ReleaseMixerRuntimes()
 {
-    for (IntrusiveListNode<AudioMixerLink>* node = m_Mixers.next; node != &m_Mixers; node = node->next)
+    for (ListElement<AudioMixerLink>* node = m_Mixers.next; node != &m_Mixers; node = node->next)
         node->owner->MixerReleaseRuntime();
 }
 
@@ -506,7 +506,7 @@ void AudioManager::ReloadFMOD()
     RestoreScriptFilters();
     ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.Reload(); });
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.FinishLoad(AwakeFromLoadMode::Default); });
-    for (IntrusiveListNode<AudioListenerLink>* node = m_Listeners.next; node != &m_Listeners; node = node->next)
+    for (ListElement<AudioListenerLink>* node = m_Listeners.next; node != &m_Listeners; node = node->next)
         if (AudioListener* listener = dynamic_cast<AudioListener*>(node->owner))
             listener->ApplyFilters();
     // FIXME: reverb zones restore their reverbs here once they exist.
@@ -528,9 +528,9 @@ void AudioManager::CopySettingsToActive()
 void AudioManager::ApplyVirtualizeEffectsToSources()
 {
     // The next node is taken first: a source may leave the list.
-    for (IntrusiveListNode<AudioSourceLink>* node = m_Sources.next; node != &m_Sources;)
+    for (ListElement<AudioSourceLink>* node = m_Sources.next; node != &m_Sources;)
     {
-        IntrusiveListNode<AudioSourceLink>* next = node->next;
+        ListElement<AudioSourceLink>* next = node->next;
         node->owner->ApplyVirtualizeEffects(m_VirtualizeEffects);
         node = next;
     }
@@ -579,7 +579,7 @@ void AudioManager::FinishLoad(AwakeFromLoadMode mode)
 
 void AudioManager::CleanupBeforeDestroy()
 {
-    for (IntrusiveListNode<AudioSourceLink>* head : {&m_Sources, &m_ScheduledSources})
+    for (ListElement<AudioSourceLink>* head : {&m_Sources, &m_ScheduledSources})
         while (!head->IsEmptyHead())
             head->next->Unlink();
     while (!m_Listeners.IsEmptyHead())

@@ -24,7 +24,7 @@
 #include "Runtime/Core/Containers/LabelledString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
@@ -49,8 +49,8 @@ public:
     virtual void UpdatePauseState() = 0;
     virtual void ApplyVirtualizeEffects(bool virtualize) = 0;
 
-    IntrusiveListNode<AudioSourceLink> m_SourceNode;
-    IntrusiveListNode<AudioSourceLink> m_ScheduledNode;
+    ListElement<AudioSourceLink> m_SourceNode;
+    ListElement<AudioSourceLink> m_ScheduledNode;
     // Seconds: > 0 an absolute time on the pause-free DSP clock, < 0 a delay
     // from now, 0 at once.
     double m_ScheduledTime = 0.0;
@@ -65,7 +65,7 @@ public:
     virtual void AudioUpdate() = 0;
     virtual void AudioFixedUpdate() = 0;
 
-    IntrusiveListNode<AudioListenerLink> m_ListenerNode;
+    ListElement<AudioListenerLink> m_ListenerNode;
 };
 
 // What the manager's list needs of a mixer.
@@ -78,7 +78,7 @@ public:
     // Releases the mixer's library objects (before the library closes).
     virtual void MixerReleaseRuntime() = 0;
 
-    IntrusiveListNode<AudioMixerLink> m_MixerNode;
+    ListElement<AudioMixerLink> m_MixerNode;
     bool m_UpdateWithUnscaledTime = false;
 };
 
@@ -210,10 +210,10 @@ private:
     float m_ActiveVolume = 1.0f;
     bool m_IsPaused = false;
     bool m_IsPausedByPlayer = false;
-    IntrusiveListNode<AudioSourceLink> m_Sources;
-    IntrusiveListNode<AudioListenerLink> m_Listeners;
-    IntrusiveListNode<AudioSourceLink> m_ScheduledSources;
-    IntrusiveListNode<AudioMixerLink> m_Mixers;
+    ListElement<AudioSourceLink> m_Sources;
+    ListElement<AudioListenerLink> m_Listeners;
+    ListElement<AudioSourceLink> m_ScheduledSources;
+    ListElement<AudioMixerLink> m_Mixers;
     AudioKit::System* m_FMODSystem = nullptr;
     SoundManager* m_SoundManager = nullptr;  // owned; made by a successful start-up
     AudioKit::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;

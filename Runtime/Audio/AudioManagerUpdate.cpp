@@ -27,12 +27,12 @@ constexpr const char* kSourceFile = "Runtime/Audio/AudioManager";
 constexpr int kRigidbodyClassID = 54;
 
 template <class Owner, class Function>
-void ForEach(IntrusiveListNode<Owner>& head, Function function)
+void ForEach(ListElement<Owner>& head, Function function)
 {
     // The next node is taken first: the current element may unlink itself.
-    for (IntrusiveListNode<Owner>* node = head.next; node != &head;)
+    for (ListElement<Owner>* node = head.next; node != &head;)
     {
-        IntrusiveListNode<Owner>* next = node->next;
+        ListElement<Owner>* next = node->next;
         function(*node->owner);
         node = next;
     }

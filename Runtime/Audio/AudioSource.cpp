@@ -68,9 +68,9 @@ void AudioSource::ForEachChannel(Function function)
 {
     if (SoundChannelInstance* main = m_Channel.GetInstance())
         function(main);
-    for (IntrusiveListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots;)
+    for (ListElement<OneShot>* node = m_OneShots.next; node != &m_OneShots;)
     {
-        IntrusiveListNode<OneShot>* next = node->next;
+        ListElement<OneShot>* next = node->next;
         if (SoundChannelInstance* channel = node->owner->m_Channel.GetInstance())
             function(channel);
         node = next;
@@ -111,7 +111,7 @@ Vector3f AudioSource::GetWorldPosition() const
 int AudioSource::GetOneShotCount() const
 {
     int count = 0;
-    for (const IntrusiveListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
+    for (const ListElement<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
         ++count;
     return count;
 }
@@ -381,9 +381,9 @@ void AudioSource::UpdateSpatializerActive(bool force)
 
 void AudioSource::UpdateChannels()
 {
-    for (IntrusiveListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots;)
+    for (ListElement<OneShot>* node = m_OneShots.next; node != &m_OneShots;)
     {
-        IntrusiveListNode<OneShot>* next = node->next;
+        ListElement<OneShot>* next = node->next;
         UpdateChannel(node->owner->m_Channel.GetInstance());
         node = next;
     }
@@ -559,7 +559,7 @@ void AudioSource::Stop(bool stopOneShots)
     if (stopOneShots)
     {
         std::vector<SoundChannel> channels;
-        for (IntrusiveListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
+        for (ListElement<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
         {
             const SoundChannel& channel = node->owner->m_Channel;
             const bool seen = std::any_of(channels.begin(), channels.end(), [&](const SoundChannel& other) {
@@ -611,7 +611,7 @@ void AudioSource::DropChannel(AudioSource* source, SoundChannelInstance* channel
         source->m_ScheduledNode.Unlink();
         return;
     }
-    for (IntrusiveListNode<OneShot>* node = source->m_OneShots.next; node != &source->m_OneShots; node = node->next)
+    for (ListElement<OneShot>* node = source->m_OneShots.next; node != &source->m_OneShots; node = node->next)
         if (node->owner->m_Channel.GetInstance() == channel)
         {
             source->FreeOneShot(node->owner);

@@ -18,7 +18,7 @@
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/AnimationCurve.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
@@ -48,7 +48,7 @@ public:
     struct OneShot
     {
         explicit OneShot(AudioSource* source) : m_Node(this), m_Source(source) {}
-        IntrusiveListNode<OneShot> m_Node;
+        ListElement<OneShot> m_Node;
         AudioSource* m_Source;
         SoundChannel m_Channel;
     };
@@ -192,7 +192,7 @@ private:
     bool BypassListenerEffects = false;
     bool BypassReverbZones = false;
     bool m_IgnoreListenerPause = false;
-    IntrusiveListNode<OneShot> m_OneShots;
+    ListElement<OneShot> m_OneShots;
     PPtr<AudioClip> m_audioClip;
     PPtr<AudioMixerGroup> OutputAudioMixerGroup;
     // What the output group resolves to: no mixer-group asset class exists,

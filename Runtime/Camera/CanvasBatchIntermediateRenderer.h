@@ -12,7 +12,7 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 
 class Camera;
 class RenderNodeQueue;
@@ -40,7 +40,7 @@ struct CanvasBatchNodeData
 class CanvasBatchIntermediateRenderer final : public IntermediateRenderer
 {
 public:
-    using SourceNode = IntrusiveListNode<CanvasBatchIntermediateRenderer>;
+    using SourceNode = ListElement<CanvasBatchIntermediateRenderer>;
 
     // A renderer appended to the camera's list (the scene's global list
     // without a camera), linked at the end of sourceList when one is given.

@@ -13,7 +13,7 @@
 // Main thread.
 
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 
@@ -70,7 +70,7 @@ private:
     void UpdateMatrices();
     bool IsLitAndActive() const;
 
-    IntrusiveListNode<Light> m_ListNode{this};
+    ListElement<Light> m_ListNode{this};
     SharedLightData* m_SharedData = nullptr;
     int m_HaloHandle = 0;
     int m_FlareHandle = -1;
@@ -91,13 +91,13 @@ public:
     template <class Function>
     void ForEach(Function&& function) const
     {
-        for (const IntrusiveListNode<Light>* node = m_Head.next; node != &m_Head; node = node->next)
+        for (const ListElement<Light>* node = m_Head.next; node != &m_Head; node = node->next)
             function(*node->owner);
     }
     bool IsEmpty() const { return m_Head.IsEmptyHead(); }
 
 private:
-    IntrusiveListNode<Light> m_Head;
+    ListElement<Light> m_Head;
 };
 
 void InitializeLightManager();

@@ -27,7 +27,7 @@
 #include "Runtime/Meshes/BlendShapeData.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/NamedObject.h"
 
 #include <cstdint>
@@ -122,8 +122,8 @@ protected:
     ~MeshIntermediateUser() = default;
 };
 
-using MeshObjectUserNode = IntrusiveListNode<Object>;
-using MeshIntermediateUserNode = IntrusiveListNode<MeshIntermediateUser>;
+using MeshObjectUserNode = ListElement<Object>;
+using MeshIntermediateUserNode = ListElement<MeshIntermediateUser>;
 
 // The physics meshes made from a mesh; the byte marks them stale.
 struct MeshCollisionData

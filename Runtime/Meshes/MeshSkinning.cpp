@@ -35,9 +35,9 @@ constexpr int kBufferModeStatic = 1;
 constexpr int kBufferModeDynamic = 2;
 constexpr int kBufferModeGPUSkinning = 3;
 
-IntrusiveListNode<SkinnedRendererData>& PendingHead()
+ListElement<SkinnedRendererData>& PendingHead()
 {
-    static IntrusiveListNode<SkinnedRendererData> s_Head;
+    static ListElement<SkinnedRendererData> s_Head;
     if (s_Head.prev == nullptr)
         s_Head.MakeEmptyHead();
     return s_Head;
@@ -435,7 +435,7 @@ void RemovePendingDeformation(SkinnedRendererData& renderer)
 int GetPendingDeformationCount()
 {
     int count = 0;
-    IntrusiveListNode<SkinnedRendererData>& head = PendingHead();
+    ListElement<SkinnedRendererData>& head = PendingHead();
     for (auto* node = head.next; node != &head; node = node->next)
         ++count;
     return count;
@@ -530,7 +530,7 @@ void ScheduleMeshDeformations(bool graphicsPass, dynamic_array<SkinnedRendererDa
         std::optional<JobBatchDispatcher> batch;
         if (GetJobQueue() != nullptr)
             batch.emplace(0, JobBatchDispatcher::kKickNever);
-        IntrusiveListNode<SkinnedRendererData>& head = PendingHead();
+        ListElement<SkinnedRendererData>& head = PendingHead();
         for (auto* node = head.next; node != &head; node = node->next)
         {
             SkinnedRendererData& renderer = *node->owner;

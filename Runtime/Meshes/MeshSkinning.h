@@ -22,7 +22,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4f.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 
 #include <cstdint>
 
@@ -76,7 +76,7 @@ public:
     AABB localBounds;
     std::uint8_t flags = 0;
 
-    IntrusiveListNode<SkinnedRendererData> pendingNode;
+    ListElement<SkinnedRendererData> pendingNode;
 };
 
 void AddPendingDeformation(SkinnedRendererData& renderer);

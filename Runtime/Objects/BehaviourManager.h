@@ -17,7 +17,7 @@
 // Main thread only, no locks.
 
 #include "Runtime/Objects/Forward.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 
 #include <cstdint>
 #include <map>
@@ -26,7 +26,7 @@ class Behaviour;
 
 // A behaviour's link in one update list: previous, next and the owning
 // behaviour; unlinked while its previous pointer is null.
-using BehaviourListNode = IntrusiveListNode<Behaviour>;
+using BehaviourListNode = ListElement<Behaviour>;
 
 class BaseBehaviourManager
 {

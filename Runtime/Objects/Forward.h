@@ -38,9 +38,9 @@ class BaseBehaviourManager;
 class ActiveGameObjectLists;
 struct ComponentPair;
 template <class Owner>
-struct IntrusiveListNode;
-using BehaviourListNode = IntrusiveListNode<Behaviour>;
-using GameObjectListNode = IntrusiveListNode<GameObject>;
+struct ListElement;
+using BehaviourListNode = ListElement<Behaviour>;
+using GameObjectListNode = ListElement<GameObject>;
 struct TransformHierarchy;
 struct TransformAccess;
 namespace UI

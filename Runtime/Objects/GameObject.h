@@ -23,7 +23,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/Forward.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/SharedString.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
@@ -44,7 +44,7 @@ struct ComponentPair
 };
 
 // Link of a game object in one of the two active lists.
-using GameObjectListNode = IntrusiveListNode<GameObject>;
+using GameObjectListNode = ListElement<GameObject>;
 
 // The two process-wide lists of game objects that are active in the
 // hierarchy: tagged (tag != 0) and untagged. Objects are linked at the front;

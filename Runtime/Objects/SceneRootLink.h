@@ -2,8 +2,8 @@
 // The node through which a root transform sits in its scene's root list; the
 // list's head is a sentinel owned by the scene.
 
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 
 class Transform;
 
-using SceneRootLink = IntrusiveListNode<Transform>;
+using SceneRootLink = ListElement<Transform>;

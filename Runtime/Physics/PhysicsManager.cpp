@@ -391,7 +391,7 @@ void PhysicsManager::ReportDeferredMessages()
 std::size_t PhysicsManager::GetDeferredMessageCount() const
 {
     std::size_t count = 0;
-    for (const IntrusiveListNode<DeferredPhysicsMessage>* node = m_DeferredMessages.next; node != &m_DeferredMessages;
+    for (const ListElement<DeferredPhysicsMessage>* node = m_DeferredMessages.next; node != &m_DeferredMessages;
          node = node->next)
         ++count;
     return count;

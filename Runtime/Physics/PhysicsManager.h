@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -61,7 +61,7 @@ struct RaycastHit
 // empties the list. Linked at most once at a time.
 struct DeferredPhysicsMessage
 {
-    IntrusiveListNode<DeferredPhysicsMessage> node{this};
+    ListElement<DeferredPhysicsMessage> node{this};
     const char* text = nullptr;
     Object* object = nullptr;
     bool isWarning = false;
@@ -72,7 +72,7 @@ struct DeferredPhysicsMessage
 // interpolates and is in the scene; teleported bodies skip one frame.
 struct RigidbodyInterpolationRecord
 {
-    IntrusiveListNode<RigidbodyInterpolationRecord> node{this};
+    ListElement<RigidbodyInterpolationRecord> node{this};
     Vector3f position{0.0f, 0.0f, 0.0f};
     Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
     Rigidbody* body = nullptr;
@@ -203,13 +203,13 @@ public:
 
     static constexpr int kMaxDepth = 64;
     // Appends the node to the list of its hierarchy depth (63 at most).
-    void SetRigidbodyDepth(int depth, IntrusiveListNode<Rigidbody>& node);
+    void SetRigidbodyDepth(int depth, ListElement<Rigidbody>& node);
     // Off while the step writes poses, so colliders and bodies do not take
     // those writes for teleports.
     void SetCollidersRespondToTransformChange(bool respond) { m_CollidersRespondToTransformChange = respond; }
     bool GetCollidersRespondToTransformChange() const { return m_CollidersRespondToTransformChange; }
     void AddInterpolationRecord(RigidbodyInterpolationRecord& record);
-    const IntrusiveListNode<Rigidbody>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    const ListElement<Rigidbody>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
 
     // Wheel vehicles: no component makes them, so the lists stay empty.
     void MarkVehicleDirty(int index);
@@ -254,7 +254,7 @@ private:
     bool m_InterpolationAvailable = false;
     dynamic_array<PhysicsKit::RaycastHit> m_TouchBuffer;
     dynamic_array<RaycastHit> m_RaycastAllResults;
-    IntrusiveListNode<DeferredPhysicsMessage> m_DeferredMessages;
+    ListElement<DeferredPhysicsMessage> m_DeferredMessages;
 
     friend class PhysicsContactRecorder;
     void DetachLists();
@@ -263,8 +263,8 @@ private:
     void ProcessTriggerStays();
     void ProcessCollisions();
 
-    IntrusiveListNode<RigidbodyInterpolationRecord> m_InterpolationList;
-    IntrusiveListNode<Rigidbody> m_DepthLists[kMaxDepth];
+    ListElement<RigidbodyInterpolationRecord> m_InterpolationList;
+    ListElement<Rigidbody> m_DepthLists[kMaxDepth];
     bool m_CollidersRespondToTransformChange = true;
     bool m_RigidbodiesRespondToTransformChange = true;
     float m_SmoothedClothFrameTime = 0.0f;

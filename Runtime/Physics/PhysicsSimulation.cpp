@@ -65,7 +65,7 @@ void WaitForStep(const CompletionTask& task)
 }
 } // namespace
 
-void PhysicsManager::SetRigidbodyDepth(int depth, IntrusiveListNode<Rigidbody>& node)
+void PhysicsManager::SetRigidbodyDepth(int depth, ListElement<Rigidbody>& node)
 {
     if (depth >= kMaxDepth - 1)
     {

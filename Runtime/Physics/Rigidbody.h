@@ -9,7 +9,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <cstdint>
@@ -122,7 +122,7 @@ private:
     bool m_AppliedDetectCollisions = true;
     std::uint8_t m_Interpolate = 0;
     std::uint32_t m_KinematicTargetPending = 0;
-    IntrusiveListNode<Rigidbody> m_DepthNode{this};
+    ListElement<Rigidbody> m_DepthNode{this};
     std::unique_ptr<RigidbodyInterpolationRecord> m_InterpolationRecord;
 };
 

@@ -142,7 +142,7 @@ public:
 struct ControlIdList;
 class Behaviour;
 template <class Owner>
-struct IntrusiveListNode;
+struct ListElement;
 
 // The immediate-mode GUI module, seven operations in this slot order.
 class IIMGUI : public NonCopyable
@@ -153,7 +153,7 @@ public:
     virtual bool RunOnGUI(int displayIndex, ControlIdList& controlIds, bool useLayout, int skinMode,
                           ScriptingMethodPtr method, int methodFlags, int instanceID) = 0;      // 0
     // Links a behaviour's GUI list node at the end of the module's list.
-    virtual void AddGUIBehaviour(IntrusiveListNode<Behaviour>& node) = 0;                    // 1
+    virtual void AddGUIBehaviour(ListElement<Behaviour>& node) = 0;                    // 1
     virtual ScriptingClassPtr GetGUIStyleClass() = 0;                                        // 2
     virtual IIMGUI* GetModuleA() { return this; }                                           // 3
     virtual IIMGUI* GetModuleB() { return this; }                                           // 4

@@ -21,7 +21,7 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -119,7 +119,7 @@ private:
 // A renderer showing a sprite links one of these into the sprite's users;
 // the node's owner is the renderer's cached sprite pointer, cleared when the
 // sprite goes away.
-using SpriteUserNode = IntrusiveListNode<Sprite*>;
+using SpriteUserNode = ListElement<Sprite*>;
 
 class Sprite : public NamedObject
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/IntrusiveListNode.h"
+#include "Runtime/Objects/ListElement.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -241,7 +241,7 @@ private:
     CanvasRendererRecords m_Records;
     CanvasBatchData m_BatchData;
     // The intermediate renderers made from this canvas (list head).
-    IntrusiveListNode<CanvasBatchIntermediateRenderer> m_IntermediateRenderers;
+    ListElement<CanvasBatchIntermediateRenderer> m_IntermediateRenderers;
 };
 
 // Whether a goes strictly before b in a parent's nested-canvas list.

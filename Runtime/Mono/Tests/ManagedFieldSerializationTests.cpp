@@ -407,7 +407,7 @@ namespace
     {
     public:
         bool RunOnGUI(int, ControlIdList&, bool, int, ScriptingMethodPtr, int, int) override { return false; }
-        void AddGUIBehaviour(IntrusiveListNode<Behaviour>&) override {}
+        void AddGUIBehaviour(ListElement<Behaviour>&) override {}
         ScriptingClassPtr GetGUIStyleClass() override { return StyleWrapper::s_ScriptingClass; }
         int GetOnGUITargetDisplayMask(ScriptingClassPtr) override { return 1; }
     };

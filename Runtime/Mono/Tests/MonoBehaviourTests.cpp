@@ -843,7 +843,7 @@ namespace
             runs.push_back(Run{displayIndex, &controlIds, useLayout, skinMode, method, instanceID});
             return true;
         }
-        void AddGUIBehaviour(IntrusiveListNode<Behaviour>& node) override { added.push_back(node.owner); }
+        void AddGUIBehaviour(ListElement<Behaviour>& node) override { added.push_back(node.owner); }
         ScriptingClassPtr GetGUIStyleClass() override { return nullptr; }
         int GetOnGUITargetDisplayMask(ScriptingClassPtr) override { return 6; }
 

@@ -285,7 +285,7 @@ TEST_F(SimulationTest, DeepHierarchyLogsAndGoesLast)
     ScopedLogCapture log;
     AddComponentByName(*parent->GetGameObjectPtr(), "Rigidbody");
     EXPECT_TRUE(log.Contains("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange"));
-    const IntrusiveListNode<Rigidbody>& last = m_Manager->GetDepthList(PhysicsManager::kMaxDepth - 1);
+    const ListElement<Rigidbody>& last = m_Manager->GetDepthList(PhysicsManager::kMaxDepth - 1);
     ASSERT_FALSE(last.IsEmptyHead());
     EXPECT_EQ(last.prev->owner, &BodyOf(*parent->GetGameObjectPtr()));
     EXPECT_EQ(m_Manager->GetDepthList(0).next->owner, &BodyOf(shallow));

@@ -8,18 +8,18 @@
 // Not thread-safe: the lists belong to the main thread.
 
 template <class Owner>
-struct IntrusiveListNode
+struct ListElement
 {
-    IntrusiveListNode* prev = nullptr;
-    IntrusiveListNode* next = nullptr;
+    ListElement* prev = nullptr;
+    ListElement* next = nullptr;
     Owner* owner = nullptr;
 
-    IntrusiveListNode() = default;
-    explicit IntrusiveListNode(Owner* nodeOwner) : owner(nodeOwner) {}
-    IntrusiveListNode(const IntrusiveListNode&) = delete;
-    IntrusiveListNode& operator=(const IntrusiveListNode&) = delete;
+    ListElement() = default;
+    explicit ListElement(Owner* nodeOwner) : owner(nodeOwner) {}
+    ListElement(const ListElement&) = delete;
+    ListElement& operator=(const ListElement&) = delete;
     // A node never leaves dangling neighbours behind.
-    ~IntrusiveListNode() { Unlink(); }
+    ~ListElement() { Unlink(); }
 
     bool IsLinked() const { return prev != nullptr; }
 
@@ -35,7 +35,7 @@ struct IntrusiveListNode
     }
     // Links the unlinked node before position (at the end of a list when
     // position is its head).
-    void InsertBefore(IntrusiveListNode& position)
+    void InsertBefore(ListElement& position)
     {
         next = &position;
         prev = position.prev;
@@ -44,7 +44,7 @@ struct IntrusiveListNode
     }
     // Links the unlinked node after position (at the front of a list when
     // position is its head).
-    void InsertAfter(IntrusiveListNode& position) { InsertBefore(*position.next); }
+    void InsertAfter(ListElement& position) { InsertBefore(*position.next); }
 
     // Head operations.
     void MakeEmptyHead()
