@@ -132,10 +132,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, SharedLightData& light,
     Vector3f rays[4];
     for (int i = 0; i < 4; ++i)
         rays[i] = toCamera.MultiplyPoint3(camera.ViewportToWorldPoint(Vector3f(corners[i][0], corners[i][1], far)));
-    // Two triangles: immediate quads go through an index conversion that
-    // leaves the OpenGL ES device unable to draw later immediate geometry.
-    device.ImmediateBegin(kPrimitiveTriangles, channels);
-    for (int i : {0, 1, 2, 0, 2, 3})
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    for (int i = 0; i < 4; ++i)
     {
         device.ImmediateTexCoordAll(corners[i][0], corners[i][1], 0.0f);
         device.ImmediateNormal(rays[i].x, rays[i].y, rays[i].z);
