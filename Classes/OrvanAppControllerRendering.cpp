@@ -14,6 +14,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
 
 namespace
 {
@@ -120,8 +121,10 @@ void OrvanAppController::selectRenderingAPI()
             break;
         }
     }
-    // The device is created for the API chosen here.
-    SetGfxShellQueries(SelectedAPIForDevice, nullptr);
+    // The device is created for the API chosen here; its video memory
+    // estimate (and with it every shadow map's budget) comes from the
+    // physical memory.
+    SetGfxShellQueries(SelectedAPIForDevice, &GetPhysicalMemoryMB);
 }
 
 int OrvanAppController::renderingAPI() const

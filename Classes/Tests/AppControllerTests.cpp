@@ -1,4 +1,6 @@
 #include "Classes/Tests/ShellTestFixture.h"
+#include "Runtime/GfxDevice/GfxShellQueries.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
 
 TEST_F(AppControllerTest, ActivationsBeforeTheSecondHalfScheduleItOnce)
 {
@@ -170,6 +172,10 @@ TEST_F(AppControllerTest, RenderingAPIComesFromTheListAndTheSystemVersion)
     ASSERT_TRUE(m_Host.launch(AppControllerClassName));
     EXPECT_EQ(Controller().renderingAPI(), 3);
     EXPECT_EQ(OrvanSelectedRenderingAPI(), 3);
+    // The device learns the physical memory its video memory estimate needs.
+    EXPECT_EQ(GetGfxShellRequestedApi(), 3);
+    EXPECT_EQ(GetGfxShellPhysicalMemoryMB(), GetPhysicalMemoryMB());
+    EXPECT_GT(GetGfxShellPhysicalMemoryMB(), 0);
     Controller().selectRenderingAPI();
     EXPECT_EQ(s_Assertions, (std::vector<std::string>{"[OrvanAppController selectRenderingApi] called twice"}));
 }

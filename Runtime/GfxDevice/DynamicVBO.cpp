@@ -89,6 +89,9 @@ bool DynamicVBO::GetChunk(std::uint32_t vertexStride, std::uint32_t vertexCount,
     if (!IsHandleValid(*handle))
         *handle = AllocateHandle();
     DynamicVBOChunk* record = GetChunkRecord(*handle, true);
+    // A handle kept across chunks reuses its record: nothing of the last
+    // chunk (its index buffer above all) may carry over.
+    *record = DynamicVBOChunk();
     record->vertexStride = vertexStride;
     record->topology = topology;
     record->hasIndices = indexCount != 0;

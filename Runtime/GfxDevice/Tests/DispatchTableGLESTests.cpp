@@ -127,6 +127,7 @@ TEST(CapabilityDetectionGLES, CasesOfTheDriverTable)
              EXPECT_FALSE(caps.hasAnisoFilter);
              EXPECT_EQ(0, caps.hasSparseTextures);
              EXPECT_TRUE(caps.hasShadowSamplers);
+             EXPECT_TRUE(caps.hasNativeShadowMap);
              EXPECT_TRUE(caps.gles.hasDebugLabel);
              EXPECT_TRUE(caps.gles.hasSRGBCompressedS3TC);
              EXPECT_EQ("Mesa", caps.driverLibraryString);
@@ -136,6 +137,9 @@ TEST(CapabilityDetectionGLES, CasesOfTheDriverTable)
          [](const GraphicsCaps& caps, int) {
              EXPECT_TRUE(caps.gles.isAdrenoGpu);
              EXPECT_TRUE(caps.gles.isES2Gpu);
+             // No shadow sampler extension: shadow maps are plain depth.
+             EXPECT_FALSE(caps.hasShadowSamplers);
+             EXPECT_FALSE(caps.hasNativeShadowMap);
              EXPECT_TRUE(caps.gles.isPvrGpu);
              EXPECT_TRUE(caps.gles.isPvrOrMaliGpu);
          }},

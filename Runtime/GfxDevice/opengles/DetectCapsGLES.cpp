@@ -266,6 +266,9 @@ void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level)
     // Depth comparison in samplers is core from OpenGL ES 3.0 on, and some
     // drivers do not list the extension there.
     caps.hasShadowSamplers = es3 || desktop || has("GL_EXT_shadow_samplers");
+    // A depth texture that compares in the sampler is what the shadow-map
+    // format renders into; without it shadow maps fall back to plain depth.
+    caps.hasNativeShadowMap = caps.hasShadowSamplers;
     caps.shadowSamplersCopyA = caps.hasShadowSamplers;
     caps.shadowSamplersCopyB = caps.hasShadowSamplers;
     gles.hasMapBuffer = desktop || hasFree("GL_OES_mapbuffer") || hasFree("GL_ARB_vertex_buffer_object");

@@ -40,6 +40,7 @@ public:
         Draw draw;
         draw.streamCount = streamCount;
         draw.ranges.assign(ranges, ranges + rangeCount);
+        draw.indexed = indexBuffer != nullptr;
         if (indexBuffer != nullptr)
         {
             const auto* indices = reinterpret_cast<const std::uint16_t*>(GetBufferData(indexBuffer) +
@@ -53,6 +54,7 @@ public:
     struct Draw
     {
         int streamCount = 0;
+        bool indexed = false;
         std::vector<DrawBuffersRange> ranges;
         std::vector<std::uint16_t> indices;
     };
@@ -163,10 +165,18 @@ TEST_F(DynamicVBOTest, QuadsBecomeTriangles)
     buffer.ReleaseChunk(indexed, 14, 5);
     buffer.DrawChunk(indexed, nullptr, 0x01, nullptr);
 
-    ASSERT_EQ(m_Device.draws.size(), 2u);
+    // A handle kept for the next chunk (as immediate mode keeps its own):
+    // plain triangles after the quads draw without the quads' indices.
+    ASSERT_TRUE(buffer.GetChunk(12, 3, 0, kPrimitiveTriangles, &plain));
+    buffer.ReleaseChunk(plain, 3, 0);
+    buffer.DrawChunk(plain, nullptr, 0x01, nullptr);
+
+    ASSERT_EQ(m_Device.draws.size(), 3u);
     EXPECT_EQ(m_Device.draws[0].indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     EXPECT_EQ(m_Device.draws[0].ranges[0].topology, kPrimitiveTriangles);
     EXPECT_EQ(m_Device.draws[1].indices, (std::vector<std::uint16_t>{10, 11, 12, 10, 12, 13}));
+    EXPECT_FALSE(m_Device.draws[2].indexed);
+    EXPECT_EQ(m_Device.draws[2].ranges[0].vertexCount, 3u);
     EndFrame(buffer);
 }
 
