@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/RenderLoops/GUILayer/GUILayer.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Light.h"
@@ -236,6 +237,7 @@ void RegisterCameraClasses()
 {
     RegisterCameraClass();
     RegisterFlareLayerClass();
+    RegisterGUILayerClass();
     RegisterLightClass();
     RegisterRenderSettingsClass();
     RegisterHaloVertexFormat();

@@ -208,6 +208,7 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"Sprites-Default.shader", "Sprites/Default", 1},
             {"UI-Default.shader", "UI/Default", 1},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
+            {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
             {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
             {"Internal-CubeBlend.shader", "Hidden/CubeBlend", 1},
             {"Internal-CubeCopy.shader", "Hidden/CubeCopy", 1},
