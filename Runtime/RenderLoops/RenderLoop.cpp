@@ -1,4 +1,5 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/MotionVectorRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRendering.h"
@@ -240,7 +241,7 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     }
 
     RenderSkybox(camera);
-    // FIXME: the motion vector loop runs here once it exists.
+    RenderMotionVectors(*context);
     RunImageEffects(loop, camera.GetTargetTexture(), true);
     ForwardShaderRenderLoop::Render(*context, context->transparent, cullResults, false, false, false, 0);
     ShaderPassContext* passContext = GetGlobalShaderPassContext();
