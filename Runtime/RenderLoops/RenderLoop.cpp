@@ -1,4 +1,5 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/DeferredRenderLoop.h"
 #include "Runtime/RenderLoops/Deferred/MotionVectorRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
@@ -226,11 +227,19 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     switch (renderingPath)
     {
     case 3:
+    {
+        RenderObjectList leftovers(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(*context, context->opaque, leftovers, cullResults, outputs);
+        RenderForwardLeftovers(renderingPath, *context, cullResults, outputs.depthTextureMade, outputs.depthSource,
+                               outputs.depthNormals, leftovers);
+        break;
+    }
     case 2:
     {
-        // FIXME: the deferred and light pre-pass loops hand their leftovers
-        // here once they exist; until then their objects draw forward.
-        RenderObjectList leftovers(renderingPath == 3 ? kMemTempJobAlloc : kMemTempAlloc);
+        // FIXME: the light pre-pass loop hands its leftovers here once it
+        // exists; until then its objects draw forward.
+        RenderObjectList leftovers(kMemTempAlloc);
         ForwardShaderRenderLoop::Render(*context, context->opaque, cullResults, true, false, true, 0);
         RenderForwardLeftovers(renderingPath, *context, cullResults, false, nullptr, nullptr, leftovers);
         break;
