@@ -39,7 +39,6 @@
 namespace
 {
 constexpr int kHiddenHideFlags = 61;
-constexpr int kDeferredRenderPath = 4;
 constexpr int kAreaLight = 3;
 constexpr int kMixedLightmapping = 1;
 constexpr int kFirstGBufferSlot = 10;
@@ -75,8 +74,35 @@ struct PrepareJobData
 void PrepareJob(void* userData)
 {
     auto& data = *static_cast<PrepareJobData*>(userData);
-    PrepareDeferredObjects(*data.loop, data.mainLightMixed);
+    PrepareDeferredObjects(*data.loop, data.mainLightMixed, kDeferredRenderPath);
 }
+
+void GBufferJob(GfxDeviceAsyncCommand* command, const void* userData)
+{
+    auto& scratch = static_cast<DeferredRenderLoopScratch&>(*command);
+    const auto& loop = *static_cast<const DeferredRenderLoop*>(userData);
+    DrawDeferredObjectPasses(loop, scratch.firstObject, scratch.endObject, kDeferredRenderPath,
+                             Quillmark::kLightModeDeferred, scratch.stencilState, *scratch.device,
+                             scratch.passContext);
+}
+
+float LinearChannel(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+void SendEverythingForward(DeferredRenderLoop& loop)
+{
+    for (std::size_t i = 0; i < loop.objects.size(); ++i)
+        loop.forwardList->push_back(loop.objects[i]);
+}
+} // namespace
 
 void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const RenderNode& node, bool takesProbes)
 {
@@ -97,82 +123,6 @@ void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const
     sh.Apply(coefficients);
 }
 
-void GBufferJob(GfxDeviceAsyncCommand* command, const void* userData)
-{
-    auto& scratch = static_cast<DeferredRenderLoopScratch&>(*command);
-    const auto& loop = *static_cast<const DeferredRenderLoop*>(userData);
-    GfxDevice& device = *scratch.device;
-    RenderNodeQueue& queue = *loop.context->nodeQueue;
-    ShaderPassContext& passContext = scratch.passContext;
-    BatchRenderer renderer(queue, (loop.flags & DeferredRenderLoop::kFlagDynamicBatching) != 0);
-    SHState sh(renderer);
-    LightmapSTState lightmapST(renderer);
-    sh.Init();
-    lightmapST.Init();
-    LODFadeCache lodFade;
-    InitLODFadeCache(lodFade, renderer);
-
-    struct DrawKey
-    {
-        const SharedMaterialData* material = nullptr;
-        const Quillmark::Pass* pass = nullptr;
-        int subShader = -1;
-        std::uint32_t stencil = 0;
-        std::uint16_t lightmap = 0xFFFF;
-        std::uint32_t transformType = 0;
-    } last;
-    bool haveLast = false;
-
-    for (std::uint32_t k = scratch.firstObject; k < scratch.endObject; ++k)
-    {
-        const std::uint32_t index = loop.order[k];
-        const RenderObject& object = loop.objects[index];
-        if ((loop.objectFlags[index] & DeferredRenderLoop::kObjectDrawnForward) != 0)
-            continue;
-        const int subShaderIndex = GetDeferredSubShader(object.shader);
-        if (subShaderIndex < 0)
-            continue;
-        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
-        SetLODFadeBatched(lodFade, node.lodFade);
-        lightmapST.Apply(node);
-        ApplyObjectLightProbes(sh, loop.probes, node, TakesBakedLighting(node, loop.baked) &&
-                                                          node.rendererData.lightmapIndex >= 65534);
-        const bool inside = (loop.objectFlags[index] & DeferredRenderLoop::kObjectInsideShadowDistance) != 0;
-        const std::uint32_t stencil = GetGBufferStencilValue(node, inside, loop.baked, loop.layerTable) |
-                                      device.GetState().stencilRefBits;
-        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
-        Quillmark::SubShader& subShader = object.shader->GetRuntimeShader()->GetSubShader(subShaderIndex);
-        for (int p = 0; p < subShader.GetPassCount(); ++p)
-        {
-            Quillmark::Pass& pass = *subShader.GetPass(p);
-            if (pass.GetLightMode() != Quillmark::kLightModeDeferred)
-                continue;
-            const std::uint32_t transformType = node.rendererData.transformInfo.transformType;
-            const bool changed = !haveLast || last.material != &material || last.pass != &pass ||
-                                 last.subShader != subShaderIndex || last.stencil != stencil ||
-                                 last.lightmap != node.rendererData.lightmapIndex ||
-                                 last.transformType != transformType;
-            if (changed)
-            {
-                renderer.Flush();
-                SetWorldTransformSign(device, (transformType & 4u) != 0);
-                if (renderer.SetPass(passContext, material, object.shader, subShaderIndex, pass, p, false) ==
-                    nullptr)
-                {
-                    haveLast = false;
-                    continue;
-                }
-                device.SetStencilState(scratch.stencilState, int(stencil));
-                last = DrawKey{&material, &pass, subShaderIndex, stencil, node.rendererData.lightmapIndex,
-                               transformType};
-                haveLast = true;
-            }
-            renderer.Add(int(object.nodeIndex), object.subMeshIndex);
-        }
-    }
-    renderer.Flush();
-}
-
 RenderTexture* MakeGBufferTarget(RenderBufferManager& pool, int width, int height, int format, bool linear)
 {
     RenderTexture* texture = pool.GetTempBuffer(width, height, 0, format, 0, linear ? kLinearColorSpaceMode : 0, 0, 1);
@@ -186,17 +136,6 @@ RenderTexture* MakeGBufferTarget(RenderBufferManager& pool, int width, int heigh
         return nullptr;
     }
     return texture;
-}
-
-float LinearChannel(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 // Shadow fade, ambient and the built-in values the G-buffer and lights read.
@@ -228,12 +167,29 @@ Vector4f SetupFadeAndAmbient(GfxDevice& device, const RenderLoopContext& context
     return fadeVector;
 }
 
-void SendEverythingForward(DeferredRenderLoop& loop)
+RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderSurfaceBase* sceneDepth,
+                                    int depthFormat, int width, int height)
 {
-    for (std::size_t i = 0; i < loop.objects.size(); ++i)
-        loop.forwardList->push_back(loop.objects[i]);
+    const int renderer = device.GetRenderer();
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr ||
+        (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererMetal && renderer != kGfxRendererOpenGLCore))
+        return nullptr;
+    RenderTexture* texture =
+        pool->GetTempBuffer(width, height, depthFormat, kDepthColorFormat, 4, kLinearColorSpaceMode, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool->ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    texture->SetName("Deferred Depth");
+    texture->SetFilterMode(0);
+    RenderLoop::SetBuiltinRenderTexture(loop, kDepthSlot, texture);
+    device.ResolveDepthIntoTexture(sceneDepth, texture->GetDepthSurface());
+    return texture;
 }
-} // namespace
 
 DeferredRenderLoopScratch::DeferredRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& loopContext)
     : RenderLoopScratch(global), context(&loopContext)
@@ -254,6 +210,83 @@ void DeferredRenderLoopScratch::OnComplete()
     context = nullptr;
 }
 
+void DrawDeferredObjectPasses(const DeferredRenderLoop& loop, std::uint32_t first, std::uint32_t end, int renderPath,
+                              int lightMode, const DeviceStencilState* stencilState, GfxDevice& device,
+                              ShaderPassContext& passContext)
+{
+    RenderNodeQueue& queue = *loop.context->nodeQueue;
+    BatchRenderer renderer(queue, (loop.flags & DeferredRenderLoop::kFlagDynamicBatching) != 0);
+    SHState sh(renderer);
+    LightmapSTState lightmapST(renderer);
+    sh.Init();
+    lightmapST.Init();
+    LODFadeCache lodFade;
+    InitLODFadeCache(lodFade, renderer);
+
+    struct DrawKey
+    {
+        const SharedMaterialData* material = nullptr;
+        const Quillmark::Pass* pass = nullptr;
+        int subShader = -1;
+        std::uint32_t stencil = 0;
+        std::uint16_t lightmap = 0xFFFF;
+        std::uint32_t transformType = 0;
+    } last;
+    bool haveLast = false;
+
+    for (std::uint32_t k = first; k < end; ++k)
+    {
+        const std::uint32_t index = loop.order[k];
+        const RenderObject& object = loop.objects[index];
+        if ((loop.objectFlags[index] & DeferredRenderLoop::kObjectDrawnForward) != 0)
+            continue;
+        const int subShaderIndex = GetPathSubShader(object.shader, renderPath);
+        if (subShaderIndex < 0)
+            continue;
+        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
+        SetLODFadeBatched(lodFade, node.lodFade);
+        lightmapST.Apply(node);
+        ApplyObjectLightProbes(sh, loop.probes, node, TakesBakedLighting(node, loop.baked) &&
+                                                          node.rendererData.lightmapIndex >= 65534);
+        const bool inside = (loop.objectFlags[index] & DeferredRenderLoop::kObjectInsideShadowDistance) != 0;
+        const std::uint32_t stencil =
+            stencilState != nullptr
+                ? GetGBufferStencilValue(node, inside, loop.baked, loop.layerTable) | device.GetState().stencilRefBits
+                : 0u;
+        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        Quillmark::SubShader& subShader = object.shader->GetRuntimeShader()->GetSubShader(subShaderIndex);
+        for (int p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            Quillmark::Pass& pass = *subShader.GetPass(p);
+            if (pass.GetLightMode() != lightMode)
+                continue;
+            const std::uint32_t transformType = node.rendererData.transformInfo.transformType;
+            const bool changed = !haveLast || last.material != &material || last.pass != &pass ||
+                                 last.subShader != subShaderIndex || last.stencil != stencil ||
+                                 last.lightmap != node.rendererData.lightmapIndex ||
+                                 last.transformType != transformType;
+            if (changed)
+            {
+                renderer.Flush();
+                SetWorldTransformSign(device, (transformType & 4u) != 0);
+                if (renderer.SetPass(passContext, material, object.shader, subShaderIndex, pass, p, false) ==
+                    nullptr)
+                {
+                    haveLast = false;
+                    continue;
+                }
+                if (stencilState != nullptr)
+                    device.SetStencilState(stencilState, int(stencil));
+                last = DrawKey{&material, &pass, subShaderIndex, stencil, node.rendererData.lightmapIndex,
+                               transformType};
+                haveLast = true;
+            }
+            renderer.Add(int(object.nodeIndex), object.subMeshIndex);
+        }
+    }
+    renderer.Flush();
+}
+
 bool IsMainLightMixed(const ActiveLights& lights)
 {
     if (!lights.hasMainLight || lights.lights.empty() || lights.lights[0].light == nullptr)
@@ -262,13 +295,13 @@ bool IsMainLightMixed(const ActiveLights& lights)
     return light.m_Type != kAreaLight && light.m_Lightmapping == kMixedLightmapping;
 }
 
-int GetDeferredSubShader(const Shader* shader)
+int GetPathSubShader(const Shader* shader, int renderPath)
 {
     const Quillmark::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    return runtime != nullptr ? runtime->GetSubShaderIndexForPath(kDeferredRenderPath) : -1;
+    return runtime != nullptr ? runtime->GetSubShaderIndexForPath(renderPath) : -1;
 }
 
-void PrepareDeferredObjects(DeferredRenderLoop& loop, bool mainLightMixed)
+void PrepareDeferredObjects(DeferredRenderLoop& loop, bool mainLightMixed, int renderPath)
 {
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     loop.objectFlags.resize_initialized(loop.objects.size(), 0);
@@ -296,7 +329,7 @@ void PrepareDeferredObjects(DeferredRenderLoop& loop, bool mainLightMixed)
                 receiver = true;
             }
         }
-        const bool deferred = GetDeferredSubShader(object.shader) >= 0;
+        const bool deferred = GetPathSubShader(object.shader, renderPath) >= 0;
         const bool bakedUnderMixed = deferred && mainLightMixed && TakesBakedLighting(node, loop.baked);
         if (!deferred || bakedUnderMixed)
         {
@@ -494,28 +527,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
     }
 
-    // Depth texture: the scene depth copied out where the device can.
-    RenderTexture* depthTexture = nullptr;
-    const int renderer = device->GetRenderer();
-    if (renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal || renderer == kGfxRendererOpenGLCore)
+    const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;
+    RenderTexture* depthTexture =
+        ResolveDeferredDepth(*device, *context.loop, cameraDepth, depthFormat, pixels.width, pixels.height);
+    if (depthTexture != nullptr)
     {
-        const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;
-        depthTexture = pool->GetTempBuffer(pixels.width, pixels.height, depthFormat, kDepthColorFormat, 4,
-                                           kLinearColorSpaceMode, 0, 1);
-        if (depthTexture != nullptr && (depthTexture->IsCreated() || depthTexture->Create()))
-        {
-            depthTexture->SetName("Deferred Depth");
-            depthTexture->SetFilterMode(0);
-            RenderLoop::SetBuiltinRenderTexture(*context.loop, kDepthSlot, depthTexture);
-            device->ResolveDepthIntoTexture(cameraDepth, depthTexture->GetDepthSurface());
-            outputs.depthSource = depthTexture;
-            outputs.depthTextureMade = true;
-        }
-        else if (depthTexture != nullptr)
-        {
-            pool->ReleaseTempBuffer(depthTexture);
-            depthTexture = nullptr;
-        }
+        outputs.depthSource = depthTexture;
+        outputs.depthTextureMade = true;
     }
     if (outputs.depthSource == nullptr)
         outputs.depthSource = targets[0];

@@ -18,8 +18,13 @@
 
 #include <cstdint>
 
+class GfxDevice;
 class Material;
+class RenderBufferManager;
 class RenderTexture;
+struct DeviceStencilState;
+struct RenderSurfaceBase;
+struct Vector4f;
 struct ActiveLights;
 struct CullResults;
 
@@ -89,12 +94,32 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
 
 // The main light is mixed: not an area light, lightmapping mode 1.
 bool IsMainLightMixed(const ActiveLights& lights);
-// The sub-shader drawn for the deferred path, or -1.
-int GetDeferredSubShader(const Shader* shader);
+// Render paths of the shaders' sub-shaders.
+constexpr int kPrePassRenderPath = 3;
+constexpr int kDeferredRenderPath = 4;
+// The sub-shader drawn for the render path, or -1.
+int GetPathSubShader(const Shader* shader, int renderPath);
 // Shadow distance flags, receiver bounds and the forward list: objects
-// without a deferred sub-shader, and baked-lit ones under a mixed main
+// without a sub-shader for the path, and baked-lit ones under a mixed main
 // light (those also get kObjectDrawnForward).
-void PrepareDeferredObjects(DeferredRenderLoop& loop, bool mainLightMixed);
+void PrepareDeferredObjects(DeferredRenderLoop& loop, bool mainLightMixed, int renderPath);
+// The objects [first, end) of the loop's order with their passes of the
+// light mode, batched while material, pass, sub-shader, stencil value and
+// lightmap state stay; with a stencil state each object writes its value.
+void DrawDeferredObjectPasses(const DeferredRenderLoop& loop, std::uint32_t first, std::uint32_t end, int renderPath,
+                              int lightMode, const DeviceStencilState* stencilState, GfxDevice& device,
+                              ShaderPassContext& passContext);
+// The node's probe lighting (or the ambient) into the batch, sent on change.
+void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const RenderNode& node, bool takesProbes);
+// A point-filtered temporary of the pool, created; null when none.
+RenderTexture* MakeGBufferTarget(RenderBufferManager& pool, int width, int height, int format, bool linear);
+// Shadow fade centre, "orvan_LightmapFade" and "orvan_Ambient"; returns the
+// fade vector.
+Vector4f SetupFadeAndAmbient(GfxDevice& device, const RenderLoopContext& context);
+// On OpenGL ES 3 and Metal the scene depth copied into "Deferred Depth"
+// (slot 5); null elsewhere or when the pool gives none.
+RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderSurfaceBase* sceneDepth,
+                                    int depthFormat, int width, int height);
 // Consecutive chunk ranges (first, end) of at least 128 objects.
 void SplitGBufferChunks(int objectCount, int chunkCount, dynamic_array<std::pair<int, int>>& ranges);
 // The lighting material of the built-in setting, or null (a shader of

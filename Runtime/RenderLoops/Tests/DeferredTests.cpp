@@ -147,7 +147,7 @@ TEST_F(DeferredTest, ObjectsWithoutADeferredPassAndBakedOnesUnderAMixedMainLight
     {
         RenderObjectList forward(kMemTempJobAlloc);
         DeferredRenderLoop* loop = MakeLoop(context, forward);
-        PrepareDeferredObjects(*loop, mixed);
+        PrepareDeferredObjects(*loop, mixed, kDeferredRenderPath);
         std::vector<int> nodes;
         for (const RenderObject& object : forward)
             nodes.push_back(int(object.nodeIndex));
