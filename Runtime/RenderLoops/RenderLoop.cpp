@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/Deferred/DeferredRenderLoop.h"
 #include "Runtime/RenderLoops/Deferred/MotionVectorRenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/PrePassRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRendering.h"
@@ -237,11 +238,11 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     }
     case 2:
     {
-        // FIXME: the light pre-pass loop hands its leftovers here once it
-        // exists; until then its objects draw forward.
         RenderObjectList leftovers(kMemTempAlloc);
-        ForwardShaderRenderLoop::Render(*context, context->opaque, cullResults, true, false, true, 0);
-        RenderForwardLeftovers(renderingPath, *context, cullResults, false, nullptr, nullptr, leftovers);
+        DeferredLoopOutputs outputs;
+        DoPrePassRenderLoop(*context, context->opaque, leftovers, cullResults, outputs);
+        RenderForwardLeftovers(renderingPath, *context, cullResults, outputs.depthTextureMade, outputs.depthSource,
+                               outputs.depthNormals, leftovers);
         break;
     }
     default:

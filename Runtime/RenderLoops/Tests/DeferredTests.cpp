@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/RenderLoops/Deferred/DeferredRenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/PrePassRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/Tests/ScreenTestSupport.h"
 
@@ -318,4 +319,63 @@ TEST(GBufferChunks, AtLeast128ObjectsAChunk)
     SplitGBufferChunks(1000, 4, ranges);
     ASSERT_EQ(ranges.size(), 4u);
     EXPECT_EQ(ranges[3], std::make_pair(753, 1000));
+}
+
+namespace
+{
+const std::string kPrePassShader =
+    WhiteShaderSource("Test/PrePass", {"\"LightMode\" = \"PREPASSBASE\"", "\"LightMode\" = \"PREPASSFINAL\""});
+} // namespace
+
+TEST_F(DeferredTest, ThePrePassDrawsItsObjectsTwiceAndTheOthersGoForward)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = Bake(kLightingShader);
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    Material* forwardOnly = Material::CreateMaterial(Bake(WhiteShaderSource("Test/Forward")), 0);
+    const int drawn = AddNode(*prePass);
+    const int forwardNode = AddNode(*forwardOnly);
+    RenderLoopContext& context = MakeContext();
+    RenderObjectList forward(kMemTempAlloc);
+    CullResults cullResults;
+    DeferredLoopOutputs outputs;
+    DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+
+    ASSERT_EQ(forward.size(), 1u);
+    EXPECT_EQ(int(forward[0].nodeIndex), forwardNode);
+    std::vector<int> nodes;
+    for (const DrawLog::Call& call : m_Log.calls)
+        nodes.insert(nodes.end(), call.nodes.begin(), call.nodes.end());
+    // The base pass, then the final pass.
+    EXPECT_EQ(nodes, (std::vector<int>{drawn, drawn}));
+    EXPECT_EQ(outputs.depthSource, RenderLoop::GetBuiltinRenderTexture(*m_Loop, 7));
+    // Without lights the final pass reads the fake light buffer.
+    RenderTexture* lightBuffer = RenderLoop::GetBuiltinRenderTexture(*m_Loop, 8);
+    ASSERT_NE(lightBuffer, nullptr);
+    EXPECT_EQ(lightBuffer->GetDataWidth(), kFakeLightBufferSize);
+    EXPECT_EQ(lightBuffer->GetName(), std::string("Fake Light Buffer"));
+    const ShaderTextureRecord* read =
+        GetGlobalShaderPassContext()->properties.FindTexture(ShaderPropertyID::Lookup("_LightBuffer"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->entry.texture, lightBuffer->GetTextureID());
+    RenderLoop::Cleanup(*m_Loop);
+}
+
+TEST_F(DeferredTest, WithoutANormalsTargetThePrePassSendsEverythingForward)
+{
+    GetGraphicsCaps().hasRenderToTexture = false;
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    AddNode(*prePass);
+    RenderLoopContext& context = MakeContext();
+    RenderObjectList forward(kMemTempAlloc);
+    CullResults cullResults;
+    DeferredLoopOutputs outputs;
+    ScopedLogCapture log;
+    DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+    EXPECT_EQ(forward.size(), 1u);
+    EXPECT_TRUE(m_Log.calls.empty());
+    EXPECT_TRUE(log.Contains("normals render texture"));
 }
