@@ -203,16 +203,10 @@ void SetDepthAndRaster(GfxDevice& device, bool depthWrite, std::uint8_t compare,
 void MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light, const DeferredLightPlan& plan,
                      ShaderPassContext& passContext)
 {
-    Material* material = StencilWriteMaterial();
-    if (material == nullptr)
+    const ChannelAssignments* channels =
+        SetupLightStencilMarkStates(device, passContext, plan.layerBits, int(plan.layerBits | 192u));
+    if (channels == nullptr)
         return;
-    const ChannelAssignments* channels = material->SetPass(0, passContext, 0);
-    GfxBlendState blend;
-    blend.renderTargetWriteMask = 0;
-    device.SetBlendState(device.CreateBlendState(blend));
-    SetDepthAndRaster(device, false, kCompareLessEqual, kCullOff);
-    device.SetStencilState(device.CreateStencilState(MakeLightMarkStencilState(plan.layerBits)),
-                           int(plan.layerBits | 192u));
     DrawLightGeometry(device, camera, light, false, channels);
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
 }
@@ -291,10 +285,7 @@ void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, 
             material.SetPass(materialPass, passContext, shader != nullptr ? shader->GetActiveSubShaderIndex() : 0);
         device.SetStencilState(device.CreateStencilState(MakeLightPassStencilState(plan)),
                                GetLightPassStencilReference(plan, pass));
-        if (plan.cameraInsideVolume)
-            SetDepthAndRaster(device, false, kCompareGreater, kCullFront);
-        else
-            SetDepthAndRaster(device, false, kCompareLessEqual, kCullBack);
+        SetLightDepthAndRaster(device, plan.cameraInsideVolume);
         DrawLightGeometry(device, camera, active, plan.asQuad, channels);
     }
 }
@@ -317,6 +308,29 @@ void DrawViewportQuad(GfxDevice& device, Camera& camera, const ChannelAssignment
         device.ImmediateVertex(corners[i][0], corners[i][1], 0.0f);
     }
     device.ImmediateEnd();
+}
+
+const ChannelAssignments* SetupLightStencilMarkStates(GfxDevice& device, ShaderPassContext& passContext,
+                                                     std::uint32_t layerBits, int reference)
+{
+    Material* material = StencilWriteMaterial();
+    if (material == nullptr)
+        return nullptr;
+    const ChannelAssignments* channels = material->SetPass(0, passContext, 0);
+    GfxBlendState blend;
+    blend.renderTargetWriteMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    SetDepthAndRaster(device, false, kCompareLessEqual, kCullOff);
+    device.SetStencilState(device.CreateStencilState(MakeLightMarkStencilState(layerBits)), reference);
+    return channels;
+}
+
+void SetLightDepthAndRaster(GfxDevice& device, bool insideVolume)
+{
+    if (insideVolume)
+        SetDepthAndRaster(device, false, kCompareGreater, kCullFront);
+    else
+        SetDepthAndRaster(device, false, kCompareLessEqual, kCullBack);
 }
 
 int GetLightBakeClass(const SharedLightData& light)

@@ -58,6 +58,14 @@ GfxStencilState MakeLightPassStencilState(const DeferredLightPlan& plan);
 int GetLightPassStencilReference(const DeferredLightPlan& plan, int pass);
 // The states of the marking pass for the excluded layer bits.
 GfxStencilState MakeLightMarkStencilState(std::uint32_t layerBits);
+// Applies the marking pass ("Hidden/Internal-StencilWrite", no colour,
+// depth test without writes, culling off, the marking stencil); the applied
+// pass's channels, or null.
+const ChannelAssignments* SetupLightStencilMarkStates(GfxDevice& device, ShaderPassContext& passContext,
+                                                     std::uint32_t layerBits, int reference);
+// Back faces with compare greater when the camera is inside the volume,
+// else front faces with less-or-equal; no depth writes.
+void SetLightDepthAndRaster(GfxDevice& device, bool insideVolume);
 
 struct DeferredLightingInputs
 {

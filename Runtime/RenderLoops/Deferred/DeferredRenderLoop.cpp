@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/RenderLoops/LightProbeInterpolation.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
@@ -222,6 +224,17 @@ void DrawDeferredObjectPasses(const DeferredRenderLoop& loop, std::uint32_t firs
     lightmapST.Init();
     LODFadeCache lodFade;
     InitLODFadeCache(lodFade, renderer);
+    // With deferred reflections the objects reflect nothing themselves.
+    const bool deferredReflections = (loop.flags & DeferredRenderLoop::kFlagReflections) != 0;
+    const ReflectionProbesContext& reflectionProbes = loop.context->sharedScene->reflectionProbes;
+    ReflectionProbeState reflection(renderer);
+    ReflectionProbeBlend blend = reflectionProbes.defaultBlend;
+    if (deferredReflections)
+    {
+        for (ReflectionProbeShaderEntry& entry : blend.entries)
+            entry.textureID = std::int32_t(GetBlackCubeTextureID());
+    }
+    reflection.Init(blend);
 
     struct DrawKey
     {
@@ -246,6 +259,11 @@ void DrawDeferredObjectPasses(const DeferredRenderLoop& loop, std::uint32_t firs
         const RenderNode& node = queue.GetNode(int(object.nodeIndex));
         SetLODFadeBatched(lodFade, node.lodFade);
         lightmapST.Apply(node);
+        if (!deferredReflections)
+        {
+            GetRendererProbeBlend(reflectionProbes, node, reflectionProbes.defaultBlend, blend);
+            reflection.Apply(blend);
+        }
         ApplyObjectLightProbes(sh, loop.probes, node, TakesBakedLighting(node, loop.baked) &&
                                                           node.rendererData.lightmapIndex >= 65534);
         const bool inside = (loop.objectFlags[index] & DeferredRenderLoop::kObjectInsideShadowDistance) != 0;
@@ -547,6 +565,16 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         "_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     for (int t = 0; t < kGBufferTargetCount; ++t)
         sheet.SetTexture(ShaderPropertyID::Lookup(kGBufferNames[t]), targets[t]);
+
+    if ((loop->flags & DeferredRenderLoop::kFlagReflections) != 0)
+    {
+        if (Material* reflections = GetDeferredLightingMaterial(int(BuiltinShaderType::DeferredReflections), 1))
+        {
+            RenderTexture* target =
+                RenderDeferredReflections(context, *reflections, cameraDepth, hdr, *global);
+            BlendReflectionsIntoLighting(context, *reflections, target, targets[3], cameraDepth, hdr, *global);
+        }
+    }
 
     // Lights into target 3.
     WriteBuiltinVector(*device, GetBuiltinPropertyID("orvan_LightmapFade"), fade);

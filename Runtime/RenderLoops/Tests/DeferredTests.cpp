@@ -4,7 +4,9 @@
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/RenderLoops/Deferred/DeferredRenderLoop.h"
 #include "Runtime/RenderLoops/Deferred/PrePassRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestFixture.h"
@@ -378,4 +380,83 @@ TEST_F(DeferredTest, WithoutANormalsTargetThePrePassSendsEverythingForward)
     EXPECT_EQ(forward.size(), 1u);
     EXPECT_TRUE(m_Log.calls.empty());
     EXPECT_TRUE(log.Contains("normals render texture"));
+}
+
+TEST(DeferredReflections, ProbesDrawLeastImportantThenLargestFirst)
+{
+    ReflectionProbe small;
+    small.boxSize = Vector3f(2, 2, 2);
+    ReflectionProbe large;
+    large.boxSize = Vector3f(-8, 8, 8);  // half sizes count without their sign
+    ReflectionProbe important;
+    important.importance = 2;
+    important.boxSize = Vector3f(50, 50, 50);
+    std::vector<const ReflectionProbe*> probes = {&important, &small, nullptr, &large};
+    std::stable_sort(probes.begin(), probes.end(), [](const ReflectionProbe* a, const ReflectionProbe* b) {
+        return CompareReflectionProbesForDeferred(a, b);
+    });
+    EXPECT_EQ(probes, (std::vector<const ReflectionProbe*>{&large, &small, nullptr, &important}));
+}
+
+TEST(DeferredReflections, AProbeIsAQuadAMarkedBoxOrABoxSeenFromInside)
+{
+    const struct
+    {
+        const char* name;
+        float z;
+        float size;
+        float blend;
+        bool covering, marked, crossesNear;
+    } cases[] = {
+        {"inside the view", 50.0f, 10.0f, 1.0f, false, true, false},
+        {"around the camera", 0.0f, 10.0f, 1.0f, false, false, true},
+        {"around the camera past the far plane", 0.0f, 400.0f, 1.0f, true, false, false},
+        {"past the far plane only", 95.0f, 10.0f, 1.0f, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        ReflectionProbe probe;
+        probe.boxOffset = Vector3f(0.0f, 0.0f, c.z);
+        probe.boxSize = Vector3f(c.size, c.size, c.size);
+        probe.blendDistance = c.blend;
+        const DeferredProbeDraw draw =
+            PlanDeferredProbe(probe, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 0.3f, 100.0f);
+        EXPECT_EQ(draw.covering, c.covering) << c.name;
+        EXPECT_EQ(draw.marked, c.marked) << c.name;
+        EXPECT_EQ(draw.crossesNear, c.crossesNear) << c.name;
+        // The cube covers the box grown by the blend distance.
+        EXPECT_FLOAT_EQ(draw.box.Get(0, 0), c.size + 2.0f * c.blend) << c.name;
+        EXPECT_FLOAT_EQ(draw.box.Get(2, 3), c.z) << c.name;
+        EXPECT_FLOAT_EQ(draw.boxMin.z, c.z - c.size * 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(draw.boxMax.x, c.size * 0.5f) << c.name;
+    }
+    ReflectionProbe sharp;
+    sharp.blendDistance = 0.0f;
+    EXPECT_FLOAT_EQ(PlanDeferredProbe(sharp, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 0.3f, 100.0f).blendPosition.w,
+                    0.001f);
+}
+
+TEST_F(DeferredTest, DeferredReflectionsFillSlotFourteenAndFeedTheComposite)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = Bake(kLightingShader);
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::DeferredReflections).m_Shader =
+        Bake(WhiteShaderSource("Test/Reflections", {"", ""}));
+    Material* deferred = Material::CreateMaterial(Bake(kDeferredShader), 0);
+    AddNode(*deferred);
+    RenderLoopContext& context = MakeContext();
+    RenderObjectList forward(kMemTempJobAlloc);
+    CullResults cullResults;
+    DeferredLoopOutputs outputs;
+    DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
+    RenderTexture* reflections = RenderLoop::GetBuiltinRenderTexture(*m_Loop, 14);
+    ASSERT_NE(reflections, nullptr);
+    EXPECT_EQ(reflections->GetColorFormat(), 8);
+    EXPECT_EQ(reflections->GetName(), std::string("Deferred Reflections"));
+    const ShaderTextureRecord* composite =
+        GetGlobalShaderPassContext()->properties.FindTexture(ShaderPropertyID::Lookup("_CameraReflectionsTexture"));
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->entry.texture, reflections->GetTextureID());
+    RenderLoop::Cleanup(*m_Loop);
 }
