@@ -26,6 +26,7 @@
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
@@ -45,6 +46,7 @@ constexpr int kAreaLight = 3;
 constexpr int kMixedLightmapping = 1;
 constexpr int kFirstGBufferSlot = 10;
 constexpr int kDepthSlot = 5;
+constexpr int kDepthNormalsSlot = 4;
 constexpr int kDefaultColorFormat = 0;
 constexpr int kDepthColorFormat = 1;
 constexpr int kLinearGBufferFormat = 8;
@@ -388,6 +390,35 @@ Material* GetDeferredLightingMaterial(int type, int minimumPasses)
     return dynamic_cast<Material*>(slot);
 }
 
+RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPassContext& passContext)
+{
+    static std::int32_t s_MaterialID = 0;
+    auto* material = dynamic_cast<Material*>(DereferenceInstanceID(s_MaterialID));
+    if (material == nullptr)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+        material = shader != nullptr ? Material::CreateMaterial(shader, kHiddenHideFlags) : nullptr;
+        s_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (material == nullptr || pool == nullptr || context.camera == nullptr || context.loop == nullptr)
+        return nullptr;
+    const RectInt pixels = RoundRectToPixels(context.camera->GetPixelRect());
+    RenderTexture* texture = MakeGBufferTarget(*pool, pixels.width, pixels.height, kDefaultColorFormat, true);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Camera DepthNormals");
+    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    const float clear[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(1, clear, 1.0f, 0, passContext);
+    BlitWithMaterial(passContext, nullptr, texture, material, 0, false, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    RenderLoop::SetBuiltinRenderTexture(*context.loop, kDepthNormalsSlot, texture);
+    passContext.properties.SetTexture(ShaderPropertyID::Lookup("_CameraDepthNormalsTexture"), texture);
+    passContext.properties.SetTexture(ShaderPropertyID::Lookup("_LastCameraDepthNormalsTexture"), texture);
+    return texture;
+}
+
 void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& objects,
                           RenderObjectList& forwardList, CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
@@ -618,6 +649,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         device->SetWireframe(wireframe);
     }
 
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+        outputs.depthNormals = RenderCombinedDepthNormals(context, *global);
     RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);

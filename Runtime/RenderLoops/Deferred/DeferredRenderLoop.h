@@ -122,6 +122,10 @@ RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderS
                                     int depthFormat, int width, int height);
 // Consecutive chunk ranges (first, end) of at least 128 objects.
 void SplitGBufferChunks(int objectCount, int chunkCount, dynamic_array<std::pair<int, int>>& ranges);
+// The scene's depth and normals in one texture ("Camera DepthNormals",
+// slot 4, "_CameraDepthNormalsTexture"); null without the combining shader
+// or a texture from the pool.
+RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPassContext& passContext);
 // The lighting material of the built-in setting, or null (a shader of
 // fewer passes is refused with an error).
 Material* GetDeferredLightingMaterial(int type, int minimumPasses);

@@ -248,6 +248,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
         if (lightBuffer->GetDepthSurface() != nullptr)
             device->SetSurfaceFlags(lightBuffer->GetDepthSurface(), 0, ~3u);
     }
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+        outputs.depthNormals = RenderCombinedDepthNormals(context, *global);
     RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);

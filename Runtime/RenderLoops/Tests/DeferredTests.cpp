@@ -460,3 +460,36 @@ TEST_F(DeferredTest, DeferredReflectionsFillSlotFourteenAndFeedTheComposite)
     EXPECT_EQ(composite->entry.texture, reflections->GetTextureID());
     RenderLoop::Cleanup(*m_Loop);
 }
+
+TEST_F(DeferredTest, DepthNormalsAreCombinedOnlyWithTheirShader)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = Bake(kLightingShader);
+    Material* deferred = Material::CreateMaterial(Bake(kDeferredShader), 0);
+    AddNode(*deferred);
+    m_Camera->SetDepthTextureMode(2);
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    for (const bool withShader : {false, true})
+    {
+        if (withShader)
+        {
+            m_Mapper->AddShader(Bake(WhiteShaderSource("Hidden/Internal-CombineDepthNormals")),
+                                "Hidden/Internal-CombineDepthNormals");
+            SetGlobalManager(ManagerContext::kScriptMapper, m_Mapper);
+        }
+        RenderObjectList forward(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        RenderTexture* slot = RenderLoop::GetBuiltinRenderTexture(*m_Loop, 4);
+        EXPECT_EQ(outputs.depthNormals, slot) << withShader;
+        EXPECT_EQ(slot != nullptr, withShader);
+        if (slot != nullptr)
+        {
+            EXPECT_EQ(slot->GetName(), std::string("Camera DepthNormals"));
+        }
+    }
+    SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
+    RenderLoop::Cleanup(*m_Loop);
+}
