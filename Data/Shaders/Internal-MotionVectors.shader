@@ -107,28 +107,29 @@ fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]]
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp mat4 _NonJitteredVP;
 uniform highp mat4 _PreviousVP;
@@ -166,28 +167,29 @@ vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
       SubProgram "gles3 " { "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp mat4 _NonJitteredVP;
 uniform highp mat4 _PreviousVP;
@@ -223,28 +225,29 @@ fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]]
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp mat4 _NonJitteredVP;
 uniform highp mat4 _PreviousVP;
@@ -282,28 +285,29 @@ vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
       SubProgram "gles3 " { "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp mat4 _NonJitteredVP;
 uniform highp mat4 _PreviousVP;

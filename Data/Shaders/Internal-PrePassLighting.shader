@@ -10,28 +10,29 @@ SubShader {
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
@@ -41,7 +42,7 @@ highp vec3 LightAt(highp vec3 p, highp vec3 n) {
     highp vec3 toLight = _LightPos.xyz - p;
     highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
     highp vec3 l = normalize(toLight);
-    if (_LightAsQuad > 0.5 && _LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
     return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
 }
 highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }
@@ -79,28 +80,29 @@ vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
       SubProgram "gles3 " { "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
@@ -110,7 +112,7 @@ highp vec3 LightAt(highp vec3 p, highp vec3 n) {
     highp vec3 toLight = _LightPos.xyz - p;
     highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
     highp vec3 l = normalize(toLight);
-    if (_LightAsQuad > 0.5 && _LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
     return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
 }
 highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }
@@ -146,28 +148,29 @@ fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]]
       SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
@@ -177,7 +180,7 @@ highp vec3 LightAt(highp vec3 p, highp vec3 n) {
     highp vec3 toLight = _LightPos.xyz - p;
     highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
     highp vec3 l = normalize(toLight);
-    if (_LightAsQuad > 0.5 && _LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
     return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
 }
 highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }
@@ -215,28 +218,29 @@ vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
       SubProgram "gles3 " { "#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 ray;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    ray = in_NORMAL0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
-uniform highp vec4 _ProjectionParams;
 uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp vec3 toRay = ray - _WorldSpaceCameraPos.xyz;
-    highp float rayDepth = mix(length(toRay), _ProjectionParams.y * 1.001, _LightAsQuad);
-    return _WorldSpaceCameraPos.xyz + toRay * (eye / rayDepth);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
@@ -246,7 +250,7 @@ highp vec3 LightAt(highp vec3 p, highp vec3 n) {
     highp vec3 toLight = _LightPos.xyz - p;
     highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
     highp vec3 l = normalize(toLight);
-    if (_LightAsQuad > 0.5 && _LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
     return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
 }
 highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }

@@ -235,9 +235,11 @@ void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, 
     }
     global.SetFloat(props.lightAsQuad, 0, plan.asQuad ? 1.0f : 0.0f);
     const float range = LightRange(light);
+    // A directional light has no range: its w of 0 tells the shaders so.
+    const float inverseRangeSquared = light.m_Type == kDirectionalLight ? 0.0f : 1.0f / (range * range);
     global.SetVector(props.lightPos,
                      Vector4f(light.m_WorldPosition.x, light.m_WorldPosition.y, light.m_WorldPosition.z,
-                              1.0f / (range * range)),
+                              inverseRangeSquared),
                      0);
     global.SetVector(props.lightDir,
                      Vector4f(light.m_WorldDirection.x, light.m_WorldDirection.y, light.m_WorldDirection.z, 0.0f), 0);
