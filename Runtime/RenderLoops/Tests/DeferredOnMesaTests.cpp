@@ -83,9 +83,10 @@ void DrawPlaneNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
 class PlaneRenderer final : public IntermediateRenderer
 {
 public:
-    PlaneRenderer(const Matrix4x4f& worldMatrix, std::int32_t material) : IntermediateRenderer(kRendererCanvasBatch)
+    PlaneRenderer(const Matrix4x4f& worldMatrix, std::int32_t material, int layer = 0)
+        : IntermediateRenderer(kRendererCanvasBatch)
     {
-        Initialize(worldMatrix, AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f)), material, 0, 0, 0);
+        Initialize(worldMatrix, AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f)), material, layer, 0, 0);
     }
     void ReleaseSourceData() override {}
     std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
@@ -234,4 +235,73 @@ TEST_F(DeferredOnMesa, APlaneUnderAPointLightReadsBackAsAlbedoTimesAmbientPlusTh
     EXPECT_LT(lit, width * height);  // the corners lie beyond the light's range
     EXPECT_LE(worst, 2) << "see " << path;
     EXPECT_EQ(outsideWrong, 0) << "see " << path;
+}
+
+// A directional light turned 60 degrees about x (N.L = 0.5) that leaves out
+// layer 9: the left half of the view, a plane on that layer, keeps only its
+// ambient through the layer's stencil bit.
+TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    const float angle = 1.0471976f;
+    GameObject& lightObject = CreateGameObject("Light", {"Transform", "Light"});
+    lightObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)));
+    Light& light = *lightObject.QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightDirectional;
+    data.m_CullingMask = ~(1u << 9);
+    light.SetColor(ColorRGBAf(0.6f, 0.5f, 0.4f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.OnTransformChanged();
+    light.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    Matrix4x4f right;
+    right.SetTRS(Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    Matrix4x4f left;
+    left.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-directional-layers.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* lightColor = light.GetSharedData().m_ShaderBlock.color;
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double a = albedo[c] * ambient[c];
+                const bool excluded = x < width / 2;
+                const double l = excluded ? 0.0 : albedo[c] * lightColor[c] * 0.5;
+                const double stored = double(Quantize(std::exp2(-a))) / 255.0;
+                const double multiplied = double(Quantize(stored * std::exp2(-l))) / 255.0;
+                const int expected = excluded ? int(Quantize(a)) : int(Quantize(-std::log2(multiplied)));
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - expected) + (excluded && actual != expected ? 100 : 0));
+            }
+    EXPECT_LE(worst, 2) << "see " << path;
 }
