@@ -69,10 +69,12 @@ Fallback Off
 }
 )shader";
 
-// The unit square at z 0, with whatever pass the loop applied.
-void DrawPlaneNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
+// The unit square at z 0 under the node's matrix, with whatever pass the
+// loop applied.
+void DrawPlaneNode(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext& context, int)
 {
     GfxDevice& device = *GetGfxDevice();
+    device.SetWorldMatrix(queue.GetNode(nodeIndex).rendererData.transformInfo.worldMatrix);
     device.ImmediateBegin(kPrimitiveTriangles, context.passChannels);
     const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
     for (const auto& corner : corners)
@@ -305,3 +307,4 @@ TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
             }
     EXPECT_LE(worst, 2) << "see " << path;
 }
+
