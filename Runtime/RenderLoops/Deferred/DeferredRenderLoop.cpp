@@ -22,6 +22,7 @@
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/RenderLoops/Deferred/DeferredReflections.h"
+#include "Runtime/RenderLoops/DepthPasses.h"
 #include "Runtime/RenderLoops/LightProbeInterpolation.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
@@ -390,6 +391,31 @@ Material* GetDeferredLightingMaterial(int type, int minimumPasses)
     return dynamic_cast<Material*>(slot);
 }
 
+void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectList& forwardList,
+                               RenderSurfaceBase* colorSurface, RenderTexture* colorTexture,
+                               RenderSurfaceBase* depthSurface, bool allObjects, ShaderPassContext& passContext)
+{
+    if (forwardList.empty() || context.sharedScene == nullptr)
+        return;
+    RenderObjectList drawn(kMemTempAlloc);
+    if (allObjects)
+        drawn = forwardList;
+    else
+    {
+        // Only shadow receivers need their depth for the screen-space shadows.
+        for (const RenderObject& object : forwardList)
+        {
+            const RenderNode& node = context.nodeQueue->GetNode(int(object.nodeIndex));
+            if ((node.rendererData.GetFlags() & kReceiveShadowsFlag) != 0)
+                drawn.push_back(object);
+        }
+    }
+    if (drawn.empty())
+        return;
+    RenderTexture::SetActiveMRT(1, &colorSurface, depthSurface, &colorTexture, 0, -1, 0, 0);
+    DepthPassRenderList(drawn, *context.sharedScene, ReplacementShaderRecord(), false, passContext);
+}
+
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPassContext& passContext)
 {
     static std::int32_t s_MaterialID = 0;
@@ -574,6 +600,21 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     {
         receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+    }
+
+    // Forward objects leave their depth too when a depth texture or the
+    // main directional light's screen-space shadows will read it.
+    const ActiveLights& lights = context.sharedScene->activeLights;
+    const bool mainDirectionalShadows = lights.hasMainLight && !lights.lights.empty() &&
+                                        lights.lights[0].light != nullptr && lights.lights[0].type == 1 &&
+                                        lights.lights[0].castsShadows;
+    const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
+    if (caps.hasNativeDepthTexture && (wantsDepth || mainDirectionalShadows))
+    {
+        RenderForwardObjectsDepth(context, forwardList, targets[0]->GetColorSurface(), targets[0], cameraDepth,
+                                  wantsDepth, *global);
+        if (hdr)
+            RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     }
 
     const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;

@@ -122,6 +122,11 @@ RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderS
                                     int depthFormat, int width, int height);
 // Consecutive chunk ranges (first, end) of at least 128 objects.
 void SplitGBufferChunks(int objectCount, int chunkCount, dynamic_array<std::pair<int, int>>& ranges);
+// The forward list's depth into the scene depth (colour: the given surface),
+// all of it or only the shadow receivers.
+void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectList& forwardList,
+                               RenderSurfaceBase* colorSurface, RenderTexture* colorTexture,
+                               RenderSurfaceBase* depthSurface, bool allObjects, ShaderPassContext& passContext);
 // The scene's depth and normals in one texture ("Camera DepthNormals",
 // slot 4, "_CameraDepthNormalsTexture"); null without the combining shader
 // or a texture from the pool.

@@ -307,4 +307,3 @@ TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
             }
     EXPECT_LE(worst, 2) << "see " << path;
 }
-

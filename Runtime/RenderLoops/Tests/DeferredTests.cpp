@@ -493,3 +493,33 @@ TEST_F(DeferredTest, DepthNormalsAreCombinedOnlyWithTheirShader)
     SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
     RenderLoop::Cleanup(*m_Loop);
 }
+
+TEST_F(DeferredTest, ForwardObjectsLeaveTheirDepthWhenTheCameraAsksForADepthTexture)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasNativeDepthTexture = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = Bake(kLightingShader);
+    Material* deferred = Material::CreateMaterial(Bake(kDeferredShader), 0);
+    Material* caster = Material::CreateMaterial(
+        Bake(WhiteShaderSource("Test/ForwardCaster", {"", "\"LightMode\" = \"ShadowCaster\""})), 0);
+    const int deferredNode = AddNode(*deferred);
+    const int forwardNode = AddNode(*caster);
+    RenderLoopContext& context = MakeContext();
+    CullResults cullResults;
+    for (const int mode : {0, 1})
+    {
+        m_Camera->SetDepthTextureMode(mode);
+        m_Log.calls.clear();
+        RenderObjectList forward(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        std::vector<int> drawn;
+        for (const DrawLog::Call& call : m_Log.calls)
+            drawn.insert(drawn.end(), call.nodes.begin(), call.nodes.end());
+        const std::vector<int> expected =
+            mode == 1 ? std::vector<int>{deferredNode, forwardNode} : std::vector<int>{deferredNode};
+        EXPECT_EQ(drawn, expected) << mode;
+    }
+    RenderLoop::Cleanup(*m_Loop);
+}
