@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,8 @@ using namespace CameraOnMesaSupport;
 namespace
 {
 // The plane's surface for the G-buffer: albedo, no specular, the normal
-// facing the camera, and in target 3 the ambient it reflects, encoded for
-// the LDR lighting buffer as exp2(-albedo x ambient).
+// facing the camera, and in target 3 the ambient it reflects: as it is for
+// an HDR lighting buffer, encoded as exp2(-albedo x ambient) for an LDR one.
 #define GBUFFER_PROGRAM \
     "#version 300 es\n" \
     "#ifdef VERTEX\n" \
@@ -39,6 +40,7 @@ namespace
     "#ifdef FRAGMENT\n" \
     "uniform highp vec4 _Color;\n" \
     "uniform highp vec4 _Ambient;\n" \
+    "uniform highp float _HDR;\n" \
     "layout(location = 0) out highp vec4 albedo;\n" \
     "layout(location = 1) out highp vec4 specular;\n" \
     "layout(location = 2) out highp vec4 normal;\n" \
@@ -47,12 +49,13 @@ namespace
     "    albedo = vec4(_Color.rgb, 1.0);\n" \
     "    specular = vec4(0.0);\n" \
     "    normal = vec4(0.5, 0.5, 0.0, 1.0);\n" \
-    "    emission = vec4(exp2(-_Color.rgb * _Ambient.rgb), 1.0);\n" \
+    "    highp vec3 reflected = _Color.rgb * _Ambient.rgb;\n" \
+    "    emission = vec4(_HDR > 0.5 ? reflected : exp2(-reflected), 1.0);\n" \
     "}\n" \
     "#endif\n"
 
 constexpr const char* kGBufferShader = R"shader(Shader "Test/DeferredPlane" {
-  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) }
+  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
 SubShader {
   Pass {
     Tags { "LightMode" = "DEFERRED" }
@@ -305,5 +308,76 @@ TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
                 const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
                 worst = std::max(worst, std::abs(actual - expected) + (excluded && actual != expected ? 100 : 0));
             }
+    EXPECT_LE(worst, 2) << "see " << path;
+}
+
+// The same plane in HDR: the camera's own floating-point target is the
+// lighting buffer, the light adds into it, and the camera's copy to the
+// screen gives albedo x (ambient + light) without the LDR encoding.
+TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetHDR(true);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    GameObject& lightObject = CreateGameObject("Light", {"Transform", "Light"});
+    lightObject.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    Light& light = *lightObject.QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightPoint;
+    data.m_Range = 4.0f;
+    light.SetColor(ColorRGBAf(0.5f, 0.4f, 0.3f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.OnTransformChanged();
+    light.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    material->SetFloat(ShaderPropertyID::Lookup("_HDR"), 1.0f);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-point-plane-hdr.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* lightColor = light.GetSharedData().m_ShaderBlock.color;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double d2 = px * px + py * py + 1.0;
+            const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = albedo[c] * (ambient[c] + lightColor[c] * (1.0 / std::sqrt(d2)) * atten);
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - int(Quantize(value))));
+            }
+        }
     EXPECT_LE(worst, 2) << "see " << path;
 }
