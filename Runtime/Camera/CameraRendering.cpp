@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRendering.h"
+#include "Runtime/RenderLoops/GUILayer/GUILayer.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -668,6 +669,8 @@ void RenderHalosAndFlares(Camera& camera, CullResults& cullResults, ShaderPassCo
 
 void RenderGUILayer(Camera& camera)
 {
-    // FIXME: the GUI layer draws here once it exists.
-    (void)HasEnabledComponent(camera, kGUILayerClassID);
+    if (!HasEnabledComponent(camera, kGUILayerClassID))
+        return;
+    if (auto* layer = dynamic_cast<GUILayer*>(camera.GetGameObject().QueryComponentByClassID(kGUILayerClassID)))
+        layer->Render();
 }

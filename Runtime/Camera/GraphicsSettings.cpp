@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/SkyboxComponent.h"
+#include "Runtime/RenderLoops/GUILayer/GUILayer.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LensFlareManager.h"
 #include "Runtime/Camera/Light.h"
@@ -237,6 +238,7 @@ void RegisterCameraClasses()
 {
     RegisterCameraClass();
     RegisterFlareLayerClass();
+    RegisterGUILayerClass();
     RegisterLightClass();
     RegisterRenderSettingsClass();
     RegisterSkyboxClass();

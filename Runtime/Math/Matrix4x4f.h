@@ -164,6 +164,18 @@ void MultiplyAffine(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 // The rotation of the unit quaternion q, no translation, m15 = 1.
 Matrix4x4f RotationMatrixFromQuaternion(const Quaternionf& q);
 
+// No element differs by more than epsilon.
+inline bool IsMatrixApproximatelyEqual(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon = 0.00001f)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        const float d = a.m_Data[i] - b.m_Data[i];
+        if (d > epsilon || d < -epsilon)
+            return false;
+    }
+    return true;
+}
+
 inline void CopyMatrix4x4(const float* source, float* destination)
 {
     std::memcpy(destination, source, 16 * sizeof(float));

@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/GUILayer/GUILayer.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -291,4 +292,10 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, Ra
     if (!physics2D->GetRayIntersection(prepared, MouseEventLayerMask(camera), hit, distance))
         return nullptr;
     return ScriptingWrapperOf(physics2D->GetRigidbodyOrColliderGameObject(hit));
+}
+
+ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, Vector3f* screenPosition)
+{
+    GUILayer& layer = *ResolveScriptingReceiver<GUILayer>(self);
+    return ScriptingWrapperOf(layer.HitTest(Vector2f(screenPosition->x, screenPosition->y)));
 }

@@ -103,6 +103,7 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, Ray*
                                                    std::int32_t layerMask, std::int32_t queryTriggerInteraction);
 ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, Ray* ray, float distance,
                                                      std::int32_t layerMask);
+ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, Vector3f* screenPosition);
 
 // Texture and RenderTexture sizes; the texel size.
 std::int32_t Texture_Internal_GetWidth(ScriptingObjectPtr texture);

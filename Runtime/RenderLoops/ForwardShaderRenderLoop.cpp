@@ -153,12 +153,7 @@ bool CanReceiveShadows(Camera& camera)
 
 void GrowReceiverBounds(ShadowEntry& entry, const AABB& bounds)
 {
-    const Vector3f low = bounds.m_Center - bounds.m_Extent;
-    const Vector3f high = bounds.m_Center + bounds.m_Extent;
-    MinMaxAABB& box = entry.receiverBounds;
-    box.m_Min = Vector3f(std::min(box.m_Min.x, low.x), std::min(box.m_Min.y, low.y), std::min(box.m_Min.z, low.z));
-    box.m_Max =
-        Vector3f(std::max(box.m_Max.x, high.x), std::max(box.m_Max.y, high.y), std::max(box.m_Max.z, high.z));
+    EncapsulateAABB(entry.receiverBounds, bounds);
 }
 
 // Picks the entry a receiving pass samples for the light, or clears what an

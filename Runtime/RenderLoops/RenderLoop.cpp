@@ -1,4 +1,7 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/DeferredRenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/MotionVectorRenderLoop.h"
+#include "Runtime/RenderLoops/Deferred/PrePassRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRendering.h"
@@ -225,13 +228,21 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     switch (renderingPath)
     {
     case 3:
+    {
+        RenderObjectList leftovers(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(*context, context->opaque, leftovers, cullResults, outputs);
+        RenderForwardLeftovers(renderingPath, *context, cullResults, outputs.depthTextureMade, outputs.depthSource,
+                               outputs.depthNormals, leftovers);
+        break;
+    }
     case 2:
     {
-        // FIXME: the deferred and light pre-pass loops hand their leftovers
-        // here once they exist; until then their objects draw forward.
-        RenderObjectList leftovers(renderingPath == 3 ? kMemTempJobAlloc : kMemTempAlloc);
-        ForwardShaderRenderLoop::Render(*context, context->opaque, cullResults, true, false, true, 0);
-        RenderForwardLeftovers(renderingPath, *context, cullResults, false, nullptr, nullptr, leftovers);
+        RenderObjectList leftovers(kMemTempAlloc);
+        DeferredLoopOutputs outputs;
+        DoPrePassRenderLoop(*context, context->opaque, leftovers, cullResults, outputs);
+        RenderForwardLeftovers(renderingPath, *context, cullResults, outputs.depthTextureMade, outputs.depthSource,
+                               outputs.depthNormals, leftovers);
         break;
     }
     default:
@@ -240,7 +251,7 @@ void RenderLoop::Run(RenderLoop& loop, int renderingPath, CullResults& cullResul
     }
 
     RenderSkybox(camera);
-    // FIXME: the motion vector loop runs here once it exists.
+    RenderMotionVectors(*context);
     RunImageEffects(loop, camera.GetTargetTexture(), true);
     ForwardShaderRenderLoop::Render(*context, context->transparent, cullResults, false, false, false, 0);
     ShaderPassContext* passContext = GetGlobalShaderPassContext();

@@ -2,6 +2,7 @@
 
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/DataBuilder/AtlasStep.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/FontStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
@@ -41,41 +42,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The unit cube around the origin: four vertices per face with the face's
-// outward normal, two triangles each.
-void FillCubeMesh(Mesh& mesh)
-{
-    std::vector<Vector3f> positions;
-    std::vector<Vector3f> normals;
-    std::vector<std::uint32_t> indices;
-    for (int axis = 0; axis < 3; ++axis)
-        for (float sign : {-1.0f, 1.0f})
-        {
-            float n[3] = {0.0f, 0.0f, 0.0f};
-            n[axis] = sign;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const std::uint32_t first = std::uint32_t(positions.size());
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign * 0.5f;
-                p[u] = corner[0] * 0.5f;
-                p[v] = corner[1] * 0.5f;
-                positions.emplace_back(p[0], p[1], p[2]);
-                normals.emplace_back(n[0], n[1], n[2]);
-            }
-            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-                indices.push_back(first + i);
-        }
-    mesh.SetVertices(positions.data(), std::uint32_t(positions.size()));
-    mesh.SetNormals(normals.data(), std::uint32_t(normals.size()));
-    mesh.SetSubMeshCount(1, false);
-    (void)mesh.SetTriangles(indices.data(), std::uint32_t(indices.size()), 0, 0, true);
-    mesh.RecalculateBounds();
-}
-
 using Json = rapidjson::Value;
 
 constexpr const char* kGlobalManagersFile = "globalgamemanagers";
@@ -103,7 +69,7 @@ struct PlannedObject
     const Json* fields = nullptr;
     std::string shaderSource; // a Shader's source file, baked when stored
     std::string fontSource;   // a Font's font file, its bytes stored as the font data
-    std::string meshSource;   // a Mesh made in code by the builder ("cube")
+    std::string meshSource;   // a Mesh made in code by the builder (BuiltinMeshes.h)
     std::string path; // "objects[i]"
 };
 
@@ -327,8 +293,9 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     if (entry.HasMember("meshSource"))
     {
         const Json& source = entry["meshSource"];
-        if (!source.IsString() || std::string(source.GetString()) != "cube")
-            return Fail(m_Error, planned.path + ".meshSource: expected \"cube\"");
+        if (!source.IsString() || !IsBuiltinMeshKind(source.GetString()))
+            return Fail(m_Error,
+                        planned.path + ".meshSource: expected \"cube\", \"icosphere\", \"icosahedron\" or \"pyramid\"");
         if (planned.classID != Mesh::kClassID)
             return Fail(m_Error, planned.path + ".meshSource: only a Mesh is made in code");
         planned.meshSource = source.GetString();
@@ -529,8 +496,8 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
         DestroyObjectHighLevel(object);
         return false;
     }
-    if (meshSource == "cube")
-        FillCubeMesh(static_cast<Mesh&>(*object));
+    if (!meshSource.empty())
+        FillBuiltinMesh(static_cast<Mesh&>(*object), meshSource);
     if (!fontSource.empty())
     {
         std::ifstream in(fontSource, std::ios::binary);

@@ -13,8 +13,8 @@
 //              Quillmark source file, baked into the shader before its
 //              fields are set; for a Font optional "fontSource": a font
 //              file whose bytes become the font data; for a Mesh optional
-//              "meshSource": "cube", the unit cube made in code with a
-//              normal per face}.
+//              "meshSource": "cube", "icosphere", "icosahedron" or
+//              "pyramid", made in code (BuiltinMeshes.h)}.
 //   "atlases": optional list of atlas prefabs whose images are drawn and
 //              packed by the builder (AtlasStep.h); they add objects.
 // Files: "globalgamemanagers" (global managers only, each at its manager

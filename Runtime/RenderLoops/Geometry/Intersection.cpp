@@ -11,6 +11,14 @@
 
 const AABB kZeroAABB(Vector3f::zero, Vector3f::zero);
 
+void EncapsulateAABB(MinMaxAABB& box, const AABB& other)
+{
+    const Vector3f low = other.m_Center - other.m_Extent;
+    const Vector3f high = other.m_Center + other.m_Extent;
+    box.m_Min = Vector3f(std::min(box.m_Min.x, low.x), std::min(box.m_Min.y, low.y), std::min(box.m_Min.z, low.z));
+    box.m_Max = Vector3f(std::max(box.m_Max.x, high.x), std::max(box.m_Max.y, high.y), std::max(box.m_Max.z, high.z));
+}
+
 float SqrDistancePointAABB(const Vector3f& p, const AABB& box)
 {
     float sum = 0.0f;

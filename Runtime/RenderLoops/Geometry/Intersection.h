@@ -50,6 +50,8 @@ bool IsAABBInsideAABB(const MinMaxAABB& a, const MinMaxAABB& b);
 bool IntersectAABBAABBStrict(const AABB& a, const AABB& b);
 bool IntersectMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b);
 bool IntersectionMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& out);
+// Grows box to hold the other box.
+void EncapsulateAABB(MinMaxAABB& box, const AABB& other);
 
 // Rays, segments and triangles.
 bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float& t);

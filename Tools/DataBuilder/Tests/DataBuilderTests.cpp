@@ -1,4 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
+#include "Runtime/Meshes/Mesh.h"
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Files/ArchiveFileSystem.h"
@@ -408,3 +410,38 @@ TEST_F(DataBuilderTest, AFailedBuildKeepsTheOldFolderAndASuccessfulOneReplacesIt
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Data"});
 }
 } // namespace
+
+// Every face of a light volume faces outward and lies outside the shape it
+// stands for, so that no pixel the light reaches is cut off.
+TEST_F(DataBuilderTest, LightVolumeMeshesEncloseTheirShapesWithOutwardFaces)
+{
+    const struct
+    {
+        const char* kind;
+        std::uint32_t triangles;
+    } cases[] = {{"cube", 12}, {"icosahedron", 20}, {"icosphere", 320}, {"pyramid", 6}};
+    for (const auto& c : cases)
+    {
+        Mesh* mesh = ProduceObject<Mesh>();
+        ASSERT_TRUE(FillBuiltinMesh(*mesh, c.kind)) << c.kind;
+        dynamic_array<Vector3f> positions(kMemTempAlloc);
+        mesh->ExtractVertices(positions);
+        dynamic_array<std::uint32_t> indices(kMemTempAlloc);
+        mesh->GetIndices(indices, 0);
+        ASSERT_EQ(indices.size(), std::size_t(c.triangles * 3)) << c.kind;
+        const std::string kind = c.kind;
+        const Vector3f inside = kind == "pyramid" ? Vector3f(0.0f, 0.0f, 0.5f) : Vector3f(0.0f, 0.0f, 0.0f);
+        for (std::size_t i = 0; i < indices.size(); i += 3)
+        {
+            const Vector3f& a = positions[indices[i]];
+            const Vector3f n = Normalize(Cross(positions[indices[i + 1]] - a, positions[indices[i + 2]] - a));
+            const float distance = Dot(n, a - inside);
+            EXPECT_GT(distance, 0.0f) << c.kind << " face " << i / 3;
+            if (kind == "icosahedron" || kind == "icosphere")
+            {
+                EXPECT_GE(Dot(n, a), 1.0f - 1e-5f) << c.kind << " face " << i / 3;
+            }
+        }
+    }
+    EXPECT_FALSE(FillBuiltinMesh(*ProduceObject<Mesh>(), "torus"));
+}

@@ -208,6 +208,13 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"Sprites-Default.shader", "Sprites/Default", 1},
             {"UI-Default.shader", "UI/Default", 1},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
+            {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
+            {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2},
+            {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", 2},
+            {"Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections", 2},
+            {"Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite", 1},
+            {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", 1},
+            {"Internal-MotionVectors.shader", "Hidden/Internal-MotionVectors", 3},
             {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
             {"Internal-CubeBlend.shader", "Hidden/CubeBlend", 1},
             {"Internal-CubeCopy.shader", "Hidden/CubeCopy", 1},
@@ -451,4 +458,28 @@ TEST_F(ShaderOnMesa, EverySubmeshOfAMeshIsDrawnUnderTheGivenMatrix)
     identity.SetIdentity();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(identity.m_Data[i], worldAfter.m_Data[i]) << i;
+}
+
+// Every pass of the render loops' own shaders compiles and links on the
+// real driver: applying it gives channel bindings and logs nothing.
+TEST_F(ShaderOnMesa, TheLoopShadersCompileOnTheDriver)
+{
+    ShaderObjects objects;
+    s_ErrorShader = objects.Bake("Internal-ErrorShader.shader");
+    for (const char* file : {"Internal-GUITexture.shader", "Internal-DeferredShading.shader",
+                             "Internal-PrePassLighting.shader", "Internal-DeferredReflections.shader",
+                             "Internal-StencilWrite.shader", "Internal-CombineDepthNormals.shader",
+                             "Internal-MotionVectors.shader"})
+    {
+        Shader* shader = objects.Bake(file);
+        ASSERT_NE(nullptr, shader) << file;
+        Material* material = Material::CreateMaterial(shader, 0);
+        for (int pass = 0; pass < material->GetPassCount(); ++pass)
+        {
+            ConsoleCollector console;
+            ShaderPassContext context(kMemShader);
+            EXPECT_NE(nullptr, material->SetPass(pass, context, 0)) << file << " pass " << pass;
+            EXPECT_EQ("", console.text) << file << " pass " << pass;
+        }
+    }
 }

@@ -1,0 +1,238 @@
+// Deferred shading: pass 0 adds one light to the lighting buffer from the
+// G-buffer (albedo in target 0, normal in target 2) and the scene depth,
+// Lambert times max(0, 1 - d^2 / range^2); in LDR the buffer multiplies,
+// so the light arrives as exp2(-light) and the objects' own pass writes
+// exp2(-emission) into target 3. Pass 1 decodes the LDR buffer into the
+// camera target.
+Shader "Hidden/Internal-DeferredShading" {
+  Properties { _SrcBlend ("Source blend", Float) = 1 _DstBlend ("Destination blend", Float) = 1 }
+SubShader {
+  Pass {
+    ZWrite Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 ray;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ScreenParams;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
+uniform highp float _LightAsQuad;
+highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
+    highp float z = texture(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
+}
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _SrcBlend;
+highp vec3 LightAt(highp vec3 p, highp vec3 n) {
+    highp vec3 toLight = _LightPos.xyz - p;
+    highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
+    highp vec3 l = normalize(toLight);
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
+}
+highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture2;
+in highp vec3 ray;
+out highp vec4 fragColor;
+void main() {
+    highp vec2 uv = ScreenUV();
+    highp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    fragColor = Encode(albedo * LightAt(SurfacePoint(ray, uv), n));
+}
+#endif
+" }
+      SubProgram "metal " { Bind "vertex" Vertex Bind "normal" Normal "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float3 normal [[attribute(1)]];
+};
+struct Out {
+    float4 position [[position]];
+    float3 ray;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.ray = in.normal;
+    return out;
+}
+" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp float _LightAsQuad;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 ray;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ScreenParams;
+uniform highp vec4 _ZBufferParams;
+uniform highp vec4 _WorldSpaceCameraPos;
+uniform highp mat4 orvan_MatrixV;
+uniform highp float _LightAsQuad;
+highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
+highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
+    highp float z = texture(_CameraDepthTexture, uv).r;
+    highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
+}
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _SrcBlend;
+highp vec3 LightAt(highp vec3 p, highp vec3 n) {
+    highp vec3 toLight = _LightPos.xyz - p;
+    highp float atten = max(0.0, 1.0 - dot(toLight, toLight) * _LightPos.w);
+    highp vec3 l = normalize(toLight);
+    if (_LightPos.w == 0.0) { l = -_LightDir.xyz; atten = 1.0; }
+    return _LightColor.rgb * max(0.0, dot(n, l)) * atten;
+}
+highp vec4 Encode(highp vec3 c) { return _SrcBlend == 2.0 ? vec4(exp2(-c), 1.0) : vec4(c, 1.0); }
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture2;
+in highp vec3 ray;
+out highp vec4 fragColor;
+void main() {
+    highp vec2 uv = ScreenUV();
+    highp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+    fragColor = Encode(albedo * LightAt(SurfacePoint(ray, uv), n));
+}
+#endif
+" }
+      SubProgram "metal " { SetTexture 0 [_CameraDepthTexture] 2D 0 SetTexture 1 [_CameraGBufferTexture0] 2D 1 SetTexture 2 [_CameraGBufferTexture2] 2D 2 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _LightColor;
+};
+struct In {
+    float4 position [[position]];
+    float3 ray;
+};
+fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<half> _CameraDepthTexture [[texture(0)]], texture2d<half> _CameraGBufferTexture0 [[texture(1)]], texture2d<half> _CameraGBufferTexture2 [[texture(2)]], sampler s [[sampler(0)]])
+{
+    return half4(0.0);
+}
+" }
+    }
+  }
+  Pass {
+    ZTest Always ZWrite Off Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex Bind "texcoord" TexCoord "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _LightBuffer;
+in highp vec2 uv;
+out highp vec4 fragColor;
+void main() {
+    highp vec3 encoded = texture(_LightBuffer, uv).rgb;
+    if (encoded == vec3(0.0)) discard;
+    fragColor = vec4(-log2(encoded), 1.0);
+}
+#endif
+" }
+      SubProgram "metal " { Bind "vertex" Vertex Bind "texcoord" TexCoord "#include <metal_stdlib>
+using namespace metal;
+struct Globals { float4x4 glstate_matrix_mvp; };
+struct In {
+    float4 position [[attribute(0)]];
+    float2 uv [[attribute(3)]];
+};
+struct Out {
+    float4 position [[position]];
+    float2 uv;
+};
+vertex Out xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]])
+{
+    Out out;
+    out.position = g.glstate_matrix_mvp * in.position;
+    out.uv = in.uv;
+    return out;
+}
+" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 uv;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _LightBuffer;
+in highp vec2 uv;
+out highp vec4 fragColor;
+void main() {
+    highp vec3 encoded = texture(_LightBuffer, uv).rgb;
+    if (encoded == vec3(0.0)) discard;
+    fragColor = vec4(-log2(encoded), 1.0);
+}
+#endif
+" }
+      SubProgram "metal " { SetTexture 0 [_LightBuffer] 2D 0 "#include <metal_stdlib>
+using namespace metal;
+struct Globals {
+    float4 _LightBuffer_ST;
+};
+struct In {
+    float4 position [[position]];
+    float2 uv;
+};
+fragment half4 xlatMtlMain(In in [[stage_in]], constant Globals& g [[buffer(0)]], texture2d<half> _LightBuffer [[texture(0)]], sampler s [[sampler(0)]])
+{
+    return _LightBuffer.sample(s, in.uv);
+}
+" }
+    }
+  }
+}
+Fallback Off
+}

@@ -1,0 +1,383 @@
+// Deferred shading on the OpenGL ES device over the real driver: a plane
+// seen face-on under a point light, drawn through the G-buffer, the
+// project's deferred lighting shader and the LDR final pass, read back
+// through a PNG and compared with what the test works out from the same
+// formulas.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/RenderLoops/Culling/SharedLightData.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace CameraOnMesaSupport;
+
+namespace
+{
+// The plane's surface for the G-buffer: albedo, no specular, the normal
+// facing the camera, and in target 3 the ambient it reflects: as it is for
+// an HDR lighting buffer, encoded as exp2(-albedo x ambient) for an LDR one.
+#define GBUFFER_PROGRAM \
+    "#version 300 es\n" \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n" \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _Ambient;\n" \
+    "uniform highp float _HDR;\n" \
+    "layout(location = 0) out highp vec4 albedo;\n" \
+    "layout(location = 1) out highp vec4 specular;\n" \
+    "layout(location = 2) out highp vec4 normal;\n" \
+    "layout(location = 3) out highp vec4 emission;\n" \
+    "void main() {\n" \
+    "    albedo = vec4(_Color.rgb, 1.0);\n" \
+    "    specular = vec4(0.0);\n" \
+    "    normal = vec4(0.5, 0.5, 0.0, 1.0);\n" \
+    "    highp vec3 reflected = _Color.rgb * _Ambient.rgb;\n" \
+    "    emission = vec4(_HDR > 0.5 ? reflected : exp2(-reflected), 1.0);\n" \
+    "}\n" \
+    "#endif\n"
+
+constexpr const char* kGBufferShader = R"shader(Shader "Test/DeferredPlane" {
+  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
+SubShader {
+  Pass {
+    Tags { "LightMode" = "DEFERRED" }
+    ZTest LEqual Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex ")shader" GBUFFER_PROGRAM R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { ")shader" GBUFFER_PROGRAM R"shader(" }
+    }
+  }
+}
+Fallback Off
+}
+)shader";
+
+// The unit square at z 0 under the node's matrix, with whatever pass the
+// loop applied.
+void DrawPlaneNode(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext& context, int)
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.SetWorldMatrix(queue.GetNode(nodeIndex).rendererData.transformInfo.worldMatrix);
+    device.ImmediateBegin(kPrimitiveTriangles, context.passChannels);
+    const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : corners)
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    device.ImmediateEnd();
+}
+
+class PlaneRenderer final : public IntermediateRenderer
+{
+public:
+    PlaneRenderer(const Matrix4x4f& worldMatrix, std::int32_t material, int layer = 0)
+        : IntermediateRenderer(kRendererCanvasBatch)
+    {
+        Initialize(worldMatrix, AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f)), material, layer, 0, 0);
+    }
+    void ReleaseSourceData() override {}
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
+        nodes[index].drawSingle = &DrawPlaneNode;
+        return index;
+    }
+};
+
+std::uint8_t Quantize(double value)
+{
+    return std::uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+class DeferredOnMesa : public CameraOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        CameraOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        if (GetLightManager() == nullptr)
+        {
+            InitializeLightManager();
+            m_MadeLightManager = true;
+        }
+        // The device layer does not claim deferred shading on its own.
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().hasDeferredShading = true;
+        m_Graphics = ProduceObject<GraphicsSettings>();
+        SetGlobalManager(ManagerContext::kGraphicsSettings, m_Graphics);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            GetRendererScene().GetGlobalIntermediateRenderers().Clear(0);
+            SetGlobalManager(ManagerContext::kGraphicsSettings, nullptr);
+            GetGraphicsCaps() = m_SavedCaps;
+        }
+        CameraOnMesa::TearDown();
+        if (m_MadeLightManager)
+            CleanupLightManager();
+    }
+
+    FrameImage RenderFrame()
+    {
+        device->BeginFrame();
+        RenderTexture::SetActive(nullptr);
+        device->SetViewport(RectInt{0, 0, GetShellScreenWidth(), GetShellScreenHeight()});
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        GetRenderManager().RenderCameras(0);
+        device->FinishRendering();
+        FrameImage screen = ReadShellBackBuffer();
+        device->EndFrame();
+        return screen;
+    }
+
+    GraphicsSettings* m_Graphics = nullptr;
+    GraphicsCaps m_SavedCaps;
+    bool m_MadeLightManager = false;
+};
+} // namespace
+
+TEST_F(DeferredOnMesa, APlaneUnderAPointLightReadsBackAsAlbedoTimesAmbientPlusTheLight)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    // The light's sphere reaches past both planes: it is drawn as a quad.
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    GameObject& lightObject = CreateGameObject("Light", {"Transform", "Light"});
+    lightObject.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    Light& light = *lightObject.QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightPoint;
+    data.m_Range = 4.0f;
+    light.SetColor(ColorRGBAf(0.5f, 0.4f, 0.3f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.OnTransformChanged();
+    light.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    // A plane of 20 x 20 units five ahead, covering the whole view.
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-point-plane.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    // Each pixel centre's point on the plane; the light's colour as the
+    // loop hands it to the shader.
+    const float* lightColor = light.GetSharedData().m_ShaderBlock.color;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    int worst = 0;
+    int lit = 0;
+    int outsideWrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double d2 = px * px + py * py + 1.0;
+            const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            lit += atten > 0.0 ? 1 : 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                // The LDR buffer holds 8-bit exp2(-x): the light's exp2(-l)
+                // multiplies the stored ambient, the final pass takes -log2.
+                const double a = albedo[c] * ambient[c];
+                const double l = albedo[c] * lightColor[c] * (1.0 / std::sqrt(d2)) * atten;
+                const double stored = double(Quantize(std::exp2(-a))) / 255.0;
+                const double multiplied = double(Quantize(stored * std::exp2(-l))) / 255.0;
+                const int expected = Quantize(-std::log2(multiplied));
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - expected));
+                // Beyond the light's range the pixel is the ambient exactly.
+                if (atten == 0.0)
+                    outsideWrong += actual != int(Quantize(a)) ? 1 : 0;
+            }
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_LT(lit, width * height);  // the corners lie beyond the light's range
+    EXPECT_LE(worst, 2) << "see " << path;
+    EXPECT_EQ(outsideWrong, 0) << "see " << path;
+}
+
+// A directional light turned 60 degrees about x (N.L = 0.5) that leaves out
+// layer 9: the left half of the view, a plane on that layer, keeps only its
+// ambient through the layer's stencil bit.
+TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    const float angle = 1.0471976f;
+    GameObject& lightObject = CreateGameObject("Light", {"Transform", "Light"});
+    lightObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)));
+    Light& light = *lightObject.QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightDirectional;
+    data.m_CullingMask = ~(1u << 9);
+    light.SetColor(ColorRGBAf(0.6f, 0.5f, 0.4f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.OnTransformChanged();
+    light.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    Matrix4x4f right;
+    right.SetTRS(Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    Matrix4x4f left;
+    left.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-directional-layers.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* lightColor = light.GetSharedData().m_ShaderBlock.color;
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double a = albedo[c] * ambient[c];
+                const bool excluded = x < width / 2;
+                const double l = excluded ? 0.0 : albedo[c] * lightColor[c] * 0.5;
+                const double stored = double(Quantize(std::exp2(-a))) / 255.0;
+                const double multiplied = double(Quantize(stored * std::exp2(-l))) / 255.0;
+                const int expected = excluded ? int(Quantize(a)) : int(Quantize(-std::log2(multiplied)));
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - expected) + (excluded && actual != expected ? 100 : 0));
+            }
+    EXPECT_LE(worst, 2) << "see " << path;
+}
+
+// The same plane in HDR: the camera's own floating-point target is the
+// lighting buffer, the light adds into it, and the camera's copy to the
+// screen gives albedo x (ambient + light) without the LDR encoding.
+TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetHDR(true);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    GameObject& lightObject = CreateGameObject("Light", {"Transform", "Light"});
+    lightObject.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    Light& light = *lightObject.QueryComponent<Light>();
+    SharedLightData& data = light.GetWritableSharedData();
+    data.m_Type = kLightPoint;
+    data.m_Range = 4.0f;
+    light.SetColor(ColorRGBAf(0.5f, 0.4f, 0.3f, 1.0f));
+    light.SetIntensity(1.0f);
+    light.OnTransformChanged();
+    light.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    material->SetFloat(ShaderPropertyID::Lookup("_HDR"), 1.0f);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-point-plane-hdr.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* lightColor = light.GetSharedData().m_ShaderBlock.color;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double d2 = px * px + py * py + 1.0;
+            const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            for (int c = 0; c < 3; ++c)
+            {
+                const double value = albedo[c] * (ambient[c] + lightColor[c] * (1.0 / std::sqrt(d2)) * atten);
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - int(Quantize(value))));
+            }
+        }
+    EXPECT_LE(worst, 2) << "see " << path;
+}
