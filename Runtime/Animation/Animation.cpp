@@ -42,6 +42,8 @@ ScriptingObjectPtr AnimationState::GetScriptingWrapper(ScriptingClassPtr wrapper
 {
     if (ScriptingObjectPtr wrapper = GetGCHandleTarget(m_Wrapper))
         return wrapper;
+    if (wrapperClass == nullptr)
+        return nullptr;
     ScriptingObjectPtr wrapper = NewScriptingObject(wrapperClass);
     SetCachedPtrOnScriptingObject(wrapper, this);
     m_Wrapper = NewGCHandle(wrapper);

@@ -39,7 +39,8 @@ public:
     // the ends.
     void Advance(float deltaTime);
 
-    // The script wrapper, made on first use and kept for the state's life.
+    // The script wrapper, made on first use and kept for the state's life;
+    // null without a wrapper class.
     ScriptingObjectPtr GetScriptingWrapper(ScriptingClassPtr wrapperClass);
 
 private:

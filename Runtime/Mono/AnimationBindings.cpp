@@ -3,8 +3,11 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
+
+#include <string>
 
 namespace
 {
@@ -60,3 +63,9 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
 }
 void AnimationState_set_speed(ScriptingObjectPtr self, float value) { State(self).SetSpeed(value); }
 void AnimationState_set_time(ScriptingObjectPtr self, float value) { State(self).SetTime(value); }
+
+std::int32_t Animator_StringToHash(ScriptingStringPtr name)
+{
+    const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
+    return static_cast<std::int32_t>(ComputeCRC32(text.data(), text.size()));
+}

@@ -313,6 +313,10 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self);
 void AnimationState_set_speed(ScriptingObjectPtr self, float value);
 void AnimationState_set_time(ScriptingObjectPtr self, float value);
 
+// Animator: a name's hash is the standard CRC-32 of its UTF-8 text (null
+// hashes as the empty text, 0).
+std::int32_t Animator_StringToHash(ScriptingStringPtr name);
+
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
 void AnimationCurve_Cleanup(ScriptingObjectPtr self);
