@@ -295,6 +295,29 @@ ScriptingStringPtr Hash128_Internal_Hash128ToString(std::uint32_t u0, std::uint3
 // LayerMask: the index of the layer named exactly layerName; -1 for none (or no tag manager).
 std::int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName);
 
+// Animation and AnimationState: the legacy animation component and its
+// states. Booleans cross as 32-bit words; a state index outside
+// 0..count-1 raises IndexOutOfRangeException "Animation State out of
+// bounds!", a state wrapper whose native state is gone raises
+// NullReferenceException "GetRef". A null clip name plays nothing.
+std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name);
+std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t mode);
+std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t mode);
+std::int32_t Animation_get_isPlaying(ScriptingObjectPtr self);
+std::int32_t Animation_GetStateCount(ScriptingObjectPtr self);
+void Animation_INTERNAL_CALL_Sample(ScriptingObjectPtr self);
+ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, std::int32_t index);
+float AnimationState_get_length(ScriptingObjectPtr self);
+float AnimationState_get_speed(ScriptingObjectPtr self);
+float AnimationState_get_time(ScriptingObjectPtr self);
+ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self);
+void AnimationState_set_speed(ScriptingObjectPtr self, float value);
+void AnimationState_set_time(ScriptingObjectPtr self, float value);
+
+// Animator: a name's hash is the standard CRC-32 of its UTF-8 text (null
+// hashes as the empty text, 0).
+std::int32_t Animator_StringToHash(ScriptingStringPtr name);
+
 // AnimationCurve, Gradient, RectOffset, Quaternion
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time);
 void AnimationCurve_Cleanup(ScriptingObjectPtr self);

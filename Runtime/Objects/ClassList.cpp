@@ -1,6 +1,7 @@
 #include "Runtime/Objects/ClassList.h"
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -233,6 +234,7 @@ void RegisterClassList()
     RegisterMeshesClasses();
     RegisterShadersClasses();
     RegisterCameraClasses();
+    RegisterAnimationClasses();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();

@@ -210,6 +210,13 @@ TEST_F(InternalCallBindingsTest, CurvesTakeSortedFiniteKeys)
     EXPECT_EQ(GetCachedPtrFromScriptingObject(gradient), nullptr);
 }
 
+TEST_F(InternalCallBindingsTest, AnimatorNamesHashAsTheStandardCRC32)
+{
+    EXPECT_EQ(static_cast<std::uint32_t>(Animator_StringToHash(NewScriptingString("123456789"))), 0xCBF43926u);
+    EXPECT_EQ(Animator_StringToHash(NewScriptingString("")), 0);
+    EXPECT_EQ(Animator_StringToHash(nullptr), 0);
+}
+
 TEST(QuaternionBindings, SlerpClampsAndEulerRoundTrips)
 {
     Quaternionf from = Quaternionf::identity;

@@ -1,11 +1,20 @@
 // Tween players: one group of a target's tweens played together with one
 // report after the last, and deactivation only after the chosen direction.
-// Sound players hovered and clicked through the event camera.
+// Sound players hovered and clicked through the event camera. Legacy
+// animations played both ways by ActiveAnimation and by UIPlayAnimation.
 
+#include "App/UIToolkit/Interaction/ActiveAnimation.h"
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Scripts/EngineApi/Animation/AnimationApi.h"
+#include "Tests/Support/TestAtlas.h"
+
+#include <functional>
 
 using namespace InteractionTests;
 using CallList = std::vector<std::string>;
@@ -49,6 +58,34 @@ namespace
         Ref<HandlerScript> handler;
         GameObjectRef target;
     };
+
+    using AnimationRef = Ref<OrvanEngine::Animation>;
+
+    // A legacy animation on go with one clip of that name and length.
+    AnimationRef AddAnimation(GameObjectRef go, const char* clip, float length)
+    {
+        AnimationRef animation = go->AddComponent<OrvanEngine::Animation>();
+        static_cast<::Animation*>(GetCachedPtrFromScriptingObject(animation.Get()))->AddClip(clip, length);
+        return animation;
+    }
+
+    Ref<System::String> Text(const char* text) { return Scripting::NewString(text); }
+
+    std::string Raised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            ScriptingExceptionPtr exception = thrown.GetException();
+            const std::string message =
+                exception->m_Message.Get() != nullptr ? ScriptingStringToUTF8(exception->m_Message.Get()) : "";
+            return std::string(ScriptingClassGetName(GetScriptingObjectClass(exception))) + ": " + message;
+        }
+        return "<nothing raised>";
+    }
 }
 
 TEST_F(PlayerTest, APlayerRunsItsGroupAndReportsOnceAfterTheLast)
@@ -152,4 +189,126 @@ TEST_F(PlayerTest, APressPlaysForwardAndTheReleaseBackward)
     tween->Play(true);
     player->OnClick();
     EXPECT_EQ(tween->get_direction(), PlayDirection::Reverse) << "a reversed player plays a click backward";
+}
+
+TEST_F(PlayerTest, TheLegacyAnimationAdvancesItsPlayedStateAndGuardsItsStates)
+{
+    AnimationRef animation = AddAnimation(target, "Open", 0.2f);
+    static_cast<::Animation*>(GetCachedPtrFromScriptingObject(animation.Get()))->AddClip("Close", 0.1f);
+    scene.StepFrame();
+    ASSERT_EQ(animation->GetStateCount(), 2);
+    Ref<OrvanEngine::AnimationState> open = animation->GetStateAtIndex(0);
+    EXPECT_EQ(animation->GetStateAtIndex(0).Get(), open.Get()) << "a state keeps its wrapper";
+    EXPECT_EQ(Scripting::ToUTF8(open->get_name()), "Open");
+    EXPECT_FLOAT_EQ(open->get_length(), 0.2f);
+    for (const std::int32_t index : {2, -1})
+        EXPECT_EQ(Raised([&] { animation->GetStateAtIndex(index); }),
+                  "IndexOutOfRangeException: Animation State out of bounds!");
+    EXPECT_FALSE(animation->Play(Text("Missing")));
+
+    EXPECT_TRUE(animation->Play()) << "the first clip is the default";
+    EXPECT_TRUE(animation->IsPlaying(Text("Open")));
+    Run(2);
+    EXPECT_NEAR(open->get_time(), 0.1f, 1e-5f);
+    EXPECT_TRUE(animation->Play(Text("Close")));
+    EXPECT_FALSE(animation->IsPlaying(Text("Open"))) << "one layer: playing a state stops the others";
+    EXPECT_EQ(open->get_time(), 0.0f);
+    Run(3);
+    EXPECT_FALSE(animation->get_isPlaying()) << "a clip played to its end stops";
+    EXPECT_EQ(animation->GetStateAtIndex(1)->get_time(), 0.0f) << "and rewinds";
+
+    ScopedLogCapture log;
+    GameObjectRef empty = UiTestScene::NewObject("Empty");
+    EXPECT_FALSE(empty->AddComponent<OrvanEngine::Animation>()->Play());
+    EXPECT_TRUE(log.Contains("Default clip could not be found in attached animations list."));
+
+    OrvanEngine::Object::DestroyImmediate(animation);
+    EXPECT_EQ(Raised([&] { open->get_time(); }), "NullReferenceException: GetRef");
+}
+
+TEST_F(PlayerTest, AToggleAfterAForwardPlayGoesBack)
+{
+    AnimationRef animation = AddAnimation(target, "Open", 0.2f);
+    scene.StepFrame();
+    Ref<ActiveAnimation> player = ActiveAnimation::Play(animation, Text("Open"), PlayDirection::Forward);
+    ASSERT_NE(player, nullptr);
+    EventDelegate::Add(player->finishedEvents, EventDelegate::New(handler, Text("Count")));
+    EXPECT_FALSE(animation->get_enabled()) << "only the player advances the animation";
+    Ref<OrvanEngine::AnimationState> state = animation->GetStateAtIndex(0);
+    Run(2);
+    EXPECT_NEAR(state->get_time(), 0.1f, 1e-5f);
+    Run(4);
+    EXPECT_FLOAT_EQ(state->get_time(), 0.2f) << "the forward play holds its end";
+    EXPECT_FALSE(player->get_enabled());
+    EXPECT_EQ(HandlerBase::Calls(), (CallList{"Count"}));
+
+    player->Play(Text("Open"), PlayDirection::Toggle);
+    EXPECT_EQ(player->lastDirection, PlayDirection::Reverse);
+    EXPECT_TRUE(player->get_isPlaying());
+    Run(1);
+    EXPECT_NEAR(state->get_time(), 0.15f, 1e-5f) << "it runs back from the end";
+    Run(4);
+    EXPECT_EQ(state->get_time(), 0.0f);
+    EXPECT_FALSE(player->get_isPlaying());
+    EXPECT_EQ(HandlerBase::Calls(), (CallList{"Count", "Count"})) << "each play reports its end once";
+
+    player->Play(Text("Open"), PlayDirection::Toggle);
+    EXPECT_EQ(player->lastDirection, PlayDirection::Forward);
+}
+
+TEST_F(PlayerTest, ActivateThenPlayActivatesAndRefreshesPanels)
+{
+    Ref<UIPanel> panel = LoomTools::AddChild(target, false)->AddComponent<UIPanel>();
+    Ref<SolidQuadWidget> widget = LoomTools::AddWidgetChild<SolidQuadWidget>(panel->get_gameObject(), 1);
+    widget->SetDimensions(40, 40);
+    widget->mMaterial = TestAtlas::NewMaterial(4, 4, {TestAtlas::Sprite{"Solid", 0, 0, 4, 4}});
+    AnimationRef animation = AddAnimation(target, "Open", 0.2f);
+    scene.StepFrame();
+    ASSERT_EQ(panel->drawCalls->size, 1);
+    target->SetActive(false);
+    scene.StepFrame();
+    ASSERT_EQ(panel->drawCalls->size, 0) << "an inactive panel draws nothing";
+
+    EXPECT_EQ(ActiveAnimation::Play(animation, Text("Open"), PlayDirection::Forward, ActivationRule::SkipWhenInactive,
+                                    DeactivationRule::DoNotDeactivate),
+              nullptr);
+    EXPECT_FALSE(target->get_activeSelf()) << "an inactive object is skipped";
+
+    Ref<ActiveAnimation> player = ActiveAnimation::Play(animation, Text("Open"), PlayDirection::Forward,
+                                                        ActivationRule::ActivateThenPlay,
+                                                        DeactivationRule::DeactivateAfterReverse);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(target->get_activeSelf());
+    EXPECT_GT(panel->drawCalls->size, 0) << "the panel rebuilt before the next frame";
+    EXPECT_TRUE(animation->IsPlaying(Text("Open")));
+
+    Run(5);
+    EXPECT_TRUE(target->get_activeSelf()) << "a forward play keeps it";
+    ActiveAnimation::Play(animation, Text("Open"), PlayDirection::Reverse, ActivationRule::ActivateThenPlay,
+                          DeactivationRule::DeactivateAfterReverse);
+    Run(5);
+    EXPECT_FALSE(target->get_activeSelf()) << "deactivated after the backward play";
+}
+
+TEST_F(PlayerTest, AClickedAnimationPlayerFindsItsAnimationAndReportsTheEnd)
+{
+    Ref<UIWidget> widget = Button("Opener", 0.0f, 0.0f, 1);
+    AnimationRef animation = AddAnimation(widget->get_gameObject(), "Open", 0.1f);
+    Ref<UIPlayAnimation> player = widget->get_gameObject()->AddComponent<UIPlayAnimation>();
+    EventDelegate::Add(player->onFinished, EventDelegate::New(handler, Text("Count")));
+    scene.StepFrame();
+    EXPECT_EQ(player->target.Get(), animation.Get()) << "the animation in its children";
+    EXPECT_FALSE(animation->get_enabled()) << "it plays only when told";
+
+    const auto p = ScreenOf(widget->get_gameObject());
+    fingers.Down(1, p.x, p.y);
+    fingers.Frame();
+    fingers.Up(1, p.x, p.y);
+    fingers.Frame();
+    EXPECT_TRUE(animation->IsPlaying(Text("Open")));
+    // Frames with a fresh touch snapshot: the lifted finger is not read again.
+    for (int i = 0; i < 4; ++i)
+        fingers.Frame(0.05);
+    EXPECT_FLOAT_EQ(animation->GetStateAtIndex(0)->get_time(), 0.1f);
+    EXPECT_EQ(HandlerBase::Calls(), (CallList{"Count"}));
 }

@@ -189,8 +189,8 @@ TEST_F(AnimationApiTest, PlayFormsDefaultToStopSameLayer)
     animation->Play(PlayMode::StopAll);
     EXPECT_EQ(s_Natives.lastName, "<default>");
 
-    // Natives the animation system has not bound yet are missing methods.
-    EXPECT_EQ(Raised([&] { animation->Sample(); }), "MissingMethodException");
+    // A bound native of a wrapper without its component.
+    EXPECT_EQ(Raised([&] { animation->Sample(); }), "NullReferenceException");
     s_Natives.stateCount = 1;
     EXPECT_EQ(animation->GetStateAtIndex(0)->get_length(), 0.5f);
 }

@@ -1,0 +1,71 @@
+#include "Runtime/Mono/InternalCallBindings.h"
+#include "Runtime/Mono/InternalCallConventions.h"
+
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
+
+#include <string>
+
+namespace
+{
+    Animation& Receiver(ScriptingObjectPtr self) { return *ResolveScriptingReceiver<Animation>(self); }
+
+    AnimationState& State(ScriptingObjectPtr self)
+    {
+        return *ResolveScriptingCompanion<AnimationState>(self, kCompanionMissingGetRef);
+    }
+
+    std::int32_t AsWord(bool value) { return value ? 1 : 0; }
+}
+
+// The play mode only chooses which layer's states stop; with one layer both
+// modes stop every other state.
+std::int32_t Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animation& animation = Receiver(self);
+    return AsWord(name != nullptr && animation.IsPlaying(ScriptingStringToUTF8(name)));
+}
+
+std::int32_t Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, std::int32_t)
+{
+    Animation& animation = Receiver(self);
+    return AsWord(name != nullptr && animation.Play(ScriptingStringToUTF8(name)));
+}
+
+std::int32_t Animation_PlayDefaultAnimation(ScriptingObjectPtr self, std::int32_t)
+{
+    return AsWord(Receiver(self).PlayDefault());
+}
+
+std::int32_t Animation_get_isPlaying(ScriptingObjectPtr self) { return AsWord(Receiver(self).IsPlaying()); }
+
+std::int32_t Animation_GetStateCount(ScriptingObjectPtr self) { return Receiver(self).GetStateCount(); }
+
+void Animation_INTERNAL_CALL_Sample(ScriptingObjectPtr self) { Receiver(self).Sample(); }
+
+ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, std::int32_t index)
+{
+    AnimationState* state = Receiver(self).GetStateAtIndex(index);
+    if (state == nullptr)
+        RaiseManagedException("System", "IndexOutOfRangeException", "%s", "Animation State out of bounds!");
+    return state->GetScriptingWrapper(FindEngineScriptingClassByName("AnimationState"));
+}
+
+float AnimationState_get_length(ScriptingObjectPtr self) { return State(self).GetLength(); }
+float AnimationState_get_speed(ScriptingObjectPtr self) { return State(self).GetSpeed(); }
+float AnimationState_get_time(ScriptingObjectPtr self) { return static_cast<float>(State(self).GetTime()); }
+ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
+{
+    return NewScriptingString(State(self).GetName().c_str());
+}
+void AnimationState_set_speed(ScriptingObjectPtr self, float value) { State(self).SetSpeed(value); }
+void AnimationState_set_time(ScriptingObjectPtr self, float value) { State(self).SetTime(value); }
+
+std::int32_t Animator_StringToHash(ScriptingStringPtr name)
+{
+    const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
+    return static_cast<std::int32_t>(ComputeCRC32(text.data(), text.size()));
+}
