@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/BillboardParams.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/RenderLoops/Culling/LODFade.h"
@@ -266,6 +267,17 @@ void RenderShadowCasters(int index, const ShadowCullingState& culling, ShaderPas
     device.SetForceCullMode(-1);
 }
 
+namespace
+{
+// Where a view matrix looks from.
+Vector3f ViewPosition(const Matrix4x4f& view)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert(view, inverse);
+    return inverse.GetPosition();
+}
+} // namespace
+
 void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
 {
     auto& scratch = *static_cast<ShadowMapJobHeaderScratch*>(record);
@@ -279,9 +291,14 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
     const int casterCount = int(scratch.casters.size());
     const ShadowCasterDraw* draws = header.draws.data();
     auto& queue = const_cast<RenderNodeQueue&>(header.casterNodes);
+    // Billboard casters face the light's view, not the camera's; the
+    // camera's values come back when the job ends.
+    BillboardParamsScope billboard(scratch.passContext.keywords, device.GetState().builtins);
+    const Vector3f lightPosition = header.light->m_LocalToWorld.GetPosition();
 
     if (header.lightType == kLightPoint)
     {
+        billboard.Set(true, header.faceViews[scratch.firstFace], lightPosition);
         for (int face = scratch.firstFace; face <= scratch.lastFace; ++face)
         {
             RenderTexture::SetActive(scratch.shadowMap, 0, face, 0, 12);
@@ -310,6 +327,7 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
             const int column = k % header.atlasColumns;
             const int row = k / header.atlasColumns;
             RefreshCameraMatrices(device, cascade.projection, cascade.view);
+            billboard.Set(false, cascade.view, ViewPosition(cascade.view));
             const float s = device.GetDeviceProjectionMatrix().Get(2, 2);
             SetBuiltinVector(device, kBuiltinVectorLightShadowBias, -b * s, 1.0f,
                              nb * std::max(cascade.texelSizeX, cascade.texelSizeY), 0.0f);
@@ -330,6 +348,7 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
         RenderTexture::SetActive(scratch.shadowMap, 0, -1, 0, 12);
         auto& writable = const_cast<ShadowMapJobHeader&>(header);
         RefreshCameraMatrices(device, writable.SpotProjection(), writable.SpotView());
+        billboard.Set(false, writable.SpotView(), lightPosition);
         SetBuiltinVector(device, kBuiltinVectorLightShadowBias, caps.usesMinusOneToOneClipDepth ? 2.0f * b : b, 0.0f,
                          0.0f, 0.0f);
         RenderShadowCasters(0, header.culling, scratch.passContext, scratch.casters.data(), casterCount, draws,

@@ -712,6 +712,7 @@ struct ShadowDraw
     Matrix4x4f worldToShadow;
     float offsets0[4];
     float shadowData[4];
+    float billboardTangent[4];
 };
 std::vector<ShadowDraw>* s_ShadowDraws = nullptr;
 
@@ -720,7 +721,10 @@ void RecordShadowDraw(int node, ShaderPassContext& context)
     const BuiltinShaderParams& builtins = GetGfxDevice()->GetState().builtins;
     ShadowDraw draw{node, context.keywords.IsEnabled(kKeywordShadowsDepth),
                     context.keywords.IsEnabled(kKeywordShadowsScreen),
-                    builtins.matrices[kBuiltinMatrixWorldToShadow0], {}, {}};
+                    builtins.matrices[kBuiltinMatrixWorldToShadow0], {}, {}, {}};
+    int tangent = 0;
+    if (FindBuiltinVectorParam("orvan_BillboardTangent", tangent))
+        std::copy(builtins.vectors[tangent], builtins.vectors[tangent] + 4, draw.billboardTangent);
     std::copy(builtins.vectors[kBuiltinVectorShadowOffsets0], builtins.vectors[kBuiltinVectorShadowOffsets0] + 4,
               draw.offsets0);
     std::copy(builtins.vectors[kBuiltinVectorLightShadowData], builtins.vectors[kBuiltinVectorLightShadowData] + 4,
@@ -1005,10 +1009,22 @@ TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCaches
     list.size = list.capacity = 1;
 
     RenderLoopContext& context = MakeShadowContext();
+    int tangentSlot = 0;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvan_BillboardTangent", tangentSlot));
+    float* cameraTangent = GetGfxDevice()->GetState().builtins.vectors[tangentSlot];
+    std::fill(cameraTangent, cameraTangent + 4, 9.0f);
     ForwardShaderRenderLoop::Render(context, context.opaque, cullResults, true, false, false, 0);
 
     const auto caster = std::find_if(m_Draws.begin(), m_Draws.end(),
                                      [](const ShadowDraw& draw) { return draw.node == kCasterMark; });
+    // Casters see the billboard tangent of the light's view, not what the
+    // camera left.
+    ASSERT_NE(caster, m_Draws.end());
+    EXPECT_NEAR(caster->billboardTangent[0] * caster->billboardTangent[0] +
+                    caster->billboardTangent[1] * caster->billboardTangent[1] +
+                    caster->billboardTangent[2] * caster->billboardTangent[2],
+                1.0f, 1e-4f);
+
     const auto lit = std::find_if(m_Draws.begin(), m_Draws.end(),
                                   [&](const ShadowDraw& draw) { return draw.node == receiver; });
     ASSERT_NE(caster, m_Draws.end());
