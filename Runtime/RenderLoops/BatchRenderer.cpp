@@ -105,7 +105,7 @@ const ChannelAssignments* BatchRenderer::SetPass(ShaderPassContext& context, con
 
 void BatchRenderer::FlushPerObjectProperties()
 {
-    if (!m_Sheet.HasValues())
+    if (!m_Sheet.HasDynamicValues())
         return;
     if (m_Device != nullptr)
         m_Device->SetShaderPropertiesCopied(m_Sheet);

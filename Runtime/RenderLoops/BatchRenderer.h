@@ -43,7 +43,7 @@ class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
     explicit DynamicPropertySheet(MemoryLabel label) : ShaderPropertySheet(label) {}
-    bool HasValues() const { return GetEntryCount() > 0; }
+    bool HasDynamicValues() const { return GetEntryCount() > 0; }
 };
 
 class BatchRenderer final : public LODFadeBatchTarget

@@ -270,7 +270,7 @@ void SetSkyboxLighting(GfxDevice& device)
     DynamicPropertySheet sheet(kMemTempAlloc);
     const float zero[kSHCoefficientCount] = {};
     WriteSHToSheet(device, sheet, zero);
-    if (sheet.HasValues())
+    if (sheet.HasDynamicValues())
         device.SetShaderPropertiesCopied(sheet);
 }
 
