@@ -261,6 +261,7 @@ void CullLights(Camera& camera, CullResults& results)
         view.hasShadowCullSphere = shadows->useSphericalShadowRange != 0;
         view.shadowCullCentre = shadows->shadowRangeSphere.center;
         view.shadowCullRadius = shadows->shadowRangeSphere.radius;
+        view.shadowCulling = shadows;
     }
     CullLightsForCamera(view, results.activeLights);
 }

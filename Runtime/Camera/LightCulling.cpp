@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/SceneCullingParameters.h"
+#include "Runtime/RenderLoops/Culling/CullingNodeTests.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -412,7 +413,8 @@ void SetupLocalActiveLights(const LightCullingCamera& camera, Light* const* ligh
             if (record.castsShadows && camera.hasShadowCullSphere)
             {
                 const float reach = r + camera.shadowCullRadius;
-                if (SqrMagnitude(sphere.centre - camera.shadowCullCentre) > reach * reach)
+                if (SqrMagnitude(sphere.centre - camera.shadowCullCentre) > reach * reach ||
+                    (camera.shadowCulling != nullptr && !IsAABBInShadowRange(*camera.shadowCulling, record.bounds)))
                     record.castsShadows = false;
             }
         }

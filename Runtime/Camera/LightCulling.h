@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+struct ShadowCullingState;
+
 class Light;
 
 struct LightCullingCamera
@@ -34,6 +36,9 @@ struct LightCullingCamera
     bool hasShadowCullSphere = false;
     Vector3f shadowCullCentre;
     float shadowCullRadius = 0.0f;
+    // The shadow-caster volume a local light's bounds must reach to keep its
+    // shadows; null leaves only the sphere test.
+    const ShadowCullingState* shadowCulling = nullptr;
     bool stereo = false;
     Matrix4x4f viewProjection[2];
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightShaderSetup.h"
+#include "Runtime/RenderLoops/Culling/ShadowCulling.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Camera/LightPropertyBinding.h"
@@ -516,6 +517,36 @@ TEST_F(LightCullingTest, RecordsDescribeTheCookieOfTheirLight)
     EXPECT_FALSE(m_Active.lights[1].hasCookie);
     EXPECT_EQ(m_Active.lights[1].cookie.textureID, 0u);
     EXPECT_EQ(m_Active.lights[1].cookie.size[0], 0.0f);
+}
+
+// Under a spherical shadow range a spot light whose sphere reaches the range
+// but whose cone's bounds do not loses its shadows.
+TEST_F(LightCullingTest, ASpotConeOutsideTheShadowRangeCastsNoShadows)
+{
+    ShadowCullingState range;
+    range.useSphericalShadowRange = 1;
+    range.shadowRangeSphere = Sphere(Vector3f(0, 0, 10), 3.0f);
+    range.shadowRangeSqrRadius = 9.0f;
+    m_Camera.hasShadowCullSphere = true;
+    m_Camera.shadowCullCentre = range.shadowRangeSphere.center;
+    m_Camera.shadowCullRadius = 3.0f;
+    m_Camera.shadowCulling = &range;
+    Light& ahead = MakeLocal(kLightSpot, Vector3f(0, 0, 1), 10.0f);
+    Light& behind = MakeLocal(kLightSpot, Vector3f(0, 0, 1), 10.0f);
+    behind.GetGameObject().QueryTransform()->SetRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    behind.OnTransformChanged();
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    for (const ActiveLight& record : m_Active.lights)
+        EXPECT_EQ(record.castsShadows, record.light == &ahead.GetSharedData()) << record.lightIndex;
+    // Without the volume only the spheres count: both reach the range.
+    m_Camera.shadowCulling = nullptr;
+    ReleaseActiveLights(m_Active);
+    m_Active = ActiveLights();
+    Cull();
+    ASSERT_EQ(m_Active.GetTotalCount(), 2);
+    EXPECT_TRUE(m_Active.lights[0].castsShadows);
+    EXPECT_TRUE(m_Active.lights[1].castsShadows);
 }
 
 TEST_F(LightCullingTest, GatheringSkipsLightsThatCannotReachTheCamera)
