@@ -120,14 +120,6 @@ void CreateBuiltinTextures()
     InitializeBuiltinTextures();
 }
 
-void PostInitializeRenderSettingsClass()
-{
-    if (IsEngineGraphicsInitialized())
-        InitializeBuiltinTextures();
-    else
-        GlobalCallbacks::Get().graphicsInitialized.Register(&CreateBuiltinTextures);
-}
-
 void StopRenderSettingsClass()
 {
     GlobalCallbacks::Get().graphicsInitialized.Unregister(&CreateBuiltinTextures);
@@ -448,6 +440,14 @@ Texture2D* RenderSettings::GetSpotCookie() const
     return dynamic_cast<Texture2D*>(m_SpotCookie.Dereference());
 }
 
+void RenderSettings::PostInitializeClass()
+{
+    if (IsEngineGraphicsInitialized())
+        InitializeBuiltinTextures();
+    else
+        GlobalCallbacks::Get().graphicsInitialized.Register(&CreateBuiltinTextures);
+}
+
 void RenderSettings::OnActiveSceneChanged(int previousSceneHandle, int newSceneHandle)
 {
     (void)previousSceneHandle;
@@ -472,6 +472,6 @@ RenderSettings& GetRenderSettings()
 void RegisterRenderSettingsClass()
 {
     RegisterEngineClassCallbacks(RenderSettings::kClassID, &ObjectClass<RenderSettings>::RegisterRTTI,
-                                 &StartRenderSettingsClass, &PostInitializeRenderSettingsClass,
+                                 &StartRenderSettingsClass, &RenderSettings::PostInitializeClass,
                                  &StopRenderSettingsClass);
 }

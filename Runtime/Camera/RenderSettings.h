@@ -87,6 +87,8 @@ public:
 
     // The active-scene callback: re-applies the settings of slot 24.
     static void OnActiveSceneChanged(int previousSceneHandle, int newSceneHandle);
+    // The built-in textures, once the engine's graphics are up.
+    static void PostInitializeClass();
 
     bool m_Fog = false;
     ColorRGBAf m_FogColor{0.5f, 0.5f, 0.5f, 1.0f};
