@@ -15,10 +15,13 @@
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Shaders/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Rendering/Mesh.h"
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -296,4 +300,118 @@ TEST_F(RenderingOnMesa, AScriptBuiltTriangleShowsInTheFrame)
     }
     EXPECT_GT(inside, 300) << "the triangle covers about 450 pixels";
     EXPECT_EQ(wrong, 0) << where;
+}
+
+// The mesh accessors' checks as the engine answers them: empty arrays for a
+// new mesh and an absent channel, the native messages for an unreadable mesh
+// and for sub-mesh numbers out of range, and a texture-coordinate set out of
+// range logged without raising.
+TEST_F(RenderingOnMesa, MeshChecksAgainstTheEngine)
+{
+    const Ref<Script::Mesh> mesh = Script::Mesh::New();
+    const Scripting::ArrayRef<Script::Vector3> none = mesh->get_vertices();
+    ASSERT_FALSE(none.IsNull());
+    EXPECT_EQ(none.Length(), 0);
+
+    auto vertices = Scripting::ArrayRef<Script::Vector3>::New(3);
+    vertices[1] = Script::Vector3(1.0f, 0.0f, 0.0f);
+    vertices[2] = Script::Vector3(0.0f, 1.0f, 0.0f);
+    mesh->set_vertices(vertices);
+    auto triangles = Scripting::ArrayRef<std::int32_t>::New(3);
+    triangles[1] = 1;
+    triangles[2] = 2;
+    mesh->set_triangles(triangles);
+    EXPECT_EQ(mesh->get_vertices().Length(), 3);
+    EXPECT_EQ(mesh->get_uv2().Length(), 0);
+    EXPECT_EQ(mesh->GetIndices(0).Length(), 3);
+
+    ::Mesh* native = ResolveScriptingArgument<::Mesh>(mesh.Get());
+    ASSERT_NE(native, nullptr);
+    native->SetName("rock");
+    native->SetSubMeshCount(2, false);
+    const auto list = Scripting::NewList<std::int32_t>(3);
+    for (std::int32_t i = 0; i < 3; ++i)
+        list->Add(i);
+    {
+        ScopedLogCapture log;
+        mesh->SetTriangles(list, 2);
+        EXPECT_TRUE(log.Contains("Failed getting triangles. Submesh index is out of bounds."));
+        EXPECT_EQ(mesh->GetIndices(-1).Length(), 0);
+        EXPECT_TRUE(log.Contains("Failed getting indices. Submesh index is out of bounds."));
+        EXPECT_EQ(log.GetMessages().size(), 2u);
+    }
+    {
+        ScopedLogCapture log;
+        EXPECT_NO_THROW(mesh->SetTexCoords(4, Scripting::NewList<Script::Vector2>(3)));
+        EXPECT_EQ(log.GetMessages().size(), 1u);
+    }
+    {
+        native->SetIsReadable(false);
+        ScopedLogCapture log;
+        const Scripting::ArrayRef<Script::Vector3> hidden = mesh->get_vertices();
+        ASSERT_FALSE(hidden.IsNull());
+        EXPECT_EQ(hidden.Length(), 0);
+        EXPECT_TRUE(log.Contains("Not allowed to access vertices on mesh 'rock'"));
+    }
+}
+
+// A material's values as the engine keeps them: a vector as the colour, an
+// integer as the nearest float, the texture offset beside the scale, the
+// shader's queue back after -1, and a keyword listed once.
+TEST_F(RenderingOnMesa, MaterialValuesAgainstTheEngine)
+{
+    Bake(kTintedShader);
+    const Ref<Script::Material> material = Script::Material::New(Script::Shader::Find(Text("Test/Tinted")));
+    ASSERT_NE(material, nullptr);
+    ::Material* native = ResolveScriptingArgument<::Material>(material.Get());
+    ASSERT_NE(native, nullptr);
+
+    material->SetVector(Text("_Tint"), Script::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
+    const Script::Color tint = material->GetColor(Text("_Tint"));
+    EXPECT_EQ((std::vector<float>{tint.r, tint.g, tint.b, tint.a}), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+
+    material->SetInt(Text("_Count"), 16777217);
+    EXPECT_EQ(native->GetFloat(ShaderPropertyID::Lookup("_Count")), 16777216.0f);
+
+    material->set_mainTextureScale(Script::Vector2(2.0f, 3.0f));
+    material->set_mainTextureOffset(Script::Vector2(0.5f, 0.25f));
+    const Vector4f pair = native->GetTextureScaleAndOffset(ShaderPropertyID::Lookup("_MainTex"));
+    EXPECT_EQ((std::vector<float>{pair.x, pair.y, pair.z, pair.w}), (std::vector<float>{2.0f, 3.0f, 0.5f, 0.25f}));
+
+    EXPECT_EQ(material->get_renderQueue(), 2007);
+    material->set_renderQueue(2450);
+    EXPECT_EQ(material->get_renderQueue(), 2450);
+    material->set_renderQueue(-1);
+    EXPECT_EQ(material->get_renderQueue(), 2007);
+
+    material->EnableKeyword(Text("GLOW_ON"));
+    material->EnableKeyword(Text("GLOW_ON"));
+    const Scripting::ArrayRef<Scripting::StringRef> keywords = material->get_shaderKeywords();
+    ASSERT_EQ(keywords.Length(), 1);
+    EXPECT_EQ(ScriptingStringToUTF8(keywords[0].Get()), "GLOW_ON");
+}
+
+// SetPixels at mip level 3 of a 4 x 16 texture fills that level's 1 x 2
+// block and leaves the level above alone.
+TEST_F(RenderingOnMesa, SetPixelsAtAMipLevelWritesThatLevelsBlock)
+{
+    const Ref<Script::Texture2D> texture = Script::Texture2D::New(4, 16);
+    ::Texture2D* native = ResolveScriptingArgument<::Texture2D>(texture.Get());
+    ASSERT_NE(native, nullptr);
+    ASSERT_GE(native->GetMipmapCount(), 4);
+    std::vector<ColorRGBAf> before(4);
+    ASSERT_TRUE(native->GetPixels(0, 0, 1, 4, 2, before.data(), 0));
+
+    auto colors = Scripting::ArrayRef<Script::Color>::New(2);
+    colors[0] = Script::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    colors[1] = Script::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    texture->SetPixels(colors, 3);
+
+    std::vector<ColorRGBAf> block(2);
+    ASSERT_TRUE(native->GetPixels(0, 0, 1, 2, 3, block.data(), 0));
+    EXPECT_EQ(block[0], ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(block[1], ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    std::vector<ColorRGBAf> after(4);
+    ASSERT_TRUE(native->GetPixels(0, 0, 1, 4, 2, after.data(), 0));
+    EXPECT_EQ(after, before);
 }
