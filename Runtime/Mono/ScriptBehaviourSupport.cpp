@@ -2,7 +2,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRendering.h"
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Objects/Object.h"
@@ -175,13 +179,35 @@ bool ScriptingBridgeSupport::ScriptingClassIsSubclassOf(ScriptingClassPtr script
     return scriptClass != nullptr && baseClass != nullptr && ::ScriptingClassIsSubclassOf(scriptClass, baseClass);
 }
 
+namespace
+{
+    // The managed camera's static callbacks around each render; a handler's
+    // exception comes back here and is logged against the camera.
+    void InvokeManagedCameraEvent(Camera& camera, int event)
+    {
+        const CoreScriptingClasses& core = GetCoreScriptingClasses();
+        ScriptingMethodRecord* const methods[] = {core.m_CameraFireOnPreCull, core.m_CameraFireOnPreRender,
+                                                  core.m_CameraFireOnPostRender};
+        if (event < 0 || event > 2 || methods[event] == nullptr)
+            return;
+        ScriptingInvocation invocation(methods[event]);
+        invocation.m_Arguments.AddObject(camera.GetCachedScriptingObject());
+        invocation.m_InstanceIDForExceptionLog = camera.GetInstanceID();
+        invocation.InvokeDefault();
+    }
+}
+
 void InstallScriptingBridgeSupport()
 {
     SetScriptBehaviourSupport(&s_BridgeSupport);
+    SetCameraScriptEventInvoker(&InvokeManagedCameraEvent);
 }
 
 void RemoveScriptingBridgeSupport()
 {
     if (&GetScriptBehaviourSupport() == &s_BridgeSupport)
+    {
         SetScriptBehaviourSupport(nullptr);
+        SetCameraScriptEventInvoker(nullptr);
+    }
 }

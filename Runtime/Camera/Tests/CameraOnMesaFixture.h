@@ -181,8 +181,8 @@ protected:
         using namespace CameraOnMesaSupport;
         SetScreenManagerCreator([]() -> ScreenManager* { return new ShellScreen(); });
         CreateScreenManager();
-        StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::Engine,
-                         TextureClasses::Engine);
+        StartObjectModel(nullptr, CoreClasses::Engine, m_ScriptBehaviours, TextureClasses::Engine,
+                         ShaderClasses::Engine, CameraClasses::Engine);
         TextureIdMap::Initialize();
         CreateJobQueue(2);
         InstallShaderAssetHooks();
@@ -287,4 +287,7 @@ protected:
 
     ScriptMapper* m_Mapper = nullptr;
     bool m_MadeContext = false;
+    // Tests that run scripts against the engine's objects ask for the
+    // bridge's own behaviour class.
+    ScriptBehaviours m_ScriptBehaviours = ScriptBehaviours::StandIn;
 };
