@@ -2,7 +2,7 @@
 // seen face-on under a point light, drawn through the G-buffer, the
 // project's deferred lighting shader and the LDR final pass, read back
 // through a PNG and compared with what the test works out from the same
-// formulas.
+// formulas; the light pre-pass and both lights together the same way.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 using namespace CameraOnMesaSupport;
 
@@ -381,3 +382,211 @@ TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
         }
     EXPECT_LE(worst, 2) << "see " << path;
 }
+
+namespace
+{
+// The plane's surfaces for the light pre-pass: the base pass gives the
+// normal facing the camera and no specular; the final pass multiplies the
+// light buffer (decoded from exp2(-light) for LDR) into the albedo and adds
+// the ambient.
+#define PREPASS_BASE_PROGRAM \
+    "#version 300 es\n" \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n" \
+    "#ifdef FRAGMENT\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(0.5, 0.5, 0.0, 0.0); }\n" \
+    "#endif\n"
+
+#define PREPASS_FINAL_PROGRAM \
+    "#version 300 es\n" \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n" \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _Ambient;\n" \
+    "uniform highp float _HDR;\n" \
+    "uniform highp vec4 _ScreenParams;\n" \
+    "uniform highp sampler2D _LightBuffer;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() {\n" \
+    "    highp vec3 stored = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n" \
+    "    highp vec3 light = _HDR > 0.5 ? stored : -log2(stored);\n" \
+    "    fragColor = vec4(_Color.rgb * (_Ambient.rgb + light), 1.0);\n" \
+    "}\n" \
+    "#endif\n"
+
+constexpr const char* kPrePassShader = R"shader(Shader "Test/PrePassPlane" {
+  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
+SubShader {
+  Pass {
+    Tags { "LightMode" = "PREPASSBASE" }
+    ZTest LEqual Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex ")shader" PREPASS_BASE_PROGRAM R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { ")shader" PREPASS_BASE_PROGRAM R"shader(" }
+    }
+  }
+  Pass {
+    Tags { "LightMode" = "PREPASSFINAL" }
+    ZTest LEqual ZWrite Off Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex ")shader" PREPASS_FINAL_PROGRAM R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { ")shader" PREPASS_FINAL_PROGRAM R"shader(" }
+    }
+  }
+}
+Fallback Off
+}
+)shader";
+} // namespace
+
+namespace
+{
+// A plane seen top-down under a point light and a directional light at
+// once, through both lighting loops in LDR and in HDR: each pixel reads back
+// as albedo x (ambient + both lights), with every 8-bit step the LDR buffers
+// take repeated by the test.
+struct TwoLightCase
+{
+    const char* name;
+    bool prePass;
+    bool hdr;
+};
+
+void PrintTo(const TwoLightCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TwoLightPlaneOnMesa : public DeferredOnMesa, public testing::WithParamInterface<TwoLightCase>
+{
+};
+} // namespace
+
+TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
+{
+    const TwoLightCase& param = GetParam();
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    if (param.hdr && !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    if (param.prePass)
+    {
+        GetGraphicsCaps().hasPrePassRenderLoop = true;
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
+    }
+    else
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(param.prePass ? 2 : 3);
+    camera.SetHDR(param.hdr);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    GameObject& pointObject = CreateGameObject("Point", {"Transform", "Light"});
+    pointObject.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    Light& point = *pointObject.QueryComponent<Light>();
+    point.GetWritableSharedData().m_Type = kLightPoint;
+    point.GetWritableSharedData().m_Range = 4.0f;
+    point.SetColor(ColorRGBAf(0.5f, 0.4f, 0.3f, 1.0f));
+    point.SetIntensity(1.0f);
+    point.OnTransformChanged();
+    point.Precalc();
+
+    // Turned 60 degrees about x: N.L is 0.5 all over the plane.
+    const float angle = 1.0471976f;
+    GameObject& sunObject = CreateGameObject("Sun", {"Transform", "Light"});
+    sunObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)));
+    Light& sun = *sunObject.QueryComponent<Light>();
+    sun.GetWritableSharedData().m_Type = kLightDirectional;
+    sun.SetColor(ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f));
+    sun.SetIntensity(1.0f);
+    sun.OnTransformChanged();
+    sun.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(param.prePass ? kPrePassShader : kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    material->SetFloat(ShaderPropertyID::Lookup("_HDR"), param.hdr ? 1.0f : 0.0f);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/two-lights-" + param.name + ".png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* pointColor = point.GetSharedData().m_ShaderBlock.color;
+    const float* sunColor = sun.GetSharedData().m_ShaderBlock.color;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double d2 = px * px + py * py + 1.0;
+            const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            for (int c = 0; c < 3; ++c)
+            {
+                // The lights' own terms, without the albedo: the main
+                // (directional) light draws first.
+                const double lights[2] = {sunColor[c] * 0.5, pointColor[c] * (1.0 / std::sqrt(d2)) * atten};
+                const double a = albedo[c] * ambient[c];
+                double expected = 0.0;
+                if (param.hdr)
+                    expected = albedo[c] * (ambient[c] + lights[0] + lights[1]);
+                else if (param.prePass)
+                {
+                    // The light buffer, cleared to white, multiplies each
+                    // light's exp2(-light) in 8 bits; the final pass decodes.
+                    double stored = 1.0;
+                    for (double l : lights)
+                        stored = double(Quantize(stored * std::exp2(-l))) / 255.0;
+                    expected = albedo[c] * (ambient[c] - std::log2(stored));
+                }
+                else
+                {
+                    // The lighting buffer starts from the encoded ambient and
+                    // multiplies each light's exp2(-albedo x light).
+                    double stored = double(Quantize(std::exp2(-a))) / 255.0;
+                    for (double l : lights)
+                        stored = double(Quantize(stored * std::exp2(-albedo[c] * l))) / 255.0;
+                    expected = -std::log2(stored);
+                }
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - int(Quantize(expected))));
+            }
+        }
+    EXPECT_LE(worst, 2) << "see " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, TwoLightPlaneOnMesa,
+                         testing::Values(TwoLightCase{"DeferredLDR", false, false}, TwoLightCase{"DeferredHDR", false, true},
+                                         TwoLightCase{"PrePassLDR", true, false}, TwoLightCase{"PrePassHDR", true, true}),
+                         [](const testing::TestParamInfo<TwoLightCase>& info) { return std::string(info.param.name); });
