@@ -121,9 +121,9 @@ protected:
             InitializeLightManager();
             m_MadeLightManager = true;
         }
-        // The device layer does not claim deferred shading on its own.
-        m_SavedCaps = GetGraphicsCaps();
-        GetGraphicsCaps().hasDeferredShading = true;
+        // The driver's device claims both lighting loops by itself.
+        ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+        ASSERT_TRUE(GetGraphicsCaps().hasPrePassRenderLoop);
         m_Graphics = ProduceObject<GraphicsSettings>();
         SetGlobalManager(ManagerContext::kGraphicsSettings, m_Graphics);
     }
@@ -133,7 +133,6 @@ protected:
         {
             GetRendererScene().GetGlobalIntermediateRenderers().Clear(0);
             SetGlobalManager(ManagerContext::kGraphicsSettings, nullptr);
-            GetGraphicsCaps() = m_SavedCaps;
         }
         CameraOnMesa::TearDown();
         if (m_MadeLightManager)
@@ -155,7 +154,6 @@ protected:
     }
 
     GraphicsSettings* m_Graphics = nullptr;
-    GraphicsCaps m_SavedCaps;
     bool m_MadeLightManager = false;
 };
 } // namespace
@@ -483,11 +481,8 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
         GTEST_SKIP() << "no HDR render textures";
     BakeFile("Internal-BlitCopy.shader");
     if (param.prePass)
-    {
-        GetGraphicsCaps().hasPrePassRenderLoop = true;
         m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
             PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
-    }
     else
         m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
             PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
