@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 using namespace CameraOnMesaSupport;
 
@@ -487,7 +489,11 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
         m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
             PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
 
+    // The whole scene stands away from the origin, so that the lighting
+    // passes rebuild points with the camera's own matrix.
+    const Vector3f offset(1.5f, -0.75f, 1.0f);
     GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    cameraObject.QueryComponent<Transform>()->SetPosition(offset);
     Camera& camera = *cameraObject.QueryComponent<Camera>();
     camera.SetRenderingPath(param.prePass ? 2 : 3);
     camera.SetHDR(param.hdr);
@@ -499,7 +505,7 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
 
     GameObject& pointObject = CreateGameObject("Point", {"Transform", "Light"});
-    pointObject.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    pointObject.QueryComponent<Transform>()->SetPosition(offset + Vector3f(0.0f, 0.0f, 4.0f));
     Light& point = *pointObject.QueryComponent<Light>();
     point.GetWritableSharedData().m_Type = kLightPoint;
     point.GetWritableSharedData().m_Range = 4.0f;
@@ -527,7 +533,7 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
     material->SetFloat(ShaderPropertyID::Lookup("_HDR"), param.hdr ? 1.0f : 0.0f);
     Matrix4x4f world;
-    world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    world.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
     GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
 
     const FrameImage screen = RenderFrame();
@@ -585,3 +591,98 @@ INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, TwoLightPlaneOnMesa,
                          testing::Values(TwoLightCase{"DeferredLDR", false, false}, TwoLightCase{"DeferredHDR", false, true},
                                          TwoLightCase{"PrePassLDR", true, false}, TwoLightCase{"PrePassHDR", true, true}),
                          [](const testing::TestParamInfo<TwoLightCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// The camera's motion texture as the driver holds it: two half-float
+// channels read back as floats, bottom row first.
+std::vector<float> ReadMotionTexture(GfxDevice& device, int& width, int& height)
+{
+    const ShaderTextureRecord* record = GetGlobalShaderPassContext()->properties.FindTexture(
+        ShaderPropertyID::Lookup("_CameraMotionVectorsTexture"));
+    if (record == nullptr || record->entry.texture == 0)
+        return {};
+    auto* texture = dynamic_cast<RenderTexture*>(Texture::FindTextureByID(record->entry.texture));
+    if (texture == nullptr)
+        return {};
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    std::vector<float> rgba(std::size_t(width) * std::size_t(height) * 4);
+    RenderTexture::SetActive(texture);
+    ImageReference image(width, height, width * 16, TextureFormat::RGBAFloat, rgba.data());
+    if (!device.ReadbackImage(image, 0, 0, width, height, 0, 0))
+        rgba.clear();
+    RenderTexture::SetActive(nullptr);
+    return rgba;
+}
+} // namespace
+
+// A camera moved by a known step since its last frame, over a still plane:
+// every pixel's motion is half the difference of where the plane's point
+// lies on screen now and where the last frame's matrices put it.
+TEST_F(DeferredOnMesa, ACameraMovedByAKnownStepReadsBackItsMotion)
+{
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::MotionVectors).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-MotionVectors.shader")->GetInstanceID());
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[13])
+        GTEST_SKIP() << "no two-channel half-float render textures";
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetDepthTextureMode(kDepthTextureModeDepth | kDepthTextureModeMotionVectors);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.UpdatePreviousViewProjectionMatrix();
+    const double step[3] = {0.25, -0.1, 0.5};
+    cameraObject.QueryComponent<Transform>()->SetPosition(Vector3f(float(step[0]), float(step[1]), float(step[2])));
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    RenderFrame();
+    int width = 0;
+    int height = 0;
+    const std::vector<float> motion = ReadMotionTexture(*device, width, height);
+    ASSERT_FALSE(motion.empty());
+    ASSERT_EQ(GetShellScreenWidth(), width);
+    ASSERT_EQ(GetShellScreenHeight(), height);
+
+    // The plane lies 5 - step z ahead now and 5 ahead from the last frame's
+    // place at the origin.
+    const double tanHalf = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double aspect = double(width) / double(height);
+    double worst = 0.0;
+    double largest = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double u = 2.0 * (x + 0.5) / width - 1.0;
+            const double v = 2.0 * (y + 0.5) / height - 1.0;
+            const double depth = 5.0 - step[2];
+            const double px = step[0] + u * depth * tanHalf * aspect;
+            const double py = step[1] + v * depth * tanHalf;
+            const double expected[2] = {0.5 * (u - px / (5.0 * tanHalf * aspect)), 0.5 * (v - py / (5.0 * tanHalf))};
+            for (int c = 0; c < 2; ++c)
+            {
+                const double actual = motion[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                // A NaN counts as the worst miss.
+                const double miss = std::abs(actual - expected[c]);
+                worst = std::isnan(miss) ? 1e9 : std::max(worst, miss);
+                largest = std::max(largest, std::abs(expected[c]));
+            }
+        }
+    EXPECT_GT(largest, 0.05);
+    // Half floats hold these to about 1/2048.
+    EXPECT_LE(worst, 1e-3);
+}
