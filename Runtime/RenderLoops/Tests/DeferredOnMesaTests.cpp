@@ -594,12 +594,12 @@ INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, TwoLightPlaneOnMesa,
 
 namespace
 {
-// The camera's motion texture as the driver holds it: two half-float
-// channels read back as floats, bottom row first.
-std::vector<float> ReadMotionTexture(GfxDevice& device, int& width, int& height)
+// A global texture the camera left, as the driver holds it, read back as
+// floats, bottom row first.
+std::vector<float> ReadGlobalTexture(GfxDevice& device, const char* name, int& width, int& height)
 {
-    const ShaderTextureRecord* record = GetGlobalShaderPassContext()->properties.FindTexture(
-        ShaderPropertyID::Lookup("_CameraMotionVectorsTexture"));
+    const ShaderTextureRecord* record =
+        GetGlobalShaderPassContext()->properties.FindTexture(ShaderPropertyID::Lookup(name));
     if (record == nullptr || record->entry.texture == 0)
         return {};
     auto* texture = dynamic_cast<RenderTexture*>(Texture::FindTextureByID(record->entry.texture));
@@ -653,7 +653,8 @@ TEST_F(DeferredOnMesa, ACameraMovedByAKnownStepReadsBackItsMotion)
     RenderFrame();
     int width = 0;
     int height = 0;
-    const std::vector<float> motion = ReadMotionTexture(*device, width, height);
+    // Two half-float channels.
+    const std::vector<float> motion = ReadGlobalTexture(*device, "_CameraMotionVectorsTexture", width, height);
     ASSERT_FALSE(motion.empty());
     ASSERT_EQ(GetShellScreenWidth(), width);
     ASSERT_EQ(GetShellScreenHeight(), height);
@@ -685,4 +686,49 @@ TEST_F(DeferredOnMesa, ACameraMovedByAKnownStepReadsBackItsMotion)
     EXPECT_GT(largest, 0.05);
     // Half floats hold these to about 1/2048.
     EXPECT_LE(worst, 1e-3);
+}
+
+// The combined depth-normals texture holds view-space normals: a plane
+// facing down world -z, seen by a camera turned 20 degrees about y, encodes
+// the normal the camera's view matrix gives it.
+TEST_F(DeferredOnMesa, DepthNormalsHoldTheViewSpaceNormal)
+{
+    BakeFile("Internal-BlitCopy.shader");
+    BakeFile("Internal-CombineDepthNormals.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    const float angle = 0.34906585f;
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    cameraObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)));
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    RenderFrame();
+    int width = 0;
+    int height = 0;
+    const std::vector<float> encoded = ReadGlobalTexture(*device, "_CameraDepthNormalsTexture", width, height);
+    ASSERT_FALSE(encoded.empty());
+
+    const Vector3f n = camera.GetWorldToCameraMatrix().MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
+    const double expected[2] = {n.x / (n.z + 1.0) / 1.7777 * 0.5 + 0.5, n.y / (n.z + 1.0) / 1.7777 * 0.5 + 0.5};
+    int wrong = 0;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 2; ++c)
+            wrong += std::abs(encoded[std::size_t(i) * 4 + std::size_t(c)] - expected[c]) <= 2.0 / 255.0 ? 0 : 1;
+    EXPECT_GT(std::abs(expected[0] - 0.5), 0.04);
+    EXPECT_EQ(wrong, 0) << expected[0] << " " << expected[1] << " read " << encoded[0] << " " << encoded[1];
 }
