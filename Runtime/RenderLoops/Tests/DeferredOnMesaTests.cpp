@@ -456,7 +456,8 @@ namespace
 // A plane seen top-down under a point light and a directional light at
 // once, through both lighting loops in LDR and in HDR: each pixel reads back
 // as albedo x (ambient + both lights), with every 8-bit step the LDR buffers
-// take repeated by the test.
+// take repeated by the test; the half on a layer the directional light
+// leaves out gets only the point light, and beyond its range the ambient.
 struct TwoLightCase
 {
     const char* name;
@@ -521,6 +522,7 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
         Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)));
     Light& sun = *sunObject.QueryComponent<Light>();
     sun.GetWritableSharedData().m_Type = kLightDirectional;
+    sun.GetWritableSharedData().m_CullingMask = ~(1u << 9);
     sun.SetColor(ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f));
     sun.SetIntensity(1.0f);
     sun.OnTransformChanged();
@@ -533,8 +535,13 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
     material->SetFloat(ShaderPropertyID::Lookup("_HDR"), param.hdr ? 1.0f : 0.0f);
     Matrix4x4f world;
-    world.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+    // The left half of the view is on layer 9, which the sun leaves out.
+    Matrix4x4f right;
+    right.SetTRS(offset + Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    Matrix4x4f left;
+    left.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
 
     const FrameImage screen = RenderFrame();
     const std::string path = testing::TempDir() + "/two-lights-" + param.name + ".png";
@@ -546,6 +553,8 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
     const double halfWidth = halfHeight * double(width) / double(height);
     int worst = 0;
+    int ambientOnly = 0;
+    int ambientWrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -553,11 +562,13 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
             const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
             const double d2 = px * px + py * py + 1.0;
             const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            const bool excluded = x < width / 2;
             for (int c = 0; c < 3; ++c)
             {
                 // The lights' own terms, without the albedo: the main
                 // (directional) light draws first.
-                const double lights[2] = {sunColor[c] * 0.5, pointColor[c] * (1.0 / std::sqrt(d2)) * atten};
+                const double lights[2] = {excluded ? 0.0 : sunColor[c] * 0.5,
+                                          pointColor[c] * (1.0 / std::sqrt(d2)) * atten};
                 const double a = albedo[c] * ambient[c];
                 double expected = 0.0;
                 if (param.hdr)
@@ -582,9 +593,17 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
                 }
                 const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
                 worst = std::max(worst, std::abs(actual - int(Quantize(expected))));
+                // Unlit by both lights: the ambient exactly.
+                if (excluded && atten == 0.0)
+                {
+                    ++ambientOnly;
+                    ambientWrong += actual != int(Quantize(a)) ? 1 : 0;
+                }
             }
         }
     EXPECT_LE(worst, 2) << "see " << path;
+    EXPECT_GT(ambientOnly, 0);
+    EXPECT_EQ(ambientWrong, 0) << "see " << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, TwoLightPlaneOnMesa,
