@@ -21,12 +21,12 @@ void main() {
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2D _CameraGBufferTexture2;
 uniform highp vec4 _ZBufferParams;
-uniform highp mat4 orvan_MatrixV;
+uniform highp mat4 orvan_WorldToCamera; // the camera's own, also under the blit's matrices; z forward
 in highp vec2 uv;
 out highp vec4 fragColor;
 void main() {
     highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, uv).r + _ZBufferParams.y);
-    highp vec3 n = (orvan_MatrixV * vec4(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0, 0.0)).xyz;
+    highp vec3 n = (orvan_WorldToCamera * vec4(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0, 0.0)).xyz * vec3(1.0, 1.0, -1.0);
     highp vec2 enc = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;
     highp vec2 d = fract(vec2(1.0, 255.0) * depth);
     d.x -= d.y / 255.0;
@@ -70,12 +70,12 @@ void main() {
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2D _CameraGBufferTexture2;
 uniform highp vec4 _ZBufferParams;
-uniform highp mat4 orvan_MatrixV;
+uniform highp mat4 orvan_WorldToCamera; // the camera's own, also under the blit's matrices; z forward
 in highp vec2 uv;
 out highp vec4 fragColor;
 void main() {
     highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, uv).r + _ZBufferParams.y);
-    highp vec3 n = (orvan_MatrixV * vec4(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0, 0.0)).xyz;
+    highp vec3 n = (orvan_WorldToCamera * vec4(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0, 0.0)).xyz * vec3(1.0, 1.0, -1.0);
     highp vec2 enc = n.xy / (n.z + 1.0) / 1.7777 * 0.5 + 0.5;
     highp vec2 d = fract(vec2(1.0, 255.0) * depth);
     d.x -= d.y / 255.0;

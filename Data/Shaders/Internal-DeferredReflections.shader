@@ -26,13 +26,13 @@ uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
 uniform highp vec4 _WorldSpaceCameraPos;
-uniform highp mat4 orvan_MatrixV;
+uniform highp mat4 orvan_WorldToCamera; // the camera's own, also under pixel-space matrices
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    highp float rayDepth = abs((orvan_WorldToCamera * vec4(ray, 1.0)).z);
     return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;
@@ -107,13 +107,13 @@ uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ScreenParams;
 uniform highp vec4 _ZBufferParams;
 uniform highp vec4 _WorldSpaceCameraPos;
-uniform highp mat4 orvan_MatrixV;
+uniform highp mat4 orvan_WorldToCamera; // the camera's own, also under pixel-space matrices
 uniform highp float _LightAsQuad;
 highp vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }
 highp vec3 SurfacePoint(highp vec3 ray, highp vec2 uv) {
     highp float z = texture(_CameraDepthTexture, uv).r;
     highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
-    highp float rayDepth = abs((orvan_MatrixV * vec4(ray, 1.0)).z);
+    highp float rayDepth = abs((orvan_WorldToCamera * vec4(ray, 1.0)).z);
     return _WorldSpaceCameraPos.xyz + (ray - _WorldSpaceCameraPos.xyz) * (eye / rayDepth);
 }
 uniform highp vec4 _LightPos;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(GfxDeviceGLES, RendererAndShellApiGiveTheContextLevel)
 {
     struct Case
@@ -46,6 +48,46 @@ TEST(GfxDeviceGLES, ALevelOneContextNeverReportsTheIntegerFormats)
             EXPECT_EQ(level != 1, caps.supportsRenderTextureFormat[format]) << level << " " << format;
         EXPECT_FALSE(caps.supportsRenderTextureFormat[10]);
         EXPECT_TRUE(caps.supportsRenderTextureFormat[16]);
+    }
+}
+
+// Deferred shading needs four colour targets at once and a sampled depth;
+// the light pre-pass only the depth.
+TEST(GfxDeviceGLES, TheLightingLoopsFollowTheColourTargetsAndTheDepthTexture)
+{
+    struct Case
+    {
+        int major, minor;
+        const char* extensions;
+        int colourAttachments;
+        bool prePass, deferred;
+    } cases[] = {
+        {3, 2, "", 8, true, true},
+        {3, 0, "", 4, true, true},
+        {3, 0, "", 3, true, false},
+        {2, 0, "GL_OES_depth_texture", 8, true, false},
+        {2, 0, "GL_OES_depth_texture WEBGL_draw_buffers", 4, true, true},
+        {2, 0, "WEBGL_draw_buffers", 8, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps caps;
+        DispatchTableGLES table{caps};
+        FakeGLES fake{table};
+        const std::string version = "OpenGL ES " + std::to_string(c.major) + "." + std::to_string(c.minor) + " Test";
+        SetTypicalAnswersGLES(fake, c.major, c.minor, version.c_str());
+        fake.extensionString = c.extensions;
+        fake.integers[GL_MAX_COLOR_ATTACHMENTS] = c.colourAttachments;
+        ConsoleHook previous = GetConsoleHook();
+        SetConsoleHook(&QuietConsoleGLES);
+        int level = c.major == 2 ? 1 : 4;
+        caps.gles.level = level;
+        DetectCaps(table, caps, level);
+        SetConsoleHook(previous);
+        table.BuildTranslationTables();
+        ProbeRenderTextureFormatsGLES(table, caps);
+        EXPECT_EQ(c.prePass, caps.hasPrePassRenderLoop) << version << " " << c.extensions << " " << c.colourAttachments;
+        EXPECT_EQ(c.deferred, caps.hasDeferredShading) << version << " " << c.extensions << " " << c.colourAttachments;
     }
 }
 

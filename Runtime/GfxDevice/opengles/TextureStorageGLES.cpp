@@ -112,6 +112,13 @@ void ProbeRenderTextureFormatsGLES(DispatchTableGLES& api, GraphicsCaps& caps)
     for (int f : {17, 18, 19})
         s[f] = level != 1 && trial(f);
     s[22] = packedFloat && trial(22);
+
+    // Both lighting loops rebuild positions from a sampled scene depth and
+    // draw into 8-bit colour targets; deferred shading also writes its four
+    // G-buffer targets in one pass.
+    const bool lightingLoops = caps.hasRenderToTexture && caps.hasNativeDepthTexture && s[0];
+    caps.hasPrePassRenderLoop = lightingLoops;
+    caps.hasDeferredShading = lightingLoops && caps.maxMRTs >= 4;
 }
 
 void GfxDeviceGLES::ProbeRenderTextureFormats()

@@ -41,6 +41,7 @@ struct Properties
     std::int32_t nonJitteredVP = ShaderPropertyID::Lookup("_NonJitteredVP");
     std::int32_t depthBias = ShaderPropertyID::Lookup("_MotionVectorDepthBias");
     std::int32_t texture = ShaderPropertyID::Lookup("_CameraMotionVectorsTexture");
+    std::int32_t lightAsQuad = ShaderPropertyID::Lookup("_LightAsQuad");
 };
 
 const Properties& Props()
@@ -331,6 +332,9 @@ void RenderMotionVectors(RenderLoopContext& context)
     const Matrix4x4f nonJittered = CalculateNonJitteredViewProjection(camera);
     material->SetMatrix(props.previousVP, previousViewProjection);
     material->SetMatrix(props.nonJitteredVP, nonJittered);
+    // The camera pass rebuilds each pixel's point from the quad's corner
+    // rays, as the lights drawn as quads do.
+    material->SetFloat(props.lightAsQuad, 1.0f);
     {
         DeviceViewProjMatricesState savedMatrices(*device);
         SetPixelSpaceMatrices(false, *device, -1.0f, camera.GetFar());

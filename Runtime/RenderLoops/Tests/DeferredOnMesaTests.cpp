@@ -2,7 +2,7 @@
 // seen face-on under a point light, drawn through the G-buffer, the
 // project's deferred lighting shader and the LDR final pass, read back
 // through a PNG and compared with what the test works out from the same
-// formulas.
+// formulas; the light pre-pass and both lights together the same way.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
 
 using namespace CameraOnMesaSupport;
 
@@ -120,9 +123,9 @@ protected:
             InitializeLightManager();
             m_MadeLightManager = true;
         }
-        // The device layer does not claim deferred shading on its own.
-        m_SavedCaps = GetGraphicsCaps();
-        GetGraphicsCaps().hasDeferredShading = true;
+        // The driver's device claims both lighting loops by itself.
+        ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+        ASSERT_TRUE(GetGraphicsCaps().hasPrePassRenderLoop);
         m_Graphics = ProduceObject<GraphicsSettings>();
         SetGlobalManager(ManagerContext::kGraphicsSettings, m_Graphics);
     }
@@ -132,7 +135,6 @@ protected:
         {
             GetRendererScene().GetGlobalIntermediateRenderers().Clear(0);
             SetGlobalManager(ManagerContext::kGraphicsSettings, nullptr);
-            GetGraphicsCaps() = m_SavedCaps;
         }
         CameraOnMesa::TearDown();
         if (m_MadeLightManager)
@@ -154,7 +156,6 @@ protected:
     }
 
     GraphicsSettings* m_Graphics = nullptr;
-    GraphicsCaps m_SavedCaps;
     bool m_MadeLightManager = false;
 };
 } // namespace
@@ -380,4 +381,373 @@ TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
             }
         }
     EXPECT_LE(worst, 2) << "see " << path;
+}
+
+namespace
+{
+// The plane's surfaces for the light pre-pass: the base pass gives the
+// normal facing the camera and no specular; the final pass multiplies the
+// light buffer (decoded from exp2(-light) for LDR) into the albedo and adds
+// the ambient.
+#define PREPASS_BASE_PROGRAM \
+    "#version 300 es\n" \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n" \
+    "#ifdef FRAGMENT\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(0.5, 0.5, 0.0, 0.0); }\n" \
+    "#endif\n"
+
+#define PREPASS_FINAL_PROGRAM \
+    "#version 300 es\n" \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n" \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _Ambient;\n" \
+    "uniform highp float _HDR;\n" \
+    "uniform highp vec4 _ScreenParams;\n" \
+    "uniform highp sampler2D _LightBuffer;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() {\n" \
+    "    highp vec3 stored = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n" \
+    "    highp vec3 light = _HDR > 0.5 ? stored : -log2(stored);\n" \
+    "    fragColor = vec4(_Color.rgb * (_Ambient.rgb + light), 1.0);\n" \
+    "}\n" \
+    "#endif\n"
+
+constexpr const char* kPrePassShader = R"shader(Shader "Test/PrePassPlane" {
+  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
+SubShader {
+  Pass {
+    Tags { "LightMode" = "PREPASSBASE" }
+    ZTest LEqual Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex ")shader" PREPASS_BASE_PROGRAM R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { ")shader" PREPASS_BASE_PROGRAM R"shader(" }
+    }
+  }
+  Pass {
+    Tags { "LightMode" = "PREPASSFINAL" }
+    ZTest LEqual ZWrite Off Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex ")shader" PREPASS_FINAL_PROGRAM R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { ")shader" PREPASS_FINAL_PROGRAM R"shader(" }
+    }
+  }
+}
+Fallback Off
+}
+)shader";
+} // namespace
+
+namespace
+{
+// A plane seen top-down under a point light and a directional light at
+// once, through both lighting loops in LDR and in HDR: each pixel reads back
+// as albedo x (ambient + both lights), with every 8-bit step the LDR buffers
+// take repeated by the test; the half on a layer the directional light
+// leaves out gets only the point light, and beyond its range the ambient.
+struct TwoLightCase
+{
+    const char* name;
+    bool prePass;
+    bool hdr;
+};
+
+void PrintTo(const TwoLightCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TwoLightPlaneOnMesa : public DeferredOnMesa, public testing::WithParamInterface<TwoLightCase>
+{
+};
+} // namespace
+
+TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
+{
+    const TwoLightCase& param = GetParam();
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    if (param.hdr && !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    if (param.prePass)
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
+    else
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    // The whole scene stands away from the origin, so that the lighting
+    // passes rebuild points with the camera's own matrix.
+    const Vector3f offset(1.5f, -0.75f, 1.0f);
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    cameraObject.QueryComponent<Transform>()->SetPosition(offset);
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(param.prePass ? 2 : 3);
+    camera.SetHDR(param.hdr);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    GameObject& pointObject = CreateGameObject("Point", {"Transform", "Light"});
+    pointObject.QueryComponent<Transform>()->SetPosition(offset + Vector3f(0.0f, 0.0f, 4.0f));
+    Light& point = *pointObject.QueryComponent<Light>();
+    point.GetWritableSharedData().m_Type = kLightPoint;
+    point.GetWritableSharedData().m_Range = 4.0f;
+    point.SetColor(ColorRGBAf(0.5f, 0.4f, 0.3f, 1.0f));
+    point.SetIntensity(1.0f);
+    point.OnTransformChanged();
+    point.Precalc();
+
+    // Turned 60 degrees about x: N.L is 0.5 all over the plane.
+    const float angle = 1.0471976f;
+    GameObject& sunObject = CreateGameObject("Sun", {"Transform", "Light"});
+    sunObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)));
+    Light& sun = *sunObject.QueryComponent<Light>();
+    sun.GetWritableSharedData().m_Type = kLightDirectional;
+    sun.GetWritableSharedData().m_CullingMask = ~(1u << 9);
+    sun.SetColor(ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f));
+    sun.SetIntensity(1.0f);
+    sun.OnTransformChanged();
+    sun.Precalc();
+
+    Material* material = Material::CreateMaterial(Bake(param.prePass ? kPrePassShader : kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    material->SetFloat(ShaderPropertyID::Lookup("_HDR"), param.hdr ? 1.0f : 0.0f);
+    Matrix4x4f world;
+    // The left half of the view is on layer 9, which the sun leaves out.
+    Matrix4x4f right;
+    right.SetTRS(offset + Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    Matrix4x4f left;
+    left.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
+
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/two-lights-" + param.name + ".png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float* pointColor = point.GetSharedData().m_ShaderBlock.color;
+    const float* sunColor = sun.GetSharedData().m_ShaderBlock.color;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    int worst = 0;
+    int ambientOnly = 0;
+    int ambientWrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double d2 = px * px + py * py + 1.0;
+            const double atten = std::max(0.0, 1.0 - d2 / 16.0);
+            const bool excluded = x < width / 2;
+            for (int c = 0; c < 3; ++c)
+            {
+                // The lights' own terms, without the albedo: the main
+                // (directional) light draws first.
+                const double lights[2] = {excluded ? 0.0 : sunColor[c] * 0.5,
+                                          pointColor[c] * (1.0 / std::sqrt(d2)) * atten};
+                const double a = albedo[c] * ambient[c];
+                double expected = 0.0;
+                if (param.hdr)
+                    expected = albedo[c] * (ambient[c] + lights[0] + lights[1]);
+                else if (param.prePass)
+                {
+                    // The light buffer, cleared to white, multiplies each
+                    // light's exp2(-light) in 8 bits; the final pass decodes.
+                    double stored = 1.0;
+                    for (double l : lights)
+                        stored = double(Quantize(stored * std::exp2(-l))) / 255.0;
+                    expected = albedo[c] * (ambient[c] - std::log2(stored));
+                }
+                else
+                {
+                    // The lighting buffer starts from the encoded ambient and
+                    // multiplies each light's exp2(-albedo x light).
+                    double stored = double(Quantize(std::exp2(-a))) / 255.0;
+                    for (double l : lights)
+                        stored = double(Quantize(stored * std::exp2(-albedo[c] * l))) / 255.0;
+                    expected = -std::log2(stored);
+                }
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - int(Quantize(expected))));
+                // Unlit by both lights: the ambient exactly.
+                if (excluded && atten == 0.0)
+                {
+                    ++ambientOnly;
+                    ambientWrong += actual != int(Quantize(a)) ? 1 : 0;
+                }
+            }
+        }
+    EXPECT_LE(worst, 2) << "see " << path;
+    EXPECT_GT(ambientOnly, 0);
+    EXPECT_EQ(ambientWrong, 0) << "see " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, TwoLightPlaneOnMesa,
+                         testing::Values(TwoLightCase{"DeferredLDR", false, false}, TwoLightCase{"DeferredHDR", false, true},
+                                         TwoLightCase{"PrePassLDR", true, false}, TwoLightCase{"PrePassHDR", true, true}),
+                         [](const testing::TestParamInfo<TwoLightCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// A global texture the camera left, as the driver holds it, read back as
+// floats, bottom row first.
+std::vector<float> ReadGlobalTexture(GfxDevice& device, const char* name, int& width, int& height)
+{
+    const ShaderTextureRecord* record =
+        GetGlobalShaderPassContext()->properties.FindTexture(ShaderPropertyID::Lookup(name));
+    if (record == nullptr || record->entry.texture == 0)
+        return {};
+    auto* texture = dynamic_cast<RenderTexture*>(Texture::FindTextureByID(record->entry.texture));
+    if (texture == nullptr)
+        return {};
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    std::vector<float> rgba(std::size_t(width) * std::size_t(height) * 4);
+    RenderTexture::SetActive(texture);
+    ImageReference image(width, height, width * 16, TextureFormat::RGBAFloat, rgba.data());
+    if (!device.ReadbackImage(image, 0, 0, width, height, 0, 0))
+        rgba.clear();
+    RenderTexture::SetActive(nullptr);
+    return rgba;
+}
+} // namespace
+
+// A camera moved by a known step since its last frame, over a still plane:
+// every pixel's motion is half the difference of where the plane's point
+// lies on screen now and where the last frame's matrices put it.
+TEST_F(DeferredOnMesa, ACameraMovedByAKnownStepReadsBackItsMotion)
+{
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::MotionVectors).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-MotionVectors.shader")->GetInstanceID());
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[13])
+        GTEST_SKIP() << "no two-channel half-float render textures";
+
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetDepthTextureMode(kDepthTextureModeDepth | kDepthTextureModeMotionVectors);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.UpdatePreviousViewProjectionMatrix();
+    const double step[3] = {0.25, -0.1, 0.5};
+    cameraObject.QueryComponent<Transform>()->SetPosition(Vector3f(float(step[0]), float(step[1]), float(step[2])));
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    RenderFrame();
+    int width = 0;
+    int height = 0;
+    // Two half-float channels.
+    const std::vector<float> motion = ReadGlobalTexture(*device, "_CameraMotionVectorsTexture", width, height);
+    ASSERT_FALSE(motion.empty());
+    ASSERT_EQ(GetShellScreenWidth(), width);
+    ASSERT_EQ(GetShellScreenHeight(), height);
+
+    // The plane lies 5 - step z ahead now and 5 ahead from the last frame's
+    // place at the origin.
+    const double tanHalf = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double aspect = double(width) / double(height);
+    double worst = 0.0;
+    double largest = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double u = 2.0 * (x + 0.5) / width - 1.0;
+            const double v = 2.0 * (y + 0.5) / height - 1.0;
+            const double depth = 5.0 - step[2];
+            const double px = step[0] + u * depth * tanHalf * aspect;
+            const double py = step[1] + v * depth * tanHalf;
+            const double expected[2] = {0.5 * (u - px / (5.0 * tanHalf * aspect)), 0.5 * (v - py / (5.0 * tanHalf))};
+            for (int c = 0; c < 2; ++c)
+            {
+                const double actual = motion[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                // A NaN counts as the worst miss.
+                const double miss = std::abs(actual - expected[c]);
+                worst = std::isnan(miss) ? 1e9 : std::max(worst, miss);
+                largest = std::max(largest, std::abs(expected[c]));
+            }
+        }
+    EXPECT_GT(largest, 0.05);
+    // Half floats hold these to about 1/2048.
+    EXPECT_LE(worst, 1e-3);
+}
+
+// The combined depth-normals texture holds view-space normals: a plane
+// facing down world -z, seen by a camera turned 20 degrees about y, encodes
+// the normal the camera's view matrix gives it.
+TEST_F(DeferredOnMesa, DepthNormalsHoldTheViewSpaceNormal)
+{
+    BakeFile("Internal-BlitCopy.shader");
+    BakeFile("Internal-CombineDepthNormals.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+
+    const float angle = 0.34906585f;
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    cameraObject.QueryComponent<Transform>()->SetRotation(
+        Quaternionf(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)));
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+
+    RenderFrame();
+    int width = 0;
+    int height = 0;
+    const std::vector<float> encoded = ReadGlobalTexture(*device, "_CameraDepthNormalsTexture", width, height);
+    ASSERT_FALSE(encoded.empty());
+
+    const Vector3f n = camera.GetWorldToCameraMatrix().MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
+    const double expected[2] = {n.x / (n.z + 1.0) / 1.7777 * 0.5 + 0.5, n.y / (n.z + 1.0) / 1.7777 * 0.5 + 0.5};
+    int wrong = 0;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 2; ++c)
+            wrong += std::abs(encoded[std::size_t(i) * 4 + std::size_t(c)] - expected[c]) <= 2.0 / 255.0 ? 0 : 1;
+    EXPECT_GT(std::abs(expected[0] - 0.5), 0.04);
+    EXPECT_EQ(wrong, 0) << expected[0] << " " << expected[1] << " read " << encoded[0] << " " << encoded[1];
 }
