@@ -16,6 +16,7 @@ namespace
 {
 constexpr int kMaxExtractionJobs = 16;
 constexpr int kMinRenderersPerJob = 128;
+constexpr int kSlotsBuiltAhead = 32;
 
 struct ExtractorEntry
 {
@@ -114,8 +115,8 @@ void RenderNodeQueue::Clear()
                 node.materials[m].sharedMaterialData->Release(kMemMaterial);
         }
     }
-    dynamic_array<RenderNode> empty(m_Nodes.get_memory_label());
-    m_Nodes.swap(empty);
+    // The array keeps its storage: the next extraction fills as many slots.
+    m_Nodes.clear();
     m_NodeCount = 0;
     m_ExtraNodeCount = 0;
     m_Allocator.ReleaseAll();
@@ -192,6 +193,17 @@ void ExtractionJob(void* userData, unsigned index)
     auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
     RenderNodeExtractionJob& job = header.jobs[index];
     const BlockRange& range = header.ranges[index];
+    // The job builds its own slots, a short run at a time just before its
+    // extractors write them, so a slot is still in cache when it is filled.
+    // A renderer fills at most one slot, so a run of positions needs as many.
+    RenderNode* nodes = header.queue->GetNodes();
+    const std::uint32_t endNode = job.firstNode + std::uint32_t(range.count);
+    std::uint32_t builtEnd = job.firstNode;
+    auto buildSlots = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t i = std::max(first, builtEnd); i < last; ++i)
+            new (nodes + i) RenderNode();
+        builtEnd = std::max(builtEnd, last);
+    };
     std::uint32_t nextNode = job.firstNode;
     std::uint64_t remaining = range.count;
     int list = 0;
@@ -204,8 +216,11 @@ void ExtractionJob(void* userData, unsigned index)
         cursor.position = position;
         const std::uint64_t available = std::uint64_t(header.visible[list].count - position);
         cursor.end = int(position + (remaining < available ? remaining : available));
-        while (cursor.position < cursor.end)
+        const int listEnd = cursor.end;
+        while (cursor.position < listEnd)
         {
+            cursor.end = std::min(listEnd, cursor.position + kSlotsBuiltAhead);
+            buildSlots(cursor.nextNode, cursor.nextNode + std::uint32_t(cursor.end - cursor.position));
             BaseRenderer* renderer = cursor.CurrentRenderer();
             if (renderer == nullptr)
             {
@@ -221,11 +236,14 @@ void ExtractionJob(void* userData, unsigned index)
             if (cursor.position == before)
                 DeferEveryRenderer(cursor);
         }
+        cursor.end = listEnd;
         remaining -= std::uint64_t(cursor.end - position);
         nextNode = cursor.nextNode;
         ++list;
         position = 0;
     }
+    // Slots left over hold nodes the main-thread pass adds later.
+    buildSlots(builtEnd, endNode);
     job.writtenNodes = nextNode - job.firstNode;
 }
 } // namespace
@@ -290,7 +308,11 @@ RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
     const RenderManager* manager = GetRenderManagerPtr();
     const int projectors =
         (flags & kExtractProjectors) != 0 && manager != nullptr ? int(manager->GetProjectors().size()) : 0;
-    queue.m_Nodes.resize_uninitialized(std::size_t(sum) + std::size_t(projectors));
+    // The jobs construct the slots of their ranges; the projectors' are
+    // constructed here.
+    queue.m_Nodes.resize_unconstructed(std::size_t(sum) + std::size_t(projectors));
+    for (std::size_t i = std::size_t(sum); i < queue.m_Nodes.size(); ++i)
+        new (&queue.m_Nodes[i]) RenderNode();
     header->expectedCount = queue.size();
     const int jobCount = header->jobQueue != nullptr
                              ? header->jobQueue->CalculateJobCountWithMinIndicesPerJob(sum, kMinRenderersPerJob)

@@ -143,7 +143,8 @@ public:
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
     // Runs every node's clean-up, releases the references the nodes hold and
-    // frees the nodes and their side data.
+    // drops the nodes and frees their side data; the node array's storage is
+    // kept for the next extraction.
     void Clear();
 
     int GetNodeCount() const { return m_NodeCount; }

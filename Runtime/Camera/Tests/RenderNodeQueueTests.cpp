@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,38 @@ TEST_P(RenderNodeQueueTest, EveryWorkerCountGivesTheSameGapFreeNodes)
     EXPECT_TRUE(std::is_sorted(lateIDs.begin(), lateIDs.end()));
     const std::size_t firstLate = std::size_t(queue.GetNodeCount()) - lateIDs.size();
     EXPECT_TRUE(std::equal(lateIDs.begin(), lateIDs.end(), seen.begin() + std::ptrdiff_t(firstLate)));
+}
+
+// Clear keeps the node array for the next frame: nothing a node of the
+// last frame held may show through in a slot an extractor leaves alone.
+TEST_P(RenderNodeQueueTest, ReusedQueueStartsFromFreshSlots)
+{
+    JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Extraction scene(1000);
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_FALSE(FinishRenderNodeExtraction(
+        ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
+    ASSERT_EQ(queue.GetNodeCount(), 1000);
+    static RenderNodeDrawBatch* const kStale = reinterpret_cast<RenderNodeDrawBatch*>(std::uintptr_t(0x10));
+    for (int i = 0; i < queue.size(); ++i)
+        queue.GetNode(i).drawBatch = kStale;
+    queue.Clear();
+    EXPECT_EQ(queue.size(), 0);
+
+    EXPECT_FALSE(FinishRenderNodeExtraction(
+        ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
+    ASSERT_EQ(queue.GetNodeCount(), 1000);
+    std::vector<int> ids;
+    for (int i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        EXPECT_EQ(node.drawBatch, nullptr) << i;
+        ASSERT_NE(node.renderer, nullptr) << i;
+        ids.push_back(static_cast<const TestRenderer*>(node.renderer)->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ids[std::size_t(i)], i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, testing::Values(0, 1, 2));

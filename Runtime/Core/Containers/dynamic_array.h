@@ -229,6 +229,16 @@ public:
         m_Size = n;
     }
 
+    // Sets the size to n without constructing the new elements, for a caller
+    // that constructs each new slot in place before it is read (often on
+    // other threads, where the memory is about to be written anyway).
+    void resize_unconstructed(size_type n, bool doubling = true)
+    {
+        static_assert(std::is_trivially_destructible_v<T>);
+        grow_for(n, doubling);
+        m_Size = n;
+    }
+
     void resize(size_type n) { resize_initialized(n, T(), true); }
 
     // size = last - first, the capacity reserved exactly, then copied. The
