@@ -141,6 +141,12 @@ bool AssignLeaf(FieldValue& value, const Json& json, const std::string& path, st
         value.bytes[0] = std::uint8_t(json.GetString()[0]);
         return true;
     }
+    // Flags stored in a byte (a behaviour's m_Enabled) take true and false too.
+    if (json.IsBool() && size == 1 && IsUnsignedType(type))
+    {
+        value.bytes[0] = json.GetBool() ? 1 : 0;
+        return true;
+    }
     if (!json.IsInt64() && !json.IsUint64())
         return Fail(error, path, "expected a whole number");
     if (size == 0 || size > 8)
