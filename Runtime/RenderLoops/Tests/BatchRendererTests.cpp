@@ -4,6 +4,7 @@
 // and where queue callback nodes are drawn.
 
 #include "Runtime/RenderLoops/Tests/RenderLoopTestFixture.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
 
@@ -251,6 +252,8 @@ TEST_F(BatchRendererTest, ABufferedProceduralDrawRunsTheSelectedPasses)
     {
         RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
         CommandRecorder(*buffer).DrawProcedural(identity, material->GetInstanceID(), c.pass, kPrimitiveTriangles, 3, 1);
+        // The refusal is logged once per text in a process.
+        ClearLogOnceMessages();
         ScopedLogCapture capture;
         m_Device.ClearLog();
         PrepareCommandBuffer(*buffer, *GetGlobalShaderPassContext(), m_Queue);

@@ -3,6 +3,7 @@
 // is drawn, and the loop with its fallbacks.
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
@@ -304,6 +305,8 @@ TEST_F(DeferredTest, WhenThePoolGivesNoGBufferEveryObjectGoesForward)
     RenderObjectList forward(kMemTempJobAlloc);
     CullResults cullResults;
     DeferredLoopOutputs outputs;
+    // The fallback is logged once per text in a process.
+    ClearLogOnceMessages();
     ScopedLogCapture log;
     DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
     EXPECT_EQ(forward.size(), 2u);

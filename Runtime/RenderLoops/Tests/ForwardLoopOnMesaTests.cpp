@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
@@ -671,6 +672,8 @@ TEST_F(ForwardLoopOnMesa, ABufferDrawsAMeshWithItsPropertyBlockOverTheMaterial)
         recorder.DrawMesh(world.GetPtr(), mesh->GetInstanceID(), material->GetInstanceID(), 0, 3);
     }
     camera.GetRenderEvents().lists[int(CameraCommandEvent::ForwardOpaqueEnd)].push_back(buffer);
+    // The refusal is logged once per text in a process.
+    ClearLogOnceMessages();
     ScopedLogCapture capture;
 
     const FrameImage screen = RenderFrame();

@@ -156,6 +156,10 @@ TEST_F(ShaderAssetTest, UsePassesTakeTheNamedPassesOfAnotherShader)
 
 TEST_F(ShaderAssetTest, PassStatesComeFromTheParsedPass)
 {
+    // Devices made by other tests of this program may have claimed deferred
+    // shading; this one has none until the end.
+    const bool hadDeferredShading = GetGraphicsCaps().hasDeferredShading;
+    GetGraphicsCaps().hasDeferredShading = false;
     std::string reports;
     RuntimePtr runtime(Build(
         ShaderSource("State", "SubShader { " + PassSource("Tags { \"LightMode\" = \"ShadowCaster\" } Offset 1, 1") +
@@ -185,6 +189,7 @@ TEST_F(ShaderAssetTest, PassStatesComeFromTheParsedPass)
     GetGraphicsCaps().hasDeferredShading = true;
     RuntimePtr deferred(Build(ShaderSource("D", "SubShader { " + PassSource("Tags { \"LightMode\" = \"Deferred\" }") +
                                                     " }")));
+    GetGraphicsCaps().hasDeferredShading = hadDeferredShading;
     EXPECT_EQ(1, deferred->GetSubShader(0).GetPassCount());
 }
 
