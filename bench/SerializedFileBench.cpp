@@ -3,7 +3,8 @@
 // loaded whole (open, produce, read, integrate). Reported as MB/s of object
 // data (and objects per second for the small ones), beside the raw read
 // bandwidth of the same file's bytes; a table after the runs gives each load
-// as a share of its raw read.
+// as a share of its raw read. The unused-asset collection of the 100,000
+// loaded small objects is timed beside their load.
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Player/UnusedAssets.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -203,6 +205,34 @@ void BM_LoadSmallObjects(benchmark::State& state)
 {
     LoadWhole(state, false);
 }
+// Nothing refers to the loaded assets: the collection destroys all of them.
+void BM_CollectSmallObjects(benchmark::State& state)
+{
+    StartEngine();
+    const BenchFile& file = WriteFile(false);
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetPathRedirect("small.assets", file.path.c_str());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (manager.LoadFileCompletely("small.assets"))
+            state.SkipWithError("load failed");
+        state.ResumeTiming();
+        UnloadUnusedAssets(false);
+        state.PauseTiming();
+        dynamic_array<Object*> kept(kMemTempAlloc);
+        manager.CollectLoadedObjectsOfFile("small.assets", kept);
+        // The file's PreloadData is the only object the collection may keep.
+        if (kept.size() > 1)
+            state.SkipWithError("the collection kept loaded assets");
+        for (Object* object : kept)
+            DestroyObjectHighLevel(object);
+        manager.UnloadStream("small.assets", true);
+        state.ResumeTiming();
+    }
+    state.counters["objects_per_second"] =
+        benchmark::Counter(double(state.iterations()) * double(file.objectCount), benchmark::Counter::kIsRate);
+}
 void BM_RawReadSmallObjectsFile(benchmark::State& state)
 {
     RawRead(state, false);
@@ -238,9 +268,14 @@ void PrintLoadRatios(const RatioReporter& reporter)
     const double objects = reporter.Counter("BM_LoadSmallObjects/real_time", "objects_per_second");
     if (objects > 0)
         std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
+    const double collected = reporter.Counter("BM_CollectSmallObjects/real_time", "objects_per_second");
+    if (objects > 0 && collected > 0)
+        std::printf("\nCollecting the 100,000 loaded objects takes %.3fx the time of loading them (aim below 0.1x)\n",
+                    objects / collected);
 }
 
 BENCHMARK(BM_LoadSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CollectSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReadSmallObjectsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLargeArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReadLargeArraysFile)->Unit(benchmark::kMillisecond)->UseRealTime();
