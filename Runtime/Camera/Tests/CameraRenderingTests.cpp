@@ -137,7 +137,7 @@ protected:
         CreateScreenManager();
         StartObjectModel(
             [] { RegisterMessageHandler(Camera::kClassID, kOnWillRenderObject, &CameraWillRender, 0); },
-            CoreClasses::Engine, CameraClasses::Engine, ShaderClasses::StandIn, TextureClasses::Engine);
+            CoreClasses::Engine, CameraClasses::Engine, m_ShaderClasses, TextureClasses::Engine);
         SetGfxDevice(&m_Device);
         TextureIdMap::Initialize();
         CreateJobQueue(2);
@@ -181,6 +181,8 @@ protected:
         GameObject& gameObject = CreateGameObject(name, {"Transform", "Camera"});
         return *gameObject.QueryComponent<Camera>();
     }
+    // The stand-in by default; tests that need real materials take the engine's.
+    ShaderClasses m_ShaderClasses = ShaderClasses::StandIn;
     static ShaderPassContext& Context() { return *GetGlobalShaderPassContext(); }
 
     // A renderer of the scene that the component owns; its entry asks for
@@ -452,7 +454,13 @@ TEST_F(CameraRenderingTest, ClearsWithTheBackgroundColour)
 
 // The camera's own enabled sky box wins over the render settings' (which
 // name none here): the colour is then left to the sky.
-TEST_F(CameraRenderingTest, AnEnabledSkyboxComponentWithAMaterialKeepsTheColour)
+class CameraSkyboxTest : public CameraRenderingTest
+{
+protected:
+    CameraSkyboxTest() { m_ShaderClasses = ShaderClasses::Engine; }
+};
+
+TEST_F(CameraSkyboxTest, AnEnabledSkyboxComponentWithAMaterialKeepsTheColour)
 {
     Camera& camera = MakeCamera();
     camera.SetClearFlags(kCameraClearSkybox);

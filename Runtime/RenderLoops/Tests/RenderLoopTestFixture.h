@@ -132,8 +132,9 @@ protected:
         node.rendererData.lightmapIndex = 0xFFFF;
         node.rendererData.lightmapIndexDynamic = 0xFFFF;
         node.materialCount = 1;
-        node.materials = &m_Slots.emplace_back(
-            RenderNodeMaterial{const_cast<SharedMaterialData*>(material.GetSharedMaterialData()), -1});
+        // The node holds a reference, as extracted nodes do: clearing the
+        // queue releases it.
+        node.materials = &m_Slots.emplace_back(RenderNodeMaterial{material.AcquireSharedMaterialData(), -1});
         node.drawSingle = &RecordSingle;
         node.drawBatch = &RecordBatch;
         node.nodeFlags = batchable ? std::uint32_t(kRenderNodeBatchable) : 0u;
@@ -203,7 +204,7 @@ protected:
         for (Material* material : materials)
         {
             RenderNodeMaterial& slot = m_Slots.emplace_back(
-                RenderNodeMaterial{const_cast<SharedMaterialData*>(material->GetSharedMaterialData()), customQueue});
+                RenderNodeMaterial{material->AcquireSharedMaterialData(), customQueue});
             if (node.materials == nullptr)
                 node.materials = &slot;
         }
