@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
+#include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace CameraOnMesaSupport;
+using namespace render_loop_tests;
 
 namespace
 {
@@ -88,22 +90,12 @@ void DrawPlaneNode(RenderNodeQueue& queue, int nodeIndex, ShaderPassContext& con
     device.ImmediateEnd();
 }
 
-class PlaneRenderer final : public IntermediateRenderer
+// The unit plane's node: bounds around its square, on the given layer.
+ShapeRenderer* NewPlaneRenderer(const Matrix4x4f& worldMatrix, std::int32_t material, int layer = 0)
 {
-public:
-    PlaneRenderer(const Matrix4x4f& worldMatrix, std::int32_t material, int layer = 0)
-        : IntermediateRenderer(kRendererCanvasBatch)
-    {
-        Initialize(worldMatrix, AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f)), material, layer, 0, 0);
-    }
-    void ReleaseSourceData() override {}
-    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
-    {
-        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &DrawPlaneNode;
-        return index;
-    }
-};
+    return new ShapeRenderer(worldMatrix, AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f)), material,
+                             &DrawPlaneNode, layer);
+}
 
 std::uint8_t Quantize(double value)
 {
@@ -198,7 +190,7 @@ TEST_F(DeferredOnMesa, APlaneUnderAPointLightReadsBackAsAlbedoTimesAmbientPlusTh
     // A plane of 20 x 20 units five ahead, covering the whole view.
     Matrix4x4f world;
     world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     const FrameImage screen = RenderFrame();
     const std::string path = testing::TempDir() + "/deferred-point-plane.png";
@@ -286,8 +278,8 @@ TEST_F(DeferredOnMesa, ADirectionalLightLightsEverythingButTheLayerItLeavesOut)
     right.SetTRS(Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
     Matrix4x4f left;
     left.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(left, material->GetInstanceID(), 9));
 
     const FrameImage screen = RenderFrame();
     const std::string path = testing::TempDir() + "/deferred-directional-layers.png";
@@ -355,7 +347,7 @@ TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
     material->SetFloat(ShaderPropertyID::Lookup("_HDR"), 1.0f);
     Matrix4x4f world;
     world.SetTRS(Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     const FrameImage screen = RenderFrame();
     const std::string path = testing::TempDir() + "/deferred-point-plane-hdr.png";
@@ -540,8 +532,8 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     right.SetTRS(offset + Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
     Matrix4x4f left;
     left.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(right, material->GetInstanceID()));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(left, material->GetInstanceID(), 9));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(right, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(left, material->GetInstanceID(), 9));
 
     const FrameImage screen = RenderFrame();
     const std::string path = testing::TempDir() + "/two-lights-" + param.name + ".png";
@@ -667,7 +659,7 @@ TEST_F(DeferredOnMesa, ACameraMovedByAKnownStepReadsBackItsMotion)
     material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
     Matrix4x4f world;
     world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     RenderFrame();
     int width = 0;
@@ -734,7 +726,7 @@ TEST_F(DeferredOnMesa, DepthNormalsHoldTheViewSpaceNormal)
     Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
     Matrix4x4f world;
     world.SetTRS(Vector3f(-20.0f, -20.0f, 5.0f), Quaternionf::identity, Vector3f(40.0f, 40.0f, 1.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new PlaneRenderer(world, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
 
     RenderFrame();
     int width = 0;

@@ -21,6 +21,7 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/CommandRecorder.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace CameraOnMesaSupport;
+using namespace render_loop_tests;
 
 namespace
 {
@@ -161,48 +163,6 @@ Fallback Off
 }
 )shader";
 
-// The unit cube around the origin, each face with its outward normal.
-void DrawCubeNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
-{
-    GfxDevice& device = *GetGfxDevice();
-    device.ImmediateBegin(kPrimitiveTriangles, context.passChannels);
-    for (int axis = 0; axis < 3; ++axis)
-        for (float sign : {-1.0f, 1.0f})
-        {
-            float n[3] = {0, 0, 0};
-            n[axis] = sign;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign * 0.5f;
-                p[u] = corner[0] * 0.5f;
-                p[v] = corner[1] * 0.5f;
-                device.ImmediateNormal(n[0], n[1], n[2]);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-        }
-    device.ImmediateEnd();
-}
-
-class CubeRenderer final : public IntermediateRenderer
-{
-public:
-    CubeRenderer(const Matrix4x4f& worldMatrix, std::int32_t material) : IntermediateRenderer(kRendererCanvasBatch)
-    {
-        Initialize(worldMatrix, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material, 0, 0, 0);
-    }
-    void ReleaseSourceData() override {}
-    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
-    {
-        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = &DrawCubeNode;
-        return index;
-    }
-};
-
 class ForwardLoopOnMesa : public CameraOnMesa
 {
 protected:
@@ -328,7 +288,7 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     // by 20..27 at four pixels per unit.
     Matrix4x4f world;
     world.SetTRS(Vector3f(0.0f, 0.0f, 5.0f), Quaternionf::identity, Vector3f(2.0f, 2.0f, 2.0f));
-    GetRendererScene().GetGlobalIntermediateRenderers().Add(new CubeRenderer(world, material->GetInstanceID()));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new ShapeRenderer(world, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material->GetInstanceID(), &DrawCubeNode));
 
     const FrameImage screen = RenderFrame();
 

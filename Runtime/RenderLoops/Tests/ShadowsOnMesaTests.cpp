@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace CameraOnMesaSupport;
+using namespace render_loop_tests;
 
 namespace
 {
@@ -180,32 +182,6 @@ std::string ShadowedLitShader()
     return text + "}\nFallback Off\n}\n";
 }
 
-// The unit cube around the origin, each face with its outward normal.
-void DrawCubeNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
-{
-    GfxDevice& device = *GetGfxDevice();
-    device.ImmediateBegin(kPrimitiveTriangles, context.passChannels);
-    for (int axis = 0; axis < 3; ++axis)
-        for (float sign : {-1.0f, 1.0f})
-        {
-            float n[3] = {0, 0, 0};
-            n[axis] = sign;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign * 0.5f;
-                p[u] = corner[0] * 0.5f;
-                p[v] = corner[1] * 0.5f;
-                device.ImmediateNormal(n[0], n[1], n[2]);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-        }
-    device.ImmediateEnd();
-}
-
 // The unit square of the x-z plane around the origin, facing up.
 void DrawPlaneNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
 {
@@ -220,27 +196,6 @@ void DrawPlaneNode(RenderNodeQueue&, int, ShaderPassContext& context, int)
     }
     device.ImmediateEnd();
 }
-
-class ShapeRenderer final : public IntermediateRenderer
-{
-public:
-    ShapeRenderer(const Matrix4x4f& worldMatrix, const AABB& localBounds, std::int32_t material,
-                  RenderNodeDrawSingle* draw)
-        : IntermediateRenderer(kRendererCanvasBatch), m_Draw(draw)
-    {
-        Initialize(worldMatrix, localBounds, material, 0, 1, 1);
-    }
-    void ReleaseSourceData() override {}
-    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
-    {
-        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
-        nodes[index].drawSingle = m_Draw;
-        return index;
-    }
-
-private:
-    RenderNodeDrawSingle* m_Draw;
-};
 
 // The scene: a cube of side 2 whose bottom floats half a unit over a 20 x 20
 // plane at y = 0, seen by a camera six units up and six back looking 45
@@ -380,9 +335,9 @@ protected:
                      Vector3f(2.0f * kPlaneHalf, 1.0f, 2.0f * kPlaneHalf));
         IntermediateRenderers& renderers = GetRendererScene().GetGlobalIntermediateRenderers();
         renderers.Add(new ShapeRenderer(cube, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)),
-                                        material->GetInstanceID(), &DrawCubeNode));
+                                        material->GetInstanceID(), &DrawCubeNode, 0, 1, 1));
         renderers.Add(new ShapeRenderer(plane, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.0f, 0.5f)),
-                                        material->GetInstanceID(), &DrawPlaneNode));
+                                        material->GetInstanceID(), &DrawPlaneNode, 0, 1, 1));
     }
 
     // A hard-shadowed light turned about x by pitch, then about y by yaw.
