@@ -113,16 +113,9 @@ void StartRenderSettingsClass()
     GlobalCallbacks::Get().activeSceneChange.Register(&OnActiveSceneChangedCallback);
 }
 
-// The built-in textures need the graphics device: made once the engine's
-// graphics are up, at once when they already are.
-void CreateBuiltinTextures()
-{
-    InitializeBuiltinTextures();
-}
-
 void StopRenderSettingsClass()
 {
-    GlobalCallbacks::Get().graphicsInitialized.Unregister(&CreateBuiltinTextures);
+    GlobalCallbacks::Get().graphicsInitialized.Unregister(&InitializeBuiltinTextures);
     ForgetBuiltinTextures();
     GlobalCallbacks::Get().activeSceneChange.Unregister(&OnActiveSceneChangedCallback);
     CleanupLightProbeProxyVolumeManager();
@@ -440,12 +433,14 @@ Texture2D* RenderSettings::GetSpotCookie() const
     return dynamic_cast<Texture2D*>(m_SpotCookie.Dereference());
 }
 
+// The built-in textures need the graphics device: made once the engine's
+// graphics are up, at once when they already are.
 void RenderSettings::PostInitializeClass()
 {
     if (IsEngineGraphicsInitialized())
         InitializeBuiltinTextures();
     else
-        GlobalCallbacks::Get().graphicsInitialized.Register(&CreateBuiltinTextures);
+        GlobalCallbacks::Get().graphicsInitialized.Register(&InitializeBuiltinTextures);
 }
 
 void RenderSettings::OnActiveSceneChanged(int previousSceneHandle, int newSceneHandle)
