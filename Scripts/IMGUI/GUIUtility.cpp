@@ -69,6 +69,14 @@ namespace OrvanEngine
 
     void GUI::InternalRepaintEditorWindow() { ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "InternalRepaintEditorWindow").Call<void>(); }
 
+    // ---- GUILayout
+
+    void GUILayout::Label(StringRef text)
+    {
+        if (s_LabelHandler != nullptr)
+            s_LabelHandler(text);
+    }
+
     void RegisterGUIUtilityClasses(ScriptingImagePtr image)
     {
         constexpr char kNamespace[] = "OrvanEngine";
@@ -110,6 +118,12 @@ namespace OrvanEngine
                 .Property("usePageScrollbars", "get_usePageScrollbars")
                 .Property("nextScrollStepTime", "get_nextScrollStepTime", "set_nextScrollStepTime")
                 .Property("scrollTroughSide", "get_scrollTroughSide", "set_scrollTroughSide");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GUILayout> builder(image, kNamespace, "GUILayout", object);
+            builder.Flags(kStaticClass);
+            builder.Method<&GUILayout::Label>("Label", kStatic);
             builder.Register();
         }
     }

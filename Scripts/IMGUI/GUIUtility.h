@@ -66,6 +66,24 @@ namespace OrvanEngine
         inline static std::int32_t s_ScrollTroughSide = 0;
     };
 
+    // Controls placed without rectangles. The layout pass that reserves their
+    // rectangles and draws them is not here yet: it installs itself as the
+    // label handler; until then a label is laid out nowhere.
+    class GUILayout : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUILayout)
+    public:
+        using LabelHandler = void (*)(Scripting::StringRef text);
+
+        // A label with the current skin's label style and no layout options.
+        static void Label(Scripting::StringRef text);
+
+        static void SetLabelHandler(LabelHandler handler) { s_LabelHandler = handler; }
+
+    private:
+        inline static LabelHandler s_LabelHandler = nullptr;
+    };
+
     template <class T>
     Scripting::Ref<T> GUIUtility::GetStateObject(std::int32_t controlId)
     {

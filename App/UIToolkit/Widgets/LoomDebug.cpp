@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Math/Color.h"
+#include "Scripts/IMGUI/GUIUtility.h"
 
 #include <string>
 #include <string_view>
@@ -120,7 +121,7 @@ Scripting::ArrayRef<StringRef> LoomDebug::GetLabelTexts()
 
 void LoomDebug::OnGUI()
 {
-    // The texts are laid out as automatic labels by the immediate-mode
-    // GUI's layout pass; until that pass has labels, nothing is drawn.
-    (void)GetLabelTexts();
+    const auto texts = GetLabelTexts();
+    for (std::int32_t i = 0; i < texts.Length(); ++i)
+        GUILayout::Label(texts[i]);
 }

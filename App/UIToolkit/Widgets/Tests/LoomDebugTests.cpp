@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
+#include "Scripts/IMGUI/GUIUtility.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,29 @@ namespace
         LoomDebug::Clear();
         EXPECT_EQ(LoomDebug::GetLabelTexts().Length(), 1);
         EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "the instance stays";
+    }
+
+    std::vector<std::string>& LaidOutLabels()
+    {
+        static std::vector<std::string> labels;
+        return labels;
+    }
+
+    TEST_F(LoomDebugTest, OnGUILaysOutOneLabelPerText)
+    {
+        OrvanEngine::GUILayout::SetLabelHandler(
+            [](Scripting::StringRef text) { LaidOutLabels().push_back(Scripting::ToUTF8(text)); });
+        LaidOutLabels().clear();
+        for (int i = 1; i <= 3; ++i)
+            LoomDebug::Log(Scripting::NewString(std::to_string(i)));
+        OrvanEngine::Object::FindObjectsOfType<LoomDebug>()[0]->OnGUI();
+        EXPECT_EQ(LaidOutLabels(), (std::vector<std::string>{"1", "2", "3"}));
+
+        LoomDebug::Clear();
+        LaidOutLabels().clear();
+        OrvanEngine::Object::FindObjectsOfType<LoomDebug>()[0]->OnGUI();
+        EXPECT_TRUE(LaidOutLabels().empty());
+        OrvanEngine::GUILayout::SetLabelHandler(nullptr);
     }
 
     TEST_F(LoomDebugTest, OutsidePlayLinesGoToTheEngineLog)
