@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/UnusedAssets.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -212,6 +213,8 @@ void BM_CollectSmallObjects(benchmark::State& state)
     const BenchFile& file = WriteFile(false);
     PersistentManager& manager = GetPersistentManager();
     manager.SetPathRedirect("small.assets", file.path.c_str());
+    // As in the player, destructors run on the deletion thread.
+    StartBatchDeleteThread();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -228,8 +231,12 @@ void BM_CollectSmallObjects(benchmark::State& state)
         for (Object* object : kept)
             DestroyObjectHighLevel(object);
         manager.UnloadStream("small.assets", true);
+        // Drained between runs, so no run's deletions overlap the next.
+        StopBatchDeleteThread();
+        StartBatchDeleteThread();
         state.ResumeTiming();
     }
+    StopBatchDeleteThread();
     state.counters["objects_per_second"] =
         benchmark::Counter(double(state.iterations()) * double(file.objectCount), benchmark::Counter::kIsRate);
 }

@@ -457,9 +457,12 @@ void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder 
     if (s_IDToObject == nullptr)
         return;
     const std::size_t first = out.size();
+    // Every object derives from class 0: asking for all of them need not
+    // touch each object's memory.
+    const bool any = classID == 0;
     for (const auto& [instanceID, object] : *s_IDToObject)
     {
-        if (object != nullptr && object->IsDerivedFrom(classID))
+        if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(object);
     }
     if (order == ObjectOrder::ByInstanceID)
@@ -472,9 +475,10 @@ void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder 
     if (s_IDToObject == nullptr)
         return;
     const std::size_t first = out.size();
+    const bool any = classID == 0;
     for (const auto& [instanceID, object] : *s_IDToObject)
     {
-        if (object != nullptr && object->IsDerivedFrom(classID))
+        if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(instanceID);
     }
     if (order == ObjectOrder::ByInstanceID)
