@@ -9,6 +9,15 @@ target_compile_options(orvan_options INTERFACE
 find_package(Threads REQUIRED)
 target_link_libraries(orvan_options INTERFACE Threads::Threads atomic ${CMAKE_DL_LIBS})
 
+# Every test program links the whole engine with its debug information: lld
+# links one in about a second where the default linker takes several, and
+# compressed debug sections keep each program under half its size.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ORVAN_HAVE_LLD)
+if(ORVAN_HAVE_LLD)
+  target_link_options(orvan_options INTERFACE -fuse-ld=lld -Wl,--compress-debug-sections=zlib)
+endif()
+
 if(ORVAN_SANITIZE)
   target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(orvan_options INTERFACE -fsanitize=address,undefined)

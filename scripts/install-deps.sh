@@ -5,8 +5,9 @@
 set -euo pipefail
 
 packages=(
-  # Toolchain and build.
-  build-essential cmake ninja-build ccache pkg-config clang
+  # Toolchain and build; lld links the test programs in a fraction of the
+  # default linker's time.
+  build-essential cmake ninja-build ccache pkg-config clang lld
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
   # Libraries the engine calls.
