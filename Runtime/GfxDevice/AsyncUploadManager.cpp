@@ -60,7 +60,7 @@ std::uint32_t TotalRingSize(const AsyncUploadRequest& request)
         total += AlignCopy(request.scaledImageSize * images);
         total += AlignCopy(request.paddedImageSize * images);
     }
-    return std::uint32_t(std::min<std::uint64_t>(AsyncUploadRing::RoundUp(std::uint32_t(std::min<std::uint64_t>(total, 0xFFFFFFF0u))), 0xFFFFFFF0u));
+    return AsyncUploadRing::RoundUp(std::uint32_t(std::min<std::uint64_t>(total, 0xFFFFFFF0u)));
 }
 
 // One image level of the read data as RGBA32 or as stored: compressed
@@ -568,10 +568,11 @@ void AsyncUploadManager::Process(GfxDevice& device, int sliceMs, int bufferSizeM
             break;
         state.Upload(device, state.ready[state.readyHead++]);
     }
-    if (state.readyHead == state.ready.size())
+    // Uploaded entries leave the front of the ready list.
+    if (state.readyHead == state.ready.size() || state.readyHead >= kReadSlotCount)
     {
-        state.ready.clear();
-        state.readyFailed.clear();
+        state.ready.erase(state.ready.begin(), state.ready.begin() + std::ptrdiff_t(state.readyHead));
+        state.readyFailed.erase(state.readyFailed.begin(), state.readyFailed.begin() + std::ptrdiff_t(state.readyHead));
         state.readyHead = 0;
     }
 

@@ -234,6 +234,20 @@ TEST_F(AsyncUploadManagerTest, UploadsStopWhenTheSliceIsSpentWhileReadsGoOn)
     EXPECT_EQ(m_Manager.GetRingSize(), 0u);
 }
 
+TEST_F(AsyncUploadManagerTest, ACubemapUploadsItsSixFacesInOneCall)
+{
+    AsyncUploadRequest* request = Queue(4, 12, 30, m_Path);
+    request->size = 6 * 4 * 4 * 4;
+    request->imageSize = request->size;
+    request->packed = 1u | (4u << 14);
+    std::uint32_t seen = request->queuedSerial;
+    EXPECT_TRUE(m_Device.WaitForAsyncUpload(30, request, seen, 1));
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    EXPECT_EQ(m_Device.uploads[0].height, -6) << "a cube upload";
+    EXPECT_EQ(m_Device.uploads[0].width, 4);
+    EXPECT_TRUE(m_Device.uploads[0].bytes == FileBytes(12, 6 * 4 * 4 * 4));
+}
+
 TEST_F(AsyncUploadManagerTest, AConvertedRequestUploadsAResampledAndAPaddedCopy)
 {
     // 6 x 6 stored pixels held by the device as 8 x 8: the main id takes
