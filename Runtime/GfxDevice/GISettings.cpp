@@ -1,9 +1,13 @@
 #include "Runtime/GfxDevice/GISettings.h"
 
+#include "Runtime/Shaders/Renderers/LightmapSettings.h"
+
 const GISettings& GetGISettings()
 {
-    // FIXME: answers the defaults until the scene's lightmap settings
-    // manager exists to hold the record.
+    // Between scenes no manager exists; the defaults are what a new one
+    // would hold.
+    if (const LightmapSettings* settings = GetLightmapSettingsOrNull())
+        return settings->GetGISettings();
     static const GISettings s_Defaults;
     return s_Defaults;
 }

@@ -47,5 +47,6 @@ struct GISettings
     }
 };
 
-// The record of the active scene's lightmap settings.
+// The record of the active scene's lightmap settings (the defaults while
+// there is none).
 const GISettings& GetGISettings();

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -520,14 +521,22 @@ bool GfxDevice::QueryHookD(std::uint32_t)
     return false;
 }
 
-// FIXME: both run passes of the asynchronous upload manager once it uploads;
-// until then no request is ever pending.
-void GfxDevice::SetAsyncUploadSettings(int, int)
+void GfxDevice::SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB)
 {
+    GetAsyncUploadManager().Process(*this, timeSliceMs, bufferSizeMB);
 }
 
-bool GfxDevice::WaitForAsyncUpload(std::uint32_t, AsyncUploadRequest*, std::uint32_t, int)
+bool GfxDevice::WaitForAsyncUpload(std::uint32_t, AsyncUploadRequest* request, std::uint32_t seenSerial,
+                                   int bufferSizeMB)
 {
+    if (request == nullptr)
+        return true;
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    while (request->completionSerial.load() == seenSerial)
+    {
+        manager.Process(*this, 2, bufferSizeMB);
+        manager.WaitForOldestRead();
+    }
     return true;
 }
 

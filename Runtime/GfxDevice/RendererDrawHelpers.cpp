@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/RendererDrawHelpers.h"
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -9,11 +10,46 @@
 #include <algorithm>
 #include <cstring>
 
-void DrawRenderNodeSubMeshes(GfxDevice& device, const Matrix4x4f& nodeWorldMatrix, const SharedMeshData& mesh,
+namespace
+{
+// The draw data of every mesh-drawing renderer starts with these pointers.
+struct MeshNodeDataHead
+{
+    SharedMeshData* mesh;
+    SharedMeshData* extraStreamMesh;
+};
+constexpr int kFirstMeshRendererKindWithMeshAlone = 9;
+} // namespace
+
+void GetRenderNodeMeshInfo(const RenderNodeQueue& queue, int nodeIndex, SharedMeshData*& mesh,
+                           std::int32_t& staticBatchIndex, SharedMeshData*& extraStreamMesh)
+{
+    mesh = nullptr;
+    extraStreamMesh = nullptr;
+    staticBatchIndex = 0;
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const auto* head = static_cast<const MeshNodeDataHead*>(node.drawData);
+    const int kind = node.rendererData.GetRendererType();
+    if (kind == kRendererMesh)
+    {
+        staticBatchIndex = node.staticBatchMeshID;
+        if (head != nullptr)
+        {
+            mesh = head->mesh;
+            extraStreamMesh = head->extraStreamMesh;
+        }
+    }
+    else if (kind >= kFirstMeshRendererKindWithMeshAlone && head != nullptr)
+    {
+        mesh = head->mesh;
+    }
+}
+
+void DrawRenderNodeSubMeshes(GfxDevice& device, const RenderNode& node, const SharedMeshData& mesh,
                              const MeshDrawBuffers& buffers, const SubMeshDrawEntry* list, int listLength,
                              const ChannelAssignments* channels)
 {
-    device.SetWorldMatrixAndType(nodeWorldMatrix, 0);
+    device.SetWorldMatrixAndType(node.rendererData.transformInfo.worldMatrix, 0);
     if (listLength <= 0)
         return;
     const bool tessellation = device.IsShaderStageActive(4) || device.IsShaderStageActive(5);

@@ -1,6 +1,6 @@
 #pragma once
-// Small routines between the renderers and the device: drawing a list of a
-// mesh's submeshes in one DrawBuffers call, appending a sprite's geometry to
+// Small routines between the renderers and the device: looking up a render
+// node's mesh, drawing a list of a mesh's submeshes in one DrawBuffers call, appending a sprite's geometry to
 // a sprite batch, and filing newly gathered render items into their kind's
 // bucket. None keeps state; each reads and writes only what its caller owns.
 // Thread contract: the thread that drives the device (the draw), any (the
@@ -14,7 +14,9 @@
 struct ChannelAssignments;
 class GfxDevice;
 class Matrix4x4f;
+class RenderNodeQueue;
 class SharedMeshData;
+struct RenderNode;
 class VertexDeclaration;
 
 // The device buffers of a mesh, prepared by the caller.
@@ -36,10 +38,17 @@ struct SubMeshDrawEntry
 // Up to this many entries keep their draw ranges on the stack.
 constexpr int kSubMeshRangesOnStack = 62;
 
+// The mesh of a node: a mesh renderer's node gives its mesh, its extra
+// vertex-stream mesh and its static-batch index; the renderer kinds from 9
+// on give their mesh alone; every other kind (and a node without draw data)
+// gives nulls and 0.
+void GetRenderNodeMeshInfo(const RenderNodeQueue& queue, int nodeIndex, SharedMeshData*& mesh,
+                           std::int32_t& staticBatchIndex, SharedMeshData*& extraStreamMesh);
+
 // Draws the listed submeshes of the mesh with the node's world matrix.
 // Submesh indices past the end draw the last submesh; a mesh without
 // submeshes draws nothing.
-void DrawRenderNodeSubMeshes(GfxDevice& device, const Matrix4x4f& nodeWorldMatrix, const SharedMeshData& mesh,
+void DrawRenderNodeSubMeshes(GfxDevice& device, const RenderNode& node, const SharedMeshData& mesh,
                              const MeshDrawBuffers& buffers, const SubMeshDrawEntry* list, int listLength,
                              const ChannelAssignments* channels);
 

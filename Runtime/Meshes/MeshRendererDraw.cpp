@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 
 namespace
 {
@@ -140,6 +141,11 @@ GfxBuffer* JoiningIndexBuffer(const MeshRenderNodeData& data)
     return rendering.m_IndexBuffer;
 }
 
+// GetRenderNodeMeshInfo reads the mesh and the extra-stream mesh as the
+// first two pointers of the draw data.
+static_assert(offsetof(MeshRenderNodeData, meshData) == 0 &&
+              offsetof(MeshRenderNodeData, streamMeshData) == sizeof(SharedMeshData*));
+
 const MeshRenderNodeData* NodeData(RenderNodeQueue& queue, int nodeIndex)
 {
     return static_cast<const MeshRenderNodeData*>(queue.GetNode(nodeIndex).drawData);
@@ -171,8 +177,12 @@ void MissingChannels(std::uint32_t missing, std::uint32_t& flags, std::uint32_t&
 void DrawStaticRun(GfxDevice& device, RenderNodeQueue& queue, const RenderNodeBatchItem* items, int count,
                    const MeshBuffers& buffers, const ChannelAssignments& channels)
 {
-    const RenderNode& first = queue.GetNode(items[0].nodeIndex);
-    const MeshRenderNodeData& data = *NodeData(queue, items[0].nodeIndex);
+    SharedMeshData* mesh = nullptr;
+    SharedMeshData* extraStreamMesh = nullptr;
+    std::int32_t staticBatchIndex = 0;
+    GetRenderNodeMeshInfo(queue, items[0].nodeIndex, mesh, staticBatchIndex, extraStreamMesh);
+    if (mesh == nullptr)
+        return;
     alignas(16) SubMeshDrawEntry stackEntries[kSubMeshRangesOnStack];
     SubMeshDrawEntry* entries = stackEntries;
     if (count > kSubMeshRangesOnStack)
@@ -184,8 +194,7 @@ void DrawStaticRun(GfxDevice& device, RenderNodeQueue& queue, const RenderNodeBa
         entries[i] = {std::uint32_t(items[i].nodeIndex), std::uint32_t(std::max(items[i].subsetIndex, 0))};
     const MeshDrawBuffers draw{buffers.indexBuffer, buffers.vertexStreams.streams, buffers.vertexStreams.streamCount,
                                buffers.vertexDecl};
-    DrawRenderNodeSubMeshes(device, first.rendererData.transformInfo.worldMatrix, *data.meshData, draw, entries,
-                            count, &channels);
+    DrawRenderNodeSubMeshes(device, queue.GetNode(items[0].nodeIndex), *mesh, draw, entries, count, &channels);
     if (entries != stackEntries)
         LabelledFree(entries, kMemTempAlloc);
 }

@@ -607,6 +607,7 @@ void Texture2D::FinishLoadThreaded()
     request->offset = m_StreamData.offset;
     request->size = m_StreamData.size;
     request->textureID = m_TextureID;
+    request->format = ToInt(GetEffectiveFormat());
     request->uploadFlags = kUploadTextureCreate | (m_IsReadable ? kUploadTextureReadable : 0);
     if (GetClassID() == kClassID && (m_CreationFlags & kTextureCreateDeviceFlag) != 0)
         request->uploadFlags |= kUploadTextureDeviceFlag;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/RendererDrawHelpers.h"
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/Tests/CapturingGfxDevice.h"
@@ -53,11 +54,11 @@ TEST(RendererDrawHelpers, SubMeshesAreDrawnInOneCall)
     mesh.data->m_SubMeshes.push_back(quads);
     mesh.data->m_SubMeshes.push_back(triangles);
 
-    Matrix4x4f world;
-    world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    RenderNode node{};
+    node.rendererData.transformInfo.worldMatrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
     // Index 7 is past the end: the last submesh is drawn.
     const SubMeshDrawEntry entries[3] = {{0, 0}, {0, 1}, {0, 7}};
-    DrawRenderNodeSubMeshes(device, world, *mesh.data, MeshDrawBuffers{}, entries, 3, nullptr);
+    DrawRenderNodeSubMeshes(device, node, *mesh.data, MeshDrawBuffers{}, entries, 3, nullptr);
     ASSERT_EQ(device.lastRanges.size(), 3u);
     EXPECT_EQ(device.lastRanges[0].topology, kPrimitiveTriangles);
     EXPECT_EQ(device.lastRanges[0].firstIndexByte, 200u);
@@ -69,10 +70,10 @@ TEST(RendererDrawHelpers, SubMeshesAreDrawnInOneCall)
     // 62 entries keep their ranges on the stack; 63 take a temporary block.
     const int before = int(GetMemoryManager()->GetAllocator(kMemTempAlloc)->GetUsedBytes());
     std::vector<SubMeshDrawEntry> many(63, SubMeshDrawEntry{0, 1});
-    DrawRenderNodeSubMeshes(device, world, *mesh.data, MeshDrawBuffers{}, many.data(), 62, nullptr);
+    DrawRenderNodeSubMeshes(device, node, *mesh.data, MeshDrawBuffers{}, many.data(), 62, nullptr);
     EXPECT_EQ(device.lastRanges.size(), 62u);
     EXPECT_EQ(device.tempBytesDuringDraw, before);
-    DrawRenderNodeSubMeshes(device, world, *mesh.data, MeshDrawBuffers{}, many.data(), 63, nullptr);
+    DrawRenderNodeSubMeshes(device, node, *mesh.data, MeshDrawBuffers{}, many.data(), 63, nullptr);
     EXPECT_EQ(device.lastRanges.size(), 63u);
     EXPECT_GE(device.tempBytesDuringDraw, before + 63 * int(sizeof(DrawBuffersRange)));
     EXPECT_EQ(int(GetMemoryManager()->GetAllocator(kMemTempAlloc)->GetUsedBytes()), before);
@@ -80,8 +81,51 @@ TEST(RendererDrawHelpers, SubMeshesAreDrawnInOneCall)
     // Without submeshes nothing is drawn.
     MeshData empty;
     device.lastRanges.clear();
-    DrawRenderNodeSubMeshes(device, world, *empty.data, MeshDrawBuffers{}, entries, 3, nullptr);
+    DrawRenderNodeSubMeshes(device, node, *empty.data, MeshDrawBuffers{}, entries, 3, nullptr);
     EXPECT_TRUE(device.lastRanges.empty());
+}
+
+TEST(RendererDrawHelpers, NodeMeshInfoByRendererKind)
+{
+    MeshData mesh;
+    MeshData extra;
+    SharedMeshData* head[2] = {mesh.data, extra.data};
+    struct Case
+    {
+        const char* name;
+        int kind;
+        bool withData;
+        SharedMeshData* mesh;
+        std::int32_t staticBatch;
+        SharedMeshData* extra;
+    };
+    const Case cases[] = {
+        {"mesh renderer", kRendererMesh, true, mesh.data, 7, extra.data},
+        {"mesh renderer without data", kRendererMesh, false, nullptr, 7, nullptr},
+        {"kind 9 gives its mesh alone", 9, true, mesh.data, 0, nullptr},
+        {"kind 12 without data", 12, false, nullptr, 0, nullptr},
+        {"sprite", kRendererSprite, true, nullptr, 0, nullptr},
+        {"kind 8", 8, true, nullptr, 0, nullptr},
+    };
+    RenderNodeQueue queue(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        queue.m_Nodes.clear();
+        queue.m_Nodes.push_back(RenderNode{});
+        RenderNode& node = queue.GetNode(0);
+        // The bits above the kind are not part of it.
+        node.rendererData.flags = std::uint16_t(c.kind | (1u << 8));
+        node.staticBatchMeshID = 7;
+        node.drawData = c.withData ? head : nullptr;
+        SharedMeshData* gotMesh = extra.data;
+        SharedMeshData* gotExtra = mesh.data;
+        std::int32_t gotStaticBatch = -1;
+        GetRenderNodeMeshInfo(queue, 0, gotMesh, gotStaticBatch, gotExtra);
+        EXPECT_EQ(gotMesh, c.mesh) << c.name;
+        EXPECT_EQ(gotStaticBatch, c.staticBatch) << c.name;
+        EXPECT_EQ(gotExtra, c.extra) << c.name;
+    }
+    queue.m_Nodes.clear();
 }
 
 struct SpriteVertex

@@ -5,6 +5,7 @@
 // older versions, barycentric weights).
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GISettings.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -410,6 +411,37 @@ TEST_F(LightmapSettingsTest, AVersion1DynamicEnvironmentFlagBecomesTheLightingMo
         EXPECT_EQ(dynamic ? 0u : 1u, read.m_EnvironmentLightingMode);
         EXPECT_EQ(2.0f, read.m_BounceScale);
     }
+}
+
+TEST_F(LightmapSettingsTest, TheDeviceLayerReadsTheActiveManagersGISettings)
+{
+    // Realtime on, baked lighting mode: realtime environment lighting only
+    // while nothing is baked; realtime off: never.
+    struct Case
+    {
+        const char* name;
+        bool realtime;
+        std::uint32_t mode;
+        bool baked;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"defaults", true, 0, true, true},
+        {"baked mode with baked lightmaps", true, 1, true, false},
+        {"baked mode without baked lightmaps", true, 1, false, true},
+        {"realtime off", false, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        GISettings& stored = m_Active->GetGISettings();
+        stored.m_EnableRealtimeLightmaps = c.realtime;
+        stored.m_EnvironmentLightingMode = c.mode;
+        stored.m_EnableBakedLightmaps = c.baked;
+        EXPECT_EQ(&GetGISettings(), &stored) << c.name;
+        EXPECT_EQ(GetGISettings().IsEnvironmentLightingRealtime(), c.expected) << c.name;
+    }
+    SetGlobalManager(ManagerContext::kLightmapSettings, nullptr);
+    EXPECT_TRUE(GetGISettings().IsEnvironmentLightingRealtime()) << "no manager: the defaults";
 }
 
 TEST_F(LightmapSettingsTest, DecodeValuesFollowTheColorSpace)

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -5,8 +6,12 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -318,5 +323,58 @@ TEST_F(TextureUploadTest, AStreamedTextureQueuesItsUploadAndWaitsForIt)
     EXPECT_EQ(loaded->GetPixelData(), nullptr);
     EXPECT_EQ(Texture::FindTextureByID(request.textureID), loaded);
     EXPECT_EQ(Texture::FindTextureByID(request.secondaryTextureID), loaded);
+}
+// The texture's request as the real manager takes it: read from the stream
+// file, uploaded under the texture's id with its sampler state.
+TEST_F(TextureUploadTest, AStreamedTextureIsReadAndUploadedByTheUploadManager)
+{
+    const bool ownReads = GetAsyncReadManager() == nullptr;
+    if (ownReads)
+        CreateAsyncReadManager();
+    AsyncUploadManager manager;
+    SetAsyncUploadManager(&manager);
+    Texture2D* source = MakeTexture(16, 16, TextureFormat::RGBA32, 0);
+    const std::uint8_t* pixels = source->GetPixelData()->GetData();
+    const std::vector<std::uint8_t> expected(pixels, pixels + 16 * 16 * 4);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("streamed-texture-" + std::to_string(::getpid()) + ".resS")).string();
+    {
+        std::vector<std::uint8_t> file(4096 + expected.size(), 0);
+        std::copy(expected.begin(), expected.end(), file.begin() + 4096);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    }
+    const Bytes bytes = StreamedForm(*source, path.c_str());
+
+    Texture2D* loaded = ProduceObject<Texture2D>();
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    StreamReadTransfer transfer;
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    loaded->TransferStreamedRead(transfer);
+    (void)transfer.GetCachedReader().EndRead();
+    loaded->FinishLoadThreaded();
+    AsyncUploadRequest* request = loaded->GetAsyncUploadRequest();
+    ASSERT_NE(request, nullptr);
+    const std::uint32_t seen = request->queuedSerial;
+    for (int pass = 0; pass < 1000 && request->completionSerial.load() == seen; ++pass)
+    {
+        manager.Process(m_Device, 100, 4);
+        manager.WaitForOldestRead();
+    }
+    SetAsyncUploadManager(nullptr);
+    std::filesystem::remove(path);
+    if (ownReads)
+        DestroyAsyncReadManager();
+
+    EXPECT_NE(request->completionSerial.load(), seen);
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    const TextureUploadCall& call = m_Device.uploads[0];
+    EXPECT_EQ(call.id, loaded->GetTextureID());
+    EXPECT_EQ(call.width, 16);
+    EXPECT_EQ(call.format, ToInt(TextureFormat::RGBA32));
+    EXPECT_TRUE(call.bytes == expected);
+    ASSERT_FALSE(m_Device.settings.empty());
+    EXPECT_EQ(m_Device.settings.back().first, loaded->GetTextureID());
 }
 } // namespace
