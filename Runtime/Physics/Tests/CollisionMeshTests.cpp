@@ -145,7 +145,7 @@ TEST_F(CollisionMeshTest, CookedMeshesRoundTripThroughTheModule)
     bytes[0] ^= 0xFF;
     EXPECT_EQ(physics->CreateMeshFromCookedData(false, bytes.data(), static_cast<std::uint32_t>(bytes.size())), nullptr);
 
-    auto* hull = static_cast<PhysicsKit::ConvexMesh*>(physics->CookMesh(cube, true));
+    auto* hull = static_cast<PhysicsKit::ConvexMesh*>(physics->CreateCollisionMesh(cube, true, Matrix4x4f::identity, 0));
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(hull->getNbVertices(), 8u);
     EXPECT_EQ(hull->getNbTriangles(), 12u);
