@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DBodies.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/RenderLoops/RendererBounds.h"
 
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -546,6 +548,17 @@ void BoxCollider2D::Reset()
 {
     Super::Reset();
     m_Size = Vector2f{1.0f, 1.0f};
+}
+
+void BoxCollider2D::OnReset()
+{
+    Super::OnReset();
+    GameObject* gameObject = GetGameObjectPtr();
+    AABB bounds;
+    if (gameObject == nullptr || !CalculateLocalRendererBounds(*gameObject, bounds))
+        return;
+    m_Size = Vector2f{2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y};
+    SetOffsetField(Vector2f{bounds.m_Center.x, bounds.m_Center.y});
 }
 
 template <class TransferFunction>

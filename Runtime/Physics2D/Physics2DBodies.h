@@ -131,7 +131,7 @@ protected:
     void CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body,
                         const std::vector<b2PolygonShape>* shapes);
     Transform* GetTransformPtr() const;
-    // For the older stored form's read only.
+    // For the older stored form's read and a new box's fit only.
     void SetOffsetField(const Vector2f& offset) { m_Offset = offset; }
 
     bool m_ShapeInvalid = false;
@@ -183,6 +183,8 @@ public:
 
     void CheckConsistency() override;
     void Reset() override;
+    // A new box takes the size and place of its game object's renderer.
+    void OnReset() override;
     void CreateShapes(Rigidbody2D* excluded) override;
 
     // Rebuilds the fixtures keeping the contacts.

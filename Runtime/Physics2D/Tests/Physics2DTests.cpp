@@ -3,6 +3,10 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_contact.h>
@@ -550,6 +555,36 @@ TEST_F(Physics2DTest, WithoutASinkMessagesReachTheGameObjectsComponents)
 }
 
 // ---- bodies ----
+
+TEST_F(Physics2DTest, NewBoxFitsItsRendererInTheGameObjectsSpace)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    // A quad from (-1, 0) to (3, 2), one unit deep.
+    const Vector3f corners[] = {{-1, 0, -0.5f}, {3, 0, -0.5f}, {-1, 2, 0.5f}, {3, 2, 0.5f}};
+    auto* mesh = static_cast<Mesh*>(Produce(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    mesh->Reset();
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    mesh->SetVertices(corners, 4);
+    const std::uint16_t indices[] = {0, 1, 2, 1, 3, 2};
+    mesh->SetSubMeshCount(1, false);
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit));
+
+    GameObject& drawn = Object("Drawn", 4, 4, 0);
+    static_cast<MeshRenderer*>(AddComponentByName(drawn, "MeshRenderer"))->SetMesh(mesh->GetInstanceID());
+    BoxCollider2D& fitted = BoxOn(drawn);
+    EXPECT_EQ(fitted.GetSize(), (Vector2f{4.0f, 2.0f}));
+    EXPECT_EQ(fitted.GetOffset(), (Vector2f{1.0f, 1.0f}));
+
+    // A renderer without bounds keeps the reset values.
+    GameObject& empty = Object("Empty", 0, 0, 0);
+    AddComponentByName(empty, "MeshRenderer");
+    EXPECT_EQ(BoxOn(empty).GetSize(), (Vector2f{1.0f, 1.0f}));
+    EXPECT_EQ(BoxOn(empty).GetOffset(), (Vector2f{0.0f, 0.0f}));
+    ClearScene();
+    DestroyObject(mesh);
+    SetGfxDevice(nullptr);
+}
 
 TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
 {
