@@ -27,6 +27,7 @@ struct b2FixtureDef;
 class GameObject;
 class Rigidbody2D;
 class Transform;
+struct RootMotionData;
 
 // Contact states a collider's fixtures are rebuilt with.
 enum ContactState2D : std::int32_t
@@ -297,6 +298,10 @@ public:
     void UpdateAttachedColliders();
     // The game object's layer changed.
     void LayersChanged();
+    // Moves the body by an animator's root motion (ignored once applied):
+    // a kinematic body to the new pose, a dynamic one by velocity, the
+    // record's gravity weight sharing its vertical motion with gravity.
+    void ApplyRootMotion(RootMotionData& motion);
 
     // Degrees per second; the saved one while a rotation move is pending.
     float GetAngularVelocity() const;

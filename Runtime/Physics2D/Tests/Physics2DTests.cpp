@@ -2,6 +2,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -607,6 +609,55 @@ TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
     ASSERT_FALSE(console.empty());
     EXPECT_NE(console.front().find("Mass cannot be set on the rigid-body when it is using auto-mass."),
               std::string::npos);
+}
+
+TEST_F(Physics2DTest, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    auto* time = static_cast<TimeManager*>(ProduceObjectOfClass(TimeManager::kClassID, kMemManager));
+    time->Reset();
+    time->FinishLoad(AwakeFromLoadMode::Default);
+    time->ResetTime(true); // 50 frames a second
+    SetGlobalManager(ManagerContext::kTimeManager, time);
+    const float quarter = std::sqrt(0.5f);
+    auto send = [](Rigidbody2D& body, RootMotionData& motion) {
+        MessageData data = MessageData::FromPointer(kMessageArgRootMotion, &motion);
+        body.GetGameObject().SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    };
+
+    // A kinematic body takes the new pose; a record already applied is not
+    // applied again.
+    Rigidbody2D& carried = Body("Carried", 1, 1);
+    BoxOn(carried);
+    carried.SetIsKinematic(true);
+    RootMotionData motion{Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, quarter, quarter), 0.0f, false};
+    send(carried, motion);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().y, 3.0f);
+    EXPECT_NEAR(carried.GetBody()->GetAngle(), 1.5707963f, 1e-5f);
+    send(carried, motion);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().x, 2.0f);
+
+    // Dynamic bodies: the animated velocity is delta x 50; the gravity
+    // weight keeps that share of the body's own vertical velocity.
+    for (float weight : {0.0f, 1.0f})
+    {
+        Rigidbody2D& body = Body(weight == 0.0f ? "Animated" : "Falling", 10, 10, 1.0f);
+        BoxOn(body);
+        body.GetBody()->SetLinearVelocity(b2Vec2(0.0f, -3.0f));
+        RootMotionData move{Vector3f(0.02f, 0.04f, 0.0f), Quaternionf::identity, weight, false};
+        send(body, move);
+        EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 1.0f, 1e-5f);
+        EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, weight == 0.0f ? 2.0f : -3.0f, 1e-5f);
+        if (weight == 0.0f)
+        {
+            // Gravity is cancelled for the step.
+            Step();
+            EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, 2.0f, 1e-3f);
+        }
+    }
+    SetGlobalManager(ManagerContext::kTimeManager, nullptr);
+    DestroyObject(time);
 }
 
 TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)
