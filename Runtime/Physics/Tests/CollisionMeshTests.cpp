@@ -131,7 +131,7 @@ TEST_F(CollisionMeshTest, CookedMeshesRoundTripThroughTheModule)
     Mesh& cube = MakeMesh(Cube(), {{{0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5}, kPrimitiveTriangles}});
 
     dynamic_array<std::uint8_t> bytes;
-    CookCollisionMeshForPlatform(cube, false, 9, bytes);
+    physics->CookCollisionMesh(cube, false, 9, bytes);
     ASSERT_GT(bytes.size(), 16u);
     EXPECT_EQ(GetPhysicsCooking()->getParams().targetPlatform, 0u) << "the parameters are restored";
     auto* triangles = static_cast<PhysicsKit::TriangleMesh*>(
