@@ -63,6 +63,34 @@ namespace OrvanDemo
         ++m_Updates;
         Debug::Log(("DemoBehaviour.Update " + std::to_string(m_Updates)).c_str(), this);
     }
+
+    namespace
+    {
+        void LogCollision(const char* what, Ref<OrvanEngine::Collision> collision, Ref<CollisionLogger> self)
+        {
+            if (collision.IsNull())
+            {
+                Debug::Log((std::string("CollisionLogger.") + what + " without a collision").c_str(), self);
+                return;
+            }
+            const int contacts = collision->get_contacts().IsNull() ? 0 : collision->get_contacts().Length();
+            Debug::Log((std::string("CollisionLogger.") + what + ": " +
+                        Scripting::ToUTF8(collision->get_gameObject()->get_name()) + ", " +
+                        std::to_string(contacts) + (contacts == 1 ? " contact" : " contacts"))
+                           .c_str(),
+                       self);
+        }
+    }
+
+    void CollisionLogger::OnCollisionEnter(Ref<OrvanEngine::Collision> collision)
+    {
+        LogCollision("OnCollisionEnter", collision, this);
+    }
+
+    void CollisionLogger::OnCollisionExit(Ref<OrvanEngine::Collision> collision)
+    {
+        LogCollision("OnCollisionExit", collision, this);
+    }
 }
 
 void RegisterOrvanDemoAssembly(ScriptingImagePtr image)
@@ -79,4 +107,11 @@ void RegisterOrvanDemoAssembly(ScriptingImagePtr image)
     ORVAN_SCRIPTING_METHOD(builder, Start).ReturnsEnumerator();
     ORVAN_SCRIPTING_METHOD(builder, Update);
     builder.Register();
+
+    using OrvanDemo::CollisionLogger;
+    Scripting::ClassBuilder<CollisionLogger> logger(image, "OrvanDemo", "CollisionLogger",
+                                                    OrvanEngine::MonoBehaviour::s_ScriptingClass);
+    ORVAN_SCRIPTING_METHOD(logger, OnCollisionEnter);
+    ORVAN_SCRIPTING_METHOD(logger, OnCollisionExit);
+    logger.Register();
 }

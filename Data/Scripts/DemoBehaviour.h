@@ -4,8 +4,13 @@
 // Start is a coroutine that waits its wait in game time, logs again, then
 // reads a file shipped with the player as a download and logs its text. The
 // greeting and the wait are stored with the behaviour in the scene.
+//
+// The collision logger (OrvanDemo.CollisionLogger) logs the collisions its
+// game object's body enters and leaves, naming the other game object and
+// the contact count.
 
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Physics/CollisionRecords.h"
 
 #include <cstdint>
 
@@ -24,5 +29,13 @@ namespace OrvanDemo
         float m_WaitSeconds;
         // Updates so far; kept by the script, never stored.
         std::int32_t m_Updates;
+    };
+
+    class CollisionLogger : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(CollisionLogger)
+    public:
+        void OnCollisionEnter(Scripting::Ref<OrvanEngine::Collision> collision);
+        void OnCollisionExit(Scripting::Ref<OrvanEngine::Collision> collision);
     };
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
@@ -283,9 +284,9 @@ void Mesh::PostLoadHook()
     if (physics == nullptr)
         return;
     if ((m_MeshUsageFlags & 4) != 0 && m_CollisionData.triangleMesh == nullptr)
-        m_CollisionData.triangleMesh = physics->CookMesh(*this, false);
+        m_CollisionData.triangleMesh = physics->CreateCollisionMesh(*this, false, Matrix4x4f::identity, 0);
     if ((m_MeshUsageFlags & 2) != 0 && m_CollisionData.convexMesh == nullptr)
-        m_CollisionData.convexMesh = physics->CookMesh(*this, true);
+        m_CollisionData.convexMesh = physics->CreateCollisionMesh(*this, true, Matrix4x4f::identity, 0);
 }
 
 void Mesh::ReleaseCollisionData()

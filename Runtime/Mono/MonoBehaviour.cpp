@@ -768,9 +768,14 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int messageIndex, Mess
         invocation.m_Arguments.AddObject(object);
         break;
     }
-    case kMessageArgCollision:
-        // No physics module converts collision data here: nothing to pass.
-        return;
+    case kMessageArgCollision: {
+        // The 3D module builds the script view of the collision record.
+        IPhysics* physics = GetIPhysics();
+        if (physics == nullptr)
+            return;
+        invocation.m_Arguments.AddObject(physics->ConvertCollision(data.GetPointer()));
+        break;
+    }
     case kMessageArgCollision2D: {
         // The 2D module builds the script view of the contact record.
         IPhysics2D* physics2D = GetIPhysics2D();

@@ -42,6 +42,7 @@ constexpr int kMessageArgScriptObject = 100003;
 constexpr int kMessageArgCollision = 100004;
 // 100005, 100006, 100008, 100009 and 100010 are native records of the
 // sending subsystem (for messages that scripts never receive).
+constexpr int kMessageArgRootMotion = 100006;
 constexpr int kMessageArgCollision2D = 100007;
 
 // The argument of one message send; a message without argument is sent with
@@ -120,7 +121,7 @@ struct MessageData
     X(OnPreRender, kMessageArgNone, kMessageSendToScripts | kMessageSkipDisabledScripts, nullptr) \
     X(OnControllerColliderHit, kMessageArgScriptObject, kMessageSendToScripts, nullptr) \
     X(OnAnimatorMove, kMessageArgNone, kMessageSendToScripts | kMessageSkipDisabledScripts, nullptr) \
-    X(OnAnimatorMoveBuiltin, 100006, 0, nullptr) \
+    X(OnAnimatorMoveBuiltin, kMessageArgRootMotion, 0, nullptr) \
     X(OnAnimatorIK, kMessageArgInt, kMessageSendToScripts | kMessageSkipDisabledScripts, nullptr) \
     X(ForceRecreateCollider, kMessageArgNone, 0, nullptr) \
     X(OnServerInitialized, kMessageArgInt, kMessageSendToScripts, "NetworkPlayer") \

@@ -1,11 +1,14 @@
 #include "Runtime/Physics/BoxCollider.h"
 
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/RenderLoops/RendererBounds.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,10 +98,29 @@ void BoxCollider::Reset()
 void BoxCollider::OnReset()
 {
     Super::OnReset();
-    // No renderer reports local bounds in this system yet: the unit box.
     m_StaticBatchWarning.node.Unlink();
-    SetSize(Vector3f::one);
-    SetCenter(Vector3f::zero);
+    GameObject* gameObject = GetGameObjectPtr();
+    AABB bounds;
+    if (gameObject == nullptr || !CalculateLocalRendererBounds(*gameObject, bounds))
+    {
+        SetSize(Vector3f::one);
+        SetCenter(Vector3f::zero);
+        return;
+    }
+    SetSize(bounds.m_Extent * 2.0f);
+    SetCenter(bounds.m_Center);
+    // A statically combined mesh need not keep the size of the mesh the
+    // box was fitted to.
+    const Renderer* renderer = gameObject->QueryComponent<Renderer>();
+    if (renderer == nullptr || m_Shape == nullptr || renderer->GetStaticBatchMeshID() == 0)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+    {
+        m_StaticBatchWarning.text = kStaticBatchWarning;
+        m_StaticBatchWarning.object = this;
+        m_StaticBatchWarning.isWarning = true;
+        manager->AddDeferredMessage(m_StaticBatchWarning);
+    }
 }
 
 void BoxCollider::FinishLoad(AwakeFromLoadMode mode)

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsBindings.h"
 
+#include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Scripting/ScriptingLookups.h"
@@ -18,6 +19,7 @@
 static_assert(sizeof(ScriptingRaycastHit) == sizeof(RaycastHit) &&
                   offsetof(ScriptingRaycastHit, collider) == offsetof(RaycastHit, collider),
               "the managed hit keeps the native hit's layout");
+static_assert(sizeof(ScriptingContactPoint) == 36, "the managed contact point is 36 bytes");
 
 namespace
 {
@@ -113,6 +115,41 @@ ScriptingArrayPtr ConvertRaycastHitsToManaged(const dynamic_array<RaycastHit>& h
             ->collider = wrapper;
     }
     return array;
+}
+
+ScriptingObjectPtr CollisionToManaged(const Collision& record)
+{
+    const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+    if (classes.collision == nullptr || classes.contactPoint == nullptr)
+        return nullptr;
+
+    // The receiver is side A while flipped is 0: it sees side B.
+    const bool toA = record.flipped == 0;
+    const float sign = toA ? -1.0f : 1.0f;
+    constexpr int kElementSize = static_cast<int>(sizeof(ScriptingContactPoint));
+    ScriptingArrayPtr contacts =
+        NewScriptingArray(classes.contactPoint, kElementSize, static_cast<std::intptr_t>(record.contacts.size()));
+    for (std::size_t i = 0; i < record.contacts.size(); ++i)
+    {
+        const CollisionContact& contact = record.contacts[i];
+        const Collider* self = toA ? contact.colliderA : contact.colliderB;
+        const Collider* other = toA ? contact.colliderB : contact.colliderA;
+        const ScriptingContactPoint point{contact.position, toA ? contact.normal : -contact.normal,
+                                          self != nullptr ? self->GetInstanceID() : 0,
+                                          other != nullptr ? other->GetInstanceID() : 0, contact.separation};
+        std::memcpy(ScriptingArrayElementAddress(contacts, static_cast<std::intptr_t>(i), kElementSize), &point,
+                    sizeof(point));
+    }
+
+    ScriptingCollisionFields fields{};
+    fields.impulse = record.impulse;
+    fields.relativeVelocity = record.relativeVelocity * sign;
+    fields.rigidbody = WrapperOf(toA ? record.rigidbodyB : record.rigidbodyA);
+    fields.collider = WrapperOf(toA ? record.colliderB : record.colliderA);
+    fields.contacts = contacts;
+    ScriptingObjectPtr collision = NewScriptingObject(classes.collision);
+    std::memcpy(reinterpret_cast<char*>(collision) + kScriptingObjectHeaderSize, &fields, sizeof(fields));
+    return collision;
 }
 
 // ---- Internal calls

@@ -9,6 +9,9 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 
+#include <cstdint>
+
+struct Collision;
 struct RaycastHit;
 
 // The managed RaycastHit value: the native hit's layout with the collider's
@@ -21,6 +24,26 @@ struct ScriptingRaycastHit
     float distance;
     Vector2f uv;
     ScriptingObjectPtr collider;
+};
+
+// The managed ContactPoint value (36 bytes).
+struct ScriptingContactPoint
+{
+    Vector3f point;
+    Vector3f normal;
+    std::int32_t thisColliderInstanceID;
+    std::int32_t otherColliderInstanceID;
+    float separation;
+};
+
+// The fields of a managed Collision, after the object header.
+struct ScriptingCollisionFields
+{
+    Vector3f impulse;
+    Vector3f relativeVelocity;
+    ScriptingObjectPtr rigidbody;
+    ScriptingObjectPtr collider;
+    ScriptingArrayPtr contacts;
 };
 
 // The module's managed classes in "OrvanEngine.dll", namespace
@@ -42,3 +65,10 @@ const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 // A new managed array of RaycastHit, one element per hit in the given order,
 // each naming its collider's wrapper (null without a collider).
 ScriptingArrayPtr ConvertRaycastHitsToManaged(const dynamic_array<RaycastHit>& hits);
+
+// The managed Collision a script receives for a collision record, seen from
+// the side its flipped flag names: the other side's rigid body and collider,
+// the other side's velocity minus the receiver's, and contact points whose
+// this and other colliders (and normals) face the receiver. Null when the
+// managed classes are missing.
+ScriptingObjectPtr CollisionToManaged(const Collision& record);

@@ -337,6 +337,13 @@ std::uint32_t PhysicsFilterShader(std::uint32_t attributesA, const PhysicsKit::F
 // Whether the colliders named by words 1 and 3 of the two filter datas
 // ignore each other.
 bool FilterDataPairIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
+// The pre-filter of the wheels' suspension ray casts: the query's filter
+// data is the wheel's (words 1 and 3 its collider, the high half of word 2
+// its vehicle's tag). Blocking for a shape of another vehicle that collides
+// with the wheel; none for the wheel's own vehicle, triggers, shapes with
+// detection off, ignored layers and ignored pairs.
+PhysicsKit::QueryHitType VehicleRaycastPreFilter(const PhysicsKit::FilterData& query,
+                                                 const PhysicsKit::FilterData& shape);
 
 // The player-loop steps the kit start-up installs. They are empty here: the
 // fixed-step simulation fills them, and the player loop calls them at its

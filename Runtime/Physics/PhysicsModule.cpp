@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshes.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/ModuleCallbacks.h"
@@ -80,15 +81,26 @@ void PhysicsModule::UpdateClothVertices(Cloth& cloth, const Mesh* source, void* 
         cloth.WriteBackResults();
 }
 
+ScriptingObjectPtr PhysicsModule::ConvertCollision(const void* collisionRecord)
+{
+    return collisionRecord != nullptr ? CollisionToManaged(*static_cast<const Collision*>(collisionRecord)) : nullptr;
+}
+
 int PhysicsModule::GetColliderMaterialID(const Orvan::Component& collider) const
 {
     const auto* object = dynamic_cast<const Collider*>(&collider);
     return object != nullptr ? object->GetMaterialInstanceID() : 0;
 }
 
-void* PhysicsModule::CookMesh(Mesh& mesh, bool convex)
+void* PhysicsModule::CreateCollisionMesh(Mesh& mesh, bool convex, const Matrix4x4f& transform, int transformFlags)
 {
-    return CreateCollisionMeshFromMesh(mesh, convex, Matrix4x4f::identity, 0);
+    return CreateCollisionMeshFromMesh(mesh, convex, transform, transformFlags);
+}
+
+void PhysicsModule::CookCollisionMesh(Mesh& mesh, bool convex, std::uint32_t targetPlatform,
+                                      dynamic_array<std::uint8_t>& bytes)
+{
+    CookCollisionMeshForPlatform(mesh, convex, targetPlatform, bytes);
 }
 
 void PhysicsModule::ReleaseTriangleMesh(void* handle)
@@ -135,6 +147,8 @@ void DestroyPhysicsModule()
 
 void RegisterPhysicsModule(ModuleCallbacks& callbacks)
 {
+    if (callbacks.initializeModule.IsRegistered(&CreatePhysicsModule))
+        return;
     callbacks.registerModule.Register(&NoModuleRegistration);
     callbacks.initializeModule.Register(&CreatePhysicsModule);
     callbacks.cleanupModule.Register(&DestroyPhysicsModule);

@@ -251,6 +251,30 @@ void PhysicsManager::ForgetColliderInWheelResults(Collider& collider)
     (void)collider;
 }
 
+PhysicsKit::QueryHitType VehicleRaycastPreFilter(const PhysicsKit::FilterData& query,
+                                                 const PhysicsKit::FilterData& shape)
+{
+    constexpr std::uint32_t kDetectionOff = 0x10;
+    const std::uint32_t queryVehicle = query.word2 >> 16;
+    if (queryVehicle != 0 && queryVehicle == shape.word2 >> 16)
+        return PhysicsKit::kQueryNone;
+    if (query.word1 == 0 && query.word3 == 0)
+        return PhysicsKit::kQueryNone;
+    const Collider* collider = Collider::FromFilterData(shape);
+    if (collider != nullptr && collider->GetIsTrigger())
+        return PhysicsKit::kQueryNone;
+    if (((query.word2 | shape.word2) & kDetectionOff) != 0)
+        return PhysicsKit::kQueryNone;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const int layerA = static_cast<int>(query.word0 & 0xFFu);
+    const int layerB = static_cast<int>(shape.word0 & 0xFFu);
+    if (manager != nullptr && manager->GetIgnoreLayerCollision(layerA, layerB))
+        return PhysicsKit::kQueryNone;
+    if (FilterDataPairIgnored(query, shape))
+        return PhysicsKit::kQueryNone;
+    return PhysicsKit::kQueryBlock;
+}
+
 void PhysicsManager::UpdateVehicles(float stepLength)
 {
     (void)stepLength;

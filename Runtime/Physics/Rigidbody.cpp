@@ -1,9 +1,11 @@
 #include "Runtime/Physics/Rigidbody.h"
 
+#include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -533,6 +535,24 @@ Vector3f Rigidbody::GetInertiaTensor() const
     return m_Actor != nullptr ? FromKit(m_Actor->getMassSpaceInertiaTensor()) : Vector3f::zero;
 }
 
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutomaticInertia = false;
+    if (m_Actor == nullptr)
+        return;
+    PhysicsKit::Pose pose = m_Actor->getCMassLocalPose();
+    pose.q = PhysicsKit::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    m_Actor->setCMassLocalPose(pose);
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    if (m_Actor == nullptr)
+        return Quaternionf::identity;
+    const PhysicsKit::Quat& q = m_Actor->getCMassLocalPose().q;
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
 void Rigidbody::SetSolverIterations(int count)
 {
     if (m_Actor != nullptr)
@@ -545,6 +565,34 @@ void Rigidbody::SetSolverVelocityIterations(int count)
     if (m_Actor != nullptr)
         m_Actor->setSolverIterationCounts(m_Actor->getPositionIterations(),
                                           static_cast<std::uint32_t>(std::clamp(count, 1, 255)));
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionData& motion)
+{
+    if (m_Actor == nullptr || motion.didApply)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + motion.deltaPosition);
+        SetRotation(motion.targetRotation);
+    }
+    else
+    {
+        const TimeManager* time = GetTimeManager();
+        const float inverseFrameTime = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const Quaternionf rotation = GetRotation();
+        const Quaternionf toLocal = Inverse(rotation);
+        const Vector3f desired = RotateVectorByQuat(toLocal, motion.deltaPosition * inverseFrameTime);
+        const Vector3f current = RotateVectorByQuat(toLocal, GetVelocity());
+        const float w = motion.gravityWeight;
+        const Vector3f blended(desired.x, (1.0f - w) * desired.y + w * current.y, desired.z);
+        if ((m_Actor->getActorFlags() & PhysicsKit::kActorDisableGravity) == 0)
+            if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+                AddForce(manager->GetGravity() * -(1.0f - w), 0);
+        SetVelocity(RotateVectorByQuat(rotation, blended));
+        MoveRotation(motion.targetRotation);
+    }
+    motion.didApply = true;
 }
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
@@ -778,9 +826,17 @@ void OnRigidbodyTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.GetInt());
 }
 
+void OnRigidbodyAnimatorMove(Object* receiver, int, MessageData& data)
+{
+    if (auto* motion = static_cast<RootMotionData*>(data.GetPointer()))
+        static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*motion);
+}
+
 void InitializeRigidbodyClass()
 {
     RegisterMessageHandler(Rigidbody::kClassID, kOnTransformChanged, &OnRigidbodyTransformChanged, kMessageArgInt);
+    RegisterMessageHandler(Rigidbody::kClassID, kOnAnimatorMoveBuiltin, &OnRigidbodyAnimatorMove,
+                           kMessageArgRootMotion);
 }
 } // namespace
 

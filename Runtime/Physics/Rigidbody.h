@@ -17,6 +17,7 @@
 
 class Collider;
 struct RigidbodyInterpolationRecord;
+struct RootMotionData;
 
 class Rigidbody final : public Orvan::Component
 {
@@ -83,6 +84,8 @@ public:
     Vector3f GetCenterOfMass() const;
     void SetInertiaTensor(const Vector3f& tensor);
     Vector3f GetInertiaTensor() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    Quaternionf GetInertiaTensorRotation() const;
     void SetSolverIterations(int count);
     void SetSolverVelocityIterations(int count);
     // Engine force modes 0 force, 1 impulse, 2 velocity change, 5 acceleration.
@@ -90,6 +93,11 @@ public:
     bool IsSleeping() const;
     void WakeUp();
     void Sleep();
+    // Moves the body by an animator's root motion: a kinematic body to the
+    // new pose, a dynamic one by velocity, the record's gravity weight
+    // sharing its vertical motion with gravity. Nothing for a record already
+    // applied.
+    void ApplyRootMotion(RootMotionData& motion);
     // Set while a kinematic body follows its transform; the pose write-back
     // of the fixed step skips such bodies.
     bool IsKinematicTargetPending() const { return (m_KinematicTargetPending & 1u) != 0; }

@@ -1,8 +1,10 @@
 #include "Runtime/Physics/SphereCollider.h"
 
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/RenderLoops/RendererBounds.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -19,7 +21,14 @@ void SphereCollider::Reset()
 void SphereCollider::OnReset()
 {
     Super::OnReset();
-    // No renderer reports local bounds in this system yet: the default sphere.
+    GameObject* gameObject = GetGameObjectPtr();
+    AABB bounds;
+    if (gameObject != nullptr && CalculateLocalRendererBounds(*gameObject, bounds))
+    {
+        SetRadius(std::max(std::max(bounds.m_Extent.x, bounds.m_Extent.y), bounds.m_Extent.z));
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f::zero);
 }

@@ -1,13 +1,17 @@
 #include "Runtime/Physics2D/Physics2DBodies.h"
 
+#include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/RenderLoops/RendererBounds.h"
 
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -548,6 +552,17 @@ void BoxCollider2D::Reset()
     m_Size = Vector2f{1.0f, 1.0f};
 }
 
+void BoxCollider2D::OnReset()
+{
+    Super::OnReset();
+    GameObject* gameObject = GetGameObjectPtr();
+    AABB bounds;
+    if (gameObject == nullptr || !CalculateLocalRendererBounds(*gameObject, bounds))
+        return;
+    m_Size = Vector2f{2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y};
+    SetOffsetField(Vector2f{bounds.m_Center.x, bounds.m_Center.y});
+}
+
 template <class TransferFunction>
 void BoxCollider2D::Transfer(TransferFunction& transfer)
 {
@@ -853,6 +868,48 @@ void Rigidbody2D::MovePosition(const Vector2f& target)
     }
     m_Body->SetLinearDamping(0.0f);
     interpolation.positionMovePending = true;
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
+{
+    if (m_Body == nullptr || motion.didApply)
+        return;
+    const float angle = RotationAboutZ(motion.targetRotation);
+    if (m_IsKinematic)
+    {
+        const b2Vec2 position = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(position.x + motion.deltaPosition.x, position.y + motion.deltaPosition.y), angle);
+    }
+    else
+    {
+        const TimeManager* time = GetTimeManager();
+        const Vector3f animated = motion.deltaPosition * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+        const float w = motion.gravityWeight;
+        if (m_GravityScale > 0.0f)
+        {
+            const Vector2f gravity = GetPhysics2DSettings().m_Gravity;
+            const float scale = m_GravityScale * m_Mass * -(1.0f - w);
+            m_Body->ApplyForce(b2Vec2(gravity.x * scale, gravity.y * scale), m_Body->GetWorldCenter(), true);
+        }
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            const Transform* transform = GetTransformPtr();
+            const Quaternionf rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::identity;
+            const Quaternionf toLocal = Inverse(rotation);
+            const b2Vec2 velocity = m_Body->GetLinearVelocity();
+            const Vector3f local = RotateVectorByQuat(toLocal, animated);
+            const Vector3f current = RotateVectorByQuat(toLocal, Vector3f(velocity.x, velocity.y, 0.0f));
+            const Vector3f blended(local.x, w * current.y + (1.0f - w) * local.y, local.z);
+            const Vector3f world = RotateVectorByQuat(rotation, blended);
+            const b2Vec2 result(world.x, world.y);
+            m_Body->SetLinearVelocity(result);
+            if (result.x != 0.0f || result.y != 0.0f)
+                m_Body->SetAwake(true);
+        }
+        MoveRotation(angle);
+    }
+    WakeUp();
+    motion.didApply = true;
 }
 
 void Rigidbody2D::MoveRotation(float angleRadians)
@@ -1212,8 +1269,16 @@ void InitializeCollider2DClass()
     RegisterMessageHandler(Collider2D::kClassID, kOnDidRemoveComponent, &OnCollider2DDidRemoveComponent, 2);
 }
 
+void OnRigidbody2DAnimatorMove(Object* receiver, int, MessageData& data)
+{
+    if (auto* motion = static_cast<RootMotionData*>(data.GetPointer()))
+        static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
+}
+
 void InitializeRigidbody2DClass()
 {
+    RegisterMessageHandler(Rigidbody2D::kClassID, kOnAnimatorMoveBuiltin, &OnRigidbody2DAnimatorMove,
+                           kMessageArgRootMotion);
     RegisterMessageHandler(Rigidbody2D::kClassID, kOnTransformChanged, &OnRigidbody2DTransformChanged,
                            kMessageArgInt);
     RegisterMessageHandler(Rigidbody2D::kClassID, kOnLayersChanged, &OnRigidbody2DLayersChanged, kMessageArgNone);

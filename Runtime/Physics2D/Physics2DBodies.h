@@ -27,6 +27,7 @@ struct b2FixtureDef;
 class GameObject;
 class Rigidbody2D;
 class Transform;
+struct RootMotionData;
 
 // Contact states a collider's fixtures are rebuilt with.
 enum ContactState2D : std::int32_t
@@ -131,7 +132,7 @@ protected:
     void CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& definition, b2Body* body,
                         const std::vector<b2PolygonShape>* shapes);
     Transform* GetTransformPtr() const;
-    // For the older stored form's read only.
+    // For the older stored form's read and a new box's fit only.
     void SetOffsetField(const Vector2f& offset) { m_Offset = offset; }
 
     bool m_ShapeInvalid = false;
@@ -183,6 +184,8 @@ public:
 
     void CheckConsistency() override;
     void Reset() override;
+    // A new box takes the size and place of its game object's renderer.
+    void OnReset() override;
     void CreateShapes(Rigidbody2D* excluded) override;
 
     // Rebuilds the fixtures keeping the contacts.
@@ -295,6 +298,10 @@ public:
     void UpdateAttachedColliders();
     // The game object's layer changed.
     void LayersChanged();
+    // Moves the body by an animator's root motion (ignored once applied):
+    // a kinematic body to the new pose, a dynamic one by velocity, the
+    // record's gravity weight sharing its vertical motion with gravity.
+    void ApplyRootMotion(RootMotionData& motion);
 
     // Degrees per second; the saved one while a rotation move is pending.
     float GetAngularVelocity() const;

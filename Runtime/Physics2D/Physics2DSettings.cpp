@@ -190,6 +190,8 @@ void RegisterPhysics2DClasses()
 
 void RegisterPhysics2DModule(ModuleCallbacks& callbacks)
 {
+    if (callbacks.initializeModule.IsRegistered(&CreatePhysics2DModule))
+        return;
     callbacks.initializeModule.Register(&CreatePhysics2DModule);
     callbacks.cleanupModule.Register(&DestroyPhysics2DModule);
 }

@@ -201,36 +201,14 @@ public:
 
 class Mesh;
 class Cloth;
+template <typename T>
+class dynamic_array;
 
+// The operations in the order of the module's table.
 class IPhysics : public NonCopyable
 {
 public:
     virtual ~IPhysics() = default;
-    // The linear velocity of a rigid body; false (velocity untouched) when
-    // the module cannot tell.
-    // FIXME: the physics module brings its other operations with it.
-    virtual bool GetRigidbodyVelocity(const Orvan::Component& body, Vector3f& velocity) const;
-
-    // Physics meshes made from a mesh: a convex one (convex true) or a
-    // triangle one; null when none was made. The physics module fills these
-    // in; a module without them makes none.
-    virtual void* CookMesh(Mesh& mesh, bool convex)
-    {
-        (void)mesh;
-        (void)convex;
-        return nullptr;
-    }
-    virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
-    virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
-    // A physics mesh from bytes the physics library cooked earlier (convex
-    // or triangle); the bytes are not kept. Null when none was made.
-    virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount)
-    {
-        (void)convex;
-        (void)bytes;
-        (void)byteCount;
-        return nullptr;
-    }
 
     // A rigid body's pose and velocities (52 bytes), for network state.
     struct RigidbodyState
@@ -252,12 +230,54 @@ public:
         (void)body;
         (void)state;
     }
+    // The linear velocity of a rigid body; false (velocity untouched) when
+    // the module cannot tell.
+    virtual bool GetRigidbodyVelocity(const Orvan::Component& body, Vector3f& velocity) const;
     virtual Vector3f GetGravity() const { return Vector3f(0.0f, 0.0f, 0.0f); }
     // The capsule collider's height (its shape follows).
     virtual void SetCapsuleHeight(Orvan::Component& collider, float height)
     {
         (void)collider;
         (void)height;
+    }
+    // The managed Collision of a collision message's record, as the side
+    // the record names as receiver sees it; null without one.
+    virtual ScriptingObjectPtr ConvertCollision(const void* collisionRecord)
+    {
+        (void)collisionRecord;
+        return nullptr;
+    }
+    // The instance id of the collider's physic material reference.
+    virtual int GetColliderMaterialID(const Orvan::Component& collider) const
+    {
+        (void)collider;
+        return 0;
+    }
+    // The instance id of a mesh collider's mesh reference.
+    virtual int GetMeshColliderMeshID(const Orvan::Component& meshCollider) const
+    {
+        (void)meshCollider;
+        return 0;
+    }
+    // A physics mesh made from a mesh (convex true: a convex one, else a
+    // triangle one) under the transform and its flags; null when none was
+    // made. A module without them makes none.
+    virtual void* CreateCollisionMesh(Mesh& mesh, bool convex, const Matrix4x4f& transform, int transformFlags)
+    {
+        (void)mesh;
+        (void)convex;
+        (void)transform;
+        (void)transformFlags;
+        return nullptr;
+    }
+    // The mesh cooked for the target platform into bytes; empty on failure.
+    virtual void CookCollisionMesh(Mesh& mesh, bool convex, std::uint32_t targetPlatform,
+                                   dynamic_array<std::uint8_t>& bytes)
+    {
+        (void)mesh;
+        (void)convex;
+        (void)targetPlatform;
+        (void)bytes;
     }
     // The cloth's per-frame update from freshly skinned buffers (vertices
     // and normals may be null; stride in bytes); with finish the simulated
@@ -272,11 +292,24 @@ public:
         (void)stride;
         (void)finish;
     }
-    // The instance id of the collider's physic material reference.
-    virtual int GetColliderMaterialID(const Orvan::Component& collider) const
+    // Height fields: released, and made from a description; a module
+    // without them makes none.
+    virtual void ReleaseHeightField(void* heightField) { (void)heightField; }
+    virtual void* CreateHeightField(const void* description)
     {
-        (void)collider;
-        return 0;
+        (void)description;
+        return nullptr;
+    }
+    virtual void ReleaseTriangleMesh(void* handle) { (void)handle; }
+    virtual void ReleaseConvexMesh(void* handle) { (void)handle; }
+    // A physics mesh from bytes the physics library cooked earlier (convex
+    // or triangle); the bytes are not kept. Null when none was made.
+    virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, std::uint32_t byteCount)
+    {
+        (void)convex;
+        (void)bytes;
+        (void)byteCount;
+        return nullptr;
     }
     // Frees bytes the physics module handed out; null is ignored.
     virtual void FreeCookedData(void* bytes) { (void)bytes; }

@@ -31,6 +31,8 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -181,6 +183,10 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     CreatePersistentManager();
     InstallBuiltinResourceRemaps(applicationFolder);
 
+    // The physics modules are part of every player; naming them here keeps
+    // them in a static link, before the engine start-up creates the modules.
+    RegisterPhysicsModule(ModuleCallbacks::Get());
+    RegisterPhysics2DModule(ModuleCallbacks::Get());
     if (!InitializeEngineNoGraphics())
     {
         ConsolePrint("PlayerInitEngineNoGraphics: InitializeEngine failed\n");

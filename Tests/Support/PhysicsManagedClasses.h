@@ -39,9 +39,12 @@ class EngineRigidbody : public EngineComponent
 {
     ORVAN_SCRIPTING_CLASS(EngineRigidbody)
 };
+// Sized like the engine's Collision, whose fields native code fills.
 class EngineCollision : public System::Object
 {
     ORVAN_SCRIPTING_CLASS(EngineCollision)
+public:
+    ScriptingCollisionFields m_Fields;
 };
 
 inline void Register()

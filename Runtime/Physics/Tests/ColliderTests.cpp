@@ -171,6 +171,14 @@ TEST_F(ColliderTest, RigidbodyRules)
         EXPECT_TRUE(log.Contains("Inertia tensor must be larger then zero in all coordinates."));
     }
 
+    // A set inertia rotation outlives the mass distribution's recomputation.
+    GameObject& tilted = MakeObject(Vector3f(5, 0, 0), {"BoxCollider", "Rigidbody"});
+    const Quaternionf rotation(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    BodyOf(tilted).SetInertiaTensorRotation(rotation);
+    BodyOf(tilted).SetCenterOfMass(Vector3f(0.0f, 0.25f, 0.0f));
+    EXPECT_NEAR(BodyOf(tilted).GetInertiaTensorRotation().y, rotation.y, 1e-6f);
+    EXPECT_EQ(BodyOf(tilted).GetCenterOfMass().y, 0.25f);
+
     body.SetIsKinematic(true);
     body.SetDetectCollisions(false);
     EXPECT_EQ(BoxOf(object).GetShape()->getSimulationFilterData().word2 & 0x10u, 0x10u);

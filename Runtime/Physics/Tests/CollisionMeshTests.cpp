@@ -8,11 +8,15 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CollisionMeshes.h"
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <cmath>
@@ -127,7 +131,7 @@ TEST_F(CollisionMeshTest, CookedMeshesRoundTripThroughTheModule)
     Mesh& cube = MakeMesh(Cube(), {{{0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5}, kPrimitiveTriangles}});
 
     dynamic_array<std::uint8_t> bytes;
-    CookCollisionMeshForPlatform(cube, false, 9, bytes);
+    physics->CookCollisionMesh(cube, false, 9, bytes);
     ASSERT_GT(bytes.size(), 16u);
     EXPECT_EQ(GetPhysicsCooking()->getParams().targetPlatform, 0u) << "the parameters are restored";
     auto* triangles = static_cast<PhysicsKit::TriangleMesh*>(
@@ -145,7 +149,7 @@ TEST_F(CollisionMeshTest, CookedMeshesRoundTripThroughTheModule)
     bytes[0] ^= 0xFF;
     EXPECT_EQ(physics->CreateMeshFromCookedData(false, bytes.data(), static_cast<std::uint32_t>(bytes.size())), nullptr);
 
-    auto* hull = static_cast<PhysicsKit::ConvexMesh*>(physics->CookMesh(cube, true));
+    auto* hull = static_cast<PhysicsKit::ConvexMesh*>(physics->CreateCollisionMesh(cube, true, Matrix4x4f::identity, 0));
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(hull->getNbVertices(), 8u);
     EXPECT_EQ(hull->getNbTriangles(), 12u);
@@ -192,4 +196,54 @@ TEST_F(CollisionMeshTest, RigidbodyStateRoundTrip)
     EXPECT_EQ(body.GetPosition().x, 4.0f) << "the other setters still apply";
     EXPECT_EQ(GetIPhysics()->GetGravity(), Vector3f(0.0f, -9.81f, 0.0f));
     DestroyPhysicsModule();
+}
+
+TEST_F(CollisionMeshTest, NewCollidersFitTheirRenderer)
+{
+    // A box from (-1, 0, -0.5) to (3, 2, 0.5).
+    std::vector<Vector3f> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(i & 1 ? 3.0f : -1.0f, i & 2 ? 2.0f : 0.0f, i & 4 ? 0.5f : -0.5f);
+    Mesh& mesh = MakeMesh(corners, {{{0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7}, kPrimitiveTriangles}});
+
+    GameObject& drawn = MakeObject(Vector3f(5.0f, 0.0f, 0.0f), {"MeshRenderer"});
+    auto& renderer = *drawn.QueryComponent<MeshRenderer>();
+    renderer.SetMesh(mesh.GetInstanceID());
+    AddComponentByName(drawn, "BoxCollider");
+    AddComponentByName(drawn, "SphereCollider");
+    EXPECT_EQ(BoxOf(drawn).GetSize(), Vector3f(4.0f, 2.0f, 1.0f));
+    EXPECT_EQ(BoxOf(drawn).GetCenter(), Vector3f(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(SphereOf(drawn).GetRadius(), 2.0f);
+    EXPECT_EQ(SphereOf(drawn).GetCenter(), Vector3f(1.0f, 1.0f, 0.0f));
+
+    // No renderer, or one without a mesh: the unit shapes.
+    for (bool withRenderer : {false, true})
+    {
+        GameObject& plain = MakeObject(Vector3f::zero, {});
+        if (withRenderer)
+            AddComponentByName(plain, "MeshRenderer");
+        AddComponentByName(plain, "BoxCollider");
+        AddComponentByName(plain, "SphereCollider");
+        EXPECT_EQ(BoxOf(plain).GetSize(), Vector3f::one);
+        EXPECT_EQ(BoxOf(plain).GetCenter(), Vector3f::zero);
+        EXPECT_EQ(SphereOf(plain).GetRadius(), 0.5f);
+    }
+
+    // Fitting a live box again to a statically combined mesh warns at the
+    // next step; fitting it once more after the batch is gone withdraws it.
+    renderer.SetMaterialCount(1);
+    renderer.SetSubsetIndex(0, 0);
+    ASSERT_NE(renderer.GetStaticBatchMeshID(), 0);
+    BoxOf(drawn).OnReset();
+    EXPECT_EQ(m_Manager->GetDeferredMessageCount(), 1u);
+    EXPECT_EQ(BoxOf(drawn).GetSize(), Vector3f(4.0f, 2.0f, 1.0f));
+    renderer.ClearSubsetIndices();
+    BoxOf(drawn).OnReset();
+    EXPECT_EQ(m_Manager->GetDeferredMessageCount(), 0u);
+    renderer.SetSubsetIndex(0, 0);
+    BoxOf(drawn).OnReset();
+    ScopedLogCapture log;
+    m_Manager->ReportDeferredMessages();
+    ASSERT_EQ(log.GetEntries().size(), 1u);
+    EXPECT_EQ(log.GetEntries()[0].message.rfind(BoxCollider::kStaticBatchWarning, 0), 0u);
 }

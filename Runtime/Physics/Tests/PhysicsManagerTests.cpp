@@ -106,6 +106,50 @@ TEST_F(PhysicsManagerTest, FilterShader)
     }
 }
 
+TEST_F(PhysicsManagerTest, VehicleRaycastPreFilter)
+{
+    BoxCollider& wheel = MakeBox(Vector3f(0, 0, 0));
+    BoxCollider& ground = MakeBox(Vector3f(0, -2, 0));
+    BoxCollider& trigger = MakeBox(Vector3f(3, -2, 0));
+    trigger.SetIsTrigger(true);
+    BoxCollider& ignored = MakeBox(Vector3f(-3, -2, 0));
+    ignored.AddIgnored(wheel);
+    wheel.AddIgnored(ignored);
+    m_Manager->IgnoreLayerCollision(0, 5, true);
+    const PhysicsKit::FilterData wheelData = [&] {
+        PhysicsKit::FilterData data = wheel.GetShape()->getQueryFilterData();
+        data.word2 = (1u << 16) | (data.word2 & 0xFFFFu); // vehicle 0's tag
+        return data;
+    }();
+    struct Case
+    {
+        const char* name;
+        PhysicsKit::FilterData query;
+        PhysicsKit::FilterData shape;
+        PhysicsKit::QueryHitType expected;
+    };
+    auto data = [](BoxCollider& collider) { return collider.GetShape()->getSimulationFilterData(); };
+    auto with = [](PhysicsKit::FilterData d, std::uint32_t word0, std::uint32_t word2) {
+        d.word0 = word0;
+        d.word2 = word2;
+        return d;
+    };
+    PhysicsKit::FilterData anonymous = wheelData;
+    anonymous.word1 = anonymous.word3 = 0;
+    const Case cases[] = {
+        {"ground", wheelData, data(ground), PhysicsKit::kQueryBlock},
+        {"own vehicle", wheelData, with(data(ground), 0, 1u << 16), PhysicsKit::kQueryNone},
+        {"other vehicle", wheelData, with(data(ground), 0, 2u << 16), PhysicsKit::kQueryBlock},
+        {"no wheel collider", anonymous, data(ground), PhysicsKit::kQueryNone},
+        {"trigger", wheelData, data(trigger), PhysicsKit::kQueryNone},
+        {"detection off", wheelData, with(data(ground), 0, 0x10), PhysicsKit::kQueryNone},
+        {"ignored layers", wheelData, with(data(ground), 5, 0), PhysicsKit::kQueryNone},
+        {"ignored pair", wheelData, data(ignored), PhysicsKit::kQueryNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VehicleRaycastPreFilter(c.query, c.shape), c.expected) << c.name;
+}
+
 TEST_F(PhysicsManagerTest, EmptySceneIsRecreatedAfterUnload)
 {
     BoxCollider& box = MakeBox(Vector3f(0, 0, 0));

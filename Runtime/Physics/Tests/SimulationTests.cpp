@@ -3,10 +3,13 @@
 
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+#include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -347,4 +350,70 @@ TEST_F(SimulationTest, InterpolationCases)
         }
         DestroyGameObject(gameObject);
     }
+}
+
+TEST_F(SimulationTest, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    auto* time = static_cast<TimeManager*>(ProduceObjectOfClass(TimeManager::kClassID, kMemManager));
+    time->Reset();
+    time->FinishLoad(AwakeFromLoadMode::Default);
+    time->ResetTime(true); // 50 frames a second
+    SetGlobalManager(ManagerContext::kTimeManager, time);
+    const float half = std::sqrt(0.5f);
+
+    // A kinematic body takes the new pose; a second receiver moves it no more.
+    GameObject& carried = MakeObject(Vector3f(0.0f, 0.0f, 0.0f), {"Rigidbody", "SphereCollider"});
+    Rigidbody& kinematic = BodyOf(carried);
+    kinematic.SetIsKinematic(true);
+    RootMotionData motion{Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, half, 0.0f, half), 0.0f, false};
+    MessageData data = MessageData::FromPointer(kMessageArgRootMotion, &motion);
+    carried.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_EQ(kinematic.GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(kinematic.GetRotation().y, half, 1e-6f);
+    carried.SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    EXPECT_EQ(kinematic.GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+
+    // Dynamic bodies: the animated velocity is delta x 50; the gravity
+    // weight keeps that share of the body's own vertical velocity, in the
+    // body's frame.
+    struct Case
+    {
+        const char* name;
+        float spinZ; // degrees
+        float gravityWeight;
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {"upright, animation alone", 0.0f, 0.0f, Vector3f(1.0f, 2.0f, 0.0f)},
+        {"upright, gravity alone", 0.0f, 1.0f, Vector3f(1.0f, -3.0f, 0.0f)},
+        // Turned a quarter about z, the body's own y is the world's -x.
+        {"turned, gravity alone", 90.0f, 1.0f, Vector3f(0.0f, 2.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& gameObject = MakeObject(Vector3f(10.0f, 10.0f, 0.0f), {"Rigidbody", "SphereCollider"});
+        const float angle = c.spinZ * 3.14159265f / 360.0f;
+        const Quaternionf turned(0.0f, 0.0f, std::sin(angle), std::cos(angle));
+        Rigidbody& body = BodyOf(gameObject);
+        body.SetRotation(turned);
+        body.SetVelocity(Vector3f(0.0f, -3.0f, 0.0f));
+        RootMotionData move{Vector3f(0.02f, 0.04f, 0.0f), turned, c.gravityWeight, false};
+        MessageData moveData = MessageData::FromPointer(kMessageArgRootMotion, &move);
+        gameObject.SendMessageAny(kOnAnimatorMoveBuiltin, moveData);
+        const Vector3f velocity = body.GetVelocity();
+        EXPECT_NEAR(velocity.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(velocity.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(velocity.z, c.expected.z, 1e-4f);
+        if (c.gravityWeight == 0.0f)
+        {
+            // The cancelled gravity leaves the animated fall rate after a step.
+            Steps(1);
+            EXPECT_NEAR(body.GetVelocity().y, 2.0f, 1e-3f);
+        }
+        DestroyGameObject(gameObject);
+    }
+    SetGlobalManager(ManagerContext::kTimeManager, nullptr);
+    DestroyObject(time);
 }

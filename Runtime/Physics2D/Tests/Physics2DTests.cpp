@@ -2,7 +2,12 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -11,6 +16,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -23,6 +29,7 @@
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_contact.h>
@@ -551,6 +558,36 @@ TEST_F(Physics2DTest, WithoutASinkMessagesReachTheGameObjectsComponents)
 
 // ---- bodies ----
 
+TEST_F(Physics2DTest, NewBoxFitsItsRendererInTheGameObjectsSpace)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    // A quad from (-1, 0) to (3, 2), one unit deep.
+    const Vector3f corners[] = {{-1, 0, -0.5f}, {3, 0, -0.5f}, {-1, 2, 0.5f}, {3, 2, 0.5f}};
+    auto* mesh = static_cast<Mesh*>(Produce(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    mesh->Reset();
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    mesh->SetVertices(corners, 4);
+    const std::uint16_t indices[] = {0, 1, 2, 1, 3, 2};
+    mesh->SetSubMeshCount(1, false);
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit));
+
+    GameObject& drawn = Object("Drawn", 4, 4, 0);
+    static_cast<MeshRenderer*>(AddComponentByName(drawn, "MeshRenderer"))->SetMesh(mesh->GetInstanceID());
+    BoxCollider2D& fitted = BoxOn(drawn);
+    EXPECT_EQ(fitted.GetSize(), (Vector2f{4.0f, 2.0f}));
+    EXPECT_EQ(fitted.GetOffset(), (Vector2f{1.0f, 1.0f}));
+
+    // A renderer without bounds keeps the reset values.
+    GameObject& empty = Object("Empty", 0, 0, 0);
+    AddComponentByName(empty, "MeshRenderer");
+    EXPECT_EQ(BoxOn(empty).GetSize(), (Vector2f{1.0f, 1.0f}));
+    EXPECT_EQ(BoxOn(empty).GetOffset(), (Vector2f{0.0f, 0.0f}));
+    ClearScene();
+    DestroyObject(mesh);
+    SetGfxDevice(nullptr);
+}
+
 TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
 {
     Rigidbody2D& body = Body("1", 0, 0);
@@ -572,6 +609,55 @@ TEST_F(Physics2DTest, AutoMassSumsDensitiesAndTriggersAddNone)
     ASSERT_FALSE(console.empty());
     EXPECT_NE(console.front().find("Mass cannot be set on the rigid-body when it is using auto-mass."),
               std::string::npos);
+}
+
+TEST_F(Physics2DTest, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    auto* time = static_cast<TimeManager*>(ProduceObjectOfClass(TimeManager::kClassID, kMemManager));
+    time->Reset();
+    time->FinishLoad(AwakeFromLoadMode::Default);
+    time->ResetTime(true); // 50 frames a second
+    SetGlobalManager(ManagerContext::kTimeManager, time);
+    const float quarter = std::sqrt(0.5f);
+    auto send = [](Rigidbody2D& body, RootMotionData& motion) {
+        MessageData data = MessageData::FromPointer(kMessageArgRootMotion, &motion);
+        body.GetGameObject().SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    };
+
+    // A kinematic body takes the new pose; a record already applied is not
+    // applied again.
+    Rigidbody2D& carried = Body("Carried", 1, 1);
+    BoxOn(carried);
+    carried.SetIsKinematic(true);
+    RootMotionData motion{Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, quarter, quarter), 0.0f, false};
+    send(carried, motion);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().y, 3.0f);
+    EXPECT_NEAR(carried.GetBody()->GetAngle(), 1.5707963f, 1e-5f);
+    send(carried, motion);
+    EXPECT_FLOAT_EQ(carried.GetBody()->GetPosition().x, 2.0f);
+
+    // Dynamic bodies: the animated velocity is delta x 50; the gravity
+    // weight keeps that share of the body's own vertical velocity.
+    for (float weight : {0.0f, 1.0f})
+    {
+        Rigidbody2D& body = Body(weight == 0.0f ? "Animated" : "Falling", 10, 10, 1.0f);
+        BoxOn(body);
+        body.GetBody()->SetLinearVelocity(b2Vec2(0.0f, -3.0f));
+        RootMotionData move{Vector3f(0.02f, 0.04f, 0.0f), Quaternionf::identity, weight, false};
+        send(body, move);
+        EXPECT_NEAR(body.GetBody()->GetLinearVelocity().x, 1.0f, 1e-5f);
+        EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, weight == 0.0f ? 2.0f : -3.0f, 1e-5f);
+        if (weight == 0.0f)
+        {
+            // Gravity is cancelled for the step.
+            Step();
+            EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, 2.0f, 1e-3f);
+        }
+    }
+    SetGlobalManager(ManagerContext::kTimeManager, nullptr);
+    DestroyObject(time);
 }
 
 TEST_F(Physics2DTest, FreezeConstraintsHoldPositionAndOptionallyRotation)

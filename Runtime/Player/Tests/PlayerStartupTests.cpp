@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleCallbacks.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -217,6 +218,8 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
         EXPECT_EXIT(
             {
                 StartWithoutGraphics();
+                // The physics modules come with every player.
+                CHILD_CHECK(GetIPhysics() != nullptr && GetIPhysics2D() != nullptr);
                 StartWithGraphics();
                 StartPlayerFirstScene();
                 CHILD_CHECK(FindGameObjectByName("Demo Root") != nullptr);
@@ -224,6 +227,7 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
                     PlayerLoop(true);
                 Quit();
                 CHILD_CHECK(!IsEngineCoreInitialized());
+                CHILD_CHECK(GetIPhysics() == nullptr && GetIPhysics2D() == nullptr);
                 CHILD_CHECK(CountLines("Initialize engine version: 1.0.0f1\n") == 1);
                 std::_Exit(0);
             },

@@ -4,10 +4,12 @@
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -20,11 +22,14 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DBodies.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Physics/CollisionRecords.h"
 #include "Scripts/EngineApi/Physics/PhysicsQueries.h"
 
@@ -34,6 +39,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace E = OrvanEngine;
 using Scripting::Ref;
@@ -79,6 +85,7 @@ namespace
             CreateObjectRegistry();
             CreateEventManager();
             CreatePhysics2DModule();
+            CreatePhysicsModule();
             StartObjectModelClasses();
             FinishObjectModelClasses();
             auto* settings = static_cast<Physics2DSettings*>(
@@ -101,6 +108,7 @@ namespace
         void TearDown() override
         {
             StopObjectModel();
+            DestroyPhysicsModule();
             DestroyPhysics2DModule();
         }
 
@@ -326,4 +334,144 @@ TEST_F(PhysicsApiTest, ControllerHitsStorePushAsAWordAndAskTheCollider)
     EXPECT_EQ(hit->get_rigidbody().Get(), WrapComponent<E::Rigidbody>(body, ::Rigidbody::kClassID).Get());
     EXPECT_EQ(hit->get_transform().Get(), TransformOf(body).Get());
     EXPECT_EQ(hit->get_gameObject().Get(), Wrap<OrvanEngine::GameObject>(body).Get());
+}
+
+namespace CollisionScripts
+{
+    // What the listener saw, by message.
+    struct Seen
+    {
+        std::vector<Ref<E::Collision>> enters;
+        int stays = 0;
+        int exits = 0;
+    };
+    inline Seen s_Seen;
+
+    class CollisionListener : public E::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(CollisionListener)
+    public:
+        void OnCollisionEnter(Ref<E::Collision> collision) { s_Seen.enters.push_back(collision); }
+        void OnCollisionStay(Ref<E::Collision> collision)
+        {
+            if (!collision.IsNull())
+                ++s_Seen.stays;
+        }
+        void OnCollisionExit(Ref<E::Collision> collision)
+        {
+            if (!collision.IsNull())
+                ++s_Seen.exits;
+        }
+    };
+
+    ScriptingClassPtr ListenerClass()
+    {
+        static const ScriptingClassPtr s_Class = [] {
+            const ScriptingImagePtr image = CreateScriptingImage("PhysicsCollisionScripts.dll");
+            Scripting::ClassBuilder<CollisionListener> builder(image, "PhysicsCollisionScripts", "CollisionListener",
+                                                               E::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_METHOD(builder, OnCollisionEnter);
+            ORVAN_SCRIPTING_METHOD(builder, OnCollisionStay);
+            ORVAN_SCRIPTING_METHOD(builder, OnCollisionExit);
+            return builder.Register();
+        }();
+        return s_Class;
+    }
+}
+
+TEST_F(PhysicsApiTest, CollisionRecordsBecomeTheReceivingSidesCollision)
+{
+    GameObject& ball = At("Ball", 0, 1, 0, {"Rigidbody", "SphereCollider"});
+    GameObject& box = At("Box", 0, 0, 0, {"BoxCollider"});
+    ::Rigidbody* body = static_cast<::Rigidbody*>(ball.QueryComponentByClassID(::Rigidbody::kClassID));
+    auto* sphere = static_cast<::Collider*>(ball.QueryComponentByClassID(::SphereCollider::kClassID));
+    auto* boxCollider = static_cast<::Collider*>(box.QueryComponentByClassID(::BoxCollider::kClassID));
+
+    Collision record;
+    record.rigidbodyA = body;
+    record.colliderA = sphere;
+    record.colliderB = boxCollider;
+    record.impulse = Vector3f(0, 5, 0);
+    record.relativeVelocity = Vector3f(1, 2, 3);
+    record.contacts.push_back(CollisionContact{sphere, boxCollider, Vector3f(0, 0.5f, 0), Vector3f(0, 1, 0), -0.01f});
+    // A contact whose shape A was gone when it was reported.
+    record.contacts.push_back(CollisionContact{nullptr, boxCollider, Vector3f(1, 0.5f, 0), Vector3f(0, 1, 0), 0.0f});
+
+    IPhysics* physics = GetIPhysics();
+    ASSERT_NE(physics, nullptr);
+    struct Side
+    {
+        std::uint8_t flipped;
+        E::Rigidbody* rigidbody;
+        E::Collider* collider;
+        float velocitySign;
+        int thisID;
+        int otherID;
+        float normalY;
+        int secondOtherID;
+    };
+    const int sphereID = sphere->GetInstanceID();
+    const int boxID = boxCollider->GetInstanceID();
+    const Side sides[] = {
+        // Side A, the ball, sees the box, which has no body.
+        {0, nullptr, WrapComponent<E::Collider>(box, ::BoxCollider::kClassID).Get(), -1.0f, sphereID, boxID, 1.0f,
+         boxID},
+        // Side B, the box, sees the ball and its body.
+        {1, WrapComponent<E::Rigidbody>(ball, ::Rigidbody::kClassID).Get(),
+         WrapComponent<E::Collider>(ball, ::SphereCollider::kClassID).Get(), 1.0f, boxID, sphereID, -1.0f, 0},
+    };
+    for (const Side& side : sides)
+    {
+        SCOPED_TRACE(static_cast<int>(side.flipped));
+        record.flipped = side.flipped;
+        Ref<E::Collision> collision(static_cast<E::Collision*>(physics->ConvertCollision(&record)));
+        ASSERT_FALSE(collision.IsNull());
+        EXPECT_EQ(collision->get_rigidbody().Get(), side.rigidbody);
+        EXPECT_EQ(collision->get_collider().Get(), side.collider);
+        EXPECT_EQ(collision->get_impulse().y, 5.0f);
+        EXPECT_EQ(collision->get_relativeVelocity().z, side.velocitySign * 3.0f);
+        const Scripting::ArrayRef<E::ContactPoint> contacts = collision->get_contacts();
+        ASSERT_EQ(contacts.Length(), 2);
+        EXPECT_EQ(contacts[0].m_ThisColliderInstanceID, side.thisID);
+        EXPECT_EQ(contacts[0].m_OtherColliderInstanceID, side.otherID);
+        EXPECT_EQ(contacts[0].m_Normal.y, side.normalY);
+        EXPECT_EQ(contacts[0].m_Point.y, 0.5f);
+        EXPECT_EQ(contacts[0].m_Separation, -0.01f);
+        EXPECT_EQ(contacts[1].m_OtherColliderInstanceID, side.secondOtherID);
+        EXPECT_EQ(contacts[1].m_Point.x, 1.0f);
+    }
+}
+
+TEST_F(PhysicsApiTest, ScriptOnAFallingBallGetsItsCollisions)
+{
+    CollisionScripts::s_Seen = {};
+    GameObject& box = At("Box", 0, 0, 0, {"BoxCollider"});
+    static_cast<::BoxCollider*>(box.QueryComponentByClassID(::BoxCollider::kClassID))->SetSize(Vector3f(4, 1, 4));
+    GameObject& ball = At("Ball", 0, 1.2f, 0, {"Rigidbody", "SphereCollider"});
+    AddComponent(ball, MonoBehaviour::kClassID, CollisionScripts::ListenerClass());
+    auto& physics = *GetPhysicsManagerPtr();
+
+    for (int i = 0; i < 20; ++i)
+        physics.FixedUpdate();
+    const CollisionScripts::Seen& seen = CollisionScripts::s_Seen;
+    ASSERT_EQ(seen.enters.size(), 1u);
+    const Ref<E::Collision>& collision = seen.enters[0];
+    ASSERT_FALSE(collision.IsNull()) << "the message carries its Collision";
+    EXPECT_EQ(collision->get_collider().Get(), WrapComponent<E::Collider>(box, ::BoxCollider::kClassID).Get());
+    EXPECT_EQ(collision->get_rigidbody().Get(), nullptr);
+    EXPECT_EQ(collision->get_gameObject().Get(), Wrap<E::GameObject>(box).Get());
+    const Scripting::ArrayRef<E::ContactPoint> contacts = collision->get_contacts();
+    ASSERT_GT(contacts.Length(), 0);
+    EXPECT_EQ(contacts[0].m_ThisColliderInstanceID,
+              ball.QueryComponentByClassID(::SphereCollider::kClassID)->GetInstanceID());
+    EXPECT_NEAR(contacts[0].m_Point.y, 0.5f, 0.05f);
+    EXPECT_GT(seen.stays, 0);
+    EXPECT_EQ(seen.exits, 0);
+
+    auto* body = static_cast<::Rigidbody*>(ball.QueryComponentByClassID(::Rigidbody::kClassID));
+    body->SetVelocity(Vector3f(0, 10, 0));
+    for (int i = 0; i < 5; ++i)
+        physics.FixedUpdate();
+    EXPECT_EQ(seen.exits, 1);
+    EXPECT_EQ(seen.enters.size(), 1u);
 }
