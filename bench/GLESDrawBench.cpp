@@ -162,6 +162,9 @@ void BM_DeviceDraws(benchmark::State& state)
     }
     FakePropertySource properties;
     dynamic_array<std::uint8_t> values;
+    // The software rasteriser compiles its shader variants at the first
+    // draws that use them: both sides draw a frame before they are timed.
+    scene.DeviceFrame(properties, values);
     for (auto _ : state)
         scene.DeviceFrame(properties, values);
 
@@ -195,8 +198,7 @@ void BM_RawGLDraws(benchmark::State& state)
     const GLint tint = gl.glGetUniformLocation(program, "_Tint");
     const GLuint vertexName = static_cast<VertexBufferGLES*>(scene.vertices)->GetDataBuffer()->GetName();
     const GLuint indexName = static_cast<IndexBufferGLES*>(scene.indices)->GetDataBuffer()->GetName();
-    for (auto _ : state)
-    {
+    const auto frame = [&] {
         gl.glUseProgram(program);
         gl.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
         gl.glEnableVertexAttribArray(0);
@@ -208,7 +210,10 @@ void BM_RawGLDraws(benchmark::State& state)
             gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(std::uintptr_t(q * 12)));
         }
         gl.glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state)
+        frame();
     state.counters["gl_calls_per_draw"] = 2.0;
     // The device's caches no longer know what is bound.
     scene.device->InvalidateState();
