@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -225,6 +226,13 @@ BENCHMARK(BM_RawGLDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // The software rasteriser allocates and frees large blocks every frame.
+    // With the allocator's adaptive thresholds, whether those are mapped
+    // fresh (and page-faulted in again) each frame depends on the history,
+    // and lands on either side of the comparison at random: fixed
+    // thresholds keep both sides on the same reused memory.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     StartMainThreadMemory();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
