@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,9 @@ void BM_DeviceDraws(benchmark::State& state)
     }
     FakePropertySource properties;
     dynamic_array<std::uint8_t> values;
+    // The software rasteriser compiles its shader variants at the first
+    // draws that use them: both sides draw a frame before they are timed.
+    scene.DeviceFrame(properties, values);
     for (auto _ : state)
         scene.DeviceFrame(properties, values);
 
@@ -195,8 +199,7 @@ void BM_RawGLDraws(benchmark::State& state)
     const GLint tint = gl.glGetUniformLocation(program, "_Tint");
     const GLuint vertexName = static_cast<VertexBufferGLES*>(scene.vertices)->GetDataBuffer()->GetName();
     const GLuint indexName = static_cast<IndexBufferGLES*>(scene.indices)->GetDataBuffer()->GetName();
-    for (auto _ : state)
-    {
+    const auto frame = [&] {
         gl.glUseProgram(program);
         gl.glBindBuffer(GL_ARRAY_BUFFER, vertexName);
         gl.glEnableVertexAttribArray(0);
@@ -208,7 +211,10 @@ void BM_RawGLDraws(benchmark::State& state)
             gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(std::uintptr_t(q * 12)));
         }
         gl.glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state)
+        frame();
     state.counters["gl_calls_per_draw"] = 2.0;
     // The device's caches no longer know what is bound.
     scene.device->InvalidateState();
@@ -220,6 +226,13 @@ BENCHMARK(BM_RawGLDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // The software rasteriser allocates and frees large blocks every frame.
+    // With the allocator's adaptive thresholds, whether those are mapped
+    // fresh (and page-faulted in again) each frame depends on the history,
+    // and lands on either side of the comparison at random: fixed
+    // thresholds keep both sides on the same reused memory.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     StartMainThreadMemory();
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);

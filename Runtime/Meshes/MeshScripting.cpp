@@ -49,6 +49,16 @@ void Mesh::CopyChannelIn(int channel, const void* values, VertexFormatAndDimensi
     VertexData& vertices = m_SharedData->m_VertexData;
     if (vertices.GetData() == nullptr || vertices.GetVertexCount() == 0)
         return;
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if (info.IsValid() && info.format == format.format && info.dimension == format.dimension)
+    {
+        // Already in the caller's format: a plain scatter into the stream.
+        const StreamInfo& stream = vertices.GetStream(info.stream);
+        const std::uint32_t size = format.dimension * GetChannelFormatSize(format.format);
+        CopyVertexElements(vertices.GetVertexCount(), size, static_cast<const std::uint8_t*>(values), size,
+                           vertices.GetData() + stream.offset + info.offset, stream.stride);
+        return;
+    }
     VertexData view;
     InitChannelView(view, const_cast<void*>(values), vertices.GetVertexCount(), channel, format);
     CopyVertexChannels(vertices.GetVertexCount(), 1u << channel, view.GetChannels(), view.GetStreams(), view.GetData(),

@@ -101,6 +101,32 @@ void CopySameFormat(std::uint32_t count, const std::uint8_t* src, std::uint32_t 
         std::memcpy(dst, src, N);
 }
 
+}  // namespace
+
+void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint8_t* src, std::uint32_t srcStride,
+                        std::uint8_t* dst, std::uint32_t dstStride)
+{
+    if (srcStride == size && dstStride == size)
+    {
+        if (count != 0)
+            std::memcpy(dst, src, std::size_t(count) * size);
+        return;
+    }
+    switch (size)
+    {
+        case 4: CopySameFormat<4>(count, src, srcStride, dst, dstStride); break;
+        case 8: CopySameFormat<8>(count, src, srcStride, dst, dstStride); break;
+        case 12: CopySameFormat<12>(count, src, srcStride, dst, dstStride); break;
+        case 16: CopySameFormat<16>(count, src, srcStride, dst, dstStride); break;
+        default:
+            for (std::uint32_t v = 0; v < count; ++v)
+                std::memcpy(dst + std::size_t(v) * dstStride, src + std::size_t(v) * srcStride, size);
+            break;
+    }
+}
+
+namespace
+{
 void CopyChannel(std::uint32_t count, int channel, const ChannelInfo& from, const std::uint8_t* src,
                  std::uint32_t srcStride, const ChannelInfo& to, std::uint8_t* dst, std::uint32_t dstStride)
 {
@@ -110,16 +136,7 @@ void CopyChannel(std::uint32_t count, int channel, const ChannelInfo& from, cons
     {
         const std::uint32_t copied = components * destSize;
         const std::uint32_t zeroed = to.dimension * destSize - copied;
-        switch (copied)
-        {
-            case 4: CopySameFormat<4>(count, src, srcStride, dst, dstStride); break;
-            case 8: CopySameFormat<8>(count, src, srcStride, dst, dstStride); break;
-            case 12: CopySameFormat<12>(count, src, srcStride, dst, dstStride); break;
-            default:
-                for (std::uint32_t v = 0; v < count; ++v)
-                    std::memcpy(dst + std::size_t(v) * dstStride, src + std::size_t(v) * srcStride, copied);
-                break;
-        }
+        CopyVertexElements(count, copied, src, srcStride, dst, dstStride);
         if (zeroed != 0)
             for (std::uint32_t v = 0; v < count; ++v)
                 std::memset(dst + std::size_t(v) * dstStride + copied, 0, zeroed);

@@ -130,6 +130,12 @@ void CopyVertexChannels(std::uint32_t vertexCount, std::uint32_t channelMask, co
                         const StreamInfo* sourceStreams, const std::uint8_t* sourceBytes,
                         const StreamInfo* destStreams, const ChannelInfo* destChannels, std::uint8_t* destBytes);
 
+// Copies count elements of size bytes between strided arrays (one format,
+// no conversion). The destination's bytes between elements are left as
+// they were.
+void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint8_t* src, std::uint32_t srcStride,
+                        std::uint8_t* dst, std::uint32_t dstStride);
+
 // Defaults for appended vertices: zero, colour white.
 void FillNewVertices(std::uint32_t firstVertex, std::uint32_t count, std::uint32_t channelMask, VertexData& data);
 

@@ -67,6 +67,39 @@ Vector4f DefaultHDRDecode()
     return GetTextureDecodeValues(0, 0);
 }
 
+// Every draw reads its values through here: sixteen ids a compare step,
+// then four, then one at a time.
+[[gnu::always_inline]] inline int FindName(const std::int32_t* names, int begin, int end, std::int32_t id)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(id);
+    const auto equal = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + at)), wanted);
+    };
+    for (; i + 16 <= end; i += 16)
+    {
+        const __m128i low = _mm_packs_epi32(equal(i), equal(i + 4));
+        const __m128i high = _mm_packs_epi32(equal(i + 8), equal(i + 12));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+    for (; i + 4 <= end; i += 4)
+    {
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(equal(i)));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        if (names[i] == id)
+            return i;
+    }
+    return -1;
+}
+
 const std::uint32_t s_ZeroBuffer = 0;
 const float s_ZeroVector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 const Matrix4x4f s_IdentityMatrix;
@@ -197,35 +230,7 @@ bool ShaderPropertySheet::ReadFlat(const void* block, std::size_t size)
 
 int ShaderPropertySheet::Find(int kind, std::int32_t id) const
 {
-    // Every draw reads its values through here: compare four ids at a time.
-    const std::int32_t* names = m_Names.data();
-    int i = m_Bounds[kind];
-    const int end = m_Bounds[kind + 1];
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(id);
-    for (; i + 8 <= end; i += 8)
-    {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i + 4));
-        const __m128i packed = _mm_packs_epi32(_mm_cmpeq_epi32(low, wanted), _mm_cmpeq_epi32(high, wanted));
-        const int mask = _mm_movemask_epi8(packed);
-        if (mask != 0)
-            return i + std::countr_zero(unsigned(mask)) / 2;
-    }
-    for (; i + 4 <= end; i += 4)
-    {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
-        if (mask != 0)
-            return i + std::countr_zero(unsigned(mask));
-    }
-#endif
-    for (; i < end; ++i)
-    {
-        if (names[i] == id)
-            return i;
-    }
-    return -1;
+    return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id);
 }
 
 int ShaderPropertySheet::Append(int kind, std::int32_t id, std::uint32_t size, std::uint32_t arraySize,
@@ -611,42 +616,43 @@ namespace
 {
 ShaderPassContext* s_GlobalContext = nullptr;
 
-// In one sheet, then the other: the position of id in kind, with its sheet.
-inline ShaderPropertyLookup LookupInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
-                                    std::int32_t id)
+// The entry of id in kind within one sheet; false when it has none.
+[[gnu::always_inline]] inline bool LookupInSheet(const ShaderPropertySheet& sheet, int kind, std::int32_t id,
+                                                 PropertyLocation source, ShaderPropertyLookup& result)
 {
-    const ShaderPropertySheet* sheets[2] = {local, global};
-    for (int s = 0; s < 2; ++s)
-    {
-        if (sheets[s] == nullptr)
-            continue;
-        const int position = sheets[s]->Find(kind, id);
-        if (position < 0)
-            continue;
-        const std::uint32_t descriptor = sheets[s]->GetDescriptor(position);
-        const int arraySize = int((descriptor >> kShaderPropArraySizeShift) & kShaderPropArraySizeMask);
-        ShaderPropertyLookup result;
-        result.value = sheets[s]->GetEntryValue(position);
-        result.arraySize = arraySize == 0 ? 1 : arraySize;
-        result.source = s == 0 ? PropertyLocation::LocalSheet : PropertyLocation::GlobalSheet;
-        result.index = position - sheets[s]->GetKindBegin(kind);
-        return result;
-    }
-    return {};
+    const int begin = sheet.GetKindBegin(kind);
+    const int position = FindName(sheet.GetNames(), begin, sheet.GetKindEnd(kind), id);
+    if (position < 0)
+        return false;
+    const std::uint32_t descriptor = sheet.GetDescriptor(position);
+    const int arraySize = int((descriptor >> kShaderPropArraySizeShift) & kShaderPropArraySizeMask);
+    result.value = sheet.GetValueAt(descriptor & kShaderPropOffsetMask);
+    result.arraySize = arraySize == 0 ? 1 : arraySize;
+    result.source = source;
+    result.index = position - begin;
+    return true;
 }
 
-ShaderPropertyLookup LookupValues(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
-                                  std::int32_t id, const void* missing)
+// In one sheet, then the other: the value of id in kind, or missing.
+inline ShaderPropertyLookup LookupInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
+                                           std::int32_t id, const void* missing)
 {
     ShaderPropertyLookup result;
-    // User ids first: they are what sheets hold.
-    if (std::uint32_t(id) < kBuiltinVectorPropertyBit)
-    {
-        result = LookupInSheets(local, global, kind, id);
-        if (result.value == nullptr)
-            result.value = missing;
+    if (local != nullptr && LookupInSheet(*local, kind, id, PropertyLocation::LocalSheet, result))
         return result;
-    }
+    if (global != nullptr && LookupInSheet(*global, kind, id, PropertyLocation::GlobalSheet, result))
+        return result;
+    result.value = missing;
+    return result;
+}
+
+// Unset and built-in ids, kept out of line so that the user-id path stays
+// short.
+[[gnu::noinline]] ShaderPropertyLookup LookupOtherValues(const ShaderPropertySheet* local,
+                                                         const ShaderPropertySheet* global, int kind, std::int32_t id,
+                                                         const void* missing)
+{
+    ShaderPropertyLookup result;
     result.value = missing;
     if (id == -1)
     {
@@ -676,10 +682,17 @@ ShaderPropertyLookup LookupValues(const ShaderPropertySheet* local, const Shader
         result.index = index;
         return result;
     }
-    result = LookupInSheets(local, global, kind, id);
-    if (result.value == nullptr)
-        result.value = missing;
-    return result;
+    return LookupInSheets(local, global, kind, id, missing);
+}
+
+[[gnu::always_inline]] inline ShaderPropertyLookup LookupValues(const ShaderPropertySheet* local,
+                                                                const ShaderPropertySheet* global, int kind,
+                                                                std::int32_t id, const void* missing)
+{
+    // User ids first: they are what sheets hold.
+    if (std::uint32_t(id) < kBuiltinVectorPropertyBit)
+        return LookupInSheets(local, global, kind, id, missing);
+    return LookupOtherValues(local, global, kind, id, missing);
 }
 
 bool BuiltinTextureQualifies(std::int32_t id, int wantedDimension, ShaderTextureLookup& result)

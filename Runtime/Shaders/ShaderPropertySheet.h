@@ -138,6 +138,7 @@ public:
     int GetKindEnd(int kind) const { return m_Bounds[kind + 1]; }
     int GetEntryCount() const { return m_Bounds[kShaderPropKindCount]; }
     std::int32_t GetName(int position) const { return m_Names[position]; }
+    const std::int32_t* GetNames() const { return m_Names.data(); }
     std::uint32_t GetDescriptor(int position) const { return m_Descriptors[position]; }
     const std::uint8_t* GetValueAt(std::uint32_t offset) const { return m_Values.data() + offset; }
     const std::uint8_t* GetEntryValue(int position) const
@@ -207,16 +208,18 @@ void DestroyGlobalShaderPassContext();
 // Null outside the graphics start-up and shutdown.
 ShaderPassContext* GetGlobalShaderPassContext();
 
-// Where a lookup found its value.
+// Where a lookup found its value. Sixteen bytes, so that it comes back in
+// registers: every parameter of every draw is read through one.
 struct ShaderPropertyLookup
 {
     const void* value = nullptr;
-    int arraySize = 1;
-    PropertyLocation source = PropertyLocation::Missing;
     // Position within its kind, record offset (textures, buffers) or
     // built-in index.
     int index = -1;
+    int arraySize : 24 = 1;  // at most 1023
+    PropertyLocation source : 8 = PropertyLocation::Missing;
 };
+static_assert(sizeof(ShaderPropertyLookup) == 16);
 
 struct ShaderTextureLookup
 {

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -355,6 +356,17 @@ void DispatchTableGLES::DisableVertexAttrib(int index)
         return;
     api.glDisableVertexAttribArray(index);
     m_EnabledAttributes &= ~(1u << index);
+}
+
+void DispatchTableGLES::DisableVertexAttribsExcept(std::uint32_t keep, int count)
+{
+    const std::uint32_t below = count >= 32 ? ~0u : (1u << count) - 1u;
+    std::uint32_t off = below & ~keep & ~1u;
+    // With a valid cache only the locations still on need a call.
+    if (m_CacheValid)
+        off &= m_EnabledAttributes;
+    for (; off != 0; off &= off - 1)
+        DisableVertexAttrib(std::countr_zero(off));
 }
 
 void DispatchTableGLES::DrawArrays(int topology, int first, int count, int instances)

@@ -130,6 +130,8 @@ public:
                             std::uintptr_t offset);
     // Skipped when the cache knows the location is off.
     void DisableVertexAttrib(int index);
+    // Disables every location from 1 below count whose bit keep lacks.
+    void DisableVertexAttribsExcept(std::uint32_t keep, int count);
     // While a program with tessellation stages is in use, patches are drawn
     // whatever topology is asked.
     void DrawArrays(int topology, int first, int count, int instances);

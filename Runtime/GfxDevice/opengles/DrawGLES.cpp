@@ -96,9 +96,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const ChannelAssignments& channels, co
         m_Api->EnableVertexAttrib(location, data->GetName(), kind, components, info.format, stride, offset);
         set |= 1u << location;
     }
-    for (int location = 1; location < maxAttributes; ++location)
-        if ((set & (1u << location)) == 0)
-            m_Api->DisableVertexAttrib(location);
+    m_Api->DisableVertexAttribsExcept(set, maxAttributes);
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,

@@ -106,6 +106,34 @@ TEST_F(MeshTest, CopyOnWriteCopiesOnlyWhileSomeoneHoldsTheRecord)
     rendering->Release(kMemVertexData);
 }
 
+TEST_F(MeshTest, SettingOneChannelOfInterleavedVerticesKeepsTheOthers)
+{
+    Mesh* mesh = NewSquare(*this, &NewMeshWithPositions);
+    const float uvs[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    const ColorRGBA32 colors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    mesh->SetUv(0, uvs, 2, 4);
+    mesh->SetColors32(colors, 4);
+    const Vector3f moved[4] = {{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}};
+    mesh->SetVertices(moved, 4);
+
+    const VertexData& vertices = mesh->GetVertexData();
+    std::uint32_t stride = 0;
+    const std::uint8_t* position = vertices.GetChannelPointer(kShaderChannelVertex, kVertexFormatFloat, 3, &stride);
+    ASSERT_NE(position, nullptr);
+    ASSERT_GT(stride, 12u);  // one interleaved stream
+    std::uint32_t uvStride = 0, colorStride = 0;
+    const std::uint8_t* uv = vertices.GetChannelPointer(kShaderChannelTexCoord0, kVertexFormatFloat, 2, &uvStride);
+    const std::uint8_t* color = vertices.GetChannelPointer(kShaderChannelColor, kVertexFormatColor, 4, &colorStride);
+    ASSERT_NE(uv, nullptr);
+    ASSERT_NE(color, nullptr);
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(std::memcmp(position + v * stride, &moved[v], 12), 0) << v;
+        EXPECT_EQ(std::memcmp(uv + v * uvStride, uvs + v * 2, 8), 0) << v;
+        EXPECT_EQ(std::memcmp(color + v * colorStride, &colors[v], 4), 0) << v;
+    }
+}
+
 TEST_F(MeshTest, UploadAppendsTriangleListsOfStripsAndQuads)
 {
     Mesh* mesh = NewMeshWithPositions({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0});
