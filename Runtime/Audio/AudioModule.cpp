@@ -49,24 +49,30 @@ void ReleaseScriptFilterUnit(Orvan::Component& component)
 }
 } // namespace
 
+// Player data without an audio manager plays no sound: the loop's audio
+// steps then have nothing to do.
 void AudioModule::SetPause(bool paused)
 {
-    GetAudioManager().SetPause(paused);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPause(paused);
 }
 
 void AudioModule::SetPlayerPause(bool paused)
 {
-    GetAudioManager().SetPlayerPause(paused);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPlayerPause(paused);
 }
 
 void AudioModule::FixedUpdate()
 {
-    GetAudioManager().FixedUpdate();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
 }
 
 void AudioModule::Update()
 {
-    RunAudioFrameUpdate(GetAudioManager());
+    if (AudioManager* manager = GetAudioManagerPtr())
+        RunAudioFrameUpdate(*manager);
 }
 
 void AudioModule::RefreshVideoTextures()
@@ -135,7 +141,8 @@ int AudioModule::SetBypassOnDSP(AudioKit::DSP* dsp, bool bypass)
 
 void AudioModule::ApplyAudioSettings(int mode)
 {
-    GetAudioManager().FinishLoad(static_cast<AwakeFromLoadMode>(mode));
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FinishLoad(static_cast<AwakeFromLoadMode>(mode));
 }
 
 bool AudioModule::SetOutputDevice(const void* deviceGuid)
@@ -199,6 +206,8 @@ void DestroyAudioModule()
 
 void RegisterAudioModule(ModuleCallbacks& callbacks)
 {
+    if (callbacks.initializeModule.IsRegistered(&CreateAudioModule))
+        return;
     callbacks.initializeModule.Register(&CreateAudioModule);
     callbacks.cleanupModule.Register(&DestroyAudioModule);
 }

@@ -31,6 +31,7 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Platform/iOS/Preferences.h"
@@ -45,6 +46,8 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Web/WebRequest.h"
 
 #include <string>
 
@@ -183,10 +186,13 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     CreatePersistentManager();
     InstallBuiltinResourceRemaps(applicationFolder);
 
-    // The physics modules are part of every player; naming them here keeps
+    // The optional modules are part of every player; naming them here keeps
     // them in a static link, before the engine start-up creates the modules.
     RegisterPhysicsModule(ModuleCallbacks::Get());
     RegisterPhysics2DModule(ModuleCallbacks::Get());
+    RegisterAudioModule(ModuleCallbacks::Get());
+    RegisterTextRenderingModule(ModuleCallbacks::Get());
+    WebRequestModule::Register(ModuleCallbacks::Get());
     if (!InitializeEngineNoGraphics())
     {
         ConsolePrint("PlayerInitEngineNoGraphics: InitializeEngine failed\n");

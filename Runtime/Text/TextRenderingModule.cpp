@@ -76,6 +76,8 @@ void CleanupTextRenderingModule()
 
 void RegisterTextRenderingModule(ModuleCallbacks& callbacks)
 {
+    if (callbacks.initializeModule.IsRegistered(&InitializeTextRenderingModule))
+        return;
     callbacks.registerModule.Register(&NoModuleRegistration);
     callbacks.initializeModule.Register(&InitializeTextRenderingModule);
     callbacks.cleanupModule.Register(&CleanupTextRenderingModule);

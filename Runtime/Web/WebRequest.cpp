@@ -419,6 +419,8 @@ void WebRequestModule::Shutdown()
 
 void WebRequestModule::Register(ModuleCallbacks& callbacks)
 {
+    if (callbacks.initializeModule.IsRegistered(&WebRequestModule::Initialize))
+        return;
     callbacks.initializeModule.Register(&WebRequestModule::Initialize);
     callbacks.cleanupModule.Register(&WebRequestModule::Shutdown);
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Web/WebRequest.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
@@ -218,8 +219,10 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
         EXPECT_EXIT(
             {
                 StartWithoutGraphics();
-                // The physics modules come with every player.
+                // The optional modules come with every player.
                 CHILD_CHECK(GetIPhysics() != nullptr && GetIPhysics2D() != nullptr);
+                CHILD_CHECK(GetIAudio() != nullptr && WebRequestModule::IsInitialized());
+                CHILD_CHECK(GetPlayerLoopHooks().TextRenderingUpdate != nullptr);
                 StartWithGraphics();
                 StartPlayerFirstScene();
                 CHILD_CHECK(FindGameObjectByName("Demo Root") != nullptr);
@@ -228,6 +231,7 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
                 Quit();
                 CHILD_CHECK(!IsEngineCoreInitialized());
                 CHILD_CHECK(GetIPhysics() == nullptr && GetIPhysics2D() == nullptr);
+                CHILD_CHECK(GetIAudio() == nullptr && !WebRequestModule::IsInitialized());
                 CHILD_CHECK(CountLines("Initialize engine version: 1.0.0f1\n") == 1);
                 std::_Exit(0);
             },
