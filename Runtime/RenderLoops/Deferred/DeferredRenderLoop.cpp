@@ -448,8 +448,6 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPass
 void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& objects,
                           RenderObjectList& forwardList, CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
-    // The lights come from the context's scene snapshot of these results.
-    (void)cullResults;
     outputs = DeferredLoopOutputs();
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
@@ -601,6 +599,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
     }
+    PreparedLights preparedLights;
+    PrepareLightsForRendering(context, cullResults, receivers, preparedLights);
 
     // Forward objects leave their depth too when a depth texture or the
     // main directional light's screen-space shadows will read it.
@@ -654,10 +654,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     inputs.lightingMaterial = lighting;
     inputs.lightingTarget = targets[3];
     inputs.cameraTarget = cameraTarget;
+    inputs.cameraDepth = cameraDepth;
     inputs.normals = targets[2];
+    inputs.lights = &preparedLights;
     inputs.layerTable = &loop->layerTable;
     inputs.fade = fade;
     inputs.hdr = hdr;
+    inputs.forwardReceivers = loop->forwardReceivers;
     if (cameraTarget == nullptr)
     {
         // The back buffer's depth stays current with the lighting target.
@@ -696,5 +699,6 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);
     SetWorldTransformSign(*device, false);
+    ReleasePreparedLights(preparedLights);
     loop->Release(kMemTempJobAlloc);
 }

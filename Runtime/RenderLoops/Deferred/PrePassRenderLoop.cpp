@@ -128,8 +128,6 @@ RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr, ShaderPassContext
 void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& objects, RenderObjectList& forwardList,
                          CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
-    // The lights come from the context's scene snapshot of these results.
-    (void)cullResults;
     outputs = DeferredLoopOutputs();
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
@@ -191,6 +189,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
         receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
     }
+    PreparedLights preparedLights;
+    PrepareLightsForRendering(context, cullResults, receivers, preparedLights);
 
     const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;
     RenderTexture* depthTexture =
@@ -226,7 +226,10 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
             inputs.lightingMaterial = lighting;
             inputs.lightingTarget = lightBuffer;
             inputs.cameraTarget = cameraTarget;
+            inputs.cameraDepth = cameraDepth;
             inputs.normals = normals;
+            inputs.lights = &preparedLights;
+            inputs.forwardReceivers = loop->forwardReceivers;
             inputs.layerTable = &loop->layerTable;
             inputs.fade = fade;
             inputs.hdr = hdr;
@@ -253,5 +256,6 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);
+    ReleasePreparedLights(preparedLights);
     loop->Release(kMemTempJobAlloc);
 }
