@@ -2,8 +2,9 @@
 // G-buffer (albedo in target 0, normal in target 2) and the scene depth,
 // Lambert times max(0, 1 - d^2 / range^2); in LDR the buffer multiplies,
 // so the light arrives as exp2(-light) and the objects' own pass writes
-// exp2(-emission) into target 3. Pass 1 decodes the LDR buffer into the
-// camera target.
+// exp2(-emission) into target 3. Shadowed lights multiply in the shadow:
+// the screen-space mask ("SHADOWS_SCREEN") or the map's comparison
+// ("SHADOWS_DEPTH"). Pass 1 decodes the LDR buffer into the camera target.
 Shader "Hidden/Internal-DeferredShading" {
   Properties { _SrcBlend ("Source blend", Float) = 1 _DstBlend ("Destination blend", Float) = 1 }
 SubShader {

@@ -2,6 +2,8 @@
 // from the normals buffer and the scene depth (no albedo; the objects' final
 // pass multiplies it). Pass 0 for LDR buffers, which multiply exp2(-light)
 // into a buffer cleared to white; pass 1 for HDR buffers, which add.
+// Shadowed lights multiply in the screen-space mask ("SHADOWS_SCREEN") or
+// the map's comparison ("SHADOWS_DEPTH").
 Shader "Hidden/Internal-PrePassLighting" {
 SubShader {
   Pass {
