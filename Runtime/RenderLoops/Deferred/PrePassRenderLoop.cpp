@@ -110,6 +110,15 @@ void RenderPrePassFinal(DeferredRenderLoop& loop, RenderTexture* cameraTarget, R
 }
 } // namespace
 
+bool ComparePrePassRenderObjects(const RenderObjectSortState& state, const RenderObject& a, const RenderObject& b)
+{
+    if (CompareRenderObjectsOpaque(state, a, b))
+        return true;
+    if (CompareRenderObjectsOpaque(state, b, a))
+        return false;
+    return state.queue->GetNode(int(a.nodeIndex)).sortTieBreak > state.queue->GetNode(int(b.nodeIndex)).sortTieBreak;
+}
+
 RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr, ShaderPassContext& passContext)
 {
     RenderBufferManager* pool = GetRenderBufferManager();
@@ -150,7 +159,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     sortState.distanceSort = sortMode == 1 || (sortMode == 0 && !caps.isES);
     sortState.queue = context.nodeQueue;
     std::stable_sort(loop->objects.begin(), loop->objects.end(), [&sortState](const RenderObject& a, const RenderObject& b) {
-        return CompareRenderObjectsOpaque(sortState, a, b);
+        return ComparePrePassRenderObjects(sortState, a, b);
     });
     float farDistance = 0.0f;
     camera.GetShadowDistance(loop->shadowDistance, farDistance);

@@ -368,6 +368,39 @@ TEST_F(DeferredTest, ThePrePassDrawsItsObjectsTwiceAndTheOthersGoForward)
     RenderLoop::Cleanup(*m_Loop);
 }
 
+// Records the opaque order finds equal draw the node with the larger
+// renderer sort key first, in both passes.
+TEST_F(DeferredTest, ThePrePassBreaksOpaqueTiesByTheLargerRendererKey)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = Bake(kLightingShader);
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    const int low = AddNode(*prePass);
+    const int high = AddNode(*prePass);
+    m_Scene->renderNodes.GetNode(low).sortTieBreak = 3;
+    m_Scene->renderNodes.GetNode(high).sortTieBreak = 9;
+    RenderLoopContext& context = MakeContext();
+    RenderObjectSortState state;
+    state.queue = context.nodeQueue;
+    ASSERT_EQ(context.opaque.size(), 2u);
+    const RenderObject& a = context.opaque[0];
+    const RenderObject& b = context.opaque[1];
+    ASSERT_FALSE(CompareRenderObjectsOpaque(state, a, b) || CompareRenderObjectsOpaque(state, b, a));
+    EXPECT_NE(ComparePrePassRenderObjects(state, a, b), ComparePrePassRenderObjects(state, b, a));
+
+    RenderObjectList forward(kMemTempAlloc);
+    CullResults cullResults;
+    DeferredLoopOutputs outputs;
+    DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+    std::vector<int> nodes;
+    for (const DrawLog::Call& call : m_Log.calls)
+        nodes.insert(nodes.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(nodes, (std::vector<int>{high, low, high, low}));
+    RenderLoop::Cleanup(*m_Loop);
+}
+
 TEST_F(DeferredTest, WithoutANormalsTargetThePrePassSendsEverythingForward)
 {
     GetGraphicsCaps().hasRenderToTexture = false;
