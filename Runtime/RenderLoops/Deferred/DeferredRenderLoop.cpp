@@ -413,7 +413,24 @@ void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectLis
     if (drawn.empty())
         return;
     RenderTexture::SetActiveMRT(1, &colorSurface, depthSurface, &colorTexture, 0, -1, 0, 0);
+    GfxDevice& device = *GetGfxDevice();
+    const bool bias = GetGraphicsCaps().needsForwardDepthBias;
+    if (bias)
+        device.SetGlobalDepthBias(1.0f, 0.0f);
     DepthPassRenderList(drawn, *context.sharedScene, ReplacementShaderRecord(), false, passContext);
+    if (bias)
+        device.SetGlobalDepthBias(0.0f, 0.0f);
+}
+
+bool ForwardObjectsNeedDepth(const RenderLoopContext& context)
+{
+    if (!GetGraphicsCaps().hasNativeDepthTexture || context.camera == nullptr || context.sharedScene == nullptr)
+        return false;
+    if ((context.camera->GetDepthTextureMode() & kDepthTextureModeDepth) != 0)
+        return true;
+    const ActiveLights& lights = context.sharedScene->activeLights;
+    return lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light != nullptr &&
+           lights.lights[0].type == 1 && lights.lights[0].castsShadows;
 }
 
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPassContext& passContext)
@@ -604,13 +621,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
 
     // Forward objects leave their depth too when a depth texture or the
     // main directional light's screen-space shadows will read it.
-    const ActiveLights& lights = context.sharedScene->activeLights;
-    const bool mainDirectionalShadows = lights.hasMainLight && !lights.lights.empty() &&
-                                        lights.lights[0].light != nullptr && lights.lights[0].type == 1 &&
-                                        lights.lights[0].castsShadows;
-    const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
-    if (caps.hasNativeDepthTexture && (wantsDepth || mainDirectionalShadows))
+    if (ForwardObjectsNeedDepth(context))
     {
+        const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
         RenderForwardObjectsDepth(context, forwardList, targets[0]->GetColorSurface(), targets[0], cameraDepth,
                                   wantsDepth, *global);
         if (hdr)

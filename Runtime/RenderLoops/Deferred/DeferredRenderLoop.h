@@ -123,10 +123,14 @@ RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderS
 // Consecutive chunk ranges (first, end) of at least 128 objects.
 void SplitGBufferChunks(int objectCount, int chunkCount, dynamic_array<std::pair<int, int>>& ranges);
 // The forward list's depth into the scene depth (colour: the given surface),
-// all of it or only the shadow receivers.
+// all of it or only the shadow receivers; with the capability's depth bias.
 void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectList& forwardList,
                                RenderSurfaceBase* colorSurface, RenderTexture* colorTexture,
                                RenderSurfaceBase* depthSurface, bool allObjects, ShaderPassContext& passContext);
+// The device has depth textures and the camera asks for one, or the main
+// light is a directional light with shadows (its screen-space pass reads the
+// scene depth).
+bool ForwardObjectsNeedDepth(const RenderLoopContext& context);
 // The scene's depth and normals in one texture ("Camera DepthNormals",
 // slot 4, "_CameraDepthNormalsTexture"); null without the combining shader
 // or a texture from the pool.

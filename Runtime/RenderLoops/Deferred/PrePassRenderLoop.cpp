@@ -13,9 +13,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Vector4f.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Culling/LODFade.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -30,6 +33,9 @@ namespace
 {
 constexpr int kNormalsSlot = 7;
 constexpr int kLightBufferSlot = 8;
+constexpr int kBasePassDepthSlot = 6;
+constexpr int kDepthColorFormat = 1;
+constexpr int kBasePassDepthBufferFormat = 2;
 constexpr int kDefaultColorFormat = 0;
 constexpr std::uint32_t kClearNothing = 4;
 constexpr std::uint8_t kCompareAlways = 8;
@@ -87,6 +93,60 @@ RenderTexture* RenderPrePassNormalsSpec(DeferredRenderLoop& loop, RenderSurfaceB
                              Quillmark::kLightModePrePassBase, stencilState, device, passContext);
     RunCameraEvent(camera, kCameraEventGBufferEnd);
     return normals;
+}
+
+// OpenGL ES 2 cannot read the scene depth back: the pre-pass objects draw
+// their depth once more into a depth texture of their own.
+RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const RectInt& pixels, ShaderPassContext& passContext)
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr)
+        return nullptr;
+    RenderTexture* texture =
+        pool->GetTempBuffer(pixels.width, pixels.height, kBasePassDepthBufferFormat, kDepthColorFormat, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(0);
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool->ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    GfxDevice& device = *GetGfxDevice();
+    RenderLoopContext& context = *loop.context;
+    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    RenderLoop::SetBuiltinRenderTexture(*context.loop, kBasePassDepthSlot, texture);
+    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(7, clearColor, 1.0f, 0, passContext);
+    device.SetViewMatrix(context.worldToCamera);
+
+    RenderNodeQueue& queue = *context.nodeQueue;
+    BatchRenderer renderer(queue, false);
+    LODFadeCache lodFade;
+    InitLODFadeCache(lodFade, renderer);
+    for (std::uint32_t k = 0; k < loop.order.size(); ++k)
+    {
+        const RenderObject& object = loop.objects[loop.order[k]];
+        const int subShaderIndex = GetPathSubShader(object.shader, kPrePassRenderPath);
+        if (subShaderIndex < 0)
+            continue;
+        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
+        SetLODFadeBatched(lodFade, node.lodFade);
+        SetWorldTransformSign(device, (node.rendererData.transformInfo.transformType & 4u) != 0);
+        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        Quillmark::SubShader& subShader = object.shader->GetRuntimeShader()->GetSubShader(subShaderIndex);
+        for (int p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            Quillmark::Pass& pass = *subShader.GetPass(p);
+            if (pass.GetLightMode() != Quillmark::kLightModePrePassBase)
+                continue;
+            if (renderer.SetPass(passContext, material, object.shader, subShaderIndex, pass, p, false) != nullptr)
+                renderer.DrawSingleNow(int(object.nodeIndex), object.subMeshIndex, passContext);
+        }
+    }
+    SetWorldTransformSign(device, false);
+    return texture;
 }
 
 void RenderPrePassFinal(DeferredRenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer, bool hdr,
@@ -201,9 +261,28 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     PreparedLights preparedLights;
     PrepareLightsForRendering(context, cullResults, receivers, preparedLights);
 
+    // Forward objects' depth goes where the lights will read the scene depth.
+    RenderSurfaceBase* forwardColor = normals->GetColorSurface();
+    RenderTexture* forwardColorTexture = normals;
+    RenderSurfaceBase* forwardDepth = cameraDepth;
+    RenderTexture* depthTexture = nullptr;
+    const bool ownDepthPass = device->GetRenderer() == kGfxRendererOpenGLES20;
+    if (ownDepthPass)
+    {
+        depthTexture = RenderBasePassDepth(*loop, pixels, *global);
+        if (depthTexture != nullptr)
+        {
+            forwardColor = depthTexture->GetColorSurface();
+            forwardColorTexture = depthTexture;
+            forwardDepth = depthTexture->GetDepthSurface();
+        }
+    }
+    if (ForwardObjectsNeedDepth(context))
+        RenderForwardObjectsDepth(context, forwardList, forwardColor, forwardColorTexture, forwardDepth,
+                                  (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0, *global);
     const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;
-    RenderTexture* depthTexture =
-        ResolveDeferredDepth(*device, *context.loop, cameraDepth, depthFormat, pixels.width, pixels.height);
+    if (!ownDepthPass)
+        depthTexture = ResolveDeferredDepth(*device, *context.loop, cameraDepth, depthFormat, pixels.width, pixels.height);
     ShaderPropertySheet& sheet = global->properties;
     if (depthTexture != nullptr)
     {

@@ -401,6 +401,59 @@ TEST_F(DeferredTest, ThePrePassBreaksOpaqueTiesByTheLargerRendererKey)
     RenderLoop::Cleanup(*m_Loop);
 }
 
+// Where the depth passes that follow find the pre-pass scene depth: on
+// OpenGL ES 2 a depth texture the pre-pass objects draw once more ("Deferred
+// BasePassDepth", slot 6), on OpenGL ES 3 the copy of the scene depth
+// ("Deferred Depth", slot 5), elsewhere the normals target.
+TEST_F(DeferredTest, ThePrePassDepthSourceFollowsTheRenderer)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = Bake(kLightingShader);
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    const int drawn = AddNode(*prePass);
+    GfxDevice& device = *GetGfxDevice();
+    const int savedRenderer = device.GetRenderer();
+    struct Case
+    {
+        int renderer;
+        int slot;
+        const char* name;
+        bool made;
+        int draws;
+    } cases[] = {{kGfxRendererNone, 7, "Deferred NormalsSpec", false, 2},
+                 {kGfxRendererOpenGLES20, 6, "Deferred BasePassDepth", true, 0},
+                 {kGfxRendererOpenGLES3x, 5, "Deferred Depth", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderer(c.renderer);
+        m_Log.calls.clear();
+        RenderLoopContext& context = MakeContext();
+        RenderObjectList forward(kMemTempAlloc);
+        CullResults cullResults;
+        DeferredLoopOutputs outputs;
+        DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        std::vector<int> nodes;
+        for (const DrawLog::Call& call : m_Log.calls)
+            nodes.insert(nodes.end(), call.nodes.begin(), call.nodes.end());
+        // Programs of the recording device's shaders apply only while it
+        // names no renderer.
+        if (c.renderer == kGfxRendererNone)
+        {
+            EXPECT_EQ(nodes, std::vector<int>(std::size_t(c.draws), drawn));
+        }
+        RenderTexture* source = RenderLoop::GetBuiltinRenderTexture(*m_Loop, c.slot);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(outputs.depthSource, source);
+        EXPECT_EQ(source->GetName(), std::string(c.name));
+        EXPECT_EQ(outputs.depthTextureMade, c.made);
+        RenderLoop::Cleanup(*m_Loop);
+    }
+    device.SetRenderer(savedRenderer);
+}
+
 TEST_F(DeferredTest, WithoutANormalsTargetThePrePassSendsEverythingForward)
 {
     GetGraphicsCaps().hasRenderToTexture = false;
@@ -528,6 +581,48 @@ TEST_F(DeferredTest, DepthNormalsAreCombinedOnlyWithTheirShader)
     }
     SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
     RenderLoop::Cleanup(*m_Loop);
+}
+
+namespace
+{
+std::vector<float> s_DepthBiasAtDraw;
+void RecordDepthBiasSingle(RenderNodeQueue&, int, ShaderPassContext&, int)
+{
+    s_DepthBiasAtDraw.push_back(GetGfxDevice()->GetState().globalDepthBias);
+}
+void RecordDepthBiasBatch(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext&)
+{
+    s_DepthBiasAtDraw.push_back(GetGfxDevice()->GetState().globalDepthBias);
+}
+} // namespace
+
+// A device that asks for it draws forward depth with a depth bias of 1,
+// which is gone again afterwards.
+TEST_F(DeferredTest, ForwardDepthTakesTheDepthBiasTheCapabilitiesAskFor)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasNativeDepthTexture = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = Bake(kLightingShader);
+    Material* caster = Material::CreateMaterial(
+        Bake(WhiteShaderSource("Test/ForwardCaster", {"", "\"LightMode\" = \"ShadowCaster\""})), 0);
+    const int forwardNode = AddNode(*caster);
+    m_Scene->renderNodes.GetNode(forwardNode).drawSingle = &RecordDepthBiasSingle;
+    m_Scene->renderNodes.GetNode(forwardNode).drawBatch = &RecordDepthBiasBatch;
+    m_Camera->SetDepthTextureMode(1);
+    CullResults cullResults;
+    for (const bool bias : {false, true})
+    {
+        GetGraphicsCaps().needsForwardDepthBias = bias;
+        s_DepthBiasAtDraw.clear();
+        RenderLoopContext& context = MakeContext();
+        RenderObjectList forward(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        EXPECT_EQ(s_DepthBiasAtDraw, std::vector<float>{bias ? 1.0f : 0.0f}) << bias;
+        EXPECT_EQ(GetGfxDevice()->GetState().globalDepthBias, 0.0f);
+        RenderLoop::Cleanup(*m_Loop);
+    }
 }
 
 TEST_F(DeferredTest, ForwardObjectsLeaveTheirDepthWhenTheCameraAsksForADepthTexture)
