@@ -107,7 +107,9 @@ std::string LitFragment(bool additive)
 
 // The caster: pushed back along the normal by the light's normal bias (as
 // far as the surface turns from the light) and away in depth by its depth
-// bias, clamped to the near plane where the light asks for it.
+// bias, clamped to the near plane where the light asks for it. Into a point
+// light's cube it writes its distance over the light's range, packed into
+// four 8-bit channels.
 const char* const kCasterProgram =
     "#ifdef VERTEX\n"
     "uniform highp mat4 orvan_MatrixVP;\n"
@@ -116,6 +118,7 @@ const char* const kCasterProgram =
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
     "in highp vec4 in_POSITION0;\n"
     "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 casterWorld;\n"
     "void main() {\n"
     "    highp vec4 world = _Object2World * in_POSITION0;\n"
     "    if (orvan_LightShadowBias.z != 0.0) {\n"
@@ -128,11 +131,18 @@ const char* const kCasterProgram =
     "    clip.z += clamp(orvan_LightShadowBias.x / clip.w, 0.0, 1.0);\n"
     "    clip.z = mix(clip.z, max(clip.z, -clip.w), orvan_LightShadowBias.y);\n"
     "    gl_Position = clip;\n"
+    "    casterWorld = world.xyz;\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
-    "out lowp vec4 fragColor;\n"
-    "void main() { fragColor = vec4(0.0); }\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "in highp vec3 casterWorld;\n"
+    "out highp vec4 fragColor;\n"
+    "void main() {\n"
+    "    highp float d = length(casterWorld - _LightPositionRange.xyz) * _LightPositionRange.w;\n"
+    "    highp vec4 digits = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);\n"
+    "    fragColor = digits - digits.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "}\n"
     "#endif\n";
 
 std::string Quoted(const std::string& code)
@@ -615,7 +625,7 @@ struct DeferredShadowCase
 {
     const char* name;
     bool prePass;
-    bool directional;
+    int lightType;
 };
 
 void PrintTo(const DeferredShadowCase& value, std::ostream* out)
@@ -630,7 +640,8 @@ class DeferredShadowsOnMesa : public ShadowsOnMesa, public testing::WithParamInt
 
 // The same cube over the plane drawn by the deferred loop and by the light
 // pre-pass in HDR: the light pass draws the light's map itself (a
-// directional light's through the screen-space mask) and the plane reads
+// directional light's through the screen-space mask, a point light's cube)
+// and the plane reads
 // back as the ambient share where the cube hides the light, lit elsewhere.
 TEST_P(DeferredShadowsOnMesa, TheLightPassShadowsThePlaneWhereTheCubeProjects)
 {
@@ -648,8 +659,15 @@ TEST_P(DeferredShadowsOnMesa, TheLightPassShadowsThePlaneWhereTheCubeProjects)
     MakeScene(DeferredLitShader());
     m_Camera->SetRenderingPath(param.prePass ? 2 : 3);
     m_Camera->SetHDR(true);
-    if (param.directional)
+    if (param.lightType == kLightDirectional)
         MakeLight(kLightDirectional, 50.0f * kPi / 180.0f, 150.0f * kPi / 180.0f, 1.0f, Vector3f(0.0f, 10.0f, 0.0f));
+    else if (param.lightType == kLightPoint)
+    {
+        // Above and beside the cube, its shadow falls toward the camera.
+        MakeLight(kLightPoint, 0.0f, 0.0f, 0.8f, kCubeCentre + Vector3f(1.0f, 4.0f, 1.5f));
+        m_Light.cosHalfAngle = -2.0f;
+        m_RangeFalloff = 30.0f;
+    }
     else
     {
         const float pitch = 70.0f * kPi / 180.0f;
@@ -672,8 +690,10 @@ TEST_P(DeferredShadowsOnMesa, TheLightPassShadowsThePlaneWhereTheCubeProjects)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, DeferredShadowsOnMesa,
-                         testing::Values(DeferredShadowCase{"DeferredDirectional", false, true},
-                                         DeferredShadowCase{"DeferredSpot", false, false},
-                                         DeferredShadowCase{"PrePassDirectional", true, true},
-                                         DeferredShadowCase{"PrePassSpot", true, false}),
+                         testing::Values(DeferredShadowCase{"DeferredDirectional", false, kLightDirectional},
+                                         DeferredShadowCase{"DeferredSpot", false, kLightSpot},
+                                         DeferredShadowCase{"DeferredPoint", false, kLightPoint},
+                                         DeferredShadowCase{"PrePassDirectional", true, kLightDirectional},
+                                         DeferredShadowCase{"PrePassSpot", true, kLightSpot},
+                                         DeferredShadowCase{"PrePassPoint", true, kLightPoint}),
                          [](const testing::TestParamInfo<DeferredShadowCase>& info) { return std::string(info.param.name); });
