@@ -370,13 +370,7 @@ void RenderDeferredLight(RenderLoopContext& context, const PreparedLight& prepar
     if (light.m_Type != kAreaLight)
         WriteBuiltinMatrix(device, props.worldToLight, CookieMatrix(light));
     if (light.m_Type != kAreaLight)
-    {
-        Texture* cookie = light.GetCookie();
-        const RenderSettings* settings = GetRenderSettingsPointer();
-        if (cookie == nullptr && settings != nullptr)
-            cookie = settings->GetSpotCookie();
-        material.SetTexture(props.lightTexture, cookie);
-    }
+        SetLightCookie(light, material);
     global.SetFloat(props.lightAsQuad, 0, plan.asQuad ? 1.0f : 0.0f);
     const float range = LightRange(light);
     // A directional light has no range: its w of 0 tells the shaders so.
@@ -452,6 +446,22 @@ void RenderDeferredLight(RenderLoopContext& context, const PreparedLight& prepar
                 pool->ReleaseTempBuffer(texture);
 }
 } // namespace
+
+void SetLightCookie(const SharedLightData& light, Material& material)
+{
+    Texture* cookie = light.GetCookie();
+    const RenderSettings* settings = GetRenderSettingsPointer();
+    if (cookie == nullptr && settings != nullptr)
+        cookie = settings->GetSpotCookie();
+    material.SetTexture(Props().lightTexture, cookie);
+}
+
+void LoadLightVolumeMeshes()
+{
+    ResolveMesh(s_Meshes.pyramid, "pyramid.fbx");
+    ResolveMesh(s_Meshes.icosphere, "icosphere.fbx");
+    ResolveMesh(s_Meshes.icosahedron, "icosahedron.fbx");
+}
 
 void DrawViewportQuad(GfxDevice& device, Camera& camera, const ChannelAssignments* channels, const Rectf& rect,
                       float z)
@@ -582,6 +592,7 @@ void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightingIn
         inputs.layerTable == nullptr)
         return;
     const Properties& props = Props();
+    LoadLightVolumeMeshes();
     if (inputs.normals != nullptr)
     {
         passContext.properties.SetTexture(props.normals, inputs.normals);

@@ -40,6 +40,13 @@ struct SharedLightData;
 void DrawViewportQuad(GfxDevice& device, Camera& camera, const ChannelAssignments* channels, const Rectf& rect,
                       float z);
 
+// "_LightTexture0" on the lighting material: the light's cookie, else the
+// render settings' spot cookie.
+void SetLightCookie(const SharedLightData& light, Material& material);
+// Looks the light volume meshes up among the built-in resources once; the
+// draws find them again through the ids kept.
+void LoadLightVolumeMeshes();
+
 // 2 for an area light, 0 for a light that is not baked, 1 for a baked light
 // of lightmapping mode 1, else 2.
 int GetLightBakeClass(const SharedLightData& light);

@@ -35,6 +35,7 @@
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,27 +61,11 @@ constexpr std::uint8_t kStencilReplace = 2;
 
 std::int32_t s_MaterialIDs[2] = {0, 0};
 
-void SortJob(void* userData)
-{
-    auto& loop = *static_cast<DeferredRenderLoop*>(userData);
-    RenderObjectSortState state;
-    state.distanceSort = loop.distanceSort;
-    state.queue = loop.context->nodeQueue;
-    std::sort(loop.objects.begin(), loop.objects.end(),
-              [&state](const RenderObject& a, const RenderObject& b) { return CompareRenderObjectsOpaque(state, a, b); });
-}
-
 struct PrepareJobData
 {
     DeferredRenderLoop* loop;
     bool mainLightMixed;
 };
-
-void PrepareJob(void* userData)
-{
-    auto& data = *static_cast<PrepareJobData*>(userData);
-    PrepareDeferredObjects(*data.loop, data.mainLightMixed, kDeferredRenderPath);
-}
 
 void GBufferJob(GfxDeviceAsyncCommand* command, const void* userData)
 {
@@ -107,7 +92,48 @@ void SendEverythingForward(DeferredRenderLoop& loop)
     for (std::size_t i = 0; i < loop.objects.size(); ++i)
         loop.forwardList->push_back(loop.objects[i]);
 }
+// LDR: the lighting buffer decoded into the camera target by the lighting
+// material's second pass.
+void RenderDeferredFinalPass(Camera& camera, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
+                             Material& lighting, ShaderPassContext& passContext)
+{
+    GfxDevice& device = *GetGfxDevice();
+    ShaderPropertySheet& sheet = passContext.properties;
+    device.SetUserFrontFaceFlip(false);
+    RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    sheet.SetFloat(ShaderPropertyID::Lookup("_StencilNonBackground"), 0, float(kStencilBitNonBackground));
+    ClearCamera(camera, true);
+    const float scale[2] = {1.0f, 1.0f};
+    const float offset[2] = {0.0f, 0.0f};
+    if (lightBuffer != nullptr)
+        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), lightBuffer, scale, offset);
+    else
+        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), GetWhiteTexture(), scale, offset);
+    RunCameraEvent(camera, kCameraEventFinalPassBegin);
+    BlitWithMaterial(passContext, nullptr, cameraTarget, &lighting, 1, false, -1, Vector2f(1.0f, 1.0f),
+                     Vector2f(0.0f, 0.0f));
+    RunCameraEvent(camera, kCameraEventFinalPassEnd);
+    device.SetWireframe(wireframe);
+}
 } // namespace
+
+void DeferredRenderLoop::SortRenderObjectsJob(void* userData)
+{
+    auto& loop = *static_cast<DeferredRenderLoop*>(userData);
+    RenderObjectSortState state;
+    state.distanceSort = loop.distanceSort;
+    state.queue = loop.context->nodeQueue;
+    std::sort(loop.objects.begin(), loop.objects.end(),
+              [&state](const RenderObject& a, const RenderObject& b) { return CompareRenderObjectsOpaque(state, a, b); });
+}
+
+void DeferredRenderLoop::PrepareObjectsJob(void* userData)
+{
+    auto& data = *static_cast<PrepareJobData*>(userData);
+    PrepareDeferredObjects(*data.loop, data.mainLightMixed, kDeferredRenderPath);
+}
 
 void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const RenderNode& node, bool takesProbes)
 {
@@ -500,13 +526,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     PrepareJobData prepare{loop, IsMainLightMixed(context.sharedScene->activeLights)};
     if (jobs != nullptr)
     {
-        ScheduleJob(sortFence, &SortJob, loop);
-        ScheduleJobDepends(prepareFence, &PrepareJob, &prepare, sortFence);
+        ScheduleJob(sortFence, &DeferredRenderLoop::SortRenderObjectsJob, loop);
+        ScheduleJobDepends(prepareFence, &DeferredRenderLoop::PrepareObjectsJob, &prepare, sortFence);
     }
     else
     {
-        SortJob(loop);
-        PrepareJob(&prepare);
+        DeferredRenderLoop::SortRenderObjectsJob(loop);
+        DeferredRenderLoop::PrepareObjectsJob(&prepare);
     }
 
     const Vector4f fade = SetupFadeAndAmbient(*device, context);
@@ -689,22 +715,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         RunCameraEvent(camera, kCameraEventFinalPassEnd);
     }
     else
-    {
-        device->SetUserFrontFaceFlip(false);
-        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        const bool wireframe = device->GetWireframe();
-        device->SetWireframe(false);
-        sheet.SetFloat(ShaderPropertyID::Lookup("_StencilNonBackground"), 0, float(kStencilBitNonBackground));
-        ClearCamera(camera, true);
-        const float scale[2] = {1.0f, 1.0f};
-        const float offset[2] = {0.0f, 0.0f};
-        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), targets[3], scale, offset);
-        RunCameraEvent(camera, kCameraEventFinalPassBegin);
-        BlitWithMaterial(*global, nullptr, cameraTarget, lighting, 1, false, -1, Vector2f(1.0f, 1.0f),
-                         Vector2f(0.0f, 0.0f));
-        RunCameraEvent(camera, kCameraEventFinalPassEnd);
-        device->SetWireframe(wireframe);
-    }
+        RenderDeferredFinalPass(camera, cameraTarget, targets[3], *lighting, *global);
 
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
         outputs.depthNormals = RenderCombinedDepthNormals(context, *global);

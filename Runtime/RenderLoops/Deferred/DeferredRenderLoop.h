@@ -62,6 +62,11 @@ public:
     Vector3f cameraForward{0.0f, 0.0f, 1.0f};
     bool distanceSort = true;
 
+    // Job entry points: the sort takes the loop, the preparation its
+    // argument record (the loop and the main-light-mixed flag).
+    static void SortRenderObjectsJob(void* userData);
+    static void PrepareObjectsJob(void* userData);
+
 protected:
     ~DeferredRenderLoop() override = default;
 };

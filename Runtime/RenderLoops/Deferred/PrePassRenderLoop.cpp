@@ -95,6 +95,44 @@ RenderTexture* RenderPrePassNormalsSpec(DeferredRenderLoop& loop, RenderSurfaceB
     return normals;
 }
 
+// The lights into the "Light Buffer" (slot 8), made when some light will
+// draw; null when none does or the pool gives no buffer.
+RenderTexture* RenderPrePassLighting(DeferredRenderLoop& loop, Material& lighting, const PreparedLights& lights,
+                                     RenderTexture* cameraTarget, RenderSurfaceBase* cameraDepth, RenderTexture* normals,
+                                     const RectInt& pixels, const Vector4f& fade, bool hdr, ShaderPassContext& passContext)
+{
+    RenderLoopContext& context = *loop.context;
+    if (!HasLightsToDraw(context.sharedScene->activeLights))
+        return nullptr;
+    GfxDevice& device = *GetGfxDevice();
+    RenderBufferManager* pool = GetRenderBufferManager();
+    const int format = hdr ? device.GetDefaultHDRRTFormat() : kDefaultColorFormat;
+    RenderTexture* lightBuffer =
+        pool != nullptr ? MakeGBufferTarget(*pool, pixels.width, pixels.height, format, true) : nullptr;
+    if (lightBuffer == nullptr)
+        return nullptr;
+    lightBuffer->SetName("Light Buffer");
+    RenderSurfaceBase* color = lightBuffer->GetColorSurface();
+    RenderTexture::SetActiveMRT(1, &color, cameraDepth, &lightBuffer, 0, -1, 0, 4);
+    ClearTo(hdr, passContext);
+    DeferredLightingInputs inputs;
+    inputs.lightingMaterial = &lighting;
+    inputs.lightingTarget = lightBuffer;
+    inputs.cameraTarget = cameraTarget;
+    inputs.cameraDepth = cameraDepth;
+    inputs.normals = normals;
+    inputs.lights = &lights;
+    inputs.forwardReceivers = loop.forwardReceivers;
+    inputs.layerTable = &loop.layerTable;
+    inputs.fade = fade;
+    inputs.hdr = hdr;
+    inputs.prePass = true;
+    RenderDeferredLighting(context, inputs, passContext);
+    RenderLoop::SetBuiltinRenderTexture(*context.loop, kLightBufferSlot, lightBuffer);
+    WriteBuiltinVector(device, GetBuiltinPropertyID("orvan_LightmapFade"), Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    return lightBuffer;
+}
+
 // OpenGL ES 2 cannot read the scene depth back: the pre-pass objects draw
 // their depth once more into a depth texture of their own.
 RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const RectInt& pixels, ShaderPassContext& passContext)
@@ -299,34 +337,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     const bool hdr = camera.IsHDR();
     Material* lighting = GetDeferredLightingMaterial(int(BuiltinShaderType::LegacyDeferred), 2);
     RenderTexture* lightBuffer = nullptr;
-    if (lighting != nullptr && HasLightsToDraw(context.sharedScene->activeLights))
-    {
-        RenderBufferManager* pool = GetRenderBufferManager();
-        const int format = hdr ? device->GetDefaultHDRRTFormat() : kDefaultColorFormat;
-        lightBuffer = pool != nullptr ? MakeGBufferTarget(*pool, pixels.width, pixels.height, format, true) : nullptr;
-        if (lightBuffer != nullptr)
-        {
-            lightBuffer->SetName("Light Buffer");
-            RenderSurfaceBase* color = lightBuffer->GetColorSurface();
-            RenderTexture::SetActiveMRT(1, &color, cameraDepth, &lightBuffer, 0, -1, 0, 4);
-            ClearTo(hdr, *global);
-            DeferredLightingInputs inputs;
-            inputs.lightingMaterial = lighting;
-            inputs.lightingTarget = lightBuffer;
-            inputs.cameraTarget = cameraTarget;
-            inputs.cameraDepth = cameraDepth;
-            inputs.normals = normals;
-            inputs.lights = &preparedLights;
-            inputs.forwardReceivers = loop->forwardReceivers;
-            inputs.layerTable = &loop->layerTable;
-            inputs.fade = fade;
-            inputs.hdr = hdr;
-            inputs.prePass = true;
-            RenderDeferredLighting(context, inputs, *global);
-            RenderLoop::SetBuiltinRenderTexture(*context.loop, kLightBufferSlot, lightBuffer);
-            WriteBuiltinVector(*device, GetBuiltinPropertyID("orvan_LightmapFade"), Vector4f(fade.x, fade.y, 1.0f, 1.0f));
-        }
-    }
+    if (lighting != nullptr)
+        lightBuffer = RenderPrePassLighting(*loop, *lighting, preparedLights, cameraTarget, cameraDepth, normals, pixels,
+                                            fade, hdr, *global);
     // No light drew (or the pool gave no buffer): the final pass still reads
     // a light buffer of the neutral colour.
     if (lightBuffer == nullptr && lighting != nullptr)
