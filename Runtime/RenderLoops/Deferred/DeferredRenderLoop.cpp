@@ -488,6 +488,99 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPass
     return texture;
 }
 
+bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, bool hdr, JobFence& prepareFence,
+                                       bool mainLightMixed, RenderTexture* targets[kGBufferTargetCount])
+{
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* global = GetGlobalShaderPassContext();
+    Camera& camera = *context->camera;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RectInt pixels = RoundRectToPixels(camera.GetPixelRect());
+    RenderBufferManager* pool = GetRenderBufferManager();
+    const int linearFormat = caps.supportsRenderTextureFormat[kLinearGBufferFormat] ? kLinearGBufferFormat
+                                                                                     : kDefaultColorFormat;
+    bool complete = pool != nullptr;
+    for (int t = 0; t < kGBufferTargetCount && complete; ++t)
+    {
+        if (t == 3 && hdr)
+            targets[t] = cameraTarget;
+        else
+            targets[t] = MakeGBufferTarget(*pool, pixels.width, pixels.height, t < 2 ? kDefaultColorFormat : linearFormat,
+                                           t >= 2);
+        complete = targets[t] != nullptr;
+    }
+    if (!complete)
+    {
+        for (int t = 0; t < kGBufferTargetCount; ++t)
+        {
+            if (targets[t] != nullptr && targets[t] != cameraTarget)
+                pool->ReleaseTempBuffer(targets[t]);
+            targets[t] = nullptr;
+        }
+        return false;
+    }
+    for (int t = 0; t < kGBufferTargetCount; ++t)
+    {
+        if (targets[t] != cameraTarget)
+            RenderLoop::SetBuiltinRenderTexture(*context->loop, kFirstGBufferSlot + t, targets[t]);
+    }
+
+    device->SetUserFrontFaceFlip(false);
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 255;
+    stencil.writeMask = kStencilGBufferWriteMask;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
+    DeviceStencilState* stencilState = device->CreateStencilState(stencil);
+
+    RenderSurfaceBase* cameraDepth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
+    if (hdr)
+    {
+        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+        ClearCamera(camera, true);
+    }
+    const int createdCount = hdr ? 3 : 4;
+    RenderSurfaceBase* colors[kGBufferTargetCount];
+    for (int t = 0; t < kGBufferTargetCount; ++t)
+        colors[t] = targets[t]->GetColorSurface();
+    const bool clearNothing = camera.GetClearFlags() == kClearNothing;
+    const int targetFlags = 4 | (clearNothing ? 0 : 8) | (hdr ? 1 : 0);
+    RenderTexture::SetActiveMRT(createdCount, colors, cameraDepth, targets, 0, -1, 0, std::uint32_t(targetFlags));
+    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(clearNothing ? 1u : 7u, clearColor, 1.0f, 0, *global);
+    if (hdr)
+        RenderTexture::SetActiveMRT(kGBufferTargetCount, colors, cameraDepth, targets, 0, -1, 0, 0);
+    device->SetViewMatrix(context->worldToCamera);
+    RunCameraEvent(camera, kCameraEventGBufferBegin);
+
+    const auto* build = static_cast<const BuildSettings*>(GetBuildSettingsRaw());
+    if (build == nullptr || build->enableDynamicBatching)
+        flags |= kFlagDynamicBatching;
+    // One chunk: the jobs flag that would split the draws is never set here.
+    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
+    SplitGBufferChunks(int(objects.size()), 1, ranges);
+    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
+    for (const auto& range : ranges)
+    {
+        auto* scratch = NewAsyncCommandScratch<DeferredRenderLoopScratch>(*global, *context);
+        scratch->firstObject = std::uint32_t(range.first);
+        scratch->endObject = std::uint32_t(range.second);
+        scratch->stencilState = stencilState;
+        scratch->mainLightMixed = mainLightMixed;
+        scratch->argument = this;
+        scratches.push_back(scratch);
+    }
+    JobFence deviceFence = prepareFence;
+    device->ExecuteAsync(int(scratches.size()), &GBufferJob, scratches.data(), this, deviceFence);
+    // The calling thread waits on its own copy of the fence afterwards.
+    RunCameraEvent(camera, kCameraEventGBufferEnd);
+    for (GfxDeviceAsyncCommand* scratch : scratches)
+        DeleteAsyncCommandScratch(static_cast<DeferredRenderLoopScratch*>(scratch));
+    return true;
+}
+
 void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& objects,
                           RenderObjectList& forwardList, CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
@@ -544,32 +637,14 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     // The G-buffer.
     const bool hdr = camera.IsHDR() && cameraTarget != nullptr;
     const RectInt pixels = RoundRectToPixels(camera.GetPixelRect());
-    RenderBufferManager* pool = GetRenderBufferManager();
     RenderTexture* targets[kGBufferTargetCount] = {};
-    const int linearFormat = caps.supportsRenderTextureFormat[kLinearGBufferFormat] ? kLinearGBufferFormat
-                                                                                     : kDefaultColorFormat;
-    bool complete = pool != nullptr;
-    for (int t = 0; t < kGBufferTargetCount && complete; ++t)
-    {
-        if (t == 3 && hdr)
-            targets[t] = cameraTarget;
-        else
-            targets[t] = MakeGBufferTarget(*pool, pixels.width, pixels.height, t < 2 ? kDefaultColorFormat : linearFormat,
-                                           t >= 2);
-        complete = targets[t] != nullptr;
-    }
-    if (!complete)
+    if (!loop->RenderGBuffer(cameraTarget, hdr, prepareFence, prepare.mainLightMixed, targets))
     {
         // Without the whole G-buffer nothing can be lit: the forward loop
         // draws every object instead.
         ReportLogEntryOnce("Deferred shading needs four G-buffer render textures, but the pool gave none; "
                            "drawing forward",
                            512, 0);
-        for (RenderTexture* texture : targets)
-        {
-            if (texture != nullptr && texture != cameraTarget)
-                pool->ReleaseTempBuffer(texture);
-        }
         if (!prepareFence.IsEmpty())
             SyncFence(prepareFence);
         forwardList.clear();
@@ -577,65 +652,10 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         loop->Release(kMemTempJobAlloc);
         return;
     }
-    for (int t = 0; t < kGBufferTargetCount; ++t)
-    {
-        if (targets[t] != cameraTarget)
-            RenderLoop::SetBuiltinRenderTexture(*context.loop, kFirstGBufferSlot + t, targets[t]);
-    }
-
-    device->SetUserFrontFaceFlip(false);
-    GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    stencil.readMask = 255;
-    stencil.writeMask = kStencilGBufferWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
-    DeviceStencilState* stencilState = device->CreateStencilState(stencil);
-
-    RenderSurfaceBase* cameraDepth =
-        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
-    if (hdr)
-    {
-        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        ClearCamera(camera, true);
-    }
-    const int createdCount = hdr ? 3 : 4;
-    RenderSurfaceBase* colors[kGBufferTargetCount];
-    for (int t = 0; t < kGBufferTargetCount; ++t)
-        colors[t] = targets[t]->GetColorSurface();
-    const bool clearNothing = camera.GetClearFlags() == kClearNothing;
-    const int targetFlags = 4 | (clearNothing ? 0 : 8) | (hdr ? 1 : 0);
-    RenderTexture::SetActiveMRT(createdCount, colors, cameraDepth, targets, 0, -1, 0, std::uint32_t(targetFlags));
-    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GraphicsHelper::Clear(clearNothing ? 1u : 7u, clearColor, 1.0f, 0, *global);
-    if (hdr)
-        RenderTexture::SetActiveMRT(kGBufferTargetCount, colors, cameraDepth, targets, 0, -1, 0, 0);
-    device->SetViewMatrix(context.worldToCamera);
-    RunCameraEvent(camera, kCameraEventGBufferBegin);
-
-    const auto* build = static_cast<const BuildSettings*>(GetBuildSettingsRaw());
-    if (build == nullptr || build->enableDynamicBatching)
-        loop->flags |= DeferredRenderLoop::kFlagDynamicBatching;
-    // One chunk: the jobs flag that would split the draws is never set here.
-    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
-    SplitGBufferChunks(int(loop->objects.size()), 1, ranges);
-    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
-    for (const auto& range : ranges)
-    {
-        auto* scratch = NewAsyncCommandScratch<DeferredRenderLoopScratch>(*global, context);
-        scratch->firstObject = std::uint32_t(range.first);
-        scratch->endObject = std::uint32_t(range.second);
-        scratch->stencilState = stencilState;
-        scratch->mainLightMixed = prepare.mainLightMixed;
-        scratch->argument = loop;
-        scratches.push_back(scratch);
-    }
-    device->ExecuteAsync(int(scratches.size()), &GBufferJob, scratches.data(), loop, prepareFence);
     if (!prepareFence.IsEmpty())
         SyncFence(prepareFence);
-    RunCameraEvent(camera, kCameraEventGBufferEnd);
-    for (GfxDeviceAsyncCommand* scratch : scratches)
-        DeleteAsyncCommandScratch(static_cast<DeferredRenderLoopScratch*>(scratch));
+    RenderSurfaceBase* cameraDepth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
     MinMaxAABB& receivers = loop->receiverBounds;
     if (receivers.m_Min.x <= receivers.m_Max.x)
     {

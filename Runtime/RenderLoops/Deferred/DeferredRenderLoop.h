@@ -27,6 +27,7 @@ struct RenderSurfaceBase;
 struct Vector4f;
 struct ActiveLights;
 struct CullResults;
+struct JobFence;
 
 constexpr int kGBufferTargetCount = 4;
 // Chunks never hold fewer objects.
@@ -66,6 +67,11 @@ public:
     // argument record (the loop and the main-light-mixed flag).
     static void SortRenderObjectsJob(void* userData);
     static void PrepareObjectsJob(void* userData);
+    // Makes the four targets (the third is the camera target in HDR),
+    // clears them and hands the G-buffer draws to the device behind the
+    // preparation fence; false when the pool cannot give them all.
+    bool RenderGBuffer(RenderTexture* cameraTarget, bool hdr, JobFence& prepareFence, bool mainLightMixed,
+                       RenderTexture* targets[kGBufferTargetCount]);
 
 protected:
     ~DeferredRenderLoop() override = default;
