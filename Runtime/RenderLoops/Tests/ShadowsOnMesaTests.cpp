@@ -449,7 +449,10 @@ protected:
         FrameImage screen = ReadShellBackBuffer();
         device->EndFrame();
         FrameImage read;
-        const std::string path = testing::TempDir() + "/shadows-frame.png";
+        // One file per test: the tests run side by side in separate processes.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string path = testing::TempDir() + "/shadows-frame-" + name + ".png";
         EXPECT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
         return read;
     }
