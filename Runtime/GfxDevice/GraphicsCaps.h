@@ -132,6 +132,10 @@ struct GraphicsCaps
     bool hasDeferredShading = false;
     // The light pre-pass (deferred lighting) loop can run.
     bool hasPrePassRenderLoop = false;
+    // Forward objects' depth drawn into a deferred scene depth needs a depth
+    // bias of 1 to stay behind what the G-buffer pass left (no device here
+    // sets it).
+    bool needsForwardDepthBias = false;
     // Pixel centres sit half a texel off the rasteriser's grid: pixel-space
     // matrices move by half a pixel.
     bool needsHalfTexelOffset = false;

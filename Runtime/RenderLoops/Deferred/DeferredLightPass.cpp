@@ -5,10 +5,13 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeviceMatrices.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightShaderSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -16,19 +19,26 @@
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Deferred/DeferredShared.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/RenderLoops/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/RenderLoops/Shadows/ShadowReceiving.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/MeshDrawing.h"
+#include "Runtime/Shaders/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -65,6 +75,7 @@ struct Properties
     std::int32_t worldToLight = GetBuiltinPropertyID("orvan_WorldToLight");
     std::int32_t lightmapFade = GetBuiltinPropertyID("orvan_LightmapFade");
     std::int32_t shadowData = GetBuiltinPropertyID("_LightShadowData");
+    std::int32_t shadowMap = ShaderPropertyID::Lookup("_ShadowMapTexture");
     std::int32_t normals = ShaderPropertyID::Lookup("_CameraNormalsTexture");
     std::int32_t lastNormals = ShaderPropertyID::Lookup("_LastCameraNormalsTexture");
 };
@@ -211,9 +222,142 @@ void MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
 }
 
-void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, const DeferredLightingInputs& inputs,
-                         ShaderPassContext& passContext)
+int CurrentShadowQuality(int& projection, float& distance)
 {
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    if (quality == nullptr)
+    {
+        projection = 1;
+        distance = 0.0f;
+        return 0;
+    }
+    projection = quality->GetCurrent().shadowProjection;
+    distance = quality->GetCurrent().shadowDistance;
+    return quality->GetCurrent().shadows;
+}
+
+bool TierHasScreenSpaceShadows()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPointer();
+    return settings != nullptr && settings->GetActiveTierSettings().useCascadedShadowMaps;
+}
+
+// What a light's shadows leave to give back to the pool once it is drawn.
+struct LightShadowTextures
+{
+    RenderTexture* release[2] = {nullptr, nullptr};
+};
+
+// The light's shadow map drawn (or taken from the cache) and bound for the
+// lighting pass; a directional light's is resolved on screen first. Maps
+// that forward receivers will sample again stay in the camera's cache.
+LightShadowTextures SetupLightShadows(RenderLoopContext& context, const PreparedLight& prepared,
+                                      const DeferredLightingInputs& inputs, const DeviceStencilState* stencilOff,
+                                      ShaderPassContext& passContext)
+{
+    LightShadowTextures result;
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *context.camera;
+    const ActiveLight& active = *prepared.light;
+    SharedLightData& light = *active.light;
+    const Properties& props = Props();
+    int projection = 1;
+    float qualityDistance = 0.0f;
+    const int qualityShadows = CurrentShadowQuality(projection, qualityDistance);
+    // Hard-only quality draws every shadow hard.
+    const int shadowType = qualityShadows == 1 ? std::min(light.m_Shadows.m_Type, 1) : light.m_Shadows.m_Type;
+    const bool soft = IsSoftShadowsEnabled(qualityShadows, qualityDistance);
+    SetShadowKeywords(passContext.keywords, light.m_Type, shadowType, projection, false, soft);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetStencilState(stencilOff, 0);
+
+    const bool stereo = camera.GetStereoEnabled();
+    const bool fromCache = prepared.cachedShadows != nullptr;
+    // The map and the screen-space mask draw with matrices of their own.
+    auto savedMatrices = std::make_unique<DeviceViewProjMatricesState>(device);
+    CachedShadowData made;
+    if (fromCache)
+        made = *prepared.cachedShadows;
+    else
+    {
+        ShadowMapJobHeader& job = *prepared.shadowJob;
+        made.shadowMap = RenderShadowMap(job, passContext);
+        std::copy(job.worldToShadow, job.worldToShadow + kMaxShadowCascades, made.worldToShadow);
+        std::copy(job.splitDistances, job.splitDistances + kMaxShadowCascades + 1, made.splitDistances);
+        std::memcpy(made.splitSphereCentersAndSquaredRadii, job.splitSpheres, sizeof(job.splitSpheres));
+        made.cascadeCount = job.cascadeCount;
+    }
+    if (light.m_Type == kPointLight)
+        WriteBuiltinVector(device, GetBuiltinPropertyID("_LightPositionRange"),
+                           Vector4f(light.m_WorldPosition.x, light.m_WorldPosition.y, light.m_WorldPosition.z,
+                                    1.0f / light.m_Range));
+
+    RenderTexture* texture = made.shadowMap;
+    if (texture != nullptr)
+    {
+        WriteBuiltinVector(device, props.shadowData, Vector4f(1.0f - light.m_Shadows.m_Strength, 0.0f, 0.0f, 0.0f));
+        BuiltinShaderParams& builtins = device.GetState().builtins;
+        if (light.m_Type == kDirectionalLight || light.m_Type == kSpotLight)
+            builtins.matrices[kBuiltinMatrixWorldToShadow0] = made.worldToShadow[0];
+        if (light.m_Type == kDirectionalLight)
+        {
+            SetCascadeShadowParams(builtins, made.worldToShadow, made.cascadeCount, made.splitDistances,
+                                   made.splitSphereCentersAndSquaredRadii, passContext.keywords);
+            if (!fromCache || stereo)
+            {
+                // A mono camera's map goes back to the pool as the mask is
+                // made: the mask is what is kept from then on.
+                texture = CollectScreenSpaceShadows(camera, light, made.shadowMap, shadowType, projection, passContext);
+                if (!stereo)
+                    made.shadowMap = texture;
+            }
+            else
+                // A mono camera caches the mask, not the map.
+                SetScreenSpaceReceiverKeywords(passContext.keywords, shadowType, projection);
+        }
+    }
+
+    if (!fromCache && made.shadowMap != nullptr)
+    {
+        const bool keep =
+            stereo || (inputs.forwardReceivers && !(light.m_Type == kDirectionalLight && !TierHasScreenSpaceShadows()));
+        const bool stored = keep && context.shadowMapCache != nullptr &&
+                            context.shadowMapCache->Insert(made, active.instanceID);
+        if (!stored)
+        {
+            result.release[0] = texture;
+            // A stereo directional light also made a mask beside its map.
+            if (made.shadowMap != texture)
+                result.release[1] = made.shadowMap;
+        }
+        else if (stereo && light.m_Type == kDirectionalLight && texture != made.shadowMap)
+            result.release[0] = texture;
+    }
+
+    if (texture != nullptr)
+    {
+        const float w = float(texture->GetDataWidth());
+        const float h = float(texture->GetDataHeight());
+        const std::int32_t offsets = GetBuiltinPropertyID("_ShadowOffsets0");
+        const Vector4f values[4] = {Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f), Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f),
+                                    Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f), Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f)};
+        for (int i = 0; i < 4; ++i)
+            WriteBuiltinVector(device, offsets + i, values[i]);
+        inputs.lightingMaterial->SetTexture(props.shadowMap, texture);
+    }
+    else
+        ClearShadowKeywords(passContext.keywords);
+
+    savedMatrices.reset();
+    SetCameraShaderParameters(camera, passContext, ComputeCameraMatrices(camera));
+    device.SetUserFrontFaceFlip(false);
+    return result;
+}
+
+void RenderDeferredLight(RenderLoopContext& context, const PreparedLight& prepared, const DeferredLightingInputs& inputs,
+                         const DeviceStencilState* stencilOff, ShaderPassContext& passContext)
+{
+    const ActiveLight& active = *prepared.light;
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *context.camera;
     const SharedLightData& light = *active.light;
@@ -226,13 +370,7 @@ void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, 
     if (light.m_Type != kAreaLight)
         WriteBuiltinMatrix(device, props.worldToLight, CookieMatrix(light));
     if (light.m_Type != kAreaLight)
-    {
-        Texture* cookie = light.GetCookie();
-        const RenderSettings* settings = GetRenderSettingsPointer();
-        if (cookie == nullptr && settings != nullptr)
-            cookie = settings->GetSpotCookie();
-        material.SetTexture(props.lightTexture, cookie);
-    }
+        SetLightCookie(light, material);
     global.SetFloat(props.lightAsQuad, 0, plan.asQuad ? 1.0f : 0.0f);
     const float range = LightRange(light);
     // A directional light has no range: its w of 0 tells the shaders so.
@@ -246,16 +384,28 @@ void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, 
     const float* color = light.m_ShaderBlock.color;
     global.SetVector(props.lightColor, Vector4f(color[0], color[1], color[2], color[3]), 0);
     material.SetTexture(props.attenuation, GetAttenuationTexture());
-    // Shadows of deferred lights are not drawn here yet: receivers stay lit.
-    ClearShadowKeywords(passContext.keywords);
 
-    if (inputs.lightingTarget != nullptr && inputs.cameraTarget != nullptr &&
+    int projection = 1;
+    float qualityDistance = 0.0f;
+    const bool shadows = CurrentShadowQuality(projection, qualityDistance) != 0 &&
+                         (prepared.shadowJob != nullptr || prepared.cachedShadows != nullptr);
+    LightShadowTextures shadowTextures;
+    if (shadows)
+        shadowTextures = SetupLightShadows(context, prepared, inputs, stencilOff, passContext);
+    else
+        ClearShadowKeywords(passContext.keywords);
+
+    RenderSurfaceBase* cameraDepth =
+        inputs.cameraDepth != nullptr
+            ? inputs.cameraDepth
+            : (inputs.cameraTarget != nullptr ? inputs.cameraTarget->GetDepthSurface() : nullptr);
+    if (inputs.lightingTarget != nullptr && cameraDepth != nullptr &&
         (device.GetActiveRenderColorSurface(0) != inputs.lightingTarget->GetColorSurface() ||
-         device.GetActiveRenderDepthSurface() != inputs.cameraTarget->GetDepthSurface()))
+         device.GetActiveRenderDepthSurface() != cameraDepth))
     {
         RenderSurfaceBase* colorSurface = inputs.lightingTarget->GetColorSurface();
         RenderTexture* textures[1] = {inputs.lightingTarget};
-        RenderTexture::SetActiveMRT(1, &colorSurface, inputs.cameraTarget->GetDepthSurface(), textures, 0, -1, 0, 0);
+        RenderTexture::SetActiveMRT(1, &colorSurface, cameraDepth, textures, 0, -1, 0, 0);
     }
 
     DeviceViewProjMatricesState savedMatrices(device);
@@ -290,8 +440,28 @@ void RenderDeferredLight(RenderLoopContext& context, const ActiveLight& active, 
         SetLightDepthAndRaster(device, plan.cameraInsideVolume);
         DrawLightGeometry(device, camera, active, plan.asQuad, channels);
     }
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        for (RenderTexture* texture : shadowTextures.release)
+            if (texture != nullptr)
+                pool->ReleaseTempBuffer(texture);
 }
 } // namespace
+
+void SetLightCookie(const SharedLightData& light, Material& material)
+{
+    Texture* cookie = light.GetCookie();
+    const RenderSettings* settings = GetRenderSettingsPointer();
+    if (cookie == nullptr && settings != nullptr)
+        cookie = settings->GetSpotCookie();
+    material.SetTexture(Props().lightTexture, cookie);
+}
+
+void LoadLightVolumeMeshes()
+{
+    ResolveMesh(s_Meshes.pyramid, "pyramid.fbx");
+    ResolveMesh(s_Meshes.icosphere, "icosphere.fbx");
+    ResolveMesh(s_Meshes.icosahedron, "icosahedron.fbx");
+}
 
 void DrawViewportQuad(GfxDevice& device, Camera& camera, const ChannelAssignments* channels, const Rectf& rect,
                       float z)
@@ -418,10 +588,11 @@ void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightingIn
                             ShaderPassContext& passContext)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || context.camera == nullptr || context.sharedScene == nullptr ||
-        inputs.lightingMaterial == nullptr || inputs.layerTable == nullptr)
+    if (device == nullptr || context.camera == nullptr || inputs.lightingMaterial == nullptr ||
+        inputs.layerTable == nullptr)
         return;
     const Properties& props = Props();
+    LoadLightVolumeMeshes();
     if (inputs.normals != nullptr)
     {
         passContext.properties.SetTexture(props.normals, inputs.normals);
@@ -436,18 +607,71 @@ void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightingIn
     device->SetWorldMatrix(Matrix4x4f::identity);
 
     RunCameraEvent(*context.camera, kCameraEventLightingBegin);
+    if (inputs.lights != nullptr)
+    {
+        for (const PreparedLight& light : inputs.lights->lights)
+            RenderDeferredLight(context, light, inputs, stencilOff, passContext);
+        if (inputs.lights->mainLight.light != nullptr)
+            RenderDeferredLight(context, inputs.lights->mainLight, inputs, stencilOff, passContext);
+    }
+    ClearShadowKeywords(passContext.keywords);
+    device->SetStencilState(stencilOff, 0);
+    RunCameraEvent(*context.camera, kCameraEventLightingEnd);
+    device->SetWireframe(wireframe);
+}
+
+void PrepareLightsForRendering(RenderLoopContext& context, CullResults& cullResults, const MinMaxAABB& receiverBounds,
+                               PreparedLights& prepared)
+{
+    prepared.lights.clear();
+    prepared.mainLight = PreparedLight();
+    if (context.sharedScene == nullptr)
+        return;
+    const QualitySettings* quality = GetQualitySettingsPointer();
+    const bool shadowsOn = quality != nullptr && quality->GetCurrent().shadows != 0;
+    auto prepare = [&](const ActiveLight& light) {
+        PreparedLight entry;
+        entry.light = &light;
+        entry.cachedShadows =
+            context.shadowMapCache != nullptr ? context.shadowMapCache->Find(light.instanceID) : nullptr;
+        const int index = light.shadowedLightIndex;
+        if (entry.cachedShadows == nullptr && shadowsOn && index >= 0 && index < cullResults.shadowCasterEntryCount &&
+            context.shadowCulling != nullptr)
+        {
+            ShadowMapRequest request;
+            request.culling = context.shadowCulling;
+            request.light = &light;
+            request.casterEntry = &cullResults.shadowCasterEntries[index];
+            request.rendererLists = cullResults.parameters.renderers;
+            request.receiverBounds = &receiverBounds;
+            request.pixelWidth = context.shadowCulling->pixelWidth;
+            request.pixelHeight = context.shadowCulling->pixelHeight;
+            request.tierCascadedShadows = TierHasScreenSpaceShadows() ? 1 : 0;
+            entry.shadowJob = PrepareShadowMap(request);
+        }
+        return entry;
+    };
     const ActiveLights& lights = context.sharedScene->activeLights;
     const int mainIndex = lights.hasMainLight && !lights.lights.empty() ? 0 : -1;
     for (int i = 0; i < int(lights.lights.size()); ++i)
     {
         const ActiveLight& light = lights.lights[std::size_t(i)];
-        if (i != mainIndex && light.onScreen && light.light != nullptr)
-            RenderDeferredLight(context, light, inputs, passContext);
+        if (light.light == nullptr)
+            continue;
+        if (i == mainIndex)
+            prepared.mainLight = prepare(light);
+        else if (light.onScreen)
+            prepared.lights.push_back(prepare(light));
     }
-    if (mainIndex >= 0 && lights.lights[0].light != nullptr)
-        RenderDeferredLight(context, lights.lights[0], inputs, passContext);
-    ClearShadowKeywords(passContext.keywords);
-    device->SetStencilState(stencilOff, 0);
-    RunCameraEvent(*context.camera, kCameraEventLightingEnd);
-    device->SetWireframe(wireframe);
+}
+
+void ReleasePreparedLights(PreparedLights& prepared)
+{
+    for (PreparedLight& light : prepared.lights)
+        if (light.shadowJob != nullptr)
+            ReleaseShadowMapJobHeader(light.shadowJob);
+    if (prepared.mainLight.shadowJob != nullptr)
+        ReleaseShadowMapJobHeader(prepared.mainLight.shadowJob);
+    prepared.lights.clear();
+    prepared.mainLight = PreparedLight();
 }

@@ -35,6 +35,7 @@
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,27 +61,11 @@ constexpr std::uint8_t kStencilReplace = 2;
 
 std::int32_t s_MaterialIDs[2] = {0, 0};
 
-void SortJob(void* userData)
-{
-    auto& loop = *static_cast<DeferredRenderLoop*>(userData);
-    RenderObjectSortState state;
-    state.distanceSort = loop.distanceSort;
-    state.queue = loop.context->nodeQueue;
-    std::sort(loop.objects.begin(), loop.objects.end(),
-              [&state](const RenderObject& a, const RenderObject& b) { return CompareRenderObjectsOpaque(state, a, b); });
-}
-
 struct PrepareJobData
 {
     DeferredRenderLoop* loop;
     bool mainLightMixed;
 };
-
-void PrepareJob(void* userData)
-{
-    auto& data = *static_cast<PrepareJobData*>(userData);
-    PrepareDeferredObjects(*data.loop, data.mainLightMixed, kDeferredRenderPath);
-}
 
 void GBufferJob(GfxDeviceAsyncCommand* command, const void* userData)
 {
@@ -107,7 +92,48 @@ void SendEverythingForward(DeferredRenderLoop& loop)
     for (std::size_t i = 0; i < loop.objects.size(); ++i)
         loop.forwardList->push_back(loop.objects[i]);
 }
+// LDR: the lighting buffer decoded into the camera target by the lighting
+// material's second pass.
+void RenderDeferredFinalPass(Camera& camera, RenderTexture* cameraTarget, RenderTexture* lightBuffer,
+                             Material& lighting, ShaderPassContext& passContext)
+{
+    GfxDevice& device = *GetGfxDevice();
+    ShaderPropertySheet& sheet = passContext.properties;
+    device.SetUserFrontFaceFlip(false);
+    RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    sheet.SetFloat(ShaderPropertyID::Lookup("_StencilNonBackground"), 0, float(kStencilBitNonBackground));
+    ClearCamera(camera, true);
+    const float scale[2] = {1.0f, 1.0f};
+    const float offset[2] = {0.0f, 0.0f};
+    if (lightBuffer != nullptr)
+        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), lightBuffer, scale, offset);
+    else
+        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), GetWhiteTexture(), scale, offset);
+    RunCameraEvent(camera, kCameraEventFinalPassBegin);
+    BlitWithMaterial(passContext, nullptr, cameraTarget, &lighting, 1, false, -1, Vector2f(1.0f, 1.0f),
+                     Vector2f(0.0f, 0.0f));
+    RunCameraEvent(camera, kCameraEventFinalPassEnd);
+    device.SetWireframe(wireframe);
+}
 } // namespace
+
+void DeferredRenderLoop::SortRenderObjectsJob(void* userData)
+{
+    auto& loop = *static_cast<DeferredRenderLoop*>(userData);
+    RenderObjectSortState state;
+    state.distanceSort = loop.distanceSort;
+    state.queue = loop.context->nodeQueue;
+    std::sort(loop.objects.begin(), loop.objects.end(),
+              [&state](const RenderObject& a, const RenderObject& b) { return CompareRenderObjectsOpaque(state, a, b); });
+}
+
+void DeferredRenderLoop::PrepareObjectsJob(void* userData)
+{
+    auto& data = *static_cast<PrepareJobData*>(userData);
+    PrepareDeferredObjects(*data.loop, data.mainLightMixed, kDeferredRenderPath);
+}
 
 void ApplyObjectLightProbes(SHState& sh, const LightProbeSnapshot& probes, const RenderNode& node, bool takesProbes)
 {
@@ -413,7 +439,24 @@ void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectLis
     if (drawn.empty())
         return;
     RenderTexture::SetActiveMRT(1, &colorSurface, depthSurface, &colorTexture, 0, -1, 0, 0);
+    GfxDevice& device = *GetGfxDevice();
+    const bool bias = GetGraphicsCaps().needsForwardDepthBias;
+    if (bias)
+        device.SetGlobalDepthBias(1.0f, 0.0f);
     DepthPassRenderList(drawn, *context.sharedScene, ReplacementShaderRecord(), false, passContext);
+    if (bias)
+        device.SetGlobalDepthBias(0.0f, 0.0f);
+}
+
+bool ForwardObjectsNeedDepth(const RenderLoopContext& context)
+{
+    if (!GetGraphicsCaps().hasNativeDepthTexture || context.camera == nullptr || context.sharedScene == nullptr)
+        return false;
+    if ((context.camera->GetDepthTextureMode() & kDepthTextureModeDepth) != 0)
+        return true;
+    const ActiveLights& lights = context.sharedScene->activeLights;
+    return lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light != nullptr &&
+           lights.lights[0].type == 1 && lights.lights[0].castsShadows;
 }
 
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPassContext& passContext)
@@ -445,11 +488,102 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context, ShaderPass
     return texture;
 }
 
+bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, bool hdr, JobFence& prepareFence,
+                                       bool mainLightMixed, RenderTexture* targets[kGBufferTargetCount])
+{
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* global = GetGlobalShaderPassContext();
+    Camera& camera = *context->camera;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RectInt pixels = RoundRectToPixels(camera.GetPixelRect());
+    RenderBufferManager* pool = GetRenderBufferManager();
+    const int linearFormat = caps.supportsRenderTextureFormat[kLinearGBufferFormat] ? kLinearGBufferFormat
+                                                                                     : kDefaultColorFormat;
+    bool complete = pool != nullptr;
+    for (int t = 0; t < kGBufferTargetCount && complete; ++t)
+    {
+        if (t == 3 && hdr)
+            targets[t] = cameraTarget;
+        else
+            targets[t] = MakeGBufferTarget(*pool, pixels.width, pixels.height, t < 2 ? kDefaultColorFormat : linearFormat,
+                                           t >= 2);
+        complete = targets[t] != nullptr;
+    }
+    if (!complete)
+    {
+        for (int t = 0; t < kGBufferTargetCount; ++t)
+        {
+            if (targets[t] != nullptr && targets[t] != cameraTarget)
+                pool->ReleaseTempBuffer(targets[t]);
+            targets[t] = nullptr;
+        }
+        return false;
+    }
+    for (int t = 0; t < kGBufferTargetCount; ++t)
+    {
+        if (targets[t] != cameraTarget)
+            RenderLoop::SetBuiltinRenderTexture(*context->loop, kFirstGBufferSlot + t, targets[t]);
+    }
+
+    device->SetUserFrontFaceFlip(false);
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 255;
+    stencil.writeMask = kStencilGBufferWriteMask;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
+    DeviceStencilState* stencilState = device->CreateStencilState(stencil);
+
+    RenderSurfaceBase* cameraDepth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
+    if (hdr)
+    {
+        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+        ClearCamera(camera, true);
+    }
+    const int createdCount = hdr ? 3 : 4;
+    RenderSurfaceBase* colors[kGBufferTargetCount];
+    for (int t = 0; t < kGBufferTargetCount; ++t)
+        colors[t] = targets[t]->GetColorSurface();
+    const bool clearNothing = camera.GetClearFlags() == kClearNothing;
+    const int targetFlags = 4 | (clearNothing ? 0 : 8) | (hdr ? 1 : 0);
+    RenderTexture::SetActiveMRT(createdCount, colors, cameraDepth, targets, 0, -1, 0, std::uint32_t(targetFlags));
+    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(clearNothing ? 1u : 7u, clearColor, 1.0f, 0, *global);
+    if (hdr)
+        RenderTexture::SetActiveMRT(kGBufferTargetCount, colors, cameraDepth, targets, 0, -1, 0, 0);
+    device->SetViewMatrix(context->worldToCamera);
+    RunCameraEvent(camera, kCameraEventGBufferBegin);
+
+    const auto* build = static_cast<const BuildSettings*>(GetBuildSettingsRaw());
+    if (build == nullptr || build->enableDynamicBatching)
+        flags |= kFlagDynamicBatching;
+    // One chunk: the jobs flag that would split the draws is never set here.
+    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
+    SplitGBufferChunks(int(objects.size()), 1, ranges);
+    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
+    for (const auto& range : ranges)
+    {
+        auto* scratch = NewAsyncCommandScratch<DeferredRenderLoopScratch>(*global, *context);
+        scratch->firstObject = std::uint32_t(range.first);
+        scratch->endObject = std::uint32_t(range.second);
+        scratch->stencilState = stencilState;
+        scratch->mainLightMixed = mainLightMixed;
+        scratch->argument = this;
+        scratches.push_back(scratch);
+    }
+    JobFence deviceFence = prepareFence;
+    device->ExecuteAsync(int(scratches.size()), &GBufferJob, scratches.data(), this, deviceFence);
+    // The calling thread waits on its own copy of the fence afterwards.
+    RunCameraEvent(camera, kCameraEventGBufferEnd);
+    for (GfxDeviceAsyncCommand* scratch : scratches)
+        DeleteAsyncCommandScratch(static_cast<DeferredRenderLoopScratch*>(scratch));
+    return true;
+}
+
 void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& objects,
                           RenderObjectList& forwardList, CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
-    // The lights come from the context's scene snapshot of these results.
-    (void)cullResults;
     outputs = DeferredLoopOutputs();
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
@@ -485,13 +619,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     PrepareJobData prepare{loop, IsMainLightMixed(context.sharedScene->activeLights)};
     if (jobs != nullptr)
     {
-        ScheduleJob(sortFence, &SortJob, loop);
-        ScheduleJobDepends(prepareFence, &PrepareJob, &prepare, sortFence);
+        ScheduleJob(sortFence, &DeferredRenderLoop::SortRenderObjectsJob, loop);
+        ScheduleJobDepends(prepareFence, &DeferredRenderLoop::PrepareObjectsJob, &prepare, sortFence);
     }
     else
     {
-        SortJob(loop);
-        PrepareJob(&prepare);
+        DeferredRenderLoop::SortRenderObjectsJob(loop);
+        DeferredRenderLoop::PrepareObjectsJob(&prepare);
     }
 
     const Vector4f fade = SetupFadeAndAmbient(*device, context);
@@ -503,32 +637,14 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     // The G-buffer.
     const bool hdr = camera.IsHDR() && cameraTarget != nullptr;
     const RectInt pixels = RoundRectToPixels(camera.GetPixelRect());
-    RenderBufferManager* pool = GetRenderBufferManager();
     RenderTexture* targets[kGBufferTargetCount] = {};
-    const int linearFormat = caps.supportsRenderTextureFormat[kLinearGBufferFormat] ? kLinearGBufferFormat
-                                                                                     : kDefaultColorFormat;
-    bool complete = pool != nullptr;
-    for (int t = 0; t < kGBufferTargetCount && complete; ++t)
-    {
-        if (t == 3 && hdr)
-            targets[t] = cameraTarget;
-        else
-            targets[t] = MakeGBufferTarget(*pool, pixels.width, pixels.height, t < 2 ? kDefaultColorFormat : linearFormat,
-                                           t >= 2);
-        complete = targets[t] != nullptr;
-    }
-    if (!complete)
+    if (!loop->RenderGBuffer(cameraTarget, hdr, prepareFence, prepare.mainLightMixed, targets))
     {
         // Without the whole G-buffer nothing can be lit: the forward loop
         // draws every object instead.
         ReportLogEntryOnce("Deferred shading needs four G-buffer render textures, but the pool gave none; "
                            "drawing forward",
                            512, 0);
-        for (RenderTexture* texture : targets)
-        {
-            if (texture != nullptr && texture != cameraTarget)
-                pool->ReleaseTempBuffer(texture);
-        }
         if (!prepareFence.IsEmpty())
             SyncFence(prepareFence);
         forwardList.clear();
@@ -536,81 +652,24 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         loop->Release(kMemTempJobAlloc);
         return;
     }
-    for (int t = 0; t < kGBufferTargetCount; ++t)
-    {
-        if (targets[t] != cameraTarget)
-            RenderLoop::SetBuiltinRenderTexture(*context.loop, kFirstGBufferSlot + t, targets[t]);
-    }
-
-    device->SetUserFrontFaceFlip(false);
-    GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    stencil.readMask = 255;
-    stencil.writeMask = kStencilGBufferWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
-    DeviceStencilState* stencilState = device->CreateStencilState(stencil);
-
-    RenderSurfaceBase* cameraDepth =
-        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
-    if (hdr)
-    {
-        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        ClearCamera(camera, true);
-    }
-    const int createdCount = hdr ? 3 : 4;
-    RenderSurfaceBase* colors[kGBufferTargetCount];
-    for (int t = 0; t < kGBufferTargetCount; ++t)
-        colors[t] = targets[t]->GetColorSurface();
-    const bool clearNothing = camera.GetClearFlags() == kClearNothing;
-    const int targetFlags = 4 | (clearNothing ? 0 : 8) | (hdr ? 1 : 0);
-    RenderTexture::SetActiveMRT(createdCount, colors, cameraDepth, targets, 0, -1, 0, std::uint32_t(targetFlags));
-    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GraphicsHelper::Clear(clearNothing ? 1u : 7u, clearColor, 1.0f, 0, *global);
-    if (hdr)
-        RenderTexture::SetActiveMRT(kGBufferTargetCount, colors, cameraDepth, targets, 0, -1, 0, 0);
-    device->SetViewMatrix(context.worldToCamera);
-    RunCameraEvent(camera, kCameraEventGBufferBegin);
-
-    const auto* build = static_cast<const BuildSettings*>(GetBuildSettingsRaw());
-    if (build == nullptr || build->enableDynamicBatching)
-        loop->flags |= DeferredRenderLoop::kFlagDynamicBatching;
-    // One chunk: the jobs flag that would split the draws is never set here.
-    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
-    SplitGBufferChunks(int(loop->objects.size()), 1, ranges);
-    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
-    for (const auto& range : ranges)
-    {
-        auto* scratch = NewAsyncCommandScratch<DeferredRenderLoopScratch>(*global, context);
-        scratch->firstObject = std::uint32_t(range.first);
-        scratch->endObject = std::uint32_t(range.second);
-        scratch->stencilState = stencilState;
-        scratch->mainLightMixed = prepare.mainLightMixed;
-        scratch->argument = loop;
-        scratches.push_back(scratch);
-    }
-    device->ExecuteAsync(int(scratches.size()), &GBufferJob, scratches.data(), loop, prepareFence);
     if (!prepareFence.IsEmpty())
         SyncFence(prepareFence);
-    RunCameraEvent(camera, kCameraEventGBufferEnd);
-    for (GfxDeviceAsyncCommand* scratch : scratches)
-        DeleteAsyncCommandScratch(static_cast<DeferredRenderLoopScratch*>(scratch));
+    RenderSurfaceBase* cameraDepth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device->GetBackBufferDepthSurface();
     MinMaxAABB& receivers = loop->receiverBounds;
     if (receivers.m_Min.x <= receivers.m_Max.x)
     {
         receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
     }
+    PreparedLights preparedLights;
+    PrepareLightsForRendering(context, cullResults, receivers, preparedLights);
 
     // Forward objects leave their depth too when a depth texture or the
     // main directional light's screen-space shadows will read it.
-    const ActiveLights& lights = context.sharedScene->activeLights;
-    const bool mainDirectionalShadows = lights.hasMainLight && !lights.lights.empty() &&
-                                        lights.lights[0].light != nullptr && lights.lights[0].type == 1 &&
-                                        lights.lights[0].castsShadows;
-    const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
-    if (caps.hasNativeDepthTexture && (wantsDepth || mainDirectionalShadows))
+    if (ForwardObjectsNeedDepth(context))
     {
+        const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
         RenderForwardObjectsDepth(context, forwardList, targets[0]->GetColorSurface(), targets[0], cameraDepth,
                                   wantsDepth, *global);
         if (hdr)
@@ -654,10 +713,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     inputs.lightingMaterial = lighting;
     inputs.lightingTarget = targets[3];
     inputs.cameraTarget = cameraTarget;
+    inputs.cameraDepth = cameraDepth;
     inputs.normals = targets[2];
+    inputs.lights = &preparedLights;
     inputs.layerTable = &loop->layerTable;
     inputs.fade = fade;
     inputs.hdr = hdr;
+    inputs.forwardReceivers = loop->forwardReceivers;
     if (cameraTarget == nullptr)
     {
         // The back buffer's depth stays current with the lighting target.
@@ -673,22 +735,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
         RunCameraEvent(camera, kCameraEventFinalPassEnd);
     }
     else
-    {
-        device->SetUserFrontFaceFlip(false);
-        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        const bool wireframe = device->GetWireframe();
-        device->SetWireframe(false);
-        sheet.SetFloat(ShaderPropertyID::Lookup("_StencilNonBackground"), 0, float(kStencilBitNonBackground));
-        ClearCamera(camera, true);
-        const float scale[2] = {1.0f, 1.0f};
-        const float offset[2] = {0.0f, 0.0f};
-        sheet.SetTextureWithScaleOffset(ShaderPropertyID::Lookup("_LightBuffer"), targets[3], scale, offset);
-        RunCameraEvent(camera, kCameraEventFinalPassBegin);
-        BlitWithMaterial(*global, nullptr, cameraTarget, lighting, 1, false, -1, Vector2f(1.0f, 1.0f),
-                         Vector2f(0.0f, 0.0f));
-        RunCameraEvent(camera, kCameraEventFinalPassEnd);
-        device->SetWireframe(wireframe);
-    }
+        RenderDeferredFinalPass(camera, cameraTarget, targets[3], *lighting, *global);
 
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
         outputs.depthNormals = RenderCombinedDepthNormals(context, *global);
@@ -696,5 +743,6 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);
     SetWorldTransformSign(*device, false);
+    ReleasePreparedLights(preparedLights);
     loop->Release(kMemTempJobAlloc);
 }

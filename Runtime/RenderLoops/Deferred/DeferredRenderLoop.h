@@ -27,6 +27,7 @@ struct RenderSurfaceBase;
 struct Vector4f;
 struct ActiveLights;
 struct CullResults;
+struct JobFence;
 
 constexpr int kGBufferTargetCount = 4;
 // Chunks never hold fewer objects.
@@ -61,6 +62,16 @@ public:
     float shadowDistance = 0.0f;
     Vector3f cameraForward{0.0f, 0.0f, 1.0f};
     bool distanceSort = true;
+
+    // Job entry points: the sort takes the loop, the preparation its
+    // argument record (the loop and the main-light-mixed flag).
+    static void SortRenderObjectsJob(void* userData);
+    static void PrepareObjectsJob(void* userData);
+    // Makes the four targets (the third is the camera target in HDR),
+    // clears them and hands the G-buffer draws to the device behind the
+    // preparation fence; false when the pool cannot give them all.
+    bool RenderGBuffer(RenderTexture* cameraTarget, bool hdr, JobFence& prepareFence, bool mainLightMixed,
+                       RenderTexture* targets[kGBufferTargetCount]);
 
 protected:
     ~DeferredRenderLoop() override = default;
@@ -123,10 +134,14 @@ RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderS
 // Consecutive chunk ranges (first, end) of at least 128 objects.
 void SplitGBufferChunks(int objectCount, int chunkCount, dynamic_array<std::pair<int, int>>& ranges);
 // The forward list's depth into the scene depth (colour: the given surface),
-// all of it or only the shadow receivers.
+// all of it or only the shadow receivers; with the capability's depth bias.
 void RenderForwardObjectsDepth(RenderLoopContext& context, const RenderObjectList& forwardList,
                                RenderSurfaceBase* colorSurface, RenderTexture* colorTexture,
                                RenderSurfaceBase* depthSurface, bool allObjects, ShaderPassContext& passContext);
+// The device has depth textures and the camera asks for one, or the main
+// light is a directional light with shadows (its screen-space pass reads the
+// scene depth).
+bool ForwardObjectsNeedDepth(const RenderLoopContext& context);
 // The scene's depth and normals in one texture ("Camera DepthNormals",
 // slot 4, "_CameraDepthNormalsTexture"); null without the combining shader
 // or a texture from the pool.

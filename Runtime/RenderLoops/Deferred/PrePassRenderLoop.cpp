@@ -13,9 +13,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Vector4f.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/Culling/LODFade.h"
 #include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Renderers/LightmapSettings.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -30,6 +33,9 @@ namespace
 {
 constexpr int kNormalsSlot = 7;
 constexpr int kLightBufferSlot = 8;
+constexpr int kBasePassDepthSlot = 6;
+constexpr int kDepthColorFormat = 1;
+constexpr int kBasePassDepthBufferFormat = 2;
 constexpr int kDefaultColorFormat = 0;
 constexpr std::uint32_t kClearNothing = 4;
 constexpr std::uint8_t kCompareAlways = 8;
@@ -89,6 +95,98 @@ RenderTexture* RenderPrePassNormalsSpec(DeferredRenderLoop& loop, RenderSurfaceB
     return normals;
 }
 
+// The lights into the "Light Buffer" (slot 8), made when some light will
+// draw; null when none does or the pool gives no buffer.
+RenderTexture* RenderPrePassLighting(DeferredRenderLoop& loop, Material& lighting, const PreparedLights& lights,
+                                     RenderTexture* cameraTarget, RenderSurfaceBase* cameraDepth, RenderTexture* normals,
+                                     const RectInt& pixels, const Vector4f& fade, bool hdr, ShaderPassContext& passContext)
+{
+    RenderLoopContext& context = *loop.context;
+    if (!HasLightsToDraw(context.sharedScene->activeLights))
+        return nullptr;
+    GfxDevice& device = *GetGfxDevice();
+    RenderBufferManager* pool = GetRenderBufferManager();
+    const int format = hdr ? device.GetDefaultHDRRTFormat() : kDefaultColorFormat;
+    RenderTexture* lightBuffer =
+        pool != nullptr ? MakeGBufferTarget(*pool, pixels.width, pixels.height, format, true) : nullptr;
+    if (lightBuffer == nullptr)
+        return nullptr;
+    lightBuffer->SetName("Light Buffer");
+    RenderSurfaceBase* color = lightBuffer->GetColorSurface();
+    RenderTexture::SetActiveMRT(1, &color, cameraDepth, &lightBuffer, 0, -1, 0, 4);
+    ClearTo(hdr, passContext);
+    DeferredLightingInputs inputs;
+    inputs.lightingMaterial = &lighting;
+    inputs.lightingTarget = lightBuffer;
+    inputs.cameraTarget = cameraTarget;
+    inputs.cameraDepth = cameraDepth;
+    inputs.normals = normals;
+    inputs.lights = &lights;
+    inputs.forwardReceivers = loop.forwardReceivers;
+    inputs.layerTable = &loop.layerTable;
+    inputs.fade = fade;
+    inputs.hdr = hdr;
+    inputs.prePass = true;
+    RenderDeferredLighting(context, inputs, passContext);
+    RenderLoop::SetBuiltinRenderTexture(*context.loop, kLightBufferSlot, lightBuffer);
+    WriteBuiltinVector(device, GetBuiltinPropertyID("orvan_LightmapFade"), Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    return lightBuffer;
+}
+
+// OpenGL ES 2 cannot read the scene depth back: the pre-pass objects draw
+// their depth once more into a depth texture of their own.
+RenderTexture* RenderBasePassDepth(DeferredRenderLoop& loop, const RectInt& pixels, ShaderPassContext& passContext)
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr)
+        return nullptr;
+    RenderTexture* texture =
+        pool->GetTempBuffer(pixels.width, pixels.height, kBasePassDepthBufferFormat, kDepthColorFormat, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(0);
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool->ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    GfxDevice& device = *GetGfxDevice();
+    RenderLoopContext& context = *loop.context;
+    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    RenderLoop::SetBuiltinRenderTexture(*context.loop, kBasePassDepthSlot, texture);
+    const float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(7, clearColor, 1.0f, 0, passContext);
+    device.SetViewMatrix(context.worldToCamera);
+
+    RenderNodeQueue& queue = *context.nodeQueue;
+    BatchRenderer renderer(queue, false);
+    LODFadeCache lodFade;
+    InitLODFadeCache(lodFade, renderer);
+    for (std::uint32_t k = 0; k < loop.order.size(); ++k)
+    {
+        const RenderObject& object = loop.objects[loop.order[k]];
+        const int subShaderIndex = GetPathSubShader(object.shader, kPrePassRenderPath);
+        if (subShaderIndex < 0)
+            continue;
+        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
+        SetLODFadeBatched(lodFade, node.lodFade);
+        SetWorldTransformSign(device, (node.rendererData.transformInfo.transformType & 4u) != 0);
+        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        Quillmark::SubShader& subShader = object.shader->GetRuntimeShader()->GetSubShader(subShaderIndex);
+        for (int p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            Quillmark::Pass& pass = *subShader.GetPass(p);
+            if (pass.GetLightMode() != Quillmark::kLightModePrePassBase)
+                continue;
+            if (renderer.SetPass(passContext, material, object.shader, subShaderIndex, pass, p, false) != nullptr)
+                renderer.DrawSingleNow(int(object.nodeIndex), object.subMeshIndex, passContext);
+        }
+    }
+    SetWorldTransformSign(device, false);
+    return texture;
+}
+
 void RenderPrePassFinal(DeferredRenderLoop& loop, RenderTexture* cameraTarget, RenderTexture* lightBuffer, bool hdr,
                         ShaderPassContext& passContext)
 {
@@ -110,6 +208,15 @@ void RenderPrePassFinal(DeferredRenderLoop& loop, RenderTexture* cameraTarget, R
 }
 } // namespace
 
+bool ComparePrePassRenderObjects(const RenderObjectSortState& state, const RenderObject& a, const RenderObject& b)
+{
+    if (CompareRenderObjectsOpaque(state, a, b))
+        return true;
+    if (CompareRenderObjectsOpaque(state, b, a))
+        return false;
+    return state.queue->GetNode(int(a.nodeIndex)).sortTieBreak > state.queue->GetNode(int(b.nodeIndex)).sortTieBreak;
+}
+
 RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr, ShaderPassContext& passContext)
 {
     RenderBufferManager* pool = GetRenderBufferManager();
@@ -128,8 +235,6 @@ RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr, ShaderPassContext
 void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& objects, RenderObjectList& forwardList,
                          CullResults& cullResults, DeferredLoopOutputs& outputs)
 {
-    // The lights come from the context's scene snapshot of these results.
-    (void)cullResults;
     outputs = DeferredLoopOutputs();
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetGlobalShaderPassContext();
@@ -152,7 +257,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     sortState.distanceSort = sortMode == 1 || (sortMode == 0 && !caps.isES);
     sortState.queue = context.nodeQueue;
     std::stable_sort(loop->objects.begin(), loop->objects.end(), [&sortState](const RenderObject& a, const RenderObject& b) {
-        return CompareRenderObjectsOpaque(sortState, a, b);
+        return ComparePrePassRenderObjects(sortState, a, b);
     });
     float farDistance = 0.0f;
     camera.GetShadowDistance(loop->shadowDistance, farDistance);
@@ -191,10 +296,31 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
         receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
     }
+    PreparedLights preparedLights;
+    PrepareLightsForRendering(context, cullResults, receivers, preparedLights);
 
+    // Forward objects' depth goes where the lights will read the scene depth.
+    RenderSurfaceBase* forwardColor = normals->GetColorSurface();
+    RenderTexture* forwardColorTexture = normals;
+    RenderSurfaceBase* forwardDepth = cameraDepth;
+    RenderTexture* depthTexture = nullptr;
+    const bool ownDepthPass = device->GetRenderer() == kGfxRendererOpenGLES20;
+    if (ownDepthPass)
+    {
+        depthTexture = RenderBasePassDepth(*loop, pixels, *global);
+        if (depthTexture != nullptr)
+        {
+            forwardColor = depthTexture->GetColorSurface();
+            forwardColorTexture = depthTexture;
+            forwardDepth = depthTexture->GetDepthSurface();
+        }
+    }
+    if (ForwardObjectsNeedDepth(context))
+        RenderForwardObjectsDepth(context, forwardList, forwardColor, forwardColorTexture, forwardDepth,
+                                  (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0, *global);
     const int depthFormat = cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2;
-    RenderTexture* depthTexture =
-        ResolveDeferredDepth(*device, *context.loop, cameraDepth, depthFormat, pixels.width, pixels.height);
+    if (!ownDepthPass)
+        depthTexture = ResolveDeferredDepth(*device, *context.loop, cameraDepth, depthFormat, pixels.width, pixels.height);
     ShaderPropertySheet& sheet = global->properties;
     if (depthTexture != nullptr)
     {
@@ -211,31 +337,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     const bool hdr = camera.IsHDR();
     Material* lighting = GetDeferredLightingMaterial(int(BuiltinShaderType::LegacyDeferred), 2);
     RenderTexture* lightBuffer = nullptr;
-    if (lighting != nullptr && HasLightsToDraw(context.sharedScene->activeLights))
-    {
-        RenderBufferManager* pool = GetRenderBufferManager();
-        const int format = hdr ? device->GetDefaultHDRRTFormat() : kDefaultColorFormat;
-        lightBuffer = pool != nullptr ? MakeGBufferTarget(*pool, pixels.width, pixels.height, format, true) : nullptr;
-        if (lightBuffer != nullptr)
-        {
-            lightBuffer->SetName("Light Buffer");
-            RenderSurfaceBase* color = lightBuffer->GetColorSurface();
-            RenderTexture::SetActiveMRT(1, &color, cameraDepth, &lightBuffer, 0, -1, 0, 4);
-            ClearTo(hdr, *global);
-            DeferredLightingInputs inputs;
-            inputs.lightingMaterial = lighting;
-            inputs.lightingTarget = lightBuffer;
-            inputs.cameraTarget = cameraTarget;
-            inputs.normals = normals;
-            inputs.layerTable = &loop->layerTable;
-            inputs.fade = fade;
-            inputs.hdr = hdr;
-            inputs.prePass = true;
-            RenderDeferredLighting(context, inputs, *global);
-            RenderLoop::SetBuiltinRenderTexture(*context.loop, kLightBufferSlot, lightBuffer);
-            WriteBuiltinVector(*device, GetBuiltinPropertyID("orvan_LightmapFade"), Vector4f(fade.x, fade.y, 1.0f, 1.0f));
-        }
-    }
+    if (lighting != nullptr)
+        lightBuffer = RenderPrePassLighting(*loop, *lighting, preparedLights, cameraTarget, cameraDepth, normals, pixels,
+                                            fade, hdr, *global);
     // No light drew (or the pool gave no buffer): the final pass still reads
     // a light buffer of the neutral colour.
     if (lightBuffer == nullptr && lighting != nullptr)
@@ -253,5 +357,6 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     device->SetViewMatrix(context.worldToCamera);
     device->SetUserFrontFaceFlip(false);
+    ReleasePreparedLights(preparedLights);
     loop->Release(kMemTempJobAlloc);
 }

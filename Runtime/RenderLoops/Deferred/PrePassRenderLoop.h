@@ -9,6 +9,10 @@
 
 class RenderTexture;
 
+// The opaque order, and among records it finds equal the node with the
+// larger renderer sort key first.
+bool ComparePrePassRenderObjects(const RenderObjectSortState& state, const RenderObject& a, const RenderObject& b);
+
 // Light buffers of these sizes stand in when no light drew.
 constexpr int kFakeLightBufferSize = 16;
 

@@ -4,6 +4,10 @@
 // and where queue callback nodes are drawn.
 
 #include "Runtime/RenderLoops/Tests/RenderLoopTestFixture.h"
+#include "Runtime/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/RenderLoops/Deferred/DeferredShared.h"
+#include "Runtime/RenderLoops/Geometry/Intersection.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/RenderLoops/CommandBuffers/CommandBufferExecution.h"
@@ -1046,5 +1050,105 @@ TEST_F(ForwardShadowTest, AShadowedLightRendersItsMapBeforeTheReceiversAndCaches
     ASSERT_EQ(m_Draws.size(), 1u);
     EXPECT_EQ(m_Draws[0].node, receiver);
     EXPECT_TRUE(m_Draws[0].depthKeyword);
+    casters.Clear(0);
+}
+
+// The deferred light pass draws a shadowed spot light's map just before the
+// light; the map then stays in the camera's cache when forward-drawn objects
+// will receive its shadows, and goes back to the pool when none will.
+TEST_F(ForwardShadowTest, TheDeferredLightPassKeepsASpotMapOnlyForForwardReceivers)
+{
+    ShadowCullingCamera view;
+    view.aspect = 1.5f;
+    view.shadowDistance = 50.0f;
+    view.shadowProjection = 0;
+    Matrix4x4f projection;
+    projection.SetPerspective(view.fieldOfView, view.aspect, view.nearClip, view.farClip);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    view.worldToCamera = view.cameraToWorld = flip;
+    view.worldToClip = view.cullingMatrix = projection * flip;
+    view.pixelWidth = 640.0f;
+    view.pixelHeight = 480.0f;
+    CullResults cullResults;
+    cullResults.parameters.renderingPath = 3;
+    SetupShadowCullingState(view, nullptr, -1, cullResults.parameters, m_Culling);
+
+    // A spot six units over the receivers, shining straight down on them.
+    SharedLightData* spot = NewThreadSharedObject<SharedLightData>(kMemVertexData);
+    spot->m_Type = kLightSpot;
+    spot->m_Range = 20.0f;
+    spot->m_SpotAngle = 90.0f;
+    spot->m_CotanHalfSpotAngle = 1.0f;
+    spot->m_Shadows.m_Type = 1;
+    spot->m_Shadows.m_Strength = 1.0f;
+    spot->m_WorldPosition = Vector3f(0, 6, 5);
+    spot->m_WorldDirection = Vector3f(0, -1, 0);
+    spot->m_LocalToWorld.SetTRS(spot->m_WorldPosition, AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f),
+                                Vector3f(1, 1, 1));
+    Matrix4x4f::Invert(spot->m_LocalToWorld, spot->m_WorldToLight);
+    PrecalcLightShaderBlock(*spot, 0);
+    ActiveLight active;
+    active.light = spot;
+    active.type = kLightSpot;
+    active.castsShadows = true;
+    active.instanceID = 81;
+    active.shadowedLightIndex = 0;
+    active.position = spot->m_WorldPosition;
+    active.range = spot->m_Range;
+    active.screenRects[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+    m_Scene->activeLights.lights.push_back(active);
+
+    Material* casterMaterial = Material::CreateMaterial(Bake(kCasterShader), 0);
+    IntermediateRenderers casters;
+    Matrix4x4f above;
+    above.SetTranslate(Vector3f(0, 3, 5));
+    casters.Add(new CasterRenderer(above, casterMaterial->GetInstanceID()));
+    cullResults.parameters.renderers[2] = RendererCullingList{casters.GetEntries(), casters.GetBounds(), 1};
+    cullResults.shadowCasterEntries = new ShadowCasterCullEntry[1];
+    cullResults.shadowCasterEntryCount = 1;
+    CullingIndexList& list = cullResults.shadowCasterEntries[0].casterLists[2];
+    list.indices = static_cast<std::int32_t*>(
+        LabelledAlloc(sizeof(std::int32_t), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    list.indices[0] = 0;
+    list.size = list.capacity = 1;
+
+    Material* lighting =
+        Material::CreateMaterial(Bake(WhiteShaderSource("Test/DeferredLighting", {"", ""})), 0);
+    LightLayerStencilTable layers;
+    const MinMaxAABB receivers{Vector3f(-5, -0.1f, 0), Vector3f(5, 0.1f, 10)};
+    RenderBufferManager& pool = *GetRenderBufferManager();
+    for (bool forwardReceivers : {false, true})
+    {
+        SCOPED_TRACE(forwardReceivers);
+        m_Draws.clear();
+        m_Camera->GetShadowMapCache().Clear();
+        RenderLoopContext& context = MakeShadowContext();
+        PreparedLights prepared;
+        PrepareLightsForRendering(context, cullResults, receivers, prepared);
+        ASSERT_EQ(prepared.lights.size(), 1u);
+        ASSERT_NE(prepared.lights[0].shadowJob, nullptr);
+        const int taken = pool.GetTakenCount();
+
+        DeferredLightingInputs inputs;
+        inputs.lightingMaterial = lighting;
+        inputs.layerTable = &layers;
+        inputs.lights = &prepared;
+        inputs.forwardReceivers = forwardReceivers;
+        RenderDeferredLighting(context, inputs, *GetGlobalShaderPassContext());
+        ReleasePreparedLights(prepared);
+
+        EXPECT_TRUE(std::any_of(m_Draws.begin(), m_Draws.end(),
+                                [](const ShadowDraw& draw) { return draw.node == kCasterMark; }));
+        const CachedShadowData* cached = m_Camera->GetShadowMapCache().Find(81);
+        EXPECT_EQ(cached != nullptr, forwardReceivers);
+        if (cached != nullptr)
+        {
+            EXPECT_NE(cached->shadowMap, nullptr);
+            EXPECT_FALSE(Matrix4x4f::NearlyEqual(cached->worldToShadow[0], Matrix4x4f::identity, 1e-6f));
+        }
+        // A released map is free again; a kept one stays taken by the cache.
+        EXPECT_EQ(pool.GetTakenCount(), taken + (forwardReceivers ? 1 : 0));
+    }
     casters.Clear(0);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
@@ -19,6 +20,7 @@
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -44,6 +46,7 @@ namespace
     "#endif\n" \
     "#ifdef FRAGMENT\n" \
     "uniform highp vec4 _Color;\n" \
+    "uniform highp vec4 _Specular;\n" \
     "uniform highp vec4 _Ambient;\n" \
     "uniform highp float _HDR;\n" \
     "layout(location = 0) out highp vec4 albedo;\n" \
@@ -52,7 +55,7 @@ namespace
     "layout(location = 3) out highp vec4 emission;\n" \
     "void main() {\n" \
     "    albedo = vec4(_Color.rgb, 1.0);\n" \
-    "    specular = vec4(0.0);\n" \
+    "    specular = vec4(_Specular.rgb, 0.0);\n" \
     "    normal = vec4(0.5, 0.5, 0.0, 1.0);\n" \
     "    highp vec3 reflected = _Color.rgb * _Ambient.rgb;\n" \
     "    emission = vec4(_HDR > 0.5 ? reflected : exp2(-reflected), 1.0);\n" \
@@ -60,7 +63,7 @@ namespace
     "#endif\n"
 
 constexpr const char* kGBufferShader = R"shader(Shader "Test/DeferredPlane" {
-  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
+  Properties { _Color ("Albedo", Color) = (1, 1, 1, 1) _Specular ("Specular", Color) = (0, 0, 0, 0) _Ambient ("Ambient", Color) = (0, 0, 0, 0) _HDR ("HDR", Float) = 0 }
 SubShader {
   Pass {
     Tags { "LightMode" = "DEFERRED" }
@@ -372,6 +375,120 @@ TEST_F(DeferredOnMesa, InHDRTheLightAddsIntoTheCameraTarget)
                 worst = std::max(worst, std::abs(actual - int(Quantize(value))));
             }
         }
+    EXPECT_LE(worst, 2) << "see " << path;
+}
+
+// A probe of one colour whose box covers the camera and reaches past the far
+// plane (drawn as a full-screen quad), standing with the whole scene away
+// from the origin: the plane reflects the probe's colour, weighted by its
+// specular colour, fading out over the blend distance at the box's sides
+// where the test's own points on the plane put them; beyond the box only
+// the ambient is left.
+TEST_F(DeferredOnMesa, AProbeAwayFromTheOriginReflectsInsideItsBoxAndFadesAtItsSides)
+{
+    const int width = GetShellScreenWidth();
+    const int height = GetShellScreenHeight();
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::DeferredReflections).m_Shader =
+        PPtr<Shader>(BakeFile("Internal-DeferredReflections.shader")->GetInstanceID());
+
+    const Vector3f offset(1.5f, -0.75f, 1.0f);
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    cameraObject.QueryComponent<Transform>()->SetPosition(offset);
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(3);
+    camera.SetHDR(true);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+
+    const std::uint8_t probeColor[3] = {200, 150, 100};
+    Cubemap* cube = ProduceObject<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(4, 4, TextureFormat::RGBA32, 0, 6, 1, nullptr));
+    for (int face = 0; face < 6; ++face)
+    {
+        ImageReference view;
+        ASSERT_TRUE(cube->GetWriteImageReference(&view, face, 0));
+        for (int i = 0; i < 16; ++i)
+        {
+            std::uint8_t* texel = view.GetImageData() + i * 4;
+            texel[0] = probeColor[0];
+            texel[1] = probeColor[1];
+            texel[2] = probeColor[2];
+            texel[3] = 255;
+        }
+    }
+    cube->ApplyKeepingMipmaps();
+    // The box spans x -1..2 and y -1..0.6 around the camera's axis, 20 deep.
+    const Vector3f boxCentre(0.5f, -0.2f, 5.0f);
+    const Vector3f half(1.5f, 0.8f, 10.0f);
+    const float blend = 0.5f;
+    GameObject& probeObject = CreateGameObject("Probe", {"Transform"});
+    probeObject.QueryComponent<Transform>()->SetPosition(offset + boxCentre);
+    ReflectionProbe probe;
+    probe.mode = kReflectionProbeCustom;
+    probe.customBakedTexture = cube->GetInstanceID();
+    probe.boxSize = half * 2.0f;
+    probe.blendDistance = blend;
+    probe.transform = probeObject.QueryComponent<Transform>();
+    probe.name = "Probe";
+    ReflectionProbes& manager = *GetReflectionProbes();
+    manager.AddProbe(probe);
+
+    Material* material = Material::CreateMaterial(Bake(kGBufferShader), 0);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    const ColorRGBAf specular(0.5f, 0.25f, 0.75f, 1.0f);
+    const ColorRGBAf ambient(0.2f, 0.3f, 0.4f, 1.0f);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
+    material->SetColor(ShaderPropertyID::Lookup("_Specular"), specular);
+    material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
+    material->SetFloat(ShaderPropertyID::Lookup("_HDR"), 1.0f);
+    Matrix4x4f world;
+    world.SetTRS(offset + Vector3f(-10.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(20.0f, 20.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
+
+    const FrameImage screen = RenderFrame();
+    manager.ProbeDestroyed(probe);
+    const std::string path = testing::TempDir() + "/deferred-reflections.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const float decode = GetProbeDecodeValues(probe).x;
+    const double halfHeight = 5.0 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * double(width) / double(height);
+    auto fade = [&](double p, double low, double high) {
+        return std::clamp((p - low) / blend, 0.0, 1.0) * std::clamp((high - p) / blend, 0.0, 1.0);
+    };
+    int worst = 0;
+    int faded = 0;
+    int outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // The plane's point relative to the camera.
+            const double px = (2.0 * (x + 0.5) / width - 1.0) * halfWidth;
+            const double py = (2.0 * ((height - 1 - y) + 0.5) / height - 1.0) * halfHeight;
+            const double weight = std::min(fade(px, boxCentre.x - half.x, boxCentre.x + half.x),
+                                           fade(py, boxCentre.y - half.y, boxCentre.y + half.y));
+            faded += weight > 0.0 && weight < 1.0 ? 1 : 0;
+            outside += weight == 0.0 ? 1 : 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double reflected = probeColor[c] / 255.0 * decode * weight;
+                const double value = albedo[c] * ambient[c] + specular[c] * reflected;
+                const int actual = read.rgba[(std::size_t(y) * width + x) * 4 + std::size_t(c)];
+                worst = std::max(worst, std::abs(actual - int(Quantize(value))));
+            }
+        }
+    EXPECT_GT(faded, 0);
+    EXPECT_GT(outside, 0);
     EXPECT_LE(worst, 2) << "see " << path;
 }
 

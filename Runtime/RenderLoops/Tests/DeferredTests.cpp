@@ -368,6 +368,92 @@ TEST_F(DeferredTest, ThePrePassDrawsItsObjectsTwiceAndTheOthersGoForward)
     RenderLoop::Cleanup(*m_Loop);
 }
 
+// Records the opaque order finds equal draw the node with the larger
+// renderer sort key first, in both passes.
+TEST_F(DeferredTest, ThePrePassBreaksOpaqueTiesByTheLargerRendererKey)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = Bake(kLightingShader);
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    const int low = AddNode(*prePass);
+    const int high = AddNode(*prePass);
+    m_Scene->renderNodes.GetNode(low).sortTieBreak = 3;
+    m_Scene->renderNodes.GetNode(high).sortTieBreak = 9;
+    RenderLoopContext& context = MakeContext();
+    RenderObjectSortState state;
+    state.queue = context.nodeQueue;
+    ASSERT_EQ(context.opaque.size(), 2u);
+    const RenderObject& a = context.opaque[0];
+    const RenderObject& b = context.opaque[1];
+    ASSERT_FALSE(CompareRenderObjectsOpaque(state, a, b) || CompareRenderObjectsOpaque(state, b, a));
+    EXPECT_NE(ComparePrePassRenderObjects(state, a, b), ComparePrePassRenderObjects(state, b, a));
+
+    RenderObjectList forward(kMemTempAlloc);
+    CullResults cullResults;
+    DeferredLoopOutputs outputs;
+    DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+    std::vector<int> nodes;
+    for (const DrawLog::Call& call : m_Log.calls)
+        nodes.insert(nodes.end(), call.nodes.begin(), call.nodes.end());
+    EXPECT_EQ(nodes, (std::vector<int>{high, low, high, low}));
+    RenderLoop::Cleanup(*m_Loop);
+}
+
+// Where the depth passes that follow find the pre-pass scene depth: on
+// OpenGL ES 2 a depth texture the pre-pass objects draw once more ("Deferred
+// BasePassDepth", slot 6), on OpenGL ES 3 the copy of the scene depth
+// ("Deferred Depth", slot 5), elsewhere the normals target.
+TEST_F(DeferredTest, ThePrePassDepthSourceFollowsTheRenderer)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasPrePassRenderLoop = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = Bake(kLightingShader);
+    Material* prePass = Material::CreateMaterial(Bake(kPrePassShader), 0);
+    const int drawn = AddNode(*prePass);
+    GfxDevice& device = *GetGfxDevice();
+    const int savedRenderer = device.GetRenderer();
+    struct Case
+    {
+        int renderer;
+        int slot;
+        const char* name;
+        bool made;
+        int draws;
+    } cases[] = {{kGfxRendererNone, 7, "Deferred NormalsSpec", false, 2},
+                 {kGfxRendererOpenGLES20, 6, "Deferred BasePassDepth", true, 0},
+                 {kGfxRendererOpenGLES3x, 5, "Deferred Depth", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderer(c.renderer);
+        m_Log.calls.clear();
+        RenderLoopContext& context = MakeContext();
+        RenderObjectList forward(kMemTempAlloc);
+        CullResults cullResults;
+        DeferredLoopOutputs outputs;
+        DoPrePassRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        std::vector<int> nodes;
+        for (const DrawLog::Call& call : m_Log.calls)
+            nodes.insert(nodes.end(), call.nodes.begin(), call.nodes.end());
+        // Programs of the recording device's shaders apply only while it
+        // names no renderer.
+        if (c.renderer == kGfxRendererNone)
+        {
+            EXPECT_EQ(nodes, std::vector<int>(std::size_t(c.draws), drawn));
+        }
+        RenderTexture* source = RenderLoop::GetBuiltinRenderTexture(*m_Loop, c.slot);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(outputs.depthSource, source);
+        EXPECT_EQ(source->GetName(), std::string(c.name));
+        EXPECT_EQ(outputs.depthTextureMade, c.made);
+        RenderLoop::Cleanup(*m_Loop);
+    }
+    device.SetRenderer(savedRenderer);
+}
+
 TEST_F(DeferredTest, WithoutANormalsTargetThePrePassSendsEverythingForward)
 {
     GetGraphicsCaps().hasRenderToTexture = false;
@@ -495,6 +581,48 @@ TEST_F(DeferredTest, DepthNormalsAreCombinedOnlyWithTheirShader)
     }
     SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
     RenderLoop::Cleanup(*m_Loop);
+}
+
+namespace
+{
+std::vector<float> s_DepthBiasAtDraw;
+void RecordDepthBiasSingle(RenderNodeQueue&, int, ShaderPassContext&, int)
+{
+    s_DepthBiasAtDraw.push_back(GetGfxDevice()->GetState().globalDepthBias);
+}
+void RecordDepthBiasBatch(RenderNodeQueue&, const RenderNodeBatchItem*, int, bool, ShaderPassContext&)
+{
+    s_DepthBiasAtDraw.push_back(GetGfxDevice()->GetState().globalDepthBias);
+}
+} // namespace
+
+// A device that asks for it draws forward depth with a depth bias of 1,
+// which is gone again afterwards.
+TEST_F(DeferredTest, ForwardDepthTakesTheDepthBiasTheCapabilitiesAskFor)
+{
+    ScopedTestScreen screen;
+    AllowRenderTextures();
+    GetGraphicsCaps().hasNativeDepthTexture = true;
+    m_Settings->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = Bake(kLightingShader);
+    Material* caster = Material::CreateMaterial(
+        Bake(WhiteShaderSource("Test/ForwardCaster", {"", "\"LightMode\" = \"ShadowCaster\""})), 0);
+    const int forwardNode = AddNode(*caster);
+    m_Scene->renderNodes.GetNode(forwardNode).drawSingle = &RecordDepthBiasSingle;
+    m_Scene->renderNodes.GetNode(forwardNode).drawBatch = &RecordDepthBiasBatch;
+    m_Camera->SetDepthTextureMode(1);
+    CullResults cullResults;
+    for (const bool bias : {false, true})
+    {
+        GetGraphicsCaps().needsForwardDepthBias = bias;
+        s_DepthBiasAtDraw.clear();
+        RenderLoopContext& context = MakeContext();
+        RenderObjectList forward(kMemTempJobAlloc);
+        DeferredLoopOutputs outputs;
+        DoDeferredRenderLoop(context, context.opaque, forward, cullResults, outputs);
+        EXPECT_EQ(s_DepthBiasAtDraw, std::vector<float>{bias ? 1.0f : 0.0f}) << bias;
+        EXPECT_EQ(GetGfxDevice()->GetState().globalDepthBias, 0.0f);
+        RenderLoop::Cleanup(*m_Loop);
+    }
 }
 
 TEST_F(DeferredTest, ForwardObjectsLeaveTheirDepthWhenTheCameraAsksForADepthTexture)

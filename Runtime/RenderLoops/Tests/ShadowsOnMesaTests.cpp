@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,9 @@ std::string LitFragment(bool additive)
 
 // The caster: pushed back along the normal by the light's normal bias (as
 // far as the surface turns from the light) and away in depth by its depth
-// bias, clamped to the near plane where the light asks for it.
+// bias, clamped to the near plane where the light asks for it. Into a point
+// light's cube it writes its distance over the light's range, packed into
+// four 8-bit channels.
 const char* const kCasterProgram =
     "#ifdef VERTEX\n"
     "uniform highp mat4 orvan_MatrixVP;\n"
@@ -115,6 +118,7 @@ const char* const kCasterProgram =
     "uniform highp vec4 _WorldSpaceLightPos0;\n"
     "in highp vec4 in_POSITION0;\n"
     "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 casterWorld;\n"
     "void main() {\n"
     "    highp vec4 world = _Object2World * in_POSITION0;\n"
     "    if (orvan_LightShadowBias.z != 0.0) {\n"
@@ -127,11 +131,18 @@ const char* const kCasterProgram =
     "    clip.z += clamp(orvan_LightShadowBias.x / clip.w, 0.0, 1.0);\n"
     "    clip.z = mix(clip.z, max(clip.z, -clip.w), orvan_LightShadowBias.y);\n"
     "    gl_Position = clip;\n"
+    "    casterWorld = world.xyz;\n"
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
-    "out lowp vec4 fragColor;\n"
-    "void main() { fragColor = vec4(0.0); }\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "in highp vec3 casterWorld;\n"
+    "out highp vec4 fragColor;\n"
+    "void main() {\n"
+    "    highp float d = length(casterWorld - _LightPositionRange.xyz) * _LightPositionRange.w;\n"
+    "    highp vec4 digits = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);\n"
+    "    fragColor = digits - digits.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "}\n"
     "#endif\n";
 
 std::string Quoted(const std::string& code)
@@ -177,6 +188,64 @@ std::string ShadowedLitShader()
                         {{}, {"SHADOWS_DEPTH"}, {"SHADOWS_SCREEN"}}, std::string(kLitVertex) + LitFragment(false));
     text += VariantPass("    Tags { \"LightMode\" = \"ForwardAdd\" }\n    ZTest LEqual ZWrite Off Cull Off Blend One One",
                         {{}, {"SHADOWS_DEPTH"}}, std::string(kLitVertex) + LitFragment(true));
+    text += VariantPass("    Tags { \"LightMode\" = \"ShadowCaster\" }\n    ZTest LEqual ZWrite On Cull Off", {{}},
+                        kCasterProgram);
+    return text + "}\nFallback Off\n}\n";
+}
+
+// The same surfaces for the deferred loop (G-buffer: albedo, no specular,
+// the world normal, the ambient share in the HDR lighting target) and for
+// the light pre-pass (the normal in the base pass; the final pass takes the
+// HDR light buffer), each with the caster pass above.
+std::string DeferredLitShader()
+{
+    const std::string gbuffer = std::string(kLitVertex) +
+                                "#ifdef FRAGMENT\n"
+                                "uniform highp vec4 _Color;\n"
+                                "in highp vec3 normal;\n"
+                                "in highp vec3 world;\n"
+                                "layout(location = 0) out highp vec4 albedo;\n"
+                                "layout(location = 1) out highp vec4 specular;\n"
+                                "layout(location = 2) out highp vec4 packedNormal;\n"
+                                "layout(location = 3) out highp vec4 emission;\n"
+                                "void main() {\n"
+                                "    albedo = vec4(_Color.rgb, 1.0);\n"
+                                "    specular = vec4(0.0);\n"
+                                "    packedNormal = vec4(normalize(normal) * 0.5 + 0.5, 1.0);\n"
+                                "    emission = vec4(_Color.rgb * " +
+                                std::to_string(kAmbient) +
+                                ", 1.0);\n"
+                                "}\n"
+                                "#endif\n";
+    const std::string base = std::string(kLitVertex) +
+                             "#ifdef FRAGMENT\n"
+                             "in highp vec3 normal;\n"
+                             "in highp vec3 world;\n"
+                             "out highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(normalize(normal) * 0.5 + 0.5, 0.0); }\n"
+                             "#endif\n";
+    const std::string final = std::string(kLitVertex) +
+                              "#ifdef FRAGMENT\n"
+                              "uniform highp vec4 _Color;\n"
+                              "uniform highp vec4 _ScreenParams;\n"
+                              "uniform highp sampler2D _LightBuffer;\n"
+                              "in highp vec3 normal;\n"
+                              "in highp vec3 world;\n"
+                              "out highp vec4 fragColor;\n"
+                              "void main() {\n"
+                              "    highp vec3 light = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+                              "    fragColor = vec4(_Color.rgb * (" +
+                              std::to_string(kAmbient) +
+                              " + light), 1.0);\n"
+                              "}\n"
+                              "#endif\n";
+    std::string text = "Shader \"Test/DeferredShadowedLit\" {\n"
+                       "  Properties { _Color (\"Albedo\", Color) = (1, 1, 1, 1) }\n"
+                       "SubShader {\n";
+    text += VariantPass("    Tags { \"LightMode\" = \"DEFERRED\" }\n    ZTest LEqual Cull Off", {{}}, gbuffer);
+    text += VariantPass("    Tags { \"LightMode\" = \"PREPASSBASE\" }\n    ZTest LEqual Cull Off", {{}}, base);
+    text += VariantPass("    Tags { \"LightMode\" = \"PREPASSFINAL\" }\n    ZTest LEqual ZWrite Off Cull Off", {{}},
+                        final);
     text += VariantPass("    Tags { \"LightMode\" = \"ShadowCaster\" }\n    ZTest LEqual ZWrite On Cull Off", {{}},
                         kCasterProgram);
     return text + "}\nFallback Off\n}\n";
@@ -313,7 +382,7 @@ protected:
             tier->useCascadedShadowMaps = on;
     }
 
-    void MakeScene()
+    void MakeScene(const std::string& shader = ShadowedLitShader())
     {
         GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
         Transform& transform = *cameraObject.QueryComponent<Transform>();
@@ -326,7 +395,7 @@ protected:
         m_Camera->SetClearFlags(kCameraClearSolidColor);
         m_Camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
 
-        Material* material = Material::CreateMaterial(Bake(ShadowedLitShader()), 0);
+        Material* material = Material::CreateMaterial(Bake(shader), 0);
         material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(kAlbedo[0], kAlbedo[1], kAlbedo[2], 1.0f));
         Matrix4x4f cube;
         cube.SetTRS(kCubeCentre, Quaternionf::identity, Vector3f(2.0f * kCubeHalf, 2.0f * kCubeHalf, 2.0f * kCubeHalf));
@@ -380,7 +449,10 @@ protected:
         FrameImage screen = ReadShellBackBuffer();
         device->EndFrame();
         FrameImage read;
-        const std::string path = testing::TempDir() + "/shadows-frame.png";
+        // One file per test: the tests run side by side in separate processes.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string path = testing::TempDir() + "/shadows-frame-" + name + ".png";
         EXPECT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
         return read;
     }
@@ -453,7 +525,12 @@ protected:
                 {
                     const Vector3f toLight =
                         m_Light.directional ? -m_Light.forward : Normalize(m_Light.position - point);
-                    const float light = seen == Seen::LitPlane ? m_Intensity * std::max(0.0f, toLight.y) : 0.0f;
+                    float light = seen == Seen::LitPlane ? m_Intensity * std::max(0.0f, toLight.y) : 0.0f;
+                    // The deferred lighting shaders fade local lights out
+                    // over their range.
+                    if (m_RangeFalloff > 0.0f && !m_Light.directional)
+                        light *= std::max(0.0f, 1.0f - SqrMagnitude(m_Light.position - point) /
+                                                           (m_RangeFalloff * m_RangeFalloff));
                     for (int c = 0; c < 3; ++c)
                         expected[c] = kAlbedo[c] * (kAmbient + light);
                     (seen == Seen::LitPlane ? result.lit : result.shadowed) += 1;
@@ -475,6 +552,7 @@ protected:
     Camera* m_Camera = nullptr;
     LightGeometry m_Light;
     float m_Intensity = 1.0f;
+    float m_RangeFalloff = 0.0f;
     float m_SavedVideoMemoryMB = 0.0f;
     bool m_MadeLightManager = false;
     bool m_SetGraphics = false;
@@ -543,3 +621,82 @@ TEST_F(ShadowsOnMesa, ASpotLightShadowsThePlaneWhereTheCubeProjectsFromItsPositi
     EXPECT_GT(comparison.lit, 200);
     EXPECT_LE(comparison.worst, 2);
 }
+
+namespace
+{
+struct DeferredShadowCase
+{
+    const char* name;
+    bool prePass;
+    int lightType;
+};
+
+void PrintTo(const DeferredShadowCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class DeferredShadowsOnMesa : public ShadowsOnMesa, public testing::WithParamInterface<DeferredShadowCase>
+{
+};
+} // namespace
+
+// The same cube over the plane drawn by the deferred loop and by the light
+// pre-pass in HDR: the light pass draws the light's map itself (a
+// directional light's through the screen-space mask, a point light's cube)
+// and the plane reads
+// back as the ambient share where the cube hides the light, lit elsewhere.
+TEST_P(DeferredShadowsOnMesa, TheLightPassShadowsThePlaneWhereTheCubeProjects)
+{
+    const DeferredShadowCase& param = GetParam();
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
+        GTEST_SKIP() << "no HDR render textures";
+    BakeFile("Internal-BlitCopy.shader");
+    BakeFile("Internal-StencilWrite.shader");
+    if (param.prePass)
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
+    else
+        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+            PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    MakeScene(DeferredLitShader());
+    m_Camera->SetRenderingPath(param.prePass ? 2 : 3);
+    m_Camera->SetHDR(true);
+    if (param.lightType == kLightDirectional)
+        MakeLight(kLightDirectional, 50.0f * kPi / 180.0f, 150.0f * kPi / 180.0f, 1.0f, Vector3f(0.0f, 10.0f, 0.0f));
+    else if (param.lightType == kLightPoint)
+    {
+        // Above and beside the cube, its shadow falls toward the camera.
+        MakeLight(kLightPoint, 0.0f, 0.0f, 0.8f, kCubeCentre + Vector3f(1.0f, 4.0f, 1.5f));
+        m_Light.cosHalfAngle = -2.0f;
+        m_RangeFalloff = 30.0f;
+    }
+    else
+    {
+        const float pitch = 70.0f * kPi / 180.0f;
+        const float yaw = 160.0f * kPi / 180.0f;
+        const Vector3f forward = RotateVectorByQuat(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), yaw) *
+                                                        AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), pitch),
+                                                    Vector3f(0.0f, 0.0f, 1.0f));
+        MakeLight(kLightSpot, pitch, yaw, 0.6f, kCubeCentre - forward * 7.0f);
+        m_RangeFalloff = 30.0f;
+    }
+    const FrameImage frame = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-shadows-" + param.name + ".png";
+    WritePNG(path, frame);
+    const Comparison comparison = Compare(frame);
+    EXPECT_GT(comparison.shadowed, 20) << "see " << path;
+    EXPECT_GT(comparison.lit, 200) << "see " << path;
+    EXPECT_LE(comparison.worst, 2) << "see " << path;
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader = PPtr<Shader>();
+    m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader = PPtr<Shader>();
+}
+
+INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, DeferredShadowsOnMesa,
+                         testing::Values(DeferredShadowCase{"DeferredDirectional", false, kLightDirectional},
+                                         DeferredShadowCase{"DeferredSpot", false, kLightSpot},
+                                         DeferredShadowCase{"DeferredPoint", false, kLightPoint},
+                                         DeferredShadowCase{"PrePassDirectional", true, kLightDirectional},
+                                         DeferredShadowCase{"PrePassSpot", true, kLightSpot},
+                                         DeferredShadowCase{"PrePassPoint", true, kLightPoint}),
+                         [](const testing::TestParamInfo<DeferredShadowCase>& info) { return std::string(info.param.name); });

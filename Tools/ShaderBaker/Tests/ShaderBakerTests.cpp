@@ -200,6 +200,10 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             const char* file;
             const char* name;
             int passes;
+            // The lighting shaders carry shadow variants of their lighting
+            // passes' GLES programs.
+            int programs = 0;  // 0: a GLES and a Metal one per stage and pass
+            int variants = 1;  // of the first pass's vertex program
         } shaders[] = {
             {"Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 1},
             {"Internal-Clear.shader", "Hidden/Internal-Clear", 8},
@@ -209,8 +213,8 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"UI-Default.shader", "UI/Default", 1},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
             {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
-            {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2},
-            {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", 2},
+            {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2, 14, 4},
+            {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", 2, 20, 4},
             {"Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections", 2},
             {"Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite", 1},
             {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", 1},
@@ -228,7 +232,7 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             EXPECT_EQ(s.name, baked.name);
             // Every program went into the blob, a GLES and a Metal one per stage.
             EXPECT_EQ(std::string::npos, baked.source.find("#version")) << s.file;
-            EXPECT_EQ(std::uint32_t(4 * s.passes), std::uint32_t(baked.blob[0])) << s.file;
+            EXPECT_EQ(std::uint32_t(s.programs != 0 ? s.programs : 4 * s.passes), std::uint32_t(baked.blob[0])) << s.file;
 
             Shader* shader = nullptr;
             {
@@ -249,7 +253,7 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             ASSERT_EQ(s.passes, runtime->GetSubShader(0).GetPassCount()) << s.file;
             const Quillmark::Program* vertex = runtime->GetSubShader(0).GetPass(0)->GetState().GetProgram(1);
             ASSERT_NE(nullptr, vertex);
-            ASSERT_EQ(1, vertex->GetVariantCount()) << s.file;
+            ASSERT_EQ(s.variants, vertex->GetVariantCount()) << s.file;
             EXPECT_EQ(kGpuProgramTypeGLES3, vertex->GetVariant(0)->GetProgramType());
         }
         EXPECT_EQ("Unlit/Color", std::string(objects.mapper->FindShader("Unlit/Color")->GetParsedName()));
