@@ -368,6 +368,8 @@ namespace
             Scripting::ClassBuilder<StackTraceUtility> builder(image, kNamespace, "StackTraceUtility", root);
             builder.StaticField("projectFolder", &StackTraceUtility::projectFolder, kFieldAttributePrivate);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, SetProjectFolder);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, ExtractStackTrace);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, ExtractStringFromExceptionInternal);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, PostprocessStacktrace);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, IsSystemStacktraceType);
             builder.Register();
