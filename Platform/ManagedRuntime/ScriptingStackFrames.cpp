@@ -31,12 +31,12 @@ ScriptingFrameScope::~ScriptingFrameScope()
         t_Frames.pop_back();
 }
 
-void SetScriptingFrameLocation(std::source_location where)
+void SetScriptingFrameLocation(const char* file, int line)
 {
     if (t_Frames.empty())
         return;
-    t_Frames.back().m_File = where.file_name();
-    t_Frames.back().m_Line = std::int32_t(where.line());
+    t_Frames.back().m_File = file;
+    t_Frames.back().m_Line = std::int32_t(line);
 }
 
 std::vector<ScriptingStackFrame> CaptureScriptingStackFrames(int skip)

@@ -17,7 +17,6 @@
 #include "Platform/ManagedRuntime/Forward.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,10 @@ private:
 
 // Records where the innermost frame of this thread is: C++ script code
 // calls it with no argument before a call whose trace should carry its file
-// and line. Does nothing while no frame is entered.
-void SetScriptingFrameLocation(std::source_location where = std::source_location::current());
+// and line. Does nothing while no frame is entered. (The compiler built-ins
+// rather than std::source_location: the fuzz builds' clang lacks the
+// latter with this standard library.)
+void SetScriptingFrameLocation(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The frames of this thread, innermost first, without the skip innermost
 // ones.
