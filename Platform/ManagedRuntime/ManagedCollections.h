@@ -83,6 +83,25 @@ namespace System
             std::int32_t m_Version;
         };
 
+        // Last in, first out. Script classes may derive from it.
+        class Stack : public Object
+        {
+            ORVAN_SCRIPTING_CLASS(Stack)
+        public:
+            void Construct() {}
+            void Push(Scripting::Ref<Object> value);
+            // The last pushed value; on an empty stack both raise
+            // System.InvalidOperationException.
+            Scripting::Ref<Object> Pop();
+            Scripting::Ref<Object> Peek() const;
+            std::int32_t get_Count() const { return m_Size; }
+            void Clear();
+
+            Scripting::ArrayRef<Scripting::Ref<Object>> m_Array;
+            std::int32_t m_Size;
+            std::int32_t m_Version;
+        };
+
         class Hashtable final : public Object
         {
             ORVAN_SCRIPTING_CLASS(Hashtable)

@@ -95,12 +95,15 @@ namespace System
         ORVAN_SCRIPTING_CLASS(Exception)
     public:
         Scripting::Ref<String> GetMessage() const { return m_Message; }
+        // The frames at the first raise, innermost first (null before it).
+        Scripting::Ref<String> GetStackTrace() const { return m_StackTraceString; }
 
         Scripting::Ref<String> m_Message;
         Scripting::Ref<Exception> m_InnerException;
         // The error code a COM-style caller sees; 0 until a constructor sets
         // one.
         std::int32_t m_HResult;
+        Scripting::Ref<String> m_StackTraceString;
     };
 
     class SystemException : public Exception

@@ -258,6 +258,21 @@ namespace
             builder.Register();
         }
         {
+            Scripting::ClassBuilder<Stack> builder(image, "System.Collections", "Stack", ObjectClass());
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+            builder.Field("_array", &Stack::m_Array, kFieldAttributePrivate);
+            builder.Field("_size", &Stack::m_Size, kFieldAttributePrivate);
+            builder.Field("_version", &Stack::m_Version, kFieldAttributePrivate);
+            builder.Method<&Stack::Construct>(".ctor");
+            builder.Method<&Stack::Push>("Push", kVirtual);
+            builder.Method<&Stack::Pop>("Pop", kVirtual);
+            builder.Method<&Stack::Peek>("Peek", kVirtual);
+            builder.Method<&Stack::get_Count>("get_Count", kVirtual);
+            builder.Method<&Stack::Clear>("Clear", kVirtual);
+            builder.Property("Count", "get_Count");
+            builder.Register();
+        }
+        {
             Scripting::ClassBuilder<ArrayListEnumerator> builder(image, "System.Collections", "ArrayListEnumerator",
                                                                  ObjectClass());
             builder.Flags(kTypeAttributeSealed).Interface(GetScriptingEnumeratorInterface());
@@ -381,6 +396,43 @@ System::DateTime System::DateTime::ToUniversalTime() const
     const std::int64_t guess = offsetAt(localSeconds);
     const std::int64_t offset = offsetAt(localSeconds - guess);
     return DateTime{m_Ticks - offset * kTicksPerSecond, DateTimeKind::Utc};
+}
+
+// ---- Stack ----
+
+namespace System::Collections
+{
+    void Stack::Push(Scripting::Ref<Object> value)
+    {
+        if (m_Array.IsNull() || m_Size == m_Array.Length())
+            m_Array = Grown(m_Array, m_Size, m_Size + 1);
+        m_Array.Data()[m_Size++] = value;
+        ++m_Version;
+    }
+
+    Scripting::Ref<Object> Stack::Peek() const
+    {
+        if (m_Size == 0)
+            Raise(InvalidOperationException::s_ScriptingClass, "Stack empty.");
+        return m_Array.Data()[m_Size - 1];
+    }
+
+    Scripting::Ref<Object> Stack::Pop()
+    {
+        Scripting::Ref<Object> top = Peek();
+        // The popped slot lets go of its value, so the collector can take it.
+        m_Array.Data()[--m_Size] = nullptr;
+        ++m_Version;
+        return top;
+    }
+
+    void Stack::Clear()
+    {
+        if (!m_Array.IsNull())
+            ClearReferences(m_Array, m_Size);
+        m_Size = 0;
+        ++m_Version;
+    }
 }
 
 // ---- ArrayList ----

@@ -55,8 +55,11 @@ namespace
         builder.Field("_message", &System::Exception::m_Message, kFieldAttributePrivate);
         builder.Field("_innerException", &System::Exception::m_InnerException, kFieldAttributePrivate);
         builder.Field("_HResult", &System::Exception::m_HResult, kFieldAttributePrivate);
+        builder.Field("_stackTraceString", &System::Exception::m_StackTraceString, kFieldAttributePrivate);
         builder.Method<&System::Exception::GetMessage>("get_Message", kMethodAttributePublic | kMethodAttributeVirtual);
-        builder.Property("Message", "get_Message");
+        builder.Method<&System::Exception::GetStackTrace>("get_StackTrace",
+                                                          kMethodAttributePublic | kMethodAttributeVirtual);
+        builder.Property("Message", "get_Message").Property("StackTrace", "get_StackTrace");
         s_Corlib.m_Exception = builder.Register();
     }
 }

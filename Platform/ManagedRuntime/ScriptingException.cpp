@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/ManagedRuntime/ScriptingStackFrames.h"
 
 ThrownScriptingException::ThrownScriptingException(ScriptingExceptionPtr exception)
     : m_Handle(NewGCHandle(exception))
@@ -36,6 +37,14 @@ ScriptingExceptionPtr NewScriptingException(ScriptingClassPtr exceptionClass, co
 
 void ThrowScriptingException(ScriptingExceptionPtr exception)
 {
+    // The trace of the first raise stays: passing an exception on keeps the
+    // place it came from.
+    if (exception != nullptr && exception->m_StackTraceString == nullptr)
+    {
+        const std::string frames = FormatScriptingExceptionFrames(CaptureScriptingStackFrames(0));
+        if (!frames.empty())
+            exception->m_StackTraceString = NewScriptingStringWithLength(frames.data(), frames.size());
+    }
     throw ThrownScriptingException(exception);
 }
 

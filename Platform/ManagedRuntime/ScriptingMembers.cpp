@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
+#include "Platform/ManagedRuntime/ScriptingStackFrames.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstdio>
@@ -455,6 +456,7 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
         return nullptr;
     try
     {
+        ScriptingFrameScope frame(method);
         return method->m_Invoker(object, arguments);
     }
     catch (const ThrownScriptingException& thrown)
@@ -474,6 +476,7 @@ bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr ob
         return false;
     try
     {
+        ScriptingFrameScope frame(method);
         method->m_ValueInvoker(object, arguments, result);
     }
     catch (const ThrownScriptingException& thrown)
@@ -629,6 +632,7 @@ bool InvokeScriptingMethodBoxed(ScriptingMethodPtr method, ScriptingObjectPtr ob
     // box, so a ref parameter never writes into a box someone else holds;
     // a managed array held on this stack keeps the boxes alive.
     std::vector<void*> entries(std::size_t(count) + 1, nullptr);
+    ScriptingFrameScope frame(method);
     if (count == 0)
     {
         ScriptingObjectPtr result = method->m_Invoker(object, entries.data());

@@ -144,6 +144,27 @@ TEST(ManagedCollections, ArrayListGrowsChecksIndicesAndEnumerates)
               "InvalidOperationException: Enumeration has not started or has ended.");
 }
 
+TEST(ManagedCollections, StackPopsInReverseOrderAndRefusesWhenEmpty)
+{
+    ScriptingObjectPtr stack = NewScriptingObject(CorlibClass("Stack"));
+    auto* typed = static_cast<System::Collections::Stack*>(stack);
+    std::vector<ScriptingObjectPtr> pushed;
+    for (int i = 0; i < 6; ++i)
+    {
+        pushed.push_back(i == 2 ? nullptr : Box(GetScriptingCorlibClasses().m_Int32, i));
+        Call(stack, "Push", {pushed.back()});
+    }
+    EXPECT_EQ(typed->get_Count(), 6);
+    EXPECT_EQ(Call(stack, "Peek"), pushed[5]);
+    for (int i = 5; i >= 0; --i)
+        EXPECT_EQ(Call(stack, "Pop"), pushed[std::size_t(i)]);
+    EXPECT_EQ(RaisedException([&] { Call(stack, "Pop"); }), "InvalidOperationException: Stack empty.");
+    EXPECT_EQ(RaisedException([&] { Call(stack, "Peek"); }), "InvalidOperationException: Stack empty.");
+    Call(stack, "Push", {pushed[0]});
+    Call(stack, "Clear");
+    EXPECT_EQ(typed->get_Count(), 0);
+}
+
 TEST(ManagedCollections, DateTimeMethodsRunOnTheBoxedValue)
 {
     ScriptingClassPtr dateClass = System::DateTime::s_ScriptingClass;

@@ -4,6 +4,8 @@
 
 #include "Runtime/Audio/WWWAudio.h"
 
+#include "Classes/Orvan/WWWConnection.h"
+
 #include "Platform/Audio/Sound.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -12,11 +14,13 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Files/WWWMemorySource.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Tests/Support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -244,6 +248,79 @@ TEST_F(WWWAudioTest, StreamedClipPlaysSilenceWhileStarvedThenTheRest)
     EXPECT_TRUE(gap);
     ASSERT_GE(heard.size(), 24000u);
     for (std::size_t i = 0; i < heard.size() && i < tone.size(); ++i)
+        ASSERT_EQ(heard[i], tone[i] / 32768.0f) << i;
+    source.Stop(true);
+    DestroyObjectHighLevel(clip);
+}
+
+// The song's road in the app: the platform's download object fetches the
+// file over HTTP and the streamed clip plays what has arrived.
+class PlatformDownloadAudioTest : public WWWAudioTest
+{
+protected:
+    void SetUp() override
+    {
+        WWWAudioTest::SetUp();
+        InstallWWWConnections();
+    }
+    void TearDown() override
+    {
+        WaitForWWWConnectionQueues();
+        SetWWWPlatformConstructor(nullptr);
+        WWWAudioTest::TearDown();
+    }
+};
+
+TEST_F(PlatformDownloadAudioTest, StreamedClipPlaysBeforeTheDownloadEnds)
+{
+    const std::vector<std::int16_t> tone = Tone(48000);
+    const std::vector<std::uint8_t> bytes = MakeWavBytes(tone, 48000);
+    // The header and the first quarter second, then nothing until released.
+    const std::size_t first = 44 + 2 * 12000;
+    LoopbackHttpServer server;
+    server.Route("/song.wav", [&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.headers = {{"Content-Type", "audio/wav"}};
+        response.body.assign(bytes.begin(), bytes.end());
+        response.holdBody = true;
+        response.holdAfter = first;
+        return response;
+    });
+    WWW* download = WWW::Create(server.Url("/song.wav").c_str(), nullptr, -1, WWWHeaders(), false, false, 0, 0, 0);
+    ASSERT_NE(download, nullptr);
+    while (download->GetPartialSize() < int(first))
+        std::this_thread::yield();
+    AudioClip* clip = GetIAudio()->CreateAudioClipFromWWW(download, true, false, 0);
+    download->Release();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->IsReadyToPlay());
+
+    AudioSource& source = MakeSource();
+    source.SetClip(clip);
+    source.Play(0.0);
+    AudioUpdate();
+    Advance(24000);
+    const std::vector<float>& captured = System()->getOutputHandle()->captured();
+    // What arrived plays at once, but for its last frame, which comes with
+    // the rest.
+    ASSERT_GE(captured.size(), 2u * 12000u);
+    for (std::size_t i = 0; i + 1 < 12000; ++i)
+        ASSERT_EQ(captured[2 * i], tone[i] / 32768.0f) << i;
+    EXPECT_FALSE(download->IsDone());
+
+    server.ReleaseHeldBodies();
+    while (!download->IsDone())
+        std::this_thread::yield();
+    EXPECT_EQ(download->GetError(), nullptr);
+    AudioUpdate();
+    Advance(96000);
+    // Past the starved gap, the rest of the song in order.
+    std::vector<float> heard;
+    for (std::size_t i = 0; i < captured.size(); i += 2)
+        if (captured[i] != 0.0f)
+            heard.push_back(captured[i]);
+    ASSERT_EQ(heard.size(), tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i)
         ASSERT_EQ(heard[i], tone[i] / 32768.0f) << i;
     source.Stop(true);
     DestroyObjectHighLevel(clip);

@@ -196,6 +196,22 @@ namespace OrvanEngine
         void Update(float deltaTime);
     };
 
+    // A scriptable object the animator notifies about its states; every
+    // notification does nothing unless a script class overrides it.
+    class StateMachineBehaviour : public ScriptableObject
+    {
+        ORVAN_SCRIPTING_CLASS(StateMachineBehaviour)
+    public:
+        void Construct() { ScriptableObject::Construct(); }
+        virtual void OnStateEnter(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
+        virtual void OnStateUpdate(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
+        virtual void OnStateExit(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
+        virtual void OnStateMove(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
+        virtual void OnStateIK(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
+        virtual void OnStateMachineEnter(Scripting::Ref<Animator>, std::int32_t) {}
+        virtual void OnStateMachineExit(Scripting::Ref<Animator>, std::int32_t) {}
+    };
+
     // Which component fired an animation event.
     enum class AnimationEventSource : std::int32_t
     {

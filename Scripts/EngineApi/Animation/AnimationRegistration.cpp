@@ -129,6 +129,20 @@ namespace
             builder.Property("runtimeAnimatorController", "get_runtimeAnimatorController");
             builder.Register();
         }
+        {
+            ClassBuilder<StateMachineBehaviour> builder(image, kNamespace, "StateMachineBehaviour",
+                                                        ScriptableObject::s_ScriptingClass);
+            const std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<&StateMachineBehaviour::Construct>(".ctor");
+            builder.Method<&StateMachineBehaviour::OnStateEnter>("OnStateEnter", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateUpdate>("OnStateUpdate", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateExit>("OnStateExit", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateMove>("OnStateMove", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateIK>("OnStateIK", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateMachineEnter>("OnStateMachineEnter", kVirtual);
+            builder.Method<&StateMachineBehaviour::OnStateMachineExit>("OnStateMachineExit", kVirtual);
+            builder.Register();
+        }
         Scripting::RegisterEnum<AnimationEventSource>(image, kNamespace, "AnimationEventSource");
         {
             ClassBuilder<AnimationEvent> builder(image, kNamespace, "AnimationEvent", GetScriptingCorlibClasses().m_Object);

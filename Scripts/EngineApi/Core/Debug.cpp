@@ -291,6 +291,11 @@ namespace OrvanEngine
             .Call<void>(&start, &end, &color, duration, std::int32_t(depthTest ? 1 : 0));
     }
 
+    bool Debug::get_isDebugBuild()
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.Debug", "get_isDebugBuild").Call<std::int32_t>() != 0;
+    }
+
     Ref<OrvanException> OrvanException::New(Ref<System::String> message, Ref<System::Exception> inner)
     {
         Ref<OrvanException> exception(static_cast<OrvanException*>(NewScriptingObject(s_ScriptingClass)));

@@ -126,6 +126,8 @@ namespace OrvanEngine
         // A line in the scene view's debug drawing, kept for duration
         // seconds (0: one frame).
         static void DrawLine(Vector3 start, Vector3 end, Color color, float duration = 0.0f, bool depthTest = true);
+        // The build settings' debug-build flag.
+        static bool get_isDebugBuild();
 
         inline static Scripting::Ref<ILogger> s_Logger;
     };

@@ -214,7 +214,6 @@ namespace
                 .Property("tag", "get_tag", "set_tag");
             builder.Register();
         }
-        ScriptingClassPtr scriptableObject;
         {
             Scripting::ClassBuilder<ScriptableObject> builder(image, kNamespace, "ScriptableObject", object);
             builder.Method<&ScriptableObject::Construct>(".ctor");
@@ -222,9 +221,8 @@ namespace
                 "CreateInstance", kStatic);
             builder.Method<static_cast<Ref<ScriptableObject> (*)(TypeRef)>(&ScriptableObject::CreateInstance)>(
                 "CreateInstance", kStatic);
-            scriptableObject = builder.Register();
+            builder.Register();
         }
-        Plain<StateMachineBehaviour>(image, "StateMachineBehaviour", scriptableObject);
     }
 
     void RegisterYieldInstructions(ScriptingImagePtr image)
@@ -350,7 +348,8 @@ namespace
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogWarningFormat);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, LogException);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, DrawLine);
-            builder.Property("logger", "get_logger");
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_isDebugBuild);
+            builder.Property("logger", "get_logger").Property("isDebugBuild", "get_isDebugBuild");
             builder.Register();
         }
         {
@@ -368,6 +367,8 @@ namespace
             Scripting::ClassBuilder<StackTraceUtility> builder(image, kNamespace, "StackTraceUtility", root);
             builder.StaticField("projectFolder", &StackTraceUtility::projectFolder, kFieldAttributePrivate);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, SetProjectFolder);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, ExtractStackTrace);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, ExtractStringFromExceptionInternal);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, PostprocessStacktrace);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, IsSystemStacktraceType);
             builder.Register();
@@ -410,6 +411,25 @@ namespace
             ORVAN_SCRIPTING_METHOD(builder, get_bytes);
             builder.Method<&TextAsset::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Property("text", "get_text").Property("bytes", "get_bytes");
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SortingLayer> builder(image, kNamespace, "SortingLayer", nullptr,
+                                                          Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(builder, m_Id);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, GetLayerValueFromID);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<SystemClock> builder(image, kNamespace, "SystemClock", root);
+            builder.StaticField("s_Epoch", &SystemClock::s_Epoch, kFieldAttributePrivate | kFieldAttributeInitOnly);
+            builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GenericStack> builder(
+                image, kNamespace, "GenericStack",
+                ScriptingClassFromName(GetCorlibImage(), "System.Collections", "Stack"));
+            builder.Method<&GenericStack::Construct>(".ctor");
             builder.Register();
         }
         {

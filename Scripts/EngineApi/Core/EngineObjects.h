@@ -525,11 +525,6 @@ namespace OrvanEngine
     {
         return CastStrict<T>(Instantiate(Scripting::Ref<Object>(source)));
     }
-
-    class StateMachineBehaviour : public ScriptableObject
-    {
-        ORVAN_SCRIPTING_CLASS(StateMachineBehaviour)
-    };
 }
 
 // Transform derives from Component and is reached through it.

@@ -60,6 +60,137 @@ namespace OrvanEngine
         projectFolder = folder;
     }
 
+    namespace
+    {
+        // The engine's own logging classes: their frames carry no location,
+        // which would only point into the logger.
+        constexpr std::pair<std::string_view, std::string_view> kLoggingTypes[] = {
+            {"OrvanEngine", "Debug"}, {"OrvanEngine", "Logger"}, {"OrvanEngine", "DebugLogHandler"},
+            {"OrvanEngine", "StackTraceUtility"}};
+
+        bool IsLoggingType(ScriptingClassPtr klass)
+        {
+            const std::string_view nameSpace = ScriptingClassGetNamespace(klass);
+            const std::string_view name = ScriptingClassGetName(klass);
+            for (const auto& [typeNamespace, typeName] : kLoggingTypes)
+                if (nameSpace == typeNamespace && name == typeName)
+                    return true;
+            return false;
+        }
+
+        std::string FormatFrames(const System::Diagnostics::StackTrace& trace)
+        {
+            const std::string folder = ProjectFolder();
+            std::string text;
+            text.reserve(255);
+            for (int index = 0; index < trace.FrameCount(); ++index)
+            {
+                const System::Diagnostics::StackFrame& frame = *trace.GetFrame(index);
+                ScriptingMethodPtr method = frame.GetMethod();
+                ScriptingClassPtr klass = ScriptingMethodGetClass(method);
+                if (method == nullptr || klass == nullptr)
+                    continue;
+                const std::string_view nameSpace = ScriptingClassGetNamespace(klass);
+                if (!nameSpace.empty())
+                {
+                    text += nameSpace;
+                    text += '.';
+                }
+                text += ScriptingClassGetName(klass);
+                text += ':';
+                text += ScriptingMethodGetName(method);
+                text += " (";
+                for (int parameter = 0, count = ScriptingMethodGetParamCount(method); parameter < count; ++parameter)
+                {
+                    if (parameter > 0)
+                        text += ", ";
+                    text += ScriptingClassGetName(
+                        ScriptingTypeGetClassOrElementClass(ScriptingMethodGetParameterType(method, parameter)));
+                }
+                text += ')';
+                const std::string& file = frame.GetFileName();
+                if (!file.empty())
+                {
+                    if (IsLoggingType(klass))
+                    {
+                        text += '\n';
+                        continue;
+                    }
+                    text += " (at ";
+                    text += !folder.empty() && StartsWith(file, folder) ? file.substr(folder.size()) : file;
+                    text += ':';
+                    text += std::to_string(frame.GetFileLineNumber());
+                    text += ')';
+                }
+                text += '\n';
+            }
+            return text;
+        }
+
+        Ref<System::String> ToString(const std::string& text)
+        {
+            return NewScriptingStringWithLength(text.data(), text.size());
+        }
+
+        template <class F>
+        ScriptingMethodPtr OwnMethod(F function)
+        {
+            return ScriptingMethodFromPointer(reinterpret_cast<const void*>(function));
+        }
+    }
+
+    Ref<System::String> StackTraceUtility::ExtractStackTrace()
+    {
+        // C++ script code calls this directly, without the runtime's frame.
+        ScriptingFrameScope self(OwnMethod(&StackTraceUtility::ExtractStackTrace));
+        return ExtractFormattedStackTrace(System::Diagnostics::StackTrace(1, true));
+    }
+
+    Ref<System::String> StackTraceUtility::ExtractFormattedStackTrace(const System::Diagnostics::StackTrace& trace)
+    {
+        return ToString(FormatFrames(trace));
+    }
+
+    void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
+                                                               Ref<System::String>* message,
+                                                               Ref<System::String>* stackTrace)
+    {
+        ScriptingFrameScope self(OwnMethod(&StackTraceUtility::ExtractStringFromExceptionInternal));
+        if (exceptionObject == nullptr)
+            RaiseArgumentException("%s", "The exception to describe is null.");
+        if (!Scripting::IsInstanceOf(exceptionObject.Get(), GetScriptingCorlibClasses().m_Exception))
+            RaiseArgumentException("%s", "The object to describe is not an exception.");
+
+        auto* exception = static_cast<System::Exception*>(exceptionObject.Get());
+        const std::string ownTrace =
+            exception->m_StackTraceString != nullptr ? ScriptingStringToUTF8(exception->m_StackTraceString.Get()) : "";
+        std::string result;
+        result.reserve(ownTrace.empty() ? 512 : ownTrace.size() * 2);
+        std::string errorText;
+        std::string traceText;
+        for (System::Exception* level = exception; level != nullptr; level = level->m_InnerException.Get())
+        {
+            std::string levelTrace =
+                level->m_StackTraceString != nullptr ? ScriptingStringToUTF8(level->m_StackTraceString.Get()) : "";
+            traceText = traceText.empty() ? levelTrace : levelTrace + "\n" + traceText;
+
+            errorText = ScriptingClassGetName(GetScriptingObjectClass(level));
+            const std::string levelMessage =
+                level->m_Message != nullptr ? ScriptingStringToUTF8(level->m_Message.Get()) : "";
+            if (!Trim(levelMessage).empty())
+                errorText += ": " + levelMessage;
+            if (level->m_InnerException != nullptr)
+                traceText = "Rethrow as " + errorText + "\n" + traceText;
+        }
+        result += traceText;
+        result += '\n';
+        result += FormatFrames(System::Diagnostics::StackTrace(1, true));
+        if (message != nullptr)
+            *message = ToString(errorText);
+        if (stackTrace != nullptr)
+            *stackTrace = ToString(result);
+    }
+
     bool StackTraceUtility::IsSystemFrame(const std::string& line)
     {
         for (std::string_view prefix : kSystemPrefixes)

@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
+#include "Platform/ManagedRuntime/ScriptingStackFrames.h"
 
 #include <string>
 
@@ -14,6 +15,19 @@ namespace OrvanEngine
         ORVAN_SCRIPTING_CLASS(StackTraceUtility)
     public:
         static void SetProjectFolder(Scripting::Ref<System::String> folder);
+        // The caller's frames, with files and lines, one per line.
+        static Scripting::Ref<System::String> ExtractStackTrace();
+        // One line per frame that has a method: "Namespace.Class:Method
+        // (ParameterTypes)", then " (at File:Line)" with the project folder
+        // cut off, except for frames of the engine's logging classes.
+        static Scripting::Ref<System::String> ExtractFormattedStackTrace(const System::Diagnostics::StackTrace& trace);
+        // The innermost exception's "Class: message" and the traces of the
+        // whole chain, innermost first, each outer level introduced by
+        // "Rethrow as Class: message", then the caller's frames. A null or non-exception
+        // object raises System.ArgumentException.
+        static void ExtractStringFromExceptionInternal(Scripting::Ref<System::Object> exceptionObject,
+                                                       Scripting::Ref<System::String>* message,
+                                                       Scripting::Ref<System::String>* stackTrace);
         // Drops blank, unmanaged and runtime-generated frames, offsets and
         // unknown-file suffixes; with stripEngineInternalInformation also the
         // frames above the engine's GUI entry and runs of system frames.

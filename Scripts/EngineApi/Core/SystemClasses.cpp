@@ -38,6 +38,11 @@ namespace OrvanEngine
 #undef ORVAN_SYSTEM_INFO_TEXT
 #undef ORVAN_SYSTEM_INFO_NUMBER
 
+    std::int32_t SortingLayer::GetLayerValueFromID(std::int32_t id)
+    {
+        return ORVAN_ENGINE_ICALL("OrvanEngine.SortingLayer", "GetLayerValueFromID").Call<std::int32_t>(id);
+    }
+
     Ref<System::String> TextAsset::get_text()
     {
         return ORVAN_ENGINE_ICALL("OrvanEngine.TextAsset", "get_text").Call<ScriptingStringPtr>(static_cast<ScriptingObjectPtr>(this));

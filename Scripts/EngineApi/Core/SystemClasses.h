@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedRuntime/ManagedAppDomain.h"
 #include "Platform/ManagedRuntime/ManagedArray.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
@@ -32,6 +33,33 @@ namespace OrvanEngine
         Scripting::Ref<System::String> get_text();
         Scripting::ArrayRef<std::uint8_t> get_bytes();
         Scripting::Ref<System::String> ToString() { return get_text(); }
+    };
+
+    // A sorting layer by its id, copied as is to and from native memory.
+    struct SortingLayer
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+
+        // The sorting order of the layer with that id.
+        static std::int32_t GetLayerValueFromID(std::int32_t id);
+
+        std::int32_t m_Id;
+    };
+
+    class SystemClock : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(SystemClock)
+    public:
+        // 1970-01-01 00:00:00, universal time.
+        inline static System::DateTime s_Epoch{System::DateTime::kUnixEpochTicks, System::DateTimeKind::Utc};
+    };
+
+    // The base library's stack, under the engine's name.
+    class GenericStack final : public System::Collections::Stack
+    {
+        ORVAN_SCRIPTING_CLASS(GenericStack)
+    public:
+        void Construct() { Stack::Construct(); }
     };
 
     class UnhandledExceptionHandler : public System::Object

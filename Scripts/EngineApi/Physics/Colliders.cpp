@@ -37,6 +37,11 @@ namespace OrvanEngine
         COLLIDER_ICALL("set_isTrigger").Call<void>(Raw(this), std::int32_t(value));
     }
 
+    void SphereCollider::set_radius(float value)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.SphereCollider", "set_radius").Call<void>(Raw(this), value);
+    }
+
     Vector3 BoxCollider::get_center()
     {
         return ReadThroughLocal<Vector3>(ORVAN_ENGINE_ICALL("OrvanEngine.BoxCollider", "INTERNAL_get_center"), this);

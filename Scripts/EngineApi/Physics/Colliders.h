@@ -47,6 +47,8 @@ namespace OrvanEngine
     class SphereCollider : public Collider
     {
         ORVAN_SCRIPTING_CLASS(SphereCollider)
+    public:
+        void set_radius(float value);
     };
 
     class CharacterController : public Collider

@@ -47,7 +47,12 @@ namespace
             builder.Property("center", "get_center", "set_center").Property("size", "", "set_size");
             builder.Register();
         }
-        Scripting::RegisterClass<SphereCollider>(image, kNamespace, "SphereCollider", collider);
+        {
+            ClassBuilder<SphereCollider> builder(image, kNamespace, "SphereCollider", collider);
+            ORVAN_SCRIPTING_METHOD(builder, set_radius);
+            builder.Property("radius", "", "set_radius");
+            builder.Register();
+        }
         Scripting::RegisterClass<CharacterController>(image, kNamespace, "CharacterController", collider);
         ScriptingClassPtr collider2D;
         {
