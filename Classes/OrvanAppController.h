@@ -197,6 +197,8 @@ OrvanAppController* GetAppController();
 // The context retained from the API choice; null in batch mode or for Metal.
 class EAGLContext;
 EAGLContext* GetProbedGLESContext();
+// Lets the retained context go once the player has ended (its device is gone).
+void ReleaseProbedGLESContext();
 
 // One engine frame on the main display.
 void RepaintFrame();

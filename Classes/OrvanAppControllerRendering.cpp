@@ -281,6 +281,11 @@ EAGLContext* GetProbedGLESContext()
     return s_ProbedContext.get();
 }
 
+void ReleaseProbedGLESContext()
+{
+    s_ProbedContext.reset();
+}
+
 int OrvanSelectedRenderingAPI()
 {
     return s_SelectedAPI;

@@ -102,33 +102,38 @@ int main(int argc, const char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     FoundationSetMainBundlePath(PathParent(GetDataFolder()));
-    const std::unique_ptr<FrameSink> frameSink = MakeFrameSink();
-    SetShellFrameSink(frameSink.get());
-    // The back buffer has the main screen's pixel size, as the display
-    // surface the engine draws for.
-    const UIScreenMode& screenMode = UIScreen::mainScreen().preferredMode();
-    SetShellScreenSize(int(screenMode.size.width), int(screenMode.size.height));
-    // The host stands for the operating system: it launches the controller,
-    // activates it and drives the display link until the frames are run. A
-    // quit asked by scripts ends the run instead of the process, so that the
-    // shutdown below still happens.
-    HeadlessHost host(GetSystemHostClock());
-    s_Host = &host;
-    RegisterApplicationDelegateClass(AppControllerClassName, [] {
-        auto controller = std::make_unique<OrvanAppController>();
-        controller->setQuitHandler([] { s_Host->stop(); });
-        return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
-    });
-    if (!host.run(AppControllerClassName, GetFrameCount()))
+    // Scoped: the frame sink, the host and the controller it made (with its
+    // rendering context) are freed while the memory manager still runs.
     {
-        std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
-        return 1;
+        const std::unique_ptr<FrameSink> frameSink = MakeFrameSink();
+        SetShellFrameSink(frameSink.get());
+        // The back buffer has the main screen's pixel size, as the display
+        // surface the engine draws for.
+        const UIScreenMode& screenMode = UIScreen::mainScreen().preferredMode();
+        SetShellScreenSize(int(screenMode.size.width), int(screenMode.size.height));
+        // The host stands for the operating system: it launches the controller,
+        // activates it and drives the display link until the frames are run. A
+        // quit asked by scripts ends the run instead of the process, so that the
+        // shutdown below still happens.
+        HeadlessHost host(GetSystemHostClock());
+        s_Host = &host;
+        RegisterApplicationDelegateClass(AppControllerClassName, [] {
+            auto controller = std::make_unique<OrvanAppController>();
+            controller->setQuitHandler([] { s_Host->stop(); });
+            return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
+        });
+        if (!host.run(AppControllerClassName, GetFrameCount()))
+        {
+            std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
+            return 1;
+        }
+        s_Host = nullptr;
+        SetShellFrameSink(nullptr);
+        ReleaseProbedGLESContext();
+        char summary[128];
+        std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
+        LogLine(summary);
     }
-    s_Host = nullptr;
-    SetShellFrameSink(nullptr);
-    char summary[128];
-    std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
-    LogLine(summary);
 
     // Shutdown: the standard defaults are written and released while the
     // heap they came from still runs; the last frame maintenance checks for

@@ -344,6 +344,10 @@ void CleanupEngine()
     DestroyAllObjects();
     ModuleCallbacks::Get().cleanupModule.Invoke();
     CleanupEngineGraphics();
+    // The classes' own clean-ups, the pair of their start at engine start:
+    // what they made (the render manager among it) is handed back while the
+    // device and the memory manager still run.
+    CallClassCleanups();
     GetBackgroundJobQueue().Stop();
     DestroyJobQueue();
     DestroyScreenManager();

@@ -65,6 +65,9 @@ namespace FakeDynamicFont
         }
 
         std::int32_t IsDynamic(ScriptingObjectPtr self) { return IsFake(self) ? 1 : Font_get_dynamic(self); }
+
+        // A fake font has no material: its marker is no engine font to read one from.
+        ScriptingObjectPtr Material(ScriptingObjectPtr self) { return IsFake(self) ? nullptr : Font_get_material(self); }
     }
 
     std::map<char16_t, Glyph>& Glyphs() { return s_Glyphs; }
@@ -85,7 +88,8 @@ namespace FakeDynamicFont
     {
         return {{"OrvanEngine.Font::RequestCharactersInTexture", reinterpret_cast<InternalCallFunction>(&RequestCharacters)},
                 {"OrvanEngine.Font::GetCharacterInfo", reinterpret_cast<InternalCallFunction>(&CharacterInfo)},
-                {"OrvanEngine.Font::get_dynamic", reinterpret_cast<InternalCallFunction>(&IsDynamic)}};
+                {"OrvanEngine.Font::get_dynamic", reinterpret_cast<InternalCallFunction>(&IsDynamic)},
+                {"OrvanEngine.Font::get_material", reinterpret_cast<InternalCallFunction>(&Material)}};
     }
 
     Scripting::Ref<OrvanEngine::Font> New()

@@ -29,6 +29,7 @@
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/CopyBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
@@ -319,6 +320,13 @@ bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
 
 void UiTestScene::StopRuntime()
 {
+    // Managed objects the tests let go of still own native parts (coroutine
+    // records, curves) until they are finalized, and the process ends before
+    // a collection would come: one last collection hands them back, so that
+    // only a real leak outlives the runtime.
+    CollectScriptingGarbage();
+    WaitForScriptingFinalizers();
+    Coroutine::ProcessReleasesFromManaged();
     CleanupScriptingRuntime();
 }
 

@@ -24,6 +24,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace
 {
@@ -326,22 +327,35 @@ class ConsoleTextCapture
 public:
     ConsoleTextCapture()
     {
-        Text().clear();
+        std::lock_guard<std::mutex> lock(Mutex());
+        Store().clear();
         SetConsoleHook(&Record);
     }
     ~ConsoleTextCapture() { SetConsoleHook(nullptr); }
-    static std::string& Text()
+    static std::string Text()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Store();
+    }
+
+private:
+    static std::string& Store()
     {
         static std::string s_Text;
         return s_Text;
     }
-
-private:
+    // The loading thread prints too (the unused-asset collection's report).
+    static std::mutex& Mutex()
+    {
+        static std::mutex s_Mutex;
+        return s_Mutex;
+    }
     static bool Record(int, const char* format, va_list args)
     {
         char line[512];
         std::vsnprintf(line, sizeof(line), format, args);
-        Text() += line;
+        std::lock_guard<std::mutex> lock(Mutex());
+        Store() += line;
         return false;
     }
 };

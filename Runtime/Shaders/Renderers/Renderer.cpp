@@ -69,6 +69,18 @@ Renderer::~Renderer() = default;
 void Renderer::CleanupBeforeDestroy()
 {
     LeaveQueue();
+    // A world torn down object by object deletes renderers that were never
+    // deactivated: the scene must not keep pointing at the freed memory. The
+    // entry is checked first, as a scene made again since holds other
+    // renderers at the same handles.
+    if (m_SceneHandle != kInvalidSceneHandle)
+    {
+        RendererScene& scene = GetRendererScene();
+        if (m_SceneHandle < scene.GetRendererCount() &&
+            scene.GetEntries()[m_SceneHandle].renderer == static_cast<BaseRenderer*>(this))
+            scene.RemoveRenderer(m_SceneHandle);
+        m_SceneHandle = kInvalidSceneHandle;
+    }
     Super::CleanupBeforeDestroy();
 }
 

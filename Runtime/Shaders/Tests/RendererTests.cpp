@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,25 @@ TEST_F(RendererTest, TheSceneMovingARendererUpdatesItsHandle)
     ASSERT_EQ(1, std::max(secondHandle, first.GetSceneHandle()));
     (secondHandle == 1 ? first : second).RemoveFromScene();
     EXPECT_EQ(0, (secondHandle == 1 ? second : first).GetSceneHandle());
+}
+
+// A world torn down object by object deletes renderers that were never
+// deactivated; the scene must not keep the freed one, and the renderer
+// moved into its slot learns its new handle.
+TEST_F(RendererTest, ARendererDeletedWhileInTheSceneLeavesIt)
+{
+    ProbeRenderer& first = AddRenderer();
+    ProbeRenderer& second = AddRenderer();
+    ProcessPendingRenderers(true);
+    ASSERT_EQ(2, GetRendererScene().GetRendererCount());
+    ProbeRenderer& gone = first.GetSceneHandle() == 0 ? first : second;
+    ProbeRenderer& kept = &gone == &first ? second : first;
+    m_Renderers.erase(std::find(m_Renderers.begin(), m_Renderers.end(), &gone));
+
+    DestroyObjectHighLevel(&gone);
+    ASSERT_EQ(1, GetRendererScene().GetRendererCount());
+    EXPECT_EQ(static_cast<BaseRenderer*>(&kept), GetRendererScene().GetEntries()[0].renderer);
+    EXPECT_EQ(0, kept.GetSceneHandle());
 }
 
 TEST_F(RendererTest, AMaterialInstanceBeyondTheListGrowsIt)

@@ -88,8 +88,9 @@ TEST_F(RestClientTest, StatusesDecideSuccess)
     for (const Case c : {Case{200, true}, Case{204, true}, Case{205, false}, Case{304, false}, Case{404, false},
                          Case{503, false}})
     {
-        WWWRestClient client;
+        // Declared first: the downloader outlives the client, whose end resets it.
         RestDownloader downloader;
+        WWWRestClient client;
         RecordingListener listener;
         downloader.SetListener(&listener);
         client.SetDownloader(&downloader);
@@ -108,8 +109,8 @@ TEST_F(RestClientTest, RequestHeadersAndPostDataReachTheServer)
     server.Route("/echo", [](const Server::Request& request) {
         return Server::Response{200, {{"X-Answer", "yes"}}, request.method + ":" + request.body};
     });
-    WWWRestClient client;
     RestDownloader downloader;
+    WWWRestClient client;
     client.SetDownloader(&downloader);
     client.SetUrl(server.Url("/echo"));
     client.SetRequestHeader("event_count", "3");
