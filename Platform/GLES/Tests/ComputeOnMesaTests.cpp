@@ -3,10 +3,16 @@
 // sharing one counter slot, uniforms of the wrong size and random-write slots.
 
 #include "Platform/GLES/Tests/LevelDeviceOnMesa.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/FakePropertySource.h"
 
 #include <array>
 #include <cstring>
@@ -352,4 +358,127 @@ TEST_F(ComputeOnMesa, IndirectDrawsReadTheArgumentsADispatchWroteAfterOneCommand
     device->DestroyRenderSurface(handle);
     device->DestroyComputeBuffer(arguments);
     device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeOnMesa, TexturesTakeTheBuiltinSamplerTheKernelAsksFor)
+{
+    ComputeProgram* kernel = Program("#version 310 es\n"
+                                     "layout(local_size_x = 1) in;\n"
+                                     "layout(binding = 3) uniform highp sampler2D t;\n"
+                                     "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+                                     "void main() { o.v[0] = texture(t, vec2(0.5, 0.5)); }\n");
+    ASSERT_NE(nullptr, kernel);
+    // Black beside white: sampled between them, linear filtering gives grey.
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = 2;
+    desc.height = 1;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    device->UploadTexture2D(texture, 2, pixels, sizeof(pixels), desc);
+    const ComputeBufferID output = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(output, 1, 16, 0);
+
+    struct Case
+    {
+        int sampler;
+        float low, high;
+    };
+    for (const Case& c : {Case{1, 0.45f, 0.55f}, Case{3, 0.45f, 0.55f}, Case{0, 0.0f, 0.0f}, Case{1, 0.45f, 0.55f}})
+    {
+        ComputeResourceBindings resources;
+        resources.textures.push_back({texture, 3, 2, c.sampler});
+        resources.randomWrites.push_back({0, output, 0, -1, -1});
+        device->UpdateComputeResources(resources);
+        device->DispatchComputeProgram(kernel, 1, 1, 1);
+        const float red = Read<float>(output, 4)[0];
+        // Point filtering picks one of the two texels.
+        if (c.low == c.high)
+            EXPECT_TRUE(red == 0.0f || red == 1.0f) << c.sampler << ": " << red;
+        else
+            EXPECT_TRUE(red >= c.low && red <= c.high) << c.sampler << ": " << red;
+    }
+
+    device->DestroyComputeBuffer(output);
+    device->DeleteTexture(texture);
+    device->DestroyComputeProgram(kernel);
+}
+
+namespace
+{
+// A fragment per pixel takes the next place of its storage block through
+// the counter named after the block, at binding 2, offset 4.
+constexpr const char* kAppendingProgram =
+    "#version 310 es\n"
+    "#ifdef VERTEX\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "layout(std430, binding = 1) buffer Hits { uint h[]; };\n"
+    "layout(binding = 2, offset = 4) uniform atomic_uint Hits_counter;\n"
+    "out vec4 c;\n"
+    "void main() { h[atomicCounterIncrement(Hits_counter)] = 7u; c = vec4(1.0); }\n"
+    "#endif\n";
+}  // namespace
+
+TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgramDeclares)
+{
+    InitBuiltinParamNames();
+    SetRealGfxDevice(device.get());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kAppendingProgram,
+                                                   std::uint32_t(std::strlen(kAppendingProgram)), output);
+    SetRealGfxDevice(nullptr);
+    if (program == nullptr || !program->IsSupported())
+    {
+        device->DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+        GTEST_SKIP() << "the driver runs no storage blocks or counters in fragment shaders";
+    }
+    // Binding 0 holds no block; binding 1 the block with its counter.
+    const auto& buffers = output.parameters->GetBufferParams();
+    ASSERT_EQ(2u, buffers.size());
+    EXPECT_EQ(-1, buffers[0].m_Location);
+    EXPECT_EQ(1, buffers[1].m_Location);
+    EXPECT_EQ(2, buffers[1].m_Value);
+    EXPECT_EQ(4u, buffers[1].m_Flags);
+
+    const ComputeBufferID hits = device->CreateComputeBufferID(), counts = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(hits, 32, 4, 2);
+    device->CreateComputeBuffer(counts, 1, 4, 0);
+    device->SetComputeBufferCounter(hits, 3);
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
+    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->SetRandomWriteTargetBuffer(1, hits);
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+    BindPreparedProgram(*device, program, *output.parameters, properties, values);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+
+    // Sixteen pixels counted on from the buffer's own count of 3.
+    device->CopyComputeBufferCount(hits, counts, 0);
+    EXPECT_EQ(19u, Read<std::uint32_t>(counts, 1)[0]);
+    const std::vector<std::uint32_t> written = Read<std::uint32_t>(hits, 32);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(i >= 3 && i < 19 ? 7u : 0u, written[i]) << i;
+
+    device->ClearRandomWriteTargets();
+    GpuProgramSet none;
+    device->SetShadersThreadable(none, nullptr, nullptr);
+    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                   device->GetBackBufferDepthSurface()));
+    RenderSurfaceHandle handle{color};
+    device->DestroyRenderSurface(handle);
+    device->DestroyComputeBuffer(hits);
+    device->DestroyComputeBuffer(counts);
+    device->DestroyGpuProgram(program);
+    DestroyGpuProgramOutput(output);
 }
