@@ -3,9 +3,18 @@
 // sharing one counter slot, uniforms of the wrong size and random-write slots.
 
 #include "Platform/GLES/Tests/LevelDeviceOnMesa.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/FakePropertySource.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,6 +90,26 @@ constexpr const char* kTransformKernel =
     "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
     "uniform mat4 m;\n"
     "void main() { uint i = gl_GlobalInvocationID.x; o.v[i] = m * vec4(float(i), 1.0, 0.0, 1.0); }\n";
+
+// Two indirect draw records: four strip vertices in three instances, then in
+// one.
+constexpr const char* kArgumentsKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 1) in;\n"
+    "layout(std430, binding = 0) buffer Args { uint a[]; } o;\n"
+    "void main() {\n"
+    "  o.a[0] = 4u; o.a[1] = 3u; o.a[2] = 0u; o.a[3] = 0u;\n"
+    "  o.a[4] = 4u; o.a[5] = 1u; o.a[6] = 0u; o.a[7] = 0u;\n"
+    "}\n";
+
+// Instance i fills pixel columns 2i and 2i + 1 of an 8-pixel-wide target.
+constexpr const char* kColumnVertex =
+    "#version 310 es\n"
+    "void main() {\n"
+    "  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+    "  float left = -1.0 + 0.5 * float(gl_InstanceID);\n"
+    "  gl_Position = vec4(left + 0.5 * corner.x, corner.y * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
 
 constexpr const char* kCountingKernel =
     "#version 310 es\n"
@@ -252,4 +281,204 @@ TEST_F(ComputeOnMesa, RandomWriteSlotsStopAtSeven)
     EXPECT_TRUE(device->HasRandomWriteTargets());
     device->ClearRandomWriteTargets();
     EXPECT_FALSE(device->HasRandomWriteTargets());
+}
+
+TEST_F(ComputeOnMesa, IndirectDrawsReadTheArgumentsADispatchWroteAfterOneCommandBarrier)
+{
+    ComputeProgram* kernel = Program(kArgumentsKernel);
+    ASSERT_NE(nullptr, kernel);
+    const ComputeBufferID arguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(arguments, 8, 4, kComputeBufferIndirectArguments);
+    WriteWith(kernel, arguments, 1);
+
+    DispatchTableGLES& api = device->Api();
+    auto& gl = api.api;
+    GLuint vertex = api.CreateShader(0, kColumnVertex);
+    GLuint fragment = api.CreateShader(4, "#version 310 es\nprecision mediump float;\nuniform vec4 colour;\n"
+                                          "out vec4 c;\nvoid main() { c = colour; }\n");
+    ASSERT_TRUE(api.CheckShader(vertex));
+    ASSERT_TRUE(api.CheckShader(fragment));
+    GLuint program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+    api.LinkProgram(program);
+    api.DeleteShader(vertex);
+    api.DeleteShader(fragment);
+    ASSERT_TRUE(api.CheckProgram(program));
+
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 8, 8, 1, 1, 2, 0, 0);
+    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    device->State().BindProgram(program, false, 0);
+    const GLint colour = gl.glGetUniformLocation(program, "colour");
+
+    BarrierRecorder barriers(gl.glMemoryBarrier);
+    const float green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    gl.glUniform4fv(colour, 1, green);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, arguments, 0);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glGetError());
+    gl.glUniform4fv(colour, 1, blue);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, arguments, 16);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl.glGetError());
+    // Unknown buffers draw nothing.
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, 0, 0);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangleStrip, arguments + 1000, 0);
+    ASSERT_EQ(1u, BarrierRecorder::issued.size());
+    EXPECT_NE(0u, BarrierRecorder::issued[0] & GLbitfield(GL_COMMAND_BARRIER_BIT));
+
+    // Columns 0-1 blue (second record), 2-5 green (three instances), 6-7 the clear.
+    std::vector<std::uint8_t> pixels(8 * 8 * 4);
+    const GLuint previous = api.GetBoundFramebuffer(1);
+    GLuint reader = api.GenFramebuffer();
+    api.BindFramebuffer(1, reader);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                              GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(target))), 0);
+    gl.glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GLuint back = previous == kGLInvalidName ? 0 : previous;
+    api.BindFramebuffer(1, back);
+    api.DeleteFramebuffer(reader, back);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const std::uint8_t* p = &pixels[std::size_t(y * 8 + x) * 4];
+            const std::array<int, 3> expected = x < 2 ? std::array<int, 3>{0, 0, 255}
+                                                : x < 6 ? std::array<int, 3>{0, 255, 0}
+                                                        : std::array<int, 3>{255, 0, 0};
+            EXPECT_EQ(expected, (std::array<int, 3>{p[0], p[1], p[2]})) << x << "," << y;
+        }
+
+    device->State().BindProgram(0, false, 0);
+    api.DeleteProgram(program);
+    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                   device->GetBackBufferDepthSurface()));
+    RenderSurfaceHandle handle{color};
+    device->DestroyRenderSurface(handle);
+    device->DestroyComputeBuffer(arguments);
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeOnMesa, TexturesTakeTheBuiltinSamplerTheKernelAsksFor)
+{
+    ComputeProgram* kernel = Program("#version 310 es\n"
+                                     "layout(local_size_x = 1) in;\n"
+                                     "layout(binding = 3) uniform highp sampler2D t;\n"
+                                     "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+                                     "void main() { o.v[0] = texture(t, vec2(0.5, 0.5)); }\n");
+    ASSERT_NE(nullptr, kernel);
+    // Black beside white: sampled between them, linear filtering gives grey.
+    const TextureID texture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = 2;
+    desc.height = 1;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    device->UploadTexture2D(texture, 2, pixels, sizeof(pixels), desc);
+    const ComputeBufferID output = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(output, 1, 16, 0);
+
+    struct Case
+    {
+        int sampler;
+        float low, high;
+    };
+    for (const Case& c : {Case{1, 0.45f, 0.55f}, Case{3, 0.45f, 0.55f}, Case{0, 0.0f, 0.0f}, Case{1, 0.45f, 0.55f}})
+    {
+        ComputeResourceBindings resources;
+        resources.textures.push_back({texture, 3, 2, c.sampler});
+        resources.randomWrites.push_back({0, output, 0, -1, -1});
+        device->UpdateComputeResources(resources);
+        device->DispatchComputeProgram(kernel, 1, 1, 1);
+        const float red = Read<float>(output, 4)[0];
+        // Point filtering picks one of the two texels.
+        if (c.low == c.high)
+            EXPECT_TRUE(red == 0.0f || red == 1.0f) << c.sampler << ": " << red;
+        else
+            EXPECT_TRUE(red >= c.low && red <= c.high) << c.sampler << ": " << red;
+    }
+
+    device->DestroyComputeBuffer(output);
+    device->DeleteTexture(texture);
+    device->DestroyComputeProgram(kernel);
+}
+
+namespace
+{
+// A fragment per pixel takes the next place of its storage block through
+// the counter named after the block, at binding 2, offset 4.
+constexpr const char* kAppendingProgram =
+    "#version 310 es\n"
+    "#ifdef VERTEX\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "layout(std430, binding = 1) buffer Hits { uint h[]; };\n"
+    "layout(binding = 2, offset = 4) uniform atomic_uint Hits_counter;\n"
+    "out vec4 c;\n"
+    "void main() { h[atomicCounterIncrement(Hits_counter)] = 7u; c = vec4(1.0); }\n"
+    "#endif\n";
+}  // namespace
+
+TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgramDeclares)
+{
+    InitBuiltinParamNames();
+    SetRealGfxDevice(device.get());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kAppendingProgram,
+                                                   std::uint32_t(std::strlen(kAppendingProgram)), output);
+    SetRealGfxDevice(nullptr);
+    if (program == nullptr || !program->IsSupported())
+    {
+        device->DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+        GTEST_SKIP() << "the driver runs no storage blocks or counters in fragment shaders";
+    }
+    // Binding 0 holds no block; binding 1 the block with its counter.
+    const auto& buffers = output.parameters->GetBufferParams();
+    ASSERT_EQ(2u, buffers.size());
+    EXPECT_EQ(-1, buffers[0].m_Location);
+    EXPECT_EQ(1, buffers[1].m_Location);
+    EXPECT_EQ(2, buffers[1].m_Value);
+    EXPECT_EQ(4u, buffers[1].m_Flags);
+
+    const ComputeBufferID hits = device->CreateComputeBufferID(), counts = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(hits, 32, 4, 2);
+    device->CreateComputeBuffer(counts, 1, 4, 0);
+    device->SetComputeBufferCounter(hits, 3);
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
+    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->SetRandomWriteTargetBuffer(1, hits);
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+    BindPreparedProgram(*device, program, *output.parameters, properties, values);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+
+    // Sixteen pixels counted on from the buffer's own count of 3.
+    device->CopyComputeBufferCount(hits, counts, 0);
+    EXPECT_EQ(19u, Read<std::uint32_t>(counts, 1)[0]);
+    const std::vector<std::uint32_t> written = Read<std::uint32_t>(hits, 32);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(i >= 3 && i < 19 ? 7u : 0u, written[i]) << i;
+
+    device->ClearRandomWriteTargets();
+    GpuProgramSet none;
+    device->SetShadersThreadable(none, nullptr, nullptr);
+    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                   device->GetBackBufferDepthSurface()));
+    RenderSurfaceHandle handle{color};
+    device->DestroyRenderSurface(handle);
+    device->DestroyComputeBuffer(hits);
+    device->DestroyComputeBuffer(counts);
+    device->DestroyGpuProgram(program);
+    DestroyGpuProgramOutput(output);
 }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -242,6 +243,22 @@ TEST(DispatchTableGLES, RepeatedBindsReachGLOnceAndAgainAfterAReset)
     f.fake.ClearCalls();
     f.table.BindBuffer(7, kGLBufferArray);
     EXPECT_EQ(1, f.fake.Count("glBindBuffer"));
+}
+
+// Indirect draws of both ES 3.1 levels refuse vertex array object 0.
+TEST(DispatchTableGLES, AResetBindsTheOwnersVertexArrayOnES31AndDesktopLevels)
+{
+    for (const auto& [level, binds] : {std::pair{2, false}, {3, true}, {4, true}, {6, true}})
+    {
+        ResetFixture f;
+        f.caps.gles.level = level;
+        GLContextOwnerGLES owner;
+        owner.defaultVertexArray = 5;
+        f.table.ResetState(owner);
+        EXPECT_EQ(binds ? std::vector<std::vector<long long>>{{5}} : std::vector<std::vector<long long>>{},
+                  ArgsOf(f.fake, "glBindVertexArray"))
+            << level;
+    }
 }
 
 TEST(DispatchTableGLES, DeletingABufferUnbindsEveryCachedBindingFirst)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
@@ -235,14 +236,12 @@ void ComputeGLES::BindImage(int unit, TextureID texture)
                                  row.internalFormat);
 }
 
-void ComputeGLES::BindTexture(TextureID texture, int unit, int dimension)
+TextureGLES* ComputeGLES::FetchTexture(TextureID texture)
 {
     TextureGLES* record = m_Textures.Find(texture);
-    if (record == nullptr)
-        return;
-    if (record->writeSerial > m_LastBarrier[kBarrierKindTextureFetch])
-        m_Pending |= Bit(kBarrierKindTextureFetch);
-    m_Api.BindTextureOnUnit(unit, record->name, dimension);
+    if (record != nullptr)
+        AddPendingIfNewer(kBarrierKindTextureFetch, record->writeSerial);
+    return record;
 }
 
 void ComputeGLES::SetRandomWriteTexture(int index, TextureID texture)
@@ -279,14 +278,17 @@ void ComputeGLES::ClearRandomWrites()
     m_HighestRandomWrite = -1;
 }
 
-void ComputeGLES::BindRandomWritesForDraw()
+void ComputeGLES::BindRandomWritesForDraw(const CounterBindingGLES* counters, int count)
 {
     for (int i = 0; i <= m_HighestRandomWrite; ++i)
     {
         if (m_RandomWriteTextures[i] != 0)
             BindImage(i, m_RandomWriteTextures[i]);
         else if (m_RandomWriteBuffers[i] != 0)
-            BindBuffer(m_RandomWriteBuffers[i], i, -1, -1, true, true);
+        {
+            const CounterBindingGLES counter = i < count ? counters[i] : CounterBindingGLES{};
+            BindBuffer(m_RandomWriteBuffers[i], i, counter.binding, counter.offset, true, true);
+        }
     }
     IssuePendingBarriers();
 }
@@ -434,8 +436,16 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& resour
 {
     if (!HasCompute())
         return;
+    const int units = std::min(GetGraphicsCaps().maxTexImageUnits, kMaxTextureUnitsGLES);
     for (const ComputeTextureInput& texture : resources.textures)
-        m_Compute->BindTexture(texture.texture, texture.unit, texture.dimension);
+    {
+        TextureGLES* record = m_Compute->FetchTexture(texture.texture);
+        if (record == nullptr || texture.unit < 0 || texture.unit >= units)
+            continue;
+        const bool builtin = texture.builtinSampler >= 0 && texture.builtinSampler < kBuiltinSamplerNone;
+        m_DeviceState->BindTexture(texture.unit, record->name, texture.dimension,
+                                   builtin ? texture.builtinSampler : kBuiltinSamplerNone);
+    }
     for (const ComputeBufferInput& input : resources.inputBuffers)
         m_Compute->BindBuffer(input.buffer, input.binding, input.counterBinding, input.counterOffset, true, false);
     for (const ComputeRandomWrite& output : resources.randomWrites)

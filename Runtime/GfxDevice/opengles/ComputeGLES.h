@@ -13,6 +13,7 @@
 #include <map>
 
 class TexturesGLES;
+struct TextureGLES;
 
 // Barrier kinds (bits in the translation tables).
 enum BarrierKindGLES
@@ -46,6 +47,14 @@ struct ComputeBufferGLES
     int counterBinding = -1, counterOffset = -1;
     int counterSlot = -1;  // in the shared counter buffer
     std::uint64_t counterCopySerial = 0;
+};
+
+// Where a program reads a buffer's counter: atomic-counter binding and byte
+// offset, negative when it reads none.
+struct CounterBindingGLES
+{
+    int binding = -1;
+    int offset = -1;
 };
 
 constexpr std::uint32_t kComputeBufferIndirectArguments = 1u << 8;
@@ -84,16 +93,19 @@ public:
     void BindBuffer(ComputeBufferID id, int storageBinding, int counterBinding, int counterOffset, bool markRead,
                     bool written);
     void BindImage(int unit, TextureID texture);
-    void BindTexture(TextureID texture, int unit, int dimension);
+    // The texture's record, with the texture-fetch barrier owed when a shader
+    // wrote it since the last one; none for an unknown id.
+    TextureGLES* FetchTexture(TextureID texture);
 
     // Random-write targets.
     void SetRandomWriteTexture(int index, TextureID texture);
     void SetRandomWriteBuffer(int index, ComputeBufferID buffer);
     void ClearRandomWrites();
     bool HasRandomWrites() const { return m_HighestRandomWrite != -1; }
-    // Before a draw: images and written buffers at their slots, then the
-    // barriers they and earlier reads owe.
-    void BindRandomWritesForDraw();
+    // Before a draw: images and written buffers at their slots (a buffer
+    // slot below the count takes the counter the program declares for it),
+    // then the barriers they and earlier reads owe.
+    void BindRandomWritesForDraw(const CounterBindingGLES* counters, int count);
 
     // Compute constant buffers.
     ComputeBufferID CreateConstantBuffer(ComputeBufferID id, std::uint32_t size);

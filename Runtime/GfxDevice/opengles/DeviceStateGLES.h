@@ -69,6 +69,8 @@ private:
 };
 
 constexpr int kBuiltinSamplerNone = 4;
+// Texture units the state record tracks.
+constexpr int kMaxTextureUnitsGLES = 32;
 
 class DeviceStateGLES
 {
@@ -155,7 +157,7 @@ private:
     const RasterStateGLES* m_DefaultRaster = nullptr;
     float m_GlobalBias = 0.0f, m_GlobalSlopeBias = 0.0f;
     int m_ForcedCull = -1;
-    Unit m_Units[32];
+    Unit m_Units[kMaxTextureUnitsGLES];
     int m_ActiveUnit = -1;
     int m_UsedUnits = 0;
     GLuint m_Samplers[4] = {};

@@ -928,7 +928,8 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
 
     m_DefaultVertexArray = owner.defaultVertexArray;
     m_VertexArray = kGLInvalidName;
-    if (IsDesktopLevel(level) || level == 3)
+    // Both ES 3.1 levels: their indirect draws refuse vertex array object 0.
+    if (IsDesktopLevel(level) || level == 3 || level == 4)
     {
         api.glBindVertexArray(owner.defaultVertexArray);
         m_VertexArray = owner.defaultVertexArray;

@@ -16,6 +16,7 @@
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -524,7 +525,22 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_DeviceState->matrixDirty = 0;
     m_ConstantBuffers->UploadDirty();
     if (GetGraphicsCaps().hasComputeShaders)
-        m_Compute->BindRandomWritesForDraw();
+    {
+        // A random-write buffer takes the counter of the program's storage
+        // block at the same binding.
+        CounterBindingGLES counters[kRandomWriteSlotCount];
+        int declared = 0;
+        if (m_CurrentParameters != nullptr && m_Compute->HasRandomWrites())
+        {
+            const auto& buffers = m_CurrentParameters->GetBufferParams();
+            declared = int(std::min<std::size_t>(buffers.size(), kRandomWriteSlotCount));
+            for (int i = 0; i < declared; ++i)
+                if (buffers[std::size_t(i)].m_Location == i)
+                    counters[i] = {int(buffers[std::size_t(i)].m_Value),
+                                   int(std::int32_t(buffers[std::size_t(i)].m_Flags))};
+        }
+        m_Compute->BindRandomWritesForDraw(counters, declared);
+    }
 }
 
 // Viewport, scissor, textures, programs.

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgramText.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -276,6 +277,65 @@ bool BindAttributeLocations(DispatchTableGLES& api, const std::string& text, Cha
     return true;
 }
 
+namespace
+{
+struct ReflectedCounter
+{
+    std::string name;
+    GLint binding = -1;
+    GLint offset = -1;
+};
+
+GLint ResourceProperty(DispatchTableGLES& api, GLuint program, GLenum interface, GLuint index, GLenum property)
+{
+    GLint value = -1;
+    api.api.glGetProgramResourceiv(program, interface, index, 1, &property, 1, nullptr, &value);
+    return value;
+}
+
+// One buffer parameter per storage binding from 0 to the highest in use (an
+// unused binding gets an empty one), so that a random-write slot finds its
+// block's counter at its own index; counters no block claimed follow.
+void ReflectStorageBlocks(DispatchTableGLES& api, GLuint program, std::vector<ReflectedCounter>& counters,
+                          GpuProgramParameters& parameters)
+{
+    struct Block
+    {
+        std::string name;
+        GLint binding = -1;
+        ReflectedCounter counter;
+    };
+    std::vector<Block> table;
+    GLint blocks = 0;
+    api.api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+    char name[1024];
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLsizei length = 0;
+        api.api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
+        name[sizeof(name) - 1] = 0;
+        Block block{name, ResourceProperty(api, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GL_BUFFER_BINDING), {}};
+        const auto paired = std::find_if(counters.begin(), counters.end(),
+                                         [&](const ReflectedCounter& c) { return c.name == block.name; });
+        if (paired != counters.end())
+        {
+            block.counter = *paired;
+            counters.erase(paired);
+        }
+        if (block.binding < 0)
+            continue;
+        if (table.size() <= std::size_t(block.binding))
+            table.resize(std::size_t(block.binding) + 1);
+        table[std::size_t(block.binding)] = std::move(block);
+    }
+    for (const Block& block : table)
+        parameters.AddBufferParam(block.name.c_str(), block.binding, nullptr, block.counter.binding,
+                                  std::uint32_t(block.counter.offset));
+    for (const ReflectedCounter& counter : counters)
+        parameters.AddBufferParam(counter.name.c_str(), -1, nullptr, counter.binding, std::uint32_t(counter.offset));
+}
+}  // namespace
+
 void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameters& parameters)
 {
     const GraphicsCaps& caps = api.Caps();
@@ -296,6 +356,20 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
         }
     }
 
+    // Storage blocks and atomic counters only exist with compute; a counter
+    // named after a block carries that block's count.
+    const bool compute = caps.hasComputeShaders;
+    std::vector<GLint> counterBufferBindings;
+    std::vector<ReflectedCounter> counters;
+    if (compute)
+    {
+        GLint buffers = 0;
+        gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &buffers);
+        for (GLint i = 0; i < buffers; ++i)
+            counterBufferBindings.push_back(ResourceProperty(api, program, GL_ATOMIC_COUNTER_BUFFER, GLuint(i),
+                                                             GL_BUFFER_BINDING));
+    }
+
     GLint uniforms = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i)
@@ -314,6 +388,21 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
             const GLuint index = GLuint(i);
             gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
             gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (block < 0 && compute)
+                block = ResourceProperty(api, program, GL_UNIFORM, index, GL_ATOMIC_COUNTER_BUFFER_INDEX);
+        }
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            constexpr std::string_view kSuffix = "_counter";
+            const std::string_view counterName(name);
+            if (compute && counterName.size() >= 9 && counterName.ends_with(kSuffix))
+            {
+                const bool known = block >= 0 && std::size_t(block) < counterBufferBindings.size();
+                counters.push_back(ReflectedCounter{std::string(counterName.substr(0, counterName.size() - 8)),
+                                                    known ? counterBufferBindings[std::size_t(block)] : -1,
+                                                    location});
+            }
+            continue;
         }
 
         int valueType = 0, columns = 0, rows = 0;
@@ -384,6 +473,8 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
             parameters.AddTextureParam(uniformName.c_str(), unit, -1, dimension, nullptr);
         }
     }
+    if (compute)
+        ReflectStorageBlocks(api, program, counters, parameters);
     parameters.MakeReady();
 }
 

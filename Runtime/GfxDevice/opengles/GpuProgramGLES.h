@@ -33,7 +33,10 @@ std::string PatchFragmentText(std::string_view text, const GraphicsCaps& caps);
 // beyond the driver's attribute count.
 bool BindAttributeLocations(DispatchTableGLES& api, const std::string& vertexText, ChannelAssignments& channels,
                             GLuint program);
-// Fills the record from the linked program's active resources.
+// Fills the record from the linked program's active resources. With compute,
+// buffer parameter i is the storage block at binding i (location -1 when
+// none), its value the binding of its atomic counter and its flags the
+// counter's byte offset (both -1 when it has none).
 void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameters& parameters);
 
 class GlslGpuProgramGLES : public GpuProgram
