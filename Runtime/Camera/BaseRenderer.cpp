@@ -53,6 +53,16 @@ void NodeReferenceBatch::ReturnUnused()
 void NodeReferenceBatch::TakeSheetReference(ShaderPropertySheet* sheet)
 {
     NodeReferenceBatch* batch = t_ReferenceBatch;
+    if (batch != nullptr && sheet == batch->m_Sheet && batch->m_Reserved > 0)
+    {
+        --batch->m_Reserved;
+        return;
+    }
+    TakeSheetReferenceSlow(batch, sheet);
+}
+
+void NodeReferenceBatch::TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet)
+{
     if (batch == nullptr)
     {
         sheet->AddRef();

@@ -136,6 +136,7 @@ public:
 
 private:
     void ReturnUnused();
+    static void TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet);
 
     NodeReferenceBatch* m_Outer;
     ShaderPropertySheet* m_Sheet = nullptr;

@@ -100,11 +100,6 @@ struct RenderNodeExtractionHeader
     JobFence fence;
 };
 
-BaseRenderer* RenderNodeExtractionCursor::CurrentRenderer() const
-{
-    return sceneNodes[visibleIndices[position]].renderer;
-}
-
 std::uint32_t RenderNodeExtractionCursor::GetFlags() const
 {
     return header->flags;
