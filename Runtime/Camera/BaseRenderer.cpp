@@ -14,12 +14,77 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <cstring>
 
 // A node starts with the renderer's block, so filling it is one copy.
 static_assert(offsetof(RenderNode, rendererData) == 0);
 static_assert(offsetof(BaseRendererData, sortingKey) == sizeof(TransformInfo));
 static_assert(offsetof(RenderNode, nodeKind) == sizeof(BaseRendererData));
+
+namespace
+{
+thread_local NodeReferenceBatch* t_ReferenceBatch = nullptr;
+// Large enough that a long run of one sheet costs few atomic steps, small
+// enough that a block handed back does not hold many references for long.
+constexpr std::int32_t kMaxReservedReferences = 256;
+} // namespace
+
+NodeReferenceBatch::NodeReferenceBatch() : m_Outer(t_ReferenceBatch)
+{
+    t_ReferenceBatch = this;
+}
+
+NodeReferenceBatch::~NodeReferenceBatch()
+{
+    ReturnUnused();
+    t_ReferenceBatch = m_Outer;
+}
+
+void NodeReferenceBatch::ReturnUnused()
+{
+    if (m_Sheet != nullptr)
+        m_Sheet->Release(kMemShader, m_Reserved);
+    m_Sheet = nullptr;
+    m_Reserved = 0;
+    m_Block = 1;
+}
+
+void NodeReferenceBatch::TakeSheetReference(ShaderPropertySheet* sheet)
+{
+    NodeReferenceBatch* batch = t_ReferenceBatch;
+    if (batch != nullptr && sheet == batch->m_Sheet && batch->m_Reserved > 0)
+    {
+        --batch->m_Reserved;
+        return;
+    }
+    TakeSheetReferenceSlow(batch, sheet);
+}
+
+void NodeReferenceBatch::TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet)
+{
+    if (batch == nullptr)
+    {
+        sheet->AddRef();
+        return;
+    }
+    if (sheet != batch->m_Sheet)
+    {
+        // A new sheet takes a single reference: rows of distinct sheets cost
+        // no more than plain increments.
+        batch->ReturnUnused();
+        batch->m_Sheet = sheet;
+        sheet->AddRef();
+        return;
+    }
+    if (batch->m_Reserved == 0)
+    {
+        batch->m_Block = std::min(batch->m_Block * 2, kMaxReservedReferences);
+        sheet->AddRef(batch->m_Block);
+        batch->m_Reserved = batch->m_Block;
+    }
+    --batch->m_Reserved;
+}
 
 BaseRenderer::BaseRenderer(int rendererType)
 {
@@ -114,17 +179,20 @@ std::uint32_t BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderN
 
 void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
 {
+    // Every field is written, so a slot needs no clearing beforehand and
+    // nothing of a node that used the slot before can show through; the
+    // extractors then set what their type fills.
+    node.rendererData = m_Data;
+    node.nodeKind = 0;
+    node.layer = std::int32_t(GetLayer());
+    node.materialCount = 0;
     node.meshSortID = 0;
     node.staticBatchMeshID = 0;
+    node.lodFade = lodFade;
     node.sortDistanceBias = 0.0f;
-    node.sortTieBreak = 0;
-    node.lightProbeProxyVolumeIndex = -1;
-    node.reflectionProbeIndex = -1;
-    node.reflectionProbeImportance = -1;
-    node.rendererData = m_Data;
     if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
     {
-        sheet->AddRef();
+        NodeReferenceBatch::TakeSheetReference(sheet);
         node.propertySheetHashes[0] = std::int32_t(sheet->GetContentHash());
         node.propertySheetHashes[1] = std::int32_t(sheet->GetLayoutHash());
     }
@@ -133,9 +201,23 @@ void BaseRenderer::FillRenderNodeBase(RenderNode& node, float lodFade)
         node.propertySheetHashes[0] = 0;
         node.propertySheetHashes[1] = 0;
     }
-    node.nodeKind = 0;
-    node.lodFade = lodFade;
-    node.layer = std::int32_t(GetLayer());
+    node.lightProbeProxyVolumeIndex = -1;
+    node.sortTieBreak = 0;
+    node.reflectionProbeIndex = -1;
+    node.reflectionProbeImportance = -1;
+    node.probeSelectionBounds = AABB();
+    for (float& weight : node.lightProbeWeights)
+        weight = 0.0f;
+    node.lightProbeExtra = 0.0f;
+    node.lightProbeTetrahedron = 0;
+    node.materials = nullptr;
+    node.subsetIndices = nullptr;
+    node.drawData = nullptr;
+    node.drawSingle = nullptr;
+    node.drawSecond = nullptr;
+    node.drawBatch = nullptr;
+    node.cleanup = nullptr;
+    node.nodeFlags = 0;
     node.rendererInstanceID = GetRendererType() <= kLastComponentRendererType ? GetOwnerInstanceID() : 0;
     node.renderer = this;
 }

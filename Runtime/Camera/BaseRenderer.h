@@ -118,6 +118,32 @@ struct RenderNodeRequest
 
 constexpr std::uint32_t kNoRenderNode = 0xFFFFFFFFu;
 
+// While one lives on a thread, the property sheet references that
+// FillRenderNodeBase takes there come from blocks reserved in one atomic
+// step when renderers in a row share a sheet, instead of one contended
+// increment per node. Each node still owns one reference; the destructor
+// hands back what was reserved and not used. Extraction jobs hold one.
+class NodeReferenceBatch
+{
+public:
+    NodeReferenceBatch();
+    ~NodeReferenceBatch();
+    NodeReferenceBatch(const NodeReferenceBatch&) = delete;
+    NodeReferenceBatch& operator=(const NodeReferenceBatch&) = delete;
+
+    // Adds one reference to sheet (not null) for a node.
+    static void TakeSheetReference(ShaderPropertySheet* sheet);
+
+private:
+    void ReturnUnused();
+    static void TakeSheetReferenceSlow(NodeReferenceBatch* batch, ShaderPropertySheet* sheet);
+
+    NodeReferenceBatch* m_Outer;
+    ShaderPropertySheet* m_Sheet = nullptr;
+    std::int32_t m_Reserved = 0;
+    std::int32_t m_Block = 1;
+};
+
 class BaseRenderer
 {
 public:

@@ -16,7 +16,6 @@ namespace
 {
 constexpr int kMaxExtractionJobs = 16;
 constexpr int kMinRenderersPerJob = 128;
-constexpr int kSlotsBuiltAhead = 32;
 
 struct ExtractorEntry
 {
@@ -39,6 +38,41 @@ void DeferEveryRenderer(RenderNodeExtractionCursor& cursor)
 }
 
 void FlattenEveryRenderer(RenderNodeExtractionCursor& cursor);
+
+// Counts releases of one record and hands them back together.
+template <typename T>
+class ReleaseBatch
+{
+public:
+    explicit ReleaseBatch(MemoryLabel label) : m_Label(label) {}
+    ~ReleaseBatch() { Flush(); }
+    ReleaseBatch(const ReleaseBatch&) = delete;
+    ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+    void Add(T* record)
+    {
+        if (record == nullptr)
+            return;
+        if (record != m_Record)
+        {
+            Flush();
+            m_Record = record;
+        }
+        ++m_Count;
+    }
+    void Flush()
+    {
+        if (m_Record != nullptr)
+            m_Record->Release(m_Label, m_Count);
+        m_Record = nullptr;
+        m_Count = 0;
+    }
+
+private:
+    T* m_Record = nullptr;
+    std::int32_t m_Count = 0;
+    MemoryLabel m_Label;
+};
 } // namespace
 
 struct RenderNodeExtractionJob
@@ -65,11 +99,6 @@ struct RenderNodeExtractionHeader
     JobQueue* jobQueue;
     JobFence fence;
 };
-
-BaseRenderer* RenderNodeExtractionCursor::CurrentRenderer() const
-{
-    return sceneNodes[visibleIndices[position]].renderer;
-}
 
 std::uint32_t RenderNodeExtractionCursor::GetFlags() const
 {
@@ -102,19 +131,21 @@ RenderNodeQueue::~RenderNodeQueue()
 
 void RenderNodeQueue::Clear()
 {
+    // Neighbouring nodes often hold the same sheet or material data, so a
+    // run of references to one record goes back in one atomic step.
+    ReleaseBatch<ShaderPropertySheet> sheets(kMemShader);
+    ReleaseBatch<SharedMaterialData> materials(kMemMaterial);
     for (std::size_t i = 0; i < m_Nodes.size(); ++i)
     {
         RenderNode& node = m_Nodes[i];
         if (node.cleanup != nullptr)
             node.cleanup(*this, int(i));
-        if (node.rendererData.customProperties != nullptr)
-            node.rendererData.customProperties->Release(kMemShader);
+        sheets.Add(node.rendererData.customProperties);
         for (int m = 0; m < node.materialCount; ++m)
-        {
-            if (node.materials[m].sharedMaterialData != nullptr)
-                node.materials[m].sharedMaterialData->Release(kMemMaterial);
-        }
+            materials.Add(node.materials[m].sharedMaterialData);
     }
+    sheets.Flush();
+    materials.Flush();
     // The array keeps its storage: the next extraction fills as many slots.
     m_Nodes.clear();
     m_NodeCount = 0;
@@ -193,17 +224,9 @@ void ExtractionJob(void* userData, unsigned index)
     auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
     RenderNodeExtractionJob& job = header.jobs[index];
     const BlockRange& range = header.ranges[index];
-    // The job builds its own slots, a short run at a time just before its
-    // extractors write them, so a slot is still in cache when it is filled.
-    // A renderer fills at most one slot, so a run of positions needs as many.
-    RenderNode* nodes = header.queue->GetNodes();
-    const std::uint32_t endNode = job.firstNode + std::uint32_t(range.count);
-    std::uint32_t builtEnd = job.firstNode;
-    auto buildSlots = [&](std::uint32_t first, std::uint32_t last) {
-        for (std::uint32_t i = std::max(first, builtEnd); i < last; ++i)
-            new (nodes + i) RenderNode();
-        builtEnd = std::max(builtEnd, last);
-    };
+    NodeReferenceBatch references;
+    // Slots are not cleared beforehand: filling a node writes all of it
+    // (FillRenderNodeBase), and a slot no renderer fills is never read.
     std::uint32_t nextNode = job.firstNode;
     std::uint64_t remaining = range.count;
     int list = 0;
@@ -216,11 +239,8 @@ void ExtractionJob(void* userData, unsigned index)
         cursor.position = position;
         const std::uint64_t available = std::uint64_t(header.visible[list].count - position);
         cursor.end = int(position + (remaining < available ? remaining : available));
-        const int listEnd = cursor.end;
-        while (cursor.position < listEnd)
+        while (cursor.position < cursor.end)
         {
-            cursor.end = std::min(listEnd, cursor.position + kSlotsBuiltAhead);
-            buildSlots(cursor.nextNode, cursor.nextNode + std::uint32_t(cursor.end - cursor.position));
             BaseRenderer* renderer = cursor.CurrentRenderer();
             if (renderer == nullptr)
             {
@@ -236,14 +256,11 @@ void ExtractionJob(void* userData, unsigned index)
             if (cursor.position == before)
                 DeferEveryRenderer(cursor);
         }
-        cursor.end = listEnd;
         remaining -= std::uint64_t(cursor.end - position);
         nextNode = cursor.nextNode;
         ++list;
         position = 0;
     }
-    // Slots left over hold nodes the main-thread pass adds later.
-    buildSlots(builtEnd, endNode);
     job.writtenNodes = nextNode - job.firstNode;
 }
 } // namespace

@@ -120,7 +120,8 @@ struct RenderNodeExtractionCursor
     dynamic_array<RenderNodeDeferredItem>* deferred;
     RenderNodeExtractionHeader* header;
 
-    BaseRenderer* CurrentRenderer() const;
+    // Inline: extractors ask for it several times per renderer.
+    BaseRenderer* CurrentRenderer() const { return sceneNodes[visibleIndices[position]].renderer; }
     std::uint32_t GetFlags() const;
     // The current renderer's level-of-detail fade for this camera.
     float GetLODFade() const;

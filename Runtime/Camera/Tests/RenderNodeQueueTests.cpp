@@ -170,6 +170,50 @@ TEST_P(RenderNodeQueueTest, ReusedQueueStartsFromFreshSlots)
         ASSERT_EQ(ids[std::size_t(i)], i);
 }
 
+// Jobs take a run of one sheet's references in blocks: every node still
+// owns exactly one, whatever the mix of long runs, alternation, renderers
+// without a sheet and renderers left to the main thread, and nothing a
+// block reserved stays taken once extraction has finished.
+TEST_P(RenderNodeQueueTest, SheetReferencesStayExactAcrossRunsOfOneSheet)
+{
+    JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Extraction scene(1000);
+    ShaderPropertySheet* a = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    ShaderPropertySheet* b = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    int onA = 0;
+    int onB = 0;
+    for (auto& renderer : scene.renderers)
+    {
+        const int id = renderer->id;
+        ShaderPropertySheet* sheet = id < 400 ? a : id < 700 ? (id % 2 == 0 ? a : b) : id < 800 ? nullptr : b;
+        renderer->SetPropertySheet(sheet);
+        onA += sheet == a;
+        onB += sheet == b;
+    }
+    RenderNodeQueue queue(kMemRenderer);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_FALSE(FinishRenderNodeExtraction(
+            ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
+        ASSERT_EQ(queue.GetNodeCount(), 1000);
+        EXPECT_EQ(a->GetRefCount(), 1 + 2 * onA);
+        EXPECT_EQ(b->GetRefCount(), 1 + 2 * onB);
+        for (int i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            EXPECT_EQ(node.rendererData.customProperties, node.renderer->GetData().customProperties) << i;
+        }
+        queue.Clear();
+        EXPECT_EQ(a->GetRefCount(), 1 + onA);
+        EXPECT_EQ(b->GetRefCount(), 1 + onB);
+    }
+    scene.renderers.clear();
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    a->Release(kMemShader);
+    b->Release(kMemShader);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, testing::Values(0, 1, 2));
 
 TEST(RenderNodeQueue, NothingVisibleGivesNoHeader)

@@ -24,12 +24,20 @@ public:
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
     void AddRef() const { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // count references at once (count >= 0).
+    void AddRef(std::int32_t count) const { m_RefCount.fetch_add(count, std::memory_order_seq_cst); }
 
     // Drops a reference; at 0 runs the virtual destructor and frees the record
     // with LabelledFree under label.
     void Release(MemoryLabel label) const
     {
         if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
+            DestroyAndFree(label);
+    }
+    // Drops count references at once (count >= 0), as count calls of Release.
+    void Release(MemoryLabel label, std::int32_t count) const
+    {
+        if (count > 0 && m_RefCount.fetch_sub(count, std::memory_order_seq_cst) == count)
             DestroyAndFree(label);
     }
 
