@@ -110,6 +110,13 @@ private:
     Leaf* FindLeafSlow(const void* ptr, bool create, AddResult* result) const;
     bool WalkPath(const void* ptr, Path& path) const;
     Leaf* CreatePath(const void* ptr, AddResult& result);
+    // A cleared node from the registry's slabs; under m_Lock.
+    template <class Node>
+    Node* NewNode();
+    // Makes the node when node is null and links it into slot; false when no
+    // memory was left for it.
+    template <class Node>
+    bool PublishNode(Node*& node, std::atomic<Node*>& slot);
 
     Region* m_Regions;
     int m_RegionCapacity;
@@ -119,6 +126,11 @@ private:
     std::uint64_t m_Id;
     // Taken only to create nodes and regions.
     std::atomic<bool> m_Lock{false};
+    // The slabs the nodes are carved from, linked through their first word,
+    // and the uncarved rest of the newest; under m_Lock.
+    void* m_Slabs = nullptr;
+    char* m_SlabCursor = nullptr;
+    std::size_t m_SlabLeft = 0;
 };
 
 extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
