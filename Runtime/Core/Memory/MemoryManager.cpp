@@ -51,6 +51,10 @@ constinit MemoryManager* s_Manager = nullptr;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
+// Per label, its default heap while the defaults serve it, for the labels
+// whose blocks are freed with an ownership test (not the temporary ones), so
+// that LabelledAlloc and LabelledFree reach it without the general path.
+constinit DefaultAllocator* s_LabelHeaps[kMemLabelCount] = {};
 
 // Guards the out-of-memory report against an allocation failure inside it
 // (the log itself may allocate).
@@ -161,7 +165,7 @@ void MemoryManager::SetupAllocators()
     }
     else
     {
-        BaseAllocator* defaultAllocator = CarveNew<DefaultAllocator>("ALLOC_DEFAULT");
+        DefaultAllocator* defaultAllocator = CarveNew<DefaultAllocator>("ALLOC_DEFAULT");
         RegisterAllocator(defaultAllocator);
         for (BaseAllocator*& entry : m_Labels)
             entry = defaultAllocator;
@@ -175,19 +179,28 @@ void MemoryManager::SetupAllocators()
         m_Labels[kMemNewDelete] = newDelete;
         s_NewDeleteAllocator = newDelete;
 
-        BaseAllocator* gameObject = CarveNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+        DefaultAllocator* gameObject = CarveNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
         m_Labels[kMemBaseObject] = gameObject;
 
-        BaseAllocator* gfx = CarveNew<DefaultAllocator>("ALLOC_GFX");
+        DefaultAllocator* gfx = CarveNew<DefaultAllocator>("ALLOC_GFX");
         RegisterAllocator(gfx);
         for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
             m_Labels[label] = gfx;
 
-        BaseAllocator* profiler = CarveNew<DefaultAllocator>("ALLOC_PROFILER");
+        DefaultAllocator* profiler = CarveNew<DefaultAllocator>("ALLOC_PROFILER");
         RegisterAllocator(profiler);
         for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m_Labels[label] = profiler;
+
+        for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
+        {
+            if (IsTempLabel(label) || label == kMemTempAlloc)
+                continue;
+            for (DefaultAllocator* heap : {defaultAllocator, gameObject, gfx, profiler})
+                if (m_Labels[label] == heap)
+                    s_LabelHeaps[label] = heap;
+        }
     }
 
     BaseAllocator* threadTemp = CarveNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
@@ -449,6 +462,8 @@ void MemoryManager::EndThread()
     // storage stays in the static buffer; the defaults are never set up again.
     m_ThreadTempAllocator = nullptr;
     s_NewDeleteAllocator = nullptr;
+    for (DefaultAllocator*& heap : s_LabelHeaps)
+        heap = nullptr;
     m_Active = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
@@ -571,8 +586,29 @@ namespace
     GetMemoryManager()->DeallocateSlow(ptr, label);
 }
 
+// The default heap serving the label on the inlined paths, or null.
+inline DefaultAllocator* LabelHeap(MemoryLabel label)
+{
+    return std::uint32_t(label) < std::uint32_t(kMemLabelCount) ? s_LabelHeaps[label] : nullptr;
+}
+
+// The inlined default-heap allocation; null when it does not apply or failed
+// (the general path then retries, and reports).
+inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel label)
+{
+    if (size - 1 >= kMaxFastTempSize)
+        return nullptr;
+    DefaultAllocator* heap = LabelHeap(label);
+    return heap ? heap->DefaultAllocator::Allocate(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
+}
+
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
+    // A block of another allocator is left to the general path, which finds
+    // its owner.
+    if (DefaultAllocator* heap = LabelHeap(label))
+        if (heap->DefaultAllocator::TryDeallocate(ptr))
+            return;
     if (label == kMemNewDelete && ptr)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
@@ -601,6 +637,8 @@ void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int op
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
                 return ptr;
+    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
+        return ptr;
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
@@ -609,6 +647,8 @@ void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const ch
     if (label == kMemTempAlloc)
         if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
             return ptr;
+    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
+        return ptr;
     return LabelledAllocSlow(size, alignment, label, 0, file, line);
 }
 
