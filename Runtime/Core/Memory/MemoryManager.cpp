@@ -602,37 +602,14 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     return heap ? heap->DefaultAllocator::Allocate(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
 }
 
-inline void LabelledFreeFast(void* ptr, MemoryLabel label)
+// The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
+// line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
+// reported, by the general path.
+[[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    // A block of another allocator is left to the general path, which finds
-    // its owner.
-    if (DefaultAllocator* heap = LabelHeap(label))
-        if (heap->DefaultAllocator::TryDeallocate(ptr))
-            return;
-    if (label == kMemNewDelete && ptr)
-        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
-            if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
-                return;
-    if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
-    {
-        StackAllocator* stack = GetCurrentThreadStack();
-        if (stack && stack->InBlock(ptr))
-        {
-            stack->DeallocateInBlock(ptr);
-            return;
-        }
-    }
-    if (ptr)
-        LabelledFreeSlow(ptr, label);
-}
-}
-
-void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
-{
-    if (label == kMemTempAlloc)
+    if (label == kMemTempAlloc && alignment > 16)
         if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
             return ptr;
-    // A failure here is retried, and reported, by the general path.
     if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
@@ -642,14 +619,51 @@ void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int op
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
+// For a non-null pointer. A block of another allocator is left to the
+// general path, which finds its owner.
+[[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
+{
+    if (DefaultAllocator* heap = LabelHeap(label))
+        if (heap->DefaultAllocator::TryDeallocate(ptr))
+            return;
+    if (label == kMemNewDelete)
+        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+            if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
+                return;
+    LabelledFreeSlow(ptr, label);
+}
+
+inline void LabelledFreeFast(void* ptr, MemoryLabel label)
+{
+    if (!ptr)
+        return;
+    if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
+    {
+        StackAllocator* stack = GetCurrentThreadStack();
+        if (stack && stack->InBlock(ptr))
+        {
+            stack->DeallocateInBlock(ptr);
+            return;
+        }
+    }
+    LabelledFreeHeap(ptr, label);
+}
+}
+
+void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
+            return ptr;
+    return LabelledAllocHeap(size, alignment, label, options, file, line);
+}
+
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
-    if (label == kMemTempAlloc)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
             return ptr;
-    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
-        return ptr;
-    return LabelledAllocSlow(size, alignment, label, 0, file, line);
+    return LabelledAllocHeap(size, alignment, label, 0, file, line);
 }
 
 void* LabelledCalloc(std::uint64_t count, std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
