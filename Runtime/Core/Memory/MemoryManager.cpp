@@ -658,6 +658,27 @@ void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int op
     return LabelledAllocHeap(size, alignment, label, options, file, line);
 }
 
+// Plain new and delete (see NewDelete.cpp): label NewDelete's own paths,
+// without the label dispatch of LabelledAlloc and LabelledFree.
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
+{
+    if (alignment <= 16 && size - 1 < kMaxFastTempSize)
+        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+            if (void* ptr = newDelete->AllocatePlain(size))
+                return ptr;
+    return LabelledAllocHeap(size, alignment, kMemNewDelete, 0, file, 0);
+}
+
+void NewDeleteFree(void* ptr)
+{
+    if (!ptr)
+        return;
+    if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+        if (newDelete->TryDeallocateInline(ptr))
+            return;
+    LabelledFreeSlow(ptr, kMemNewDelete);
+}
+
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)

@@ -101,7 +101,9 @@ private:
         mark.store(0, std::memory_order_release);
         return true;
     }
-    AddResult AddSlow(const void* ptr);
+    // Only the address is used, never the memory behind it (which a fresh
+    // block leaves uninitialised).
+    [[gnu::access(none, 2)]] AddResult AddSlow(const void* ptr);
     bool RemoveSlow(const void* ptr);
     bool ContainsSlow(const void* ptr) const;
     // The leaf for the address, walking the tree; with create, the missing

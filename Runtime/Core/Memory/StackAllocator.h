@@ -111,13 +111,17 @@ inline void StackAllocator::DeallocateInBlock(void* ptr)
 {
     char* data = static_cast<char*>(ptr);
     RemoveAllocationStats(SizeOf(data), sizeof(Header), 0);
-    HeaderOf(data)->sizeX2 |= 1;
-    // Pop it and every freed allocation right below it; one freed out of
-    // order stays until everything above it is gone.
-    if (data == m_LastAlloc)
+    // One freed out of order is marked and stays until everything above it
+    // is gone; the last one is popped with every freed allocation right
+    // below it (its own mark would never be read again).
+    if (data != m_LastAlloc)
     {
-        while (m_LastAlloc && IsFreed(m_LastAlloc))
-            m_LastAlloc = const_cast<char*>(HeaderOf(m_LastAlloc)->link);
-        m_Top = m_LastAlloc ? m_LastAlloc + SizeOf(m_LastAlloc) : m_Block;
+        HeaderOf(data)->sizeX2 |= 1;
+        return;
     }
+    char* last = const_cast<char*>(HeaderOf(data)->link);
+    while (last && IsFreed(last))
+        last = const_cast<char*>(HeaderOf(last)->link);
+    m_LastAlloc = last;
+    m_Top = last ? last + SizeOf(last) : m_Block;
 }
