@@ -130,6 +130,7 @@ PointerRegistry::PointerRegistry(Region* regions, int regionCapacity)
     : m_Regions(regions)
     , m_RegionCapacity(regionCapacity)
     , m_Id(s_NextRegistryId.fetch_add(1))
+    , m_CacheSalt(m_Id * 0x9E3779B97F4A7C15ull >> 58)
 {
     for (int i = 0; i < m_RegionCapacity; ++i)
     {

@@ -126,6 +126,9 @@ private:
     // Tells this registry's entries apart in the threads' leaf caches, where
     // an address could be reused by another registry later.
     std::uint64_t m_Id;
+    // Spreads the registries over the cache; from m_Id, kept to spare the
+    // lookups a multiplication.
+    std::uint64_t m_CacheSalt;
     // Taken only to create nodes and regions.
     std::atomic<bool> m_Lock{false};
     // The slabs the nodes are carved from, linked through their first word,
@@ -139,7 +142,7 @@ extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeave
 
 inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
 {
-    return t_PointerRegistryLeaves[(leafKey ^ (m_Id * 0x9E3779B97F4A7C15ull >> 58)) & (kCachedLeaves - 1)];
+    return t_PointerRegistryLeaves[(leafKey ^ m_CacheSalt) & (kCachedLeaves - 1)];
 }
 
 inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) const
