@@ -148,6 +148,46 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
     EXPECT_EQ(allocator.GetPeakUsedBytes(), 200u);
 }
 
+TEST(OrvanDefaultAllocator, RegistryWithHundredsOfNodesStaysExact)
+{
+    // One block in each 8 KB of 2 MB: 256 leaves under 8 third-level nodes,
+    // more nodes than one batch of node memory holds.
+    constexpr std::size_t kSpan = 2 * 1024 * 1024;
+    constexpr int kBlocks = int(kSpan / 8192);
+    char* memory = static_cast<char*>(std::aligned_alloc(kSpan, kSpan));
+    ASSERT_NE(memory, nullptr);
+    {
+        Arena arena; // resets the stand-in heap afterwards
+        ArenaDefaultAllocator allocator("test");
+        std::vector<void*> blocks;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                ArenaLowLevel::s_Queue.push_back(memory + std::size_t(i) * 8192 + 8);
+            for (int i = 0; i < kBlocks; ++i)
+                blocks.push_back(allocator.Allocate(16, 16));
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                ASSERT_EQ(blocks[i], memory + std::size_t(i) * 8192 + 16);
+                ASSERT_TRUE(allocator.Contains(blocks[i])) << i;
+                ASSERT_FALSE(allocator.Contains(static_cast<char*>(blocks[i]) + 16)) << i;
+            }
+            EXPECT_EQ(allocator.GetOverheadBytes(),
+                      std::uint64_t(kBlocks * 23 + PointerRegistry::kUpperNodeBytes * 2 + 8 * PointerRegistry::kMiddleNodeBytes +
+                                    kBlocks * PointerRegistry::kLeafNodeBytes));
+            // Freed, every answer turns; the second round finds the emptied
+            // nodes again.
+            for (void* block : blocks)
+                allocator.Deallocate(block);
+            for (void* block : blocks)
+                ASSERT_FALSE(allocator.Contains(block));
+            EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+            blocks.clear();
+        }
+    }
+    std::free(memory);
+}
+
 TEST(OrvanDefaultAllocator, ReallocationMovesDataAcrossGapsAndKeepsItOnFailure)
 {
     Arena arena;
