@@ -131,6 +131,7 @@ PointerRegistry::PointerRegistry(Region* regions, int regionCapacity)
     , m_RegionCapacity(regionCapacity)
     , m_Id(s_NextRegistryId.fetch_add(1))
     , m_CacheSalt(m_Id * 0x9E3779B97F4A7C15ull >> 58)
+    , m_CacheTag(m_Id < (std::uint64_t(1) << (64 - kLeafKeyBits)) - 1 ? m_Id << kLeafKeyBits : ~std::uint64_t(0))
 {
     for (int i = 0; i < m_RegionCapacity; ++i)
     {
@@ -227,14 +228,15 @@ PointerRegistry::Leaf* PointerRegistry::FindLeafSlow(const void* ptr, bool creat
         leaf = path.leaf;
     else if (create)
         leaf = const_cast<PointerRegistry*>(this)->CreatePath(ptr, *result);
-    if (leaf)
-        cached = CachedLeaf{m_Id, leafKey, leaf};
+    if (leaf && m_CacheTag != ~std::uint64_t(0) && !(reinterpret_cast<std::uintptr_t>(ptr) & kUncachedBits))
+        cached = CachedLeaf{m_CacheTag | leafKey, leaf};
     return leaf;
 }
 
-PointerRegistry::AddResult PointerRegistry::AddSlow(const void* ptr)
+PointerRegistry::AddResult PointerRegistry::AddSlow(std::uintptr_t address)
 {
-    if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
+    const void* ptr = reinterpret_cast<const void*>(address);
+    if (address & 15)
         return AddResult::Unaligned;
     AddResult result = AddResult::Added;
     Leaf* leaf = FindLeafSlow(ptr, true, &result);

@@ -49,7 +49,7 @@ public:
     {
         Leaf* leaf = CachedLeafOf(ptr);
         if (!leaf)
-            return AddSlow(ptr);
+            return AddSlow(reinterpret_cast<std::uintptr_t>(ptr));
         // Release: a thread that learns of the block learns of its mark too.
         leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
         return AddResult::Added;
@@ -78,20 +78,25 @@ public:
         std::atomic<std::uint8_t> marks[512]; // 1 where a recorded block starts
     };
     // The leaves each thread used last, direct-mapped by registry and address.
+    // The tag is the registry's cache tag with the address >> 13 in its low
+    // kLeafKeyBits bits, so one comparison checks both.
     struct CachedLeaf
     {
-        std::uint64_t id;
-        std::uint64_t leafKey; // address >> 13
+        std::uint64_t tag;
         Leaf* leaf;
     };
     static constexpr int kCachedLeaves = 64;
+    // Addresses up to 2^53 are cached (all a heap hands out); others always
+    // walk the tree.
+    static constexpr int kLeafKeyBits = 40;
+    static constexpr std::uintptr_t kUncachedBits = 15 | ~((std::uintptr_t(1) << (kLeafKeyBits + 13)) - 1);
 
 private:
     struct Path;
     static std::uint32_t Granule(const void* ptr) { return (reinterpret_cast<std::uintptr_t>(ptr) >> 4) & 511; }
     CachedLeaf& CacheEntry(std::uint64_t leafKey) const;
     // The calling thread's cached leaf for a 16-byte aligned address; null
-    // when it has none (or the address is not aligned).
+    // when it has none (or the address is not aligned or not cached).
     Leaf* CachedLeafOf(const void* ptr) const;
     static bool ClearMark(Leaf& leaf, const void* ptr)
     {
@@ -101,9 +106,9 @@ private:
         mark.store(0, std::memory_order_release);
         return true;
     }
-    // Only the address is used, never the memory behind it (which a fresh
-    // block leaves uninitialised).
-    [[gnu::access(none, 2)]] AddResult AddSlow(const void* ptr);
+    // Takes the address as a number: the memory behind it, which a fresh
+    // block leaves uninitialised, is never read.
+    AddResult AddSlow(std::uintptr_t address);
     bool RemoveSlow(const void* ptr);
     bool ContainsSlow(const void* ptr) const;
     // The leaf for the address, walking the tree; with create, the missing
@@ -129,6 +134,9 @@ private:
     // Spreads the registries over the cache; from m_Id, kept to spare the
     // lookups a multiplication.
     std::uint64_t m_CacheSalt;
+    // m_Id above the leaf key bits; all ones, which no entry holds, for a
+    // registry whose id does not fit: that one never uses the cache.
+    std::uint64_t m_CacheTag;
     // Taken only to create nodes and regions.
     std::atomic<bool> m_Lock{false};
     // The slabs the nodes are carved from, linked through their first word,
@@ -148,8 +156,8 @@ inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t le
 inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) const
 {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
-    if (address & 15)
+    if (address & kUncachedBits)
         return nullptr;
     const CachedLeaf& cached = CacheEntry(address >> 13);
-    return cached.id == m_Id && cached.leafKey == (address >> 13) ? cached.leaf : nullptr;
+    return cached.tag == (m_CacheTag | (address >> 13)) ? cached.leaf : nullptr;
 }

@@ -135,6 +135,9 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
     EXPECT_FALSE(allocator.Contains(arena.memory + 8192));        // never returned
     int local = 0;
     EXPECT_FALSE(allocator.Contains(&local));
+    // Addresses that share a live block's low bits but no heap hands out.
+    for (int bit : {53, 60, 63})
+        EXPECT_FALSE(allocator.Contains(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(a) | (std::uintptr_t(1) << bit)))) << bit;
 
     EXPECT_TRUE(allocator.TryDeallocate(a));
     EXPECT_FALSE(allocator.Contains(a)); // freed
