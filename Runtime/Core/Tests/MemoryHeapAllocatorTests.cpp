@@ -178,10 +178,15 @@ TEST(OrvanDefaultAllocator, RegistryWithHundredsOfNodesStaysExact)
             EXPECT_EQ(allocator.GetOverheadBytes(),
                       std::uint64_t(kBlocks * 23 + PointerRegistry::kUpperNodeBytes * 2 + 8 * PointerRegistry::kMiddleNodeBytes +
                                     kBlocks * PointerRegistry::kLeafNodeBytes));
-            // Freed, every answer turns; the second round finds the emptied
+            // Each block's answer is its own: freeing every other one leaves
+            // its neighbours recorded. The second round finds the emptied
             // nodes again.
-            for (void* block : blocks)
-                allocator.Deallocate(block);
+            for (int i = 0; i < kBlocks; i += 2)
+                allocator.Deallocate(blocks[i]);
+            for (int i = 0; i < kBlocks; ++i)
+                ASSERT_EQ(allocator.Contains(blocks[i]), i % 2 == 1) << i;
+            for (int i = 1; i < kBlocks; i += 2)
+                allocator.Deallocate(blocks[i]);
             for (void* block : blocks)
                 ASSERT_FALSE(allocator.Contains(block));
             EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
