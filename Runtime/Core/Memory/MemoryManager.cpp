@@ -6,7 +6,7 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Memory/OrvanDefaultAllocator.h"
+#include "Runtime/Core/Memory/OrvanDefaultAllocator.inl"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
@@ -599,7 +599,7 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     if (size - 1 >= kMaxFastTempSize)
         return nullptr;
     DefaultAllocator* heap = LabelHeap(label);
-    return heap ? heap->DefaultAllocator::Allocate(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
+    return heap ? heap->AllocateInline(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
 }
 
 // The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
@@ -624,7 +624,7 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 [[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
 {
     if (DefaultAllocator* heap = LabelHeap(label))
-        if (heap->DefaultAllocator::TryDeallocate(ptr))
+        if (heap->TryDeallocateInline(ptr))
             return;
     if (label == kMemNewDelete)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)

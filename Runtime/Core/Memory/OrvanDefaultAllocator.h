@@ -37,6 +37,11 @@ public:
     bool Contains(const void* ptr) override;
     std::size_t GetPtrSize(const void* ptr) override;
 
+    // Allocate and TryDeallocate, inlined where OrvanDefaultAllocator.inl
+    // is included (the memory manager's label paths).
+    [[gnu::always_inline]] inline void* AllocateInline(std::size_t size, int alignment);
+    [[gnu::always_inline]] inline bool TryDeallocateInline(void* ptr);
+
     std::uint64_t GetUsedBytes() const override;
     std::uint64_t GetReservedBytes() const override;
     std::uint64_t GetPeakUsedBytes() const override;

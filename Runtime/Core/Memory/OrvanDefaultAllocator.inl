@@ -133,6 +133,12 @@ void OrvanDefaultAllocator<LLAllocator>::ReportRegistryFailure(PointerRegistry::
 template <class LLAllocator>
 void* OrvanDefaultAllocator<LLAllocator>::Allocate(std::size_t size, int alignment)
 {
+    return AllocateInline(size, alignment);
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::AllocateInline(std::size_t size, int alignment)
+{
     void* block = LLAllocator::Malloc(AllocationHeader::SystemSize(size, alignment));
     if (!block)
         return nullptr;
@@ -187,6 +193,12 @@ void OrvanDefaultAllocator<LLAllocator>::Deallocate(void* ptr)
 
 template <class LLAllocator>
 bool OrvanDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
+{
+    return TryDeallocateInline(ptr);
+}
+
+template <class LLAllocator>
+bool OrvanDefaultAllocator<LLAllocator>::TryDeallocateInline(void* ptr)
 {
     if (!ptr)
         return false;
