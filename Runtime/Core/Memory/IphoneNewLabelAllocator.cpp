@@ -33,6 +33,12 @@ bool IphoneNewLabelAllocator::Forget(void* ptr)
     return m_Registry.Remove(ptr);
 }
 
+void* IphoneNewLabelAllocator::Refuse(void* ptr)
+{
+    std::free(ptr);
+    return nullptr;
+}
+
 void IphoneNewLabelAllocator::ReportForeignPointer(const void* ptr, const char* operation)
 {
     char text[160];
@@ -42,23 +48,12 @@ void IphoneNewLabelAllocator::ReportForeignPointer(const void* ptr, const char* 
 
 void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
 {
+    if (alignment <= kSystemAlignment)
+        return AllocatePlain(size);
     void* ptr = nullptr;
-    if (alignment > kSystemAlignment)
-    {
-        if (posix_memalign(&ptr, std::size_t(alignment), size) != 0)
-            return nullptr;
-    }
-    else
-    {
-        ptr = std::malloc(size);
-    }
-    if (ptr && !Record(ptr))
-    {
-        // A block that cannot be recorded could never be freed: refuse it.
-        std::free(ptr);
+    if (posix_memalign(&ptr, std::size_t(alignment), size) != 0)
         return nullptr;
-    }
-    return ptr;
+    return Record(ptr) ? ptr : Refuse(ptr);
 }
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
@@ -110,10 +105,7 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
-    if (!ptr || !Forget(ptr))
-        return false;
-    std::free(ptr);
-    return true;
+    return ptr && TryDeallocateInline(ptr);
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* ptr)

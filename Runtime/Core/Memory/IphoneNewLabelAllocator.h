@@ -8,6 +8,8 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/PointerRegistry.h"
 
+#include <cstdlib>
+
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
@@ -26,7 +28,26 @@ public:
     // 0 for a pointer it does not own.
     std::size_t GetPtrSize(const void* ptr) override;
 
+    // Allocate up to the system heap's own alignment and TryDeallocate,
+    // inlined into plain new and delete.
+    void* AllocatePlain(std::size_t size)
+    {
+        void* ptr = std::malloc(size);
+        if (ptr && m_Registry.Add(ptr) != PointerRegistry::AddResult::Added)
+            return Refuse(ptr);
+        return ptr;
+    }
+    bool TryDeallocateInline(void* ptr)
+    {
+        if (!m_Registry.Remove(ptr))
+            return false;
+        std::free(ptr);
+        return true;
+    }
+
 private:
+    // A block that cannot be recorded could never be freed: it is given back.
+    [[gnu::noinline]] static void* Refuse(void* ptr);
     bool Record(void* ptr);
     bool Forget(void* ptr);
     void ReportForeignPointer(const void* ptr, const char* operation);

@@ -4,21 +4,6 @@
 
 #include <cstdlib>
 
-void* LowLevelAllocator::Malloc(std::size_t size)
-{
-    return std::malloc(size);
-}
-
-void* LowLevelAllocator::Realloc(void* ptr, std::size_t size)
-{
-    return std::realloc(ptr, size);
-}
-
-void LowLevelAllocator::Free(void* ptr)
-{
-    std::free(ptr);
-}
-
 void* LowLevelAllocator::Calloc(std::size_t count, std::size_t size)
 {
     std::size_t total;

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Memory/OrvanDefaultAllocator.h"
+#include "Runtime/Core/Memory/OrvanDefaultAllocator.inl"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
@@ -51,6 +51,10 @@ constinit MemoryManager* s_Manager = nullptr;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
+// Per label, its default heap while the defaults serve it, for the labels
+// whose blocks are freed with an ownership test (not the temporary ones), so
+// that LabelledAlloc and LabelledFree reach it without the general path.
+constinit DefaultAllocator* s_LabelHeaps[kMemLabelCount] = {};
 
 // Guards the out-of-memory report against an allocation failure inside it
 // (the log itself may allocate).
@@ -161,7 +165,7 @@ void MemoryManager::SetupAllocators()
     }
     else
     {
-        BaseAllocator* defaultAllocator = CarveNew<DefaultAllocator>("ALLOC_DEFAULT");
+        DefaultAllocator* defaultAllocator = CarveNew<DefaultAllocator>("ALLOC_DEFAULT");
         RegisterAllocator(defaultAllocator);
         for (BaseAllocator*& entry : m_Labels)
             entry = defaultAllocator;
@@ -175,19 +179,28 @@ void MemoryManager::SetupAllocators()
         m_Labels[kMemNewDelete] = newDelete;
         s_NewDeleteAllocator = newDelete;
 
-        BaseAllocator* gameObject = CarveNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+        DefaultAllocator* gameObject = CarveNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
         m_Labels[kMemBaseObject] = gameObject;
 
-        BaseAllocator* gfx = CarveNew<DefaultAllocator>("ALLOC_GFX");
+        DefaultAllocator* gfx = CarveNew<DefaultAllocator>("ALLOC_GFX");
         RegisterAllocator(gfx);
         for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
             m_Labels[label] = gfx;
 
-        BaseAllocator* profiler = CarveNew<DefaultAllocator>("ALLOC_PROFILER");
+        DefaultAllocator* profiler = CarveNew<DefaultAllocator>("ALLOC_PROFILER");
         RegisterAllocator(profiler);
         for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m_Labels[label] = profiler;
+
+        for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
+        {
+            if (IsTempLabel(label) || label == kMemTempAlloc)
+                continue;
+            for (DefaultAllocator* heap : {defaultAllocator, gameObject, gfx, profiler})
+                if (m_Labels[label] == heap)
+                    s_LabelHeaps[label] = heap;
+        }
     }
 
     BaseAllocator* threadTemp = CarveNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
@@ -449,6 +462,8 @@ void MemoryManager::EndThread()
     // storage stays in the static buffer; the defaults are never set up again.
     m_ThreadTempAllocator = nullptr;
     s_NewDeleteAllocator = nullptr;
+    for (DefaultAllocator*& heap : s_LabelHeaps)
+        heap = nullptr;
     m_Active = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
@@ -571,12 +586,57 @@ namespace
     GetMemoryManager()->DeallocateSlow(ptr, label);
 }
 
-inline void LabelledFreeFast(void* ptr, MemoryLabel label)
+// The default heap serving the label on the inlined paths, or null.
+inline DefaultAllocator* LabelHeap(MemoryLabel label)
 {
-    if (label == kMemNewDelete && ptr)
+    return std::uint32_t(label) < std::uint32_t(kMemLabelCount) ? s_LabelHeaps[label] : nullptr;
+}
+
+// The inlined default-heap allocation; null when it does not apply or failed
+// (the general path then retries, and reports).
+inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel label)
+{
+    if (size - 1 >= kMaxFastTempSize)
+        return nullptr;
+    DefaultAllocator* heap = LabelHeap(label);
+    return heap ? heap->AllocateInline(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
+}
+
+// The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
+// line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
+// reported, by the general path.
+[[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc && alignment > 16)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+            return ptr;
+    if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
+        if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+            if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
+                return ptr;
+    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
+        return ptr;
+    return LabelledAllocSlow(size, alignment, label, options, file, line);
+}
+
+// For a non-null pointer. A block of another allocator is left to the
+// general path, which finds its owner.
+[[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
+{
+    if (DefaultAllocator* heap = LabelHeap(label))
+        if (heap->TryDeallocateInline(ptr))
+            return;
+    if (label == kMemNewDelete)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
                 return;
+    LabelledFreeSlow(ptr, label);
+}
+
+inline void LabelledFreeFast(void* ptr, MemoryLabel label)
+{
+    if (!ptr)
+        return;
     if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
     {
         StackAllocator* stack = GetCurrentThreadStack();
@@ -586,30 +646,45 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
             return;
         }
     }
-    if (ptr)
-        LabelledFreeSlow(ptr, label);
+    LabelledFreeHeap(ptr, label);
 }
 }
 
 void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    if (label == kMemTempAlloc)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
             return ptr;
-    // A failure here is retried, and reported, by the general path.
-    if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
+    return LabelledAllocHeap(size, alignment, label, options, file, line);
+}
+
+// Plain new and delete (see NewDelete.cpp): label NewDelete's own paths,
+// without the label dispatch of LabelledAlloc and LabelledFree.
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
+{
+    if (alignment <= 16 && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
-            if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
+            if (void* ptr = newDelete->AllocatePlain(size))
                 return ptr;
-    return LabelledAllocSlow(size, alignment, label, options, file, line);
+    return LabelledAllocHeap(size, alignment, kMemNewDelete, 0, file, 0);
+}
+
+void NewDeleteFree(void* ptr)
+{
+    if (!ptr)
+        return;
+    if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
+        if (newDelete->TryDeallocateInline(ptr))
+            return;
+    LabelledFreeSlow(ptr, kMemNewDelete);
 }
 
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
-    if (label == kMemTempAlloc)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
             return ptr;
-    return LabelledAllocSlow(size, alignment, label, 0, file, line);
+    return LabelledAllocHeap(size, alignment, label, 0, file, line);
 }
 
 void* LabelledCalloc(std::uint64_t count, std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)

@@ -18,6 +18,10 @@ void LinkNewDeleteOperators()
 {
 }
 
+// Label NewDelete's allocate and free, in the memory manager.
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file);
+void NewDeleteFree(void* ptr);
+
 // The thread sanitizer's runtime defines these operators in the same link and
 // they cannot be replaced there: under it, its own serve the process.
 #if !defined(ORVAN_TSAN)
@@ -35,7 +39,7 @@ int AlignmentOf(std::align_val_t alignment)
 
 [[gnu::noinline]] void* AllocateOrAbort(std::size_t size, int alignment, const char* file)
 {
-    void* ptr = LabelledAlloc(size ? size : 4, alignment, kMemNewDelete, 0, file, 0);
+    void* ptr = NewDeleteAllocate(size ? size : 4, alignment, file);
     if (ptr)
         return ptr;
     // Before set-up and after shutdown the manager hands failures back
@@ -48,7 +52,7 @@ int AlignmentOf(std::align_val_t alignment)
 
 void* AllocateOrNull(std::size_t size, int alignment, const char* file)
 {
-    return LabelledAlloc(size, alignment, kMemNewDelete, 0, file, 0);
+    return NewDeleteAllocate(size, alignment, file);
 }
 }
 
@@ -94,61 +98,61 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 void operator delete(void* ptr) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete(void* ptr, std::size_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr, std::size_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete(void* ptr, const std::nothrow_t&) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr, const std::nothrow_t&) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete(void* ptr, std::align_val_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr, std::align_val_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 
 void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    LabelledFree(ptr, kMemNewDelete);
+    NewDeleteFree(ptr);
 }
 #endif

@@ -37,6 +37,11 @@ public:
     bool Contains(const void* ptr) override;
     std::size_t GetPtrSize(const void* ptr) override;
 
+    // Allocate and TryDeallocate, inlined where OrvanDefaultAllocator.inl
+    // is included (the memory manager's label paths).
+    [[gnu::always_inline]] inline void* AllocateInline(std::size_t size, int alignment);
+    [[gnu::always_inline]] inline bool TryDeallocateInline(void* ptr);
+
     std::uint64_t GetUsedBytes() const override;
     std::uint64_t GetReservedBytes() const override;
     std::uint64_t GetPeakUsedBytes() const override;
@@ -61,10 +66,11 @@ private:
     };
 
     // Books the block and records it; false when it could not be recorded.
-    bool RegisterBlock(void* ptr, std::size_t size);
-    void Book(std::int64_t used, std::int64_t count);
+    // Inlined: both sit on every allocation and free.
+    [[gnu::always_inline]] inline bool RegisterBlock(void* ptr, std::size_t size);
+    [[gnu::always_inline]] inline void Book(std::int64_t used, std::int64_t count);
     Totals Sum() const;
-    void ReportRegistryFailure(PointerRegistry::AddResult result);
+    [[gnu::noinline]] void ReportRegistryFailure(PointerRegistry::AddResult result);
 
     Counters m_Counters[PerThreadCounters::kSlots + 1];
     // The used bytes as far as the threads have batched them in.

@@ -24,15 +24,32 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
 {
     const int slot = PerThreadCounters::CurrentSlot();
     Counters& counters = m_Counters[slot];
-    PerThreadCounters::Add(counters.used, slot, used);
-    PerThreadCounters::Add(counters.count, slot, count);
-    PerThreadCounters::Add(counters.unbatched, slot, used);
-    std::int64_t unbatched = counters.unbatched.load(std::memory_order_relaxed);
-    if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+    std::int64_t unbatched;
+    if (slot != PerThreadCounters::kSharedSlot)
     {
-        unbatched = counters.unbatched.exchange(0, std::memory_order_relaxed);
-        m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
-        unbatched = 0;
+        // The slot's only writer: plain stores, and the new unbatched value
+        // kept in a register rather than read back.
+        counters.used.store(counters.used.load(std::memory_order_relaxed) + used, std::memory_order_relaxed);
+        counters.count.store(counters.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+        unbatched = counters.unbatched.load(std::memory_order_relaxed) + used;
+        if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+        {
+            m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+            unbatched = 0;
+        }
+        counters.unbatched.store(unbatched, std::memory_order_relaxed);
+    }
+    else
+    {
+        counters.used.fetch_add(used, std::memory_order_relaxed);
+        counters.count.fetch_add(count, std::memory_order_relaxed);
+        unbatched = counters.unbatched.fetch_add(used, std::memory_order_relaxed) + used;
+        if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+        {
+            unbatched = counters.unbatched.exchange(0, std::memory_order_relaxed);
+            m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+            unbatched = 0;
+        }
     }
     if (used <= 0)
         return;
@@ -116,6 +133,12 @@ void OrvanDefaultAllocator<LLAllocator>::ReportRegistryFailure(PointerRegistry::
 template <class LLAllocator>
 void* OrvanDefaultAllocator<LLAllocator>::Allocate(std::size_t size, int alignment)
 {
+    return AllocateInline(size, alignment);
+}
+
+template <class LLAllocator>
+void* OrvanDefaultAllocator<LLAllocator>::AllocateInline(std::size_t size, int alignment)
+{
     void* block = LLAllocator::Malloc(AllocationHeader::SystemSize(size, alignment));
     if (!block)
         return nullptr;
@@ -170,6 +193,12 @@ void OrvanDefaultAllocator<LLAllocator>::Deallocate(void* ptr)
 
 template <class LLAllocator>
 bool OrvanDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
+{
+    return TryDeallocateInline(ptr);
+}
+
+template <class LLAllocator>
+bool OrvanDefaultAllocator<LLAllocator>::TryDeallocateInline(void* ptr)
 {
     if (!ptr)
         return false;

@@ -4,12 +4,16 @@
 
 namespace PerThreadCounters
 {
+namespace Detail
+{
+constinit thread_local int t_Slot = -1;
+}
+
 namespace
 {
-constexpr int kUnclaimed = -1;
+using Detail::t_Slot;
 constinit std::atomic<std::uint64_t> s_Taken{0};
 static_assert(kSlots == 64, "one word of taken flags");
-constinit thread_local int t_Slot = kUnclaimed;
 pthread_key_t s_ReleaseKey;
 pthread_once_t s_KeyOnce = PTHREAD_ONCE_INIT;
 
@@ -26,8 +30,9 @@ void CreateKey()
 {
     pthread_key_create(&s_ReleaseKey, ReleaseSlot);
 }
+}
 
-[[gnu::noinline]] int ClaimSlot()
+int Detail::ClaimSlot()
 {
     std::uint64_t taken = s_Taken.load(std::memory_order_relaxed);
     for (;;)
@@ -52,12 +57,5 @@ void CreateKey()
             return slot;
         }
     }
-}
-}
-
-int CurrentSlot()
-{
-    int slot = t_Slot;
-    return slot != kUnclaimed ? slot : ClaimSlot();
 }
 }

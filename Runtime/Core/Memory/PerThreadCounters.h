@@ -14,8 +14,19 @@ namespace PerThreadCounters
 constexpr int kSlots = 64;
 constexpr int kSharedSlot = kSlots;
 
+namespace Detail
+{
+// The calling thread's slot, -1 until its first change.
+extern constinit thread_local int t_Slot;
+[[gnu::noinline]] int ClaimSlot();
+}
+
 // The calling thread's slot: 0 to kSlots - 1 it owns alone, or kSharedSlot.
-int CurrentSlot();
+inline int CurrentSlot()
+{
+    const int slot = Detail::t_Slot;
+    return slot >= 0 ? slot : Detail::ClaimSlot();
+}
 
 // Adds delta to a counter of the calling thread's slot.
 inline void Add(std::atomic<std::int64_t>& counter, int slot, std::int64_t delta)

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Memory/PointerRegistry.h"
 
-#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include <sys/mman.h>
 
 namespace
 {
@@ -45,25 +45,23 @@ bool HasMarks(const Leaf* leaf)
     return false;
 }
 
-template <class Node>
-Node* NewNode()
+// Nodes come from slabs of pages of their own rather than from the system
+// heap: a node placed among the heap's blocks would keep the blocks freed
+// beside it from merging back, and turn every later allocation of their
+// sizes into a search of the heap's free lists.
+constexpr std::size_t kSlabBytes = 65536;
+struct SlabHeader
 {
-    // Cleared memory is a node with no marks and null children.
-    return static_cast<Node*>(LowLevelAllocator::Calloc(1, sizeof(Node)));
-}
+    SlabHeader* next;
+};
+constexpr std::size_t kSlabHeaderBytes = 64;
 
-// Makes the node when node is null and links it into slot; false when no
-// memory was left for it.
-template <class Node>
-bool PublishNode(Node*& node, std::atomic<Node*>& slot)
+// Cleared memory is a node with no marks and null children; fresh pages are
+// cleared.
+void* MapSlab()
 {
-    if (node)
-        return true;
-    node = NewNode<Node>();
-    if (!node)
-        return false;
-    slot.store(node, std::memory_order_release);
-    return true;
+    void* slab = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return slab == MAP_FAILED ? nullptr : slab;
 }
 
 constinit std::atomic<std::uint64_t> s_NextRegistryId{1};
@@ -87,6 +85,39 @@ private:
 // Filled by the walks below, read by the inlined lookups of the header.
 constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves] = {};
 
+template <class Node>
+Node* PointerRegistry::NewNode()
+{
+    static_assert(sizeof(Node) <= kSlabBytes - kSlabHeaderBytes && alignof(Node) <= kSlabHeaderBytes);
+    constexpr std::size_t bytes = (sizeof(Node) + 63) & ~std::size_t(63);
+    if (m_SlabLeft < bytes)
+    {
+        void* slab = MapSlab();
+        if (!slab)
+            return nullptr;
+        static_cast<SlabHeader*>(slab)->next = static_cast<SlabHeader*>(m_Slabs);
+        m_Slabs = slab;
+        m_SlabCursor = static_cast<char*>(slab) + kSlabHeaderBytes;
+        m_SlabLeft = kSlabBytes - kSlabHeaderBytes;
+    }
+    Node* node = reinterpret_cast<Node*>(m_SlabCursor);
+    m_SlabCursor += bytes;
+    m_SlabLeft -= bytes;
+    return node;
+}
+
+template <class Node>
+bool PointerRegistry::PublishNode(Node*& node, std::atomic<Node*>& slot)
+{
+    if (node)
+        return true;
+    node = NewNode<Node>();
+    if (!node)
+        return false;
+    slot.store(node, std::memory_order_release);
+    return true;
+}
+
 struct PointerRegistry::Path
 {
     Level1* l1;
@@ -99,6 +130,8 @@ PointerRegistry::PointerRegistry(Region* regions, int regionCapacity)
     : m_Regions(regions)
     , m_RegionCapacity(regionCapacity)
     , m_Id(s_NextRegistryId.fetch_add(1))
+    , m_CacheSalt(m_Id * 0x9E3779B97F4A7C15ull >> 58)
+    , m_CacheTag(m_Id < (std::uint64_t(1) << (64 - kLeafKeyBits)) - 1 ? m_Id << kLeafKeyBits : ~std::uint64_t(0))
 {
     for (int i = 0; i < m_RegionCapacity; ++i)
     {
@@ -112,28 +145,16 @@ PointerRegistry::~PointerRegistry()
     int count = m_RegionCount.load();
     for (int r = 0; r < count; ++r)
     {
-        Level1* l1 = static_cast<Level1*>(m_Regions[r].root.load());
-        for (auto& c2 : l1->child)
-        {
-            Level2* l2 = c2.load();
-            if (!l2)
-                continue;
-            for (auto& c3 : l2->child)
-            {
-                Level3* l3 = c3.load();
-                if (!l3)
-                    continue;
-                for (auto& leaf : l3->child)
-                    LowLevelAllocator::Free(leaf.load());
-                LowLevelAllocator::Free(l3);
-            }
-            LowLevelAllocator::Free(l2);
-        }
-        LowLevelAllocator::Free(l1);
         m_Regions[r].root.store(nullptr);
         m_Regions[r].key.store(0);
     }
     m_RegionCount.store(0);
+    while (m_Slabs)
+    {
+        void* next = static_cast<SlabHeader*>(m_Slabs)->next;
+        munmap(m_Slabs, kSlabBytes);
+        m_Slabs = next;
+    }
 }
 
 bool PointerRegistry::WalkPath(const void* ptr, Path& path) const
@@ -207,14 +228,15 @@ PointerRegistry::Leaf* PointerRegistry::FindLeafSlow(const void* ptr, bool creat
         leaf = path.leaf;
     else if (create)
         leaf = const_cast<PointerRegistry*>(this)->CreatePath(ptr, *result);
-    if (leaf)
-        cached = CachedLeaf{m_Id, leafKey, leaf};
+    if (leaf && m_CacheTag != ~std::uint64_t(0) && !(reinterpret_cast<std::uintptr_t>(ptr) & kUncachedBits))
+        cached = CachedLeaf{m_CacheTag | leafKey, leaf};
     return leaf;
 }
 
-PointerRegistry::AddResult PointerRegistry::AddSlow(const void* ptr)
+PointerRegistry::AddResult PointerRegistry::AddSlow(std::uintptr_t address)
 {
-    if (reinterpret_cast<std::uintptr_t>(ptr) & 15)
+    const void* ptr = reinterpret_cast<const void*>(address);
+    if (address & 15)
         return AddResult::Unaligned;
     AddResult result = AddResult::Added;
     Leaf* leaf = FindLeafSlow(ptr, true, &result);

@@ -49,7 +49,7 @@ public:
     {
         Leaf* leaf = CachedLeafOf(ptr);
         if (!leaf)
-            return AddSlow(ptr);
+            return AddSlow(reinterpret_cast<std::uintptr_t>(ptr));
         // Release: a thread that learns of the block learns of its mark too.
         leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
         return AddResult::Added;
@@ -78,20 +78,25 @@ public:
         std::atomic<std::uint8_t> marks[512]; // 1 where a recorded block starts
     };
     // The leaves each thread used last, direct-mapped by registry and address.
+    // The tag is the registry's cache tag with the address >> 13 in its low
+    // kLeafKeyBits bits, so one comparison checks both.
     struct CachedLeaf
     {
-        std::uint64_t id;
-        std::uint64_t leafKey; // address >> 13
+        std::uint64_t tag;
         Leaf* leaf;
     };
     static constexpr int kCachedLeaves = 64;
+    // Addresses up to 2^53 are cached (all a heap hands out); others always
+    // walk the tree.
+    static constexpr int kLeafKeyBits = 40;
+    static constexpr std::uintptr_t kUncachedBits = 15 | ~((std::uintptr_t(1) << (kLeafKeyBits + 13)) - 1);
 
 private:
     struct Path;
     static std::uint32_t Granule(const void* ptr) { return (reinterpret_cast<std::uintptr_t>(ptr) >> 4) & 511; }
     CachedLeaf& CacheEntry(std::uint64_t leafKey) const;
     // The calling thread's cached leaf for a 16-byte aligned address; null
-    // when it has none (or the address is not aligned).
+    // when it has none (or the address is not aligned or not cached).
     Leaf* CachedLeafOf(const void* ptr) const;
     static bool ClearMark(Leaf& leaf, const void* ptr)
     {
@@ -101,7 +106,9 @@ private:
         mark.store(0, std::memory_order_release);
         return true;
     }
-    AddResult AddSlow(const void* ptr);
+    // Takes the address as a number: the memory behind it, which a fresh
+    // block leaves uninitialised, is never read.
+    AddResult AddSlow(std::uintptr_t address);
     bool RemoveSlow(const void* ptr);
     bool ContainsSlow(const void* ptr) const;
     // The leaf for the address, walking the tree; with create, the missing
@@ -110,6 +117,13 @@ private:
     Leaf* FindLeafSlow(const void* ptr, bool create, AddResult* result) const;
     bool WalkPath(const void* ptr, Path& path) const;
     Leaf* CreatePath(const void* ptr, AddResult& result);
+    // A cleared node from the registry's slabs; under m_Lock.
+    template <class Node>
+    Node* NewNode();
+    // Makes the node when node is null and links it into slot; false when no
+    // memory was left for it.
+    template <class Node>
+    bool PublishNode(Node*& node, std::atomic<Node*>& slot);
 
     Region* m_Regions;
     int m_RegionCapacity;
@@ -117,22 +131,33 @@ private:
     // Tells this registry's entries apart in the threads' leaf caches, where
     // an address could be reused by another registry later.
     std::uint64_t m_Id;
+    // Spreads the registries over the cache; from m_Id, kept to spare the
+    // lookups a multiplication.
+    std::uint64_t m_CacheSalt;
+    // m_Id above the leaf key bits; all ones, which no entry holds, for a
+    // registry whose id does not fit: that one never uses the cache.
+    std::uint64_t m_CacheTag;
     // Taken only to create nodes and regions.
     std::atomic<bool> m_Lock{false};
+    // The slabs the nodes are carved from, linked through their first word,
+    // and the uncarved rest of the newest; under m_Lock.
+    void* m_Slabs = nullptr;
+    char* m_SlabCursor = nullptr;
+    std::size_t m_SlabLeft = 0;
 };
 
 extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
 
 inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
 {
-    return t_PointerRegistryLeaves[(leafKey ^ (m_Id * 0x9E3779B97F4A7C15ull >> 58)) & (kCachedLeaves - 1)];
+    return t_PointerRegistryLeaves[(leafKey ^ m_CacheSalt) & (kCachedLeaves - 1)];
 }
 
 inline PointerRegistry::Leaf* PointerRegistry::CachedLeafOf(const void* ptr) const
 {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
-    if (address & 15)
+    if (address & kUncachedBits)
         return nullptr;
     const CachedLeaf& cached = CacheEntry(address >> 13);
-    return cached.id == m_Id && cached.leafKey == (address >> 13) ? cached.leaf : nullptr;
+    return cached.tag == (m_CacheTag | (address >> 13)) ? cached.leaf : nullptr;
 }

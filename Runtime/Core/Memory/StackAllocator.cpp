@@ -151,3 +151,14 @@ void StackAllocator::FrameMaintenance(bool)
     m_PeakOverflowBytes = 0;
     m_ReservedBytes = newSize;
 }
+
+void* StackAllocator::AllocateInBlockAligned(std::size_t size, int alignment)
+{
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
+    std::uintptr_t align = std::uintptr_t(alignment);
+    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Top), align);
+    std::uintptr_t headerSpan = AlignUp(sizeof(Header), align);
+    if (size > kMaxBlockAllocation || position >= end || end - position < AlignUp(size + headerSpan, align))
+        return nullptr;
+    return PushInBlock(reinterpret_cast<char*>(position + headerSpan), size);
+}

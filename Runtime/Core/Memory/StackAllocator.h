@@ -65,6 +65,11 @@ private:
     static std::size_t SizeOf(const char* data) { return HeaderOf(data)->sizeX2 >> 1; }
     static bool IsFreed(const char* data) { return HeaderOf(data)->sizeX2 & 1; }
     BaseAllocator* OverflowAllocator() const;
+    // AllocateInBlock past 16-byte alignment; out of line, so that the usual
+    // request needs few registers.
+    [[gnu::noinline]] void* AllocateInBlockAligned(std::size_t size, int alignment);
+    // Records the allocation at ptr, which the block has room for.
+    void* PushInBlock(char* ptr, std::size_t size);
 
     char* m_Block = nullptr;
     std::size_t m_BlockSize = 0;
@@ -79,28 +84,19 @@ private:
 
 inline void* StackAllocator::AllocateInBlock(std::size_t size, int alignment)
 {
-    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_Top);
+    if (alignment > 16)
+        return AllocateInBlockAligned(size, alignment);
+    // The manager's usual request: the 16-byte header keeps the data
+    // 16-aligned right behind it.
     std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
-    std::uintptr_t data;
-    if (alignment <= 16)
-    {
-        // The manager's usual request: the 16-byte header keeps the data
-        // 16-aligned right behind it.
-        std::uintptr_t position = AlignUp(top, 16);
-        if (size > kMaxBlockAllocation || end - position < AlignUp(size + sizeof(Header), 16) || position >= end)
-            return nullptr;
-        data = position + sizeof(Header);
-    }
-    else
-    {
-        std::uintptr_t align = std::uintptr_t(alignment);
-        std::uintptr_t position = AlignUp(top, align);
-        std::uintptr_t headerSpan = AlignUp(sizeof(Header), align);
-        if (size > kMaxBlockAllocation || position >= end || end - position < AlignUp(size + headerSpan, align))
-            return nullptr;
-        data = position + headerSpan;
-    }
-    char* ptr = reinterpret_cast<char*>(data);
+    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Top), 16);
+    if (size > kMaxBlockAllocation || end - position < AlignUp(size + sizeof(Header), 16) || position >= end)
+        return nullptr;
+    return PushInBlock(reinterpret_cast<char*>(position + sizeof(Header)), size);
+}
+
+inline void* StackAllocator::PushInBlock(char* ptr, std::size_t size)
+{
     Header* header = HeaderOf(ptr);
     header->link = m_LastAlloc;
     header->sizeX2 = std::uint32_t(size * 2);
@@ -115,13 +111,17 @@ inline void StackAllocator::DeallocateInBlock(void* ptr)
 {
     char* data = static_cast<char*>(ptr);
     RemoveAllocationStats(SizeOf(data), sizeof(Header), 0);
-    HeaderOf(data)->sizeX2 |= 1;
-    // Pop it and every freed allocation right below it; one freed out of
-    // order stays until everything above it is gone.
-    if (data == m_LastAlloc)
+    // One freed out of order is marked and stays until everything above it
+    // is gone; the last one is popped with every freed allocation right
+    // below it (its own mark would never be read again).
+    if (data != m_LastAlloc)
     {
-        while (m_LastAlloc && IsFreed(m_LastAlloc))
-            m_LastAlloc = const_cast<char*>(HeaderOf(m_LastAlloc)->link);
-        m_Top = m_LastAlloc ? m_LastAlloc + SizeOf(m_LastAlloc) : m_Block;
+        HeaderOf(data)->sizeX2 |= 1;
+        return;
     }
+    char* last = const_cast<char*>(HeaderOf(data)->link);
+    while (last && IsFreed(last))
+        last = const_cast<char*>(HeaderOf(last)->link);
+    m_LastAlloc = last;
+    m_Top = last ? last + SizeOf(last) : m_Block;
 }

@@ -135,6 +135,9 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
     EXPECT_FALSE(allocator.Contains(arena.memory + 8192));        // never returned
     int local = 0;
     EXPECT_FALSE(allocator.Contains(&local));
+    // Addresses that share a live block's low bits but no heap hands out.
+    for (int bit : {53, 60, 63})
+        EXPECT_FALSE(allocator.Contains(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(a) | (std::uintptr_t(1) << bit)))) << bit;
 
     EXPECT_TRUE(allocator.TryDeallocate(a));
     EXPECT_FALSE(allocator.Contains(a)); // freed
@@ -146,6 +149,51 @@ TEST(OrvanDefaultAllocator, StatisticsAndExactOwnership)
     EXPECT_EQ(allocator.GetReservedBytes(), 0u);
     EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
     EXPECT_EQ(allocator.GetPeakUsedBytes(), 200u);
+}
+
+TEST(OrvanDefaultAllocator, RegistryWithHundredsOfNodesStaysExact)
+{
+    // One block in each 8 KB of 2 MB: 256 leaves under 8 third-level nodes,
+    // more nodes than one batch of node memory holds.
+    constexpr std::size_t kSpan = 2 * 1024 * 1024;
+    constexpr int kBlocks = int(kSpan / 8192);
+    char* memory = static_cast<char*>(std::aligned_alloc(kSpan, kSpan));
+    ASSERT_NE(memory, nullptr);
+    {
+        Arena arena; // resets the stand-in heap afterwards
+        ArenaDefaultAllocator allocator("test");
+        std::vector<void*> blocks;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                ArenaLowLevel::s_Queue.push_back(memory + std::size_t(i) * 8192 + 8);
+            for (int i = 0; i < kBlocks; ++i)
+                blocks.push_back(allocator.Allocate(16, 16));
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                ASSERT_EQ(blocks[i], memory + std::size_t(i) * 8192 + 16);
+                ASSERT_TRUE(allocator.Contains(blocks[i])) << i;
+                ASSERT_FALSE(allocator.Contains(static_cast<char*>(blocks[i]) + 16)) << i;
+            }
+            EXPECT_EQ(allocator.GetOverheadBytes(),
+                      std::uint64_t(kBlocks * 23 + PointerRegistry::kUpperNodeBytes * 2 + 8 * PointerRegistry::kMiddleNodeBytes +
+                                    kBlocks * PointerRegistry::kLeafNodeBytes));
+            // Each block's answer is its own: freeing every other one leaves
+            // its neighbours recorded. The second round finds the emptied
+            // nodes again.
+            for (int i = 0; i < kBlocks; i += 2)
+                allocator.Deallocate(blocks[i]);
+            for (int i = 0; i < kBlocks; ++i)
+                ASSERT_EQ(allocator.Contains(blocks[i]), i % 2 == 1) << i;
+            for (int i = 1; i < kBlocks; i += 2)
+                allocator.Deallocate(blocks[i]);
+            for (void* block : blocks)
+                ASSERT_FALSE(allocator.Contains(block));
+            EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+            blocks.clear();
+        }
+    }
+    std::free(memory);
 }
 
 TEST(OrvanDefaultAllocator, ReallocationMovesDataAcrossGapsAndKeepsItOnFailure)
