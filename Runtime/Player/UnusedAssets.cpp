@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -192,8 +193,15 @@ void Visit(const UnusedAssetCollector::Candidate& candidate, GenericSlowGarbageC
         if (persistent)
             behaviour->CollectReachable(gc.GetCollector());
         UnusedAssetCollector::MarkInstanceID(behaviour->GetScriptInstanceID(), gc.GetCollector());
-        if (gc.heapScan != nullptr && behaviour->GetInstance() != nullptr)
+        if (gc.heapScan != nullptr)
+        {
             ScanScriptingReachabilityFromRoot(behaviour->GetInstance(), gc.heapScan);
+            // Running coroutines keep their enumerators through handles,
+            // which the walk from the instance does not follow.
+            for (const Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine != nullptr;
+                 coroutine = coroutine->m_Next)
+                ScanScriptingReachabilityFromRoot(coroutine->m_CoroutineEnumerator, gc.heapScan);
+        }
         return;
     }
     ReferenceRemapTransfer remap(kNoTransferInstructionFlags, ReferenceRemapTransfer::WriteBack::Off, &gc);
@@ -289,9 +297,12 @@ void UnloadUnusedAssets(bool includeScriptHeap)
             UnusedAssetCollector::MarkInstanceID(instanceID, collector);
     }
     GenericSlowGarbageCollector gc(collector);
-    const bool walkHeap = includeScriptHeap && IsScriptingRuntimeInitialized();
-    if (walkHeap)
-        gc.heapScan = BeginScriptingReachabilityScan(ClassIDToScriptingClass(0), static_cast<int>(candidates.size()),
+    // Without the engine's managed object class the walk would report every
+    // managed object, and only wrappers carry a native pointer to read.
+    const ScriptingClassPtr engineObjectClass =
+        includeScriptHeap && IsScriptingRuntimeInitialized() ? ClassIDToScriptingClass(0) : nullptr;
+    if (engineObjectClass != nullptr)
+        gc.heapScan = BeginScriptingReachabilityScan(engineObjectClass, static_cast<int>(candidates.size()),
                                                      &MarkManagedObjects, &collector, nullptr, nullptr);
     GlobalCallbacks::Get().unusedAssetCollection.Invoke(collector);
     if (gc.heapScan != nullptr)
