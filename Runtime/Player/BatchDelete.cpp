@@ -22,6 +22,14 @@ struct BatchDeleteThread
 BatchDeleteThread* s_Deleter = nullptr;
 BatchDeleteStats s_Stats;
 
+struct IDMapCleanupDeferral
+{
+    IDMapCleanupDeferral() { DeferIDMapCleanup(); }
+    ~IDMapCleanupDeferral() { ResumeIDMapCleanup(); }
+    IDMapCleanupDeferral(const IDMapCleanupDeferral&) = delete;
+    IDMapCleanupDeferral& operator=(const IDMapCleanupDeferral&) = delete;
+};
+
 void* BatchDeleteThreadLoop(void* userData)
 {
     ThreadedByteStream& stream = static_cast<BatchDeleteThread*>(userData)->stream;
@@ -69,6 +77,7 @@ void EndBatchDelete(BatchDelete& batch)
     const std::uint32_t used = std::min(batch.objectCount, batch.reservedObjectCount);
     {
         Mutex::AutoLock lock(GetObjectMutex());
+        IDMapCleanupDeferral deferral;
         for (std::uint32_t i = 0; i < used; ++i)
             UnregisterObject(batch.objects[i]);
     }
@@ -91,6 +100,7 @@ void EndBatchDelete(BatchDelete& batch)
 
 void BatchDeleteObjects(const int* instanceIDs, std::uint32_t count)
 {
+    IDMapCleanupDeferral deferral;
     while (count > 0)
     {
         BatchDelete batch = BeginBatchDelete(count);
