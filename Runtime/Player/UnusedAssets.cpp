@@ -256,6 +256,7 @@ void UnloadUnusedAssets(bool includeScriptHeap)
         dynamic_array<int> ids(kMemTempAlloc);
         {
             dynamic_array<Object*> live(kMemTempAlloc);
+            live.reserve(objectsAtStart);
             FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
             candidates.resize_uninitialized(live.size());
             ids.resize_uninitialized(live.size());
