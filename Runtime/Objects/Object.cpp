@@ -89,6 +89,15 @@ bool IsReservedMapKey(int instanceID)
 // a file of objects was destroyed), they are cleared in place instead.
 std::size_t s_IDMapDeletedMarkers = 0;
 constexpr std::size_t kIDMapMarkersBeforeCleanup = 4096;
+// While positive, erasing leaves the markers for one clean-up at the end: a
+// bulk erase would otherwise rebuild the table each time the live entries
+// halve. Changed under s_ObjectMutex.
+int s_IDMapCleanupDeferrals = 0;
+
+bool IDMapNeedsCleanup()
+{
+    return s_IDMapDeletedMarkers >= kIDMapMarkersBeforeCleanup && s_IDMapDeletedMarkers > s_IDToObject->size();
+}
 
 void ClearIDMapDeletedMarkers()
 {
@@ -108,7 +117,8 @@ void EraseFromIDMap(int instanceID)
         return;
     if (s_IDToObject->erase(instanceID) == 0)
         return;
-    if (++s_IDMapDeletedMarkers >= kIDMapMarkersBeforeCleanup && s_IDMapDeletedMarkers > s_IDToObject->size())
+    ++s_IDMapDeletedMarkers;
+    if (s_IDMapCleanupDeferrals == 0 && IDMapNeedsCleanup())
         ClearIDMapDeletedMarkers();
 }
 } // namespace
@@ -267,6 +277,25 @@ void RegisterLoadedObject(Object* object)
 void StampClassID(Object* object)
 {
     ObjectRegistryAccess::SetClassIDBits(*object, object->GetClassID());
+}
+
+std::size_t GetInstanceIDMapCount()
+{
+    return s_IDToObject != nullptr ? s_IDToObject->size() : 0;
+}
+
+void DeferIDMapCleanup()
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    ++s_IDMapCleanupDeferrals;
+}
+
+void ResumeIDMapCleanup()
+{
+    Mutex::AutoLock lock(s_ObjectMutex);
+    if (s_IDMapCleanupDeferrals > 0 && --s_IDMapCleanupDeferrals == 0 && s_IDToObject != nullptr &&
+        IDMapNeedsCleanup())
+        ClearIDMapDeletedMarkers();
 }
 
 Object* FindObjectInIDMap(int instanceID)

@@ -193,6 +193,14 @@ void StampClassID(Object* object);
 
 // The id map entry, or null; no lock and no loading (main thread).
 Object* FindObjectInIDMap(int instanceID);
+// The number of objects in the id map.
+std::size_t GetInstanceIDMapCount();
+// Between these (nested, any thread), ids erased from the map leave their
+// buckets' deleted markers in place; the last ResumeIDMapCleanup clears them
+// once when they have come to outnumber the live entries. For erasing many
+// objects in one go.
+void DeferIDMapCleanup();
+void ResumeIDMapCleanup();
 // Ids of 0 and below give null; a positive id goes to the persistent
 // manager, which loads it when it can.
 Object* InstanceIDToObject(int instanceID);

@@ -22,6 +22,14 @@ struct BatchDeleteThread
 BatchDeleteThread* s_Deleter = nullptr;
 BatchDeleteStats s_Stats;
 
+struct IDMapCleanupDeferral
+{
+    IDMapCleanupDeferral() { DeferIDMapCleanup(); }
+    ~IDMapCleanupDeferral() { ResumeIDMapCleanup(); }
+    IDMapCleanupDeferral(const IDMapCleanupDeferral&) = delete;
+    IDMapCleanupDeferral& operator=(const IDMapCleanupDeferral&) = delete;
+};
+
 void* BatchDeleteThreadLoop(void* userData)
 {
     ThreadedByteStream& stream = static_cast<BatchDeleteThread*>(userData)->stream;
@@ -67,10 +75,21 @@ void EndBatchDelete(BatchDelete& batch)
     if (batch.objects == nullptr)
         return;
     const std::uint32_t used = std::min(batch.objectCount, batch.reservedObjectCount);
+    // The objects of a large collection are cold: fetching the headers a
+    // few objects ahead overlaps the misses the unregistering would
+    // otherwise take one after another.
+    constexpr std::uint32_t kPrefetchDistance = 8;
+    for (std::uint32_t i = 0; i < std::min(used, kPrefetchDistance); ++i)
+        __builtin_prefetch(batch.objects[i]);
     {
         Mutex::AutoLock lock(GetObjectMutex());
+        IDMapCleanupDeferral deferral;
         for (std::uint32_t i = 0; i < used; ++i)
+        {
+            if (i + kPrefetchDistance < used)
+                __builtin_prefetch(batch.objects[i + kPrefetchDistance]);
             UnregisterObject(batch.objects[i]);
+        }
     }
     std::fill(batch.objects + used, batch.objects + batch.reservedObjectCount, nullptr);
     ++s_Stats.batchCount;
@@ -91,6 +110,7 @@ void EndBatchDelete(BatchDelete& batch)
 
 void BatchDeleteObjects(const int* instanceIDs, std::uint32_t count)
 {
+    IDMapCleanupDeferral deferral;
     while (count > 0)
     {
         BatchDelete batch = BeginBatchDelete(count);

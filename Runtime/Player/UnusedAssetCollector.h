@@ -50,7 +50,7 @@ public:
     // The collection's steps (UnusedAssets.cpp).
     dynamic_array<Candidate>& GetCandidates() { return m_Candidates; }
     // Enters the candidate's id into the map.
-    void MapCandidate(std::size_t index);
+    void MapCandidate(std::size_t index, int instanceID);
     void ReserveMap(std::size_t count);
     // Sets the mark bit and pushes the candidate unless it is a leaf.
     void MarkCandidate(std::size_t index);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -115,9 +116,9 @@ void UnusedAssetCollector::MarkInstanceID(int instanceID, UnusedAssetCollector& 
         collector.MarkCandidate(it->second);
 }
 
-void UnusedAssetCollector::MapCandidate(std::size_t index)
+void UnusedAssetCollector::MapCandidate(std::size_t index, int instanceID)
 {
-    m_Map->map[m_Candidates[index].object->GetInstanceID()] = static_cast<std::uint32_t>(index);
+    m_Map->map.insert(std::make_pair(instanceID, static_cast<std::uint32_t>(index)));
 }
 
 void UnusedAssetCollector::ReserveMap(std::size_t count)
@@ -192,8 +193,15 @@ void Visit(const UnusedAssetCollector::Candidate& candidate, GenericSlowGarbageC
         if (persistent)
             behaviour->CollectReachable(gc.GetCollector());
         UnusedAssetCollector::MarkInstanceID(behaviour->GetScriptInstanceID(), gc.GetCollector());
-        if (gc.heapScan != nullptr && behaviour->GetInstance() != nullptr)
+        if (gc.heapScan != nullptr)
+        {
             ScanScriptingReachabilityFromRoot(behaviour->GetInstance(), gc.heapScan);
+            // Running coroutines keep their enumerators through handles,
+            // which the walk from the instance does not follow.
+            for (const Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine != nullptr;
+                 coroutine = coroutine->m_Next)
+                ScanScriptingReachabilityFromRoot(coroutine->m_CoroutineEnumerator, gc.heapScan);
+        }
         return;
     }
     ReferenceRemapTransfer remap(kNoTransferInstructionFlags, ReferenceRemapTransfer::WriteBack::Off, &gc);
@@ -233,110 +241,138 @@ float Milliseconds(Clock::time_point from, Clock::time_point to)
 void UnloadUnusedAssets(bool includeScriptHeap)
 {
     const Clock::time_point start = Clock::now();
-    UnusedAssetCollector collector;
-    dynamic_array<UnusedAssetCollector::Candidate>& candidates = collector.GetCandidates();
-
-    // FindLiveObjects.
-    dynamic_array<Object*> live(kMemTempAlloc);
-    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
-    const std::size_t objectsAtStart = live.size();
-    candidates.reserve(live.size());
-    for (Object* object : live)
-        candidates.push_back(UnusedAssetCollector::Candidate{object, CandidateFlags(*object)});
-    dynamic_array<std::uint32_t> worklist(kMemTempAlloc);
-    for (std::size_t i = 0; i < candidates.size();)
+    const std::size_t objectsAtStart = GetInstanceIDMapCount();
+    dynamic_array<int> dead(kMemTempAlloc);
+    dynamic_array<int> unusedBehaviours(kMemTempAlloc);
+    Clock::time_point found;
+    Clock::time_point mapped;
+    Clock::time_point marked;
     {
-        const UnusedAssetCollector::Candidate candidate = candidates[i];
-        const int classID = static_cast<int>(candidate.flags & UnusedAssetCollector::kClassIDMask);
-        const bool persistent = (candidate.flags & UnusedAssetCollector::kPersistentBit) != 0;
-        if (classID == kAssetBundleClassID ||
-            (!persistent && (classID == kGameObjectClassID || classID == kTransformClassID)))
+        UnusedAssetCollector collector;
+        dynamic_array<UnusedAssetCollector::Candidate>& candidates = collector.GetCandidates();
+
+        // FindLiveObjects. Each object is read once: its id goes to an array
+        // beside the candidates, so later steps need not touch it again.
+        dynamic_array<int> ids(kMemTempAlloc);
         {
-            candidates[i] = candidates.back();
-            candidates.pop_back();
-            continue;
+            dynamic_array<Object*> live(kMemTempAlloc);
+            live.reserve(objectsAtStart);
+            FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
+            candidates.resize_uninitialized(live.size());
+            ids.resize_uninitialized(live.size());
+            for (std::size_t i = 0; i < live.size(); ++i)
+            {
+                candidates[i] = UnusedAssetCollector::Candidate{live[i], CandidateFlags(*live[i])};
+                ids[i] = live[i]->GetInstanceID();
+            }
         }
-        if (IsRoot(*candidate.object, candidate.flags))
+        dynamic_array<std::uint32_t> worklist(kMemTempAlloc);
+        for (std::size_t i = 0; i < candidates.size();)
         {
-            candidates[i].flags |= UnusedAssetCollector::kMarkedBit;
-            if (!UnusedAssetCollector::IsLeafClass(classID))
-                worklist.push_back(static_cast<std::uint32_t>(i));
+            const UnusedAssetCollector::Candidate candidate = candidates[i];
+            const int classID = static_cast<int>(candidate.flags & UnusedAssetCollector::kClassIDMask);
+            const bool persistent = (candidate.flags & UnusedAssetCollector::kPersistentBit) != 0;
+            if (classID == kAssetBundleClassID ||
+                (!persistent && (classID == kGameObjectClassID || classID == kTransformClassID)))
+            {
+                candidates[i] = candidates.back();
+                candidates.pop_back();
+                ids[i] = ids.back();
+                ids.pop_back();
+                continue;
+            }
+            if (IsRoot(*candidate.object, candidate.flags))
+            {
+                candidates[i].flags |= UnusedAssetCollector::kMarkedBit;
+                if (!UnusedAssetCollector::IsLeafClass(classID))
+                    worklist.push_back(static_cast<std::uint32_t>(i));
+            }
+            ++i;
         }
-        ++i;
-    }
-    const Clock::time_point found = Clock::now();
+        found = Clock::now();
 
-    // CreateObjectMapping.
-    collector.ReserveMap(candidates.size() * 2);
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-    {
-        if ((candidates[i].flags & UnusedAssetCollector::kMarkedBit) == 0)
-            collector.MapCandidate(i);
-    }
-    const Clock::time_point mapped = Clock::now();
-
-    // MarkObjects.
-    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
-    {
-        if (GameManager* manager = GetGlobalManager(slot))
-            UnusedAssetCollector::MarkInstanceID(manager->GetInstanceID(), collector);
-    }
-    if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
-    {
-        dynamic_array<int> pending(kMemTempAlloc);
-        bundles->CollectPendingAssetInstanceIDs(pending);
-        for (int instanceID : pending)
-            UnusedAssetCollector::MarkInstanceID(instanceID, collector);
-    }
-    GenericSlowGarbageCollector gc(collector);
-    const bool walkHeap = includeScriptHeap && IsScriptingRuntimeInitialized();
-    if (walkHeap)
-        gc.heapScan = BeginScriptingReachabilityScan(ClassIDToScriptingClass(0), static_cast<int>(candidates.size()),
-                                                     &MarkManagedObjects, &collector, nullptr, nullptr);
-    GlobalCallbacks::Get().unusedAssetCollection.Invoke(collector);
-    if (gc.heapScan != nullptr)
-        ScanScriptingReachabilityFromStatics(gc.heapScan);
-    std::atomic<std::int64_t> next{static_cast<std::int64_t>(worklist.size())};
-    for (;;)
-    {
-        std::size_t index;
-        if (collector.PopMarked(index))
+        // CreateObjectMapping.
+        collector.ReserveMap(candidates.size() * 2);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
         {
-            Visit(candidates[index], gc, includeScriptHeap);
-            continue;
+            if ((candidates[i].flags & UnusedAssetCollector::kMarkedBit) == 0)
+                collector.MapCandidate(i, ids[i]);
         }
-        const std::int64_t taken = next.fetch_sub(1) - 1;
-        if (taken < 0)
-            break;
-        Visit(candidates[worklist[static_cast<std::size_t>(taken)]], gc, includeScriptHeap);
-    }
-    if (gc.heapScan != nullptr)
-        EndScriptingReachabilityScan(gc.heapScan);
-    const Clock::time_point marked = Clock::now();
+        mapped = Clock::now();
 
-    live.clear();
-    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
-    if (live.size() != objectsAtStart)
+        // MarkObjects.
+        for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        {
+            if (GameManager* manager = GetGlobalManager(slot))
+                UnusedAssetCollector::MarkInstanceID(manager->GetInstanceID(), collector);
+        }
+        if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
+        {
+            dynamic_array<int> pending(kMemTempAlloc);
+            bundles->CollectPendingAssetInstanceIDs(pending);
+            for (int instanceID : pending)
+                UnusedAssetCollector::MarkInstanceID(instanceID, collector);
+        }
+        GenericSlowGarbageCollector gc(collector);
+        // Without the engine's managed object class the walk would report
+        // every managed object, and only wrappers carry a native pointer to
+        // read.
+        const ScriptingClassPtr engineObjectClass =
+            includeScriptHeap && IsScriptingRuntimeInitialized() ? ClassIDToScriptingClass(0) : nullptr;
+        if (engineObjectClass != nullptr)
+            gc.heapScan = BeginScriptingReachabilityScan(engineObjectClass, static_cast<int>(candidates.size()),
+                                                         &MarkManagedObjects, &collector, nullptr, nullptr);
+        GlobalCallbacks::Get().unusedAssetCollection.Invoke(collector);
+        if (gc.heapScan != nullptr)
+            ScanScriptingReachabilityFromStatics(gc.heapScan);
+        std::atomic<std::int64_t> next{static_cast<std::int64_t>(worklist.size())};
+        for (;;)
+        {
+            std::size_t index;
+            if (collector.PopMarked(index))
+            {
+                Visit(candidates[index], gc, includeScriptHeap);
+                continue;
+            }
+            const std::int64_t taken = next.fetch_sub(1) - 1;
+            if (taken < 0)
+                break;
+            Visit(candidates[worklist[static_cast<std::size_t>(taken)]], gc, includeScriptHeap);
+        }
+        if (gc.heapScan != nullptr)
+            EndScriptingReachabilityScan(gc.heapScan);
+        marked = Clock::now();
+
+        // The ids of the dead; the collection's own memory goes before the
+        // deletion thread starts freeing objects.
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+        {
+            const std::uint32_t flags = candidates[i].flags;
+            if ((flags & UnusedAssetCollector::kMarkedBit) != 0)
+                continue;
+            dead.push_back(ids[i]);
+            if ((flags & UnusedAssetCollector::kClassIDMask) == kMonoBehaviourClassID)
+                unusedBehaviours.push_back(ids[i]);
+        }
+    }
+
+    if (GetInstanceIDMapCount() != objectsAtStart)
         ReportLogEntry("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
                        "crashes.",
                        0, __FILE__, __LINE__, kLogModeError, 0);
 
-    // DeleteObjects.
-    dynamic_array<int> dead(kMemTempAlloc);
-    for (const UnusedAssetCollector::Candidate& candidate : candidates)
+    // DeleteObjects. A script's destroy messages may destroy other objects:
+    // each behaviour is looked up again, and BatchDeleteObjects skips ids
+    // that are gone.
+    for (int instanceID : unusedBehaviours)
     {
-        if ((candidate.flags & UnusedAssetCollector::kMarkedBit) != 0)
-            continue;
-        dead.push_back(candidate.object->GetInstanceID());
-        if ((candidate.flags & UnusedAssetCollector::kClassIDMask) == kMonoBehaviourClassID)
-            static_cast<Orvan::Component*>(candidate.object)->WillDestroyComponent();
+        if (Object* behaviour = FindObjectInIDMap(instanceID))
+            static_cast<Orvan::Component*>(behaviour)->WillDestroyComponent();
     }
     BatchDeleteObjects(dead.data(), static_cast<std::uint32_t>(dead.size()));
     const Clock::time_point deleted = Clock::now();
 
-    live.clear();
-    FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
-    const int objectsNow = static_cast<int>(live.size());
+    const int objectsNow = static_cast<int>(GetInstanceIDMapCount());
     ConsolePrint("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                  static_cast<int>(objectsAtStart) - objectsNow, objectsNow);
     ConsolePrint("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: "

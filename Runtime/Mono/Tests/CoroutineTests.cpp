@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/FrameManagersTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Player/UnusedAssets.h"
 
 #include <string>
 #include <thread>
@@ -121,6 +122,13 @@ namespace
         s_Steps.push_back(std::string(name) + "0");
         co_yield s_Kept;
         s_Steps.push_back(std::string(name) + "1");
+    }
+
+    // Holds its argument in the coroutine frame until the second step.
+    Scripting::Enumerator HoldBody(Ref<System::Object> held)
+    {
+        co_yield nullptr;
+        s_Steps.push_back(held.Get() != nullptr ? "held" : "lost");
     }
 
     class RoutineScript : public System::Object
@@ -308,6 +316,23 @@ namespace
             EXPECT_EQ(Joined(), test.steps);
             EXPECT_EQ(CountListed(), 0);
         }
+    }
+
+    TEST_F(CoroutineTest, ObjectOnlyARunningCoroutineHoldsSurvivesOnlyTheHeapWalk)
+    {
+        auto* asset = static_cast<MonoBehaviour*>(ProduceObjectOfClass(MonoBehaviour::kClassID));
+        asset->SetClass(MonoTests::FindTestClass("Scripts", "AssetScript"), nullptr);
+        ASSERT_NE(asset->GetInstance(), nullptr);
+        const int assetID = asset->GetInstanceID();
+        ASSERT_NE(Start(HoldBody(asset->GetInstance())), nullptr);
+        ASSERT_EQ(CountListed(), 1);
+
+        UnloadUnusedAssets(true);
+        EXPECT_EQ(FindObjectInIDMap(assetID), asset);
+        UnloadUnusedAssets(false);
+        EXPECT_EQ(FindObjectInIDMap(assetID), nullptr);
+        Frame(0.1);
+        EXPECT_EQ(Joined(), "| Update held end");
     }
 
     TEST_F(CoroutineTest, EndingInTheFirstStepReturnsNull)

@@ -115,6 +115,17 @@ namespace
         void OnDestroy() { s_Log.push_back("OnDestroy"); }
     };
 
+    // Keeps managed references where only the heap walk of the unused-asset
+    // collection sees them: typed as plain managed objects, so no field
+    // stream reports them.
+    class HolderScript : public EngineLayout
+    {
+        ORVAN_SCRIPTING_CLASS(HolderScript)
+    public:
+        Ref<System::Object> m_Held;
+        inline static Ref<System::Object> s_Held;
+    };
+
     class SetupCoroutine : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(SetupCoroutine)
@@ -221,6 +232,12 @@ namespace MonoTests
             builder.Register();
         }
         {
+            Scripting::ClassBuilder<HolderScript> builder(scripts, "Scripts", "Holder", monoBehaviour);
+            ORVAN_SCRIPTING_FIELD(builder, m_Held);
+            ORVAN_SCRIPTING_STATIC_FIELD(builder, s_Held);
+            builder.Register();
+        }
+        {
             Scripting::ClassBuilder<SetupCoroutine> builder(FindScriptingImage("OrvanEngine.dll"), "OrvanEngine",
                                                             "SetupCoroutine", GetScriptingCorlibClasses().m_Object);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, InvokeMember);
@@ -300,6 +317,43 @@ namespace
         EXPECT_EQ(Joined(), "OnDisable OnDestroy");
         EXPECT_EQ(FindObjectInIDMap(assetID), nullptr);
         EXPECT_EQ(FindObjectInIDMap(inScene->GetInstanceID()), inScene);
+        DestroyObject(&gameObject);
+    }
+
+    TEST_F(MonoBehaviourTest, ScriptAssetHeldOnlyByTheManagedHeapSurvivesOnlyTheHeapWalk)
+    {
+        GameObject& gameObject = CreateGameObject("Holder", {"Transform"});
+        auto* holder =
+            static_cast<MonoBehaviour*>(AddComponent(gameObject, MonoBehaviour::kClassID, Script("Holder")));
+        ASSERT_NE(holder, nullptr);
+        auto* holderInstance = static_cast<HolderScript*>(holder->GetInstance());
+        ASSERT_NE(holderInstance, nullptr);
+        enum class HeldBy
+        {
+            StaticField,
+            SceneBehaviourField
+        };
+        for (HeldBy heldBy : {HeldBy::StaticField, HeldBy::SceneBehaviourField})
+        {
+            for (bool persistent : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "static " << (heldBy == HeldBy::StaticField) << " persistent "
+                                                << persistent);
+                MonoBehaviour* asset = MakeDetached(Script("AssetScript"));
+                asset->SetIsPersistent(persistent);
+                const int assetID = asset->GetInstanceID();
+                ASSERT_NE(asset->GetInstance(), nullptr);
+                (heldBy == HeldBy::StaticField ? HolderScript::s_Held : holderInstance->m_Held) = asset->GetInstance();
+
+                UnloadUnusedAssets(true);
+                EXPECT_EQ(FindObjectInIDMap(assetID), asset);
+                UnloadUnusedAssets(false);
+                EXPECT_EQ(FindObjectInIDMap(assetID), nullptr);
+                HolderScript::s_Held = nullptr;
+                holderInstance->m_Held = nullptr;
+            }
+        }
+        EXPECT_EQ(FindObjectInIDMap(holder->GetInstanceID()), holder);
         DestroyObject(&gameObject);
     }
 

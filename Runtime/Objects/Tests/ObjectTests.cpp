@@ -227,37 +227,49 @@ TEST_F(ObjectTest, ObjectsAreFoundByIdUntilTheyAreDestroyed)
 TEST_F(ObjectTest, DestroyingMostObjectsKeepsTheRestFindable)
 {
     // Enough destructions for the id map to clear its deleted entries in
-    // place, with survivors spread over the whole table.
-    std::vector<Object*> kept;
-    std::vector<int> destroyed;
-    for (int i = 0; i < 6000; ++i)
+    // place, with survivors spread over the whole table: as they come, or
+    // once at the end of a deferral.
+    for (bool deferred : {false, true})
     {
-        Object* object = ProduceObject<StandInCamera>();
-        if (i % 10 == 0)
+        SCOPED_TRACE(deferred ? "deferred clean-up" : "clean-up as it comes");
+        const std::size_t countBefore = GetInstanceIDMapCount();
+        std::vector<Object*> kept;
+        std::vector<int> destroyed;
+        if (deferred)
+            DeferIDMapCleanup();
+        for (int i = 0; i < 6000; ++i)
         {
-            kept.push_back(object);
+            Object* object = ProduceObject<StandInCamera>();
+            if (i % 10 == 0)
+            {
+                kept.push_back(object);
+            }
+            else
+            {
+                destroyed.push_back(object->GetInstanceID());
+                DestroyObjectHighLevel(object);
+            }
         }
-        else
-        {
-            destroyed.push_back(object->GetInstanceID());
-            DestroyObjectHighLevel(object);
-        }
-    }
-    for (Object* object : kept)
-        ASSERT_EQ(FindObjectInIDMap(object->GetInstanceID()), object);
-    for (int id : destroyed)
-        ASSERT_EQ(FindObjectInIDMap(id), nullptr) << id;
-    dynamic_array<Object*> listed(kMemTempAlloc);
-    FindObjectsOfClassID(StandInCamera::kClassID, listed, ObjectOrder::ByInstanceID);
-    EXPECT_EQ(listed.size(), kept.size());
+        if (deferred)
+            ResumeIDMapCleanup();
+        EXPECT_EQ(GetInstanceIDMapCount(), countBefore + kept.size());
+        for (Object* object : kept)
+            ASSERT_EQ(FindObjectInIDMap(object->GetInstanceID()), object);
+        for (int id : destroyed)
+            ASSERT_EQ(FindObjectInIDMap(id), nullptr) << id;
+        dynamic_array<Object*> listed(kMemTempAlloc);
+        FindObjectsOfClassID(StandInCamera::kClassID, listed, ObjectOrder::ByInstanceID);
+        EXPECT_EQ(listed.size(), kept.size());
 
-    // The table keeps working for objects made and destroyed afterwards.
-    Object* later = ProduceObject<StandInCamera>();
-    EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
-    for (Object* object : kept)
-        DestroyObjectHighLevel(object);
-    EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
-    DestroyObjectHighLevel(later);
+        // The table keeps working for objects made and destroyed afterwards.
+        Object* later = ProduceObject<StandInCamera>();
+        EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
+        for (Object* object : kept)
+            DestroyObjectHighLevel(object);
+        EXPECT_EQ(FindObjectInIDMap(later->GetInstanceID()), later);
+        DestroyObjectHighLevel(later);
+        EXPECT_EQ(GetInstanceIDMapCount(), countBefore);
+    }
 }
 
 TEST_F(ObjectTest, OnlyPositiveIdsMissingFromTheMapGoToThePersistentManager)

@@ -1,5 +1,9 @@
 #include "Runtime/Player/UnusedAssets.h"
 
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -103,6 +107,14 @@ protected:
     }
 };
 
+// Managed statics holding something that is no engine object's wrapper.
+class StaticText final : public System::Object
+{
+    ORVAN_SCRIPTING_CLASS(StaticText)
+public:
+    inline static Scripting::Ref<System::Object> s_Text;
+};
+
 bool Alive(int instanceID)
 {
     return FindObjectInIDMap(instanceID) != nullptr;
@@ -171,4 +183,25 @@ TEST_F(UnusedAssetsTest, HooksReportRootsAndObjectsLoadedDuringTheWalkAreLogged)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+}
+
+TEST_F(UnusedAssetsTest, HeapWalkWithoutTheEngineObjectClassReadsNoOtherManagedObject)
+{
+    // The script runtime runs, but no scripting manager names the engine's
+    // object class.
+    ASSERT_TRUE(IsScriptingRuntimeInitialized());
+    if (StaticText::s_ScriptingClass == nullptr)
+    {
+        Scripting::ClassBuilder<StaticText> builder(CreateScriptingImage("UnusedAssetsTests.dll"), "Tests",
+                                                    "StaticText", GetScriptingCorlibClasses().m_Object);
+        ORVAN_SCRIPTING_STATIC_FIELD(builder, s_Text);
+        builder.Register();
+    }
+    StaticText::s_Text = NewScriptingString("not an engine object");
+    const int loose = NewTexture()->GetInstanceID();
+
+    UnloadUnusedAssets(true);
+    StaticText::s_Text = nullptr;
+    EXPECT_FALSE(Alive(loose));
+    EXPECT_NE(g_Console.find("\nUnloading 1 unused Assets"), std::string::npos) << g_Console;
 }
