@@ -33,10 +33,12 @@ namespace ComponentScripts
         ORVAN_SCRIPTING_CLASS(Speaker)
     };
 
-    // A handler interface for event lists; Listener implements it.
-    struct IPingReceiver
+    // A handler interface for event lists; Listener implements it. It has a
+    // C++ type of its own: registering it under System::Object would rebind
+    // that class for every later test in the process.
+    class IPingReceiver : public System::Object
     {
-        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+        ORVAN_SCRIPTING_CLASS(IPingReceiver)
     };
 
     // Records what its message methods received.
@@ -57,7 +59,7 @@ namespace ComponentScripts
         static const bool s_Done = [] {
             const ScriptingImagePtr image = CreateScriptingImage("ComponentScripts.dll");
             Scripting::RegisterClass<Speaker>(image, "ComponentScripts", "Speaker", MonoBehaviour::s_ScriptingClass);
-            IPingReceiver::s_ScriptingClass = Scripting::RegisterClass<System::Object>(
+            Scripting::RegisterClass<IPingReceiver>(
                 image, "ComponentScripts", "IPingReceiver", nullptr,
                 {kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract});
             Scripting::ClassBuilder<Listener> builder(image, "ComponentScripts", "Listener",
