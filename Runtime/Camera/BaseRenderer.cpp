@@ -168,12 +168,6 @@ std::uint32_t BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderN
     FillRenderNodeBase(node, request.lodFade);
     UpdateNodeProbes(node);
     FillNodeMaterials(*request.allocator, node);
-    node.drawData = nullptr;
-    node.drawSingle = nullptr;
-    node.drawSecond = nullptr;
-    node.drawBatch = nullptr;
-    node.cleanup = nullptr;
-    node.nodeFlags = 0;
     return request.nodeIndex;
 }
 

@@ -119,6 +119,19 @@ void RenderDeferredFinalPass(Camera& camera, RenderTexture* cameraTarget, Render
 }
 } // namespace
 
+DeferredRenderLoop* DeferredRenderLoop::Create(RenderLoopContext& context, const RenderObjectList& objects,
+                                               RenderObjectList& forwardList)
+{
+    auto* loop = NewThreadSharedObject<DeferredRenderLoop>(kMemTempJobAlloc);
+    loop->context = &context;
+    loop->forwardList = &forwardList;
+    loop->objects = objects;
+    loop->order.resize_uninitialized(objects.size());
+    for (std::uint32_t i = 0; i < loop->order.size(); ++i)
+        loop->order[i] = i;
+    return loop;
+}
+
 void DeferredRenderLoop::SortRenderObjectsJob(void* userData)
 {
     auto& loop = *static_cast<DeferredRenderLoop*>(userData);
@@ -595,13 +608,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const RenderObjectList& ob
     Camera& camera = *context.camera;
     const GraphicsCaps& caps = GetGraphicsCaps();
 
-    auto* loop = NewThreadSharedObject<DeferredRenderLoop>(kMemTempJobAlloc);
-    loop->context = &context;
-    loop->forwardList = &forwardList;
-    loop->objects = objects;
-    loop->order.resize_uninitialized(objects.size());
-    for (std::uint32_t i = 0; i < loop->order.size(); ++i)
-        loop->order[i] = i;
+    DeferredRenderLoop* loop = DeferredRenderLoop::Create(context, objects, forwardList);
     if (GetDeferredLightingMaterial(int(BuiltinShaderType::DeferredReflections), 1) != nullptr)
         loop->flags |= DeferredRenderLoop::kFlagReflections;
     const int sortMode = camera.GetOpaqueSortMode();

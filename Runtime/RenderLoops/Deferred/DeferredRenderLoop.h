@@ -73,6 +73,11 @@ public:
     bool RenderGBuffer(RenderTexture* cameraTarget, bool hdr, JobFence& prepareFence, bool mainLightMixed,
                        RenderTexture* targets[kGBufferTargetCount]);
 
+    // A loop over the camera's objects in their given order, for the
+    // deferred and the pre-pass loops alike.
+    static DeferredRenderLoop* Create(RenderLoopContext& context, const RenderObjectList& objects,
+                                      RenderObjectList& forwardList);
+
 protected:
     ~DeferredRenderLoop() override = default;
 };

@@ -243,13 +243,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, const RenderObjectList& obj
     Camera& camera = *context.camera;
     const GraphicsCaps& caps = GetGraphicsCaps();
 
-    auto* loop = NewThreadSharedObject<DeferredRenderLoop>(kMemTempJobAlloc);
-    loop->context = &context;
-    loop->forwardList = &forwardList;
-    loop->objects = objects;
-    loop->order.resize_uninitialized(objects.size());
-    for (std::uint32_t i = 0; i < loop->order.size(); ++i)
-        loop->order[i] = i;
+    DeferredRenderLoop* loop = DeferredRenderLoop::Create(context, objects, forwardList);
     TakeLightProbeSnapshot(loop->probes, GetLightmapSettingsOrNull(), GetRenderSettingsPointer());
     loop->baked.hasLightProbes = (loop->probes.flags & LightProbeSnapshot::kHasTetrahedra) != 0;
     const int sortMode = camera.GetOpaqueSortMode();
