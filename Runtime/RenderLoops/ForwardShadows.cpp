@@ -203,14 +203,7 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ShadowEntry& entry, boo
     if (entry.cached != nullptr)
         made = *entry.cached;
     else
-    {
-        ShadowMapJobHeader& job = *entry.job;
-        made.shadowMap = RenderShadowMap(job, passContext);
-        std::copy(job.worldToShadow, job.worldToShadow + kMaxShadowCascades, made.worldToShadow);
-        std::copy(job.splitDistances, job.splitDistances + kMaxShadowCascades + 1, made.splitDistances);
-        std::memcpy(made.splitSphereCentersAndSquaredRadii, job.splitSpheres, sizeof(job.splitSpheres));
-        made.cascadeCount = job.cascadeCount;
-    }
+        RenderShadowMapInto(*entry.job, passContext, made);
     entry.shadowMap = made.shadowMap;
     entry.worldToShadow = made.worldToShadow[0];
     entry.heldForStereo = false;

@@ -279,14 +279,7 @@ LightShadowTextures SetupLightShadows(RenderLoopContext& context, const Prepared
     if (fromCache)
         made = *prepared.cachedShadows;
     else
-    {
-        ShadowMapJobHeader& job = *prepared.shadowJob;
-        made.shadowMap = RenderShadowMap(job, passContext);
-        std::copy(job.worldToShadow, job.worldToShadow + kMaxShadowCascades, made.worldToShadow);
-        std::copy(job.splitDistances, job.splitDistances + kMaxShadowCascades + 1, made.splitDistances);
-        std::memcpy(made.splitSphereCentersAndSquaredRadii, job.splitSpheres, sizeof(job.splitSpheres));
-        made.cascadeCount = job.cascadeCount;
-    }
+        RenderShadowMapInto(*prepared.shadowJob, passContext, made);
     if (light.m_Type == kPointLight)
         WriteBuiltinVector(device, GetBuiltinPropertyID("_LightPositionRange"),
                            Vector4f(light.m_WorldPosition.x, light.m_WorldPosition.y, light.m_WorldPosition.z,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/DeviceMatrices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -358,6 +360,15 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand* record, const void* userData)
     device.SetWireframe(savedWireframe);
     // Each job runs the end buffers once after its own draws.
     ExecuteEvent(header.light->m_RenderEvents, int(LightCommandEvent::ShadowMapEnd), scratch.passContext, queue);
+}
+
+void RenderShadowMapInto(ShadowMapJobHeader& header, ShaderPassContext& passContext, CachedShadowData& out)
+{
+    out.shadowMap = RenderShadowMap(header, passContext);
+    std::copy(header.worldToShadow, header.worldToShadow + kMaxShadowCascades, out.worldToShadow);
+    std::copy(header.splitDistances, header.splitDistances + kMaxShadowCascades + 1, out.splitDistances);
+    std::memcpy(out.splitSphereCentersAndSquaredRadii, header.splitSpheres, sizeof(header.splitSpheres));
+    out.cascadeCount = header.cascadeCount;
 }
 
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext)

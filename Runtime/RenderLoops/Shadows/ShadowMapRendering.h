@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct CachedShadowData;
+
 class RenderTexture;
 
 struct ShadowMapJobHeaderScratch : GfxDeviceAsyncCommand::ArgScratch
@@ -37,6 +39,9 @@ struct ShadowDrawSortEntry
 
 // Null when the texture cannot be created.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext);
+// Renders the job's map and takes its cascade matrices, split distances and
+// split spheres, as a light's cached shadow record holds them.
+void RenderShadowMapInto(ShadowMapJobHeader& header, ShaderPassContext& passContext, CachedShadowData& out);
 void RenderShadowMapJob(GfxDeviceAsyncCommand* scratch, const void* header);
 void RenderShadowCasters(int index, const ShadowCullingState& culling, ShaderPassContext& passContext,
                          const ShadowCasterRecord* casters, int casterCount, const ShadowCasterDraw* draws,
