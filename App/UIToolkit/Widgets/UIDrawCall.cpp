@@ -55,6 +55,25 @@ namespace
             sharpness.y = cr.w / soft.y;
         return sharpness;
     }
+
+    // Works on native text: each material rebuild runs it, and the lookups
+    // that follow want native text too.
+    std::string BaseShaderName(std::string name)
+    {
+        if (name == ToolkitNames::kRenamedShader)
+            name = ToolkitNames::kRenamedShaderTarget;
+        if (name.size() > 2 && name[name.size() - 2] == ' ' && name.back() >= '1' && name.back() <= '9')
+            name.resize(name.size() - 2);
+        if (name.starts_with(ToolkitNames::kHiddenPrefix))
+            name.erase(0, ToolkitNames::kHiddenPrefixLength);
+        for (const std::string& suffix :
+             {std::string(ToolkitNames::kSoftClipSuffix), std::string(ToolkitNames::kTextureClipSuffix)})
+        {
+            for (std::size_t at = name.find(suffix); at != std::string::npos; at = name.find(suffix))
+                name.erase(at, suffix.size());
+        }
+        return name;
+    }
 }
 
 void UIDrawCall::Construct()
@@ -165,19 +184,7 @@ std::int32_t UIDrawCall::get_triangles()
 
 StringRef UIDrawCall::NormalizeShaderName(StringRef shaderName)
 {
-    std::string name = Scripting::ToUTF8(shaderName);
-    if (name == ToolkitNames::kRenamedShader)
-        name = ToolkitNames::kRenamedShaderTarget;
-    if (name.size() > 2 && name[name.size() - 2] == ' ' && name.back() >= '1' && name.back() <= '9')
-        name.resize(name.size() - 2);
-    if (name.starts_with(ToolkitNames::kHiddenPrefix))
-        name.erase(0, ToolkitNames::kHiddenPrefixLength);
-    for (const std::string& suffix : {std::string(ToolkitNames::kSoftClipSuffix), std::string(ToolkitNames::kTextureClipSuffix)})
-    {
-        for (std::size_t at = name.find(suffix); at != std::string::npos; at = name.find(suffix))
-            name.erase(at, suffix.size());
-    }
-    return Text(name);
+    return Text(BaseShaderName(Scripting::ToUTF8(shaderName)));
 }
 
 void UIDrawCall::CreateMaterial()
@@ -193,7 +200,7 @@ void UIDrawCall::CreateMaterial()
         shaderName = mMaterial->get_shader()->get_name();
     else
         shaderName = Text(ToolkitNames::kDefaultShader);
-    const std::string name = Scripting::ToUTF8(NormalizeShaderName(shaderName));
+    const std::string name = BaseShaderName(Scripting::ToUTF8(shaderName));
 
     if (panel != nullptr && panel->mClipping == std::int32_t(Clipping::TextureMask))
     {

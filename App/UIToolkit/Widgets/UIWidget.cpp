@@ -622,8 +622,11 @@ bool UIWidget::UpdateVisibility(bool visibleByAlpha, bool visibleByPanel)
 
 bool UIWidget::get_isVisible()
 {
+    // The same test as LoomTools::GetActive, through the cached game object:
+    // panels ask every widget on each rebuild, and a component never moves
+    // to another object.
     return isVisibleByPanel && isVisibleByAlpha && isInFront && finalAlpha > kVisibleAlpha &&
-           LoomTools::GetActive(Ref<Behaviour>(this));
+           Exists(Ref<Object>(this)) && get_enabled() && get_cachedGameObject()->get_activeInHierarchy();
 }
 
 bool UIWidget::get_hasVertices()
