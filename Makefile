@@ -46,10 +46,14 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
 
+# The leak checker's thread-local roots skip the dynamic TLS of libraries
+# loaded at run time: one such block in the OpenGL ES tests reads back with a bogus
+# range and the checker's tracer faults on it at exit. Our code's own TLS is
+# static and still scanned; fewer roots can only add reports, never hide one.
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVAN_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The folders whose code runs on several threads: the job queue, allocators and
 # byte stream; the loading thread; archives and their block cache; the collector.
