@@ -400,25 +400,20 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
 }
 } // namespace
 
-RenderLoopScratch::RenderLoopScratch(const ShaderPassContext& global) : passContext(kMemTempAlloc)
+RenderLoopScratch::RenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& loopContext)
+    : passContext(kMemTempAlloc), context(&loopContext)
 {
     passContext.CopyFrom(global);
-}
-
-ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(const ShaderPassContext& global,
-                                                               RenderLoopContext& loopContext)
-    : RenderLoopScratch(global), context(&loopContext)
-{
     context->AddRef();
 }
 
-ForwardShaderRenderLoopScratch::~ForwardShaderRenderLoopScratch()
+RenderLoopScratch::~RenderLoopScratch()
 {
     if (context != nullptr)
         context->Release(kMemTempJobAlloc);
 }
 
-void ForwardShaderRenderLoopScratch::AfterExecute()
+void RenderLoopScratch::AfterExecute()
 {
     if (context != nullptr)
         context->Release(kMemTempJobAlloc);

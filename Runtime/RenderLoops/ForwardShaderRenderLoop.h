@@ -50,10 +50,16 @@ struct ForwardPassEntry
 
 // A loop chunk's record: its own copy of the global pass context, so that
 // what drawing changes there does not leak into the caller's state.
+// A chunk's scratch: its own copy of the global pass state and a reference on
+// the loop's context, dropped once the chunk has run.
 struct RenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
-    explicit RenderLoopScratch(const ShaderPassContext& global);
+    RenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
+    ~RenderLoopScratch() override;
+    void AfterExecute() override;
+
     ShaderPassContext passContext;
+    RenderLoopContext* context;
 };
 
 // One shadowed light of a forward loop: where its receivers lie and, once
@@ -124,12 +130,8 @@ protected:
 
 struct ForwardShaderRenderLoopScratch : RenderLoopScratch
 {
-    ForwardShaderRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
-    ~ForwardShaderRenderLoopScratch() override;
-    // Drops the chunk's reference on the context.
-    void AfterExecute() override;
+    using RenderLoopScratch::RenderLoopScratch;
 
-    RenderLoopContext* context;
     std::uint32_t firstEntry = 0;
     std::uint32_t endEntry = 0;
     std::uint32_t firstCallbackNode = 0;

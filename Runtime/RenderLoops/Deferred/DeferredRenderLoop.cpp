@@ -235,25 +235,6 @@ RenderTexture* ResolveDeferredDepth(GfxDevice& device, RenderLoop& loop, RenderS
     return texture;
 }
 
-DeferredRenderLoopScratch::DeferredRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& loopContext)
-    : RenderLoopScratch(global), context(&loopContext)
-{
-    context->AddRef();
-}
-
-DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
-{
-    if (context != nullptr)
-        context->Release(kMemTempJobAlloc);
-}
-
-void DeferredRenderLoopScratch::AfterExecute()
-{
-    if (context != nullptr)
-        context->Release(kMemTempJobAlloc);
-    context = nullptr;
-}
-
 void DrawDeferredObjectPasses(const DeferredRenderLoop& loop, std::uint32_t first, std::uint32_t end, int renderPath,
                               int lightMode, const DeviceStencilState* stencilState, GfxDevice& device,
                               ShaderPassContext& passContext)

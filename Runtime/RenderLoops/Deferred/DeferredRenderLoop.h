@@ -84,11 +84,8 @@ protected:
 
 struct DeferredRenderLoopScratch : RenderLoopScratch
 {
-    DeferredRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
-    ~DeferredRenderLoopScratch() override;
-    void AfterExecute() override;
+    using RenderLoopScratch::RenderLoopScratch;
 
-    RenderLoopContext* context;
     DeviceStencilState* stencilState = nullptr;
     std::uint32_t firstObject = 0;
     std::uint32_t endObject = 0;

@@ -128,26 +128,6 @@ MotionVectorRenderLoop::~MotionVectorRenderLoop()
         material->Release(kMemMaterial);
 }
 
-MotionVectorRenderLoopScratch::MotionVectorRenderLoopScratch(const ShaderPassContext& global,
-                                                             RenderLoopContext& loopContext)
-    : RenderLoopScratch(global), context(&loopContext)
-{
-    context->AddRef();
-}
-
-MotionVectorRenderLoopScratch::~MotionVectorRenderLoopScratch()
-{
-    if (context != nullptr)
-        context->Release(kMemTempJobAlloc);
-}
-
-void MotionVectorRenderLoopScratch::AfterExecute()
-{
-    if (context != nullptr)
-        context->Release(kMemTempJobAlloc);
-    context = nullptr;
-}
-
 int FindMotionVectorPass(const Shader& shader, int subShaderIndex)
 {
     const Quillmark::RuntimeShader* runtime = shader.GetRuntimeShader();

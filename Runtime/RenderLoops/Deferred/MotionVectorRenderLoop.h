@@ -54,11 +54,8 @@ protected:
 
 struct MotionVectorRenderLoopScratch : RenderLoopScratch
 {
-    MotionVectorRenderLoopScratch(const ShaderPassContext& global, RenderLoopContext& context);
-    ~MotionVectorRenderLoopScratch() override;
-    void AfterExecute() override;
+    using RenderLoopScratch::RenderLoopScratch;
 
-    RenderLoopContext* context;
     std::uint32_t firstRecord = 0;
     std::uint32_t endRecord = 0;
 };
