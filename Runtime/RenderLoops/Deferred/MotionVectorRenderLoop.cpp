@@ -247,6 +247,30 @@ void SplitMotionVectorChunks(int recordCount, int workerCount, dynamic_array<std
     } while (first < recordCount);
 }
 
+namespace
+{
+// One device command per chunk of records, each with its own copy of the
+// global pass state and a reference on the context, behind the sort.
+void ScheduleMotionVectorChunks(MotionVectorRenderLoop& loop, const ShaderPassContext& global, GfxDevice& device,
+                                int workerCount, JobFence& sortFence)
+{
+    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
+    SplitMotionVectorChunks(int(loop.records.size()), workerCount, ranges);
+    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
+    for (const auto& range : ranges)
+    {
+        auto* scratch = NewAsyncCommandScratch<MotionVectorRenderLoopScratch>(global, *loop.context);
+        scratch->firstRecord = std::uint32_t(range.first);
+        scratch->endRecord = std::uint32_t(range.second);
+        scratch->argument = &loop;
+        scratches.push_back(scratch);
+    }
+    device.ExecuteAsync(int(scratches.size()), &MotionVectorChunk, scratches.data(), &loop, sortFence);
+    for (GfxDeviceAsyncCommand* scratch : scratches)
+        DeleteAsyncCommandScratch(static_cast<MotionVectorRenderLoopScratch*>(scratch));
+}
+} // namespace
+
 void RenderMotionVectors(RenderLoopContext& context)
 {
     GfxDevice* device = GetGfxDevice();
@@ -338,20 +362,8 @@ void RenderMotionVectors(RenderLoopContext& context)
     else
         SortRecords(loop);
 
-    dynamic_array<std::pair<int, int>> ranges(kMemTempAlloc);
-    SplitMotionVectorChunks(int(loop->records.size()), jobs != nullptr ? int(jobs->GetWorkerCount()) : 0, ranges);
-    dynamic_array<GfxDeviceAsyncCommand*> scratches(kMemTempAlloc);
-    for (const auto& range : ranges)
-    {
-        auto* scratch = NewAsyncCommandScratch<MotionVectorRenderLoopScratch>(*global, context);
-        scratch->firstRecord = std::uint32_t(range.first);
-        scratch->endRecord = std::uint32_t(range.second);
-        scratch->argument = loop;
-        scratches.push_back(scratch);
-    }
-    device->ExecuteAsync(int(scratches.size()), &MotionVectorChunk, scratches.data(), loop, sortFence);
-    for (GfxDeviceAsyncCommand* scratch : scratches)
-        DeleteAsyncCommandScratch(static_cast<MotionVectorRenderLoopScratch*>(scratch));
+    ScheduleMotionVectorChunks(*loop, *global, *device, jobs != nullptr ? int(jobs->GetWorkerCount()) : 0,
+                               sortFence);
     if (!sortFence.IsEmpty())
         SyncFence(sortFence);
     loop->Release(kMemTempJobAlloc);

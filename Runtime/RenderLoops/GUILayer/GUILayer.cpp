@@ -93,6 +93,12 @@ float LocalDepth(const GUIElement& element)
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
 
+// Back to front: equal depths in no set order.
+bool CompareGUIElementsByDepth(const GUIElement* a, const GUIElement* b)
+{
+    return LocalDepth(*a) < LocalDepth(*b);
+}
+
 Camera* CameraOf(const GUILayer& layer)
 {
     const GameObject* gameObject = layer.GetGameObjectPtr();
@@ -157,8 +163,7 @@ void GUILayer::Render()
         if (element != nullptr && element->GetGameObjectPtr() != nullptr)
             elements.push_back(element);
     }
-    std::sort(elements.begin(), elements.end(),
-              [](const GUIElement* a, const GUIElement* b) { return LocalDepth(*a) < LocalDepth(*b); });
+    std::sort(elements.begin(), elements.end(), &CompareGUIElementsByDepth);
 
     Camera* camera = CameraOf(*this);
     if (camera == nullptr)
