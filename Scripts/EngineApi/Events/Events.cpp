@@ -194,12 +194,17 @@ const System::Delegate* BaseInvokableCall::LastHandler(const System::Delegate* c
     return multicast->m_InvocationList[multicast->m_InvocationList.Length() - 1].Get();
 }
 
+bool BaseInvokableCall::TargetIsEngineObject(const System::Delegate* callback)
+{
+    const System::Object* target = LastHandler(callback)->m_Target.Get();
+    return target != nullptr && ScriptingClassHasParent(target->GetScriptingClass(), EngineObjectClass());
+}
+
 bool BaseInvokableCall::AllowInvokeOnTarget(const System::Delegate* callback)
 {
-    System::Object* target = LastHandler(callback)->m_Target.Get();
-    if (target == nullptr || !ScriptingClassHasParent(target->GetScriptingClass(), EngineObjectClass()))
+    if (!TargetIsEngineObject(callback))
         return true;
-    return OrvanEngine::Object::IsAlive(static_cast<OrvanEngine::Object*>(target));
+    return OrvanEngine::Object::IsAlive(static_cast<OrvanEngine::Object*>(LastHandler(callback)->m_Target.Get()));
 }
 
 void BaseInvokableCall::ThrowOnInvalidArg(const System::Object* argument, ScriptingClassPtr expected)

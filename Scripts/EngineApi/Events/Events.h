@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -149,6 +150,21 @@ namespace OrvanEngine::Events
             return AllowInvokeOnTarget(callback);
         }
         static bool AllowInvokeOnTarget(const System::Delegate* callback);
+        // AllowInvoke for this call's own callback. A callback whose target
+        // is no engine object never becomes unsafe to call, so it is checked
+        // once; delegates are immutable, so the pointer is a sound key (and,
+        // held here, keeps that delegate alive).
+        bool AllowInvokeCached(const System::Delegate* callback)
+        {
+            if (callback != nullptr && callback == m_CallbackWithoutEngineTarget)
+                return true;
+            if (!AllowInvoke(callback))
+                return false;
+            if (!TargetIsEngineObject(callback))
+                m_CallbackWithoutEngineTarget = callback;
+            return true;
+        }
+        static bool TargetIsEngineObject(const System::Delegate* callback);
         // A combined callback's last part: whose target and method count.
         static const System::Delegate* LastHandler(const System::Delegate* callback);
 
@@ -166,6 +182,9 @@ namespace OrvanEngine::Events
         static void ThrowOnInvalidArg(const System::Object* argument, ScriptingClassPtr expected);
         // A typed call given an array of another length.
         [[noreturn]] static void ThrowArgumentCount();
+
+    private:
+        const System::Delegate* m_CallbackWithoutEngineTarget = nullptr;
     };
 
     namespace Detail
@@ -268,15 +287,39 @@ namespace OrvanEngine::Events
         {
             if constexpr (sizeof...(T) == 0)
             {
-                if (AllowInvoke(Delegate.Get()))
+                if (AllowInvokeCached(Delegate.Get()))
                     Delegate->Invoke();
+            }
+            else if constexpr (sizeof...(T) == 1 && !Detail::RefElement<First>::value && !std::is_same_v<First, bool>)
+            {
+                // The one value argument: its class is read once for both the
+                // check and the exact unboxing.
+                using V = First;
+                if (arguments.Length() != 1)
+                    ThrowArgumentCount();
+                const Scripting::Ref<System::Object>& element = arguments[0];
+                const ScriptingClassPtr expected = Scripting::ClassOf<V>::Get();
+                const ScriptingClassPtr actual = element.IsNull() ? nullptr : element->GetScriptingClass();
+                if (actual != nullptr && actual != expected)
+                    ThrowOnInvalidArg(element.Get(), expected);
+                if (!AllowInvokeCached(Delegate.Get()))
+                    return;
+                if (actual == expected)
+                {
+                    V value;
+                    std::memcpy(&value, reinterpret_cast<const char*>(element.Get()) + kScriptingObjectHeaderSize,
+                                sizeof(V));
+                    Delegate->Invoke(value);
+                }
+                else
+                    Delegate->Invoke(Scripting::Unbox<V>(element));
             }
             else
             {
                 if (arguments.Length() != std::int32_t(sizeof...(T)))
                     ThrowArgumentCount();
                 CheckArguments(arguments, std::index_sequence_for<T...>());
-                if (AllowInvoke(Delegate.Get()))
+                if (AllowInvokeCached(Delegate.Get()))
                     CallWith(arguments, std::index_sequence_for<T...>());
             }
         }
@@ -291,6 +334,8 @@ namespace OrvanEngine::Events
         Scripting::Ref<Action> Delegate;
 
     private:
+        using First = std::tuple_element_t<0, std::tuple<T..., void>>;
+
         template <std::size_t... I>
         static void CheckArguments(ArgumentArray& arguments, std::index_sequence<I...>)
         {
