@@ -9,6 +9,7 @@
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Scripts/EngineApi/Animation/Playables.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Math/SmallValueTypes.h"
 
@@ -210,6 +211,15 @@ namespace OrvanEngine
         virtual void OnStateIK(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t) {}
         virtual void OnStateMachineEnter(Scripting::Ref<Animator>, std::int32_t) {}
         virtual void OnStateMachineExit(Scripting::Ref<Animator>, std::int32_t) {}
+        // The same notifications with the controller graph node that sent them.
+        using Controller = Experimental::Director::AnimatorControllerPlayable;
+        virtual void OnStateEnter(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller) {}
+        virtual void OnStateUpdate(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller) {}
+        virtual void OnStateExit(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller) {}
+        virtual void OnStateMove(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller) {}
+        virtual void OnStateIK(Scripting::Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller) {}
+        virtual void OnStateMachineEnter(Scripting::Ref<Animator>, std::int32_t, Controller) {}
+        virtual void OnStateMachineExit(Scripting::Ref<Animator>, std::int32_t, Controller) {}
     };
 
     // Which component fired an animation event.

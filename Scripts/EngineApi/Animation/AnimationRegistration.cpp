@@ -134,13 +134,24 @@ namespace
                                                         ScriptableObject::s_ScriptingClass);
             const std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
             builder.Method<&StateMachineBehaviour::Construct>(".ctor");
-            builder.Method<&StateMachineBehaviour::OnStateEnter>("OnStateEnter", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateUpdate>("OnStateUpdate", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateExit>("OnStateExit", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateMove>("OnStateMove", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateIK>("OnStateIK", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateMachineEnter>("OnStateMachineEnter", kVirtual);
-            builder.Method<&StateMachineBehaviour::OnStateMachineExit>("OnStateMachineExit", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t)>(&StateMachineBehaviour::OnStateEnter)>("OnStateEnter", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t)>(&StateMachineBehaviour::OnStateUpdate)>("OnStateUpdate", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t)>(&StateMachineBehaviour::OnStateExit)>("OnStateExit", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t)>(&StateMachineBehaviour::OnStateMove)>("OnStateMove", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t)>(&StateMachineBehaviour::OnStateIK)>("OnStateIK", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, std::int32_t)>(&StateMachineBehaviour::OnStateMachineEnter)>("OnStateMachineEnter", kVirtual);
+            builder.Method<static_cast<void (StateMachineBehaviour::*)(Ref<Animator>, std::int32_t)>(&StateMachineBehaviour::OnStateMachineExit)>("OnStateMachineExit", kVirtual);
+            using Controller = Experimental::Director::AnimatorControllerPlayable;
+            using SMB = StateMachineBehaviour;
+            using StateCall = void (SMB::*)(Ref<Animator>, AnimatorStateInfo, std::int32_t, Controller);
+            using MachineCall = void (SMB::*)(Ref<Animator>, std::int32_t, Controller);
+            builder.Method<static_cast<StateCall>(&SMB::OnStateEnter)>("OnStateEnter", kVirtual);
+            builder.Method<static_cast<StateCall>(&SMB::OnStateUpdate)>("OnStateUpdate", kVirtual);
+            builder.Method<static_cast<StateCall>(&SMB::OnStateExit)>("OnStateExit", kVirtual);
+            builder.Method<static_cast<StateCall>(&SMB::OnStateMove)>("OnStateMove", kVirtual);
+            builder.Method<static_cast<StateCall>(&SMB::OnStateIK)>("OnStateIK", kVirtual);
+            builder.Method<static_cast<MachineCall>(&SMB::OnStateMachineEnter)>("OnStateMachineEnter", kVirtual);
+            builder.Method<static_cast<MachineCall>(&SMB::OnStateMachineExit)>("OnStateMachineExit", kVirtual);
             builder.Register();
         }
         Scripting::RegisterEnum<AnimationEventSource>(image, kNamespace, "AnimationEventSource");
@@ -204,7 +215,9 @@ namespace
 
 void RegisterEngineApiAnimationClasses(ScriptingImagePtr image)
 {
+    // The state machine callbacks take a controller graph node: the node
+    // classes come first.
+    Experimental::Director::RegisterDirectorClasses(image);
     RegisterLegacyAnimation(image);
     RegisterAnimator(image);
-    Experimental::Director::RegisterDirectorClasses(image);
 }

@@ -343,6 +343,14 @@ namespace OrvanEngine::Experimental::Director
             builder.Register();
         }
         {
+            using C = AnimatorControllerPlayable;
+            ClassBuilder<C> builder(image, kNamespace, "AnimatorControllerPlayable", nullptr, ClassKind::ValueType);
+            builder.HasReferences(false);
+            builder.Field("handle", &C::handle, kFieldAttributePrivate);
+            builder.Method<&C::op_Implicit>("op_Implicit", kStatic);
+            builder.Register();
+        }
+        {
             using G = GenericMixerPlayable;
             ClassBuilder<G> builder(image, kNamespace, "GenericMixerPlayable", nullptr, ClassKind::ValueType);
             builder.HasReferences(false);

@@ -124,6 +124,19 @@ namespace OrvanEngine::Experimental::Director
         Playable handle;
     };
 
+    // The node of an animator's controller graph. The animation system that
+    // makes and runs such nodes is not built yet: a script sees the record
+    // (and the state machine callbacks that pass it), never a live one.
+    struct AnimatorControllerPlayable
+    {
+        inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+
+        Playable ToPlayable() const { return handle; }
+        static Playable op_Implicit(AnimatorControllerPlayable node) { return node.handle; }
+
+        Playable handle;
+    };
+
     struct GenericMixerPlayable
     {
         inline static ScriptingClassPtr s_ScriptingClass = nullptr;

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace OrvanEngine;
 using Scripting::Ref;
@@ -331,4 +333,37 @@ TEST_F(AnimationApiTest, GradientReleasesItsNativeGradientOnce)
     gradient->Finalize();
     EXPECT_EQ(gradient->m_Ptr.m_Value, 0);
     EXPECT_EQ(Raised([&] { gradient->Finalize(); }), "<nothing raised>");
+}
+
+TEST_F(AnimationApiTest, StateMachineCallbacksComeInTwoOverloadsTheLongerTakingTheControllerNode)
+{
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(StateMachineBehaviour::s_ScriptingClass, methods);
+    const ScriptingClassPtr controller = Experimental::Director::AnimatorControllerPlayable::s_ScriptingClass;
+    ASSERT_NE(controller, nullptr);
+    EXPECT_STREQ(ScriptingClassGetNamespace(controller), "OrvanEngine.Experimental.Director");
+    const struct
+    {
+        const char* name;
+        int shortCount;
+    } kCallbacks[] = {{"OnStateEnter", 3}, {"OnStateUpdate", 3},        {"OnStateExit", 3},       {"OnStateMove", 3},
+                      {"OnStateIK", 3},    {"OnStateMachineEnter", 2}, {"OnStateMachineExit", 2}};
+    for (const auto& callback : kCallbacks)
+    {
+        std::vector<int> counts;
+        for (ScriptingMethodPtr method : methods)
+        {
+            if (std::string(ScriptingMethodGetName(method)) != callback.name)
+                continue;
+            const int count = ScriptingMethodGetParamCount(method);
+            counts.push_back(count);
+            if (count == callback.shortCount + 1)
+            {
+                EXPECT_EQ(ScriptingClassFromType(ScriptingMethodGetParameterType(method, count - 1)), controller)
+                    << callback.name;
+            }
+        }
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ(counts, (std::vector<int>{callback.shortCount, callback.shortCount + 1})) << callback.name;
+    }
 }
