@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <typeinfo>
 #include <type_traits>
 #include <vector>
 
@@ -298,13 +299,18 @@ namespace OrvanEngine::Events
                 if (arguments.Length() != 1)
                     ThrowArgumentCount();
                 const Scripting::Ref<System::Object>& element = arguments[0];
-                const ScriptingClassPtr expected = Scripting::ClassOf<V>::Get();
-                const ScriptingClassPtr actual = element.IsNull() ? nullptr : element->GetScriptingClass();
-                if (actual != nullptr && actual != expected)
-                    ThrowOnInvalidArg(element.Get(), expected);
+                // Every boxed V is a Boxed<V> (boxing installs its vtable),
+                // whose class is V's: the common case asks no class at all.
+                const bool exact = !element.IsNull() && typeid(*element.Get()) == typeid(Scripting::Boxed<V>);
+                if (!exact && !element.IsNull())
+                {
+                    const ScriptingClassPtr expected = Scripting::ClassOf<V>::Get();
+                    if (element->GetScriptingClass() != expected)
+                        ThrowOnInvalidArg(element.Get(), expected);
+                }
                 if (!AllowInvokeCached(Delegate.Get()))
                     return;
-                if (actual == expected)
+                if (exact)
                 {
                     V value;
                     std::memcpy(&value, reinterpret_cast<const char*>(element.Get()) + kScriptingObjectHeaderSize,
