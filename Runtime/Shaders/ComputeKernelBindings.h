@@ -20,6 +20,8 @@ struct ComputeKernelBinding
     // binding; random-write targets: the storage binding of a buffer, or the
     // image unit OR 0x80000000 of an image (as ComputeRandomWrite takes it).
     std::int32_t binding = -1;
+
+    bool operator==(const ComputeKernelBinding&) const = default;
 };
 
 // On OpenGL a sampler is combined with its texture: its binding is the
@@ -29,6 +31,8 @@ struct ComputeKernelTextureBinding
     std::int32_t name = -1;
     std::int32_t binding = -1;
     std::int32_t samplerBinding = -1;
+
+    bool operator==(const ComputeKernelTextureBinding&) const = default;
 };
 
 constexpr std::uint32_t kComputeImageBinding = 0x80000000u;
