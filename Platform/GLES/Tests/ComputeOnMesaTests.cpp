@@ -703,3 +703,93 @@ TEST_F(ComputeKernelOnMesa, AnImageADispatchWroteThroughItsResolvedBindingReadsB
     device->DestroyComputeProgram(writer);
     device->DestroyComputeProgram(reader);
 }
+
+namespace
+{
+// Every fragment of a full-target quad marks its texel of the image at unit 2.
+constexpr const char* kMarkingProgram =
+    "#version 310 es\n"
+    "#ifdef VERTEX\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "layout(rgba8, binding = 2) writeonly uniform highp image2D marks;\n"
+    "out vec4 c;\n"
+    "void main() {\n"
+    "  imageStore(marks, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));\n"
+    "  c = vec4(1.0);\n"
+    "}\n"
+    "#endif\n";
+}  // namespace
+
+TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRandomWriteSlot)
+{
+    InitBuiltinParamNames();
+    SetRealGfxDevice(device.get());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kMarkingProgram,
+                                                   std::uint32_t(std::strlen(kMarkingProgram)), output);
+    SetRealGfxDevice(nullptr);
+    if (program == nullptr || !program->IsSupported())
+    {
+        device->DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+        GTEST_SKIP() << "the driver writes no images from fragment shaders";
+    }
+    const auto& images = output.parameters->GetImageParams();
+    ASSERT_EQ(1u, images.size());
+    EXPECT_EQ(Id("marks"), images[0].m_Name);
+    EXPECT_EQ(2, images[0].m_Unit);
+
+    GfxTextureUploadDesc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::vector<std::uint8_t> black(4 * 4 * 4, 0);
+    const TextureID marks = device->CreateTextureID();
+    device->UploadTexture2D(marks, 2, black.data(), std::uint32_t(black.size()), desc);
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
+    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->SetRandomWriteTargetTexture(images[0].m_Unit, marks);
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+    BindPreparedProgram(*device, program, *output.parameters, properties, values);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    device->ClearRandomWriteTargets();
+    GpuProgramSet none;
+    device->SetShadersThreadable(none, nullptr, nullptr);
+
+    // Read back by a kernel, after the barrier the fetch owes the draw.
+    ComputeProgram* reader = Program(kFetchKernel);
+    ASSERT_NE(nullptr, reader);
+    const ComputeBufferID texels = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(texels, 16, 16, 0);
+    ComputeResourceBindings read;
+    read.textures.push_back({marks, 0, 2, 0});
+    read.randomWrites.push_back({0, texels, 0, -1, -1});
+    device->UpdateComputeResources(read);
+    device->DispatchComputeProgram(reader, 1, 1, 1);
+    const std::vector<float> written = Read<float>(texels, 64);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}),
+                  std::vector<float>(written.begin() + std::ptrdiff_t(i * 4), written.begin() + std::ptrdiff_t(i * 4 + 4)))
+            << i;
+
+    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                   device->GetBackBufferDepthSurface()));
+    RenderSurfaceHandle handle{color};
+    device->DestroyRenderSurface(handle);
+    device->DestroyComputeBuffer(texels);
+    device->DeleteTexture(marks);
+    device->DestroyComputeProgram(reader);
+    device->DestroyGpuProgram(program);
+    DestroyGpuProgramOutput(output);
+}
