@@ -544,7 +544,10 @@ std::int32_t Image(int unit) { return std::int32_t(std::uint32_t(unit) | kComput
 }  // namespace
 
 // Found by the test framework's printer through the tables' own namespace.
-static void PrintTo(const ComputeKernelBinding& b, std::ostream* out) { *out << "{" << b.name << ", " << b.binding << "}"; }
+static void PrintTo(const ComputeKernelBinding& b, std::ostream* out)
+{
+    *out << "{" << b.name << ", " << b.binding << "}";
+}
 static void PrintTo(const ComputeKernelTextureBinding& b, std::ostream* out)
 {
     *out << "{" << b.name << ", " << b.binding << ", " << b.samplerBinding << "}";
@@ -779,9 +782,10 @@ TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRando
     device->DispatchComputeProgram(reader, 1, 1, 1);
     const std::vector<float> written = Read<float>(texels, 64);
     for (std::size_t i = 0; i < 16; ++i)
-        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}),
-                  std::vector<float>(written.begin() + std::ptrdiff_t(i * 4), written.begin() + std::ptrdiff_t(i * 4 + 4)))
-            << i;
+    {
+        const auto texel = written.begin() + std::ptrdiff_t(i * 4);
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}), std::vector<float>(texel, texel + 4)) << i;
+    }
 
     device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
                                                    device->GetBackBufferDepthSurface()));
