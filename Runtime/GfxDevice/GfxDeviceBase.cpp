@@ -432,7 +432,8 @@ void GfxDevice::DestroyComputeProgram(ComputeProgram*&)
 {
 }
 
-void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeKernelDesc&, ComputeBindingTables&)
+void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeKernelBindings&, ComputeConstantBufferList&,
+                                               ComputeUniformList&, bool)
 {
 }
 

@@ -334,6 +334,13 @@ void GpuProgramParameters::AddBufferParam(const char* name, int location, NameLi
     NoteName(names, id);
 }
 
+void GpuProgramParameters::AddImageParam(const char* name, int unit, NameList* names)
+{
+    const std::int32_t id = ResolveShaderPropertyName(name);
+    m_ImageParams.push_back(ImageParameter{id, unit});
+    NoteName(names, id);
+}
+
 int GpuProgramParameters::AddConstantBuffer(const char* name, int sizeBytes)
 {
     m_Ready = false;

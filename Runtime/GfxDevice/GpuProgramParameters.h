@@ -2,7 +2,9 @@
 // GpuProgramParameters: what a GPU program reads, as the device program found
 // it when the program was reflected or loaded: value parameters (scalars,
 // vectors, matrices) outside and inside constant buffers, textures, buffers,
-// and the six built-in matrices of the draw, which have slots of their own.
+// images, and the six built-in matrices of the draw, which have slots of
+// their own. Images take no prepared values: their textures are bound
+// through the random-write slot of the image's unit.
 //
 // Built while the program is created (the Add* operations), finished by
 // MakeReady, then only read: PrepareValues may run on several threads at
@@ -44,6 +46,9 @@ constexpr int kShaderParamInt = 1;
 constexpr int kShaderParamBool = 2;
 constexpr int kShaderParamHalf = 3;
 constexpr int kShaderParamShort = 4;
+// Sent as integers like kShaderParamInt; kept apart for setters that take
+// unsigned values (compute uniforms).
+constexpr int kShaderParamUInt = 5;
 
 // Words of the prepared value buffer.
 constexpr std::uint32_t kPreparedListEnd = 0x0000FFFFu;
@@ -115,6 +120,14 @@ public:
         std::int32_t m_Dimension = 6;
     };
 
+    // An image the program reads or writes: bound through the random-write
+    // slot of its unit.
+    struct ImageParameter
+    {
+        std::int32_t m_Name = -1;
+        std::int32_t m_Unit = -1;
+    };
+
     struct BufferParameter
     {
         std::int32_t m_Name = -1;
@@ -174,6 +187,7 @@ public:
                         int constantBufferIndex, NameList* names);
     void AddTextureParam(const char* name, int location, int samplerLocation, int dimension, NameList* names);
     void AddBufferParam(const char* name, int location, NameList* names, int value, std::uint32_t flags);
+    void AddImageParam(const char* name, int unit, NameList* names);
     // Appends an empty constant buffer; returns its index.
     int AddConstantBuffer(const char* name, int sizeBytes);
 
@@ -198,6 +212,7 @@ public:
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_ValueParams; }
     const dynamic_array<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
+    const dynamic_array<ImageParameter>& GetImageParams() const { return m_ImageParams; }
     dynamic_array<ConstantBuffer>& GetConstantBuffers() { return m_ConstantBuffers; }
     const dynamic_array<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
     const BuiltinMatrixSlot& GetBuiltinMatrixSlot(int index) const { return m_BuiltinMatrices[index]; }
@@ -214,6 +229,7 @@ private:
     dynamic_array<ValueParameter> m_ValueParams;
     dynamic_array<TextureParameter> m_TextureParams;
     dynamic_array<BufferParameter> m_BufferParams;
+    dynamic_array<ImageParameter> m_ImageParams;
     dynamic_array<ConstantBuffer> m_ConstantBuffers;
     BuiltinMatrixSlot m_BuiltinMatrices[6];
 };

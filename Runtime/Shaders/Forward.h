@@ -4,5 +4,8 @@
 class LowerResBlitTexture;
 class QualitySettings;
 class ScreenManager;
+struct ComputeConstantBufferList;
+struct ComputeKernelBindings;
+struct ComputeUniformList;
 struct QualitySetting;
 struct ScreenResolution;

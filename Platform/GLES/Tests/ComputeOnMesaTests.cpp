@@ -1,6 +1,7 @@
 // Compute on the real driver: dispatches writing buffers read back, the
 // barriers issued between a shader write and later reads, append counters
-// sharing one counter slot, uniforms of the wrong size and random-write slots.
+// sharing one counter slot, uniforms of the wrong size, random-write slots,
+// and kernel binding tables resolved from the linked program.
 
 #include "Platform/GLES/Tests/LevelDeviceOnMesa.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -11,12 +12,15 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/Shaders/ComputeKernelBindings.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/FakePropertySource.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -479,6 +483,317 @@ TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgra
     device->DestroyRenderSurface(handle);
     device->DestroyComputeBuffer(hits);
     device->DestroyComputeBuffer(counts);
+    device->DestroyGpuProgram(program);
+    DestroyGpuProgramOutput(output);
+}
+
+// Kernel binding tables resolved from the linked program.
+namespace
+{
+// Every name gets the next id, as the property-id registry hands them out.
+std::map<std::string, std::int32_t>& TestNames()
+{
+    static std::map<std::string, std::int32_t> names;
+    return names;
+}
+
+std::int32_t ResolveAnyName(const char* name)
+{
+    std::map<std::string, std::int32_t>& names = TestNames();
+    return names.emplace(name, std::int32_t(names.size()) + 100).first->second;
+}
+
+// One resource of each kind: a block of two members, a plain unsigned
+// uniform, a texture, a storage block and an image.
+constexpr const char* kResourceKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4, local_size_y = 2) in;\n"
+    "layout(std140) uniform Params { vec4 scale; float gain; };\n"
+    "uniform uint count;\n"
+    "uniform highp sampler2D source;\n"
+    "layout(std430, binding = 2) buffer Out { vec4 v[]; } o;\n"
+    "layout(rgba8, binding = 1) writeonly uniform highp image2D target;\n"
+    "void main() {\n"
+    "  uint i = gl_GlobalInvocationID.x;\n"
+    "  o.v[i] = scale * gain * float(count) + texture(source, vec2(0.5));\n"
+    "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(1.0));\n"
+    "}\n";
+
+// Each texel of a 4x4 image gets (x, y) / 4 in red and green.
+constexpr const char* kImageKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4, local_size_y = 4) in;\n"
+    "layout(rgba8, binding = 3) writeonly uniform highp image2D picture;\n"
+    "void main() {\n"
+    "  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+    "  imageStore(picture, p, vec4(float(p.x) / 4.0, float(p.y) / 4.0, 0.0, 1.0));\n"
+    "}\n";
+
+// Copies the 4x4 texture into a buffer, texel by texel.
+constexpr const char* kFetchKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4, local_size_y = 4) in;\n"
+    "uniform highp sampler2D picture;\n"
+    "layout(std430, binding = 0) buffer Out { vec4 v[]; } o;\n"
+    "void main() {\n"
+    "  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+    "  o.v[p.y * 4 + p.x] = texelFetch(picture, p, 0);\n"
+    "}\n";
+
+std::int32_t Image(int unit) { return std::int32_t(std::uint32_t(unit) | kComputeImageBinding); }
+}  // namespace
+
+// Found by the test framework's printer through the tables' own namespace.
+static void PrintTo(const ComputeKernelBinding& b, std::ostream* out)
+{
+    *out << "{" << b.name << ", " << b.binding << "}";
+}
+static void PrintTo(const ComputeKernelTextureBinding& b, std::ostream* out)
+{
+    *out << "{" << b.name << ", " << b.binding << ", " << b.samplerBinding << "}";
+}
+
+class ComputeKernelOnMesa : public ComputeOnMesa
+{
+protected:
+    void SetUp() override
+    {
+        SetShaderPropertyNameResolver(&ResolveAnyName);
+        ComputeOnMesa::SetUp();
+    }
+    void TearDown() override
+    {
+        ComputeOnMesa::TearDown();
+        SetShaderPropertyNameResolver(nullptr);
+    }
+    static std::int32_t Id(const char* name) { return ResolveAnyName(name); }
+};
+
+TEST_F(ComputeKernelOnMesa, AKernelResolvesItsBlocksUniformsTexturesBuffersAndImages)
+{
+    ComputeProgram* kernel = Program(kResourceKernel);
+    ASSERT_NE(nullptr, kernel);
+    ComputeKernelBindings tables;
+    tables.textures.push_back({Id("stale"), 9, 9});
+    ComputeConstantBufferList constantBuffers;
+    ComputeUniformList uniforms;
+    device->ResolveComputeProgramResources(kernel, tables, constantBuffers, uniforms, false);
+
+    EXPECT_EQ((std::vector<std::uint32_t>{4, 2, 1}),
+              std::vector<std::uint32_t>(std::begin(tables.threadGroupSize), std::end(tables.threadGroupSize)));
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Params"), 0}}), tables.constantBuffers);
+    EXPECT_EQ((std::vector<ComputeKernelTextureBinding>{{Id("source"), 0, 0}}), tables.textures);
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Out"), 2}}), tables.buffers);
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("target"), Image(1)}}), tables.randomWrites);
+
+    ASSERT_EQ(1u, constantBuffers.buffers.size());
+    const ComputeShaderConstantBuffer& block = constantBuffers.buffers[0];
+    EXPECT_EQ(Id("Params"), block.name);
+    EXPECT_EQ(32u, block.byteSize);
+    ASSERT_EQ(2u, block.params.size());
+    // Members by size: the float, then the vector, at their std140 offsets.
+    EXPECT_EQ(Id("gain"), block.params[0].name);
+    EXPECT_EQ(16, block.params[0].uniform.location);
+    EXPECT_EQ(1, block.params[0].uniform.columns);
+    EXPECT_EQ(Id("scale"), block.params[1].name);
+    EXPECT_EQ(0, block.params[1].uniform.location);
+    EXPECT_EQ(4, block.params[1].uniform.columns);
+
+    ASSERT_EQ(1u, uniforms.uniforms.size());
+    const ComputeShaderParam& count = uniforms.uniforms[0];
+    EXPECT_EQ(Id("count"), count.name);
+    EXPECT_EQ(device->Api().api.glGetUniformLocation(NameOf(kernel), "count"), count.uniform.location);
+    EXPECT_EQ(2, count.uniform.elementType);
+    EXPECT_EQ(1, count.uniform.arraySize);
+    // The resolved description sets the unsigned uniform.
+    const std::uint32_t seven = 7;
+    device->SetComputeUniform(kernel, count.uniform, 4, &seven);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->Api().api.glGetError());
+    GLint read = 0;
+    device->Api().api.glGetUniformiv(NameOf(kernel), count.uniform.location, &read);
+    EXPECT_EQ(7, read);
+
+    // A block already listed is not listed twice.
+    device->ResolveComputeProgramResources(kernel, tables, constantBuffers, uniforms, false);
+    EXPECT_EQ(1u, constantBuffers.buffers.size());
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Params"), 0}}), tables.constantBuffers);
+
+    // No program: nothing is touched.
+    ComputeKernelBindings untouched;
+    untouched.buffers.push_back({Id("Out"), 5});
+    device->ResolveComputeProgramResources(nullptr, untouched, constantBuffers, uniforms, false);
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Out"), 5}}), untouched.buffers);
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeKernelOnMesa, UpdateOnlyRebindsKnownEntriesAndDropsVanishedRandomWrites)
+{
+    ComputeProgram* kernel = Program(kResourceKernel);
+    ASSERT_NE(nullptr, kernel);
+    ComputeKernelBindings tables;
+    tables.constantBuffers.push_back({Id("OldParams"), 4});
+    tables.textures = {{Id("source"), 7, 7}, {Id("unused"), 6, 6}};
+    tables.buffers = {{Id("Out"), 9}, {Id("Input"), 5}};
+    // A written storage block, an image, and a target the program lost.
+    tables.randomWrites = {{Id("Out"), 0}, {Id("target"), 0}, {Id("Gone"), 3}};
+    ComputeConstantBufferList constantBuffers;
+    ComputeUniformList uniforms;
+    device->ResolveComputeProgramResources(kernel, tables, constantBuffers, uniforms, true);
+
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Params"), 0}}), tables.constantBuffers);
+    EXPECT_EQ((std::vector<ComputeKernelTextureBinding>{{Id("source"), 0, 0}, {Id("unused"), 6, 6}}),
+              tables.textures);
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Out"), 2}, {Id("Input"), 5}}), tables.buffers);
+    EXPECT_EQ((std::vector<ComputeKernelBinding>{{Id("Out"), 2}, {Id("target"), Image(1)}}), tables.randomWrites);
+    EXPECT_EQ(1u, constantBuffers.buffers.size());
+    EXPECT_EQ(1u, uniforms.uniforms.size());
+    device->DestroyComputeProgram(kernel);
+}
+
+TEST_F(ComputeKernelOnMesa, AnImageADispatchWroteThroughItsResolvedBindingReadsBack)
+{
+    ComputeProgram* writer = Program(kImageKernel);
+    ComputeProgram* reader = Program(kFetchKernel);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    ComputeKernelBindings writes, reads;
+    ComputeConstantBufferList constantBuffers;
+    ComputeUniformList uniforms;
+    device->ResolveComputeProgramResources(writer, writes, constantBuffers, uniforms, false);
+    device->ResolveComputeProgramResources(reader, reads, constantBuffers, uniforms, false);
+    ASSERT_EQ((std::vector<ComputeKernelBinding>{{Id("picture"), Image(3)}}), writes.randomWrites);
+    ASSERT_EQ(1u, reads.textures.size());
+    ASSERT_EQ(1u, reads.buffers.size());
+
+    const TextureID picture = device->CreateTextureID();
+    GfxTextureUploadDesc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::vector<std::uint8_t> black(4 * 4 * 4, 0);
+    device->UploadTexture2D(picture, 2, black.data(), std::uint32_t(black.size()), desc);
+    const ComputeBufferID texels = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(texels, 16, 16, 0);
+
+    ComputeResourceBindings write;
+    write.randomWrites.push_back({picture, 0, writes.randomWrites[0].binding, -1, -1});
+    device->UpdateComputeResources(write);
+    device->DispatchComputeProgram(writer, 1, 1, 1);
+
+    BarrierRecorder barriers(device->Api().api.glMemoryBarrier);
+    ComputeResourceBindings read;
+    read.textures.push_back({picture, reads.textures[0].binding, 2, 0});
+    read.randomWrites.push_back({0, texels, reads.buffers[0].binding, -1, -1});
+    device->UpdateComputeResources(read);
+    device->DispatchComputeProgram(reader, 1, 1, 1);
+    // The fetch of what the image store wrote waits for it.
+    ASSERT_FALSE(BarrierRecorder::issued.empty());
+    EXPECT_NE(0u, BarrierRecorder::issued[0] & GLbitfield(GL_TEXTURE_FETCH_BARRIER_BIT));
+
+    const std::vector<float> values = Read<float>(texels, 64);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const float* texel = &values[std::size_t(y * 4 + x) * 4];
+            // 8-bit storage: within one step.
+            EXPECT_NEAR(float(x) / 4.0f, texel[0], 1.0f / 255.0f) << x << "," << y;
+            EXPECT_NEAR(float(y) / 4.0f, texel[1], 1.0f / 255.0f) << x << "," << y;
+            EXPECT_EQ(1.0f, texel[3]) << x << "," << y;
+        }
+
+    device->DestroyComputeBuffer(texels);
+    device->DeleteTexture(picture);
+    device->DestroyComputeProgram(writer);
+    device->DestroyComputeProgram(reader);
+}
+
+namespace
+{
+// Every fragment of a full-target quad marks its texel of the image at unit 2.
+constexpr const char* kMarkingProgram =
+    "#version 310 es\n"
+    "#ifdef VERTEX\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "layout(rgba8, binding = 2) writeonly uniform highp image2D marks;\n"
+    "out vec4 c;\n"
+    "void main() {\n"
+    "  imageStore(marks, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));\n"
+    "  c = vec4(1.0);\n"
+    "}\n"
+    "#endif\n";
+}  // namespace
+
+TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRandomWriteSlot)
+{
+    InitBuiltinParamNames();
+    SetRealGfxDevice(device.get());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kMarkingProgram,
+                                                   std::uint32_t(std::strlen(kMarkingProgram)), output);
+    SetRealGfxDevice(nullptr);
+    if (program == nullptr || !program->IsSupported())
+    {
+        device->DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+        GTEST_SKIP() << "the driver writes no images from fragment shaders";
+    }
+    const auto& images = output.parameters->GetImageParams();
+    ASSERT_EQ(1u, images.size());
+    EXPECT_EQ(Id("marks"), images[0].m_Name);
+    EXPECT_EQ(2, images[0].m_Unit);
+
+    GfxTextureUploadDesc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.format = int(TextureFormat::RGBA32);
+    const std::vector<std::uint8_t> black(4 * 4 * 4, 0);
+    const TextureID marks = device->CreateTextureID();
+    device->UploadTexture2D(marks, 2, black.data(), std::uint32_t(black.size()), desc);
+    const TextureID target = device->CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
+    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->SetRandomWriteTargetTexture(images[0].m_Unit, marks);
+    FakePropertySource properties;
+    dynamic_array<std::uint8_t> values;
+    BindPreparedProgram(*device, program, *output.parameters, properties, values);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    device->ClearRandomWriteTargets();
+    GpuProgramSet none;
+    device->SetShadersThreadable(none, nullptr, nullptr);
+
+    // Read back by a kernel, after the barrier the fetch owes the draw.
+    ComputeProgram* reader = Program(kFetchKernel);
+    ASSERT_NE(nullptr, reader);
+    const ComputeBufferID texels = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(texels, 16, 16, 0);
+    ComputeResourceBindings read;
+    read.textures.push_back({marks, 0, 2, 0});
+    read.randomWrites.push_back({0, texels, 0, -1, -1});
+    device->UpdateComputeResources(read);
+    device->DispatchComputeProgram(reader, 1, 1, 1);
+    const std::vector<float> written = Read<float>(texels, 64);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        const auto texel = written.begin() + std::ptrdiff_t(i * 4);
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}), std::vector<float>(texel, texel + 4)) << i;
+    }
+
+    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                   device->GetBackBufferDepthSurface()));
+    RenderSurfaceHandle handle{color};
+    device->DestroyRenderSurface(handle);
+    device->DestroyComputeBuffer(texels);
+    device->DeleteTexture(marks);
+    device->DestroyComputeProgram(reader);
     device->DestroyGpuProgram(program);
     DestroyGpuProgramOutput(output);
 }

@@ -5,10 +5,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Shaders/ComputeKernelBindings.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -371,6 +374,132 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     m_Api->DeleteProgram(*name);
     delete name;
     program = nullptr;
+}
+
+namespace
+{
+ComputeShaderParam ToComputeParam(const GpuProgramParameters::ValueParameter& param)
+{
+    ComputeShaderParam result;
+    result.name = param.m_Name;
+    ComputeUniformParam& uniform = result.uniform;
+    uniform.location = param.m_Location;
+    uniform.elementType = param.m_ValueType == kShaderParamFloat || param.m_ValueType == kShaderParamHalf ? 0
+                          : param.m_ValueType == kShaderParamUInt                                         ? 2
+                                                                                                          : 1;
+    uniform.rows = param.m_RowCount;
+    uniform.columns = param.m_ColumnCount;
+    uniform.arraySize = param.GetElementCount();
+    // A matrix the program declares as an array of vectors is set as one.
+    if (param.IsMatrix() && (param.m_Flags & 2) != 0)
+    {
+        uniform.arraySize *= uniform.rows;
+        uniform.columns = uniform.rows;
+        uniform.rows = 1;
+    }
+    return result;
+}
+
+const GpuProgramParameters::TextureParameter* FindTexture(const GpuProgramParameters& reflected, std::int32_t name)
+{
+    for (const GpuProgramParameters::TextureParameter& texture : reflected.GetTextureParams())
+        if (texture.m_Name == name)
+            return &texture;
+    return nullptr;
+}
+
+// The storage binding of the named block, -1 when the program has none.
+std::int32_t FindStorageBinding(const GpuProgramParameters& reflected, std::int32_t name)
+{
+    for (const GpuProgramParameters::BufferParameter& buffer : reflected.GetBufferParams())
+        if (buffer.m_Location >= 0 && buffer.m_Name == name)
+            return buffer.m_Location;
+    return -1;
+}
+
+// An image's unit with the image flag, else a storage block's binding; false
+// when the program declares neither under the name.
+bool FindRandomWriteBinding(const GpuProgramParameters& reflected, std::int32_t name, std::int32_t& binding)
+{
+    for (const GpuProgramParameters::ImageParameter& image : reflected.GetImageParams())
+        if (image.m_Name == name)
+        {
+            binding = std::int32_t(std::uint32_t(image.m_Unit) | kComputeImageBinding);
+            return true;
+        }
+    binding = FindStorageBinding(reflected, name);
+    return binding >= 0;
+}
+}  // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelBindings& kernel,
+                                                   ComputeConstantBufferList& constantBuffers,
+                                                   ComputeUniformList& uniforms, bool updateOnly)
+{
+    const GLuint name = ProgramName(program);
+    if (name == 0)
+        return;
+    m_DeviceState->BindProgram(name, false, 0);
+    GLint groupSize[3] = {};
+    m_Api->api.glGetProgramiv(name, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int i = 0; i < 3; ++i)
+        kernel.threadGroupSize[i] = std::uint32_t(std::max(groupSize[i], 0));
+    GpuProgramParameters reflected;
+    ReflectUniforms(*m_Api, name, reflected);
+
+    // Reflection gives block i binding i.
+    kernel.constantBuffers.clear();
+    const auto& blocks = reflected.GetConstantBuffers();
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        const GpuProgramParameters::ConstantBuffer& block = blocks[i];
+        kernel.constantBuffers.push_back({block.m_Name, std::int32_t(i)});
+        const bool known = std::any_of(constantBuffers.buffers.begin(), constantBuffers.buffers.end(),
+                                       [&](const ComputeShaderConstantBuffer& b) { return b.name == block.m_Name; });
+        if (known)
+            continue;
+        ComputeShaderConstantBuffer& entry = constantBuffers.buffers.emplace_back();
+        entry.name = block.m_Name;
+        entry.byteSize = std::uint32_t(std::max(block.m_Size, 0));
+        for (const GpuProgramParameters::ValueParameter& member : block.m_Params)
+            entry.params.push_back(ToComputeParam(member));
+    }
+    for (const GpuProgramParameters::ValueParameter& param : reflected.GetValueParams())
+        uniforms.uniforms.push_back(ToComputeParam(param));
+
+    if (!updateOnly)
+    {
+        kernel.textures.clear();
+        kernel.buffers.clear();
+        kernel.randomWrites.clear();
+        for (const GpuProgramParameters::TextureParameter& texture : reflected.GetTextureParams())
+            kernel.textures.push_back({texture.m_Name, texture.m_Location, texture.m_Location});
+        for (const GpuProgramParameters::BufferParameter& buffer : reflected.GetBufferParams())
+            if (buffer.m_Location >= 0)
+                kernel.buffers.push_back({buffer.m_Name, buffer.m_Location});
+        for (const GpuProgramParameters::ImageParameter& image : reflected.GetImageParams())
+            kernel.randomWrites.push_back(
+                {image.m_Name, std::int32_t(std::uint32_t(image.m_Unit) | kComputeImageBinding)});
+        return;
+    }
+    for (ComputeKernelTextureBinding& entry : kernel.textures)
+        if (const GpuProgramParameters::TextureParameter* texture = FindTexture(reflected, entry.name))
+            entry.binding = entry.samplerBinding = texture->m_Location;
+    for (ComputeKernelBinding& entry : kernel.buffers)
+    {
+        const std::int32_t binding = FindStorageBinding(reflected, entry.name);
+        if (binding >= 0)
+            entry.binding = binding;
+    }
+    // Targets the program no longer declares are dropped.
+    std::vector<ComputeKernelBinding> kept;
+    for (const ComputeKernelBinding& entry : kernel.randomWrites)
+    {
+        std::int32_t binding = -1;
+        if (FindRandomWriteBinding(reflected, entry.name, binding))
+            kept.push_back({entry.name, binding});
+    }
+    kernel.randomWrites = std::move(kept);
 }
 
 void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& parameter,

@@ -146,6 +146,9 @@ public:
 
     ComputeProgram* CreateComputeProgram(const std::uint8_t* code, std::uint32_t size) override;
     void DestroyComputeProgram(ComputeProgram*& program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelBindings& kernel,
+                                        ComputeConstantBufferList& constantBuffers, ComputeUniformList& uniforms,
+                                        bool updateOnly) override;
     void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& parameter, std::uint32_t count,
                            const void* data) override;
     void UpdateComputeResources(const ComputeResourceBindings& resources) override;

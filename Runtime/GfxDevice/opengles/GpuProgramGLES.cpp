@@ -113,6 +113,28 @@ int SamplerDimension(GLenum type)
     }
 }
 
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsSamplerType(GLenum type)
 {
     switch (type)
@@ -136,14 +158,14 @@ bool ValueTypeOf(GLenum type, int& valueType, int& columns, int& rows)
     case GL_FLOAT_VEC2: valueType = kShaderParamFloat; columns = 2; return true;
     case GL_FLOAT_VEC3: valueType = kShaderParamFloat; columns = 3; return true;
     case GL_FLOAT_VEC4: valueType = kShaderParamFloat; columns = 4; return true;
-    case GL_INT:
-    case GL_UNSIGNED_INT: valueType = kShaderParamInt; columns = 1; return true;
-    case GL_INT_VEC2:
-    case GL_UNSIGNED_INT_VEC2: valueType = kShaderParamInt; columns = 2; return true;
-    case GL_INT_VEC3:
-    case GL_UNSIGNED_INT_VEC3: valueType = kShaderParamInt; columns = 3; return true;
-    case GL_INT_VEC4:
-    case GL_UNSIGNED_INT_VEC4: valueType = kShaderParamInt; columns = 4; return true;
+    case GL_INT: valueType = kShaderParamInt; columns = 1; return true;
+    case GL_INT_VEC2: valueType = kShaderParamInt; columns = 2; return true;
+    case GL_INT_VEC3: valueType = kShaderParamInt; columns = 3; return true;
+    case GL_INT_VEC4: valueType = kShaderParamInt; columns = 4; return true;
+    case GL_UNSIGNED_INT: valueType = kShaderParamUInt; columns = 1; return true;
+    case GL_UNSIGNED_INT_VEC2: valueType = kShaderParamUInt; columns = 2; return true;
+    case GL_UNSIGNED_INT_VEC3: valueType = kShaderParamUInt; columns = 3; return true;
+    case GL_UNSIGNED_INT_VEC4: valueType = kShaderParamUInt; columns = 4; return true;
     case GL_BOOL: valueType = kShaderParamBool; columns = 1; return true;
     case GL_BOOL_VEC2: valueType = kShaderParamBool; columns = 2; return true;
     case GL_BOOL_VEC3: valueType = kShaderParamBool; columns = 3; return true;
@@ -471,6 +493,14 @@ void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameter
             api.UseProgram(program, false);
             gl.glUniform1i(location, unit);
             parameters.AddTextureParam(uniformName.c_str(), unit, -1, dimension, nullptr);
+            continue;
+        }
+        if (compute && IsImageType(type))
+        {
+            // The unit the program itself declares (its layout binding).
+            GLint unit = -1;
+            gl.glGetUniformiv(program, location, &unit);
+            parameters.AddImageParam(uniformName.c_str(), unit, nullptr);
         }
     }
     if (compute)

@@ -36,7 +36,8 @@ bool BindAttributeLocations(DispatchTableGLES& api, const std::string& vertexTex
 // Fills the record from the linked program's active resources. With compute,
 // buffer parameter i is the storage block at binding i (location -1 when
 // none), its value the binding of its atomic counter and its flags the
-// counter's byte offset (both -1 when it has none).
+// counter's byte offset (both -1 when it has none). Images keep the unit the
+// program declares.
 void ReflectUniforms(DispatchTableGLES& api, GLuint program, GpuProgramParameters& parameters);
 
 class GlslGpuProgramGLES : public GpuProgram
