@@ -960,7 +960,7 @@ TEST_F(TextureOnMesa, EachCubeFaceReadsBackAsItsColour)
 // table, and meshes drawn through vertex declarations and DrawBuffers.
 namespace
 {
-const std::map<std::string, std::int32_t> kPropertyIDs = {{"_Tint", 1}, {"_Offset", 2}, {"_MainTex", 3}};
+const std::map<std::string, std::int32_t> kPropertyIDs = {{"_Tint", 1}, {"_Offset", 2}, {"_MainTex", 3}, {"_Count", 4}, {"_Index", 5}};
 
 std::int32_t ResolveTestName(const char* name)
 {
@@ -1229,6 +1229,32 @@ TEST_F(GpuProgramOnMesa, AnUnchangedVectorIsSentOnceAndVertexTexturesNeedSupport
     EXPECT_EQ(0, accepted.output.parameters->GetTextureParams()[0].m_Location);
     EXPECT_EQ(2, accepted.output.parameters->GetTextureParams()[0].m_Dimension);
     caps.gles.hasVertexTextures = had;
+}
+
+TEST_F(GpuProgramOnMesa, UnsignedAndSignedIntegerUniformsTakeTheirValues)
+{
+    const char* text = "#version 300 es\n#ifdef VERTEX\nuniform uint _Count;\nuniform ivec2 _Index;\n"
+                       "void main() { gl_Position = vec4(float(_Count) + float(_Index.y)); }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    DeviceProgram program(*device, text);
+    ASSERT_TRUE(program.program != nullptr && program.program->IsSupported());
+    program.properties.floats[4] = {{7.0f}};
+    program.properties.vectors[5] = {{3.0f, -2.0f, 0.0f, 0.0f}};
+    program.Bind();
+    const GLuint name = static_cast<GlslGpuProgramGLES*>(program.program)->GetGLProgram();
+    GLint count = 0;
+    GLint index[2] = {};
+    for (const auto& param : program.output.parameters->GetValueParams())
+    {
+        if (param.m_Name == 4)
+            gl().glGetUniformiv(name, param.m_Location, &count);
+        else if (param.m_Name == 5)
+            gl().glGetUniformiv(name, param.m_Location, index);
+    }
+    EXPECT_EQ(7, count);
+    EXPECT_EQ(3, index[0]);
+    EXPECT_EQ(-2, index[1]);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gl().glGetError());
 }
 
 TEST_F(GpuProgramOnMesa, MatrixVectorArraysWithoutANameAreSkipped)

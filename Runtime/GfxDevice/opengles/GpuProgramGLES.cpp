@@ -714,6 +714,21 @@ struct ValueListApplier
                 return;
             std::memcpy(copy, packed.data(), words * 4);
         }
+        if (param.m_ValueType == kShaderParamUInt)
+        {
+            // An unsigned uniform refuses the signed setters (the driver
+            // reports an error and keeps the old value); the words are the
+            // same.
+            const GLuint* v = reinterpret_cast<const GLuint*>(packed.data());
+            switch (columns)
+            {
+            case 1: gl.glUniform1uiv(param.m_Location, count, v); break;
+            case 2: gl.glUniform2uiv(param.m_Location, count, v); break;
+            case 3: gl.glUniform3uiv(param.m_Location, count, v); break;
+            default: gl.glUniform4uiv(param.m_Location, count, v); break;
+            }
+            return;
+        }
         if (isInt)
         {
             const GLint* v = reinterpret_cast<const GLint*>(packed.data());
