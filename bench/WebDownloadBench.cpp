@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/BackgroundJobQueue.h"
 #include "Runtime/Web/WebRequest.h"
 #include "Runtime/Web/iPhoneWWW.h"
 #include "Tests/Support/LoopbackHttpServer.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
     });
     InstallWWWConnections();
     CreateJobQueue();
+    // Running from start-up to shutdown, as in the player.
+    GetBackgroundJobQueue().Start();
     WebRequestModule::Initialize();
 
     benchmark::RegisterBenchmark("Web/LegacyDownload256MB", BM_LegacyDownload)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -122,6 +125,7 @@ int main(int argc, char** argv)
     WebRequestModule::Shutdown();
 
     WaitForWWWConnectionQueues();
+    GetBackgroundJobQueue().Stop();
     s_Server.reset();
     return 0;
 }

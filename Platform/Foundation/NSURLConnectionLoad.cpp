@@ -25,6 +25,10 @@ namespace
 constexpr int kMaxRedirects = 16;
 // File URLs are handed to the delegate in pieces of this size.
 constexpr std::size_t kFileChunkBytes = 256 * 1024;
+// What one receive may take from the socket for HTTP(S): a larger buffer
+// than libcurl's own means fewer reads and fewer trips to the delegate on a
+// fast link; a slow one still hands over whatever has arrived.
+constexpr long kReceiveBufferBytes = 256 * 1024;
 
 std::mutex s_TrustLock;
 std::string s_AdditionalTrustFile;
@@ -476,6 +480,7 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

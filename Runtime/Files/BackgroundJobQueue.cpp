@@ -70,6 +70,16 @@ bool BackgroundJobQueue::IsStarted() const
     return m_Started;
 }
 
+bool BackgroundJobQueue::ScheduleWorkerJob(JobFunc* function, void* userData)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (!m_Started || m_WorkerQueue == nullptr)
+        return false;
+    JobFence unwaited;
+    m_WorkerQueue->ScheduleJob(unwaited, function, userData);
+    return true;
+}
+
 void BackgroundJobQueue::ScheduleMainThreadCallback(MainThreadCallback callback, void* userData)
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -11,6 +11,7 @@
 // Callbacks scheduled while the queue is stopped are dropped.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 class JobQueue;
@@ -35,6 +36,11 @@ public:
 
     // The worker queue for scheduling the work itself; null while stopped.
     JobQueue* GetWorkerQueue() const { return m_WorkerQueue; }
+    // Schedules one job on the workers that nobody waits for; false, with
+    // nothing scheduled, while stopped. Any thread: the check and the
+    // scheduling hold the mutex, so Stop cannot pull the queue away between
+    // them (a job still pending when Stop runs is dropped).
+    bool ScheduleWorkerJob(JobFunc* function, void* userData);
 
     // Appends the pair when started; drops it otherwise. Any thread.
     void ScheduleMainThreadCallback(MainThreadCallback callback, void* userData);

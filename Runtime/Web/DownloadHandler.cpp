@@ -3,11 +3,14 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/BackgroundJobQueue.h"
 #include "Runtime/Files/WWW.h"
 #include "Runtime/Web/WebErrors.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +31,29 @@ void AdviseLargePages(void* data, std::size_t size)
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Buffers from this size on have their pages made ready ahead of the writer,
+// at most this far ahead of the received bytes (so a length announced but
+// never sent commits no more than that), asked for again once less than half
+// of it is left.
+constexpr std::size_t kPrefaultMinimum = 16u << 20;
+constexpr std::size_t kPrefaultWindow = 16u << 20;
+
+// Makes the whole pages of the range present and writable without changing
+// a byte, so it may run while the writer fills them.
+void PopulatePages(std::uint8_t* begin, std::uint8_t* end)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t kPage = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin) & ~(kPage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
 }
 } // namespace
 
@@ -57,10 +83,68 @@ bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
         return false;
     }
     LabelledFree(probe, kMemWebRequest);
-    m_Buffer.reserve(std::size_t(length));
-    AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
+    {
+        std::lock_guard<std::mutex> lock(m_PrefaultLock);
+        m_Buffer.reserve(std::size_t(length));
+        AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
+        const bool large = m_Buffer.capacity() >= kPrefaultMinimum;
+        m_PrefaultData = large ? m_Buffer.data() : nullptr;
+        m_PrefaultLimit = large ? m_Buffer.capacity() : 0;
+        // Pairs with the acquire in RequestPrefault (same thread) and in
+        // Prefault (under the lock): the bytes already held were written.
+        m_Prefaulted.store(m_Buffer.size(), std::memory_order_release);
+    }
     PublishSizes();
+    RequestPrefault();
     return true;
+}
+
+void DownloadHandlerBuffer::RequestPrefault()
+{
+    if (m_Buffer.capacity() < kPrefaultMinimum)
+        return;
+    // Pairs with the release stores in Reserve and Prefault.
+    const std::size_t ready = m_Prefaulted.load(std::memory_order_acquire);
+    if (ready >= m_Buffer.capacity() || ready >= m_Buffer.size() + kPrefaultWindow / 2)
+        return;
+    // Pairs with the release store at the end of PrefaultJob: one request
+    // at a time.
+    if (m_PrefaultQueued.exchange(true, std::memory_order_acq_rel))
+        return;
+    BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated();
+    // The job's own reference keeps the handler (and so the lock) alive
+    // until it has run.
+    Retain();
+    if (background == nullptr || !background->ScheduleWorkerJob(PrefaultJob, this))
+    {
+        m_PrefaultQueued.store(false, std::memory_order_release);
+        // Not the last reference: the caller holds the handler.
+        Release();
+    }
+}
+
+void DownloadHandlerBuffer::PrefaultJob(void* handler)
+{
+    DownloadHandlerBuffer* self = static_cast<DownloadHandlerBuffer*>(handler);
+    self->Prefault();
+    self->m_PrefaultQueued.store(false, std::memory_order_release);
+    self->Release();
+}
+
+void DownloadHandlerBuffer::Prefault()
+{
+    std::lock_guard<std::mutex> lock(m_PrefaultLock);
+    if (m_PrefaultData == nullptr)
+        return;
+    // Pairs with the release in PublishSizes. Pages the writer has reached
+    // are present already.
+    const std::size_t received = std::size_t(m_Size.load(std::memory_order_acquire));
+    const std::size_t from = std::max(m_Prefaulted.load(std::memory_order_acquire), received);
+    const std::size_t to = std::min(m_PrefaultLimit, received + kPrefaultWindow);
+    if (to <= from)
+        return;
+    PopulatePages(m_PrefaultData + from, m_PrefaultData + to);
+    m_Prefaulted.store(to, std::memory_order_release);
 }
 
 bool DownloadHandlerBuffer::Append(const void* data, std::uint32_t length)
@@ -79,6 +163,7 @@ bool DownloadHandlerBuffer::Append(const void* data, std::uint32_t length)
     std::memcpy(m_Buffer.data() + old, data, length);
     PublishSizes();
     AddReceived(length);
+    RequestPrefault();
     return true;
 }
 

@@ -89,11 +89,27 @@ protected:
 
 private:
     void PublishSizes();
+    // The first write to a fresh page pays for the page; for a large buffer a
+    // background worker makes the pages just ahead of the received bytes
+    // ready, so the transport's thread only copies. Transport's thread.
+    void RequestPrefault();
+    static void PrefaultJob(void* handler);
+    void Prefault();
 
     dynamic_array<std::uint8_t> m_Buffer;
     std::atomic<std::uint64_t> m_Size{0};
     std::atomic<std::uint64_t> m_Capacity{0};
     std::atomic<bool> m_OutOfMemory{false};
+
+    // Held while pages are made ready and while the buffer moves, so that
+    // no page of freed memory is touched.
+    std::mutex m_PrefaultLock;
+    std::uint8_t* m_PrefaultData = nullptr;  // the buffer the offsets below are of; null: none
+    std::size_t m_PrefaultLimit = 0;         // its capacity
+    // Bytes from the buffer's start whose pages are ready; written under the
+    // lock, read by the transport's thread to decide on the next request.
+    std::atomic<std::size_t> m_Prefaulted{0};
+    std::atomic<bool> m_PrefaultQueued{false};
 };
 
 // Bytes kept for an audio clip made from them.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -100,6 +102,21 @@ TEST(BackgroundJobQueue, WorkersRunTheWorkAndAStoppedQueueDropsCallbacks)
     // Started again with a new worker queue.
     EXPECT_TRUE(queue.Start());
     EXPECT_NE(queue.GetWorkerQueue(), nullptr);
+}
+
+TEST(BackgroundJobQueue, UnwaitedWorkerJobsRunWhileStartedAndAreRefusedWhenStopped)
+{
+    BackgroundJobQueue queue;
+    std::atomic<int> runs{0};
+    const auto count = [](void* userData) { static_cast<std::atomic<int>*>(userData)->fetch_add(1); };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue.ScheduleWorkerJob(count, &runs));
+    // Nothing waits for these jobs; the test does, by their effect.
+    while (runs.load() < 3)
+        std::this_thread::yield();
+    queue.Stop();
+    EXPECT_FALSE(queue.ScheduleWorkerJob(count, &runs));
+    EXPECT_EQ(runs.load(), 3);
 }
 
 TEST(BackgroundJobQueue, TheProcessQueueIsMadeStartedOnFirstUse)

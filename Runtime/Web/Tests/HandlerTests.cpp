@@ -1,4 +1,5 @@
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Files/BackgroundJobQueue.h"
 #include "Runtime/Files/WWW.h"
 #include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/UploadHandler.h"
@@ -6,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -90,6 +97,65 @@ TEST(DownloadHandlerBufferTest, AnAnnouncedLengthBeyondMemoryFailsWithOutOfMemor
     handler->CompleteContent();
     EXPECT_EQ(handler->GetCompletionError(), kWebErrorOutOfMemory);
     handler->Release();
+}
+
+// Large buffers have their pages made ready by the background workers while
+// the bytes arrive; the bytes must come through intact even when the body
+// outgrows its announced length, and a length announced but never sent must
+// not make the whole reservation resident.
+TEST(DownloadHandlerBufferTest, LargeBodiesStayIntactAndAFalseLengthCommitsLittle)
+{
+    GetBackgroundJobQueue().Start();
+    const auto byteAt = [](std::size_t i) { return std::uint8_t((i * 2654435761u) >> 13); };
+    std::vector<std::uint8_t> chunk(61 * 1024 + 7);
+
+    DownloadHandlerBuffer* outgrown = new DownloadHandlerBuffer;
+    outgrown->ReceiveContentLength(24u << 20);
+    const std::size_t total = 40u << 20;
+    for (std::size_t offset = 0; offset < total; offset += chunk.size())
+    {
+        const std::size_t length = std::min(chunk.size(), total - offset);
+        for (std::size_t i = 0; i < length; ++i)
+            chunk[i] = byteAt(offset + i);
+        ASSERT_EQ(outgrown->ReceiveData(chunk.data(), std::uint32_t(length)), length);
+    }
+    ASSERT_EQ(outgrown->GetSize(), total);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < total; ++i)
+        wrong += outgrown->GetData()[i] != byteAt(i);
+    EXPECT_EQ(wrong, 0u);
+    outgrown->Release();
+
+    DownloadHandlerBuffer* lying = new DownloadHandlerBuffer;
+    lying->ReceiveContentLength(std::uint64_t(512) << 20);
+    const std::size_t sent = 2u << 20;
+    for (std::size_t offset = 0; offset < sent; offset += 4096)
+        lying->ReceiveData(chunk.data(), 4096);
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(lying->GetData()) & ~std::uintptr_t(page - 1);
+    const std::size_t pages = std::size_t((std::uintptr_t(lying->GetData()) + lying->GetExpectedSize() - begin) / page);
+    std::vector<unsigned char> resident(pages);
+    const auto residentBytes = [&] {
+        if (mincore(reinterpret_cast<void*>(begin), pages * std::size_t(page), resident.data()) != 0)
+            return std::size_t(0);
+        std::size_t count = 0;
+        for (unsigned char flags : resident)
+            count += flags & 1;
+        return count * std::size_t(page);
+    };
+    // Gives the workers time to get ahead of the writer and come to rest;
+    // the bound below holds at any moment.
+    std::size_t before = residentBytes();
+    for (int i = 0, unchanged = 0; i < 300 && unchanged < 5; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::size_t now = residentBytes();
+        unchanged = now == before && now > sent ? unchanged + 1 : 0;
+        before = now;
+    }
+    EXPECT_LT(residentBytes(), std::size_t(64) << 20);
+    lying->Release();
+    GetBackgroundJobQueue().Stop();
 }
 
 TEST(DownloadHandlerAudioClipTest, KeepsTheBytesUrlAndType)
