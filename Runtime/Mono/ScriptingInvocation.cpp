@@ -139,41 +139,16 @@ namespace
 
 ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ScriptingMethod method) : m_Method(method) {}
 
-ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ScriptingObjectPtr object, ScriptingMethod method)
-    : m_Method(method), m_Object(object)
+void ScriptingInvocationNoArgs::KeepException(ScriptingExceptionPtr exception)
 {
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::FinishInvoke(ScriptingObjectPtr result, ScriptingExceptionPtr exception)
-{
-    if (exception == nullptr)
-        return result;
     m_Exception = exception;
     if (m_LogException)
         LogScriptingException(exception, m_InstanceIDForExceptionLog);
-    return nullptr;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    if (exceptionOut != nullptr)
-        *exceptionOut = nullptr;
-    ScriptingObjectPtr result = InvokeScriptingMethodNoArgs(m_Method.m_Method, m_Object, &exception);
-    if (exceptionOut != nullptr)
-        *exceptionOut = exception;
-    return FinishInvoke(result, exception);
 }
 
 bool ScriptingInvocationNoArgs::Check() const
 {
     return true;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeDefault()
-{
-    ScriptingExceptionPtr exception = nullptr;
-    return Invoke(&exception);
 }
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeChecked()
