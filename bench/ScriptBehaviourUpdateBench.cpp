@@ -126,13 +126,23 @@ void BM_ScriptUpdatePass10000(benchmark::State& state)
             return;
         }
     }
+    // The pass must walk these behaviours and no others: the benchmark
+    // library runs this function several times, and behaviours an earlier
+    // run left listed would be timed too.
+    if (GetBehaviourManager().GetListedCount() != std::size_t(kBehaviourCount))
+    {
+        state.SkipWithError("the update list holds other behaviours than this run's");
+        return;
+    }
     // The first pass runs every Start; the measured ones only Update.
     GetBehaviourManager().Update();
     for (auto _ : state)
         GetBehaviourManager().Update();
     benchmark::DoNotOptimize(s_ScriptUpdates);
+    // The whole game object with its components: destroying the game
+    // object alone would leave its behaviour listed.
     for (GameObject* holder : holders)
-        DestroyObjectHighLevel(holder);
+        DestroyGameObject(*holder);
 }
 BENCHMARK(BM_ScriptUpdatePass10000);
 } // namespace

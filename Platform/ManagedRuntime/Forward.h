@@ -3,6 +3,7 @@
 // handles (pointer-size, null for none); script code uses the C++ types of
 // ManagedObject.h, ManagedRef.h and ManagedArray.h directly.
 
+#include <cstddef>
 #include <cstdint>
 
 struct ScriptingClass;
@@ -59,3 +60,7 @@ namespace Scripting
     class Enumerator;
     struct Bool;
 }
+
+// Every managed object starts with this header (ManagedObject.h); a wrapper
+// of an engine object keeps the native address right after it.
+constexpr std::size_t kScriptingObjectHeaderSize = 2 * sizeof(void*);

@@ -32,7 +32,6 @@ public:                                                                         
                                                                                            \
 private:
 
-constexpr std::size_t kScriptingObjectHeaderSize = 2 * sizeof(void*);
 constexpr std::size_t kScriptingArrayHeaderSize = 4 * sizeof(void*);
 // Length word and first unit of a string.
 constexpr std::size_t kScriptingStringLengthOffset = kScriptingObjectHeaderSize;

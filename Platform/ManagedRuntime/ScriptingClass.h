@@ -380,7 +380,11 @@ ScriptingFieldPtr GetScriptingListItemsField(ScriptingClassPtr klass);
 // ---- Methods ----
 
 const char* ScriptingMethodGetName(ScriptingMethodPtr method);
-int ScriptingMethodGetParamCount(ScriptingMethodPtr method);
+// Inline: every routed call checks it.
+inline int ScriptingMethodGetParamCount(ScriptingMethodPtr method)
+{
+    return method != nullptr ? int(method->m_ParameterClasses.size()) : 0;
+}
 // Null when index is out of range.
 ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int index);
 ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method);

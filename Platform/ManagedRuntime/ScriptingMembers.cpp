@@ -373,11 +373,6 @@ const char* ScriptingMethodGetName(ScriptingMethodPtr method)
     return method != nullptr ? method->m_Name.c_str() : nullptr;
 }
 
-int ScriptingMethodGetParamCount(ScriptingMethodPtr method)
-{
-    return method != nullptr ? int(method->m_ParameterClasses.size()) : 0;
-}
-
 ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int index)
 {
     if (method == nullptr || index < 0 || std::size_t(index) >= method->m_ParameterClasses.size())

@@ -153,15 +153,6 @@ ScriptingClassPtr ScriptingNullableUnderlyingClass(ScriptingClassPtr klass)
     return GetNullableLayout(klass, nullable) ? nullable.m_Underlying : nullptr;
 }
 
-void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    void* address;
-    std::memcpy(&address, reinterpret_cast<const char*>(wrapper) + kScriptingObjectHeaderSize, sizeof(address));
-    return address;
-}
-
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
 {
     if (wrapper == nullptr)

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // ---- Start and stop (main thread) ----
@@ -101,7 +102,15 @@ bool ScriptingClassIsNullable(ScriptingClassPtr klass);
 // The underlying value type of a nullable class; null for other classes.
 ScriptingClassPtr ScriptingNullableUnderlyingClass(ScriptingClassPtr klass);
 // The native address in a wrapper's first field; null for a null wrapper.
-void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper);
+// Inline: every script call of a behaviour asks whether it is still alive.
+inline void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    void* address;
+    std::memcpy(&address, reinterpret_cast<const char*>(wrapper) + kScriptingObjectHeaderSize, sizeof(address));
+    return address;
+}
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address);
 
 inline constexpr ScriptingObjectPtr ScriptingNullObject = nullptr;

@@ -4,8 +4,6 @@
 
 namespace
 {
-    thread_local std::vector<ScriptingStackFrame> t_Frames;
-
     std::string TypeName(ScriptingTypePtr type)
     {
         if (type == nullptr)
@@ -17,37 +15,23 @@ namespace
     }
 }
 
-ScriptingFrameScope::ScriptingFrameScope(ScriptingMethodPtr method)
-{
-    if (!t_Frames.empty() && t_Frames.back().m_Method == method)
-        return;
-    t_Frames.push_back(ScriptingStackFrame{method, nullptr, 0});
-    m_Entered = true;
-}
-
-ScriptingFrameScope::~ScriptingFrameScope()
-{
-    if (m_Entered)
-        t_Frames.pop_back();
-}
-
 void SetScriptingFrameLocation(const char* file, int line)
 {
-    if (t_Frames.empty())
+    ScriptingFrameScope* innermost = ScriptingFrameScope::Innermost();
+    if (innermost == nullptr)
         return;
-    t_Frames.back().m_File = file;
-    t_Frames.back().m_Line = std::int32_t(line);
+    innermost->GetFrame().m_File = file;
+    innermost->GetFrame().m_Line = std::int32_t(line);
 }
 
 std::vector<ScriptingStackFrame> CaptureScriptingStackFrames(int skip)
 {
     std::vector<ScriptingStackFrame> frames;
-    const int count = int(t_Frames.size()) - (skip > 0 ? skip : 0);
-    if (count <= 0)
-        return frames;
-    frames.reserve(std::size_t(count));
-    for (int index = count - 1; index >= 0; --index)
-        frames.push_back(t_Frames[std::size_t(index)]);
+    ScriptingFrameScope* scope = ScriptingFrameScope::Innermost();
+    for (int skipped = 0; scope != nullptr && skipped < skip; ++skipped)
+        scope = scope->GetOuter();
+    for (; scope != nullptr; scope = scope->GetOuter())
+        frames.push_back(scope->GetFrame());
     return frames;
 }
 

@@ -11,8 +11,11 @@
 // System.Diagnostics.StackTrace reads them too.
 //
 // Frame records hold no managed references (only class and method records,
-// which live in native memory, and static file texts), so the per-thread
-// stack may live in thread-local storage.
+// which live in native memory, and static file texts). Each record lives in
+// the scope object that entered it, on the C++ stack of the call it stands
+// for, linked to the one outside it; the thread only keeps the innermost.
+// Every routed call enters one, so entering and leaving is a few stores with
+// no allocation and no call.
 
 #include "Platform/ManagedRuntime/Forward.h"
 
@@ -35,12 +38,36 @@ struct ScriptingStackFrame
 class ScriptingFrameScope
 {
 public:
-    explicit ScriptingFrameScope(ScriptingMethodPtr method);
-    ~ScriptingFrameScope();
+    explicit ScriptingFrameScope(ScriptingMethodPtr method)
+    {
+        ScriptingFrameScope* innermost = s_Innermost;
+        if (innermost != nullptr && innermost->m_Frame.m_Method == method)
+            return;
+        m_Frame.m_Method = method;
+        m_Outer = innermost;
+        m_Entered = true;
+        s_Innermost = this;
+    }
+    ~ScriptingFrameScope()
+    {
+        if (m_Entered)
+            s_Innermost = m_Outer;
+    }
     ScriptingFrameScope(const ScriptingFrameScope&) = delete;
     ScriptingFrameScope& operator=(const ScriptingFrameScope&) = delete;
 
+    // This thread's innermost entered scope, null outside every frame.
+    static ScriptingFrameScope* Innermost() { return s_Innermost; }
+    ScriptingStackFrame& GetFrame() { return m_Frame; }
+    ScriptingFrameScope* GetOuter() const { return m_Outer; }
+
 private:
+    // Constant-initialised and trivially destructible: every translation
+    // unit reads it directly, without a thread-local initialisation check.
+    static inline thread_local ScriptingFrameScope* s_Innermost = nullptr;
+
+    ScriptingStackFrame m_Frame;
+    ScriptingFrameScope* m_Outer = nullptr;
     bool m_Entered = false;
 };
 

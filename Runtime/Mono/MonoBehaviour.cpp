@@ -439,10 +439,8 @@ void MonoBehaviour::CallAwake()
         SetEnabled(false);
 }
 
-void MonoBehaviour::StartOnce()
+void MonoBehaviour::StartFirstTime()
 {
-    if (m_DidStart != 0)
-        return;
     m_DidStart = 1;
     CallMethodOrStartCoroutine(GetMethod(kScriptingMethodCoroutineMain), nullptr);
     if (IsInstanceAlive())

@@ -172,7 +172,14 @@ private:
     bool IsSuppressed() const;
     bool IsScriptAssetKind() const;
     bool HasActiveGameObject() const;
-    void StartOnce();
+    // Every update call passes here: the test is inline, the first Start
+    // is not.
+    void StartOnce()
+    {
+        if (m_DidStart == 0)
+            StartFirstTime();
+    }
+    void StartFirstTime();
     void AddToUpdateLists();
     void LeaveLists();
     bool HasMethod(int slot) const { return !GetMethod(slot).IsEmpty(); }

@@ -120,6 +120,17 @@ bool InvocationArguments::MatchesMethod(ScriptingMethodPtr method) const
 
 namespace
 {
+    // Out of line, so that the checked calls stay small enough to pass
+    // straight on to the runtime.
+    [[gnu::noinline, gnu::cold]] void ReportUncoveredParameters(ScriptingMethodPtr method, int parameterCount,
+                                                               int argumentCount)
+    {
+        ReportLogEntry(Format("Scripting: %s takes %d arguments but %d were given; the call is not made",
+                              ScriptingMethodGetName(method), parameterCount, argumentCount)
+                           .c_str(),
+                       0, "", 0, kLogModeError, 0);
+    }
+
     // A method whose parameters the arguments do not cover is not called:
     // its invoker would read argument entries that do not exist.
     bool ArgumentsCoverParameters(ScriptingMethodPtr method, int argumentCount)
@@ -127,10 +138,7 @@ namespace
         int parameterCount = ScriptingMethodGetParamCount(method);
         if (argumentCount >= parameterCount)
             return true;
-        ReportLogEntry(Format("Scripting: %s takes %d arguments but %d were given; the call is not made",
-                              ScriptingMethodGetName(method), parameterCount, argumentCount)
-                           .c_str(),
-                       0, "", 0, kLogModeError, 0);
+        ReportUncoveredParameters(method, parameterCount, argumentCount);
         return false;
     }
 }
@@ -139,41 +147,16 @@ namespace
 
 ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ScriptingMethod method) : m_Method(method) {}
 
-ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ScriptingObjectPtr object, ScriptingMethod method)
-    : m_Method(method), m_Object(object)
+void ScriptingInvocationNoArgs::KeepException(ScriptingExceptionPtr exception)
 {
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::FinishInvoke(ScriptingObjectPtr result, ScriptingExceptionPtr exception)
-{
-    if (exception == nullptr)
-        return result;
     m_Exception = exception;
     if (m_LogException)
         LogScriptingException(exception, m_InstanceIDForExceptionLog);
-    return nullptr;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    if (exceptionOut != nullptr)
-        *exceptionOut = nullptr;
-    ScriptingObjectPtr result = InvokeScriptingMethodNoArgs(m_Method.m_Method, m_Object, &exception);
-    if (exceptionOut != nullptr)
-        *exceptionOut = exception;
-    return FinishInvoke(result, exception);
 }
 
 bool ScriptingInvocationNoArgs::Check() const
 {
     return true;
-}
-
-ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeDefault()
-{
-    ScriptingExceptionPtr exception = nullptr;
-    return Invoke(&exception);
 }
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeChecked()

@@ -98,20 +98,29 @@ class ScriptingInvocationNoArgs
 public:
     ScriptingInvocationNoArgs() = default;
     explicit ScriptingInvocationNoArgs(ScriptingMethod method);
-    ScriptingInvocationNoArgs(ScriptingObjectPtr object, ScriptingMethod method);
+    ScriptingInvocationNoArgs(ScriptingObjectPtr object, ScriptingMethod method)
+        : m_Method(method), m_Object(object)
+    {
+    }
     ScriptingInvocationNoArgs(const ScriptingInvocationNoArgs&) = delete;
     ScriptingInvocationNoArgs& operator=(const ScriptingInvocationNoArgs&) = delete;
     virtual ~ScriptingInvocationNoArgs() = default;
 
     // exceptionOut (may be null) is cleared first and receives the thrown
-    // exception.
+    // exception. Inline (below) with InvokeDefault, so that an invocation
+    // built on the caller's stack, as every per-frame message is, costs the
+    // caller one call into the runtime.
     virtual ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
     // Whether the prepared call fits its method; always true here.
     virtual bool Check() const;
 
     // Invoke with a slot of its own: the invocation keeps and logs the
     // exception.
-    ScriptingObjectPtr InvokeDefault();
+    ScriptingObjectPtr InvokeDefault()
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        return Invoke(&exception);
+    }
     // Invoke when Check succeeds, else null without calling.
     ScriptingObjectPtr InvokeChecked();
 
@@ -125,7 +134,16 @@ public:
 
 protected:
     // Steps 3 and 4 of every invoke: keep and log an exception.
-    ScriptingObjectPtr FinishInvoke(ScriptingObjectPtr result, ScriptingExceptionPtr exception);
+    ScriptingObjectPtr FinishInvoke(ScriptingObjectPtr result, ScriptingExceptionPtr exception)
+    {
+        if (exception == nullptr)
+            return result;
+        KeepException(exception);
+        return nullptr;
+    }
+
+private:
+    void KeepException(ScriptingExceptionPtr exception);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
@@ -168,3 +186,14 @@ ScriptingObjectPtr InvokeScriptingMethodNoArgs(ScriptingMethodPtr method, Script
 // Calls the static method with one argument, the managed wrapper of
 // nativeObject (null for null), with the default exception handling.
 void InvokeWithObjectArgument(ScriptingMethodPtr method, Object* nativeObject);
+
+inline ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingMethodNoArgs(m_Method.m_Method, m_Object, &exception);
+    if (exceptionOut != nullptr)
+        *exceptionOut = exception;
+    return FinishInvoke(result, exception);
+}

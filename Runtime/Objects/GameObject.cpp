@@ -251,13 +251,6 @@ void GameObject::RemoveComponentAtIndex(std::size_t index)
 
 // Activation -------------------------------------------------------------------
 
-bool GameObject::IsActiveInHierarchy() const
-{
-    if (m_ActiveCache != kActiveCacheUnknown)
-        return m_ActiveCache != 0;
-    return ComputeActiveInHierarchy();
-}
-
 bool GameObject::ComputeActiveInHierarchy() const
 {
     // Stored assets (prefabs) are never active, whatever their flag says.

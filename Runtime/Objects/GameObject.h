@@ -195,7 +195,11 @@ public:
     // Activation ---------------------------------------------------------------
 
     bool IsActive() const { return m_IsActive; }
-    bool IsActiveInHierarchy() const;
+    // Inline: every update call of a script behaviour asks it.
+    bool IsActiveInHierarchy() const
+    {
+        return m_ActiveCache != kActiveCacheUnknown ? m_ActiveCache != 0 : ComputeActiveInHierarchy();
+    }
     void SetActive(bool active);
     // Refused (logged) while destruction has begun.
     void Activate();
