@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -305,9 +305,16 @@ struct ShapeInternal
 
 struct SceneInternal
 {
+    // The query world answers rays, overlaps, sweeps and trigger tests
+    // straight from its tree: it never looks for pairs, so moving a shape
+    // only refits its leaf instead of colliding it against the tree and
+    // filling a pair cache nothing reads.
+    SceneInternal() { broadphase.m_deferedcollide = true; }
+
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    btNullPairCache queryPairs;
+    btDbvtBroadphase broadphase{&queryPairs};
     btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     std::vector<RaycastHit> touches;
 
@@ -351,7 +358,79 @@ struct SceneInternal
         std::vector<ContactPoint> points;
     };
     using PairKey = std::pair<Shape*, Shape*>;
-    std::map<PairKey, Pair> touching;
+    struct KeyedPair
+    {
+        PairKey key;
+        Pair pair;
+        bool matched = false;
+        // The filter shader refused the pair in this fetch.
+        bool refused = false;
+    };
+    // Kept in key order, the order reports go out in.
+    std::vector<KeyedPair> touching;
+
+    // Open-addressed index from a pair's key to its place in a list, so a
+    // fetch finds its pairs without a tree or a sort of all of them.
+    struct PairIndex
+    {
+        std::vector<std::int32_t> slots;
+        std::size_t used = 0;
+
+        static std::size_t Hash(const PairKey& key)
+        {
+            std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first) * 0x9E3779B97F4A7C15ull;
+            h ^= reinterpret_cast<std::uintptr_t>(key.second) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+            h ^= h >> 31;
+            h *= 0xBF58476D1CE4E5B9ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+        void Reset(std::size_t count)
+        {
+            std::size_t size = 64;
+            while (size < count * 2)
+                size *= 2;
+            slots.assign(size, -1);
+            used = 0;
+        }
+        std::int32_t Find(const PairKey& key, const std::vector<KeyedPair>& entries) const
+        {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+                if (slots[i] < 0 || entries[static_cast<std::size_t>(slots[i])].key == key)
+                    return slots[i];
+        }
+        // Adds the entry at index, whose key is not in the index yet.
+        void Insert(std::int32_t index, const std::vector<KeyedPair>& entries)
+        {
+            if ((used + 1) * 2 > slots.size())
+            {
+                Reset(used + 1);
+                for (std::int32_t i = 0; i < index; ++i)
+                    Place(i, entries);
+            }
+            Place(index, entries);
+        }
+
+    private:
+        void Place(std::int32_t index, const std::vector<KeyedPair>& entries)
+        {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t i = Hash(entries[static_cast<std::size_t>(index)].key) & mask;
+            while (slots[i] >= 0)
+                i = (i + 1) & mask;
+            slots[i] = index;
+            ++used;
+        }
+    };
+
+    // Scratch of the fetch, kept for its capacity.
+    std::vector<KeyedPair> current;
+    std::vector<KeyedPair> next;
+    PairIndex touchingIndex;
+    PairIndex currentIndex;
+    std::vector<std::uint32_t> fresh;
+
+    static bool KeyLess(const KeyedPair& a, const KeyedPair& b) { return a.key < b.key; }
 
     struct ScriptedContact
     {
@@ -361,19 +440,33 @@ struct SceneInternal
     std::vector<ScriptedContact> scriptedContacts;
     std::vector<TriggerPair> scriptedTriggers;
 
+    // Actors whose fetched poses the query world has not seen yet: queries
+    // refit their shapes on demand, so fixed steps that no query follows
+    // never pay for it.
+    std::vector<RigidActor*> staleQueryPoses;
+
+    // Trigger shapes in the query world: without any, the fetch's trigger
+    // tests need not walk the shapes.
+    std::size_t triggerShapes = 0;
+    void CountTrigger(std::uint8_t flags, int change)
+    {
+        if ((flags & kShapeTrigger) != 0)
+            triggerShapes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(triggerShapes) + change);
+    }
+
     void ForgetShape(const Shape* shape)
     {
-        for (auto& [key, pair] : touching)
+        for (KeyedPair& entry : touching)
             for (int side = 0; side < 2; ++side)
-                if (pair.shapes[side] == shape)
-                    pair.removed |= static_cast<std::uint8_t>(1u << side);
+                if (entry.pair.shapes[side] == shape)
+                    entry.pair.removed |= static_cast<std::uint8_t>(1u << side);
     }
     void ForgetActor(const RigidActor* actor)
     {
-        for (auto& [key, pair] : touching)
+        for (KeyedPair& entry : touching)
             for (int side = 0; side < 2; ++side)
-                if (pair.actors[side] == actor)
-                    pair.removedActors |= static_cast<std::uint8_t>(1u << side);
+                if (entry.pair.actors[side] == actor)
+                    entry.pair.removedActors |= static_cast<std::uint8_t>(1u << side);
     }
 };
 
@@ -384,10 +477,12 @@ struct ActorInternal
     std::unique_ptr<btRigidBody> body;
     // The kit shape behind each child of the compound.
     std::vector<Shape*> childShapes;
-    Vec3 centreOfMass;
+    Pose centreOfMass;
     btDiscreteDynamicsWorld* world = nullptr;
     // Bullet files a body under static or moving when it enters the world.
     bool enteredFixed = false;
+    // Listed in the scene's stale query poses.
+    bool queryPoseStale = false;
 
     ~ActorInternal() { Remove(); }
     void Remove()
@@ -432,7 +527,10 @@ Shape::~Shape()
     if (m_Actor->m_Scene != nullptr)
         m_Actor->m_Scene->m_Internal->ForgetShape(this);
     if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
+    {
         m_Actor->m_Scene->m_Internal->world.removeCollisionObject(&m_Internal->object);
+        m_Actor->m_Scene->m_Internal->CountTrigger(m_Flags, -1);
+    }
 }
 
 void Shape::Rebuild()
@@ -489,6 +587,11 @@ void Shape::setGeometry(const Geometry& geometry)
 
 void Shape::setFlags(std::uint8_t flags)
 {
+    if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
+    {
+        m_Actor->m_Scene->m_Internal->CountTrigger(m_Flags, -1);
+        m_Actor->m_Scene->m_Internal->CountTrigger(flags, 1);
+    }
     m_Flags = flags;
     m_Actor->m_SimulationDirty = true;
 }
@@ -572,7 +675,10 @@ bool Shape::sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirect
     }
     if (!(distance > 0.0f))
         return false;
-    // Bullet's convex cast does the sweep itself.
+    // Bullet's convex cast does the sweep itself, against the shape's
+    // current pose.
+    if (m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->SyncQueryPoses();
     btSphereShape sphere(radius);
     const btVector3 from(centre.x, centre.y, centre.z);
     const btVector3 to = from + btVector3(unitDirection.x, unitDirection.y, unitDirection.z) * distance;
@@ -609,6 +715,7 @@ RigidActor::~RigidActor()
 void RigidActor::setGlobalPose(const Pose& pose, bool wake)
 {
     m_Pose = pose;
+    m_PoseInBody = false;
     for (auto& shape : m_Shapes)
         shape->SyncPose();
     if (wake)
@@ -623,6 +730,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material* material, std
     if (m_Scene != nullptr)
     {
         m_Scene->m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        m_Scene->m_Internal->CountTrigger(flags, 1);
         shape->m_Internal->inWorld = true;
     }
     return shape;
@@ -801,6 +909,7 @@ void Scene::addActor(RigidActor& actor)
     {
         shape->SyncPose();
         m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        m_Internal->CountTrigger(shape->getFlags(), 1);
         shape->m_Internal->inWorld = true;
     }
 }
@@ -809,6 +918,12 @@ void Scene::removeActor(RigidActor& actor)
 {
     if (actor.m_Scene != this)
         return;
+    if (actor.m_Internal != nullptr && actor.m_Internal->queryPoseStale)
+    {
+        auto& stale = m_Internal->staleQueryPoses;
+        stale.erase(std::remove(stale.begin(), stale.end(), &actor), stale.end());
+        actor.m_Internal->queryPoseStale = false;
+    }
     m_Internal->ForgetActor(&actor);
     for (auto& shape : actor.m_Shapes)
         m_Internal->ForgetShape(shape.get());
@@ -816,6 +931,7 @@ void Scene::removeActor(RigidActor& actor)
         if (shape->m_Internal->inWorld)
         {
             m_Internal->world.removeCollisionObject(&shape->m_Internal->object);
+            m_Internal->CountTrigger(shape->getFlags(), -1);
             shape->m_Internal->inWorld = false;
         }
     if (actor.m_Internal != nullptr)
@@ -885,6 +1001,16 @@ bool SameVec(const Vec3& a, const Vec3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
+
+bool SamePose(const Pose& a, const Pose& b)
+{
+    return SameVec(a.p, b.p) && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z && a.q.w == b.q.w;
+}
+
+bool IsIdentity(const Pose& pose)
+{
+    return SamePose(pose, Pose{});
+}
 } // namespace
 
 void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch, std::uint32_t scratchSize,
@@ -902,7 +1028,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
         if (actor->m_Internal == nullptr)
             actor->m_Internal = std::make_unique<ActorInternal>();
         ActorInternal& internal = *actor->m_Internal;
-        if (actor->m_SimulationDirty || !SameVec(internal.centreOfMass, centre.p))
+        if (actor->m_SimulationDirty || !SameVec(internal.centreOfMass.p, centre.p))
         {
             // Rebuild the compound of the simulation shapes (triggers take
             // no part in the response).
@@ -924,8 +1050,8 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
                 internal.childShapes.push_back(shape.get());
                 internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }
-            internal.centreOfMass = centre.p;
             actor->m_SimulationDirty = false;
+            actor->m_PoseInBody = false;
             if (!internal.children.empty())
             {
                 // A lone shape at the centre of mass collides as itself:
@@ -941,7 +1067,15 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
         btRigidBody* body = internal.body.get();
         if (body == nullptr)
             continue;
-        body->setWorldTransform(ToBullet(Compose(actor->getGlobalPose(), centre)));
+        // A body the last fetch left where the actor is keeps Bullet's own
+        // transform rather than a copy rebuilt from the actor's quaternion.
+        if (!actor->m_PoseInBody || !SamePose(internal.centreOfMass, centre))
+        {
+            body->setWorldTransform(ToBullet(IsIdentity(centre) ? actor->getGlobalPose()
+                                                                : Compose(actor->getGlobalPose(), centre)));
+            internal.centreOfMass = centre;
+            actor->m_PoseInBody = true;
+        }
         if (actor->getType() == kActorRigidDynamic)
         {
             auto& dynamic = static_cast<RigidDynamic&>(*actor);
@@ -1005,6 +1139,17 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     m_TaskManager.submit(step);
 }
 
+void Scene::SyncQueryPoses()
+{
+    for (RigidActor* actor : m_Internal->staleQueryPoses)
+    {
+        actor->m_Internal->queryPoseStale = false;
+        for (auto& shape : actor->m_Shapes)
+            shape->SyncPose();
+    }
+    m_Internal->staleQueryPoses.clear();
+}
+
 bool Scene::checkResults(bool block) const
 {
     if (!m_Internal->stepped)
@@ -1062,7 +1207,14 @@ bool Scene::fetchResults(bool block)
         }
         if (dynamic.m_Sleeping && !body.isActive())
             continue;
-        dynamic.setGlobalPose(Compose(FromBullet(body.getWorldTransform()), Inverse(dynamic.m_CenterOfMass)), false);
+        const Pose bodyPose = FromBullet(body.getWorldTransform());
+        dynamic.m_Pose = IsIdentity(dynamic.m_CenterOfMass) ? bodyPose
+                                                            : Compose(bodyPose, Inverse(dynamic.m_CenterOfMass));
+        if (!actor->m_Internal->queryPoseStale)
+        {
+            actor->m_Internal->queryPoseStale = true;
+            m_Internal->staleQueryPoses.push_back(actor);
+        }
         dynamic.m_LinearVelocity = FromBullet(body.getLinearVelocity());
         dynamic.m_AngularVelocity = FromBullet(body.getAngularVelocity());
         dynamic.m_Sleeping = !body.isActive();
@@ -1131,8 +1283,8 @@ void Scene::ReportPairs()
 {
     using Pair = SceneInternal::Pair;
     using PairKey = SceneInternal::PairKey;
+    using KeyedPair = SceneInternal::KeyedPair;
     SceneInternal& in = *m_Internal;
-    std::map<PairKey, Pair> current;
 
     auto keep = [&](Shape& s0, Shape& s1, std::uint32_t& pairFlags) {
         if (m_FilterShader == nullptr)
@@ -1145,7 +1297,25 @@ void Scene::ReportPairs()
                               s1.getSimulationFilterData(), pairFlags) == 0;
     };
 
-    // Contact pairs from the step's manifolds, for pairs that moved.
+    in.touchingIndex.Reset(in.touching.size());
+    for (std::size_t i = 0; i < in.touching.size(); ++i)
+        in.touchingIndex.Insert(static_cast<std::int32_t>(i), in.touching);
+    std::vector<KeyedPair>& current = in.current;
+    current.clear();
+    in.currentIndex.Reset(in.touching.size() + 16);
+    // A pair of this fetch under its key, added when new. The filter shader
+    // decides once per fetch and pair; refused pairs stay in the list,
+    // marked, so their other points are passed over.
+    auto add = [&](const PairKey& key, Pair&& pair) -> KeyedPair& {
+        current.push_back({key, std::move(pair)});
+        KeyedPair& entry = current.back();
+        entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
+        in.currentIndex.Insert(static_cast<std::int32_t>(current.size() - 1), current);
+        return entry;
+    };
+
+    // Contact points of the step's manifolds, for pairs that moved; a
+    // pair's points keep the manifolds' order.
     btCollisionDispatcher& dispatcher = in.simulationDispatcher;
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
     {
@@ -1157,67 +1327,82 @@ void Scene::ReportPairs()
             continue;
         const auto& children0 = actor0->m_Internal->childShapes;
         const auto& children1 = actor1->m_Internal->childShapes;
+        if (children0.empty() || children1.empty())
+            continue;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
-            if (point.getDistance() > 0.0f || children0.empty() || children1.empty())
+            if (point.getDistance() > 0.0f)
                 continue;
             const std::size_t i0 = point.m_index0 >= 0 ? static_cast<std::size_t>(point.m_index0) : 0;
             const std::size_t i1 = point.m_index1 >= 0 ? static_cast<std::size_t>(point.m_index1) : 0;
             Shape* s0 = children0[std::min(i0, children0.size() - 1)];
             Shape* s1 = children1[std::min(i1, children1.size() - 1)];
             const PairKey key = s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0};
-            auto found = current.find(key);
-            if (found == current.end())
+            const std::int32_t found = in.currentIndex.Find(key, current);
+            KeyedPair* entry = found >= 0 ? &current[static_cast<std::size_t>(found)] : nullptr;
+            if (entry == nullptr)
             {
                 // Keep the order the pair was first reported in.
-                auto previous = in.touching.find(key);
-                const bool swap = previous != in.touching.end() && previous->second.shapes[0] == s1;
+                const std::int32_t previous = in.touchingIndex.Find(key, in.touching);
+                const bool swap = previous >= 0 && in.touching[static_cast<std::size_t>(previous)].pair.shapes[0] == s1;
                 Pair pair;
                 pair.shapes[0] = swap ? s1 : s0;
                 pair.shapes[1] = swap ? s0 : s1;
                 pair.actors[0] = pair.shapes[0]->getActor();
                 pair.actors[1] = pair.shapes[1]->getActor();
-                if (!keep(*pair.shapes[0], *pair.shapes[1], pair.pairFlags))
-                    continue;
-                found = current.emplace(key, std::move(pair)).first;
+                entry = &add(key, std::move(pair));
             }
-            Pair& pair = found->second;
-            const bool reversed = pair.shapes[0] != s0;
+            // Points are only ever handed out with the pairs that ask.
+            if (entry->refused || (entry->pair.pairFlags & kPairNotifyContactPoints) == 0)
+                continue;
+            const bool reversed = entry->pair.shapes[0] != s0;
             ContactPoint contact;
             contact.position = FromBullet(point.getPositionWorldOnB());
             contact.normal = FromBullet(reversed ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
             contact.separation = point.getDistance();
             contact.impulse = point.getAppliedImpulse();
-            pair.points.push_back(contact);
+            entry->pair.points.push_back(contact);
         }
     }
 
     // Trigger pairs from the query world.
-    for (RigidActor* actor : m_Actors)
-        for (const auto& shape : actor->m_Shapes)
-        {
-            if ((shape->getFlags() & kShapeTrigger) == 0 || !shape->m_Internal->inWorld)
-                continue;
-            TriggerTouchCallback callback;
-            callback.self = &shape->m_Internal->object;
-            in.world.contactTest(&shape->m_Internal->object, callback);
-            for (Shape* other : callback.found)
+    if (in.triggerShapes > 0)
+        for (RigidActor* actor : m_Actors)
+            for (const auto& shape : actor->m_Shapes)
             {
-                RigidActor* otherActor = other->getActor();
-                if ((other->getFlags() & kShapeTrigger) != 0 || (other->getFlags() & kShapeSimulation) == 0 ||
-                    !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
+                if ((shape->getFlags() & kShapeTrigger) == 0 || !shape->m_Internal->inWorld)
                     continue;
-                Pair pair;
-                pair.trigger = true;
-                pair.shapes[0] = shape.get();
-                pair.shapes[1] = other;
-                pair.actors[0] = actor;
-                pair.actors[1] = otherActor;
-                if (keep(*shape, *other, pair.pairFlags))
-                    current.emplace(PairKey{shape.get(), other}, std::move(pair));
+                SyncQueryPoses();
+                TriggerTouchCallback callback;
+                callback.self = &shape->m_Internal->object;
+                in.world.contactTest(&shape->m_Internal->object, callback);
+                for (Shape* other : callback.found)
+                {
+                    RigidActor* otherActor = other->getActor();
+                    if ((other->getFlags() & kShapeTrigger) != 0 || (other->getFlags() & kShapeSimulation) == 0 ||
+                        !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
+                        continue;
+                    const PairKey key{shape.get(), other};
+                    const std::int32_t found = in.currentIndex.Find(key, current);
+                    if (found >= 0 && !current[static_cast<std::size_t>(found)].refused)
+                        continue;
+                    Pair pair;
+                    pair.trigger = true;
+                    pair.shapes[0] = shape.get();
+                    pair.shapes[1] = other;
+                    pair.actors[0] = actor;
+                    pair.actors[1] = otherActor;
+                    if (found < 0)
+                        add(key, std::move(pair));
+                    else
+                    {
+                        KeyedPair& entry = current[static_cast<std::size_t>(found)];
+                        entry.pair = std::move(pair);
+                        entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
+                    }
+                }
             }
-        }
 
     std::vector<TriggerPair> triggers;
     std::vector<std::pair<ContactPairHeader, ContactPair>> contacts;
@@ -1247,40 +1432,58 @@ void Scene::ReportPairs()
         contacts.emplace_back(header, std::move(contact));
     };
 
-    for (auto it = in.touching.begin(); it != in.touching.end();)
+    // The touching pairs go in key order, then the new ones in key order.
+    std::vector<KeyedPair>& next = in.next;
+    next.clear();
+    for (KeyedPair& entry : in.touching)
     {
-        Pair& pair = it->second;
-        auto now = current.find(it->first);
+        const std::int32_t index = in.currentIndex.Find(entry.key, current);
+        KeyedPair* found = index >= 0 ? &current[static_cast<std::size_t>(index)] : nullptr;
+        if (found != nullptr && found->refused)
+            found = nullptr;
+        const Pair& pair = entry.pair;
         if (pair.removed != 0 || pair.removedActors != 0)
         {
             // Gone from the scene: lost, whatever the step found at the
             // same addresses is a new pair.
             report(pair, kPairNotifyTouchLost, pair.removed, pair.removedActors);
-            it = in.touching.erase(it);
             continue;
         }
-        if (now != current.end())
+        if (found != nullptr)
         {
-            report(now->second, kPairNotifyTouchPersists, 0, 0);
-            pair.points = std::move(now->second.points);
-            current.erase(now);
-            ++it;
+            report(found->pair, kPairNotifyTouchPersists, 0, 0);
+            found->matched = true;
+            next.push_back(std::move(entry));
             continue;
         }
         if (!IsMoving(pair.actors[0]) && !IsMoving(pair.actors[1]))
         {
             // Resting pairs stay touching without reports.
-            ++it;
+            next.push_back(std::move(entry));
             continue;
         }
         report(pair, kPairNotifyTouchLost, 0, 0);
-        it = in.touching.erase(it);
     }
-    for (auto& [key, pair] : current)
+    std::vector<std::uint32_t>& fresh = in.fresh;
+    fresh.clear();
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (!current[i].matched && !current[i].refused)
+            fresh.push_back(static_cast<std::uint32_t>(i));
+    std::sort(fresh.begin(), fresh.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return current[a].key < current[b].key; });
+    const std::size_t kept = next.size();
+    for (std::uint32_t i : fresh)
     {
-        report(pair, kPairNotifyTouchFound, 0, 0);
-        in.touching.emplace(key, std::move(pair));
+        KeyedPair& entry = current[i];
+        report(entry.pair, kPairNotifyTouchFound, 0, 0);
+        entry.pair.points.clear();
+        next.push_back(std::move(entry));
     }
+    std::inplace_merge(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(kept), next.end(),
+                       SceneInternal::KeyLess);
+    in.touching.swap(next);
+    next.clear();
+    current.clear();
 
     for (const SceneInternal::ScriptedContact& scripted : in.scriptedContacts)
         for (const ContactPair& pair : scripted.pairs)
@@ -1425,6 +1628,7 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     buffer.block = RaycastHit{};
     if (!(distance > 0.0f) || m_Actors.empty())
         return false;
+    SyncQueryPoses();
     // Bullet walks a finite segment: stop it where it leaves the scene's box.
     btVector3 worldMin, worldMax;
     m_Internal->broadphase.getBroadphaseAabb(worldMin, worldMax);
@@ -1500,6 +1704,7 @@ struct KitOverlapCallback final : btBroadphaseAabbCallback
 std::uint32_t Scene::overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
                                 std::uint32_t queryFlags, QueryFilterCallback* filter)
 {
+    SyncQueryPoses();
     KitOverlapCallback callback;
     callback.filterData = filterData;
     callback.queryFlags = queryFlags;
