@@ -261,6 +261,46 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     EXPECT_FALSE(drifter->getKinematicTarget(target));
 }
 
+TEST_F(KitFixture, QueriesSeeThePosesAFetchWrote)
+{
+    const auto drop = [&](float x) {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {x, 5.0f, 0}});
+        ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation | kShapeSceneQuery);
+        ball->updateMassAndInertia(1.0f);
+        scene->addActor(*ball);
+        return ball;
+    };
+    RigidDynamic* ball = drop(0.0f);
+    // Released between the fetch and the next query: its stale pose must
+    // not be refitted.
+    RigidDynamic* gone = drop(3.0f);
+    for (int step = 0; step < 25; ++step)
+    {
+        scene->simulate(0.02f);
+        scene->fetchResults(true);
+    }
+    gone->release();
+    const float y = ball->getGlobalPose().p.y;
+    ASSERT_LT(y, 4.0f);
+
+    RaycastBuffer buffer(nullptr, 0);
+    ExpectBlock(scene->raycast({-5, y, 0}, {1, 0, 0}, 100.0f, buffer, {}, 3, nullptr), buffer,
+                ball->getShapes()[0].get(), 4.5f, {-1, 0, 0});
+    ExpectBlock(scene->raycast({3, 10, 0}, {0, -1, 0}, 100.0f, buffer, {}, 3, nullptr), buffer, nullptr, -1.0f, {});
+
+    Shape* found[2] = {};
+    EXPECT_EQ(scene->overlapBox({{-0.1f, y - 0.1f, -0.1f}, {0.1f, y + 0.1f, 0.1f}}, found, 2, {}, 3, nullptr), 1u);
+    EXPECT_EQ(scene->overlapBox({{-0.1f, 4.9f, -0.1f}, {0.1f, 5.1f, 0.1f}}, found, 2, {}, 3, nullptr), 0u)
+        << "the start pose is left";
+
+    // Bullet's cast runs against the shape's object, which must have moved
+    // too: a sweep from the side finds the sphere where it now is.
+    SweepHit hit;
+    ASSERT_TRUE(ball->getShapes()[0]->sweepSphere({-5, y, 0}, 0.25f, {1, 0, 0}, 10.0f, hit, true));
+    EXPECT_NEAR(hit.distance, 4.25f, 2e-3f);
+    EXPECT_FALSE(ball->getShapes()[0]->sweepSphere({-5, 5.0f, 0}, 0.25f, {1, 0, 0}, 10.0f, hit, true));
+}
+
 namespace
 {
 struct RecordingEvents final : SimulationEventCallback
