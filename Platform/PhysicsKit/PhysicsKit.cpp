@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace PhysicsKit
@@ -445,6 +447,12 @@ struct SceneInternal
     // never pay for it.
     std::vector<RigidActor*> staleQueryPoses;
 
+    // Simulation shapes of one primitive are shared between bodies, as
+    // Bullet allows: a thousand equal balls then give the narrow phase one
+    // shape to read rather than a thousand.
+    using PrimitiveKey = std::tuple<int, float, float, float, float>;
+    std::map<PrimitiveKey, std::weak_ptr<btCollisionShape>> primitives;
+
     // Trigger shapes in the query world: without any, the fetch's trigger
     // tests need not walk the shapes.
     std::size_t triggerShapes = 0;
@@ -472,7 +480,7 @@ struct SceneInternal
 
 struct ActorInternal
 {
-    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::vector<std::shared_ptr<btCollisionShape>> children;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     // The kit shape behind each child of the compound.
@@ -973,21 +981,39 @@ Pose Inverse(const Pose& pose)
     return {q, Scale(Rotate(q, pose.p), -1.0f)};
 }
 
-std::unique_ptr<btCollisionShape> SimulationShape(const Geometry& g)
+// Bullet's shapes come from its aligned allocator, so they are made with
+// new rather than inside a shared control block.
+std::shared_ptr<btCollisionShape> SimulationShape(SceneInternal& scene, const Geometry& g)
 {
+    if ((g.type == kGeometryTriangleMesh || g.type == kGeometryConvexMesh) && g.mesh != nullptr &&
+        g.mesh->getNbVertices() > 0)
+    {
+        // Triangle meshes collide as their hull here.
+        return std::shared_ptr<btCollisionShape>(new btConvexHullShape(
+            &g.mesh->getVertices()[0].x, static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3)));
+    }
+    SceneInternal::PrimitiveKey key;
     switch (g.type)
     {
-    case kGeometrySphere: return std::make_unique<btSphereShape>(g.radius);
-    case kGeometryCapsule: return std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
-    case kGeometryTriangleMesh:
-    case kGeometryConvexMesh:
-        // Triangle meshes collide as their hull here.
-        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
-            return std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
-                                                       static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
-        [[fallthrough]];
-    default: return std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z));
+    case kGeometrySphere: key = {kGeometrySphere, g.radius, 0.0f, 0.0f, 0.0f}; break;
+    case kGeometryCapsule: key = {kGeometryCapsule, g.radius, g.halfHeight, 0.0f, 0.0f}; break;
+    default: key = {kGeometryBox, 0.0f, g.halfExtents.x, g.halfExtents.y, g.halfExtents.z}; break;
     }
+    // A size that is not a number has no place in an ordered map.
+    const bool shareable = std::apply([](int, auto... sizes) { return (!std::isnan(sizes) && ...); }, key);
+    std::weak_ptr<btCollisionShape> unshared;
+    std::weak_ptr<btCollisionShape>& cached = shareable ? scene.primitives[key] : unshared;
+    if (std::shared_ptr<btCollisionShape> shape = cached.lock())
+        return shape;
+    std::shared_ptr<btCollisionShape> shape;
+    switch (g.type)
+    {
+    case kGeometrySphere: shape.reset(new btSphereShape(g.radius)); break;
+    case kGeometryCapsule: shape.reset(new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight)); break;
+    default: shape.reset(new btBoxShape(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z))); break;
+    }
+    cached = shape;
+    return shape;
 }
 
 const Pose& CentreOfMass(const RigidActor& actor)
@@ -1046,7 +1072,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
                 const Pose childPose = Compose(toCentre, shape->getLocalPose());
                 centred = SameVec(childPose.p, Vec3{}) && childPose.q.x == 0.0f && childPose.q.y == 0.0f &&
                           childPose.q.z == 0.0f;
-                internal.children.push_back(SimulationShape(shape->getGeometry()));
+                internal.children.push_back(SimulationShape(*m_Internal, shape->getGeometry()));
                 internal.childShapes.push_back(shape.get());
                 internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }

@@ -261,6 +261,38 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     EXPECT_FALSE(drifter->getKinematicTarget(target));
 }
 
+TEST_F(KitFixture, BallsOfEachSizeRestOnTheirOwnRadius)
+{
+    AddStatic({0, 0, 0}, Geometry{kGeometryBox, {10, 0.5f, 10}}, kShapeSimulation | kShapeSceneQuery);
+    const float radii[] = {0.5f, 1.0f, 0.5f};
+    std::vector<RigidDynamic*> balls;
+    for (float radius : radii)
+    {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {3.0f * static_cast<float>(balls.size()), 3, 0}});
+        ball->createShape(Geometry{kGeometrySphere, {}, radius}, material, kShapeSimulation | kShapeSceneQuery);
+        ball->updateMassAndInertia(1.0f);
+        scene->addActor(*ball);
+        balls.push_back(ball);
+    }
+    const auto settle = [&] {
+        for (int step = 0; step < 150; ++step)
+        {
+            scene->simulate(0.02f);
+            scene->fetchResults(true);
+        }
+    };
+    settle();
+    for (std::size_t i = 0; i < balls.size(); ++i)
+        EXPECT_NEAR(balls[i]->getGlobalPose().p.y, 0.5f + radii[i], 0.02f) << i;
+
+    // One of two equal balls shrinks; the other keeps its size.
+    balls[2]->getShapes()[0]->setGeometry(Geometry{kGeometrySphere, {}, 0.25f});
+    balls[2]->wakeUp();
+    settle();
+    EXPECT_NEAR(balls[0]->getGlobalPose().p.y, 1.0f, 0.02f);
+    EXPECT_NEAR(balls[2]->getGlobalPose().p.y, 0.75f, 0.02f);
+}
+
 TEST_F(KitFixture, QueriesSeeThePosesAFetchWrote)
 {
     const auto drop = [&](float x) {
