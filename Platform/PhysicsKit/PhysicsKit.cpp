@@ -327,6 +327,8 @@ struct SceneInternal
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld simulation{&simulationDispatcher, &simulationBroadphase, &solver, &configuration};
     bool stepped = false;
+    Vec3 worldGravity;
+    bool worldGravitySet = false;
 
     // The step as a task of the scene's dispatcher.
     struct StepTask final : BaseTask
@@ -447,6 +449,22 @@ struct SceneInternal
     // never pay for it.
     std::vector<RigidActor*> staleQueryPoses;
 
+    // What the fetch's contact pass needs of each body in the simulation
+    // world, packed and found through the body's user index: the manifolds
+    // name bodies, and following them to their actors costs a cache miss a
+    // side.
+    struct BodyRecord
+    {
+        RigidActor* actor = nullptr;
+        // The body's only simulation shape; null for several.
+        Shape* lone = nullptr;
+        // Moves by simulation (dynamic, not kinematic).
+        bool simulated = false;
+        // Simulated and awake, or kinematic.
+        bool moving = false;
+    };
+    std::vector<BodyRecord> bodies;
+
     // Simulation shapes of one primitive are shared between bodies, as
     // Bullet allows: a thousand equal balls then give the narrow phase one
     // shape to read rather than a thousand.
@@ -491,6 +509,12 @@ struct ActorInternal
     bool enteredFixed = false;
     // Listed in the scene's stale query poses.
     bool queryPoseStale = false;
+    // The mass, damping and sleep values last handed to the body: most steps
+    // change none of them, and setting the mass divides three times.
+    bool massPushed = false;
+    float mass = 0.0f;
+    Vec3 inertia;
+    float linearDamping = 0.0f, angularDamping = 0.0f, sleepThreshold = 0.0f;
 
     ~ActorInternal() { Remove(); }
     void Remove()
@@ -1037,6 +1061,20 @@ bool IsIdentity(const Pose& pose)
 {
     return SamePose(pose, Pose{});
 }
+
+bool IsKinematic(const RigidActor* actor)
+{
+    return actor->getType() == kActorRigidDynamic &&
+           (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
+}
+
+// Moves by simulation and is awake, or is driven kinematically.
+bool IsMoving(const RigidActor* actor)
+{
+    if (actor->getType() != kActorRigidDynamic)
+        return false;
+    return IsKinematic(actor) || !static_cast<const RigidDynamic*>(actor)->isSleeping();
+}
 } // namespace
 
 void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch, std::uint32_t scratchSize,
@@ -1046,8 +1084,16 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     (void)scratchSize;
     (void)controlSimulation;
     btDiscreteDynamicsWorld& world = m_Internal->simulation;
-    world.setGravity(ToBullet(m_Gravity));
+    // Every dynamic body gets its own gravity below; the world's only seeds
+    // bodies as they enter, so it is set when it changes, not every step.
+    if (!m_Internal->worldGravitySet || !SameVec(m_Internal->worldGravity, m_Gravity))
+    {
+        world.setGravity(ToBullet(m_Gravity));
+        m_Internal->worldGravity = m_Gravity;
+        m_Internal->worldGravitySet = true;
+    }
     int iterations = 1;
+    m_Internal->bodies.clear();
     for (RigidActor* actor : m_Actors)
     {
         const Pose& centre = CentreOfMass(*actor);
@@ -1087,6 +1133,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
                                                   : static_cast<btCollisionShape*>(internal.compound.get());
                 btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, bodyShape);
                 internal.body = std::make_unique<btRigidBody>(info);
+                internal.massPushed = false;
                 internal.body->setUserPointer(actor);
             }
         }
@@ -1109,6 +1156,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             if (kinematic)
             {
                 body->setMassProps(0.0f, btVector3(0, 0, 0));
+                internal.massPushed = false;
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setActivationState(DISABLE_DEACTIVATION);
                 Pose target;
@@ -1117,15 +1165,31 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             }
             else
             {
-                const Vec3 inertia = dynamic.m_Inertia;
-                body->setMassProps(dynamic.m_Mass, ToBullet(inertia));
+                const bool fresh = !internal.massPushed;
+                if (fresh || internal.mass != dynamic.m_Mass || !SameVec(internal.inertia, dynamic.m_Inertia))
+                {
+                    body->setMassProps(dynamic.m_Mass, ToBullet(dynamic.m_Inertia));
+                    internal.mass = dynamic.m_Mass;
+                    internal.inertia = dynamic.m_Inertia;
+                }
                 body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setLinearVelocity(ToBullet(dynamic.m_LinearVelocity));
                 body->setAngularVelocity(ToBullet(dynamic.m_AngularVelocity));
-                body->setDamping(dynamic.m_LinearDamping, dynamic.m_AngularDamping);
-                // The energy threshold per unit mass as a speed: e = v^2 / 2.
-                const float speed = std::sqrt(2.0f * std::max(dynamic.m_SleepThreshold, 0.0f));
-                body->setSleepingThresholds(speed, speed);
+                if (fresh || internal.linearDamping != dynamic.m_LinearDamping ||
+                    internal.angularDamping != dynamic.m_AngularDamping)
+                {
+                    body->setDamping(dynamic.m_LinearDamping, dynamic.m_AngularDamping);
+                    internal.linearDamping = dynamic.m_LinearDamping;
+                    internal.angularDamping = dynamic.m_AngularDamping;
+                }
+                if (fresh || internal.sleepThreshold != dynamic.m_SleepThreshold)
+                {
+                    // The energy threshold per unit mass as a speed: e = v^2 / 2.
+                    const float speed = std::sqrt(2.0f * std::max(dynamic.m_SleepThreshold, 0.0f));
+                    body->setSleepingThresholds(speed, speed);
+                    internal.sleepThreshold = dynamic.m_SleepThreshold;
+                }
+                internal.massPushed = true;
                 if (body->getActivationState() == DISABLE_DEACTIVATION)
                     body->forceActivationState(ACTIVE_TAG);
                 if (dynamic.m_Sleeping && body->isActive())
@@ -1143,6 +1207,12 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             internal.world = &world;
             internal.enteredFixed = body->isStaticOrKinematicObject();
         }
+        SceneInternal::BodyRecord& record = m_Internal->bodies.emplace_back();
+        body->setUserIndex(static_cast<int>(m_Internal->bodies.size() - 1));
+        record.actor = actor;
+        record.lone = internal.childShapes.size() == 1 ? internal.childShapes.front() : nullptr;
+        record.simulated = actor->getType() == kActorRigidDynamic && !IsKinematic(actor);
+        record.moving = IsMoving(actor);
         if (actor->getType() == kActorRigidDynamic)
         {
             auto& dynamic = static_cast<RigidDynamic&>(*actor);
@@ -1244,6 +1314,7 @@ bool Scene::fetchResults(bool block)
         dynamic.m_LinearVelocity = FromBullet(body.getLinearVelocity());
         dynamic.m_AngularVelocity = FromBullet(body.getAngularVelocity());
         dynamic.m_Sleeping = !body.isActive();
+        m_Internal->bodies[static_cast<std::size_t>(body.getUserIndex())].moving = !dynamic.m_Sleeping;
         if (dynamic.m_Sleeping)
         {
             dynamic.m_LinearVelocity = {};
@@ -1258,20 +1329,6 @@ bool Scene::fetchResults(bool block)
 
 namespace
 {
-bool IsKinematic(const RigidActor* actor)
-{
-    return actor->getType() == kActorRigidDynamic &&
-           (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
-}
-
-// Moves by simulation and is awake, or is driven kinematically.
-bool IsMoving(const RigidActor* actor)
-{
-    if (actor->getType() != kActorRigidDynamic)
-        return false;
-    return IsKinematic(actor) || !static_cast<const RigidDynamic*>(actor)->isSleeping();
-}
-
 // Static and kinematic actors never pair with each other.
 bool MayPair(const RigidActor* a, const RigidActor* b)
 {
@@ -1343,27 +1400,34 @@ void Scene::ReportPairs()
     // Contact points of the step's manifolds, for pairs that moved; a
     // pair's points keep the manifolds' order.
     btCollisionDispatcher& dispatcher = in.simulationDispatcher;
+    // Static and kinematic bodies never pair with each other, and pairs
+    // that did not move are not looked at.
+    const auto record = [&](const btCollisionObject* body) -> const SceneInternal::BodyRecord* {
+        const auto index = static_cast<std::size_t>(body->getUserIndex());
+        return index < in.bodies.size() && in.bodies[index].actor != nullptr ? &in.bodies[index] : nullptr;
+    };
+    // The shape behind a compound child, or the body's only shape.
+    const auto shapeOf = [](const SceneInternal::BodyRecord& body, int child) {
+        if (body.lone != nullptr)
+            return body.lone;
+        const auto& children = body.actor->m_Internal->childShapes;
+        return children[std::min(child >= 0 ? static_cast<std::size_t>(child) : 0, children.size() - 1)];
+    };
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
     {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-        auto* actor0 = static_cast<RigidActor*>(manifold->getBody0()->getUserPointer());
-        auto* actor1 = static_cast<RigidActor*>(manifold->getBody1()->getUserPointer());
-        if (actor0 == nullptr || actor1 == nullptr || actor0->m_Internal == nullptr || actor1->m_Internal == nullptr ||
-            !MayPair(actor0, actor1) || (!IsMoving(actor0) && !IsMoving(actor1)))
-            continue;
-        const auto& children0 = actor0->m_Internal->childShapes;
-        const auto& children1 = actor1->m_Internal->childShapes;
-        if (children0.empty() || children1.empty())
+        const SceneInternal::BodyRecord* body0 = record(manifold->getBody0());
+        const SceneInternal::BodyRecord* body1 = record(manifold->getBody1());
+        if (body0 == nullptr || body1 == nullptr || body0->actor == body1->actor ||
+            !(body0->simulated || body1->simulated) || !(body0->moving || body1->moving))
             continue;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             if (point.getDistance() > 0.0f)
                 continue;
-            const std::size_t i0 = point.m_index0 >= 0 ? static_cast<std::size_t>(point.m_index0) : 0;
-            const std::size_t i1 = point.m_index1 >= 0 ? static_cast<std::size_t>(point.m_index1) : 0;
-            Shape* s0 = children0[std::min(i0, children0.size() - 1)];
-            Shape* s1 = children1[std::min(i1, children1.size() - 1)];
+            Shape* s0 = shapeOf(*body0, point.m_index0);
+            Shape* s1 = shapeOf(*body1, point.m_index1);
             const PairKey key = s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0};
             const std::int32_t found = in.currentIndex.Find(key, current);
             KeyedPair* entry = found >= 0 ? &current[static_cast<std::size_t>(found)] : nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -250,6 +251,11 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     scene->fetchResults(true);
     EXPECT_NEAR(drifter->getGlobalPose().p.x, 10.5f, 1e-4f);
     EXPECT_NEAR(drifter->getGlobalPose().p.y, 10.0f, 1e-6f);
+    // Damping set between steps reaches the body: (1 - 0.5)^0.5 of the speed.
+    drifter->setLinearDamping(0.5f);
+    scene->simulate(0.5f);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getLinearVelocity().x, std::sqrt(0.5f), 1e-4f);
 
     // A kinematic body goes to its target and pushes nothing by itself.
     drifter->setRigidBodyFlag(kRigidBodyKinematic, true);
