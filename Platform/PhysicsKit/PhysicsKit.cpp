@@ -1106,21 +1106,18 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             // no part in the response).
             internal.Remove();
             internal.body.reset();
-            internal.compound = std::make_unique<btCompoundShape>();
+            internal.compound.reset();
             internal.children.clear();
             internal.childShapes.clear();
             const Pose toCentre = Inverse(centre);
-            bool centred = true;
+            std::vector<Pose> childPoses;
             for (const auto& shape : actor->m_Shapes)
             {
                 if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
                     continue;
-                const Pose childPose = Compose(toCentre, shape->getLocalPose());
-                centred = SameVec(childPose.p, Vec3{}) && childPose.q.x == 0.0f && childPose.q.y == 0.0f &&
-                          childPose.q.z == 0.0f;
+                childPoses.push_back(Compose(toCentre, shape->getLocalPose()));
                 internal.children.push_back(SimulationShape(*m_Internal, shape->getGeometry()));
                 internal.childShapes.push_back(shape.get());
-                internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }
             actor->m_SimulationDirty = false;
             actor->m_PoseInBody = false;
@@ -1128,9 +1125,17 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             {
                 // A lone shape at the centre of mass collides as itself:
                 // Bullet's compound pairs cost several times more.
-                btCollisionShape* bodyShape = internal.children.size() == 1 && centred
-                                                  ? internal.children.front().get()
-                                                  : static_cast<btCollisionShape*>(internal.compound.get());
+                const Pose& first = childPoses.front();
+                const bool lone = internal.children.size() == 1 && SameVec(first.p, Vec3{}) && first.q.x == 0.0f &&
+                                  first.q.y == 0.0f && first.q.z == 0.0f;
+                if (!lone)
+                {
+                    internal.compound = std::make_unique<btCompoundShape>();
+                    for (std::size_t i = 0; i < internal.children.size(); ++i)
+                        internal.compound->addChildShape(ToBullet(childPoses[i]), internal.children[i].get());
+                }
+                btCollisionShape* bodyShape = lone ? internal.children.front().get()
+                                                   : static_cast<btCollisionShape*>(internal.compound.get());
                 btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, bodyShape);
                 internal.body = std::make_unique<btRigidBody>(info);
                 internal.massPushed = false;
