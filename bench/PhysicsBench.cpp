@@ -5,7 +5,10 @@
 // world, in the same run. And 100 fixed steps of 1,000 balls falling onto a
 // ground box through PhysicsManager::FixedUpdate (simulation as a job,
 // write-back, contact reports), beside a bare Bullet dynamics world stepping
-// the same balls.
+// the same balls with the Bullet settings our kit gives them (solver
+// iterations, damping and sleep speeds taken from an engine ball): with
+// Bullet's own defaults the balls pile differently and the two worlds would
+// not do the same work.
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -39,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -202,8 +206,31 @@ void BM_FixedUpdate1000Bodies(benchmark::State& state)
 }
 BENCHMARK(BM_FixedUpdate1000Bodies)->Unit(benchmark::kMillisecond);
 
+// What the kit hands Bullet for a ball with the engine's default settings.
+struct BallSettings
+{
+    float linearDamping = 0.0f, angularDamping = 0.0f, sleepSpeed = 0.0f;
+    int iterations = 1;
+};
+
+BallSettings EngineBallSettings()
+{
+    GameObject& ball = CreateGameObject("Ball", {"Transform", "Rigidbody", "SphereCollider"});
+    const PhysicsKit::RigidDynamic& actor =
+        *static_cast<Rigidbody*>(ball.QueryComponentByExactClassID(Rigidbody::kClassID))->GetActor();
+    BallSettings settings;
+    settings.linearDamping = actor.getLinearDamping();
+    settings.angularDamping = actor.getAngularDamping();
+    // The kit turns the energy threshold per unit mass into a speed.
+    settings.sleepSpeed = std::sqrt(2.0f * actor.getSleepThreshold());
+    settings.iterations = static_cast<int>(actor.getPositionIterations());
+    DestroyObject(&ball);
+    return settings;
+}
+
 void BM_BulletHelloWorld1000Bodies(benchmark::State& state)
 {
+    const BallSettings settings = EngineBallSettings();
     std::int64_t awake = 0;
     for (auto _ : state)
     {
@@ -214,6 +241,7 @@ void BM_BulletHelloWorld1000Bodies(benchmark::State& state)
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.getSolverInfo().m_numIterations = settings.iterations;
         btBoxShape groundShape(btVector3(20.0f, 0.5f, 20.0f));
         btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &groundShape));
         world.addRigidBody(&ground);
@@ -227,6 +255,8 @@ void BM_BulletHelloWorld1000Bodies(benchmark::State& state)
             bodies.push_back(std::make_unique<btRigidBody>(info));
             const Vector3f p = BallPosition(i);
             bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            bodies.back()->setDamping(settings.linearDamping, settings.angularDamping);
+            bodies.back()->setSleepingThresholds(settings.sleepSpeed, settings.sleepSpeed);
             world.addRigidBody(bodies.back().get());
         }
         state.ResumeTiming();

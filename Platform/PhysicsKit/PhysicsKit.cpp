@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace PhysicsKit
@@ -305,9 +307,16 @@ struct ShapeInternal
 
 struct SceneInternal
 {
+    // The query world answers rays, overlaps, sweeps and trigger tests
+    // straight from its tree: it never looks for pairs, so moving a shape
+    // only refits its leaf instead of colliding it against the tree and
+    // filling a pair cache nothing reads.
+    SceneInternal() { broadphase.m_deferedcollide = true; }
+
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    btNullPairCache queryPairs;
+    btDbvtBroadphase broadphase{&queryPairs};
     btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     std::vector<RaycastHit> touches;
 
@@ -318,6 +327,8 @@ struct SceneInternal
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld simulation{&simulationDispatcher, &simulationBroadphase, &solver, &configuration};
     bool stepped = false;
+    Vec3 worldGravity;
+    bool worldGravitySet = false;
 
     // The step as a task of the scene's dispatcher.
     struct StepTask final : BaseTask
@@ -351,7 +362,79 @@ struct SceneInternal
         std::vector<ContactPoint> points;
     };
     using PairKey = std::pair<Shape*, Shape*>;
-    std::map<PairKey, Pair> touching;
+    struct KeyedPair
+    {
+        PairKey key;
+        Pair pair;
+        bool matched = false;
+        // The filter shader refused the pair in this fetch.
+        bool refused = false;
+    };
+    // Kept in key order, the order reports go out in.
+    std::vector<KeyedPair> touching;
+
+    // Open-addressed index from a pair's key to its place in a list, so a
+    // fetch finds its pairs without a tree or a sort of all of them.
+    struct PairIndex
+    {
+        std::vector<std::int32_t> slots;
+        std::size_t used = 0;
+
+        static std::size_t Hash(const PairKey& key)
+        {
+            std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first) * 0x9E3779B97F4A7C15ull;
+            h ^= reinterpret_cast<std::uintptr_t>(key.second) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+            h ^= h >> 31;
+            h *= 0xBF58476D1CE4E5B9ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+        void Reset(std::size_t count)
+        {
+            std::size_t size = 64;
+            while (size < count * 2)
+                size *= 2;
+            slots.assign(size, -1);
+            used = 0;
+        }
+        std::int32_t Find(const PairKey& key, const std::vector<KeyedPair>& entries) const
+        {
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+                if (slots[i] < 0 || entries[static_cast<std::size_t>(slots[i])].key == key)
+                    return slots[i];
+        }
+        // Adds the entry at index, whose key is not in the index yet.
+        void Insert(std::int32_t index, const std::vector<KeyedPair>& entries)
+        {
+            if ((used + 1) * 2 > slots.size())
+            {
+                Reset(used + 1);
+                for (std::int32_t i = 0; i < index; ++i)
+                    Place(i, entries);
+            }
+            Place(index, entries);
+        }
+
+    private:
+        void Place(std::int32_t index, const std::vector<KeyedPair>& entries)
+        {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t i = Hash(entries[static_cast<std::size_t>(index)].key) & mask;
+            while (slots[i] >= 0)
+                i = (i + 1) & mask;
+            slots[i] = index;
+            ++used;
+        }
+    };
+
+    // Scratch of the fetch, kept for its capacity.
+    std::vector<KeyedPair> current;
+    std::vector<KeyedPair> next;
+    PairIndex touchingIndex;
+    PairIndex currentIndex;
+    std::vector<std::uint32_t> fresh;
+
+    static bool KeyLess(const KeyedPair& a, const KeyedPair& b) { return a.key < b.key; }
 
     struct ScriptedContact
     {
@@ -361,33 +444,77 @@ struct SceneInternal
     std::vector<ScriptedContact> scriptedContacts;
     std::vector<TriggerPair> scriptedTriggers;
 
+    // Actors whose fetched poses the query world has not seen yet: queries
+    // refit their shapes on demand, so fixed steps that no query follows
+    // never pay for it.
+    std::vector<RigidActor*> staleQueryPoses;
+
+    // What the fetch's contact pass needs of each body in the simulation
+    // world, packed and found through the body's user index: the manifolds
+    // name bodies, and following them to their actors costs a cache miss a
+    // side.
+    struct BodyRecord
+    {
+        RigidActor* actor = nullptr;
+        // The body's only simulation shape; null for several.
+        Shape* lone = nullptr;
+        // Moves by simulation (dynamic, not kinematic).
+        bool simulated = false;
+        // Simulated and awake, or kinematic.
+        bool moving = false;
+    };
+    std::vector<BodyRecord> bodies;
+
+    // Simulation shapes of one primitive are shared between bodies, as
+    // Bullet allows: a thousand equal balls then give the narrow phase one
+    // shape to read rather than a thousand.
+    using PrimitiveKey = std::tuple<int, float, float, float, float>;
+    std::map<PrimitiveKey, std::weak_ptr<btCollisionShape>> primitives;
+
+    // Trigger shapes in the query world: without any, the fetch's trigger
+    // tests need not walk the shapes.
+    std::size_t triggerShapes = 0;
+    void CountTrigger(std::uint8_t flags, int change)
+    {
+        if ((flags & kShapeTrigger) != 0)
+            triggerShapes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(triggerShapes) + change);
+    }
+
     void ForgetShape(const Shape* shape)
     {
-        for (auto& [key, pair] : touching)
+        for (KeyedPair& entry : touching)
             for (int side = 0; side < 2; ++side)
-                if (pair.shapes[side] == shape)
-                    pair.removed |= static_cast<std::uint8_t>(1u << side);
+                if (entry.pair.shapes[side] == shape)
+                    entry.pair.removed |= static_cast<std::uint8_t>(1u << side);
     }
     void ForgetActor(const RigidActor* actor)
     {
-        for (auto& [key, pair] : touching)
+        for (KeyedPair& entry : touching)
             for (int side = 0; side < 2; ++side)
-                if (pair.actors[side] == actor)
-                    pair.removedActors |= static_cast<std::uint8_t>(1u << side);
+                if (entry.pair.actors[side] == actor)
+                    entry.pair.removedActors |= static_cast<std::uint8_t>(1u << side);
     }
 };
 
 struct ActorInternal
 {
-    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::vector<std::shared_ptr<btCollisionShape>> children;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     // The kit shape behind each child of the compound.
     std::vector<Shape*> childShapes;
-    Vec3 centreOfMass;
+    Pose centreOfMass;
     btDiscreteDynamicsWorld* world = nullptr;
     // Bullet files a body under static or moving when it enters the world.
     bool enteredFixed = false;
+    // Listed in the scene's stale query poses.
+    bool queryPoseStale = false;
+    // The mass, damping and sleep values last handed to the body: most steps
+    // change none of them, and setting the mass divides three times.
+    bool massPushed = false;
+    float mass = 0.0f;
+    Vec3 inertia;
+    float linearDamping = 0.0f, angularDamping = 0.0f, sleepThreshold = 0.0f;
 
     ~ActorInternal() { Remove(); }
     void Remove()
@@ -432,7 +559,10 @@ Shape::~Shape()
     if (m_Actor->m_Scene != nullptr)
         m_Actor->m_Scene->m_Internal->ForgetShape(this);
     if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
+    {
         m_Actor->m_Scene->m_Internal->world.removeCollisionObject(&m_Internal->object);
+        m_Actor->m_Scene->m_Internal->CountTrigger(m_Flags, -1);
+    }
 }
 
 void Shape::Rebuild()
@@ -489,6 +619,11 @@ void Shape::setGeometry(const Geometry& geometry)
 
 void Shape::setFlags(std::uint8_t flags)
 {
+    if (m_Internal->inWorld && m_Actor->m_Scene != nullptr)
+    {
+        m_Actor->m_Scene->m_Internal->CountTrigger(m_Flags, -1);
+        m_Actor->m_Scene->m_Internal->CountTrigger(flags, 1);
+    }
     m_Flags = flags;
     m_Actor->m_SimulationDirty = true;
 }
@@ -572,7 +707,10 @@ bool Shape::sweepSphere(const Vec3& centre, float radius, const Vec3& unitDirect
     }
     if (!(distance > 0.0f))
         return false;
-    // Bullet's convex cast does the sweep itself.
+    // Bullet's convex cast does the sweep itself, against the shape's
+    // current pose.
+    if (m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->SyncQueryPoses();
     btSphereShape sphere(radius);
     const btVector3 from(centre.x, centre.y, centre.z);
     const btVector3 to = from + btVector3(unitDirection.x, unitDirection.y, unitDirection.z) * distance;
@@ -609,6 +747,7 @@ RigidActor::~RigidActor()
 void RigidActor::setGlobalPose(const Pose& pose, bool wake)
 {
     m_Pose = pose;
+    m_PoseInBody = false;
     for (auto& shape : m_Shapes)
         shape->SyncPose();
     if (wake)
@@ -623,6 +762,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material* material, std
     if (m_Scene != nullptr)
     {
         m_Scene->m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        m_Scene->m_Internal->CountTrigger(flags, 1);
         shape->m_Internal->inWorld = true;
     }
     return shape;
@@ -801,6 +941,7 @@ void Scene::addActor(RigidActor& actor)
     {
         shape->SyncPose();
         m_Internal->world.addCollisionObject(&shape->m_Internal->object);
+        m_Internal->CountTrigger(shape->getFlags(), 1);
         shape->m_Internal->inWorld = true;
     }
 }
@@ -809,6 +950,12 @@ void Scene::removeActor(RigidActor& actor)
 {
     if (actor.m_Scene != this)
         return;
+    if (actor.m_Internal != nullptr && actor.m_Internal->queryPoseStale)
+    {
+        auto& stale = m_Internal->staleQueryPoses;
+        stale.erase(std::remove(stale.begin(), stale.end(), &actor), stale.end());
+        actor.m_Internal->queryPoseStale = false;
+    }
     m_Internal->ForgetActor(&actor);
     for (auto& shape : actor.m_Shapes)
         m_Internal->ForgetShape(shape.get());
@@ -816,6 +963,7 @@ void Scene::removeActor(RigidActor& actor)
         if (shape->m_Internal->inWorld)
         {
             m_Internal->world.removeCollisionObject(&shape->m_Internal->object);
+            m_Internal->CountTrigger(shape->getFlags(), -1);
             shape->m_Internal->inWorld = false;
         }
     if (actor.m_Internal != nullptr)
@@ -857,21 +1005,39 @@ Pose Inverse(const Pose& pose)
     return {q, Scale(Rotate(q, pose.p), -1.0f)};
 }
 
-std::unique_ptr<btCollisionShape> SimulationShape(const Geometry& g)
+// Bullet's shapes come from its aligned allocator, so they are made with
+// new rather than inside a shared control block.
+std::shared_ptr<btCollisionShape> SimulationShape(SceneInternal& scene, const Geometry& g)
 {
+    if ((g.type == kGeometryTriangleMesh || g.type == kGeometryConvexMesh) && g.mesh != nullptr &&
+        g.mesh->getNbVertices() > 0)
+    {
+        // Triangle meshes collide as their hull here.
+        return std::shared_ptr<btCollisionShape>(new btConvexHullShape(
+            &g.mesh->getVertices()[0].x, static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3)));
+    }
+    SceneInternal::PrimitiveKey key;
     switch (g.type)
     {
-    case kGeometrySphere: return std::make_unique<btSphereShape>(g.radius);
-    case kGeometryCapsule: return std::make_unique<btCapsuleShapeX>(g.radius, 2.0f * g.halfHeight);
-    case kGeometryTriangleMesh:
-    case kGeometryConvexMesh:
-        // Triangle meshes collide as their hull here.
-        if (g.mesh != nullptr && g.mesh->getNbVertices() > 0)
-            return std::make_unique<btConvexHullShape>(&g.mesh->getVertices()[0].x,
-                                                       static_cast<int>(g.mesh->getNbVertices()), sizeof(Vec3));
-        [[fallthrough]];
-    default: return std::make_unique<btBoxShape>(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z));
+    case kGeometrySphere: key = {kGeometrySphere, g.radius, 0.0f, 0.0f, 0.0f}; break;
+    case kGeometryCapsule: key = {kGeometryCapsule, g.radius, g.halfHeight, 0.0f, 0.0f}; break;
+    default: key = {kGeometryBox, 0.0f, g.halfExtents.x, g.halfExtents.y, g.halfExtents.z}; break;
     }
+    // A size that is not a number has no place in an ordered map.
+    const bool shareable = std::apply([](int, auto... sizes) { return (!std::isnan(sizes) && ...); }, key);
+    std::weak_ptr<btCollisionShape> unshared;
+    std::weak_ptr<btCollisionShape>& cached = shareable ? scene.primitives[key] : unshared;
+    if (std::shared_ptr<btCollisionShape> shape = cached.lock())
+        return shape;
+    std::shared_ptr<btCollisionShape> shape;
+    switch (g.type)
+    {
+    case kGeometrySphere: shape.reset(new btSphereShape(g.radius)); break;
+    case kGeometryCapsule: shape.reset(new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight)); break;
+    default: shape.reset(new btBoxShape(btVector3(g.halfExtents.x, g.halfExtents.y, g.halfExtents.z))); break;
+    }
+    cached = shape;
+    return shape;
 }
 
 const Pose& CentreOfMass(const RigidActor& actor)
@@ -885,6 +1051,30 @@ bool SameVec(const Vec3& a, const Vec3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
+
+bool SamePose(const Pose& a, const Pose& b)
+{
+    return SameVec(a.p, b.p) && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z && a.q.w == b.q.w;
+}
+
+bool IsIdentity(const Pose& pose)
+{
+    return SamePose(pose, Pose{});
+}
+
+bool IsKinematic(const RigidActor* actor)
+{
+    return actor->getType() == kActorRigidDynamic &&
+           (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
+}
+
+// Moves by simulation and is awake, or is driven kinematically.
+bool IsMoving(const RigidActor* actor)
+{
+    if (actor->getType() != kActorRigidDynamic)
+        return false;
+    return IsKinematic(actor) || !static_cast<const RigidDynamic*>(actor)->isSleeping();
+}
 } // namespace
 
 void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch, std::uint32_t scratchSize,
@@ -894,54 +1084,76 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     (void)scratchSize;
     (void)controlSimulation;
     btDiscreteDynamicsWorld& world = m_Internal->simulation;
-    world.setGravity(ToBullet(m_Gravity));
+    // Every dynamic body gets its own gravity below; the world's only seeds
+    // bodies as they enter, so it is set when it changes, not every step.
+    if (!m_Internal->worldGravitySet || !SameVec(m_Internal->worldGravity, m_Gravity))
+    {
+        world.setGravity(ToBullet(m_Gravity));
+        m_Internal->worldGravity = m_Gravity;
+        m_Internal->worldGravitySet = true;
+    }
     int iterations = 1;
+    m_Internal->bodies.clear();
     for (RigidActor* actor : m_Actors)
     {
         const Pose& centre = CentreOfMass(*actor);
         if (actor->m_Internal == nullptr)
             actor->m_Internal = std::make_unique<ActorInternal>();
         ActorInternal& internal = *actor->m_Internal;
-        if (actor->m_SimulationDirty || !SameVec(internal.centreOfMass, centre.p))
+        if (actor->m_SimulationDirty || !SameVec(internal.centreOfMass.p, centre.p))
         {
             // Rebuild the compound of the simulation shapes (triggers take
             // no part in the response).
             internal.Remove();
             internal.body.reset();
-            internal.compound = std::make_unique<btCompoundShape>();
+            internal.compound.reset();
             internal.children.clear();
             internal.childShapes.clear();
             const Pose toCentre = Inverse(centre);
-            bool centred = true;
+            std::vector<Pose> childPoses;
             for (const auto& shape : actor->m_Shapes)
             {
                 if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
                     continue;
-                const Pose childPose = Compose(toCentre, shape->getLocalPose());
-                centred = SameVec(childPose.p, Vec3{}) && childPose.q.x == 0.0f && childPose.q.y == 0.0f &&
-                          childPose.q.z == 0.0f;
-                internal.children.push_back(SimulationShape(shape->getGeometry()));
+                childPoses.push_back(Compose(toCentre, shape->getLocalPose()));
+                internal.children.push_back(SimulationShape(*m_Internal, shape->getGeometry()));
                 internal.childShapes.push_back(shape.get());
-                internal.compound->addChildShape(ToBullet(childPose), internal.children.back().get());
             }
-            internal.centreOfMass = centre.p;
             actor->m_SimulationDirty = false;
+            actor->m_PoseInBody = false;
             if (!internal.children.empty())
             {
                 // A lone shape at the centre of mass collides as itself:
                 // Bullet's compound pairs cost several times more.
-                btCollisionShape* bodyShape = internal.children.size() == 1 && centred
-                                                  ? internal.children.front().get()
-                                                  : static_cast<btCollisionShape*>(internal.compound.get());
+                const Pose& first = childPoses.front();
+                const bool lone = internal.children.size() == 1 && SameVec(first.p, Vec3{}) && first.q.x == 0.0f &&
+                                  first.q.y == 0.0f && first.q.z == 0.0f;
+                if (!lone)
+                {
+                    internal.compound = std::make_unique<btCompoundShape>();
+                    for (std::size_t i = 0; i < internal.children.size(); ++i)
+                        internal.compound->addChildShape(ToBullet(childPoses[i]), internal.children[i].get());
+                }
+                btCollisionShape* bodyShape = lone ? internal.children.front().get()
+                                                   : static_cast<btCollisionShape*>(internal.compound.get());
                 btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, bodyShape);
                 internal.body = std::make_unique<btRigidBody>(info);
+                internal.massPushed = false;
                 internal.body->setUserPointer(actor);
             }
         }
         btRigidBody* body = internal.body.get();
         if (body == nullptr)
             continue;
-        body->setWorldTransform(ToBullet(Compose(actor->getGlobalPose(), centre)));
+        // A body the last fetch left where the actor is keeps Bullet's own
+        // transform rather than a copy rebuilt from the actor's quaternion.
+        if (!actor->m_PoseInBody || !SamePose(internal.centreOfMass, centre))
+        {
+            body->setWorldTransform(ToBullet(IsIdentity(centre) ? actor->getGlobalPose()
+                                                                : Compose(actor->getGlobalPose(), centre)));
+            internal.centreOfMass = centre;
+            actor->m_PoseInBody = true;
+        }
         if (actor->getType() == kActorRigidDynamic)
         {
             auto& dynamic = static_cast<RigidDynamic&>(*actor);
@@ -949,6 +1161,7 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             if (kinematic)
             {
                 body->setMassProps(0.0f, btVector3(0, 0, 0));
+                internal.massPushed = false;
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setActivationState(DISABLE_DEACTIVATION);
                 Pose target;
@@ -957,15 +1170,31 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             }
             else
             {
-                const Vec3 inertia = dynamic.m_Inertia;
-                body->setMassProps(dynamic.m_Mass, ToBullet(inertia));
+                const bool fresh = !internal.massPushed;
+                if (fresh || internal.mass != dynamic.m_Mass || !SameVec(internal.inertia, dynamic.m_Inertia))
+                {
+                    body->setMassProps(dynamic.m_Mass, ToBullet(dynamic.m_Inertia));
+                    internal.mass = dynamic.m_Mass;
+                    internal.inertia = dynamic.m_Inertia;
+                }
                 body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
                 body->setLinearVelocity(ToBullet(dynamic.m_LinearVelocity));
                 body->setAngularVelocity(ToBullet(dynamic.m_AngularVelocity));
-                body->setDamping(dynamic.m_LinearDamping, dynamic.m_AngularDamping);
-                // The energy threshold per unit mass as a speed: e = v^2 / 2.
-                const float speed = std::sqrt(2.0f * std::max(dynamic.m_SleepThreshold, 0.0f));
-                body->setSleepingThresholds(speed, speed);
+                if (fresh || internal.linearDamping != dynamic.m_LinearDamping ||
+                    internal.angularDamping != dynamic.m_AngularDamping)
+                {
+                    body->setDamping(dynamic.m_LinearDamping, dynamic.m_AngularDamping);
+                    internal.linearDamping = dynamic.m_LinearDamping;
+                    internal.angularDamping = dynamic.m_AngularDamping;
+                }
+                if (fresh || internal.sleepThreshold != dynamic.m_SleepThreshold)
+                {
+                    // The energy threshold per unit mass as a speed: e = v^2 / 2.
+                    const float speed = std::sqrt(2.0f * std::max(dynamic.m_SleepThreshold, 0.0f));
+                    body->setSleepingThresholds(speed, speed);
+                    internal.sleepThreshold = dynamic.m_SleepThreshold;
+                }
+                internal.massPushed = true;
                 if (body->getActivationState() == DISABLE_DEACTIVATION)
                     body->forceActivationState(ACTIVE_TAG);
                 if (dynamic.m_Sleeping && body->isActive())
@@ -983,6 +1212,12 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
             internal.world = &world;
             internal.enteredFixed = body->isStaticOrKinematicObject();
         }
+        SceneInternal::BodyRecord& record = m_Internal->bodies.emplace_back();
+        body->setUserIndex(static_cast<int>(m_Internal->bodies.size() - 1));
+        record.actor = actor;
+        record.lone = internal.childShapes.size() == 1 ? internal.childShapes.front() : nullptr;
+        record.simulated = actor->getType() == kActorRigidDynamic && !IsKinematic(actor);
+        record.moving = IsMoving(actor);
         if (actor->getType() == kActorRigidDynamic)
         {
             auto& dynamic = static_cast<RigidDynamic&>(*actor);
@@ -1003,6 +1238,17 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
     if (completionTask != nullptr)
         completionTask->addReference();
     m_TaskManager.submit(step);
+}
+
+void Scene::SyncQueryPoses()
+{
+    for (RigidActor* actor : m_Internal->staleQueryPoses)
+    {
+        actor->m_Internal->queryPoseStale = false;
+        for (auto& shape : actor->m_Shapes)
+            shape->SyncPose();
+    }
+    m_Internal->staleQueryPoses.clear();
 }
 
 bool Scene::checkResults(bool block) const
@@ -1062,10 +1308,18 @@ bool Scene::fetchResults(bool block)
         }
         if (dynamic.m_Sleeping && !body.isActive())
             continue;
-        dynamic.setGlobalPose(Compose(FromBullet(body.getWorldTransform()), Inverse(dynamic.m_CenterOfMass)), false);
+        const Pose bodyPose = FromBullet(body.getWorldTransform());
+        dynamic.m_Pose = IsIdentity(dynamic.m_CenterOfMass) ? bodyPose
+                                                            : Compose(bodyPose, Inverse(dynamic.m_CenterOfMass));
+        if (!actor->m_Internal->queryPoseStale)
+        {
+            actor->m_Internal->queryPoseStale = true;
+            m_Internal->staleQueryPoses.push_back(actor);
+        }
         dynamic.m_LinearVelocity = FromBullet(body.getLinearVelocity());
         dynamic.m_AngularVelocity = FromBullet(body.getAngularVelocity());
         dynamic.m_Sleeping = !body.isActive();
+        m_Internal->bodies[static_cast<std::size_t>(body.getUserIndex())].moving = !dynamic.m_Sleeping;
         if (dynamic.m_Sleeping)
         {
             dynamic.m_LinearVelocity = {};
@@ -1080,20 +1334,6 @@ bool Scene::fetchResults(bool block)
 
 namespace
 {
-bool IsKinematic(const RigidActor* actor)
-{
-    return actor->getType() == kActorRigidDynamic &&
-           (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
-}
-
-// Moves by simulation and is awake, or is driven kinematically.
-bool IsMoving(const RigidActor* actor)
-{
-    if (actor->getType() != kActorRigidDynamic)
-        return false;
-    return IsKinematic(actor) || !static_cast<const RigidDynamic*>(actor)->isSleeping();
-}
-
 // Static and kinematic actors never pair with each other.
 bool MayPair(const RigidActor* a, const RigidActor* b)
 {
@@ -1131,8 +1371,8 @@ void Scene::ReportPairs()
 {
     using Pair = SceneInternal::Pair;
     using PairKey = SceneInternal::PairKey;
+    using KeyedPair = SceneInternal::KeyedPair;
     SceneInternal& in = *m_Internal;
-    std::map<PairKey, Pair> current;
 
     auto keep = [&](Shape& s0, Shape& s1, std::uint32_t& pairFlags) {
         if (m_FilterShader == nullptr)
@@ -1145,79 +1385,119 @@ void Scene::ReportPairs()
                               s1.getSimulationFilterData(), pairFlags) == 0;
     };
 
-    // Contact pairs from the step's manifolds, for pairs that moved.
+    in.touchingIndex.Reset(in.touching.size());
+    for (std::size_t i = 0; i < in.touching.size(); ++i)
+        in.touchingIndex.Insert(static_cast<std::int32_t>(i), in.touching);
+    std::vector<KeyedPair>& current = in.current;
+    current.clear();
+    in.currentIndex.Reset(in.touching.size() + 16);
+    // A pair of this fetch under its key, added when new. The filter shader
+    // decides once per fetch and pair; refused pairs stay in the list,
+    // marked, so their other points are passed over.
+    auto add = [&](const PairKey& key, Pair&& pair) -> KeyedPair& {
+        current.push_back({key, std::move(pair)});
+        KeyedPair& entry = current.back();
+        entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
+        in.currentIndex.Insert(static_cast<std::int32_t>(current.size() - 1), current);
+        return entry;
+    };
+
+    // Contact points of the step's manifolds, for pairs that moved; a
+    // pair's points keep the manifolds' order.
     btCollisionDispatcher& dispatcher = in.simulationDispatcher;
+    // Static and kinematic bodies never pair with each other, and pairs
+    // that did not move are not looked at.
+    const auto record = [&](const btCollisionObject* body) -> const SceneInternal::BodyRecord* {
+        const auto index = static_cast<std::size_t>(body->getUserIndex());
+        return index < in.bodies.size() && in.bodies[index].actor != nullptr ? &in.bodies[index] : nullptr;
+    };
+    // The shape behind a compound child, or the body's only shape.
+    const auto shapeOf = [](const SceneInternal::BodyRecord& body, int child) {
+        if (body.lone != nullptr)
+            return body.lone;
+        const auto& children = body.actor->m_Internal->childShapes;
+        return children[std::min(child >= 0 ? static_cast<std::size_t>(child) : 0, children.size() - 1)];
+    };
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
     {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-        auto* actor0 = static_cast<RigidActor*>(manifold->getBody0()->getUserPointer());
-        auto* actor1 = static_cast<RigidActor*>(manifold->getBody1()->getUserPointer());
-        if (actor0 == nullptr || actor1 == nullptr || actor0->m_Internal == nullptr || actor1->m_Internal == nullptr ||
-            !MayPair(actor0, actor1) || (!IsMoving(actor0) && !IsMoving(actor1)))
+        const SceneInternal::BodyRecord* body0 = record(manifold->getBody0());
+        const SceneInternal::BodyRecord* body1 = record(manifold->getBody1());
+        if (body0 == nullptr || body1 == nullptr || body0->actor == body1->actor ||
+            !(body0->simulated || body1->simulated) || !(body0->moving || body1->moving))
             continue;
-        const auto& children0 = actor0->m_Internal->childShapes;
-        const auto& children1 = actor1->m_Internal->childShapes;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
-            if (point.getDistance() > 0.0f || children0.empty() || children1.empty())
+            if (point.getDistance() > 0.0f)
                 continue;
-            const std::size_t i0 = point.m_index0 >= 0 ? static_cast<std::size_t>(point.m_index0) : 0;
-            const std::size_t i1 = point.m_index1 >= 0 ? static_cast<std::size_t>(point.m_index1) : 0;
-            Shape* s0 = children0[std::min(i0, children0.size() - 1)];
-            Shape* s1 = children1[std::min(i1, children1.size() - 1)];
+            Shape* s0 = shapeOf(*body0, point.m_index0);
+            Shape* s1 = shapeOf(*body1, point.m_index1);
             const PairKey key = s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0};
-            auto found = current.find(key);
-            if (found == current.end())
+            const std::int32_t found = in.currentIndex.Find(key, current);
+            KeyedPair* entry = found >= 0 ? &current[static_cast<std::size_t>(found)] : nullptr;
+            if (entry == nullptr)
             {
                 // Keep the order the pair was first reported in.
-                auto previous = in.touching.find(key);
-                const bool swap = previous != in.touching.end() && previous->second.shapes[0] == s1;
+                const std::int32_t previous = in.touchingIndex.Find(key, in.touching);
+                const bool swap = previous >= 0 && in.touching[static_cast<std::size_t>(previous)].pair.shapes[0] == s1;
                 Pair pair;
                 pair.shapes[0] = swap ? s1 : s0;
                 pair.shapes[1] = swap ? s0 : s1;
                 pair.actors[0] = pair.shapes[0]->getActor();
                 pair.actors[1] = pair.shapes[1]->getActor();
-                if (!keep(*pair.shapes[0], *pair.shapes[1], pair.pairFlags))
-                    continue;
-                found = current.emplace(key, std::move(pair)).first;
+                entry = &add(key, std::move(pair));
             }
-            Pair& pair = found->second;
-            const bool reversed = pair.shapes[0] != s0;
+            // Points are only ever handed out with the pairs that ask.
+            if (entry->refused || (entry->pair.pairFlags & kPairNotifyContactPoints) == 0)
+                continue;
+            const bool reversed = entry->pair.shapes[0] != s0;
             ContactPoint contact;
             contact.position = FromBullet(point.getPositionWorldOnB());
             contact.normal = FromBullet(reversed ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
             contact.separation = point.getDistance();
             contact.impulse = point.getAppliedImpulse();
-            pair.points.push_back(contact);
+            entry->pair.points.push_back(contact);
         }
     }
 
     // Trigger pairs from the query world.
-    for (RigidActor* actor : m_Actors)
-        for (const auto& shape : actor->m_Shapes)
-        {
-            if ((shape->getFlags() & kShapeTrigger) == 0 || !shape->m_Internal->inWorld)
-                continue;
-            TriggerTouchCallback callback;
-            callback.self = &shape->m_Internal->object;
-            in.world.contactTest(&shape->m_Internal->object, callback);
-            for (Shape* other : callback.found)
+    if (in.triggerShapes > 0)
+        for (RigidActor* actor : m_Actors)
+            for (const auto& shape : actor->m_Shapes)
             {
-                RigidActor* otherActor = other->getActor();
-                if ((other->getFlags() & kShapeTrigger) != 0 || (other->getFlags() & kShapeSimulation) == 0 ||
-                    !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
+                if ((shape->getFlags() & kShapeTrigger) == 0 || !shape->m_Internal->inWorld)
                     continue;
-                Pair pair;
-                pair.trigger = true;
-                pair.shapes[0] = shape.get();
-                pair.shapes[1] = other;
-                pair.actors[0] = actor;
-                pair.actors[1] = otherActor;
-                if (keep(*shape, *other, pair.pairFlags))
-                    current.emplace(PairKey{shape.get(), other}, std::move(pair));
+                SyncQueryPoses();
+                TriggerTouchCallback callback;
+                callback.self = &shape->m_Internal->object;
+                in.world.contactTest(&shape->m_Internal->object, callback);
+                for (Shape* other : callback.found)
+                {
+                    RigidActor* otherActor = other->getActor();
+                    if ((other->getFlags() & kShapeTrigger) != 0 || (other->getFlags() & kShapeSimulation) == 0 ||
+                        !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
+                        continue;
+                    const PairKey key{shape.get(), other};
+                    const std::int32_t found = in.currentIndex.Find(key, current);
+                    if (found >= 0 && !current[static_cast<std::size_t>(found)].refused)
+                        continue;
+                    Pair pair;
+                    pair.trigger = true;
+                    pair.shapes[0] = shape.get();
+                    pair.shapes[1] = other;
+                    pair.actors[0] = actor;
+                    pair.actors[1] = otherActor;
+                    if (found < 0)
+                        add(key, std::move(pair));
+                    else
+                    {
+                        KeyedPair& entry = current[static_cast<std::size_t>(found)];
+                        entry.pair = std::move(pair);
+                        entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
+                    }
+                }
             }
-        }
 
     std::vector<TriggerPair> triggers;
     std::vector<std::pair<ContactPairHeader, ContactPair>> contacts;
@@ -1247,40 +1527,58 @@ void Scene::ReportPairs()
         contacts.emplace_back(header, std::move(contact));
     };
 
-    for (auto it = in.touching.begin(); it != in.touching.end();)
+    // The touching pairs go in key order, then the new ones in key order.
+    std::vector<KeyedPair>& next = in.next;
+    next.clear();
+    for (KeyedPair& entry : in.touching)
     {
-        Pair& pair = it->second;
-        auto now = current.find(it->first);
+        const std::int32_t index = in.currentIndex.Find(entry.key, current);
+        KeyedPair* found = index >= 0 ? &current[static_cast<std::size_t>(index)] : nullptr;
+        if (found != nullptr && found->refused)
+            found = nullptr;
+        const Pair& pair = entry.pair;
         if (pair.removed != 0 || pair.removedActors != 0)
         {
             // Gone from the scene: lost, whatever the step found at the
             // same addresses is a new pair.
             report(pair, kPairNotifyTouchLost, pair.removed, pair.removedActors);
-            it = in.touching.erase(it);
             continue;
         }
-        if (now != current.end())
+        if (found != nullptr)
         {
-            report(now->second, kPairNotifyTouchPersists, 0, 0);
-            pair.points = std::move(now->second.points);
-            current.erase(now);
-            ++it;
+            report(found->pair, kPairNotifyTouchPersists, 0, 0);
+            found->matched = true;
+            next.push_back(std::move(entry));
             continue;
         }
         if (!IsMoving(pair.actors[0]) && !IsMoving(pair.actors[1]))
         {
             // Resting pairs stay touching without reports.
-            ++it;
+            next.push_back(std::move(entry));
             continue;
         }
         report(pair, kPairNotifyTouchLost, 0, 0);
-        it = in.touching.erase(it);
     }
-    for (auto& [key, pair] : current)
+    std::vector<std::uint32_t>& fresh = in.fresh;
+    fresh.clear();
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (!current[i].matched && !current[i].refused)
+            fresh.push_back(static_cast<std::uint32_t>(i));
+    std::sort(fresh.begin(), fresh.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return current[a].key < current[b].key; });
+    const std::size_t kept = next.size();
+    for (std::uint32_t i : fresh)
     {
-        report(pair, kPairNotifyTouchFound, 0, 0);
-        in.touching.emplace(key, std::move(pair));
+        KeyedPair& entry = current[i];
+        report(entry.pair, kPairNotifyTouchFound, 0, 0);
+        entry.pair.points.clear();
+        next.push_back(std::move(entry));
     }
+    std::inplace_merge(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(kept), next.end(),
+                       SceneInternal::KeyLess);
+    in.touching.swap(next);
+    next.clear();
+    current.clear();
 
     for (const SceneInternal::ScriptedContact& scripted : in.scriptedContacts)
         for (const ContactPair& pair : scripted.pairs)
@@ -1425,6 +1723,7 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distanc
     buffer.block = RaycastHit{};
     if (!(distance > 0.0f) || m_Actors.empty())
         return false;
+    SyncQueryPoses();
     // Bullet walks a finite segment: stop it where it leaves the scene's box.
     btVector3 worldMin, worldMax;
     m_Internal->broadphase.getBroadphaseAabb(worldMin, worldMax);
@@ -1500,6 +1799,7 @@ struct KitOverlapCallback final : btBroadphaseAabbCallback
 std::uint32_t Scene::overlapBox(const Bounds& box, Shape** out, std::uint32_t capacity, const FilterData& filterData,
                                 std::uint32_t queryFlags, QueryFilterCallback* filter)
 {
+    SyncQueryPoses();
     KitOverlapCallback callback;
     callback.filterData = filterData;
     callback.queryFlags = queryFlags;

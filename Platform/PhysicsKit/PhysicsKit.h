@@ -237,6 +237,9 @@ private:
     // The actor's simulation body, rebuilt at the next step once marked.
     std::unique_ptr<ActorInternal> m_Internal;
     bool m_SimulationDirty = true;
+    // The simulation body holds m_Pose already: the last step or fetch
+    // put it there and nothing has moved the actor since.
+    bool m_PoseInBody = false;
 };
 
 class RigidStatic final : public RigidActor
@@ -582,6 +585,9 @@ private:
     std::vector<Cloth*> m_Cloths;
     std::unique_ptr<SceneInternal> m_Internal;
     void ReportPairs();
+    // Brings the query world's copies of the shapes that fetches moved up
+    // to date; every query runs it first.
+    void SyncQueryPoses();
 };
 
 struct TolerancesScale

@@ -651,13 +651,17 @@ void Rigidbody::SyncPoseFromTransform()
 
 void Rigidbody::TransformChanged(int mask)
 {
-    const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryTransform() : nullptr;
-    if (m_Actor == nullptr || transform == nullptr)
+    if (m_Actor == nullptr)
         return;
-    // The step's own pose writes are no teleports for bodies it moves.
+    // The step's own pose writes are no teleports for bodies it moves; they
+    // come once per body and step, so they leave before the transform is
+    // looked up.
     const PhysicsManager* manager = GetPhysicsManagerPtr();
     if (!m_IsKinematic && manager != nullptr && !manager->GetCollidersRespondToTransformChange() &&
         !m_Actor->isSleeping())
+        return;
+    const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryTransform() : nullptr;
+    if (transform == nullptr)
         return;
     constexpr int kPosition = 1, kRotation = 2, kScale = 8, kNoDirectPose = 0x20;
     const bool skipDirect = (mask & kNoDirectPose) != 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -250,6 +251,11 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     scene->fetchResults(true);
     EXPECT_NEAR(drifter->getGlobalPose().p.x, 10.5f, 1e-4f);
     EXPECT_NEAR(drifter->getGlobalPose().p.y, 10.0f, 1e-6f);
+    // Damping set between steps reaches the body: (1 - 0.5)^0.5 of the speed.
+    drifter->setLinearDamping(0.5f);
+    scene->simulate(0.5f);
+    scene->fetchResults(true);
+    EXPECT_NEAR(drifter->getLinearVelocity().x, std::sqrt(0.5f), 1e-4f);
 
     // A kinematic body goes to its target and pushes nothing by itself.
     drifter->setRigidBodyFlag(kRigidBodyKinematic, true);
@@ -259,6 +265,78 @@ TEST_F(KitFixture, ABallDroppedOntoABoxFallsAndComesToRest)
     EXPECT_NEAR(drifter->getGlobalPose().p.x, 20.0f, 1e-6f);
     Pose target;
     EXPECT_FALSE(drifter->getKinematicTarget(target));
+}
+
+TEST_F(KitFixture, BallsOfEachSizeRestOnTheirOwnRadius)
+{
+    AddStatic({0, 0, 0}, Geometry{kGeometryBox, {10, 0.5f, 10}}, kShapeSimulation | kShapeSceneQuery);
+    const float radii[] = {0.5f, 1.0f, 0.5f};
+    std::vector<RigidDynamic*> balls;
+    for (float radius : radii)
+    {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {3.0f * static_cast<float>(balls.size()), 3, 0}});
+        ball->createShape(Geometry{kGeometrySphere, {}, radius}, material, kShapeSimulation | kShapeSceneQuery);
+        ball->updateMassAndInertia(1.0f);
+        scene->addActor(*ball);
+        balls.push_back(ball);
+    }
+    const auto settle = [&] {
+        for (int step = 0; step < 150; ++step)
+        {
+            scene->simulate(0.02f);
+            scene->fetchResults(true);
+        }
+    };
+    settle();
+    for (std::size_t i = 0; i < balls.size(); ++i)
+        EXPECT_NEAR(balls[i]->getGlobalPose().p.y, 0.5f + radii[i], 0.02f) << i;
+
+    // One of two equal balls shrinks; the other keeps its size.
+    balls[2]->getShapes()[0]->setGeometry(Geometry{kGeometrySphere, {}, 0.25f});
+    balls[2]->wakeUp();
+    settle();
+    EXPECT_NEAR(balls[0]->getGlobalPose().p.y, 1.0f, 0.02f);
+    EXPECT_NEAR(balls[2]->getGlobalPose().p.y, 0.75f, 0.02f);
+}
+
+TEST_F(KitFixture, QueriesSeeThePosesAFetchWrote)
+{
+    const auto drop = [&](float x) {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {x, 5.0f, 0}});
+        ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation | kShapeSceneQuery);
+        ball->updateMassAndInertia(1.0f);
+        scene->addActor(*ball);
+        return ball;
+    };
+    RigidDynamic* ball = drop(0.0f);
+    // Released between the fetch and the next query: its stale pose must
+    // not be refitted.
+    RigidDynamic* gone = drop(3.0f);
+    for (int step = 0; step < 25; ++step)
+    {
+        scene->simulate(0.02f);
+        scene->fetchResults(true);
+    }
+    gone->release();
+    const float y = ball->getGlobalPose().p.y;
+    ASSERT_LT(y, 4.0f);
+
+    RaycastBuffer buffer(nullptr, 0);
+    ExpectBlock(scene->raycast({-5, y, 0}, {1, 0, 0}, 100.0f, buffer, {}, 3, nullptr), buffer,
+                ball->getShapes()[0].get(), 4.5f, {-1, 0, 0});
+    ExpectBlock(scene->raycast({3, 10, 0}, {0, -1, 0}, 100.0f, buffer, {}, 3, nullptr), buffer, nullptr, -1.0f, {});
+
+    Shape* found[2] = {};
+    EXPECT_EQ(scene->overlapBox({{-0.1f, y - 0.1f, -0.1f}, {0.1f, y + 0.1f, 0.1f}}, found, 2, {}, 3, nullptr), 1u);
+    EXPECT_EQ(scene->overlapBox({{-0.1f, 4.9f, -0.1f}, {0.1f, 5.1f, 0.1f}}, found, 2, {}, 3, nullptr), 0u)
+        << "the start pose is left";
+
+    // Bullet's cast runs against the shape's object, which must have moved
+    // too: a sweep from the side finds the sphere where it now is.
+    SweepHit hit;
+    ASSERT_TRUE(ball->getShapes()[0]->sweepSphere({-5, y, 0}, 0.25f, {1, 0, 0}, 10.0f, hit, true));
+    EXPECT_NEAR(hit.distance, 4.25f, 2e-3f);
+    EXPECT_FALSE(ball->getShapes()[0]->sweepSphere({-5, 5.0f, 0}, 0.25f, {1, 0, 0}, 10.0f, hit, true));
 }
 
 namespace
