@@ -147,7 +147,10 @@ public:
     Vector4f GetVectorValue(int index) const;
 
     // Position of id within the whole arrays, searched in one kind; -1.
-    int Find(int kind, std::int32_t id) const { return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id); }
+    int Find(int kind, std::int32_t id) const
+    {
+        return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id);
+    }
     // The value of id among one kind's entries, found at source; false when
     // the kind lacks it.
     bool FindValue(int kind, std::int32_t id, PropertyLocation source, ShaderPropertyLookup& result) const;
