@@ -13,15 +13,10 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -65,39 +60,6 @@ bool Near(float a, float b)
 Vector4f DefaultHDRDecode()
 {
     return GetTextureDecodeValues(0, 0);
-}
-
-// Every draw reads its values through here: sixteen ids a compare step,
-// then four, then one at a time.
-[[gnu::always_inline]] inline int FindName(const std::int32_t* names, int begin, int end, std::int32_t id)
-{
-    int i = begin;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(id);
-    const auto equal = [&](int at) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + at)), wanted);
-    };
-    for (; i + 16 <= end; i += 16)
-    {
-        const __m128i low = _mm_packs_epi32(equal(i), equal(i + 4));
-        const __m128i high = _mm_packs_epi32(equal(i + 8), equal(i + 12));
-        const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
-        if (mask != 0)
-            return i + std::countr_zero(unsigned(mask));
-    }
-    for (; i + 4 <= end; i += 4)
-    {
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(equal(i)));
-        if (mask != 0)
-            return i + std::countr_zero(unsigned(mask));
-    }
-#endif
-    for (; i < end; ++i)
-    {
-        if (names[i] == id)
-            return i;
-    }
-    return -1;
 }
 
 const std::uint32_t s_ZeroBuffer = 0;
@@ -226,11 +188,6 @@ bool ShaderPropertySheet::ReadFlat(const void* block, std::size_t size)
     std::memcpy(&m_ContentHash, in + size - 8, 4);
     std::memcpy(&m_LayoutHash, in + size - 4, 4);
     return true;
-}
-
-int ShaderPropertySheet::Find(int kind, std::int32_t id) const
-{
-    return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id);
 }
 
 int ShaderPropertySheet::Append(int kind, std::int32_t id, std::uint32_t size, std::uint32_t arraySize,
@@ -616,85 +573,6 @@ namespace
 {
 ShaderPassContext* s_GlobalContext = nullptr;
 
-// The entry of id in kind within one sheet; false when it has none.
-[[gnu::always_inline]] inline bool LookupInSheet(const ShaderPropertySheet& sheet, int kind, std::int32_t id,
-                                                 PropertyLocation source, ShaderPropertyLookup& result)
-{
-    const int begin = sheet.GetKindBegin(kind);
-    const int position = FindName(sheet.GetNames(), begin, sheet.GetKindEnd(kind), id);
-    if (position < 0)
-        return false;
-    const std::uint32_t descriptor = sheet.GetDescriptor(position);
-    const int arraySize = int((descriptor >> kShaderPropArraySizeShift) & kShaderPropArraySizeMask);
-    result.value = sheet.GetValueAt(descriptor & kShaderPropOffsetMask);
-    result.arraySize = arraySize == 0 ? 1 : arraySize;
-    result.source = source;
-    result.index = position - begin;
-    return true;
-}
-
-// In one sheet, then the other: the value of id in kind, or missing.
-inline ShaderPropertyLookup LookupInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int kind,
-                                           std::int32_t id, const void* missing)
-{
-    ShaderPropertyLookup result;
-    if (local != nullptr && LookupInSheet(*local, kind, id, PropertyLocation::LocalSheet, result))
-        return result;
-    if (global != nullptr && LookupInSheet(*global, kind, id, PropertyLocation::GlobalSheet, result))
-        return result;
-    result.value = missing;
-    return result;
-}
-
-// Unset and built-in ids, kept out of line so that the user-id path stays
-// short.
-[[gnu::noinline]] ShaderPropertyLookup LookupOtherValues(const ShaderPropertySheet* local,
-                                                         const ShaderPropertySheet* global, int kind, std::int32_t id,
-                                                         const void* missing)
-{
-    ShaderPropertyLookup result;
-    result.value = missing;
-    if (id == -1)
-    {
-        result.source = PropertyLocation::UnsetName;
-        return result;
-    }
-    if (IsBuiltinID(id))
-    {
-        const int index = int(std::uint32_t(id) & kBuiltinIndexMask);
-        const BuiltinShaderParams* block = BuiltinBlock();
-        const std::uint32_t group = std::uint32_t(id) & kBuiltinPropertyKindMask;
-        if (block != nullptr && kind == kShaderPropMatrix && group == kBuiltinCameraMatrixPropertyBit &&
-            index < kBuiltinMatrixCount)
-        {
-            result.value = block->matrices[index].GetPtr();
-            result.arraySize = GetBuiltinCameraMatrixParamArraySize(index);
-        }
-        else if (block != nullptr && kind != kShaderPropMatrix && group == kBuiltinVectorPropertyBit &&
-                 index < kBuiltinVectorCount)
-        {
-            result.value = block->vectors[index];
-            result.arraySize = GetBuiltinVectorParamArraySize(index);
-        }
-        else
-            return result;
-        result.source = PropertyLocation::BuiltinBlock;
-        result.index = index;
-        return result;
-    }
-    return LookupInSheets(local, global, kind, id, missing);
-}
-
-[[gnu::always_inline]] inline ShaderPropertyLookup LookupValues(const ShaderPropertySheet* local,
-                                                                const ShaderPropertySheet* global, int kind,
-                                                                std::int32_t id, const void* missing)
-{
-    // User ids first: they are what sheets hold.
-    if (std::uint32_t(id) < kBuiltinVectorPropertyBit)
-        return LookupInSheets(local, global, kind, id, missing);
-    return LookupOtherValues(local, global, kind, id, missing);
-}
-
 bool BuiltinTextureQualifies(std::int32_t id, int wantedDimension, ShaderTextureLookup& result)
 {
     const BuiltinShaderParams* block = BuiltinBlock();
@@ -735,22 +613,42 @@ ShaderPassContext* GetGlobalShaderPassContext()
     return s_GlobalContext;
 }
 
-ShaderPropertyLookup LookupFloatProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                         std::int32_t id)
+ShaderPropertyLookup LookupPropertyPastLocal(const ShaderPropertySheet* global, int kind, std::int32_t id)
 {
-    return LookupValues(local, global, kShaderPropFloat, id, s_ZeroVector);
-}
-
-ShaderPropertyLookup LookupVectorProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                          std::int32_t id)
-{
-    return LookupValues(local, global, kShaderPropVector, id, s_ZeroVector);
-}
-
-ShaderPropertyLookup LookupMatrixProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                          std::int32_t id)
-{
-    return LookupValues(local, global, kShaderPropMatrix, id, s_IdentityMatrix.GetPtr());
+    ShaderPropertyLookup result;
+    if (std::uint32_t(id) < kBuiltinVectorPropertyBit)
+    {
+        if (global != nullptr && global->FindValue(kind, id, PropertyLocation::GlobalSheet, result))
+            return result;
+    }
+    else if (id == -1)
+        result.source = PropertyLocation::UnsetName;
+    else
+    {
+        const int index = int(std::uint32_t(id) & kBuiltinIndexMask);
+        const BuiltinShaderParams* block = BuiltinBlock();
+        const std::uint32_t group = std::uint32_t(id) & kBuiltinPropertyKindMask;
+        if (block != nullptr && kind == kShaderPropMatrix && group == kBuiltinCameraMatrixPropertyBit &&
+            index < kBuiltinMatrixCount)
+        {
+            result.value = block->matrices[index].GetPtr();
+            result.arraySize = GetBuiltinCameraMatrixParamArraySize(index);
+            result.source = PropertyLocation::BuiltinBlock;
+            result.index = index;
+            return result;
+        }
+        if (block != nullptr && kind != kShaderPropMatrix && group == kBuiltinVectorPropertyBit &&
+            index < kBuiltinVectorCount)
+        {
+            result.value = block->vectors[index];
+            result.arraySize = GetBuiltinVectorParamArraySize(index);
+            result.source = PropertyLocation::BuiltinBlock;
+            result.index = index;
+            return result;
+        }
+    }
+    result.value = kind == kShaderPropMatrix ? s_IdentityMatrix.GetPtr() : s_ZeroVector;
+    return result;
 }
 
 ShaderTextureLookup LookupTextureProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,

@@ -18,12 +18,18 @@
 #include "Runtime/Camera/TextureProperty.h"
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgramPropertySource.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Serialization/ShaderKeywordSet.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct ChannelAssignments;
 class Matrix4x4f;
@@ -80,6 +86,19 @@ struct ShaderTextureInfo
     Vector4f hdrDecode;
 };
 
+// Where a lookup found its value. Sixteen bytes, so that it comes back in
+// registers: every parameter of every draw is read through one.
+struct ShaderPropertyLookup
+{
+    const void* value = nullptr;
+    // Position within its kind, record offset (textures, buffers) or
+    // built-in index.
+    int index = -1;
+    int arraySize : 24 = 1;  // at most 1023
+    PropertyLocation source : 8 = PropertyLocation::Missing;
+};
+static_assert(sizeof(ShaderPropertyLookup) == 16);
+
 class ShaderPropertySheet : public ThreadSharedObject
 {
 public:
@@ -128,7 +147,13 @@ public:
     Vector4f GetVectorValue(int index) const;
 
     // Position of id within the whole arrays, searched in one kind; -1.
-    int Find(int kind, std::int32_t id) const;
+    int Find(int kind, std::int32_t id) const
+    {
+        return FindName(m_Names.data(), m_Bounds[kind], m_Bounds[kind + 1], id);
+    }
+    // The value of id among one kind's entries, found at source; false when
+    // the kind lacks it.
+    bool FindValue(int kind, std::int32_t id, PropertyLocation source, ShaderPropertyLookup& result) const;
     // The value offset (descriptor bits 0-19) of id among the floats, or
     // among the vectors; -1 when that kind does not hold it (an entry of the
     // same id in another kind does not count).
@@ -157,6 +182,7 @@ public:
     std::uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
 private:
+    static int FindName(const std::int32_t* names, int begin, int end, std::int32_t id);
     int FindOffset(int kind, std::int32_t id) const
     {
         const int position = Find(kind, id);
@@ -186,6 +212,55 @@ private:
     MemoryLabel m_Label;
 };
 
+// Every draw reads its values through here, so the search sits in the
+// header: sixteen ids a compare step, then four, then one at a time.
+inline int ShaderPropertySheet::FindName(const std::int32_t* names, int begin, int end, std::int32_t id)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(id);
+    const auto equal = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + at)), wanted);
+    };
+    for (; i + 16 <= end; i += 16)
+    {
+        const __m128i low = _mm_packs_epi32(equal(i), equal(i + 4));
+        const __m128i high = _mm_packs_epi32(equal(i + 8), equal(i + 12));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+    for (; i + 4 <= end; i += 4)
+    {
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(equal(i)));
+        if (mask != 0)
+            return i + std::countr_zero(unsigned(mask));
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        if (names[i] == id)
+            return i;
+    }
+    return -1;
+}
+
+inline bool ShaderPropertySheet::FindValue(int kind, std::int32_t id, PropertyLocation source,
+                                           ShaderPropertyLookup& result) const
+{
+    const int begin = m_Bounds[kind];
+    const int position = FindName(m_Names.data(), begin, m_Bounds[kind + 1], id);
+    if (position < 0)
+        return false;
+    const std::uint32_t descriptor = m_Descriptors[position];
+    const int arraySize = int((descriptor >> kShaderPropArraySizeShift) & kShaderPropArraySizeMask);
+    result.value = m_Values.data() + (descriptor & kShaderPropOffsetMask);
+    result.arraySize = arraySize == 0 ? 1 : arraySize;
+    result.source = source;
+    result.index = position - begin;
+    return true;
+}
+
 // The global state every draw falls back to.
 struct ShaderPassContext
 {
@@ -208,19 +283,6 @@ void DestroyGlobalShaderPassContext();
 // Null outside the graphics start-up and shutdown.
 ShaderPassContext* GetGlobalShaderPassContext();
 
-// Where a lookup found its value. Sixteen bytes, so that it comes back in
-// registers: every parameter of every draw is read through one.
-struct ShaderPropertyLookup
-{
-    const void* value = nullptr;
-    // Position within its kind, record offset (textures, buffers) or
-    // built-in index.
-    int index = -1;
-    int arraySize : 24 = 1;  // at most 1023
-    PropertyLocation source : 8 = PropertyLocation::Missing;
-};
-static_assert(sizeof(ShaderPropertyLookup) == 16);
-
 struct ShaderTextureLookup
 {
     TextureID texture = 0;
@@ -229,13 +291,37 @@ struct ShaderTextureLookup
     int index = -1;
 };
 
+// The value lookups after the local sheet: the global sheet for user ids
+// (the caller has searched the local one), the device block for built-in
+// ids, the unset id, and the missing value. global may be null.
+ShaderPropertyLookup LookupPropertyPastLocal(const ShaderPropertySheet* global, int kind, std::int32_t id);
+
+// The local sheet's user ids are the common case and stay inline; local and
 // global may be null.
-ShaderPropertyLookup LookupFloatProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                         std::int32_t id);
-ShaderPropertyLookup LookupVectorProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                          std::int32_t id);
-ShaderPropertyLookup LookupMatrixProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                          std::int32_t id);
+inline ShaderPropertyLookup LookupValueProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+                                                int kind, std::int32_t id)
+{
+    ShaderPropertyLookup result;
+    if (local != nullptr && std::uint32_t(id) < kBuiltinVectorPropertyBit &&
+        local->FindValue(kind, id, PropertyLocation::LocalSheet, result))
+        return result;
+    return LookupPropertyPastLocal(global, kind, id);
+}
+inline ShaderPropertyLookup LookupFloatProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+                                                std::int32_t id)
+{
+    return LookupValueProperty(local, global, kShaderPropFloat, id);
+}
+inline ShaderPropertyLookup LookupVectorProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+                                                 std::int32_t id)
+{
+    return LookupValueProperty(local, global, kShaderPropVector, id);
+}
+inline ShaderPropertyLookup LookupMatrixProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+                                                 std::int32_t id)
+{
+    return LookupValueProperty(local, global, kShaderPropMatrix, id);
+}
 ShaderTextureLookup LookupTextureProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                                           std::int32_t id, int wantedDimension);
 ShaderPropertyLookup LookupBufferProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global,

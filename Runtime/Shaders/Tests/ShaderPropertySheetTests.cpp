@@ -263,6 +263,45 @@ TEST_F(ShaderPropertySheetTest, ValueLookupsReadLocalGlobalAndBuiltins)
     EXPECT_EQ(source.LookupBuffer(tint).location, PropertyLocation::Missing);
 }
 
+// The id search compares blocks of ids at a time: every position of ranges
+// around the block sizes must be found, and never an id of a neighbouring kind.
+TEST_F(ShaderPropertySheetTest, VectorLookupsFindEveryPositionOfTheirRange)
+{
+    const std::int32_t shared = ID("_SharedName");
+    const std::int32_t globalOnly = ID("_GlobalOnly");
+    ShaderPropertySheet global(kMemShader);
+    global.SetVector(shared, Vector4f(-1, 0, 0, 0), 0);
+    global.SetVector(globalOnly, Vector4f(-2, 0, 0, 0), 0);
+    for (const int count : {1, 3, 4, 5, 15, 16, 17, 33, 40})
+    {
+        SCOPED_TRACE(count);
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetFloat(shared, 0, 99.0f);
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < count; ++i)
+        {
+            ids.push_back(ID(("_Range" + std::to_string(i)).c_str()));
+            sheet.SetVector(ids.back(), Vector4f(float(i), 0, 0, 0), 0);
+        }
+        sheet.SetMatrix(globalOnly, Matrix4x4f(), 0);
+        for (int i = 0; i < count; ++i)
+        {
+            const ShaderPropertyLookup lookup = LookupVectorProperty(&sheet, &global, ids[i]);
+            EXPECT_EQ(lookup.source, PropertyLocation::LocalSheet);
+            EXPECT_EQ(lookup.index, i);
+            EXPECT_EQ(static_cast<const float*>(lookup.value)[0], float(i));
+        }
+        // The float and the matrix of those names are not vectors.
+        EXPECT_EQ(static_cast<const float*>(LookupVectorProperty(&sheet, &global, shared).value)[0], -1.0f);
+        EXPECT_EQ(static_cast<const float*>(LookupVectorProperty(&sheet, &global, globalOnly).value)[0], -2.0f);
+        EXPECT_EQ(LookupVectorProperty(&sheet, nullptr, shared).source, PropertyLocation::Missing);
+        sheet.SetVector(shared, Vector4f(7, 0, 0, 0), 0);
+        const ShaderPropertyLookup last = LookupVectorProperty(&sheet, &global, shared);
+        EXPECT_EQ(last.index, count);
+        EXPECT_EQ(static_cast<const float*>(last.value)[0], 7.0f);
+        EXPECT_EQ(*static_cast<const float*>(LookupFloatProperty(&sheet, &global, shared).value), 99.0f);
+    }
+}
 TEST_F(ShaderPropertySheetTest, FlatFormReproducesLookupsAndHashes)
 {
     SetColorSpace(kLinearColorSpace);
