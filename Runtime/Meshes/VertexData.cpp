@@ -93,11 +93,24 @@ void WriteComponent(std::uint8_t* p, int format, float value)
     }
 }
 
+// Strided element copies are bound by the loop's own steps rather than by
+// the bytes: four elements a round take a quarter of the pointer and counter
+// updates per store.
 template <std::size_t N>
 void CopySameFormat(std::uint32_t count, const std::uint8_t* src, std::uint32_t srcStride, std::uint8_t* dst,
                     std::uint32_t dstStride)
 {
-    for (std::uint32_t v = 0; v < count; ++v, src += srcStride, dst += dstStride)
+    const std::size_t s1 = srcStride, s2 = s1 * 2, s3 = s1 * 3, s4 = s1 * 4;
+    const std::size_t d1 = dstStride, d2 = d1 * 2, d3 = d1 * 3, d4 = d1 * 4;
+    std::uint32_t v = 0;
+    for (; v + 4 <= count; v += 4, src += s4, dst += d4)
+    {
+        std::memcpy(dst, src, N);
+        std::memcpy(dst + d1, src + s1, N);
+        std::memcpy(dst + d2, src + s2, N);
+        std::memcpy(dst + d3, src + s3, N);
+    }
+    for (; v < count; ++v, src += s1, dst += d1)
         std::memcpy(dst, src, N);
 }
 
