@@ -216,6 +216,34 @@ TEST(VertexData, ChannelPointersCopiesFillAndByteSwap)
     EXPECT_EQ(copy.GetChannelMask(), 0x0Du);
 }
 
+// Element sizes with their own copy loops and one without, over counts of
+// whole rounds of four, a tail alone and both; both sides strided.
+TEST(VertexData, StridedElementCopiesLeaveTheBytesBetween)
+{
+    const std::uint32_t sizes[] = {4, 8, 12, 16, 6};
+    const std::uint32_t counts[] = {0, 3, 4, 7, 9};
+    for (std::uint32_t size : sizes)
+        for (std::uint32_t count : counts)
+            for (std::uint32_t srcStride : {size, size + 4})
+            {
+                const std::uint32_t dstStride = size + 8;
+                std::vector<std::uint8_t> src(std::size_t(srcStride) * count + 1);
+                for (std::size_t i = 0; i < src.size(); ++i)
+                    src[i] = std::uint8_t(i * 7 + 1);
+                std::vector<std::uint8_t> dst(std::size_t(dstStride) * count + 1, 0xEE);
+                CopyVertexElements(count, size, src.data(), srcStride, dst.data() + 4, dstStride);
+                for (std::size_t i = 0; i + 1 < dst.size(); ++i)
+                {
+                    const std::size_t at = i < 4 ? dst.size() : i - 4;
+                    const std::size_t element = at / dstStride, byte = at % dstStride;
+                    const std::uint8_t expected =
+                        at < std::size_t(dstStride) * count && byte < size ? src[element * srcStride + byte] : 0xEE;
+                    ASSERT_EQ(dst[i], expected) << "size " << size << " count " << count << " source stride "
+                                                << srcStride << " byte " << i;
+                }
+            }
+}
+
 TEST(VertexData, SingleStreamLayouts)
 {
     ChannelInfo channels[kVertexChannelCount] = {};
