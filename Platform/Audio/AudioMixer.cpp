@@ -88,6 +88,17 @@ void Mixer::Process(const Node& node)
         if (source == nullptr)
             continue;
         const float mix = connection->m_Mix.load(std::memory_order_relaxed);
+        const DSP* from = connection->m_Input;
+        // A group head that passed its summed buffer on holds no negative
+        // zero (sums that start from +0 never make one), so 0 + x * 1 is x
+        // itself: the root of a single group takes its block by a plain copy.
+        if (!written && node.inputCount == 1 && in == m_Out && mix == 1.0f &&
+            from->m_Kind == DSP::Kind::GroupHead && source == from->m_InBuffer)
+        {
+            std::memcpy(in, source, m_Samples * sizeof(float));
+            written = true;
+            continue;
+        }
         if (written)
             for (std::size_t s = 0; s < m_Samples; ++s)
                 in[s] += source[s] * mix;
