@@ -224,11 +224,17 @@ void Sound::DecodeAhead(std::size_t need)
     // Enough for a few blocks at a time; a far seek catches up over blocks
     // and is silent meanwhile.
     constexpr std::size_t kMostFramesPerBlock = 65536;
+    constexpr std::size_t kDecodeRunFrames = 8192;
     std::size_t have = m_Available.load(std::memory_order_relaxed);
     // The arriving file's pointer changes only between blocks.
     const bool arriving = m_Stream != nullptr;
     if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr && !arriving))
         return;
+    // A compressed stream that must decode decodes a run of frames: the
+    // decoder's tables stay in cache across it instead of being evicted by
+    // the mix after every block.
+    if (m_Decoder != nullptr && need > have)
+        need = std::max(need, have + kDecodeRunFrames);
     std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
     if (arriving)
         target = std::min(target, m_Arrived.load(std::memory_order_acquire));
