@@ -70,13 +70,17 @@ void Mixer::Rebuild(DSP* root)
 void Mixer::Process(const Node& node)
 {
     DSP* unit = node.unit;
-    float* in = unit->m_InBuffer;
-    if (in == nullptr || unit->m_BufferSamples < m_Samples)
+    if (unit->m_InBuffer == nullptr || unit->m_BufferSamples < m_Samples)
     {
         unit->m_Result = nullptr;
         return;
     }
-    std::memset(in, 0, m_Samples * sizeof(float));
+    // The root sums straight into the output's block: nothing reads it but
+    // RenderBlock, and that saves a copy per block.
+    float* in = unit == m_Root && m_Out != nullptr ? m_Out : unit->m_InBuffer;
+    // The first input is written over the buffer (0 + x, the same bits as
+    // clearing and adding), so the buffer is not cleared first.
+    bool written = false;
     for (std::size_t i = 0; i < node.inputCount; ++i)
     {
         DSPConnection* connection = m_PlanInputs[node.firstInput + i];
@@ -84,9 +88,27 @@ void Mixer::Process(const Node& node)
         if (source == nullptr)
             continue;
         const float mix = connection->m_Mix.load(std::memory_order_relaxed);
-        for (std::size_t s = 0; s < m_Samples; ++s)
-            in[s] += source[s] * mix;
+        const DSP* from = connection->m_Input;
+        // A group head that passed its summed buffer on holds no negative
+        // zero (sums that start from +0 never make one), so 0 + x * 1 is x
+        // itself: the root of a single group takes its block by a plain copy.
+        if (!written && node.inputCount == 1 && in == m_Out && mix == 1.0f &&
+            from->m_Kind == DSP::Kind::GroupHead && source == from->m_InBuffer)
+        {
+            std::memcpy(in, source, m_Samples * sizeof(float));
+            written = true;
+            continue;
+        }
+        if (written)
+            for (std::size_t s = 0; s < m_Samples; ++s)
+                in[s] += source[s] * mix;
+        else
+            for (std::size_t s = 0; s < m_Samples; ++s)
+                in[s] = 0.0f + source[s] * mix;
+        written = true;
     }
+    if (!written)
+        std::memset(in, 0, m_Samples * sizeof(float));
     if (unit->m_VoicesOf != nullptr && m_Voices != nullptr && m_Channels == 2)
         m_Voices->MixGroup(unit->m_VoicesOf, in, m_Frames, m_BlockClock, m_Rate);
 
@@ -102,6 +124,12 @@ void Mixer::Process(const Node& node)
         const float gain = group == nullptr || group->m_Mute.load(std::memory_order_relaxed)
                                ? 0.0f
                                : group->m_Volume.load(std::memory_order_relaxed);
+        // Unit gain leaves every sample as it is.
+        if (gain == 1.0f)
+        {
+            unit->m_Result = in;
+            return;
+        }
         for (std::size_t s = 0; s < m_Samples; ++s)
             out[s] = in[s] * gain;
         unit->m_Result = out;
@@ -149,13 +177,15 @@ void Mixer::RenderBlock(float* out)
     }
     m_BlockClock = m_System->m_DSPClock.load(std::memory_order_acquire);
 
+    m_Out = out;
     for (const Node& node : m_Plan)
         Process(node);
+    m_Out = nullptr;
     const float* mix = m_Root != nullptr ? m_Root->m_Result : nullptr;
-    if (mix != nullptr)
-        std::memcpy(out, mix, m_Samples * sizeof(float));
-    else
+    if (mix == nullptr)
         std::memset(out, 0, m_Samples * sizeof(float));
+    else if (mix != out)
+        std::memcpy(out, mix, m_Samples * sizeof(float));
     // Readers of the clock (any thread) see whole blocks.
     m_System->m_DSPClock.fetch_add(m_Frames, std::memory_order_release);
 

@@ -62,6 +62,8 @@ private:
     DSP* m_Root = nullptr;
     VoiceTable* m_Voices = nullptr;
     std::uint64_t m_BlockClock = 0;
+    // The block being rendered (RenderBlock's out), while it renders.
+    float* m_Out = nullptr;
     int m_Rate = 48000;
 };
 } // namespace AudioKit

@@ -224,11 +224,17 @@ void Sound::DecodeAhead(std::size_t need)
     // Enough for a few blocks at a time; a far seek catches up over blocks
     // and is silent meanwhile.
     constexpr std::size_t kMostFramesPerBlock = 65536;
+    constexpr std::size_t kDecodeRunFrames = 8192;
     std::size_t have = m_Available.load(std::memory_order_relaxed);
     // The arriving file's pointer changes only between blocks.
     const bool arriving = m_Stream != nullptr;
     if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr && !arriving))
         return;
+    // A compressed stream that must decode decodes a run of frames: the
+    // decoder's tables stay in cache across it instead of being evicted by
+    // the mix after every block.
+    if (m_Decoder != nullptr && need > have)
+        need = std::max(need, have + kDecodeRunFrames);
     std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
     if (arriving)
         target = std::min(target, m_Arrived.load(std::memory_order_acquire));
@@ -241,10 +247,14 @@ void Sound::DecodeAhead(std::size_t need)
     }
     else if (m_Decoder != nullptr)
     {
-        const std::size_t made =
-            m_Decoder->Decode(m_Float.data() + have * static_cast<std::size_t>(m_Channels), target - have);
-        // A decoder that ends short of its stated length leaves silence.
-        have = made < target - have ? m_Frames : have + made;
+        const std::size_t channels = static_cast<std::size_t>(m_Channels);
+        float* out = m_Float.data() + have * channels;
+        const std::size_t made = m_Decoder->Decode(out, target - have);
+        // A decoder that ends short of its stated length leaves silence,
+        // written here as the voice reaches it (a bounded piece per block).
+        if (made < target - have)
+            std::fill(out + made * channels, m_Float.data() + target * channels, 0.0f);
+        have = target;
     }
     else
     {
@@ -468,7 +478,7 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
                 made->m_Channels = made->m_Decoder->channels;
                 made->m_Frequency = static_cast<float>(made->m_Decoder->rate);
                 made->m_Frames = made->m_Decoder->frames;
-                made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+                made->m_Float.resize(made->m_Frames * static_cast<std::size_t>(made->m_Channels));
                 made->m_Available = 0;
             }
             else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
@@ -514,7 +524,7 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
     {
         if (made->m_Decoder == nullptr)
         {
-            made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(made->m_Channels), 0.0f);
+            made->m_Float.resize(made->m_Frames * static_cast<std::size_t>(made->m_Channels));
             made->RefreshFloat(0, made->m_Frames);
         }
         made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;

@@ -37,10 +37,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace AudioKit
 {
+// Grows a vector without clearing the new elements: for sample buffers
+// that are written in full before anything reads them.
+template <class T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Sound;
 class Channel;
 class StreamDecoder;
@@ -220,7 +245,9 @@ private:
     unsigned m_LoopEnd = 0;
     void* m_UserData = nullptr;
     std::vector<std::uint8_t> m_Data;
-    std::vector<float> m_Float;
+    // Written before it is read: the decoders fill it as they go, silence
+    // included, so a long stream is not cleared up front.
+    std::vector<float, UninitializedAllocator<float>> m_Float;
     // A stream whose file is still arriving: frames past m_Available are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
@@ -230,7 +257,7 @@ private:
     // store); the mixer converts up to here.
     std::atomic<std::size_t> m_Arrived{0};
     // Streams decoded as they play: the encoded bytes and their decoder, or
-    // the user's PCM read callback. m_Float holds silence past m_Available.
+    // the user's PCM read callback. Voices read m_Float below m_Available.
     std::vector<std::uint8_t> m_Encoded;
     StreamDecoder* m_Decoder = nullptr;
     SOUND_PCMREADCALLBACK m_UserRead = nullptr;

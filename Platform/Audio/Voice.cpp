@@ -478,11 +478,17 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
                 // Ratio 1: the samples themselves.
                 const float* __restrict in = data + first * stride;
                 if (channels == 1)
+                {
+                    // Unrolled, the loop's branch no longer decides its speed:
+                    // as it stood, where the linker happened to place it moved
+                    // the mix of many voices by 20%.
+#pragma GCC unroll 8
                     for (std::uint64_t k = 0; k < safe; ++k)
                     {
                         out[k * 2] += in[k] * left;
                         out[k * 2 + 1] += in[k] * right;
                     }
+                }
                 else
                     for (std::uint64_t k = 0; k < safe; ++k)
                         for (int c = 0; c < channels; ++c)
