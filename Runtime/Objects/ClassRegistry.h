@@ -102,6 +102,9 @@ enum class ObjectOrder : int
 // id map without the lock: main thread.
 void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder order);
 void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order);
+// Every registered object and, at the same index, its instance id, in map
+// order. Reads no object's memory; main thread, as above.
+void FindAllObjectsAndInstanceIDs(dynamic_array<Object*>& objects, dynamic_array<int>& instanceIDs);
 
 // Start-up and shutdown steps ------------------------------------------------
 

@@ -99,12 +99,31 @@ bool IDMapNeedsCleanup()
     return s_IDMapDeletedMarkers >= kIDMapMarkersBeforeCleanup && s_IDMapDeletedMarkers > s_IDToObject->size();
 }
 
+// Calls visit(instanceID, object) for every live entry, in bucket order.
+// sparsehash keeps its buckets in one array and tells empty and erased ones
+// by their key alone: one compare per bucket, where its iterator makes two
+// tests through the table for each bucket it skips. Walks of the whole map
+// (listing every object, clearing the markers) spend their time skipping.
+template <class Visit>
+void ForEachIDMapEntry(const InstanceIDToObjectMap& map, Visit&& visit)
+{
+    if (map.empty())
+        return;
+    const std::pair<const int, Object*>* bucket = &*map.begin(0);
+    const std::pair<const int, Object*>* const end = bucket + map.bucket_count();
+    for (; bucket != end; ++bucket)
+    {
+        if (!IsReservedMapKey(bucket->first))
+            visit(bucket->first, bucket->second);
+    }
+}
+
 void ClearIDMapDeletedMarkers()
 {
     dynamic_array<std::pair<int, Object*>> live(kMemTempAlloc);
     live.reserve(s_IDToObject->size());
-    for (const auto& entry : *s_IDToObject)
-        live.push_back(std::make_pair(entry.first, entry.second));
+    ForEachIDMapEntry(*s_IDToObject,
+                      [&live](int instanceID, Object* object) { live.push_back(std::make_pair(instanceID, object)); });
     s_IDToObject->clear_no_resize();
     for (const auto& entry : live)
         s_IDToObject->insert(entry);
@@ -489,14 +508,27 @@ void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder 
     // Every object derives from class 0: asking for all of them need not
     // touch each object's memory.
     const bool any = classID == 0;
-    for (const auto& [instanceID, object] : *s_IDToObject)
-    {
+    ForEachIDMapEntry(*s_IDToObject, [&out, any, classID](int, Object* object) {
         if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(object);
-    }
+    });
     if (order == ObjectOrder::ByInstanceID)
         std::sort(out.begin() + first, out.end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void FindAllObjectsAndInstanceIDs(dynamic_array<Object*>& objects, dynamic_array<int>& instanceIDs)
+{
+    if (s_IDToObject == nullptr)
+        return;
+    objects.reserve(objects.size() + s_IDToObject->size());
+    instanceIDs.reserve(instanceIDs.size() + s_IDToObject->size());
+    ForEachIDMapEntry(*s_IDToObject, [&objects, &instanceIDs](int instanceID, Object* object) {
+        if (object == nullptr)
+            return;
+        objects.push_back(object);
+        instanceIDs.push_back(instanceID);
+    });
 }
 
 void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order)
@@ -505,11 +537,10 @@ void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder 
         return;
     const std::size_t first = out.size();
     const bool any = classID == 0;
-    for (const auto& [instanceID, object] : *s_IDToObject)
-    {
+    ForEachIDMapEntry(*s_IDToObject, [&out, any, classID](int instanceID, Object* object) {
         if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(instanceID);
-    }
+    });
     if (order == ObjectOrder::ByInstanceID)
         std::sort(out.begin() + first, out.end());
 }

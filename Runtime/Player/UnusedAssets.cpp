@@ -22,6 +22,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -251,19 +252,24 @@ void UnloadUnusedAssets(bool includeScriptHeap)
         UnusedAssetCollector collector;
         dynamic_array<UnusedAssetCollector::Candidate>& candidates = collector.GetCandidates();
 
-        // FindLiveObjects. Each object is read once: its id goes to an array
-        // beside the candidates, so later steps need not touch it again.
+        // FindLiveObjects. Each object is read once, for its flags; its id
+        // comes from the map into an array beside the candidates, so later
+        // steps need not touch it again.
         dynamic_array<int> ids(kMemTempAlloc);
         {
             dynamic_array<Object*> live(kMemTempAlloc);
-            live.reserve(objectsAtStart);
-            FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
+            FindAllObjectsAndInstanceIDs(live, ids);
             candidates.resize_uninitialized(live.size());
-            ids.resize_uninitialized(live.size());
+            // The objects lie in map order, scattered over the heap: fetching
+            // headers ahead overlaps misses that would come one at a time.
+            constexpr std::size_t kPrefetchDistance = 16;
+            for (std::size_t i = 0; i < std::min(live.size(), kPrefetchDistance); ++i)
+                __builtin_prefetch(live[i]);
             for (std::size_t i = 0; i < live.size(); ++i)
             {
+                if (i + kPrefetchDistance < live.size())
+                    __builtin_prefetch(live[i + kPrefetchDistance]);
                 candidates[i] = UnusedAssetCollector::Candidate{live[i], CandidateFlags(*live[i])};
-                ids[i] = live[i]->GetInstanceID();
             }
         }
         dynamic_array<std::uint32_t> worklist(kMemTempAlloc);
