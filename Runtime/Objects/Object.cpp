@@ -55,6 +55,12 @@ using InstanceIDToObjectMap =
 
 // Sized so that loading a player's objects does not rehash.
 constexpr std::size_t kInitialInstanceIDMapBuckets = 131072;
+// sparsehash's constructor takes the number of entries to hold without
+// growing, not buckets, and keeps its buckets less than half full: asking
+// for the bucket count itself made a table four times as large, which every
+// walk over the whole map (listing all objects, clearing deleted markers)
+// then had to read.
+constexpr std::size_t kInitialInstanceIDMapEntries = kInitialInstanceIDMapBuckets / 2 - 1;
 
 // The recursive object mutex; constant-initialised, so it is usable from the
 // first static initialiser on, and destroyed at process exit.
@@ -103,18 +109,23 @@ bool IDMapNeedsCleanup()
 // sparsehash keeps its buckets in one array and tells empty and erased ones
 // by their key alone: one compare per bucket, where its iterator makes two
 // tests through the table for each bucket it skips. Walks of the whole map
-// (listing every object, clearing the markers) spend their time skipping.
+// (listing every object, clearing the markers) spend their time skipping,
+// so the walk ends at the last live entry: after a bulk erase that is often
+// early, and with none left the table is not read at all.
 template <class Visit>
 void ForEachIDMapEntry(const InstanceIDToObjectMap& map, Visit&& visit)
 {
-    if (map.empty())
+    std::size_t remaining = map.size();
+    if (remaining == 0)
         return;
     const std::pair<const int, Object*>* bucket = &*map.begin(0);
     const std::pair<const int, Object*>* const end = bucket + map.bucket_count();
-    for (; bucket != end; ++bucket)
+    for (; bucket != end && remaining != 0; ++bucket)
     {
-        if (!IsReservedMapKey(bucket->first))
-            visit(bucket->first, bucket->second);
+        if (IsReservedMapKey(bucket->first))
+            continue;
+        visit(bucket->first, bucket->second);
+        --remaining;
     }
 }
 
@@ -238,7 +249,7 @@ void CreateInstanceIDMap()
     void* memory = LabelledNew(sizeof(InstanceIDToObjectMap), kMemBaseObject, alignof(InstanceIDToObjectMap), "", 0);
     if (memory == nullptr)
         return;
-    s_IDToObject = new (memory) InstanceIDToObjectMap(kInitialInstanceIDMapBuckets);
+    s_IDToObject = new (memory) InstanceIDToObjectMap(kInitialInstanceIDMapEntries);
     s_IDToObject->set_empty_key(kInstanceIDMapEmptyKey);
     s_IDToObject->set_deleted_key(kInstanceIDMapDeletedKey);
     // Never shrink: the table keeps the size it was given for loading.
@@ -517,18 +528,25 @@ void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder 
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
-void FindAllObjectsAndInstanceIDs(dynamic_array<Object*>& objects, dynamic_array<int>& instanceIDs)
+std::size_t ListIDMapSlice(std::size_t& cursor, Object** objects, int* instanceIDs, std::size_t capacity)
 {
-    if (s_IDToObject == nullptr)
-        return;
-    objects.reserve(objects.size() + s_IDToObject->size());
-    instanceIDs.reserve(instanceIDs.size() + s_IDToObject->size());
-    ForEachIDMapEntry(*s_IDToObject, [&objects, &instanceIDs](int instanceID, Object* object) {
-        if (object == nullptr)
-            return;
-        objects.push_back(object);
-        instanceIDs.push_back(instanceID);
-    });
+    if (s_IDToObject == nullptr || s_IDToObject->empty())
+        return 0;
+    const std::pair<const int, Object*>* const buckets = &*s_IDToObject->begin(0);
+    const std::size_t bucketCount = s_IDToObject->bucket_count();
+    std::size_t count = 0;
+    std::size_t at = cursor;
+    for (; at < bucketCount && count < capacity; ++at)
+    {
+        const std::pair<const int, Object*>& bucket = buckets[at];
+        if (IsReservedMapKey(bucket.first) || bucket.second == nullptr)
+            continue;
+        objects[count] = bucket.second;
+        instanceIDs[count] = bucket.first;
+        ++count;
+    }
+    cursor = at;
+    return count;
 }
 
 void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order)
