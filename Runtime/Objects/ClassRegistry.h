@@ -102,6 +102,12 @@ enum class ObjectOrder : int
 // id map without the lock: main thread.
 void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder order);
 void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order);
+// The registered objects and their instance ids in map order, a slice at a
+// time, for callers that work on one slice while the next is listed: fills
+// at most capacity entries from the bucket the cursor (0 at first) names on,
+// moves the cursor past them and returns their number, 0 at the end. Reads
+// no object's memory; main thread, and the map must not change meanwhile.
+std::size_t ListIDMapSlice(std::size_t& cursor, Object** objects, int* instanceIDs, std::size_t capacity);
 
 // Start-up and shutdown steps ------------------------------------------------
 

@@ -55,6 +55,12 @@ using InstanceIDToObjectMap =
 
 // Sized so that loading a player's objects does not rehash.
 constexpr std::size_t kInitialInstanceIDMapBuckets = 131072;
+// sparsehash's constructor takes the number of entries to hold without
+// growing, not buckets, and keeps its buckets less than half full: asking
+// for the bucket count itself made a table four times as large, which every
+// walk over the whole map (listing all objects, clearing deleted markers)
+// then had to read.
+constexpr std::size_t kInitialInstanceIDMapEntries = kInitialInstanceIDMapBuckets / 2 - 1;
 
 // The recursive object mutex; constant-initialised, so it is usable from the
 // first static initialiser on, and destroyed at process exit.
@@ -99,12 +105,36 @@ bool IDMapNeedsCleanup()
     return s_IDMapDeletedMarkers >= kIDMapMarkersBeforeCleanup && s_IDMapDeletedMarkers > s_IDToObject->size();
 }
 
+// Calls visit(instanceID, object) for every live entry, in bucket order.
+// sparsehash keeps its buckets in one array and tells empty and erased ones
+// by their key alone: one compare per bucket, where its iterator makes two
+// tests through the table for each bucket it skips. Walks of the whole map
+// (listing every object, clearing the markers) spend their time skipping,
+// so the walk ends at the last live entry: after a bulk erase that is often
+// early, and with none left the table is not read at all.
+template <class Visit>
+void ForEachIDMapEntry(const InstanceIDToObjectMap& map, Visit&& visit)
+{
+    std::size_t remaining = map.size();
+    if (remaining == 0)
+        return;
+    const std::pair<const int, Object*>* bucket = &*map.begin(0);
+    const std::pair<const int, Object*>* const end = bucket + map.bucket_count();
+    for (; bucket != end && remaining != 0; ++bucket)
+    {
+        if (IsReservedMapKey(bucket->first))
+            continue;
+        visit(bucket->first, bucket->second);
+        --remaining;
+    }
+}
+
 void ClearIDMapDeletedMarkers()
 {
     dynamic_array<std::pair<int, Object*>> live(kMemTempAlloc);
     live.reserve(s_IDToObject->size());
-    for (const auto& entry : *s_IDToObject)
-        live.push_back(std::make_pair(entry.first, entry.second));
+    ForEachIDMapEntry(*s_IDToObject,
+                      [&live](int instanceID, Object* object) { live.push_back(std::make_pair(instanceID, object)); });
     s_IDToObject->clear_no_resize();
     for (const auto& entry : live)
         s_IDToObject->insert(entry);
@@ -219,7 +249,7 @@ void CreateInstanceIDMap()
     void* memory = LabelledNew(sizeof(InstanceIDToObjectMap), kMemBaseObject, alignof(InstanceIDToObjectMap), "", 0);
     if (memory == nullptr)
         return;
-    s_IDToObject = new (memory) InstanceIDToObjectMap(kInitialInstanceIDMapBuckets);
+    s_IDToObject = new (memory) InstanceIDToObjectMap(kInitialInstanceIDMapEntries);
     s_IDToObject->set_empty_key(kInstanceIDMapEmptyKey);
     s_IDToObject->set_deleted_key(kInstanceIDMapDeletedKey);
     // Never shrink: the table keeps the size it was given for loading.
@@ -489,14 +519,34 @@ void FindObjectsOfClassID(int classID, dynamic_array<Object*>& out, ObjectOrder 
     // Every object derives from class 0: asking for all of them need not
     // touch each object's memory.
     const bool any = classID == 0;
-    for (const auto& [instanceID, object] : *s_IDToObject)
-    {
+    ForEachIDMapEntry(*s_IDToObject, [&out, any, classID](int, Object* object) {
         if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(object);
-    }
+    });
     if (order == ObjectOrder::ByInstanceID)
         std::sort(out.begin() + first, out.end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+std::size_t ListIDMapSlice(std::size_t& cursor, Object** objects, int* instanceIDs, std::size_t capacity)
+{
+    if (s_IDToObject == nullptr || s_IDToObject->empty())
+        return 0;
+    const std::pair<const int, Object*>* const buckets = &*s_IDToObject->begin(0);
+    const std::size_t bucketCount = s_IDToObject->bucket_count();
+    std::size_t count = 0;
+    std::size_t at = cursor;
+    for (; at < bucketCount && count < capacity; ++at)
+    {
+        const std::pair<const int, Object*>& bucket = buckets[at];
+        if (IsReservedMapKey(bucket.first) || bucket.second == nullptr)
+            continue;
+        objects[count] = bucket.second;
+        instanceIDs[count] = bucket.first;
+        ++count;
+    }
+    cursor = at;
+    return count;
 }
 
 void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder order)
@@ -505,11 +555,10 @@ void FindInstanceIDsOfClassID(int classID, dynamic_array<int>& out, ObjectOrder 
         return;
     const std::size_t first = out.size();
     const bool any = classID == 0;
-    for (const auto& [instanceID, object] : *s_IDToObject)
-    {
+    ForEachIDMapEntry(*s_IDToObject, [&out, any, classID](int instanceID, Object* object) {
         if (object != nullptr && (any || object->IsDerivedFrom(classID)))
             out.push_back(instanceID);
-    }
+    });
     if (order == ObjectOrder::ByInstanceID)
         std::sort(out.begin() + first, out.end());
 }

@@ -30,6 +30,17 @@ struct IDMapCleanupDeferral
     IDMapCleanupDeferral& operator=(const IDMapCleanupDeferral&) = delete;
 };
 
+// Unregistering reads the header's fields from first to last, and a heap
+// block's start is only 16-byte aligned: half the headers straddle two cache
+// lines, so both ends are fetched.
+void PrefetchObjectHeader(const Object* object)
+{
+    if (object == nullptr)
+        return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(Object) - 1);
+}
+
 void* BatchDeleteThreadLoop(void* userData)
 {
     ThreadedByteStream& stream = static_cast<BatchDeleteThread*>(userData)->stream;
@@ -75,19 +86,19 @@ void EndBatchDelete(BatchDelete& batch)
     if (batch.objects == nullptr)
         return;
     const std::uint32_t used = std::min(batch.objectCount, batch.reservedObjectCount);
-    // The objects of a large collection are cold: fetching the headers a
-    // few objects ahead overlaps the misses the unregistering would
-    // otherwise take one after another.
-    constexpr std::uint32_t kPrefetchDistance = 8;
+    // The objects of a large collection are cold: fetching the headers
+    // ahead overlaps the misses the unregistering would otherwise take one
+    // after another.
+    constexpr std::uint32_t kPrefetchDistance = 16;
     for (std::uint32_t i = 0; i < std::min(used, kPrefetchDistance); ++i)
-        __builtin_prefetch(batch.objects[i]);
+        PrefetchObjectHeader(batch.objects[i]);
     {
         Mutex::AutoLock lock(GetObjectMutex());
         IDMapCleanupDeferral deferral;
         for (std::uint32_t i = 0; i < used; ++i)
         {
             if (i + kPrefetchDistance < used)
-                __builtin_prefetch(batch.objects[i + kPrefetchDistance]);
+                PrefetchObjectHeader(batch.objects[i + kPrefetchDistance]);
             UnregisterObject(batch.objects[i]);
         }
     }

@@ -22,6 +22,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -251,20 +252,37 @@ void UnloadUnusedAssets(bool includeScriptHeap)
         UnusedAssetCollector collector;
         dynamic_array<UnusedAssetCollector::Candidate>& candidates = collector.GetCandidates();
 
-        // FindLiveObjects. Each object is read once: its id goes to an array
-        // beside the candidates, so later steps need not touch it again.
+        // FindLiveObjects. Each object is read once, for its flags; its id
+        // comes from the map into an array beside the candidates, so later
+        // steps need not touch it again. The objects lie in map order,
+        // scattered over the heap: each slice's headers are fetched while
+        // the next slice is listed, and read after it.
         dynamic_array<int> ids(kMemTempAlloc);
         {
-            dynamic_array<Object*> live(kMemTempAlloc);
-            live.reserve(objectsAtStart);
-            FindObjectsOfClassID(0, live, ObjectOrder::MapOrder);
-            candidates.resize_uninitialized(live.size());
-            ids.resize_uninitialized(live.size());
-            for (std::size_t i = 0; i < live.size(); ++i)
+            candidates.resize_uninitialized(objectsAtStart);
+            ids.resize_uninitialized(objectsAtStart);
+            constexpr std::size_t kSlice = 32;
+            Object* slice[kSlice];
+            std::size_t cursor = 0;
+            std::size_t listed = 0;
+            std::size_t read = 0;
+            for (;;)
             {
-                candidates[i] = UnusedAssetCollector::Candidate{live[i], CandidateFlags(*live[i])};
-                ids[i] = live[i]->GetInstanceID();
+                const std::size_t count =
+                    ListIDMapSlice(cursor, slice, ids.data() + listed, std::min(kSlice, objectsAtStart - listed));
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    __builtin_prefetch(slice[i]);
+                    candidates[listed + i].object = slice[i];
+                }
+                for (; read < listed; ++read)
+                    candidates[read].flags = CandidateFlags(*candidates[read].object);
+                if (count == 0)
+                    break;
+                listed += count;
             }
+            candidates.resize_uninitialized(listed);
+            ids.resize_uninitialized(listed);
         }
         dynamic_array<std::uint32_t> worklist(kMemTempAlloc);
         for (std::size_t i = 0; i < candidates.size();)

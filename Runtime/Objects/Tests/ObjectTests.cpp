@@ -442,6 +442,24 @@ TEST_F(ObjectTest, ListsObjectsOfAClassAndItsSubclasses)
     FindInstanceIDsOfClassID(StandInComponent::kClassID, ids, ObjectOrder::ByInstanceID);
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+
+    // Listed in slices smaller than the map: every object once, in map
+    // order, beside its own id.
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfClassID(Object::kClassID, all, ObjectOrder::MapOrder);
+    std::vector<Object*> sliced;
+    std::size_t cursor = 0;
+    Object* slice[3];
+    int sliceIDs[3];
+    while (const std::size_t count = ListIDMapSlice(cursor, slice, sliceIDs, 3))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(slice[i]->GetInstanceID(), sliceIDs[i]);
+            sliced.push_back(slice[i]);
+        }
+    }
+    EXPECT_EQ(sliced, std::vector<Object*>(all.begin(), all.end()));
 }
 
 TEST_F(ObjectTest, TwoThreadsRegisteringAndLookingUpObjectsAgree)
