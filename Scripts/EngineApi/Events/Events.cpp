@@ -625,6 +625,8 @@ void RegisterEventClasses(ScriptingImagePtr image)
     {
         Scripting::ClassBuilder<BaseInvokableCall> builder(image, ns, "BaseInvokableCall", root);
         builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract);
+        builder.Field("m_CallbackWithoutEngineTarget", &BaseInvokableCall::m_CallbackWithoutEngineTarget,
+                      kFieldAttributePrivate);
         builder.Method<&BaseInvokableCall::Invoke>("Invoke", kVirtual | kMethodAttributeAbstract);
         builder.Register();
     }

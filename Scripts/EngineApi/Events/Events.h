@@ -157,12 +157,12 @@ namespace OrvanEngine::Events
         // held here, keeps that delegate alive).
         bool AllowInvokeCached(const System::Delegate* callback)
         {
-            if (callback != nullptr && callback == m_CallbackWithoutEngineTarget)
+            if (callback != nullptr && callback == m_CallbackWithoutEngineTarget.Get())
                 return true;
             if (!AllowInvoke(callback))
                 return false;
             if (!TargetIsEngineObject(callback))
-                m_CallbackWithoutEngineTarget = callback;
+                m_CallbackWithoutEngineTarget = const_cast<System::Delegate*>(callback);
             return true;
         }
         static bool TargetIsEngineObject(const System::Delegate* callback);
@@ -184,8 +184,7 @@ namespace OrvanEngine::Events
         // A typed call given an array of another length.
         [[noreturn]] static void ThrowArgumentCount();
 
-    private:
-        const System::Delegate* m_CallbackWithoutEngineTarget = nullptr;
+        Scripting::Ref<System::Delegate> m_CallbackWithoutEngineTarget;
     };
 
     namespace Detail
