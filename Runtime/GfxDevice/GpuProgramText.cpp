@@ -13,12 +13,13 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The position of the "#endif" that closes the block opened at open, or npos
-// when the text ends first.
-std::size_t FindClosingEndif(std::string_view source, std::size_t open)
+// The position of the "#endif" that closes the block whose body starts at
+// body, or npos when the text ends first. The search starts after the
+// block's name: a name may hold "#if" or "#endif" itself.
+std::size_t FindClosingEndif(std::string_view source, std::size_t body)
 {
-    int depth = 0;
-    std::size_t position = open;
+    int depth = 1;
+    std::size_t position = body;
     for (;;)
     {
         const std::size_t nextIf = source.find(kIf, position);
@@ -57,7 +58,7 @@ std::string ExtractSection(std::string_view name, std::string_view source, std::
         }
         if (remainder != nullptr)
             remainder->append(source.substr(copied, open - copied));
-        const std::size_t close = FindClosingEndif(source, open);
+        const std::size_t close = FindClosingEndif(source, bodyAt);
         if (close == std::string_view::npos)
         {
             section.append(source.substr(bodyAt));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 #include <time.h>
 
 namespace
@@ -345,7 +346,15 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
     OptionalLock lock(m_Mutex, m_UseLocking);
     if (Pool* pool = FindPool(ptr))
     {
-        RemoveAllocationStats(tlsf_block_size(ptr), 0, 0);
+        const std::size_t blockSize = tlsf_block_size(ptr);
+        RemoveAllocationStats(blockSize, 0, 0);
+        // Clang's address sanitizer marks the count a plain new[] stores
+        // ahead of its array as unreadable, and only the sanitizer's own free
+        // clears that mark. This heap serves plain new[] until the allocators
+        // are set up, so a block it takes back may still carry one: cleared
+        // here, or the next block carved over that spot (a read buffer, or
+        // the heap's own block header) is reported as an overflow.
+        ASAN_UNPOISON_MEMORY_REGION(ptr, blockSize);
         tlsf_free(pool->heap, ptr);
         if (--pool->allocationCount == 0)
         {

@@ -20,10 +20,19 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVAN_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace
 {
@@ -379,6 +388,43 @@ TEST(DynamicHeapAllocator, PoolsComeAndGoWithTheirBlocks)
     EXPECT_EQ(heap.GetAllocationCount(), 0);
     // Not its block any more: ignored.
     EXPECT_FALSE(heap.TryDeallocate(p));
+}
+
+// A block that held a plain new[] array comes back with the sanitizer's
+// mark on the array's count (clang leaves it there; here it is set by hand
+// so that any sanitizer build shows it). The block carved over that spot
+// next, and the heap's own headers written there, must be usable.
+TEST(DynamicHeapAllocator, FreedBlocksCarryNoSanitizerMarksIntoTheirReuse)
+{
+    SystemDynamicHeap heap(1048576, 0, true, "test");
+    void* keeper = heap.Allocate(32, 16);  // keeps the pool alive
+    std::vector<void*> arrays;
+    for (int i = 0; i < 8; ++i)
+    {
+        void* block = heap.Allocate(48 + 16 * i, 16);
+        ASSERT_NE(block, nullptr);
+        ASAN_POISON_MEMORY_REGION(block, 8);
+        arrays.push_back(block);
+    }
+    for (void* block : arrays)
+        heap.Deallocate(block);
+
+    // One block across every freed one: splitting it writes headers over the
+    // old marks, and every byte of it is written.
+    char* span = static_cast<char*>(heap.Allocate(4096, 16));
+    ASSERT_NE(span, nullptr);
+    for (void* block : arrays)
+    {
+        EXPECT_GE(static_cast<char*>(block), span);
+        EXPECT_LT(static_cast<char*>(block), span + 4096);
+    }
+#if defined(ORVAN_ADDRESS_SANITIZER)
+    EXPECT_EQ(__asan_region_is_poisoned(span, 4096), nullptr);
+#endif
+    std::memset(span, 0x5a, 4096);
+    heap.Deallocate(span);
+    heap.Deallocate(keeper);
+    EXPECT_TRUE(heap.ValidateIntegrity());
 }
 
 TEST(DynamicHeapAllocator, QuarterPoolRequestsUseTheFirstPoolOrBecomeLargeBlocks)

@@ -34,6 +34,9 @@ TEST(GpuProgramText, ExtractSection)
         {"a name without white space after it", "VERTEX", "x #ifdef VERTEX", "", "x #ifdef VERTEX"},
         {"the prefix alone at the end", "VERTEX", "#ifdef ", "", "#ifdef "},
         {"an empty source", "VERTEX", "", "", ""},
+        {"a name holding #endif does not close its block", "A\n#endif", "#ifdef A\n#endif\nb\n#endif\nrest", "\nb\n",
+         "\nrest"},
+        {"a name holding #if opens no nested block", "#ifX", "#ifdef #ifX\nb\n#endif\nrest", "\nb\n", "\nrest"},
     };
     for (const Case& c : kCases)
     {

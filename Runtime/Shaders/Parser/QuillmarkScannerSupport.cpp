@@ -66,13 +66,14 @@ int QuillmarkColorMask(const char* text)
     return mask;
 }
 
-void QuillmarkLineDirective(void* scanner)
+bool QuillmarkLineDirective(void* scanner)
 {
     QuillmarkParseContext* context = qmget_extra(scanner);
     std::string digits;
+    int c;
     for (;;)
     {
-        const int c = QuillmarkInput(scanner);
+        c = QuillmarkInput(scanner);
         if (c == ' ' || c == '\t')
             continue;
         if (c >= '0' && c <= '9')
@@ -88,6 +89,7 @@ void QuillmarkLineDirective(void* scanner)
     for (char digit : digits)
         number = number < 0x7FFFFFFFLL ? number * 10 + (digit - '0') : number;
     context->line = int(number > 0x7FFFFFFFLL ? 0x7FFFFFFFLL : number);
+    return c != 0;
 }
 
 bool QuillmarkMessageDirective(void* scanner, bool warning)

@@ -12,8 +12,10 @@ class QuillmarkParseContext;
 [[noreturn]] void QuillmarkScannerFatal(QuillmarkParseContext* context, const char* message);
 float QuillmarkNumber(const char* text);
 int QuillmarkColorMask(const char* text);
-// The readers answer false when the token stream must end.
-void QuillmarkLineDirective(void* scanner);
+// The readers answer false when the token stream must end: the input ran
+// out inside them (the scanner has then dropped its text and must not be
+// asked for another token) or they found an error.
+bool QuillmarkLineDirective(void* scanner);
 bool QuillmarkMessageDirective(void* scanner, bool warning);
 bool QuillmarkBlockComment(void* scanner);
 

@@ -88,6 +88,9 @@ TEST_F(QuillmarkParserTest, CommentAndDirectiveErrorsEndTheTokens)
     EXPECT_EQ("error 1 Parse error: #warning not terminated\n", errors);
     EXPECT_EQ("1 IDENTIFIER \"x\"\n1 IDENTIFIER \"y\"\n", Tokens("x #error something bad\ny", &errors));
     EXPECT_EQ("error 1 something bad\n", errors);
+    // The input ending inside a line directive ends the tokens there.
+    EXPECT_EQ("1 IDENTIFIER \"x\"\n", Tokens("x #LINE 7 "));
+    EXPECT_EQ("", Tokens("// c\n#LINE "));
 }
 
 TEST_F(QuillmarkParserTest, ALineDirectivePlacesTheNextError)

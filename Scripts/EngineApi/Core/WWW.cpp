@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Core/Utilities/UTF8.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/EngineApi/Core/Debug.h"
@@ -88,7 +89,9 @@ namespace OrvanEngine
                 return false;
             for (const char c : name)
             {
-                if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr("-_.:", c) == nullptr)
+                // A NUL would end the name the converters see early: the
+                // set opened would not be the one named.
+                if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("-_.:").find(c) == std::string_view::npos)
                     return false;
             }
             return true;
@@ -134,6 +137,34 @@ namespace OrvanEngine
                 output.append(buffer, out - buffer);
             iconv_close(converter);
             return output;
+        }
+
+        // The system's converters carry code points past U+10FFFF (read as
+        // UCS-4, or as UTF-8 under another of its names) into five- and
+        // six-byte forms that are no UTF-8. Such a sequence, or any other
+        // malformed one, becomes one replacement character.
+        std::string ReplaceIllFormedUTF8(const std::string& text)
+        {
+            std::string result;
+            result.reserve(text.size());
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            std::size_t i = 0;
+            while (i < text.size())
+            {
+                const unsigned char lead = bytes[i];
+                const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+                if (length != 0 && length <= text.size() - i && IsLegalUtf8(bytes + i, int(length)))
+                {
+                    result.append(text, i, length);
+                    i += length;
+                    continue;
+                }
+                result.append("\xEF\xBF\xBD");
+                ++i;
+                while (i < text.size() && (bytes[i] & 0xC0) == 0x80)
+                    ++i;
+            }
+            return result;
         }
 
         std::string ToString(const ByteArray& bytes)
@@ -224,7 +255,7 @@ namespace OrvanEngine
             // The runtime's converter replaces malformed UTF-8 itself.
             return std::string(input);
         }
-        return Convert("UTF-8", m_ConverterName, input, "\xEF\xBF\xBD");
+        return ReplaceIllFormedUTF8(Convert("UTF-8", m_ConverterName, input, "\xEF\xBF\xBD"));
     }
 
     StringRef TextEncoding::Decode(ByteArray bytes) const

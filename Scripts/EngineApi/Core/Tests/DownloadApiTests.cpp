@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -88,6 +89,35 @@ namespace
             const std::vector<std::string> messages = capture.GetMessages();
             EXPECT_EQ(messages.size(), test.logged ? 1u : 0u);
             download->Dispose();
+        }
+    }
+
+    // A charset name is taken whole: one with a NUL inside is refused, not
+    // opened as the part before it. Sets whose converters reach past U+10FFFF
+    // (UCS-4, UTF-8 under another of its names) still decode to UTF-8.
+    TEST_F(DownloadApiTest, CharsetNamesAreTakenWholeAndDecodedTextIsUTF8)
+    {
+        OrvanEngine::TextEncoding encoding = OrvanEngine::TextEncoding::UTF8();
+        EXPECT_FALSE(OrvanEngine::TextEncoding::TryGetEncoding(std::string_view("UTF-8\0latin", 11), encoding));
+        EXPECT_FALSE(OrvanEngine::TextEncoding::TryGetEncoding(std::string_view("ISO-8859-1\0", 11), encoding));
+        EXPECT_EQ(encoding.WebName(), "utf-8");
+
+        struct Case
+        {
+            const char* name;
+            std::string bytes;
+            const char* text;
+        };
+        const Case cases[] = {
+            {"UCS-4", std::string("\0\0\0A\x7F\xFF\xFF\xFF\0\0\0B", 12), "A\xEF\xBF\xBD" "B"},
+            {"OSF05010001", "a\xF8\xBE\xBE\xBE\xBE" "b\xC3\xA4", "a\xEF\xBF\xBD" "b\xC3\xA4"},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            ASSERT_TRUE(OrvanEngine::TextEncoding::TryGetEncoding(test.name, encoding));
+            EXPECT_EQ(encoding.GetString(reinterpret_cast<const std::uint8_t*>(test.bytes.data()), test.bytes.size()),
+                      test.text);
         }
     }
 
