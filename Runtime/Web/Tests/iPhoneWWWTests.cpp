@@ -126,8 +126,10 @@ TEST_F(iPhoneWWWTest, ASongFileStreamsInWhileAReaderWatches)
         }
         EXPECT_GE(progress, 0.5f) << written;
         EXPECT_LE(progress, 1.0f) << written;
-        EXPECT_FALSE(download->IsDone());
         download->UnlockPartialData();
+        // Asked outside the data lock: the transfer's thread takes its own
+        // lock before the data lock, and asking takes that one.
+        EXPECT_FALSE(download->IsDone());
         piece = 60000;
     }
     ::close(writer);
