@@ -854,12 +854,16 @@ void DestroyGameObject(GameObject& gameObject)
     AnnounceDestruction(gameObject, objectCount, walk);
     walk.Sort();
 
+    // Unreached children leave while the deleted run is still part of its
+    // hierarchy: moved out of a run already freed, their count would be
+    // taken off the surviving ancestors a second time.
+    if (objectCount != 0)
+        DetachSurvivingChildren(walk);
     if (Transform* transform = gameObject.QueryTransform())
         transform->RemoveFromParent(TransformRemoveMode::WithHierarchy);
 
     if (objectCount == 0)
         return;
-    DetachSurvivingChildren(walk);
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
     QueueHierarchyPostOrder(gameObject, batch, walk);
     batch.Flush();
