@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,115 @@ std::vector<int> LiveInstanceIDs()
     return ids;
 }
 
+// A root's hierarchy against its tree: the used sequence from slot 0 is the
+// depth-first order of the children lists, every slot names the transform
+// that names it back, with its father's slot and its exact subtree count,
+// and the free list holds exactly the other slots.
+const char* RootHierarchyFault(const Transform& root)
+{
+    const TransformHierarchy& hierarchy = *root.GetTransformAccess().hierarchy;
+    struct Node
+    {
+        const Transform* transform;
+        std::size_t fatherPosition;
+    };
+    std::vector<Node> order;
+    std::vector<Node> pending{Node{&root, 0}};
+    while (!pending.empty())
+    {
+        const Node current = pending.back();
+        pending.pop_back();
+        const std::size_t position = order.size();
+        order.push_back(current);
+        if (order.size() > hierarchy.capacity)
+            return "more transforms in the tree than slots";
+        const dynamic_array<Transform*>& children = current.transform->GetChildrenInternal();
+        for (std::size_t i = children.size(); i > 0; --i)
+            pending.push_back(Node{children[i - 1], position});
+    }
+    std::vector<std::uint32_t> sizes(order.size(), 1);
+    for (std::size_t i = order.size(); i-- > 1;)
+        sizes[order[i].fatherPosition] += sizes[i];
+
+    std::vector<std::int32_t> slots;
+    std::int32_t slot = 0;
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        const Transform& expected = *order[i].transform;
+        if (slot < 0 || std::uint32_t(slot) >= hierarchy.capacity || hierarchy.transforms[slot] != &expected)
+            return "the sequence differs from the children lists";
+        const TransformAccess own = expected.GetTransformAccess();
+        const std::int32_t fatherSlot = i == 0 ? -1 : slots[order[i].fatherPosition];
+        if (own.hierarchy != &hierarchy || own.index != slot || hierarchy.parentIndices[slot] != fatherSlot ||
+            hierarchy.deepChildCounts[slot] != sizes[i])
+            return "a slot's transform, father or subtree count is wrong";
+        slots.push_back(slot);
+        const std::int32_t next = hierarchy.nextIndices[slot];
+        if (next != -1 && (std::uint32_t(next) >= hierarchy.capacity || hierarchy.prevIndices[next] != slot))
+            return "broken sequence links";
+        slot = next;
+    }
+    if (slot != -1)
+        return "the sequence goes on past the root's subtree";
+    std::uint32_t free = 0;
+    for (std::int32_t f = hierarchy.firstFreeIndex; f != -1; f = hierarchy.nextIndices[f])
+    {
+        if (std::uint32_t(f) >= hierarchy.capacity || ++free > hierarchy.capacity)
+            return "broken free list";
+    }
+    return free + order.size() == hierarchy.capacity ? nullptr : "slots neither used nor free";
+}
+
+// The tree links and the packed hierarchies of every live transform agree
+// after the load and after each destruction: each child names its father
+// once and is listed by it, fathers lead to a root, and each root's
+// hierarchy matches its tree. A break is trapped at once, so the input that
+// causes it is the one reported rather than a later one that trips over it.
+[[noreturn]] void HierarchyBroken(const Transform& transform, const char* fault)
+{
+    std::fprintf(stderr, "transform %d: %s\n", transform.GetInstanceID(), fault);
+    __builtin_trap();
+}
+
+void CheckTransformHierarchies()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClassID(Transform::kClassID, objects, ObjectOrder::ByInstanceID);
+    for (Object* object : objects)
+    {
+        const Transform& transform = *static_cast<const Transform*>(object);
+        const dynamic_array<Transform*>& children = transform.GetChildrenInternal();
+        for (std::size_t i = 0; i < children.size(); ++i)
+        {
+            if (children[i] == nullptr || children[i]->GetParent() != &transform)
+                HierarchyBroken(transform, "a child names another father");
+            if (std::find(children.begin() + std::ptrdiff_t(i) + 1, children.end(), children[i]) != children.end())
+                HierarchyBroken(transform, "a child is listed twice");
+        }
+        const Transform* father = transform.GetParent();
+        if (father != nullptr)
+        {
+            const dynamic_array<Transform*>& siblings = father->GetChildrenInternal();
+            if (std::find(siblings.begin(), siblings.end(), &transform) == siblings.end())
+                HierarchyBroken(transform, "its father does not list it");
+            if (father->HasHierarchy() != transform.HasHierarchy())
+                HierarchyBroken(transform, "only one of it and its father has a hierarchy");
+        }
+        std::size_t depth = 0;
+        for (const Transform* up = father; up != nullptr; up = up->GetParent())
+        {
+            if (++depth > objects.size())
+                HierarchyBroken(transform, "its fathers form a cycle");
+        }
+        if (father != nullptr || !transform.HasHierarchy())
+            continue;
+        if (transform.GetTransformAccess().index != 0)
+            HierarchyBroken(transform, "a root outside slot 0");
+        if (const char* fault = RootHierarchyFault(transform))
+            HierarchyBroken(transform, fault);
+    }
+}
+
 // The whole file loaded as a scene load does (game objects, their
 // components and transforms, and whatever else it holds, linked and woken),
 // then everything it brought destroyed and the file forgotten.
@@ -93,6 +204,7 @@ void LoadThroughPersistentManager()
         (void)manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true, progress);
         manager.IntegrateAllThreadedObjects();
     }
+    CheckTransformHierarchies();
 
     std::vector<int> loaded;
     for (int id : LiveInstanceIDs())
@@ -112,6 +224,7 @@ void LoadThroughPersistentManager()
                 DestroyObject(alive, true);
             else
                 DestroyObjectHighLevel(alive);
+            CheckTransformHierarchies();
         }
     }
     manager.UnloadStream(path, true);

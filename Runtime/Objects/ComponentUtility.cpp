@@ -799,9 +799,14 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch,
 
 // A loaded file may pair game objects and transforms inconsistently, so a
 // transform can be deleted as some game object's component while the walk
-// never reaches a child of it. The hierarchy is freed with its root
-// transform: such a child leaves it first and becomes a root of its own.
-void DetachSurvivingChildren(const DestructionWalk& walk)
+// never reaches a child of it, or while its father survives. The hierarchy
+// is freed with its root transform: such a child leaves it first and
+// becomes a root of its own. Then every deleted transform whose father
+// survives (the destroyed game object's own among them) leaves that father
+// and its hierarchy, so no survivor keeps a link or a run of it. Both happen
+// before any run is freed: a run is taken out of a hierarchy that still
+// holds it, and its count leaves the surviving ancestors once.
+void DetachFromSurvivors(const DestructionWalk& walk)
 {
     dynamic_array<Object*> doomed(kMemTempAlloc);
     for (GameObject* gameObject : walk.reached)
@@ -842,6 +847,19 @@ void DetachSurvivingChildren(const DestructionWalk& walk)
                 MoveTransformSubtree(*child, &father, nullptr, -1);
         }
     }
+    for (Object* object : doomed)
+    {
+        if (!object->IsDerivedFrom(Transform::kClassID))
+            continue;
+        Transform& transform = *static_cast<Transform*>(object);
+        Transform* father = transform.GetParent();
+        if (father == nullptr || std::binary_search(sorted.begin(), sorted.end(), static_cast<Object*>(father)))
+            continue;
+        // Listed twice among the doomed: its run is freed once only.
+        const dynamic_array<Transform*>& siblings = father->GetChildrenInternal();
+        if (std::find(siblings.begin(), siblings.end(), &transform) != siblings.end())
+            transform.RemoveFromParent(TransformRemoveMode::WithHierarchy);
+    }
 }
 } // namespace
 
@@ -854,12 +872,13 @@ void DestroyGameObject(GameObject& gameObject)
     AnnounceDestruction(gameObject, objectCount, walk);
     walk.Sort();
 
-    if (Transform* transform = gameObject.QueryTransform())
-        transform->RemoveFromParent(TransformRemoveMode::WithHierarchy);
-
     if (objectCount == 0)
+    {
+        if (Transform* transform = gameObject.QueryTransform())
+            transform->RemoveFromParent(TransformRemoveMode::WithHierarchy);
         return;
-    DetachSurvivingChildren(walk);
+    }
+    DetachFromSurvivors(walk);
     ObjectDeletionBatch batch = ObjectDeletionBatch::Begin(objectCount);
     QueueHierarchyPostOrder(gameObject, batch, walk);
     batch.Flush();

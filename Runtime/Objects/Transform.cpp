@@ -142,7 +142,40 @@ void Transform::FinishLoad(AwakeFromLoadMode mode)
 void Transform::CleanupBeforeDestroy()
 {
     LeaveSceneRootList(*this);
+    DetachFromTree();
     Super::CleanupBeforeDestroy();
+}
+
+// Destroying a game object detaches every survivor of its tree before it
+// deletes anything, and its transforms go children first; but a transform
+// deleted on its own (one loaded without a game object, say) may still have
+// a father and children that survive it. No list may keep it once it is
+// freed, and no survivor may keep a link to it or slots in the hierarchy it
+// frees. Only links are cut: nobody is told.
+void Transform::DetachFromTree()
+{
+    // Runs move only within a hierarchy that still holds this transform's
+    // run (not one already freed with a destroyed ancestor's), and never
+    // for the trees of destroyed game objects, which go whole.
+    bool moveRuns = HasHierarchy() && !GetTransformGameObjectBridge().IsBeingDestroyed(*this);
+    for (std::int32_t slot = m_Access.index; moveRuns && slot > 0; slot = m_Access.hierarchy->parentIndices[slot])
+        moveRuns = m_Access.hierarchy->prevIndices[slot] != -1;
+
+    // Children first, while this transform's run is still in its hierarchy.
+    const dynamic_array<Transform*> children(m_Children, kMemTempAlloc);
+    m_Children.clear();
+    for (Transform* child : children)
+    {
+        if (child == nullptr || child->m_Father != this)
+            continue;
+        child->m_Father = nullptr;
+        if (moveRuns && child->m_Access.hierarchy == m_Access.hierarchy)
+            MoveTransformSubtree(*child, this, nullptr, -1);
+    }
+    if (m_Father != nullptr && EraseFirst(m_Father->m_Children, this) && moveRuns &&
+        m_Father->m_Access.hierarchy == m_Access.hierarchy)
+        RemoveTransformRun(*this);
+    m_Father = nullptr;
 }
 
 // Persistent transforms (assets) belong to no scene.

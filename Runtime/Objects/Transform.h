@@ -254,6 +254,8 @@ private:
     // Asserts and answers false without a hierarchy.
     bool CheckHierarchy() const;
     void SendMessageToParent(Transform* parent, const MessageIdentifier& message);
+    // Leaves the father and makes every child a root, without messages.
+    void DetachFromTree();
     // Links the transform into scene's root list when it is a root that is
     // not persistent; a null scene does nothing.
     void JoinSceneAsRoot(Scene* scene);

@@ -602,6 +602,53 @@ TEST_F(ComponentUtilityTest, AChildTheWalkDoesNotReachLeavesTheDeletedHierarchyA
     }
 }
 
+TEST_F(ComponentUtilityTest, ADeletedTransformBelowASurvivorLeavesBothHierarchiesConsistent)
+{
+    // The deleted game object sits below a survivor. Its transform's run
+    // leaves the survivor's hierarchy (once: every subtree count stays
+    // exact) and the survivor keeps no link to it, also when the walk does
+    // not reach the transform or its child: the child once with the link to
+    // its game object lost, once with the deleted game object's entry for
+    // its transform cached as another class.
+    for (const bool transformEntryDamaged : {false, true})
+    {
+        GameObject& top = CreateGameObject("Top", {"Transform"});
+        GameObject& middle = MakeChild("Middle", top);
+        GameObject& child = MakeChild("Child", middle);
+        GameObject& grandchild = MakeChild("Grandchild", child);
+        Transform* topTransform = top.QueryTransform();
+        Transform* childTransform = child.QueryTransform();
+        const int middleTransformID = middle.GetComponentPtrAtIndex(0)->GetInstanceID();
+        if (transformEntryDamaged)
+            middle.GetComponentContainerInternal()[0].classID = 108;
+        else
+            childTransform->SetGameObjectInternal(nullptr);
+
+        DestroyObject(&middle);
+        EXPECT_EQ(FindObjectInIDMap(middleTransformID), nullptr);
+        EXPECT_EQ(topTransform->GetChildrenCount(), 0u);
+        const TransformAccess topAccess = topTransform->GetTransformAccess();
+        ASSERT_NE(topAccess.hierarchy, nullptr);
+        EXPECT_EQ(topAccess.hierarchy->deepChildCounts[topAccess.index], 1u);
+        EXPECT_EQ(childTransform->GetParent(), nullptr);
+        const TransformAccess childAccess = childTransform->GetTransformAccess();
+        ASSERT_NE(childAccess.hierarchy, nullptr);
+        EXPECT_EQ(childAccess.index, 0);
+        EXPECT_EQ(childAccess.hierarchy->deepChildCounts[0], 2u);
+        EXPECT_EQ(grandchild.QueryTransform()->GetTransformAccess().hierarchy, childAccess.hierarchy);
+
+        // Both trees still take new children and reach every node.
+        GameObject& late = MakeChild("Late", top);
+        EXPECT_EQ(topTransform->GetTransformAccess().hierarchy->deepChildCounts[0], 2u);
+        EXPECT_EQ(late.QueryTransform()->GetParent(), topTransform);
+        childTransform->SetGameObjectInternal(&child);
+        const int grandchildID = grandchild.GetInstanceID();
+        DestroyObject(&child);
+        EXPECT_EQ(FindObjectInIDMap(grandchildID), nullptr);
+        DestroyObject(&top);
+    }
+}
+
 TEST_F(ComponentUtilityTest, AGameObjectReachedTwiceOrInACycleIsDeletedOnce)
 {
     // Children lists as a damaged file can leave them: the child listed

@@ -375,6 +375,39 @@ TEST_F(TransformTest, RemovalFromParentFreesTheRunOnlyWithHierarchyMode)
     EXPECT_TRUE(m_Bridge.messages.empty());
 }
 
+TEST_F(TransformTest, ATransformDeletedOnItsOwnLeavesNoLinkOrSlotBehind)
+{
+    // As a loaded file can leave them: transforms without a game object,
+    // deleted one by one in no particular order. The survivors keep
+    // consistent trees and name nothing freed; nobody is told.
+    Transform* top = NewTransform("top");
+    Transform* other = NewChild(top, "other");
+    Transform* middle = NewChild(top, "middle");
+    Transform* child = NewChild(middle, "child");
+    Transform* grandchild = NewChild(child, "grandchild");
+    m_Bridge.messages.clear();
+
+    DestroyObjectHighLevel(middle);
+    EXPECT_TRUE(m_Bridge.messages.empty());
+    ASSERT_EQ(top->GetChildrenCount(), 1u);
+    EXPECT_EQ(top->GetChild(0), other);
+    EXPECT_EQ(top->GetTransformAccess().hierarchy->deepChildCounts[0], 2u);
+    ExpectHierarchyConsistent(*top);
+    EXPECT_EQ(child->GetParent(), nullptr);
+    EXPECT_EQ(child->GetTransformAccess().index, 0);
+    EXPECT_EQ(grandchild->GetTransformAccess().hierarchy, child->GetTransformAccess().hierarchy);
+    ExpectHierarchyConsistent(*child);
+
+    // A root with a surviving child; a leaf under a surviving father.
+    DestroyObjectHighLevel(top);
+    EXPECT_EQ(other->GetParent(), nullptr);
+    ExpectHierarchyConsistent(*other);
+    DestroyObjectHighLevel(grandchild);
+    EXPECT_EQ(child->GetChildrenCount(), 0u);
+    EXPECT_EQ(child->GetTransformAccess().hierarchy->deepChildCounts[0], 1u);
+    ExpectHierarchyConsistent(*child);
+}
+
 TEST_F(TransformTest, FindChildByPath)
 {
     Transform* root = NewTransform("Root");
