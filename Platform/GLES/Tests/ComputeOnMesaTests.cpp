@@ -77,6 +77,52 @@ protected:
         device->GetComputeBufferData(buffer, values.data(), std::uint32_t(count * sizeof(T)));
         return values;
     }
+    // A draw program made through the device; null (nothing left to free)
+    // when the driver refuses it.
+    GpuProgram* DrawProgram(const char* text, CreateGpuProgramOutput& output)
+    {
+        InitBuiltinParamNames();
+        SetRealGfxDevice(device.get());
+        GpuProgram* program =
+            device->CreateGpuProgram(kGpuProgramTypeGLES3, text, std::uint32_t(std::strlen(text)), output);
+        SetRealGfxDevice(nullptr);
+        if (program != nullptr && program->IsSupported())
+            return program;
+        device->DestroyGpuProgram(program);
+        DestroyGpuProgramOutput(output);
+        return nullptr;
+    }
+    // A 4x4 colour target, drawn without culling.
+    RenderSurfaceBase* StartFourByFourTarget()
+    {
+        const TextureID target = device->CreateTextureID();
+        RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
+        device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        device->SetRasterState(device->CreateRasterState(noCull));
+        return color;
+    }
+    // One strip over the whole target with the program and no property values.
+    void DrawStrip(GpuProgram* program, const GpuProgramParameters& parameters)
+    {
+        FakePropertySource properties;
+        dynamic_array<std::uint8_t> values;
+        BindPreparedProgram(*device, program, parameters, properties, values);
+        device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    }
+    // Unbinds the random-write targets and the program, and puts the back
+    // buffer back in place of the target.
+    void FinishFourByFourTarget(RenderSurfaceBase* color)
+    {
+        device->ClearRandomWriteTargets();
+        GpuProgramSet none;
+        device->SetShadersThreadable(none, nullptr, nullptr);
+        device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
+                                                       device->GetBackBufferDepthSurface()));
+        RenderSurfaceHandle handle{color};
+        device->DestroyRenderSurface(handle);
+    }
     std::string Captured(const std::function<void()>& action)
     {
         ConsoleHook previous = GetConsoleHook();
@@ -431,18 +477,10 @@ constexpr const char* kAppendingProgram =
 
 TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgramDeclares)
 {
-    InitBuiltinParamNames();
-    SetRealGfxDevice(device.get());
     CreateGpuProgramOutput output;
-    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kAppendingProgram,
-                                                   std::uint32_t(std::strlen(kAppendingProgram)), output);
-    SetRealGfxDevice(nullptr);
-    if (program == nullptr || !program->IsSupported())
-    {
-        device->DestroyGpuProgram(program);
-        DestroyGpuProgramOutput(output);
+    GpuProgram* program = DrawProgram(kAppendingProgram, output);
+    if (program == nullptr)
         GTEST_SKIP() << "the driver runs no storage blocks or counters in fragment shaders";
-    }
     // Binding 0 holds no block; binding 1 the block with its counter.
     const auto& buffers = output.parameters->GetBufferParams();
     ASSERT_EQ(2u, buffers.size());
@@ -455,17 +493,9 @@ TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgra
     device->CreateComputeBuffer(hits, 32, 4, 2);
     device->CreateComputeBuffer(counts, 1, 4, 0);
     device->SetComputeBufferCounter(hits, 3);
-    const TextureID target = device->CreateTextureID();
-    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
-    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
+    RenderSurfaceBase* color = StartFourByFourTarget();
     device->SetRandomWriteTargetBuffer(1, hits);
-    FakePropertySource properties;
-    dynamic_array<std::uint8_t> values;
-    BindPreparedProgram(*device, program, *output.parameters, properties, values);
-    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    DrawStrip(program, *output.parameters);
 
     // Sixteen pixels counted on from the buffer's own count of 3.
     device->CopyComputeBufferCount(hits, counts, 0);
@@ -474,13 +504,7 @@ TEST_F(ComputeOnMesa, ADrawAppendsToARandomWriteBufferThroughTheCounterItsProgra
     for (std::size_t i = 0; i < written.size(); ++i)
         EXPECT_EQ(i >= 3 && i < 19 ? 7u : 0u, written[i]) << i;
 
-    device->ClearRandomWriteTargets();
-    GpuProgramSet none;
-    device->SetShadersThreadable(none, nullptr, nullptr);
-    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
-                                                   device->GetBackBufferDepthSurface()));
-    RenderSurfaceHandle handle{color};
-    device->DestroyRenderSurface(handle);
+    FinishFourByFourTarget(color);
     device->DestroyComputeBuffer(hits);
     device->DestroyComputeBuffer(counts);
     device->DestroyGpuProgram(program);
@@ -731,18 +755,10 @@ constexpr const char* kMarkingProgram =
 
 TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRandomWriteSlot)
 {
-    InitBuiltinParamNames();
-    SetRealGfxDevice(device.get());
     CreateGpuProgramOutput output;
-    GpuProgram* program = device->CreateGpuProgram(kGpuProgramTypeGLES3, kMarkingProgram,
-                                                   std::uint32_t(std::strlen(kMarkingProgram)), output);
-    SetRealGfxDevice(nullptr);
-    if (program == nullptr || !program->IsSupported())
-    {
-        device->DestroyGpuProgram(program);
-        DestroyGpuProgramOutput(output);
+    GpuProgram* program = DrawProgram(kMarkingProgram, output);
+    if (program == nullptr)
         GTEST_SKIP() << "the driver writes no images from fragment shaders";
-    }
     const auto& images = output.parameters->GetImageParams();
     ASSERT_EQ(1u, images.size());
     EXPECT_EQ(Id("marks"), images[0].m_Name);
@@ -755,20 +771,10 @@ TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRando
     const std::vector<std::uint8_t> black(4 * 4 * 4, 0);
     const TextureID marks = device->CreateTextureID();
     device->UploadTexture2D(marks, 2, black.data(), std::uint32_t(black.size()), desc);
-    const TextureID target = device->CreateTextureID();
-    RenderSurfaceBase* color = device->CreateRenderColorSurface(target, 4, 4, 1, 1, 2, 0, 0);
-    device->SetRenderTargets(MakeRenderTargetSetup(color, nullptr));
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    device->SetRasterState(device->CreateRasterState(noCull));
+    RenderSurfaceBase* color = StartFourByFourTarget();
     device->SetRandomWriteTargetTexture(images[0].m_Unit, marks);
-    FakePropertySource properties;
-    dynamic_array<std::uint8_t> values;
-    BindPreparedProgram(*device, program, *output.parameters, properties, values);
-    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
-    device->ClearRandomWriteTargets();
-    GpuProgramSet none;
-    device->SetShadersThreadable(none, nullptr, nullptr);
+    DrawStrip(program, *output.parameters);
+    FinishFourByFourTarget(color);
 
     // Read back by a kernel, after the barrier the fetch owes the draw.
     ComputeProgram* reader = Program(kFetchKernel);
@@ -787,10 +793,6 @@ TEST_F(ComputeKernelOnMesa, ADrawWritesTheImageItsProgramDeclaresThroughTheRando
         EXPECT_EQ((std::vector<float>{0, 1, 0, 1}), std::vector<float>(texel, texel + 4)) << i;
     }
 
-    device->SetRenderTargets(MakeRenderTargetSetup(device->GetBackBufferColorSurface(),
-                                                   device->GetBackBufferDepthSurface()));
-    RenderSurfaceHandle handle{color};
-    device->DestroyRenderSurface(handle);
     device->DestroyComputeBuffer(texels);
     device->DeleteTexture(marks);
     device->DestroyComputeProgram(reader);
