@@ -17,6 +17,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <sparsehash/dense_hash_map>
 
 #include <algorithm>
 #include <cmath>
@@ -373,14 +374,12 @@ struct SceneInternal
     // Kept in key order, the order reports go out in.
     std::vector<KeyedPair> touching;
 
-    // Open-addressed index from a pair's key to its place in a list, so a
-    // fetch finds its pairs without a tree or a sort of all of them.
-    struct PairIndex
+    // A pair's key to its place in a list, so a fetch finds its pairs
+    // without a tree or a sort of all of them. No pair has null shapes, so
+    // the null key marks empty buckets.
+    struct PairKeyHash
     {
-        std::vector<std::int32_t> slots;
-        std::size_t used = 0;
-
-        static std::size_t Hash(const PairKey& key)
+        std::size_t operator()(const PairKey& key) const
         {
             std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first) * 0x9E3779B97F4A7C15ull;
             h ^= reinterpret_cast<std::uintptr_t>(key.second) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
@@ -388,43 +387,25 @@ struct SceneInternal
             h *= 0xBF58476D1CE4E5B9ull;
             return static_cast<std::size_t>(h ^ (h >> 29));
         }
+    };
+    struct PairIndex
+    {
+        google::dense_hash_map<PairKey, std::int32_t, PairKeyHash> places;
+
+        PairIndex() { places.set_empty_key(PairKey(nullptr, nullptr)); }
+        // Empties the index, keeping room for count keys.
         void Reset(std::size_t count)
         {
-            std::size_t size = 64;
-            while (size < count * 2)
-                size *= 2;
-            slots.assign(size, -1);
-            used = 0;
+            places.clear_no_resize();
+            places.resize(count);
         }
-        std::int32_t Find(const PairKey& key, const std::vector<KeyedPair>& entries) const
+        // The place of the key, -1 when absent.
+        std::int32_t Find(const PairKey& key) const
         {
-            const std::size_t mask = slots.size() - 1;
-            for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
-                if (slots[i] < 0 || entries[static_cast<std::size_t>(slots[i])].key == key)
-                    return slots[i];
+            const auto found = places.find(key);
+            return found != places.end() ? found->second : -1;
         }
-        // Adds the entry at index, whose key is not in the index yet.
-        void Insert(std::int32_t index, const std::vector<KeyedPair>& entries)
-        {
-            if ((used + 1) * 2 > slots.size())
-            {
-                Reset(used + 1);
-                for (std::int32_t i = 0; i < index; ++i)
-                    Place(i, entries);
-            }
-            Place(index, entries);
-        }
-
-    private:
-        void Place(std::int32_t index, const std::vector<KeyedPair>& entries)
-        {
-            const std::size_t mask = slots.size() - 1;
-            std::size_t i = Hash(entries[static_cast<std::size_t>(index)].key) & mask;
-            while (slots[i] >= 0)
-                i = (i + 1) & mask;
-            slots[i] = index;
-            ++used;
-        }
+        void Insert(std::int32_t index, const PairKey& key) { places.insert({key, index}); }
     };
 
     // Scratch of the fetch, kept for its capacity.
@@ -1387,7 +1368,7 @@ void Scene::ReportPairs()
 
     in.touchingIndex.Reset(in.touching.size());
     for (std::size_t i = 0; i < in.touching.size(); ++i)
-        in.touchingIndex.Insert(static_cast<std::int32_t>(i), in.touching);
+        in.touchingIndex.Insert(static_cast<std::int32_t>(i), in.touching[i].key);
     std::vector<KeyedPair>& current = in.current;
     current.clear();
     in.currentIndex.Reset(in.touching.size() + 16);
@@ -1398,7 +1379,7 @@ void Scene::ReportPairs()
         current.push_back({key, std::move(pair)});
         KeyedPair& entry = current.back();
         entry.refused = !keep(*entry.pair.shapes[0], *entry.pair.shapes[1], entry.pair.pairFlags);
-        in.currentIndex.Insert(static_cast<std::int32_t>(current.size() - 1), current);
+        in.currentIndex.Insert(static_cast<std::int32_t>(current.size() - 1), key);
         return entry;
     };
 
@@ -1434,12 +1415,12 @@ void Scene::ReportPairs()
             Shape* s0 = shapeOf(*body0, point.m_index0);
             Shape* s1 = shapeOf(*body1, point.m_index1);
             const PairKey key = s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0};
-            const std::int32_t found = in.currentIndex.Find(key, current);
+            const std::int32_t found = in.currentIndex.Find(key);
             KeyedPair* entry = found >= 0 ? &current[static_cast<std::size_t>(found)] : nullptr;
             if (entry == nullptr)
             {
                 // Keep the order the pair was first reported in.
-                const std::int32_t previous = in.touchingIndex.Find(key, in.touching);
+                const std::int32_t previous = in.touchingIndex.Find(key);
                 const bool swap = previous >= 0 && in.touching[static_cast<std::size_t>(previous)].pair.shapes[0] == s1;
                 Pair pair;
                 pair.shapes[0] = swap ? s1 : s0;
@@ -1479,7 +1460,7 @@ void Scene::ReportPairs()
                         !MayPair(actor, otherActor) || (!IsMoving(actor) && !IsMoving(otherActor)))
                         continue;
                     const PairKey key{shape.get(), other};
-                    const std::int32_t found = in.currentIndex.Find(key, current);
+                    const std::int32_t found = in.currentIndex.Find(key);
                     if (found >= 0 && !current[static_cast<std::size_t>(found)].refused)
                         continue;
                     Pair pair;
@@ -1532,7 +1513,7 @@ void Scene::ReportPairs()
     next.clear();
     for (KeyedPair& entry : in.touching)
     {
-        const std::int32_t index = in.currentIndex.Find(entry.key, current);
+        const std::int32_t index = in.currentIndex.Find(entry.key);
         KeyedPair* found = index >= 0 ? &current[static_cast<std::size_t>(index)] : nullptr;
         if (found != nullptr && found->refused)
             found = nullptr;
