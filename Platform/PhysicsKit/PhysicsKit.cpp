@@ -10,6 +10,8 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -306,6 +308,16 @@ struct ShapeInternal
     bool inWorld = false;
 };
 
+struct SceneInternal;
+
+// The simulation's dispatcher knows its scene, so its near callback can ask
+// the scene's filter shader about each pair before Bullet collides it.
+struct SimulationDispatcher final : btCollisionDispatcher
+{
+    SimulationDispatcher(btCollisionConfiguration* configuration, SceneInternal& owner);
+    SceneInternal* scene;
+};
+
 struct SceneInternal
 {
     // The query world answers rays, overlaps, sweeps and trigger tests
@@ -323,7 +335,8 @@ struct SceneInternal
 
     // The simulation has a world of its own: one body per actor, its
     // simulation shapes one compound shifted by the centre of mass.
-    btCollisionDispatcher simulationDispatcher{&configuration};
+    SimulationDispatcher simulationDispatcher{&configuration, *this};
+    SimulationFilterShader filterShader = nullptr;
     btDbvtBroadphase simulationBroadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld simulation{&simulationDispatcher, &simulationBroadphase, &solver, &configuration};
@@ -439,12 +452,22 @@ struct SceneInternal
         RigidActor* actor = nullptr;
         // The body's only simulation shape; null for several.
         Shape* lone = nullptr;
+        // Every simulation shape of the body, in its compound's order.
+        const std::vector<Shape*>* shapes = nullptr;
+        // Collides as a compound of its shapes rather than as its one shape.
+        bool compound = false;
         // Moves by simulation (dynamic, not kinematic).
         bool simulated = false;
         // Simulated and awake, or kinematic.
         bool moving = false;
     };
     std::vector<BodyRecord> bodies;
+    // The record of a body of the simulation world; null for none.
+    const BodyRecord* RecordOf(const btCollisionObject* body) const
+    {
+        const auto index = static_cast<std::size_t>(body->getUserIndex());
+        return index < bodies.size() && bodies[index].actor != nullptr ? &bodies[index] : nullptr;
+    }
 
     // Simulation shapes of one primitive are shared between bodies, as
     // Bullet allows: a thousand equal balls then give the narrow phase one
@@ -505,6 +528,103 @@ struct ActorInternal
         world = nullptr;
     }
 };
+
+// ---- Simulation filtering
+
+namespace
+{
+std::uint32_t ShapeAttributes(const Shape& shape)
+{
+    return (shape.getFlags() & kShapeTrigger) != 0 ? kFilterTriggerAttribute : 0u;
+}
+
+bool ShaderKeepsPair(SimulationFilterShader shader, const Shape& a, const Shape& b)
+{
+    std::uint32_t pairFlags = 0;
+    return shader(ShapeAttributes(a), a.getSimulationFilterData(), ShapeAttributes(b), b.getSimulationFilterData(),
+                  pairFlags) == 0;
+}
+
+// The pair of bodies being collided while some of their shape pairs are
+// refused and some kept: Bullet asks about each pair of compound children
+// through global hooks that carry no context of their own.
+struct ChildFilter
+{
+    SimulationFilterShader shader = nullptr;
+    // The shape of the side that is not a compound, if any.
+    Shape* plain = nullptr;
+};
+thread_local const ChildFilter* t_ChildFilter = nullptr;
+
+// Compound children carry their kit shape; a shape without one is the
+// plain side's own.
+Shape* KitShapeOf(const btCollisionShape* shape, const ChildFilter& filter)
+{
+    auto* kit = static_cast<Shape*>(shape->getUserPointer());
+    return kit != nullptr ? kit : filter.plain;
+}
+
+bool ChildPairKept(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    const ChildFilter* filter = t_ChildFilter;
+    if (filter == nullptr)
+        return true;
+    Shape* a = KitShapeOf(shape0, *filter);
+    Shape* b = KitShapeOf(shape1, *filter);
+    return a == nullptr || b == nullptr || ShaderKeepsPair(filter->shader, *a, *b);
+}
+
+// Pairs the filter shader refuses take no part in the step: no contact,
+// no response. A pair refused after it touched loses its contacts at once.
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const SceneInternal& scene = *static_cast<SimulationDispatcher&>(dispatcher).scene;
+    const auto* object0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* object1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const SceneInternal::BodyRecord* body0 = scene.RecordOf(object0);
+    const SceneInternal::BodyRecord* body1 = scene.RecordOf(object1);
+    if (scene.filterShader == nullptr || body0 == nullptr || body1 == nullptr ||
+        !dispatcher.needsCollision(object0, object1))
+    {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    std::size_t kept = 0;
+    std::size_t refused = 0;
+    for (const Shape* a : *body0->shapes)
+        for (const Shape* b : *body1->shapes)
+            ++(ShaderKeepsPair(scene.filterShader, *a, *b) ? kept : refused);
+    if (refused == 0)
+    {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (kept == 0)
+    {
+        if (pair.m_algorithm != nullptr)
+        {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    ChildFilter filter;
+    filter.shader = scene.filterShader;
+    filter.plain = !body0->compound ? body0->lone : !body1->compound ? body1->lone : nullptr;
+    t_ChildFilter = &filter;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    t_ChildFilter = nullptr;
+}
+} // namespace
+
+SimulationDispatcher::SimulationDispatcher(btCollisionConfiguration* configuration, SceneInternal& owner)
+    : btCollisionDispatcher(configuration), scene(&owner)
+{
+    setNearCallback(&FilteredNearCallback);
+    gCompoundChildShapePairCallback = &ChildPairKept;
+    gCompoundCompoundChildShapePairCallback = &ChildPairKept;
+}
 
 // ---- Material
 
@@ -892,6 +1012,7 @@ Scene::Scene(Physics& physics, const SceneDesc& desc)
     : m_Physics(&physics), m_Gravity(desc.gravity), m_BounceThreshold(desc.bounceThreshold), m_Flags(desc.flags),
       m_FilterShader(desc.filterShader), m_TaskManager(desc.cpuDispatcher), m_Internal(std::make_unique<SceneInternal>())
 {
+    m_Internal->filterShader = m_FilterShader;
 }
 
 Scene::~Scene()
@@ -988,7 +1109,7 @@ Pose Inverse(const Pose& pose)
 
 // Bullet's shapes come from its aligned allocator, so they are made with
 // new rather than inside a shared control block.
-std::shared_ptr<btCollisionShape> SimulationShape(SceneInternal& scene, const Geometry& g)
+std::shared_ptr<btCollisionShape> SimulationShape(SceneInternal& scene, const Geometry& g, bool shareable)
 {
     if ((g.type == kGeometryTriangleMesh || g.type == kGeometryConvexMesh) && g.mesh != nullptr &&
         g.mesh->getNbVertices() > 0)
@@ -1005,7 +1126,7 @@ std::shared_ptr<btCollisionShape> SimulationShape(SceneInternal& scene, const Ge
     default: key = {kGeometryBox, 0.0f, g.halfExtents.x, g.halfExtents.y, g.halfExtents.z}; break;
     }
     // A size that is not a number has no place in an ordered map.
-    const bool shareable = std::apply([](int, auto... sizes) { return (!std::isnan(sizes) && ...); }, key);
+    shareable = shareable && std::apply([](int, auto... sizes) { return (!std::isnan(sizes) && ...); }, key);
     std::weak_ptr<btCollisionShape> unshared;
     std::weak_ptr<btCollisionShape>& cached = shareable ? scene.primitives[key] : unshared;
     if (std::shared_ptr<btCollisionShape> shape = cached.lock())
@@ -1097,18 +1218,25 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
                 if ((shape->getFlags() & kShapeSimulation) == 0 || (shape->getFlags() & kShapeTrigger) != 0)
                     continue;
                 childPoses.push_back(Compose(toCentre, shape->getLocalPose()));
-                internal.children.push_back(SimulationShape(*m_Internal, shape->getGeometry()));
                 internal.childShapes.push_back(shape.get());
             }
             actor->m_SimulationDirty = false;
             actor->m_PoseInBody = false;
-            if (!internal.children.empty())
+            if (!internal.childShapes.empty())
             {
                 // A lone shape at the centre of mass collides as itself:
                 // Bullet's compound pairs cost several times more.
                 const Pose& first = childPoses.front();
-                const bool lone = internal.children.size() == 1 && SameVec(first.p, Vec3{}) && first.q.x == 0.0f &&
-                                  first.q.y == 0.0f && first.q.z == 0.0f;
+                const bool lone = internal.childShapes.size() == 1 && SameVec(first.p, Vec3{}) &&
+                                  first.q.x == 0.0f && first.q.y == 0.0f && first.q.z == 0.0f;
+                // A compound's children are its own and name their kit shape,
+                // which the filter of child pairs asks for.
+                for (Shape* shape : internal.childShapes)
+                {
+                    internal.children.push_back(SimulationShape(*m_Internal, shape->getGeometry(), lone));
+                    if (!lone)
+                        internal.children.back()->setUserPointer(shape);
+                }
                 if (!lone)
                 {
                     internal.compound = std::make_unique<btCompoundShape>();
@@ -1197,6 +1325,8 @@ void Scene::simulate(float elapsedTime, BaseTask* completionTask, void* scratch,
         body->setUserIndex(static_cast<int>(m_Internal->bodies.size() - 1));
         record.actor = actor;
         record.lone = internal.childShapes.size() == 1 ? internal.childShapes.front() : nullptr;
+        record.shapes = &internal.childShapes;
+        record.compound = internal.compound != nullptr;
         record.simulated = actor->getType() == kActorRigidDynamic && !IsKinematic(actor);
         record.moving = IsMoving(actor);
         if (actor->getType() == kActorRigidDynamic)
@@ -1323,11 +1453,6 @@ bool MayPair(const RigidActor* a, const RigidActor* b)
     return a != b && (aSimulated || bSimulated);
 }
 
-std::uint32_t ShapeAttributes(const Shape& shape)
-{
-    return (shape.getFlags() & kShapeTrigger) != 0 ? kFilterTriggerAttribute : 0u;
-}
-
 // Finds the shapes a trigger's object touches in the query world.
 struct TriggerTouchCallback final : btCollisionWorld::ContactResultCallback
 {
@@ -1388,10 +1513,7 @@ void Scene::ReportPairs()
     btCollisionDispatcher& dispatcher = in.simulationDispatcher;
     // Static and kinematic bodies never pair with each other, and pairs
     // that did not move are not looked at.
-    const auto record = [&](const btCollisionObject* body) -> const SceneInternal::BodyRecord* {
-        const auto index = static_cast<std::size_t>(body->getUserIndex());
-        return index < in.bodies.size() && in.bodies[index].actor != nullptr ? &in.bodies[index] : nullptr;
-    };
+    const auto record = [&](const btCollisionObject* body) { return in.RecordOf(body); };
     // The shape behind a compound child, or the body's only shape.
     const auto shapeOf = [](const SceneInternal::BodyRecord& body, int child) {
         if (body.lone != nullptr)

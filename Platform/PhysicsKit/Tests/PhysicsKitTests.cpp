@@ -299,6 +299,62 @@ TEST_F(KitFixture, BallsOfEachSizeRestOnTheirOwnRadius)
     EXPECT_NEAR(balls[2]->getGlobalPose().p.y, 0.75f, 0.02f);
 }
 
+// Refuses pairs whose shapes both have bit 0 of word 0 set.
+std::uint32_t RefuseGhostPairs(std::uint32_t, const FilterData& a, std::uint32_t, const FilterData& b,
+                               std::uint32_t& pairFlags)
+{
+    if ((a.word0 & b.word0 & 1u) != 0)
+        return 2;
+    pairFlags = kPairSolveContact;
+    return 0;
+}
+
+TEST_F(KitFixture, PairsTheFilterShaderRefusesPassThroughEachOther)
+{
+    SceneDesc desc;
+    desc.filterShader = &RefuseGhostPairs;
+    Scene* filtered = physics->createScene(desc);
+    const FilterData ghost{1, 0, 0, 0};
+    RigidStatic* floor = physics->createRigidStatic(Pose{});
+    floor->createShape(Geometry{kGeometryBox, {10, 0.5f, 10}}, material, kShapeSimulation)
+        ->setSimulationFilterData(ghost);
+    filtered->addActor(*floor);
+    const auto addBall = [&](float x) {
+        RigidDynamic* ball = physics->createRigidDynamic(Pose{Quat{}, {x, 2, 0}});
+        Shape* shape = ball->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation);
+        ball->updateMassAndInertia(1.0f);
+        filtered->addActor(*ball);
+        return std::pair{ball, shape};
+    };
+    auto [solid, solidShape] = addBall(0);
+    auto [ghostBall, ghostShape] = addBall(3);
+    ghostShape->setSimulationFilterData(ghost);
+    // Two balls stacked in one body, the lower a ghost: the upper one lands.
+    RigidDynamic* stack = physics->createRigidDynamic(Pose{Quat{}, {-3, 2, 0}});
+    stack->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation)->setSimulationFilterData(ghost);
+    stack->createShape(Geometry{kGeometrySphere, {}, 0.5f}, material, kShapeSimulation)
+        ->setLocalPose(Pose{Quat{}, {0, 1, 0}});
+    stack->updateMassAndInertia(1.0f);
+    filtered->addActor(*stack);
+    const auto settle = [&](int steps) {
+        for (int step = 0; step < steps; ++step)
+        {
+            filtered->simulate(0.02f);
+            filtered->fetchResults(true);
+        }
+    };
+    settle(100);
+    EXPECT_NEAR(solid->getGlobalPose().p.y, 1.0f, 0.02f);
+    EXPECT_LT(ghostBall->getGlobalPose().p.y, -2.0f) << "refused pairs do not collide";
+    EXPECT_NEAR(stack->getGlobalPose().p.y, 0.0f, 0.05f) << "only the kept child pair collides";
+
+    // A pair refused after it touched drops its contacts.
+    solidShape->setSimulationFilterData(ghost);
+    solid->wakeUp();
+    settle(40);
+    EXPECT_LT(solid->getGlobalPose().p.y, 0.0f);
+}
+
 TEST_F(KitFixture, QueriesSeeThePosesAFetchWrote)
 {
     const auto drop = [&](float x) {

@@ -141,6 +141,20 @@ TEST_F(SimulationTest, BallFallsOntoABoxAndSleeps)
     EXPECT_NEAR(PositionOf(ball).y, 1.0f, 0.02f);
 }
 
+TEST_F(SimulationTest, LayersThatIgnoreEachOtherDoNotCollide)
+{
+    BoxCollider& box = MakeBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(20.0f, 1.0f, 20.0f));
+    box.GetGameObject().SetLayer(8);
+    GameObject& passing = MakeBall(Vector3f(0.0f, 3.0f, 0.0f));
+    passing.SetLayer(9);
+    GameObject& landing = MakeBall(Vector3f(3.0f, 3.0f, 0.0f));
+    m_Manager->IgnoreLayerCollision(8, 9, true);
+    Steps(100);
+    EXPECT_LT(PositionOf(passing).y, -2.0f);
+    EXPECT_TRUE(MessagesOf(passing, Rigidbody::kClassID).empty());
+    EXPECT_NEAR(PositionOf(landing).y, 1.0f, 0.02f);
+}
+
 TEST_F(SimulationTest, StaticOnlySceneSimulatesNothing)
 {
     MakeBox(Vector3f(0.0f, 0.0f, 0.0f));
