@@ -67,6 +67,7 @@ namespace OrvanEngine::Events::Detail
         auto builder = MakeBuilder<Type, T...>(kEventsNamespace, "OrvanEvent", OrvanEventBase::s_ScriptingClass, name);
         builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
         builder.Field("m_InvokeArray", &Type::m_InvokeArray, kFieldAttributePrivate);
+        builder.Field("m_ReusableBox", &Type::m_ReusableBox, kFieldAttributePrivate | kFieldAttributeNotSerialized);
         return builder.Register();
     }
 }

@@ -228,6 +228,15 @@ void BaseInvokableCall::ThrowOnInvalidArg(const System::Object* argument, Script
     ThrowArgument(message.c_str());
 }
 
+bool BaseInvokableCall::KeepsNoArgument(const BaseInvokableCall* call)
+{
+    if (call == nullptr)
+        return true;
+    return Detail::IsExactly<InvokableCall<>>(call) || Detail::IsExactly<CachedInvokableCall<std::int32_t>>(call) ||
+           Detail::IsExactly<CachedInvokableCall<float>>(call) || Detail::IsExactly<CachedInvokableCall<bool>>(call) ||
+           Detail::IsExactly<CachedInvokableCall<Ref<System::Object>>>(call);
+}
+
 void BaseInvokableCall::ThrowArgumentCount()
 {
     ThrowArgument("Passed arguments array is of the wrong length.");
@@ -293,6 +302,11 @@ void InvokableCallList::ClearPersistent()
 
 void InvokableCallList::Invoke(ArgumentArray arguments)
 {
+    InvokeEach([&](const Ref<BaseInvokableCall>& call) { call->Invoke(arguments); });
+}
+
+void InvokableCallList::UpdateExecutingCalls()
+{
     if (m_NeedsUpdate)
     {
         m_ExecutingCalls->Clear();
@@ -302,8 +316,6 @@ void InvokableCallList::Invoke(ArgumentArray arguments)
             m_ExecutingCalls->Add((*m_RuntimeCalls)[i]);
         m_NeedsUpdate = false;
     }
-    for (std::int32_t i = 0; i < m_ExecutingCalls->Count(); ++i)
-        (*m_ExecutingCalls)[i]->Invoke(arguments);
 }
 
 // ---- PersistentCall ----

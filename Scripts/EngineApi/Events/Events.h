@@ -9,7 +9,9 @@
 //
 // Typed events carry one to four arguments through one argument array per
 // event, made once: invoking allocates nothing but the box of a value
-// argument. Main thread; nothing is locked.
+// argument, and an event over one value writes it into its previous box
+// while only calls that copy values out have been handed that box. Main
+// thread; nothing is locked.
 
 #include "Platform/ManagedRuntime/ManagedArray.h"
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
@@ -183,12 +185,26 @@ namespace OrvanEngine::Events
         static void ThrowOnInvalidArg(const System::Object* argument, ScriptingClassPtr expected);
         // A typed call given an array of another length.
         [[noreturn]] static void ThrowArgumentCount();
+        // True for the calls known to read values out of the argument array
+        // and keep none of its elements (a call without arguments, or one
+        // passing a stored constant); other calls may keep what they get.
+        static bool KeepsNoArgument(const BaseInvokableCall* call);
 
         Scripting::Ref<System::Delegate> m_CallbackWithoutEngineTarget;
     };
 
     namespace Detail
     {
+        // True when object's dynamic type is exactly T, asked without a name
+        // comparison: one type's name is one merged string, and another copy
+        // of it only makes the answer a false "no", which callers take as
+        // "unknown".
+        template <class T>
+        bool IsExactly(const System::Object* object)
+        {
+            return typeid(*object).name() == typeid(T).name();
+        }
+
         template <class T>
         struct RefElement : std::false_type
         {
@@ -250,8 +266,14 @@ namespace OrvanEngine::Events
     template <class... T>
     class InvokableCall : public BaseInvokableCall
     {
+        using First = std::tuple_element_t<0, std::tuple<T..., void>>;
+
     public:
         using Action = OrvanAction<T...>;
+        // One argument of a value type other than Boolean, read straight out
+        // of its box.
+        static constexpr bool kOneValue =
+            sizeof...(T) == 1 && !Detail::RefElement<First>::value && !std::is_same_v<First, bool>;
         inline static ScriptingClassPtr s_ScriptingClass = nullptr;
         ScriptingClassPtr GetScriptingClass() const override { return s_ScriptingClass; }
 
@@ -290,35 +312,8 @@ namespace OrvanEngine::Events
                 if (AllowInvokeCached(Delegate.Get()))
                     Delegate->Invoke();
             }
-            else if constexpr (sizeof...(T) == 1 && !Detail::RefElement<First>::value && !std::is_same_v<First, bool>)
-            {
-                // The one value argument: its class is read once for both the
-                // check and the exact unboxing.
-                using V = First;
-                if (arguments.Length() != 1)
-                    ThrowArgumentCount();
-                const Scripting::Ref<System::Object>& element = arguments[0];
-                // Every boxed V is a Boxed<V> (boxing installs its vtable),
-                // whose class is V's: the common case asks no class at all.
-                const bool exact = !element.IsNull() && typeid(*element.Get()) == typeid(Scripting::Boxed<V>);
-                if (!exact && !element.IsNull())
-                {
-                    const ScriptingClassPtr expected = Scripting::ClassOf<V>::Get();
-                    if (element->GetScriptingClass() != expected)
-                        ThrowOnInvalidArg(element.Get(), expected);
-                }
-                if (!AllowInvokeCached(Delegate.Get()))
-                    return;
-                if (exact)
-                {
-                    V value;
-                    std::memcpy(&value, reinterpret_cast<const char*>(element.Get()) + kScriptingObjectHeaderSize,
-                                sizeof(V));
-                    Delegate->Invoke(value);
-                }
-                else
-                    Delegate->Invoke(Scripting::Unbox<V>(element));
-            }
+            else if constexpr (kOneValue)
+                InvokeValue(arguments);
             else
             {
                 if (arguments.Length() != std::int32_t(sizeof...(T)))
@@ -327,6 +322,39 @@ namespace OrvanEngine::Events
                 if (AllowInvokeCached(Delegate.Get()))
                     CallWith(arguments, std::index_sequence_for<T...>());
             }
+        }
+
+        // Invoke of a call with one value argument, which an event over that
+        // value calls without the virtual dispatch.
+        void InvokeValue(const ArgumentArray& arguments)
+            requires(kOneValue)
+        {
+            // The one value argument: its class is read once for both the
+            // check and the exact unboxing.
+            using V = First;
+            if (arguments.Length() != 1)
+                ThrowArgumentCount();
+            const Scripting::Ref<System::Object>& element = arguments[0];
+            // Every boxed V is a Boxed<V> (boxing installs its vtable),
+            // whose class is V's: the common case asks no class at all.
+            const bool exact = !element.IsNull() && Detail::IsExactly<Scripting::Boxed<V>>(element.Get());
+            if (!exact && !element.IsNull())
+            {
+                const ScriptingClassPtr expected = Scripting::ClassOf<V>::Get();
+                if (element->GetScriptingClass() != expected)
+                    ThrowOnInvalidArg(element.Get(), expected);
+            }
+            if (!AllowInvokeCached(Delegate.Get()))
+                return;
+            if (exact)
+            {
+                V value;
+                std::memcpy(&value, reinterpret_cast<const char*>(element.Get()) + kScriptingObjectHeaderSize,
+                            sizeof(V));
+                Delegate->Invoke(value);
+            }
+            else
+                Delegate->Invoke(Scripting::Unbox<V>(element));
         }
 
         bool Find(Scripting::Ref<System::Object> target, const MethodInfo& method) override
@@ -339,8 +367,6 @@ namespace OrvanEngine::Events
         Scripting::Ref<Action> Delegate;
 
     private:
-        using First = std::tuple_element_t<0, std::tuple<T..., void>>;
-
         template <std::size_t... I>
         static void CheckArguments(ArgumentArray& arguments, std::index_sequence<I...>)
         {
@@ -399,6 +425,16 @@ namespace OrvanEngine::Events
         // or clear asked for it; its count is re-read at every step, so a
         // nested invoke that rebuilds it is seen by the outer one.
         void Invoke(ArgumentArray arguments);
+        // Invoke's two halves: the rebuild, and the walk that hands every
+        // executing call to invokeOne.
+        void UpdateExecutingCalls();
+        template <class F>
+        void InvokeEach(F&& invokeOne)
+        {
+            UpdateExecutingCalls();
+            for (std::int32_t i = 0; i < m_ExecutingCalls->Count(); ++i)
+                invokeOne((*m_ExecutingCalls)[i]);
+        }
 
         std::int32_t get_Count() const { return m_PersistentCalls->Count() + m_RuntimeCalls->Count(); }
 
@@ -520,9 +556,14 @@ namespace OrvanEngine::Events
         // invokes the event again hands later listeners the inner values.
         void Invoke(const T&... values)
         {
-            [[maybe_unused]] std::int32_t index = 0;
-            ((m_InvokeArray[index++] = Detail::ToArgument(values)), ...);
-            OrvanEventBase::Invoke(m_InvokeArray);
+            if constexpr (InvokableCall<T...>::kOneValue)
+                InvokeValue(values...);
+            else
+            {
+                [[maybe_unused]] std::int32_t index = 0;
+                ((m_InvokeArray[index++] = Detail::ToArgument(values)), ...);
+                OrvanEventBase::Invoke(m_InvokeArray);
+            }
         }
 
         MethodInfo FindMethod_Impl(Scripting::StringRef name, Scripting::Ref<System::Object> target) override
@@ -535,6 +576,45 @@ namespace OrvanEngine::Events
         }
 
         ArgumentArray m_InvokeArray;
+        // The box this event made for its value argument while no call that
+        // may keep array elements has been handed it: only the event's own
+        // typed calls and calls that ignore the array have read it, each
+        // copying the value out, so the next invoke may write its value into
+        // it instead of allocating another. Cleared before the box reaches
+        // any other call; only code reading this private array itself could
+        // hold the box from one invoke to the next.
+        Scripting::Ref<System::Object> m_ReusableBox;
+
+    private:
+        template <class V>
+        void InvokeValue(const V& value)
+        {
+            using Call = InvokableCall<V>;
+            const ArgumentArray arguments = m_InvokeArray;
+            System::Object* current = arguments[0].Get();
+            if (current != nullptr && current == m_ReusableBox.Get())
+                static_cast<Scripting::Boxed<V>*>(current)->m_Value = value;
+            else
+            {
+                Scripting::Ref<System::Object> box = Detail::ToArgument(value);
+                arguments[0] = box;
+                const bool ours = !box.IsNull() && Detail::IsExactly<Scripting::Boxed<V>>(box.Get());
+                m_ReusableBox = ours ? box : nullptr;
+            }
+            // OrvanEventBase::Invoke with the typed calls called directly.
+            RebuildPersistentCallsIfNeeded();
+            m_Calls->InvokeEach([&](const Scripting::Ref<BaseInvokableCall>& call) {
+                BaseInvokableCall* raw = call.Get();
+                if (raw != nullptr && Detail::IsExactly<Call>(raw))
+                {
+                    static_cast<Call*>(raw)->InvokeValue(arguments);
+                    return;
+                }
+                if (!BaseInvokableCall::KeepsNoArgument(raw))
+                    m_ReusableBox = nullptr;
+                call->Invoke(arguments);
+            });
+        }
     };
 
     // The type name as stored, cut before its version, culture and

@@ -414,4 +414,36 @@ TEST(EventStoredNames, OlderFieldNamesReadIntoTheSameFields)
     ASSERT_NE(FindFieldRenames("OrvanEvent`1", "m_PersistentCalls"), nullptr);
     EXPECT_EQ(FindFieldRenames("ArgumentCache", "m_BoolArgument"), nullptr);
 }
+
+std::int32_t s_KeptCount = 0;
+
+TEST_F(EventsTest, AValueEventRewritesItsBoxOnlyWhileNoCallCanKeepIt)
+{
+    Ref<OrvanEvent<float>> event = OrvanEvent<float>::New();
+    event->AddListener(Callback<float>([](float value) { s_Calls.push_back("typed " + std::to_string(int(value))); }));
+    Ref<Recorder> recorder = NewLive<Recorder>();
+    AddPersistent(*event, recorder, "OnInt", ListenerMode::IntArgument)->m_Arguments->m_IntArgument = 5;
+    event->Invoke(1.0f);
+    // Typed calls and stored constants copy values out: the next value
+    // needs no new box, and the array still holds the last value.
+    const std::uint64_t allocations = GetScriptingAllocationCount();
+    event->Invoke(2.0f);
+    EXPECT_EQ(GetScriptingAllocationCount(), allocations);
+    EXPECT_EQ(Scripting::Unbox<float>(event->m_InvokeArray[0]), 2.0f);
+
+    // A call over System.Object is handed the box itself and may keep it, so
+    // from then on every value comes in a box of its own.
+    ArgumentArray kept = ArgumentArray::New(2);
+    s_KeptCount = 0;
+    event->AddCall(InvokableCall<Ref<System::Object>>::New(
+        Callback<Ref<System::Object>>([kept = kept](Ref<System::Object> box) { kept[s_KeptCount++] = box; })));
+    event->Invoke(3.0f);
+    event->Invoke(4.0f);
+    ASSERT_EQ(s_KeptCount, 2);
+    EXPECT_NE(kept[0].Get(), kept[1].Get());
+    EXPECT_EQ(Scripting::Unbox<float>(kept[0]), 3.0f);
+    EXPECT_EQ(Scripting::Unbox<float>(kept[1]), 4.0f);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"int 5", "typed 1", "int 5", "typed 2", "int 5", "typed 3", "int 5",
+                                                 "typed 4"}));
+}
 } // namespace
