@@ -19,7 +19,7 @@ class Material;
 class RenderTexture;
 class Shader;
 class Texture;
-struct SharedMaterialData;
+class SharedMaterialData;
 struct ShaderPassContext;
 
 class ImageFilters

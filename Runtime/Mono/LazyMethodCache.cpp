@@ -14,8 +14,6 @@ namespace
     constexpr std::uint32_t kNameSeed = 0xd00dd00du;
     constexpr std::uint32_t kBucketSeed = 0x1a21cac4u;
     constexpr std::size_t kMinimumBuckets = 32;
-    // The key {0, 1} marks a bucket whose entry was removed.
-    constexpr std::uint32_t kDeletedHash = 1;
 
     struct Bucket
     {

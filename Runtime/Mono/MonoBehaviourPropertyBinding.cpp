@@ -71,7 +71,7 @@ void CleanupMonoBehaviourAnimationBindingInterface()
 {
     if (s_Binding == nullptr)
         return;
-    s_Binding->~MonoBehaviourPropertyBinding();
+    s_Binding->MonoBehaviourPropertyBinding::~MonoBehaviourPropertyBinding();
     LabelledDelete(s_Binding, kMemAnimation);
     s_Binding = nullptr;
 }

@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr std::uint32_t kValueSizes[kShaderPropKindCount] = {4, 16, 64, sizeof(ShaderTextureRecord), 4};
 constexpr std::uint32_t kMaxValueOffset = kShaderPropOffsetMask;
 constexpr std::uint32_t kBuiltinIndexMask = 0x3FFFFFFFu;
 constexpr const char* kCompanionSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};

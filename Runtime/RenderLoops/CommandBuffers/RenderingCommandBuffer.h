@@ -102,7 +102,7 @@ enum class LightCommandEvent : int
 };
 
 class RenderTexture;
-struct SharedMaterialData;
+class SharedMaterialData;
 
 // The growable command stream: 64-byte aligned storage under kMemUtility.
 struct CommandStream

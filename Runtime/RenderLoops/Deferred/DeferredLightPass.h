@@ -28,9 +28,9 @@ struct CachedShadowData;
 struct ChannelAssignments;
 struct CullResults;
 struct MinMaxAABB;
-struct ShadowMapJobHeader;
+class ShadowMapJobHeader;
 struct LightLayerStencilTable;
-struct RenderLoopContext;
+class RenderLoopContext;
 struct ShaderPassContext;
 struct SharedLightData;
 

@@ -14,7 +14,7 @@
 class Material;
 class RenderTexture;
 struct ReflectionProbe;
-struct RenderLoopContext;
+class RenderLoopContext;
 struct RenderSurfaceBase;
 struct ShaderPassContext;
 

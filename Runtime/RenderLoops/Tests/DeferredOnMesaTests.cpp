@@ -643,7 +643,6 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     material->SetColor(ShaderPropertyID::Lookup("_Color"), albedo);
     material->SetColor(ShaderPropertyID::Lookup("_Ambient"), ambient);
     material->SetFloat(ShaderPropertyID::Lookup("_HDR"), param.hdr ? 1.0f : 0.0f);
-    Matrix4x4f world;
     // The left half of the view is on layer 9, which the sun leaves out.
     Matrix4x4f right;
     right.SetTRS(offset + Vector3f(0.0f, -10.0f, 5.0f), Quaternionf::identity, Vector3f(10.0f, 20.0f, 1.0f));

@@ -70,7 +70,7 @@ void DeleteBinding(T*& binding)
 {
     if (binding == nullptr)
         return;
-    binding->~T();
+    binding->T::~T();
     LabelledDelete(binding, kMemAnimation);
     binding = nullptr;
 }
