@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 // Called with (receiver, message index, argument).
 using MessageHandlerFunction = void (*)(Object* receiver, int messageIndex, MessageData& data);
@@ -94,7 +96,8 @@ private:
     {
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
-    std::map<const char*, int, NameLess> m_MessageNameToIndex;
+    // Hashed: activating a script component asks it for a dozen names.
+    std::unordered_map<std::string_view, int> m_MessageNameToIndex;
 };
 
 // Creates the table and the registration array and assigns the message
