@@ -64,6 +64,9 @@ public:
     MessageIdentifier GetMessageIdentifier(int messageIndex) const { return m_Messages[messageIndex]; }
     // -1 for a name without index.
     int MessageNameToIndex(const char* name) const;
+    // Changes whenever any table is initialized, so callers may keep indices
+    // they looked up by name for as long as it stays the same.
+    std::uint32_t GetGeneration() const { return m_Generation; }
 
     // The bit of (message index, class id); false outside the table.
     bool HasMessage(int classID, int messageIndex) const
@@ -90,6 +93,7 @@ private:
     dynamic_array<ClassMessageHandlers> m_ClassHandlers;
     int m_ClassCount = 0;
     int m_MessageCount = 0;
+    std::uint32_t m_Generation = 0;
     dynamic_array<MessageIdentifier> m_Messages;
 
     struct NameLess
