@@ -32,8 +32,10 @@
 #include "Runtime/Serialization/TypeConversions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -186,24 +188,45 @@ int MonoBehaviour::GetSupportedMessages()
     if (GetInstance() == nullptr)
         return 0;
     const MessageHandler& table = GetMessageHandlerTable();
-    auto has = [&](const char* name) {
-        const int index = table.MessageNameToIndex(name);
+    // Every activation of a script component asks, so the indices of these
+    // names are looked up once per table.
+    static constexpr const char* kNames[] = {
+        "OnCollisionStay",    "OnCollisionEnter",  "OnCollisionExit",   "OnWillRenderObject",
+        "OnAnimatorMove",     "OnAnimatorIK",      "OnCollisionEnter2D", "OnCollisionExit2D",
+        "OnCollisionStay2D",  "OnTriggerStay",
+    };
+    struct Indices
+    {
+        const MessageHandler* table = nullptr;
+        std::uint32_t generation = 0;
+        int index[std::size(kNames)] = {};
+    };
+    thread_local Indices s_Indices;
+    if (s_Indices.table != &table || s_Indices.generation != table.GetGeneration())
+    {
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            s_Indices.index[i] = table.MessageNameToIndex(kNames[i]);
+        s_Indices.table = &table;
+        s_Indices.generation = table.GetGeneration();
+    }
+    auto has = [&](int name) {
+        const int index = s_Indices.index[name];
         return index >= 0 && HasMethod(kMonoBehaviourMessageSlotBase + index);
     };
     int mask = 0;
-    if (has("OnCollisionStay"))
+    if (has(0))
         mask |= 1;
-    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+    if (has(1) || has(2))
         mask |= 2;
-    if (has("OnWillRenderObject"))
+    if (has(3))
         mask |= 0x10;
-    if (has("OnAnimatorMove"))
+    if (has(4))
         mask |= 0x40;
-    if (has("OnAnimatorIK"))
+    if (has(5))
         mask |= 0x80;
-    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+    if (has(6) || has(7) || has(8))
         mask |= 0x100;
-    if (has("OnTriggerStay"))
+    if (has(9))
         mask |= 0x200;
     return mask;
 }

@@ -51,7 +51,9 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction callback, int instanceI
     call.instanceID = instanceID;
     call.mode = mode;
     call.stamp = m_PassCounter;
-    m_Calls.insert(call);
+    // Calls mostly come due in the order they are queued: the hint makes that
+    // case constant time and places every call where the plain insert would.
+    m_Calls.insert(m_Calls.end(), call);
 }
 
 void DelayedCallManager::Remove(Container::iterator it)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -79,6 +80,8 @@ void MessageHandler::Initialize(MessageIdentifier* const* messages, std::size_t 
             LogError(std::string("There are conflicting options of the message: ") + message.messageName);
     }
 
+    static std::atomic<std::uint32_t> s_Generations{0};
+    m_Generation = ++s_Generations;
     m_Messages.clear();
     m_MessageNameToIndex.clear();
     m_Messages.resize_initialized(collected.size(), MessageIdentifier{});

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 // Called with (receiver, message index, argument).
 using MessageHandlerFunction = void (*)(Object* receiver, int messageIndex, MessageData& data);
@@ -62,6 +64,9 @@ public:
     MessageIdentifier GetMessageIdentifier(int messageIndex) const { return m_Messages[messageIndex]; }
     // -1 for a name without index.
     int MessageNameToIndex(const char* name) const;
+    // Changes whenever any table is initialized, so callers may keep indices
+    // they looked up by name for as long as it stays the same.
+    std::uint32_t GetGeneration() const { return m_Generation; }
 
     // The bit of (message index, class id); false outside the table.
     bool HasMessage(int classID, int messageIndex) const
@@ -88,13 +93,15 @@ private:
     dynamic_array<ClassMessageHandlers> m_ClassHandlers;
     int m_ClassCount = 0;
     int m_MessageCount = 0;
+    std::uint32_t m_Generation = 0;
     dynamic_array<MessageIdentifier> m_Messages;
 
     struct NameLess
     {
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
-    std::map<const char*, int, NameLess> m_MessageNameToIndex;
+    // Hashed: activating a script component asks it for a dozen names.
+    std::unordered_map<std::string_view, int> m_MessageNameToIndex;
 };
 
 // Creates the table and the registration array and assigns the message

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/SharedString.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -32,15 +33,73 @@ bool IsBuiltinText(const char* characters)
            characters < s_CommonStrings + s_CommonStringsSize;
 }
 
+// The common strings by content: names are assigned on every object made at
+// run time, and a walk comparing each entry in turn cost more than the rest
+// of the assignment. Open addressing over a power-of-two table; a slot holds
+// the first entry with its text, so a repeated text finds what the walk did.
+// Plain static storage, so names released during shutdown still find it; a
+// block too large for it is walked.
+constexpr std::size_t kCommonIndexSlots = 512;
+const char* s_CommonIndex[kCommonIndexSlots];
+std::size_t s_CommonIndexMask = 0;
+
+std::uint32_t TextHash(const char* text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (; *text != '\0'; ++text)
+        hash = (hash ^ std::uint8_t(*text)) * 16777619u;
+    return hash;
+}
+
+void IndexCommonStrings()
+{
+    s_CommonIndexMask = 0;
+    std::size_t count = 0;
+    for (const char* entry = s_CommonStrings; entry != nullptr && entry < s_CommonStrings + s_CommonStringsSize;
+         entry += std::strlen(entry) + 1)
+        ++count;
+    if (count == 0 || count * 2 > kCommonIndexSlots)
+        return;
+    std::size_t slots = 16;
+    while (slots < count * 2)
+        slots *= 2;
+    std::fill(s_CommonIndex, s_CommonIndex + slots, nullptr);
+    for (const char* entry = s_CommonStrings; entry < s_CommonStrings + s_CommonStringsSize;
+         entry += std::strlen(entry) + 1)
+    {
+        for (std::size_t slot = TextHash(entry) & (slots - 1);; slot = (slot + 1) & (slots - 1))
+        {
+            if (s_CommonIndex[slot] == nullptr)
+            {
+                s_CommonIndex[slot] = entry;
+                break;
+            }
+            if (std::strcmp(s_CommonIndex[slot], entry) == 0)
+                break;
+        }
+    }
+    s_CommonIndexMask = slots - 1;
+}
+
 const char* FindCommonString(const char* text)
 {
     if (text[0] == '\0')
         return kEmptyName;
-    for (const char* entry = s_CommonStrings; entry != nullptr && entry < s_CommonStrings + s_CommonStringsSize;
-         entry += std::strlen(entry) + 1)
+    if (s_CommonIndexMask == 0)
     {
-        if (std::strcmp(entry, text) == 0)
-            return entry;
+        for (const char* entry = s_CommonStrings; entry != nullptr && entry < s_CommonStrings + s_CommonStringsSize;
+             entry += std::strlen(entry) + 1)
+        {
+            if (std::strcmp(entry, text) == 0)
+                return entry;
+        }
+        return nullptr;
+    }
+    for (std::size_t slot = TextHash(text) & s_CommonIndexMask; s_CommonIndex[slot] != nullptr;
+         slot = (slot + 1) & s_CommonIndexMask)
+    {
+        if (std::strcmp(s_CommonIndex[slot], text) == 0)
+            return s_CommonIndex[slot];
     }
     return nullptr;
 }
@@ -113,6 +172,7 @@ void SharedString::SetCommonStrings(const char* buffer, std::size_t size)
 {
     s_CommonStrings = buffer;
     s_CommonStringsSize = buffer != nullptr ? size : 0;
+    IndexCommonStrings();
 }
 
 void SharedString::Release()

@@ -6,8 +6,9 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace
 {
@@ -143,13 +144,18 @@ const char* FindLegacyShaderName(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (std::size_t i = 0; i < std::size(kMovedToLegacy); ++i)
-        if (std::strcmp(name, kMovedToLegacy[i]) == 0)
-            return MovedNames()[i].c_str();
-    for (const LegacyName& row : kRenamed)
-        if (std::strcmp(name, row.oldName) == 0)
-            return row.currentName;
-    return nullptr;
+    // Every failed lookup of a shader by name asks here, so the two tables
+    // are indexed once; an old name in both keeps the moved row's answer.
+    static const auto* s_Current = [] {
+        auto* current = new std::unordered_map<std::string_view, const char*>();
+        for (std::size_t i = 0; i < std::size(kMovedToLegacy); ++i)
+            current->emplace(kMovedToLegacy[i], MovedNames()[i].c_str());
+        for (const LegacyName& row : kRenamed)
+            current->emplace(row.oldName, row.currentName);
+        return current;
+    }();
+    const auto it = s_Current->find(name);
+    return it != s_Current->end() ? it->second : nullptr;
 }
 
 void NameToObjectMap::Add(PPtr<Shader> shader, const std::string& name)
