@@ -65,6 +65,21 @@ void Mixer::Rebuild(DSP* root)
         group->Bottom()->m_VoicesOf = group;
     if (root != nullptr)
         Visit(root);
+    m_DirectHead = nullptr;
+    m_DirectConnection = nullptr;
+    if (root != nullptr && root->m_Inputs.size() == 1 && root->m_Inputs[0]->m_Input->m_Kind == DSP::Kind::GroupHead)
+    {
+        m_DirectConnection = root->m_Inputs[0];
+        m_DirectHead = m_DirectConnection->m_Input;
+    }
+}
+
+float Mixer::GroupGain(const DSP* head)
+{
+    const ChannelGroup* group = head->m_HeadOf;
+    return group == nullptr || group->m_Mute.load(std::memory_order_relaxed)
+               ? 0.0f
+               : group->m_Volume.load(std::memory_order_relaxed);
 }
 
 void Mixer::Process(const Node& node)
@@ -78,6 +93,17 @@ void Mixer::Process(const Node& node)
     // The root sums straight into the output's block: nothing reads it but
     // RenderBlock, and that saves a copy per block.
     float* in = unit == m_Root && m_Out != nullptr ? m_Out : unit->m_InBuffer;
+    // So does a unit-gain group head that is all the root hears: its sum is
+    // the block itself (what the root's plain copy of it would make).
+    float headGain = 0.0f;
+    bool headGainRead = false;
+    if (unit == m_DirectHead && m_Out != nullptr && m_DirectConnection->m_Mix.load(std::memory_order_relaxed) == 1.0f)
+    {
+        headGain = GroupGain(unit);
+        headGainRead = true;
+        if (headGain == 1.0f)
+            in = m_Out;
+    }
     // The first input is written over the buffer (0 + x, the same bits as
     // clearing and adding), so the buffer is not cleared first.
     bool written = false;
@@ -89,6 +115,12 @@ void Mixer::Process(const Node& node)
             continue;
         const float mix = connection->m_Mix.load(std::memory_order_relaxed);
         const DSP* from = connection->m_Input;
+        // The direct head above summed into this very block.
+        if (!written && source == in)
+        {
+            written = true;
+            continue;
+        }
         // A group head that passed its summed buffer on holds no negative
         // zero (sums that start from +0 never make one), so 0 + x * 1 is x
         // itself: the root of a single group takes its block by a plain copy.
@@ -107,10 +139,12 @@ void Mixer::Process(const Node& node)
                 in[s] = 0.0f + source[s] * mix;
         written = true;
     }
-    if (!written)
+    // Voices write over a block no input wrote, so it is not cleared first.
+    const bool voices = unit->m_VoicesOf != nullptr && m_Voices != nullptr && m_Channels == 2;
+    if (!written && !voices)
         std::memset(in, 0, m_Samples * sizeof(float));
-    if (unit->m_VoicesOf != nullptr && m_Voices != nullptr && m_Channels == 2)
-        m_Voices->MixGroup(unit->m_VoicesOf, in, m_Frames, m_BlockClock, m_Rate);
+    if (voices)
+        m_Voices->MixGroup(unit->m_VoicesOf, in, m_Frames, m_BlockClock, m_Rate, !written);
 
     float* out = unit->m_OutBuffer;
     switch (unit->m_Kind)
@@ -120,10 +154,7 @@ void Mixer::Process(const Node& node)
         return;
     case DSP::Kind::GroupHead:
     {
-        const ChannelGroup* group = unit->m_HeadOf;
-        const float gain = group == nullptr || group->m_Mute.load(std::memory_order_relaxed)
-                               ? 0.0f
-                               : group->m_Volume.load(std::memory_order_relaxed);
+        const float gain = headGainRead ? headGain : GroupGain(unit);
         // Unit gain leaves every sample as it is.
         if (gain == 1.0f)
         {

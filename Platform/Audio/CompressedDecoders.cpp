@@ -114,22 +114,53 @@ public:
         if (length <= 0 || static_cast<std::size_t>(length) * static_cast<std::size_t>(channels) > kMaxSamples)
             return false;
         frames = static_cast<std::size_t>(length);
-        return true;
+        // Room for one decoded frame, for the frame that straddles the end
+        // of a request.
+        m_Spare.resize(mpg123_outblock(m_Handle) / sizeof(float));
+        return !m_Spare.empty();
     }
 
+    // Frames decode straight into out while a whole frame fits there (no
+    // copy out of the library's own buffer); the one that does not fit
+    // decodes into m_Spare and its rest leads the next request. The
+    // library's float synthesis stores unaligned, so any frame will do.
     std::size_t Decode(float* out, std::size_t count) override
     {
-        std::size_t made = 0;
-        const std::size_t frameBytes = static_cast<std::size_t>(channels) * sizeof(float);
+        const std::size_t stride = static_cast<std::size_t>(channels);
+        const std::size_t outBlock = mpg123_outblock(m_Handle);
+        std::size_t made = std::min(count, m_SpareFrames);
+        std::memcpy(out, m_Spare.data() + m_SpareAt, made * stride * sizeof(float));
+        m_SpareAt += made * stride;
+        m_SpareFrames -= made;
         while (made < count && !m_Ended)
         {
-            std::size_t done = 0;
-            const int result = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(out + made * channels),
-                                           (count - made) * frameBytes, &done);
-            made += done / frameBytes;
-            if (result == MPG123_DONE || (result != MPG123_OK && result != MPG123_NEW_FORMAT) ||
-                (done == 0 && result != MPG123_NEW_FORMAT))
+            float* target = out + made * stride;
+            const std::size_t room = (count - made) * stride * sizeof(float);
+            const bool direct = room >= outBlock;
+            mpg123_replace_buffer(m_Handle, direct ? target : m_Spare.data(),
+                                  direct ? room : m_Spare.size() * sizeof(float));
+            off_t frame = 0;
+            unsigned char* audio = nullptr;
+            std::size_t bytes = 0;
+            const int result = mpg123_decode_frame(m_Handle, &frame, &audio, &bytes);
+            if (result == MPG123_NEW_FORMAT)
+                continue;
+            if (result != MPG123_OK)
+            {
                 m_Ended = true;
+                break;
+            }
+            const float* decoded = reinterpret_cast<const float*>(audio);
+            const std::size_t got = decoded == nullptr ? 0 : bytes / (stride * sizeof(float));
+            const std::size_t used = std::min(got, count - made);
+            if (used > 0 && decoded != target)
+                std::memmove(target, decoded, used * stride * sizeof(float));
+            made += used;
+            if (got > used)
+            {
+                m_SpareAt = static_cast<std::size_t>(decoded - m_Spare.data()) + used * stride;
+                m_SpareFrames = got - used;
+            }
         }
         return made;
     }
@@ -138,6 +169,9 @@ private:
     MemoryReader m_Reader;
     mpg123_handle* m_Handle = nullptr;
     bool m_Ended = false;
+    std::vector<float> m_Spare;
+    std::size_t m_SpareAt = 0;  // in samples
+    std::size_t m_SpareFrames = 0;
 };
 
 class VorbisStream final : public StreamDecoder

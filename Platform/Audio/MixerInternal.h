@@ -50,6 +50,7 @@ private:
     void Rebuild(DSP* root);
     void Visit(DSP* unit);
     void Process(const Node& node);
+    static float GroupGain(const DSP* head);
 
     System* m_System;
     unsigned m_Frames;
@@ -60,6 +61,9 @@ private:
     unsigned m_PlanVersion = 0;
     unsigned m_Mark = 0;
     DSP* m_Root = nullptr;
+    // The root's only input when that is a group head, and its connection.
+    DSP* m_DirectHead = nullptr;
+    DSPConnection* m_DirectConnection = nullptr;
     VoiceTable* m_Voices = nullptr;
     std::uint64_t m_BlockClock = 0;
     // The block being rendered (RenderBlock's out), while it renders.

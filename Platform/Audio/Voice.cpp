@@ -343,13 +343,55 @@ void VoiceTable::CollectForSoundLocked(const Sound* sound, std::vector<int>& slo
             slots.push_back(static_cast<int>(i));
 }
 
-void VoiceTable::MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate)
+void VoiceTable::MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate,
+                          bool blank)
 {
     for (Voice& voice : m_Voices)
         if ((voice.mix.sound != nullptr || voice.mix.generator != nullptr) && voice.mix.group == group && !voice.ended)
-            RenderVoice(voice, block, frames, clock, outputRate, voice.mix.isReal);
+        {
+            // The first audible sound writes the block instead of clearing
+            // it and adding: one pass over it less.
+            if (blank && voice.mix.isReal && voice.mix.generator == nullptr)
+            {
+                RenderVoice<true>(voice, block, frames, clock, outputRate, true);
+                blank = false;
+                continue;
+            }
+            if (blank)
+                std::memset(block, 0, std::size_t{frames} * 2 * sizeof(float));
+            blank = false;
+            RenderVoice<false>(voice, block, frames, clock, outputRate, voice.mix.isReal);
+        }
+    if (blank)
+        std::memset(block, 0, std::size_t{frames} * 2 * sizeof(float));
 }
 
+namespace
+{
+// A sample into the block: added, or written over a blank block as 0 + x,
+// the very bits adding it to a cleared block gives (no negative zero).
+template <bool Over>
+inline void Put(float& out, float value)
+{
+    if constexpr (Over)
+        out = 0.0f + value;
+    else
+        out += value;
+}
+
+// Channel c of a frame into its side: with more than two channels, the
+// later ones add to what the first two wrote.
+template <bool Over>
+inline void PutChannel(float& out, int c, float value)
+{
+    if (Over && c < 2)
+        out = 0.0f + value;
+    else
+        out += value;
+}
+} // namespace
+
+template <bool Over>
 void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::uint64_t clock, int outputRate,
                              bool audible)
 {
@@ -386,6 +428,8 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     const float right = volume * (p.pan < 0.0f ? 1.0f + p.pan : 1.0f) * p.right3D;
     if (p.generator != nullptr)
     {
+        if constexpr (Over)
+            std::memset(block, 0, std::size_t{frames} * 2 * sizeof(float));
         RenderGenerator(voice, block, frames, from, to, left, right, audible);
         if (endsHere)
             voice.ended = true;
@@ -458,12 +502,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
                 if (channels == 1)
                 {
                     const float sample = a[0] + (b[0] - a[0]) * frac;
-                    out[0] += sample * left;
-                    out[1] += sample * right;
+                    Put<Over>(out[0], sample * left);
+                    Put<Over>(out[1], sample * right);
                 }
                 else
                     for (int c = 0; c < channels; ++c)
-                        out[c & 1] += (a[c] + (b[c] - a[c]) * frac) * ((c & 1) != 0 ? right : left);
+                        PutChannel<Over>(out[c & 1], c, (a[c] + (b[c] - a[c]) * frac) * ((c & 1) != 0 ? right : left));
             }
             position += step;
             ++f;
@@ -485,14 +529,15 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
 #pragma GCC unroll 8
                     for (std::uint64_t k = 0; k < safe; ++k)
                     {
-                        out[k * 2] += in[k] * left;
-                        out[k * 2 + 1] += in[k] * right;
+                        Put<Over>(out[k * 2], in[k] * left);
+                        Put<Over>(out[k * 2 + 1], in[k] * right);
                     }
                 }
                 else
                     for (std::uint64_t k = 0; k < safe; ++k)
                         for (int c = 0; c < channels; ++c)
-                            out[k * 2 + (c & 1)] += in[k * stride + c] * ((c & 1) != 0 ? right : left);
+                            PutChannel<Over>(out[k * 2 + (c & 1)], c,
+                                             in[k * stride + c] * ((c & 1) != 0 ? right : left));
             }
             else
             {
@@ -505,14 +550,14 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
                     if (channels == 1)
                     {
                         const float sample = a[0] + (a[1] - a[0]) * frac;
-                        out[k * 2] += sample * left;
-                        out[k * 2 + 1] += sample * right;
+                        Put<Over>(out[k * 2], sample * left);
+                        Put<Over>(out[k * 2 + 1], sample * right);
                     }
                     else
                         for (int c = 0; c < channels; ++c)
                         {
                             const float sample = a[c] + (a[stride + c] - a[c]) * frac;
-                            out[k * 2 + (c & 1)] += sample * ((c & 1) != 0 ? right : left);
+                            PutChannel<Over>(out[k * 2 + (c & 1)], c, sample * ((c & 1) != 0 ? right : left));
                         }
                 }
             }
@@ -521,6 +566,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         f += safe;
     }
     voice.position = position;
+    // The frames before the voice starts and after it stopped.
+    if constexpr (Over)
+    {
+        std::memset(block, 0, static_cast<std::size_t>(from) * 2 * sizeof(float));
+        std::memset(block + f * 2, 0, static_cast<std::size_t>(frames - f) * 2 * sizeof(float));
+    }
     if (endsHere)
         voice.ended = true;
     if (pausesHere)

@@ -117,11 +117,16 @@ public:
     int Count() const { return static_cast<int>(m_Voices.size()); }
 
     // Mixer thread: adds the group's real voices into block (frames x 2).
-    void MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate);
+    // A blank block holds nothing yet: it is written over, as if cleared
+    // first.
+    void MixGroup(const ChannelGroup* group, float* block, unsigned frames, std::uint64_t clock, int outputRate,
+                  bool blank);
 
 private:
     // A free slot made ready for a play; null when none is free.
     Voice* ClaimLocked(bool paused, ChannelGroup* group, Channel** channel);
+    // Over: the block is blank and this audible voice writes all of it.
+    template <bool Over>
     void RenderVoice(Voice& voice, float* block, unsigned frames, std::uint64_t clock, int outputRate, bool audible);
     void RenderGenerator(Voice& voice, float* block, unsigned frames, std::uint64_t from, std::uint64_t to,
                          float left, float right, bool audible);

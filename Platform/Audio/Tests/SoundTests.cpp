@@ -606,6 +606,91 @@ TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
     }
 }
 
+// A stream decodes frame by frame into its own buffer, a request's last
+// frame partly held back for the next one; a sample decodes the same file
+// in one go. Played at the file's rate, both must give the same bits.
+TEST_F(SoundFixture, StreamedMp3PlaysTheSamplesOfTheDecodedFile)
+{
+    ASSERT_EQ(m_System->setSoftwareFormat(44100, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR), OK);
+    Init();
+    const std::vector<std::uint8_t> bytes = EncodeMp3(Tone(440.0f, 44100, 30000), 44100, true);
+    Sound* sample = FromMemory(bytes);
+    ASSERT_NE(sample, nullptr);
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned length1 = 0;
+    unsigned length2 = 0;
+    ASSERT_EQ(sample->lock(0, 0xFFFFFFFF, &first, &second, &length1, &length2), OK);
+    const std::vector<float> decoded(static_cast<const float*>(first),
+                                     static_cast<const float*>(first) + length1 / sizeof(float));
+    sample->unlock(first, second, length1, length2);
+    ASSERT_EQ(decoded.size(), 30000u);
+
+    Sound* stream = FromMemory(bytes, MODE_CREATESTREAM);
+    ASSERT_NE(stream, nullptr);
+    Play(stream);
+    const std::vector<float>& out = Advance(30500);
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+    {
+        ASSERT_EQ(out[i * 2], decoded[i]) << i;
+        ASSERT_EQ(out[i * 2 + 1], decoded[i]) << i;
+    }
+    EXPECT_EQ(out[30000 * 2], 0.0f);
+}
+
+// The first voice of a block writes it instead of adding to a cleared one:
+// frames it does not play are zero (not what the last block left), a
+// negative zero comes out positive as 0 + x gives, and channels past the
+// second add to the first two.
+TEST_F(SoundFixture, FirstVoiceOfABlockGivesWhatAClearedBlockWould)
+{
+    Init(256);
+    const float tiny = -1e-30f;
+    std::vector<float> early(356, 0.75f);
+    early[10] = -0.0f;
+    early[11] = tiny;
+    // Ends 100 frames into the second block.
+    Play(FloatSound(early, 48000));
+    // Three channels, starting 100 frames into the third block.
+    std::vector<float> three;
+    for (int f = 0; f < 300; ++f)
+        three.insert(three.end(), {0.5f, -0.25f, 0.125f});
+    Channel* late = Play(FloatSound(three, 48000, 3), true);
+    ASSERT_EQ(late->setVolume(0.5f), OK);
+    ASSERT_EQ(late->setPan(0.5f), OK);
+    ASSERT_EQ(late->setDelay(DELAYTYPE_DSPCLOCK_START, 0, 612), OK);
+    ASSERT_EQ(late->setPaused(false), OK);
+    const std::vector<float>& out = Advance(1024);
+    ASSERT_EQ(out.size(), 1024u * 2);
+    EXPECT_EQ(out[0], 0.75f);
+    EXPECT_FALSE(std::signbit(out[10 * 2]));
+    EXPECT_FALSE(std::signbit(out[10 * 2 + 1]));
+    EXPECT_EQ(out[11 * 2], tiny);
+    const float left = 0.5f * 0.5f;
+    const float right = 0.5f;
+    for (std::size_t f = 256; f < 1024; ++f)
+    {
+        SCOPED_TRACE(f);
+        const bool wide = f >= 612 && f < 912;
+        const float expectLeft = f < 356 ? 0.75f : wide ? 0.0f + 0.5f * left + 0.125f * left : 0.0f;
+        const float expectRight = f < 356 ? 0.75f : wide ? 0.0f + -0.25f * right : 0.0f;
+        ASSERT_EQ(out[f * 2], expectLeft);
+        ASSERT_EQ(out[f * 2 + 1], expectRight);
+        ASSERT_FALSE(std::signbit(out[f * 2]));
+    }
+
+    // A paused voice ahead of a playing one clears the block for it.
+    m_System->getOutputHandle()->clearCaptured();
+    Play(FloatSound(std::vector<float>(600, 0.5f), 48000, 2), true);
+    Play(FloatSound(std::vector<float>(100, 0.25f), 48000));
+    const std::vector<float>& after = Advance(256);
+    for (std::size_t f = 0; f < 256; ++f)
+    {
+        ASSERT_EQ(after[f * 2], f < 100 ? 0.25f : 0.0f) << f;
+        ASSERT_EQ(after[f * 2 + 1], f < 100 ? 0.25f : 0.0f) << f;
+    }
+}
+
 TEST_F(SoundFixture, UserStreamIsPulledOnTheMixerThreadAsItPlays)
 {
     Init();
