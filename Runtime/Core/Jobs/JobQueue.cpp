@@ -14,6 +14,12 @@
 namespace
 {
 constexpr int kSpinRoundsBeforeYield = 64;
+// How long the main thread, waiting for the tail of a group, spins before it
+// sleeps. A group that completes within it costs no wake-up, which takes tens
+// of microseconds on a busy system and may put the main thread on the
+// processor of the worker that signalled it. Idle workers sleep at once: if
+// they spun, every small job would contend for the ready stack with them.
+constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -715,6 +721,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         ++t_WaitSemaphore.waitDepth;
     bool waiterHung = false;
     int idleRounds = 0;
+    std::uint64_t spinStart = 0;
     for (;;)
     {
         const AtomicPair::Pair state = JobGroupState::Load(group);
@@ -739,12 +746,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         {
             // A short spin first saves the sleep when the last job is about
             // to finish.
-            if (++idleRounds < kSpinRoundsBeforeYield)
+            if (spinStart == 0)
+                spinStart = GetMonotonicTicks();
+            if (++idleRounds < kSpinRoundsBeforeYield ||
+                TicksToNanoseconds(GetMonotonicTicks() - spinStart) < kSpinNanosecondsBeforeSleep)
             {
                 CpuYield();
                 continue;
             }
             idleRounds = 0;
+            spinStart = 0;
             SleepOnMainThread(group, version, waiterHung);
             continue;
         }

@@ -11,9 +11,10 @@
 // A thread that waits for a fence does not sit idle: it claims the group if
 // nobody has yet, then runs ready jobs until the group completes. Workers and
 // other threads spin while they wait (yielding), so a job may schedule jobs
-// and wait for them; the main thread, with nothing to run, sleeps until the
-// group completes or a main-thread group is queued, which it then runs. On a
-// queue without workers every job runs on a thread that waits for it.
+// and wait for them; the main thread, with nothing to run, spins briefly and
+// then sleeps until the group completes or a main-thread group is queued,
+// which it then runs. On a queue without workers every job runs on a thread
+// that waits for it.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
