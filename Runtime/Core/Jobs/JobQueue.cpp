@@ -14,12 +14,15 @@
 namespace
 {
 constexpr int kSpinRoundsBeforeYield = 64;
-// How long the main thread, waiting for the tail of a group, spins before it
-// sleeps. A group that completes within it costs no wake-up, which takes tens
-// of microseconds on a busy system and may put the main thread on the
-// processor of the worker that signalled it. Idle workers sleep at once: if
-// they spun, every small job would contend for the ready stack with them.
+// How long the main thread waiting for the tail of a group, or an idle
+// worker, spins before it sleeps. Work or completion within it costs no
+// wake-up, which takes tens of microseconds on a busy system and often puts
+// the woken thread on the processor of the thread that signalled it, pushing
+// that thread off while it still has work of its own.
 constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
+// Idle workers that spin at once; the others sleep straight away, so a large
+// pool does not take processors from busy threads.
+constexpr std::int32_t kMaxSpinningWorkers = 2;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -806,6 +809,8 @@ void JobQueue::WorkerLoop()
         // them; otherwise give up the time slice and look again.
         if (m_PendingJobCount.load() < m_ActiveWorkerCount.load())
         {
+            if (SpinForWork())
+                continue;
             m_ActiveWorkerCount.fetch_sub(1);
             m_WakeSemaphore.Wait();
             m_ActiveWorkerCount.fetch_add(1);
@@ -816,6 +821,28 @@ void JobQueue::WorkerLoop()
         }
     }
     m_ActiveWorkerCount.fetch_sub(1);
+}
+
+bool JobQueue::SpinForWork()
+{
+    bool found = false;
+    if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
+    {
+        // Only reads: spinning workers must not contend with the threads that
+        // push and take work.
+        const std::uint64_t start = GetMonotonicTicks();
+        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < kSpinNanosecondsBeforeSleep)
+        {
+            for (int i = 0; i < kSpinRoundsBeforeYield && !found; ++i)
+            {
+                found = !m_ReadyStack.IsEmpty() || !m_PendingQueue->IsEmpty() ||
+                        m_QuitMode.load(std::memory_order_relaxed) != 0;
+                CpuYield();
+            }
+        }
+    }
+    m_SpinningWorkerCount.fetch_sub(1);
+    return found;
 }
 
 int JobQueue::CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob) const
