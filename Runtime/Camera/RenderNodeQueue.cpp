@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int kMaxExtractionJobs = 16;
+constexpr int kMaxExtractionJobs = kMaxRenderNodeRanges;
 constexpr int kMinRenderersPerJob = 128;
 
 struct ExtractorEntry
@@ -73,6 +73,73 @@ private:
     std::int32_t m_Count = 0;
     MemoryLabel m_Label;
 };
+
+thread_local char t_RangeToken;
+
+// Each job of a group over count ranges takes one range: first one this
+// thread worked on last time, else any left.
+int ClaimRange(std::atomic<std::uint8_t>* claimed, std::atomic<std::uintptr_t>* threads, int count)
+{
+    const auto self = reinterpret_cast<std::uintptr_t>(&t_RangeToken);
+    int chosen = -1;
+    for (int r = 0; r < count && chosen < 0; ++r)
+    {
+        if (threads[r].load(std::memory_order_relaxed) == self && claimed[r].load(std::memory_order_relaxed) == 0 &&
+            claimed[r].exchange(1) == 0)
+            chosen = r;
+    }
+    for (int r = 0; r < count && chosen < 0; ++r)
+    {
+        if (claimed[r].load(std::memory_order_relaxed) == 0 && claimed[r].exchange(1) == 0)
+            chosen = r;
+    }
+    threads[chosen].store(self, std::memory_order_relaxed);
+    return chosen;
+}
+
+void ReleaseNodeReferences(const RenderNode& node, ReleaseBatch<ShaderPropertySheet>& sheets,
+                           ReleaseBatch<SharedMaterialData>& materials)
+{
+    sheets.Add(node.rendererData.customProperties);
+    for (int m = 0; m < node.materialCount; ++m)
+        materials.Add(node.materials[m].sharedMaterialData);
+}
+
+// Clear's share for the jobs: each range releases the references of its
+// nodes without a clean-up and lists the others for the main thread, whose
+// clean-ups must run before their nodes' references go.
+struct alignas(64) NodeReleaseRange
+{
+    BlockRange range;
+    dynamic_array<std::int32_t> cleanups{kMemTempJobAlloc};
+};
+
+struct NodeRelease
+{
+    RenderNodeQueue* queue;
+    RenderNode* nodes;
+    int rangeCount;
+    std::atomic<std::uint8_t> claimed[kMaxExtractionJobs];
+    NodeReleaseRange ranges[kMaxExtractionJobs];
+};
+
+void NodeReleaseJob(void* userData, unsigned)
+{
+    auto& release = *static_cast<NodeRelease*>(userData);
+    NodeReleaseRange& range =
+        release.ranges[ClaimRange(release.claimed, release.queue->m_RangeThreads, release.rangeCount)];
+    ReleaseBatch<ShaderPropertySheet> sheets(kMemShader);
+    ReleaseBatch<SharedMaterialData> materials(kMemMaterial);
+    const std::uint64_t end = range.range.start + range.range.count;
+    for (std::uint64_t i = range.range.start; i < end; ++i)
+    {
+        const RenderNode& node = release.nodes[i];
+        if (node.cleanup != nullptr)
+            range.cleanups.push_back(std::int32_t(i));
+        else
+            ReleaseNodeReferences(node, sheets, materials);
+    }
+}
 } // namespace
 
 struct RenderNodeExtractionJob
@@ -93,6 +160,7 @@ struct RenderNodeExtractionHeader
     std::uint32_t flags;
     int expectedCount;
     int jobCount;
+    std::atomic<std::uint8_t> claimed[kMaxExtractionJobs];
     BlockRange ranges[kMaxExtractionJobs];
     RenderNodeExtractionJob jobs[kMaxExtractionJobs];
     void* scratch[kRendererTypeCount];
@@ -135,14 +203,53 @@ void RenderNodeQueue::Clear()
     // run of references to one record goes back in one atomic step.
     ReleaseBatch<ShaderPropertySheet> sheets(kMemShader);
     ReleaseBatch<SharedMaterialData> materials(kMemMaterial);
-    for (std::size_t i = 0; i < m_Nodes.size(); ++i)
+    const int nodeCount = int(m_Nodes.size());
+    JobQueue* jobQueue = nullptr;
+    if (nodeCount >= 2 * kMinRenderersPerJob)
+        jobQueue = m_ExtractionJobQueue != nullptr ? m_ExtractionJobQueue : GetJobQueue();
+    m_ExtractionJobQueue = nullptr;
+    const int jobCount =
+        jobQueue != nullptr && jobQueue->GetWorkerCount() > 0
+            ? jobQueue->CalculateJobCountWithMinIndicesPerJob(nodeCount, kMinRenderersPerJob)
+            : 1;
+    void* memory = jobCount > 1 ? LabelledAlloc(sizeof(NodeRelease), alignof(NodeRelease), kMemTempJobAlloc, 0,
+                                                __FILE__, __LINE__)
+                                : nullptr;
+    if (memory != nullptr)
     {
-        RenderNode& node = m_Nodes[i];
-        if (node.cleanup != nullptr)
-            node.cleanup(*this, int(i));
-        sheets.Add(node.rendererData.customProperties);
-        for (int m = 0; m < node.materialCount; ++m)
-            materials.Add(node.materials[m].sharedMaterialData);
+        // The nodes were written on the threads that ran the extraction; jobs
+        // read them there instead of pulling every node to this thread.
+        auto* release = new (memory) NodeRelease();
+        release->queue = this;
+        release->nodes = m_Nodes.data();
+        BlockRange ranges[kMaxExtractionJobs];
+        release->rangeCount = ConfigureBlockRanges(ranges, nodeCount, jobCount);
+        for (int i = 0; i < release->rangeCount; ++i)
+            release->ranges[i].range = ranges[i];
+        JobFence fence;
+        jobQueue->ScheduleJobForEach(fence, &NodeReleaseJob, release, release->rangeCount, nullptr);
+        jobQueue->WaitForJobGroup(fence.group, fence.version);
+        for (int r = 0; r < release->rangeCount; ++r)
+        {
+            for (const std::int32_t index : release->ranges[r].cleanups)
+            {
+                RenderNode& node = m_Nodes[std::size_t(index)];
+                node.cleanup(*this, index);
+                ReleaseNodeReferences(node, sheets, materials);
+            }
+        }
+        release->~NodeRelease();
+        LabelledFree(release, kMemTempJobAlloc);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < m_Nodes.size(); ++i)
+        {
+            RenderNode& node = m_Nodes[i];
+            if (node.cleanup != nullptr)
+                node.cleanup(*this, int(i));
+            ReleaseNodeReferences(node, sheets, materials);
+        }
     }
     sheets.Flush();
     materials.Flush();
@@ -219,9 +326,10 @@ RenderNodeExtractionCursor MakeCursor(RenderNodeExtractionHeader& header, Render
     return cursor;
 }
 
-void ExtractionJob(void* userData, unsigned index)
+void ExtractionJob(void* userData, unsigned)
 {
     auto& header = *static_cast<RenderNodeExtractionHeader*>(userData);
+    const int index = ClaimRange(header.claimed, header.queue->m_RangeThreads, header.jobCount);
     RenderNodeExtractionJob& job = header.jobs[index];
     const BlockRange& range = header.ranges[index];
     NodeReferenceBatch references;
@@ -310,6 +418,7 @@ RenderNodeExtractionHeader* ScheduleRenderNodeExtraction(RenderNodeQueue& queue,
     header->levelOfDetailData = levelOfDetailData;
     header->flags = flags;
     header->jobQueue = jobQueue != nullptr ? jobQueue : GetJobQueue();
+    queue.m_ExtractionJobQueue = jobQueue;
     for (int i = 0; i < kRendererListCount; ++i)
     {
         header->lists[i] = rendererLists[i];

@@ -4,12 +4,15 @@
 //
 // Thread contract: scheduling, the main-thread pass and Clear run on the main
 // thread; range jobs write only their own node slots, allocator view and
-// deferred list; the render loops only read a finished queue.
+// deferred list; the render loops only read a finished queue. Clear hands the
+// references of nodes without a clean-up to jobs; clean-ups run on the main
+// thread.
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
 
+#include <atomic>
 #include <cstdint>
 
 class JobQueue;
@@ -82,6 +85,8 @@ enum : std::uint32_t
 };
 
 constexpr int kRendererListCount = 5;
+// Extraction and Clear split the nodes into at most this many ranges.
+constexpr int kMaxRenderNodeRanges = 16;
 
 struct RendererCullingList
 {
@@ -145,7 +150,8 @@ public:
 
     // Runs every node's clean-up, releases the references the nodes hold and
     // drops the nodes and frees their side data; the node array's storage is
-    // kept for the next extraction.
+    // kept for the next extraction. A large queue releases on the job queue of
+    // its last extraction (which must still exist), else on the global one.
     void Clear();
 
     int GetNodeCount() const { return m_NodeCount; }
@@ -161,6 +167,13 @@ public:
     int m_NodeCount = 0;
     int m_ExtraNodeCount = 0;
     PageAllocator m_Allocator;
+    // The queue an extraction was given, until the next Clear; null: global.
+    JobQueue* m_ExtractionJobQueue = nullptr;
+    // The thread that last worked on each node range: the next extraction or
+    // Clear gives a range back to the thread whose cache still holds it, as
+    // a node written on one core and read or rewritten on another costs a
+    // transfer per cache line.
+    std::atomic<std::uintptr_t> m_RangeThreads[kMaxRenderNodeRanges] = {};
 };
 
 // Null when nothing is visible. levelOfDetailData is the per-manager

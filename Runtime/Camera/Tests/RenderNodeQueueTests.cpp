@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Tests/RendererTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -212,6 +213,59 @@ TEST_P(RenderNodeQueueTest, SheetReferencesStayExactAcrossRunsOfOneSheet)
     EXPECT_EQ(b->GetRefCount(), 1);
     a->Release(kMemShader);
     b->Release(kMemShader);
+}
+
+// Clear hands large queues to the jobs: a node's clean-up still runs once,
+// on the main thread, in node order and while the node still holds its
+// references, and every reference goes back.
+struct CleanupCall
+{
+    int index;
+    bool onMainThread;
+    int sheetReferences;
+};
+std::vector<CleanupCall> g_CleanupCalls;
+
+void RecordCleanup(RenderNodeQueue& queue, int nodeIndex)
+{
+    g_CleanupCalls.push_back({nodeIndex, CurrentThread::IsMainThread(),
+                              queue.GetNode(nodeIndex).rendererData.customProperties->GetRefCount()});
+}
+
+TEST_P(RenderNodeQueueTest, ClearRunsCleanupsOnTheMainThreadBeforeTheirReleases)
+{
+    JobQueue jobs(unsigned(GetParam()), 256 * 1024, -1, "Extraction Test", "Extract Worker");
+    Extraction scene(1000);
+    ShaderPropertySheet* sheet = NewThreadSharedObject<ShaderPropertySheet>(kMemShader, kMemShader);
+    for (auto& renderer : scene.renderers)
+        renderer->SetPropertySheet(sheet);
+    RenderNodeQueue queue(kMemRenderer);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_FALSE(FinishRenderNodeExtraction(
+            ScheduleRenderNodeExtraction(queue, scene.lists, scene.visibleLists, nullptr, 0, &jobs)));
+        ASSERT_EQ(queue.GetNodeCount(), 1000);
+        std::vector<int> expected;
+        for (int i = frame; i < queue.GetNodeCount(); i += 3)
+        {
+            queue.GetNode(i).cleanup = &RecordCleanup;
+            expected.push_back(i);
+        }
+        g_CleanupCalls.clear();
+        queue.Clear();
+        ASSERT_EQ(g_CleanupCalls.size(), expected.size());
+        for (std::size_t c = 0; c < expected.size(); ++c)
+        {
+            EXPECT_EQ(g_CleanupCalls[c].index, expected[c]);
+            EXPECT_TRUE(g_CleanupCalls[c].onMainThread);
+            // The sheet's own and the renderers' references, and this node's.
+            EXPECT_GE(g_CleanupCalls[c].sheetReferences, 1 + 1000 + 1);
+        }
+        EXPECT_EQ(sheet->GetRefCount(), 1 + 1000);
+    }
+    scene.renderers.clear();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release(kMemShader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, testing::Values(0, 1, 2));

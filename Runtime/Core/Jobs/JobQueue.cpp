@@ -14,6 +14,15 @@
 namespace
 {
 constexpr int kSpinRoundsBeforeYield = 64;
+// How long the main thread waiting for the tail of a group, or an idle
+// worker, spins before it sleeps. Work or completion within it costs no
+// wake-up, which takes tens of microseconds on a busy system and often puts
+// the woken thread on the processor of the thread that signalled it, pushing
+// that thread off while it still has work of its own.
+constexpr std::uint64_t kSpinNanosecondsBeforeSleep = 50000;
+// Idle workers that spin at once; the others sleep straight away, so a large
+// pool does not take processors from busy threads.
+constexpr std::int32_t kMaxSpinningWorkers = 2;
 
 // Each waiting thread's own semaphore, made on first use. The main thread
 // may be woken before its group completes (a main-thread group was queued),
@@ -715,6 +724,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         ++t_WaitSemaphore.waitDepth;
     bool waiterHung = false;
     int idleRounds = 0;
+    std::uint64_t spinStart = 0;
     for (;;)
     {
         const AtomicPair::Pair state = JobGroupState::Load(group);
@@ -739,12 +749,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint64_t version)
         {
             // A short spin first saves the sleep when the last job is about
             // to finish.
-            if (++idleRounds < kSpinRoundsBeforeYield)
+            if (spinStart == 0)
+                spinStart = GetMonotonicTicks();
+            if (++idleRounds < kSpinRoundsBeforeYield ||
+                TicksToNanoseconds(GetMonotonicTicks() - spinStart) < kSpinNanosecondsBeforeSleep)
             {
                 CpuYield();
                 continue;
             }
             idleRounds = 0;
+            spinStart = 0;
             SleepOnMainThread(group, version, waiterHung);
             continue;
         }
@@ -795,6 +809,8 @@ void JobQueue::WorkerLoop()
         // them; otherwise give up the time slice and look again.
         if (m_PendingJobCount.load() < m_ActiveWorkerCount.load())
         {
+            if (SpinForWork())
+                continue;
             m_ActiveWorkerCount.fetch_sub(1);
             m_WakeSemaphore.Wait();
             m_ActiveWorkerCount.fetch_add(1);
@@ -805,6 +821,28 @@ void JobQueue::WorkerLoop()
         }
     }
     m_ActiveWorkerCount.fetch_sub(1);
+}
+
+bool JobQueue::SpinForWork()
+{
+    bool found = false;
+    if (m_SpinningWorkerCount.fetch_add(1) < kMaxSpinningWorkers)
+    {
+        // Only reads: spinning workers must not contend with the threads that
+        // push and take work.
+        const std::uint64_t start = GetMonotonicTicks();
+        while (!found && TicksToNanoseconds(GetMonotonicTicks() - start) < kSpinNanosecondsBeforeSleep)
+        {
+            for (int i = 0; i < kSpinRoundsBeforeYield && !found; ++i)
+            {
+                found = !m_ReadyStack.IsEmpty() || !m_PendingQueue->IsEmpty() ||
+                        m_QuitMode.load(std::memory_order_relaxed) != 0;
+                CpuYield();
+            }
+        }
+    }
+    m_SpinningWorkerCount.fetch_sub(1);
+    return found;
 }
 
 int JobQueue::CalculateJobCountWithMinIndicesPerJob(int itemCount, int minimumPerJob) const

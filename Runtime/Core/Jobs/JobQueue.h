@@ -11,9 +11,11 @@
 // A thread that waits for a fence does not sit idle: it claims the group if
 // nobody has yet, then runs ready jobs until the group completes. Workers and
 // other threads spin while they wait (yielding), so a job may schedule jobs
-// and wait for them; the main thread, with nothing to run, sleeps until the
-// group completes or a main-thread group is queued, which it then runs. On a
-// queue without workers every job runs on a thread that waits for it.
+// and wait for them; the main thread, with nothing to run, spins briefly and
+// then sleeps until the group completes or a main-thread group is queued,
+// which it then runs. Up to two idle workers also spin briefly before they
+// sleep. On a queue without workers every job runs on a thread that waits for
+// it.
 //
 // Everything is lock-free: a LIFO stack of ready jobs, a FIFO queue of pending
 // groups, a FIFO queue of main-thread groups, and pools of group records and
@@ -150,11 +152,14 @@ private:
 
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
+    // An idle worker's look for work before it sleeps: true when some came.
+    bool SpinForWork();
 
     // Hot, shared by every thread: each on its own cache line.
     alignas(64) AtomicStack m_ReadyStack;
     alignas(64) std::atomic<std::int32_t> m_PendingJobCount{0};  // scheduled, not yet started
     alignas(64) std::atomic<std::int32_t> m_ActiveWorkerCount{0};
+    std::atomic<std::int32_t> m_SpinningWorkerCount{0};
     // Workers past their thread start-up; construction waits for all of them.
     std::atomic<std::uint32_t> m_StartedWorkerCount{0};
     std::atomic<int> m_QuitMode{0};  // 0 run, else a JobQueueShutdown
