@@ -298,9 +298,11 @@ public:
         return entry.serializedFileIndex != -1 ? &entry : nullptr;
     }
 
-    // instanceID is positive and even and not mapped yet.
+    // Ids from the remapper are positive and even; nothing else has a slot.
     void Insert(int instanceID, const SerializedObjectIdentifier& identifier)
     {
+        if (instanceID <= 0 || (instanceID & 1) != 0)
+            return;
         const std::size_t index = std::size_t(instanceID) >> 1;
         const std::size_t pageIndex = index / kPageSize;
         if (pageIndex >= m_Pages.size())
@@ -311,8 +313,10 @@ public:
             void* memory = LabelledAlloc(sizeof(Page), alignof(Page), kMemSerialization, 0, __FILE__, __LINE__);
             page = new (memory) Page();
         }
-        page->entries[index % kPageSize] = identifier;
-        ++page->live;
+        SerializedObjectIdentifier& entry = page->entries[index % kPageSize];
+        if (entry.serializedFileIndex == -1)
+            ++page->live;
+        entry = identifier;
     }
 
     void Erase(int instanceID)
@@ -400,6 +404,9 @@ Remapper::~Remapper()
 
 int Remapper::GetOrCreateInstanceID(std::int32_t fileIndex, LocalIdentifierInFileType localID)
 {
+    // File indices come from the registry and are never negative.
+    if (fileIndex < 0)
+        return 0;
     if (const int id = GetInstanceID(fileIndex, localID); id != 0)
         return id;
     m_HighestID += 2;
