@@ -48,6 +48,9 @@ constexpr std::size_t kStaticBufferSize = 96 * 1024;
 alignas(64) constinit unsigned char s_StaticBuffer[kStaticBufferSize] = {};
 constinit std::size_t s_StaticBufferUsed = 0;
 constinit MemoryManager* s_Manager = nullptr;
+// The manager's active flag, mirrored where the inlined TempAlloc paths test
+// it with one load.
+constinit bool s_ManagerActive = false;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
@@ -101,9 +104,9 @@ std::size_t AppendFormat(char* buffer, std::size_t length, std::size_t capacity,
 
 // The inlined TempAlloc bump for the free functions; null when it does not
 // apply or the block has no room.
-inline void* TryTempAllocInBlock(MemoryManager* manager, std::uint64_t size, int alignment)
+inline void* TryTempAllocInBlock(std::uint64_t size, int alignment)
 {
-    if (!manager || !manager->IsActive() || size - 1 >= kMaxFastTempSize)
+    if (!s_ManagerActive || size - 1 >= kMaxFastTempSize)
         return nullptr;
     StackAllocator* stack = GetCurrentThreadStack();
     return stack ? stack->AllocateInBlock(size, EffectiveAlignment(alignment)) : nullptr;
@@ -209,6 +212,7 @@ void MemoryManager::SetupAllocators()
     m_Labels[kMemTempAlloc] = threadTemp;
     m_DefaultsSetUp = true;
     m_Active = true;
+    s_ManagerActive = true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -234,7 +238,7 @@ void* MemoryManager::Allocate(std::uint64_t size, int alignment, MemoryLabel lab
     // The common TempAlloc case, a bump on the calling thread's stack, stays
     // small enough to inline into LabelledAlloc; everything else is out of line.
     if (label == kMemTempAlloc)
-        if (void* ptr = TryTempAllocInBlock(this, size, alignment))
+        if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
     return AllocateSlow(size, alignment, label, options, file, line);
 }
@@ -465,6 +469,7 @@ void MemoryManager::EndThread()
     for (DefaultAllocator*& heap : s_LabelHeaps)
         heap = nullptr;
     m_Active = false;
+    s_ManagerActive = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -608,7 +613,7 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 [[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment > 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+        if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
     if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
@@ -637,13 +642,20 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
-    if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
+    if (label == kMemTempAlloc && s_ManagerActive)
     {
-        StackAllocator* stack = GetCurrentThreadStack();
-        if (stack && stack->InBlock(ptr))
+        if (StackAllocator* stack = GetCurrentThreadStack())
         {
-            stack->DeallocateInBlock(ptr);
-            return;
+            if (stack->IsLast(ptr)) [[likely]]
+            {
+                stack->DeallocateLast(ptr);
+                return;
+            }
+            if (stack->InBlock(ptr))
+            {
+                stack->DeallocateInBlock(ptr);
+                return;
+            }
         }
     }
     LabelledFreeHeap(ptr, label);
@@ -653,8 +665,13 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
+    {
+        if (void* ptr = TryTempAllocInBlock(size, 16))
             return ptr;
+        // Passed as the constants they are here, so that the bump can use
+        // their registers.
+        return LabelledAllocHeap(size, 16, kMemTempAlloc, options, file, line);
+    }
     return LabelledAllocHeap(size, alignment, label, options, file, line);
 }
 
@@ -682,7 +699,7 @@ void NewDeleteFree(void* ptr)
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
+        if (void* ptr = TryTempAllocInBlock(size, 16))
             return ptr;
     return LabelledAllocHeap(size, alignment, label, 0, file, line);
 }

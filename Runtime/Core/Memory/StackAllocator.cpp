@@ -16,6 +16,7 @@ StackAllocator::StackAllocator(std::size_t blockSize, MemoryLabel overflowLabel,
 {
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
     m_BlockSize = m_Block ? blockSize : 0;
+    m_End = m_Block + m_BlockSize;
     m_Top = m_Block;
     m_ReservedBytes = m_BlockSize;
 }
@@ -91,11 +92,12 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     if ((oldSize >= size || data == m_LastAlloc) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
     {
         Header* header = HeaderOf(data);
-        header->sizeX2 = std::uint32_t(size * 2) | (header->sizeX2 & 1);
+        header->sizeWord = std::uint64_t(size * 2) | (header->sizeWord & 1);
         if (data == m_LastAlloc)
             m_Top = data + size;
-        m_UsedBytes = m_UsedBytes - oldSize + size;
-        m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+        NotePeak();
+        m_AllocatedBytes += size;
+        m_FreedBytes += oldSize;
         return data;
     }
 
@@ -105,6 +107,11 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     std::memcpy(moved, data, std::min(oldSize, size));
     Deallocate(data);
     return moved;
+}
+
+std::uint64_t StackAllocator::GetPeakUsedBytes() const
+{
+    return std::max(m_PeakUsedBytes, UsedBytes());
 }
 
 bool StackAllocator::Contains(const void* ptr)
@@ -147,6 +154,7 @@ void StackAllocator::FrameMaintenance(bool)
     m_Block = block;
     m_Top = block;
     m_BlockSize = newSize;
+    m_End = block + newSize;
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;
     m_ReservedBytes = newSize;

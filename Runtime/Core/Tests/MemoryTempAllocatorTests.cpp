@@ -57,6 +57,32 @@ TEST(StackAllocator, SpaceFreedOutOfOrderReturnsWhenEverythingAboveIsFreed)
     EXPECT_EQ(stack.Allocate(100, 16), first);
 }
 
+TEST(StackAllocator, PeakIsTheHighestUsedFigureHoweverItFalls)
+{
+    StackAllocator stack(4096, kMemDefault, "test stack");
+    // The only allocation, freed: the stack empties at once.
+    stack.Deallocate(stack.Allocate(300, 16));
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 300u);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+
+    // A high left by shrinking in place and by freeing out of order.
+    char* a = static_cast<char*>(stack.Allocate(200, 16));
+    char* b = static_cast<char*>(stack.Allocate(150, 16));
+    EXPECT_EQ(stack.Reallocate(b, 10, 16), b);
+    stack.Deallocate(a);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 350u);
+    EXPECT_EQ(stack.GetUsedBytes(), 10u);
+
+    // A high still held when read.
+    char* c = static_cast<char*>(stack.Allocate(500, 16));
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 510u);
+    stack.Deallocate(c);
+    stack.Deallocate(b);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 510u);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    EXPECT_EQ(stack.GetOverheadBytes(), 0u);
+}
+
 TEST(StackAllocator, OnlyTheLastAllocationGrowsInPlace)
 {
     StackAllocator stack(4096, kMemDefault, "test stack");
