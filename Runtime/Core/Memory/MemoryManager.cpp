@@ -54,6 +54,8 @@ constinit bool s_ManagerActive = false;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
+// Likewise the allocator of label TempJobAlloc.
+constinit ThreadsafeLinearAllocator* s_JobTempAllocator = nullptr;
 // Per label, its default heap while the defaults serve it, for the labels
 // whose blocks are freed with an ownership test (not the temporary ones), so
 // that LabelledAlloc and LabelledFree reach it without the general path.
@@ -173,9 +175,10 @@ void MemoryManager::SetupAllocators()
         for (BaseAllocator*& entry : m_Labels)
             entry = defaultAllocator;
 
-        BaseAllocator* jobTemp = CarveNew<ThreadsafeLinearAllocator>(kJobTempBlockSize, kJobTempMaxBlocks, "ALLOC_TEMP_JOB");
+        ThreadsafeLinearAllocator* jobTemp = CarveNew<ThreadsafeLinearAllocator>(kJobTempBlockSize, kJobTempMaxBlocks, "ALLOC_TEMP_JOB");
         RegisterAllocator(jobTemp);
         m_Labels[kMemTempJobAlloc] = jobTemp;
+        s_JobTempAllocator = jobTemp;
 
         IphoneNewLabelAllocator* newDelete = CarveNew<IphoneNewLabelAllocator>("IOS new_delete");
         RegisterAllocator(newDelete);
@@ -466,6 +469,7 @@ void MemoryManager::EndThread()
     // storage stays in the static buffer; the defaults are never set up again.
     m_ThreadTempAllocator = nullptr;
     s_NewDeleteAllocator = nullptr;
+    s_JobTempAllocator = nullptr;
     for (DefaultAllocator*& heap : s_LabelHeaps)
         heap = nullptr;
     m_Active = false;
@@ -610,11 +614,27 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 // The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
 // line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
 // reported, by the general path.
+// Label TempJobAlloc straight to its allocator; what the general path would
+// do, failure report included.
+[[gnu::noinline]] void* LabelledAllocJobTemp(std::uint64_t size, int alignment, int options, const char* file, int line)
+{
+    ThreadsafeLinearAllocator* jobTemp = s_JobTempAllocator;
+    if (!jobTemp || size - 1 >= kMaxFastTempSize)
+        return LabelledAllocSlow(size, alignment, kMemTempJobAlloc, options, file, line);
+    const int align = EffectiveAlignment(alignment);
+    void* ptr = jobTemp->ThreadsafeLinearAllocator::Allocate(std::size_t(size), align);
+    if (!ptr && !(options & kAllocReturnNullOnFailure))
+        s_Manager->ReportOutOfMemory(size, align, kMemTempJobAlloc, line, file);
+    return ptr;
+}
+
 [[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment > 16)
         if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
+    if (label == kMemTempJobAlloc)
+        return LabelledAllocJobTemp(size, alignment, options, file, line);
     if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
@@ -628,6 +648,14 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 // general path, which finds its owner.
 [[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
 {
+    // The temporary labels are freed by their own allocator, without an
+    // ownership test.
+    if (label == kMemTempJobAlloc)
+        if (ThreadsafeLinearAllocator* jobTemp = s_JobTempAllocator)
+        {
+            jobTemp->ThreadsafeLinearAllocator::Deallocate(ptr);
+            return;
+        }
     if (DefaultAllocator* heap = LabelHeap(label))
         if (heap->TryDeallocateInline(ptr))
             return;

@@ -301,6 +301,29 @@ TEST(ThreadsafeLinearAllocator, FrameCountersRotateAndShutdownReportsLeaks)
     EXPECT_TRUE(log.GetMessages().empty());
 }
 
+TEST(ThreadsafeLinearAllocator, AHeldBlockStartsAgainOnceNothingInItIsAlive)
+{
+    ThreadsafeLinearAllocator allocator(4096, 4, "test linear");
+    void* a = allocator.Allocate(100, 16);
+    void* b = allocator.Allocate(100, 16);
+    // While one of them lives, the block goes on filling.
+    allocator.Deallocate(b);
+    void* c = allocator.Allocate(100, 16);
+    EXPECT_GT(c, b);
+    // Freed here and by another thread: the block starts again.
+    std::thread([&] { allocator.Deallocate(a); }).join();
+    allocator.Deallocate(c);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    void* d = allocator.Allocate(100, 16);
+    EXPECT_EQ(d, a);
+    EXPECT_EQ(allocator.GetUsedBytes(), 131u);
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
+    allocator.Deallocate(d);
+    ScopedLogCapture log;
+    allocator.FrameMaintenance(true);
+    EXPECT_TRUE(log.GetMessages().empty());
+}
+
 TEST(ThreadsafeLinearAllocator, ThreadsThatEndGiveTheirBlocksBack)
 {
     // A thread fills a block of its own; once it ends, the block serves
