@@ -705,7 +705,7 @@ void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int op
 
 // Plain new and delete (see NewDelete.cpp): label NewDelete's own paths,
 // without the label dispatch of LabelledAlloc and LabelledFree.
-void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file) noexcept
 {
     if (alignment <= 16 && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
@@ -714,7 +714,50 @@ void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
     return LabelledAllocHeap(size, alignment, kMemNewDelete, 0, file, 0);
 }
 
-void NewDeleteFree(void* ptr)
+// The throwing forms of plain new must not return null: a request the
+// manager cannot serve has been reported, and the process stops. Before
+// set-up and after shutdown the manager hands failures back without a
+// report; one is printed here then. Zero bytes are served as 4.
+[[gnu::noinline]] void* NewDeleteAllocateOrAbort(std::size_t size, int alignment, const char* file) noexcept
+{
+    const std::size_t request = size ? size : 4;
+    if (void* ptr = NewDeleteAllocate(request, alignment, file))
+        return ptr;
+    MemoryManager* manager = GetMemoryManager();
+    if (!manager->IsActive())
+        manager->ReportOutOfMemory(request, alignment, kMemNewDelete, 0, file);
+    std::abort();
+}
+
+namespace
+{
+// A block from the system heap whose leaf is not in the calling thread's
+// cache: recorded through the whole record, or handed to the general path.
+[[gnu::noinline]] void* RecordPlainNew(void* ptr, std::size_t size, const char* file) noexcept
+{
+    if (void* recorded = s_NewDeleteAllocator->RecordPlain(ptr))
+        return recorded;
+    return NewDeleteAllocateOrAbort(size, 16, file);
+}
+}
+
+void* PlainNew(std::size_t size, const char* file) noexcept
+{
+    if (size - 1 < kMaxFastTempSize && s_NewDeleteAllocator) [[likely]]
+    {
+        if (void* ptr = std::malloc(size)) [[likely]]
+        {
+            if (s_NewDeleteAllocator->RecordIfCached(ptr)) [[likely]]
+                return ptr;
+            return RecordPlainNew(ptr, size, file);
+        }
+    }
+    return NewDeleteAllocateOrAbort(size, 16, file);
+}
+
+namespace
+{
+[[gnu::noinline]] void NewDeleteFreeSlow(void* ptr) noexcept
 {
     if (!ptr)
         return;
@@ -722,6 +765,18 @@ void NewDeleteFree(void* ptr)
         if (newDelete->TryDeallocateInline(ptr))
             return;
     LabelledFreeSlow(ptr, kMemNewDelete);
+}
+}
+
+void NewDeleteFree(void* ptr) noexcept
+{
+    IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator;
+    if (ptr && newDelete && newDelete->ForgetIfCached(ptr)) [[likely]]
+    {
+        std::free(ptr);
+        return;
+    }
+    NewDeleteFreeSlow(ptr);
 }
 
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)

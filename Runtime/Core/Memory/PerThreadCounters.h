@@ -16,8 +16,10 @@ constexpr int kSharedSlot = kSlots;
 
 namespace Detail
 {
-// The calling thread's slot, -1 until its first change.
-extern constinit thread_local int t_Slot;
+// The calling thread's slot, -1 until its first change. The engine is linked
+// into executables only, so its thread-locals sit at a fixed offset from the
+// thread pointer.
+extern constinit thread_local int t_Slot __attribute__((tls_model("local-exec")));
 [[gnu::noinline]] int ClaimSlot();
 }
 

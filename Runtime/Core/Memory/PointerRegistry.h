@@ -61,6 +61,23 @@ public:
         Leaf* leaf = CachedLeafOf(ptr);
         return leaf ? ClearMark(*leaf, ptr) : RemoveSlow(ptr);
     }
+    // Remove through the calling thread's cached leaf only: false when the
+    // address is not recorded or its leaf is not cached (Remove then decides).
+    bool RemoveIfCached(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        return leaf && ClearMark(*leaf, ptr);
+    }
+    // Add through the calling thread's cached leaf only: false when its leaf
+    // is not cached (Add then decides).
+    bool AddIfCached(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        if (!leaf)
+            return false;
+        leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
+        return true;
+    }
     bool Contains(const void* ptr) const
     {
         // Blocks start on 16-byte boundaries; any other address is inside one.
@@ -146,7 +163,10 @@ private:
     std::size_t m_SlabLeft = 0;
 };
 
-extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
+// The engine is linked into executables only, so its thread-locals sit at a
+// fixed offset from the thread pointer.
+extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves]
+    __attribute__((tls_model("local-exec")));
 
 inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
 {
