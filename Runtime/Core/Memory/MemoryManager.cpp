@@ -611,9 +611,6 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     return heap ? heap->AllocateInline(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
 }
 
-// The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
-// line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
-// reported, by the general path.
 // Label TempJobAlloc straight to its allocator; what the general path would
 // do, failure report included.
 [[gnu::noinline]] void* LabelledAllocJobTemp(std::uint64_t size, int alignment, int options, const char* file, int line)
@@ -628,8 +625,13 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     return ptr;
 }
 
+// The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
+// line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
+// reported, by the general path.
 [[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
+        return ptr;
     if (label == kMemTempAlloc && alignment > 16)
         if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
@@ -639,8 +641,6 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
                 return ptr;
-    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
-        return ptr;
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
@@ -648,6 +648,9 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 // general path, which finds its owner.
 [[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
 {
+    if (DefaultAllocator* heap = LabelHeap(label))
+        if (heap->TryDeallocateInline(ptr))
+            return;
     // The temporary labels are freed by their own allocator, without an
     // ownership test.
     if (label == kMemTempJobAlloc)
@@ -656,9 +659,6 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
             jobTemp->ThreadsafeLinearAllocator::Deallocate(ptr);
             return;
         }
-    if (DefaultAllocator* heap = LabelHeap(label))
-        if (heap->TryDeallocateInline(ptr))
-            return;
     if (label == kMemNewDelete)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))

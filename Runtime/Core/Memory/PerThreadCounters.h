@@ -27,7 +27,9 @@ extern constinit thread_local int t_Slot __attribute__((tls_model("local-exec"))
 inline int CurrentSlot()
 {
     const int slot = Detail::t_Slot;
-    return slot >= 0 ? slot : Detail::ClaimSlot();
+    if (slot >= 0) [[likely]]
+        return slot;
+    return Detail::ClaimSlot();
 }
 
 // Adds delta to a counter of the calling thread's slot.
