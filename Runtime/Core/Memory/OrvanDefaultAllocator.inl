@@ -25,7 +25,7 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
     const int slot = PerThreadCounters::CurrentSlot();
     Counters& counters = m_Counters[slot];
     std::int64_t unbatched;
-    if (slot != PerThreadCounters::kSharedSlot)
+    if (slot != PerThreadCounters::kSharedSlot) [[likely]]
     {
         // The slot's only writer: plain stores, and the new values kept in
         // registers rather than read back.
@@ -119,7 +119,7 @@ bool OrvanDefaultAllocator<LLAllocator>::RegisterBlock(void* ptr, std::size_t si
 {
     PointerRegistry::AddResult result = m_Registry.Add(ptr);
     Book(std::int64_t(size), 1);
-    if (result == PointerRegistry::AddResult::Added)
+    if (result == PointerRegistry::AddResult::Added) [[likely]]
         return true;
     ReportRegistryFailure(result);
     return false;
@@ -207,7 +207,7 @@ bool OrvanDefaultAllocator<LLAllocator>::TryDeallocateInline(void* ptr)
 {
     if (!ptr)
         return false;
-    if (!m_Registry.Remove(ptr))
+    if (!m_Registry.Remove(ptr)) [[unlikely]]
         return false;
     Book(-std::int64_t(AllocationHeader::GetSize(ptr)), -1);
     LLAllocator::Free(AllocationHeader::GetSystemBlock(ptr));

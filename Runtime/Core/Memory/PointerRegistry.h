@@ -48,7 +48,7 @@ public:
     AddResult Add(const void* ptr)
     {
         Leaf* leaf = CachedLeafOf(ptr);
-        if (!leaf)
+        if (!leaf) [[unlikely]]
             return AddSlow(reinterpret_cast<std::uintptr_t>(ptr));
         // Release: a thread that learns of the block learns of its mark too.
         leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
@@ -59,7 +59,9 @@ public:
     bool Remove(const void* ptr)
     {
         Leaf* leaf = CachedLeafOf(ptr);
-        return leaf ? ClearMark(*leaf, ptr) : RemoveSlow(ptr);
+        if (leaf) [[likely]]
+            return ClearMark(*leaf, ptr);
+        return RemoveSlow(ptr);
     }
     // Remove through the calling thread's cached leaf only: false when the
     // address is not recorded or its leaf is not cached (Remove then decides).
@@ -118,7 +120,7 @@ private:
     static bool ClearMark(Leaf& leaf, const void* ptr)
     {
         std::atomic<std::uint8_t>& mark = leaf.marks[Granule(ptr)];
-        if (!mark.load(std::memory_order_acquire))
+        if (!mark.load(std::memory_order_acquire)) [[unlikely]]
             return false;
         mark.store(0, std::memory_order_release);
         return true;
