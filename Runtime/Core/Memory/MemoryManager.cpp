@@ -644,10 +644,12 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
-// For a non-null pointer. A block of another allocator is left to the
-// general path, which finds its owner.
+// A block of another allocator is left to the general path, which finds
+// its owner.
 [[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
 {
+    if (!ptr)
+        return;
     if (DefaultAllocator* heap = LabelHeap(label))
         if (heap->TryDeallocateInline(ptr))
             return;
@@ -668,13 +670,16 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
-    if (!ptr)
-        return;
     if (label == kMemTempAlloc && s_ManagerActive)
     {
         if (StackAllocator* stack = GetCurrentThreadStack())
         {
-            if (stack->IsLast(ptr)) [[likely]]
+            if (__builtin_expect(stack->IsOnlyAllocation(ptr), 1))
+            {
+                stack->DeallocateOnly(ptr);
+                return;
+            }
+            if (ptr && stack->IsLast(ptr))
             {
                 stack->DeallocateLast(ptr);
                 return;

@@ -54,6 +54,10 @@ public:
     void DeallocateInBlock(void* ptr);
     bool IsLast(const void* ptr) const { return ptr == m_LastAlloc; }
     void DeallocateLast(void* ptr);
+    // Only an allocation made on an empty stack sits right at the block
+    // start: as the last one too it is the only one live (never true for null).
+    bool IsOnlyAllocation(const void* ptr) const { return (ptr == m_Block + sizeof(Header)) & (ptr == m_LastAlloc); }
+    void DeallocateOnly(void* ptr);
 
 private:
     // Right before every allocation in the block: the allocation made before
@@ -77,8 +81,15 @@ private:
     // AllocateInBlock past 16-byte alignment; out of line, so that the usual
     // request needs few registers.
     [[gnu::noinline]] void* AllocateInBlockAligned(std::size_t size, int alignment);
-    // Records the allocation at ptr, which the block has room for.
-    void* PushInBlock(char* ptr, std::size_t size);
+    // Records the allocation at ptr, which the block has room for; next is
+    // its end rounded up to 16 bytes.
+    void* PushInBlock(char* ptr, std::size_t size, char* next);
+    // The end of the allocation (the block start for none), rounded up to 16.
+    char* NextAfter(const char* last) const
+    {
+        const char* top = last ? last + SizeOf(last) : m_Block;
+        return reinterpret_cast<char*>(AlignUp(reinterpret_cast<std::uintptr_t>(top), 16));
+    }
     // The last allocation is gone: the one below it that is still live
     // becomes the last.
     void PopBelow(char* data);
@@ -97,9 +108,10 @@ private:
     char* m_End = nullptr;
     MemoryLabel m_OverflowLabel;
     char* m_LastAlloc = nullptr;
-    // The end of the last allocation (the block start without one), kept so
+    // The end of the last allocation (the block start without one) rounded up
+    // to 16 bytes: where the next header goes at the usual alignment. Kept so
     // that the bump does not read the last header.
-    char* m_Top = nullptr;
+    char* m_Next = nullptr;
     std::uint64_t m_OverflowBytes = 0;
     std::uint64_t m_PeakOverflowBytes = 0;
     // The statistics of the block as running totals of what was allocated
@@ -116,22 +128,23 @@ inline void* StackAllocator::AllocateInBlock(std::size_t size, int alignment)
     if (alignment > 16)
         return AllocateInBlockAligned(size, alignment);
     // The manager's usual request: the 16-byte header keeps the data
-    // 16-aligned right behind it.
-    // Addresses stay below 2^63: a position past the end leaves negative room.
-    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Top), 16);
-    std::intptr_t room = std::intptr_t(reinterpret_cast<std::uintptr_t>(m_End) - position);
-    if (size > kMaxBlockAllocation || room < std::intptr_t(AlignUp(size + sizeof(Header), 16)))
+    // 16-aligned right behind it. Addresses stay below 2^63: a position past
+    // the end leaves negative room.
+    char* position = m_Next;
+    std::intptr_t room = m_End - position;
+    std::size_t need = AlignUp(size + sizeof(Header), 16);
+    if (size > kMaxBlockAllocation || room < std::intptr_t(need))
         return nullptr;
-    return PushInBlock(reinterpret_cast<char*>(position + sizeof(Header)), size);
+    return PushInBlock(position + sizeof(Header), size, position + need);
 }
 
-inline void* StackAllocator::PushInBlock(char* ptr, std::size_t size)
+inline void* StackAllocator::PushInBlock(char* ptr, std::size_t size, char* next)
 {
     Header* header = HeaderOf(ptr);
     header->link = m_LastAlloc;
     header->sizeWord = std::uint64_t(size * 2);
     m_LastAlloc = ptr;
-    m_Top = ptr + size;
+    m_Next = next;
     m_AllocatedBytes += size;
     m_Allocations += 1;
     return ptr;
@@ -158,25 +171,29 @@ inline void StackAllocator::DeallocateLast(void* ptr)
     // The last one is popped with every freed allocation right below it (its
     // own mark would never be read again).
     char* data = static_cast<char*>(ptr);
-    const std::size_t size = SizeOf(data);
-    // Only an allocation made on an empty stack sits right at the block
-    // start: it is the only one live, and the stack is empty again without
-    // reading its link.
     if (data == m_Block + sizeof(Header)) [[likely]]
     {
-        if (size > m_PeakUsedBytes)
-            m_PeakUsedBytes = size;
-        // Nothing is left: everything allocated is freed.
-        m_FreedBytes = m_AllocatedBytes;
-        m_Frees = m_Allocations;
-        m_LastAlloc = nullptr;
-        m_Top = m_Block;
+        DeallocateOnly(ptr);
         return;
     }
+    const std::size_t size = SizeOf(data);
     NotePeak();
     m_FreedBytes += size;
     m_Frees += 1;
     PopBelow(data);
+}
+
+inline void StackAllocator::DeallocateOnly(void* ptr)
+{
+    // The stack empties without reading the link; the used bytes were this
+    // allocation's alone.
+    const std::size_t size = SizeOf(static_cast<char*>(ptr));
+    if (size > m_PeakUsedBytes)
+        m_PeakUsedBytes = size;
+    m_FreedBytes = m_AllocatedBytes;
+    m_Frees = m_Allocations;
+    m_LastAlloc = nullptr;
+    m_Next = m_Block;
 }
 
 inline void StackAllocator::PopBelow(char* data)
@@ -185,5 +202,5 @@ inline void StackAllocator::PopBelow(char* data)
     while (last && IsFreed(last))
         last = const_cast<char*>(HeaderOf(last)->link);
     m_LastAlloc = last;
-    m_Top = last ? last + SizeOf(last) : m_Block;
+    m_Next = NextAfter(last);
 }
