@@ -686,7 +686,7 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
             }
             if (stack->InBlock(ptr))
             {
-                stack->DeallocateInBlock(ptr);
+                stack->DeallocateBelowLast(ptr);
                 return;
             }
         }

@@ -56,6 +56,8 @@ public:
     void DeallocateLast(void* ptr);
     // Only an allocation made on an empty stack sits right at the block
     // start: as the last one too it is the only one live (never true for null).
+    // A pointer in the block below the last allocation.
+    void DeallocateBelowLast(void* ptr);
     bool IsOnlyAllocation(const void* ptr) const { return (ptr == m_Block + sizeof(Header)) & (ptr == m_LastAlloc); }
     void DeallocateOnly(void* ptr);
 
@@ -153,10 +155,13 @@ inline void* StackAllocator::PushInBlock(char* ptr, std::size_t size, char* next
 inline void StackAllocator::DeallocateInBlock(void* ptr)
 {
     if (IsLast(ptr))
-    {
         DeallocateLast(ptr);
-        return;
-    }
+    else
+        DeallocateBelowLast(ptr);
+}
+
+inline void StackAllocator::DeallocateBelowLast(void* ptr)
+{
     // One freed out of order is marked and stays until everything above it
     // is gone.
     char* data = static_cast<char*>(ptr);
