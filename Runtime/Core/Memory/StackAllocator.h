@@ -54,10 +54,11 @@ public:
     void DeallocateInBlock(void* ptr);
     bool IsLast(const void* ptr) const { return ptr == m_LastAlloc; }
     void DeallocateLast(void* ptr);
-    // Only an allocation made on an empty stack sits right at the block
-    // start: as the last one too it is the only one live (never true for null).
     // A pointer in the block below the last allocation.
     void DeallocateBelowLast(void* ptr);
+    // Only an allocation made on an empty stack sits right at the block
+    // start: as the last one too it is the only one live (never true for
+    // null). Both tests in one, so that the usual free runs straight.
     bool IsOnlyAllocation(const void* ptr) const { return (ptr == m_Block + sizeof(Header)) & (ptr == m_LastAlloc); }
     void DeallocateOnly(void* ptr);
 
