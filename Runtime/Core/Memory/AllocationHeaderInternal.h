@@ -6,6 +6,7 @@
 // stored as 32 bits right before the header, so the system block starts at
 // pointer - 8 - pad.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,16 +33,18 @@ inline void* Write(void* systemBlock, std::size_t size, int alignment)
         // least 8 bytes and has room for its length.
         if (pad == 8)
         {
-            // The usual case (16-byte alignment on an 8-mod-16 system
-            // block): one word, without a call.
-            const std::uint64_t fill = 0xAAAAAAAAAAAAAAAAull;
-            std::memcpy(systemBlock, &fill, 8);
+            // The usual case (16-byte alignment on a 16-aligned system
+            // block): the gap is 4 fill bytes and the length, one
+            // little-endian word.
+            static_assert(std::endian::native == std::endian::little);
+            const std::uint64_t gap = 0xAAAAAAAAull | (std::uint64_t(8) << 32);
+            std::memcpy(systemBlock, &gap, 8);
         }
         else
         {
             std::memset(systemBlock, 0xAA, pad);
+            std::memcpy(p - kHeaderSize - 4, &pad, 4);
         }
-        std::memcpy(p - kHeaderSize - 4, &pad, 4);
     }
     std::uint64_t header = std::uint64_t(size) * 2 + (pad ? 1 : 0);
     std::memcpy(p - kHeaderSize, &header, 8);

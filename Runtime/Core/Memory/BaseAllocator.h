@@ -82,7 +82,7 @@ protected:
 // Effective alignment of a request: at least 16, a power of two.
 constexpr int EffectiveAlignment(int alignment)
 {
-    return alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1;
+    return __builtin_expect(alignment <= 16, 1) ? 16 : ((alignment - 1) | 15) + 1;
 }
 
 constexpr std::uintptr_t AlignUp(std::uintptr_t value, std::uintptr_t alignment)

@@ -33,10 +33,21 @@ public:
     void* AllocatePlain(std::size_t size)
     {
         void* ptr = std::malloc(size);
-        if (ptr && m_Registry.Add(ptr) != PointerRegistry::AddResult::Added)
+        return ptr ? RecordPlain(ptr) : nullptr;
+    }
+    // Records a block fresh from the system heap; null when it could not be
+    // recorded (the block is then given back).
+    void* RecordPlain(void* ptr)
+    {
+        if (m_Registry.Add(ptr) != PointerRegistry::AddResult::Added)
             return Refuse(ptr);
         return ptr;
     }
+    // The two halves of AllocatePlain's and TryDeallocateInline's common
+    // case, for plain new and delete: false when the record's cached part
+    // does not decide (the full call then does).
+    bool RecordIfCached(void* ptr) { return m_Registry.AddIfCached(ptr); }
+    bool ForgetIfCached(void* ptr) { return m_Registry.RemoveIfCached(ptr); }
     bool TryDeallocateInline(void* ptr)
     {
         if (!m_Registry.Remove(ptr))

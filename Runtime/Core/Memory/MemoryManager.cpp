@@ -48,9 +48,14 @@ constexpr std::size_t kStaticBufferSize = 96 * 1024;
 alignas(64) constinit unsigned char s_StaticBuffer[kStaticBufferSize] = {};
 constinit std::size_t s_StaticBufferUsed = 0;
 constinit MemoryManager* s_Manager = nullptr;
+// The manager's active flag, mirrored where the inlined TempAlloc paths test
+// it with one load.
+constinit bool s_ManagerActive = false;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
+// Likewise the allocator of label TempJobAlloc.
+constinit ThreadsafeLinearAllocator* s_JobTempAllocator = nullptr;
 // Per label, its default heap while the defaults serve it, for the labels
 // whose blocks are freed with an ownership test (not the temporary ones), so
 // that LabelledAlloc and LabelledFree reach it without the general path.
@@ -101,9 +106,9 @@ std::size_t AppendFormat(char* buffer, std::size_t length, std::size_t capacity,
 
 // The inlined TempAlloc bump for the free functions; null when it does not
 // apply or the block has no room.
-inline void* TryTempAllocInBlock(MemoryManager* manager, std::uint64_t size, int alignment)
+inline void* TryTempAllocInBlock(std::uint64_t size, int alignment)
 {
-    if (!manager || !manager->IsActive() || size - 1 >= kMaxFastTempSize)
+    if (!s_ManagerActive || size - 1 >= kMaxFastTempSize)
         return nullptr;
     StackAllocator* stack = GetCurrentThreadStack();
     return stack ? stack->AllocateInBlock(size, EffectiveAlignment(alignment)) : nullptr;
@@ -170,9 +175,10 @@ void MemoryManager::SetupAllocators()
         for (BaseAllocator*& entry : m_Labels)
             entry = defaultAllocator;
 
-        BaseAllocator* jobTemp = CarveNew<ThreadsafeLinearAllocator>(kJobTempBlockSize, kJobTempMaxBlocks, "ALLOC_TEMP_JOB");
+        ThreadsafeLinearAllocator* jobTemp = CarveNew<ThreadsafeLinearAllocator>(kJobTempBlockSize, kJobTempMaxBlocks, "ALLOC_TEMP_JOB");
         RegisterAllocator(jobTemp);
         m_Labels[kMemTempJobAlloc] = jobTemp;
+        s_JobTempAllocator = jobTemp;
 
         IphoneNewLabelAllocator* newDelete = CarveNew<IphoneNewLabelAllocator>("IOS new_delete");
         RegisterAllocator(newDelete);
@@ -209,6 +215,7 @@ void MemoryManager::SetupAllocators()
     m_Labels[kMemTempAlloc] = threadTemp;
     m_DefaultsSetUp = true;
     m_Active = true;
+    s_ManagerActive = true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -234,7 +241,7 @@ void* MemoryManager::Allocate(std::uint64_t size, int alignment, MemoryLabel lab
     // The common TempAlloc case, a bump on the calling thread's stack, stays
     // small enough to inline into LabelledAlloc; everything else is out of line.
     if (label == kMemTempAlloc)
-        if (void* ptr = TryTempAllocInBlock(this, size, alignment))
+        if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
     return AllocateSlow(size, alignment, label, options, file, line);
 }
@@ -462,9 +469,11 @@ void MemoryManager::EndThread()
     // storage stays in the static buffer; the defaults are never set up again.
     m_ThreadTempAllocator = nullptr;
     s_NewDeleteAllocator = nullptr;
+    s_JobTempAllocator = nullptr;
     for (DefaultAllocator*& heap : s_LabelHeaps)
         heap = nullptr;
     m_Active = false;
+    s_ManagerActive = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -602,30 +611,56 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
     return heap ? heap->AllocateInline(std::size_t(size), EffectiveAlignment(alignment)) : nullptr;
 }
 
+// Label TempJobAlloc straight to its allocator; what the general path would
+// do, failure report included.
+[[gnu::noinline]] void* LabelledAllocJobTemp(std::uint64_t size, int alignment, int options, const char* file, int line)
+{
+    ThreadsafeLinearAllocator* jobTemp = s_JobTempAllocator;
+    if (!jobTemp || size - 1 >= kMaxFastTempSize)
+        return LabelledAllocSlow(size, alignment, kMemTempJobAlloc, options, file, line);
+    const int align = EffectiveAlignment(alignment);
+    void* ptr = jobTemp->ThreadsafeLinearAllocator::Allocate(std::size_t(size), align);
+    if (!ptr && !(options & kAllocReturnNullOnFailure))
+        s_Manager->ReportOutOfMemory(size, align, kMemTempJobAlloc, line, file);
+    return ptr;
+}
+
 // The heap labels' inlined paths and TempAlloc past 16-byte alignment, out of
 // line so that the usual TempAlloc bump ahead of them needs no stack frame. A failure here is retried, and
 // reported, by the general path.
 [[gnu::noinline]] void* LabelledAllocHeap(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
+        return ptr;
     if (label == kMemTempAlloc && alignment > 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, alignment))
+        if (void* ptr = TryTempAllocInBlock(size, alignment))
             return ptr;
+    if (label == kMemTempJobAlloc)
+        return LabelledAllocJobTemp(size, alignment, options, file, line);
     if (label == kMemNewDelete && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (void* ptr = newDelete->IphoneNewLabelAllocator::Allocate(size, EffectiveAlignment(alignment)))
                 return ptr;
-    if (void* ptr = TryLabelHeapAlloc(size, alignment, label))
-        return ptr;
     return LabelledAllocSlow(size, alignment, label, options, file, line);
 }
 
-// For a non-null pointer. A block of another allocator is left to the
-// general path, which finds its owner.
+// A block of another allocator is left to the general path, which finds
+// its owner.
 [[gnu::noinline]] void LabelledFreeHeap(void* ptr, MemoryLabel label)
 {
+    if (!ptr)
+        return;
     if (DefaultAllocator* heap = LabelHeap(label))
         if (heap->TryDeallocateInline(ptr))
             return;
+    // The temporary labels are freed by their own allocator, without an
+    // ownership test.
+    if (label == kMemTempJobAlloc)
+        if (ThreadsafeLinearAllocator* jobTemp = s_JobTempAllocator)
+        {
+            jobTemp->ThreadsafeLinearAllocator::Deallocate(ptr);
+            return;
+        }
     if (label == kMemNewDelete)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
             if (newDelete->IphoneNewLabelAllocator::TryDeallocate(ptr))
@@ -635,15 +670,25 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
-    if (!ptr)
-        return;
-    if (label == kMemTempAlloc && s_Manager && s_Manager->IsActive())
+    if (label == kMemTempAlloc && s_ManagerActive)
     {
-        StackAllocator* stack = GetCurrentThreadStack();
-        if (stack && stack->InBlock(ptr))
+        if (StackAllocator* stack = GetCurrentThreadStack())
         {
-            stack->DeallocateInBlock(ptr);
-            return;
+            if (__builtin_expect(stack->IsOnlyAllocation(ptr), 1))
+            {
+                stack->DeallocateOnly(ptr);
+                return;
+            }
+            if (ptr && stack->IsLast(ptr))
+            {
+                stack->DeallocateLast(ptr);
+                return;
+            }
+            if (stack->InBlock(ptr))
+            {
+                stack->DeallocateBelowLast(ptr);
+                return;
+            }
         }
     }
     LabelledFreeHeap(ptr, label);
@@ -653,14 +698,19 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
+    {
+        if (void* ptr = TryTempAllocInBlock(size, 16))
             return ptr;
+        // Passed as the constants they are here, so that the bump can use
+        // their registers.
+        return LabelledAllocHeap(size, 16, kMemTempAlloc, options, file, line);
+    }
     return LabelledAllocHeap(size, alignment, label, options, file, line);
 }
 
 // Plain new and delete (see NewDelete.cpp): label NewDelete's own paths,
 // without the label dispatch of LabelledAlloc and LabelledFree.
-void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file) noexcept
 {
     if (alignment <= 16 && size - 1 < kMaxFastTempSize)
         if (IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator)
@@ -669,7 +719,50 @@ void* NewDeleteAllocate(std::size_t size, int alignment, const char* file)
     return LabelledAllocHeap(size, alignment, kMemNewDelete, 0, file, 0);
 }
 
-void NewDeleteFree(void* ptr)
+// The throwing forms of plain new must not return null: a request the
+// manager cannot serve has been reported, and the process stops. Before
+// set-up and after shutdown the manager hands failures back without a
+// report; one is printed here then. Zero bytes are served as 4.
+[[gnu::noinline]] void* NewDeleteAllocateOrAbort(std::size_t size, int alignment, const char* file) noexcept
+{
+    const std::size_t request = size ? size : 4;
+    if (void* ptr = NewDeleteAllocate(request, alignment, file))
+        return ptr;
+    MemoryManager* manager = GetMemoryManager();
+    if (!manager->IsActive())
+        manager->ReportOutOfMemory(request, alignment, kMemNewDelete, 0, file);
+    std::abort();
+}
+
+namespace
+{
+// A block from the system heap whose leaf is not in the calling thread's
+// cache: recorded through the whole record, or handed to the general path.
+[[gnu::noinline]] void* RecordPlainNew(void* ptr, std::size_t size, const char* file) noexcept
+{
+    if (void* recorded = s_NewDeleteAllocator->RecordPlain(ptr))
+        return recorded;
+    return NewDeleteAllocateOrAbort(size, 16, file);
+}
+}
+
+void* PlainNew(std::size_t size, const char* file) noexcept
+{
+    if (size - 1 < kMaxFastTempSize && s_NewDeleteAllocator) [[likely]]
+    {
+        if (void* ptr = std::malloc(size)) [[likely]]
+        {
+            if (s_NewDeleteAllocator->RecordIfCached(ptr)) [[likely]]
+                return ptr;
+            return RecordPlainNew(ptr, size, file);
+        }
+    }
+    return NewDeleteAllocateOrAbort(size, 16, file);
+}
+
+namespace
+{
+[[gnu::noinline]] void NewDeleteFreeSlow(void* ptr) noexcept
 {
     if (!ptr)
         return;
@@ -678,11 +771,23 @@ void NewDeleteFree(void* ptr)
             return;
     LabelledFreeSlow(ptr, kMemNewDelete);
 }
+}
+
+void NewDeleteFree(void* ptr) noexcept
+{
+    IphoneNewLabelAllocator* newDelete = s_NewDeleteAllocator;
+    if (ptr && newDelete && newDelete->ForgetIfCached(ptr)) [[likely]]
+    {
+        std::free(ptr);
+        return;
+    }
+    NewDeleteFreeSlow(ptr);
+}
 
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
-        if (void* ptr = TryTempAllocInBlock(s_Manager, size, 16))
+        if (void* ptr = TryTempAllocInBlock(size, 16))
             return ptr;
     return LabelledAllocHeap(size, alignment, label, 0, file, line);
 }

@@ -18,9 +18,13 @@ void LinkNewDeleteOperators()
 {
 }
 
-// Label NewDelete's allocate and free, in the memory manager.
-void* NewDeleteAllocate(std::size_t size, int alignment, const char* file);
-void NewDeleteFree(void* ptr);
+// Label NewDelete's allocate and free, in the memory manager: the general
+// one, the one that stops the process when the request cannot be served,
+// plain new's (the same at 16-byte alignment) and free.
+void* NewDeleteAllocate(std::size_t size, int alignment, const char* file) noexcept;
+void* NewDeleteAllocateOrAbort(std::size_t size, int alignment, const char* file) noexcept;
+void* PlainNew(std::size_t size, const char* file) noexcept;
+void NewDeleteFree(void* ptr) noexcept;
 
 // The thread sanitizer's runtime defines these operators in the same link and
 // they cannot be replaced there: under it, its own serve the process.
@@ -37,17 +41,9 @@ int AlignmentOf(std::align_val_t alignment)
     return a > std::size_t(kNewAlignment) ? int(a) : kNewAlignment;
 }
 
-[[gnu::noinline]] void* AllocateOrAbort(std::size_t size, int alignment, const char* file)
+void* AllocateOrAbort(std::size_t size, int alignment, const char* file)
 {
-    void* ptr = NewDeleteAllocate(size ? size : 4, alignment, file);
-    if (ptr)
-        return ptr;
-    // Before set-up and after shutdown the manager hands failures back
-    // without a report; make sure one is printed before stopping.
-    MemoryManager* manager = GetMemoryManager();
-    if (!manager->IsActive())
-        manager->ReportOutOfMemory(size ? size : 4, alignment, kMemNewDelete, 0, file);
-    std::abort();
+    return NewDeleteAllocateOrAbort(size, alignment, file);
 }
 
 void* AllocateOrNull(std::size_t size, int alignment, const char* file)
@@ -58,12 +54,12 @@ void* AllocateOrNull(std::size_t size, int alignment, const char* file)
 
 void* operator new(std::size_t size)
 {
-    return AllocateOrAbort(size, kNewAlignment, kNewFile);
+    return PlainNew(size, kNewFile);
 }
 
 void* operator new[](std::size_t size)
 {
-    return AllocateOrAbort(size, kNewAlignment, kNewArrayFile);
+    return PlainNew(size, kNewArrayFile);
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept

@@ -57,8 +57,9 @@ private:
     {
         std::atomic<std::int64_t> used{0};
         std::atomic<std::int64_t> count{0};
-        // Change of used not yet in m_BatchedUsed.
-        std::atomic<std::int64_t> unbatched{0};
+        // The value of used last batched into m_BatchedUsed: what used has
+        // changed by since is not in it yet.
+        std::atomic<std::int64_t> batched{0};
     };
     struct Totals
     {

@@ -25,29 +25,34 @@ void OrvanDefaultAllocator<LLAllocator>::Book(std::int64_t used, std::int64_t co
     const int slot = PerThreadCounters::CurrentSlot();
     Counters& counters = m_Counters[slot];
     std::int64_t unbatched;
-    if (slot != PerThreadCounters::kSharedSlot)
+    if (slot != PerThreadCounters::kSharedSlot) [[likely]]
     {
-        // The slot's only writer: plain stores, and the new unbatched value
-        // kept in a register rather than read back.
-        counters.used.store(counters.used.load(std::memory_order_relaxed) + used, std::memory_order_relaxed);
+        // The slot's only writer: plain stores, and the new values kept in
+        // registers rather than read back.
+        const std::int64_t nowUsed = counters.used.load(std::memory_order_relaxed) + used;
+        counters.used.store(nowUsed, std::memory_order_relaxed);
         counters.count.store(counters.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-        unbatched = counters.unbatched.load(std::memory_order_relaxed) + used;
-        if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+        const std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
+        unbatched = nowUsed - batched;
+        if (unbatched > kPeakBatch || unbatched < -kPeakBatch) [[unlikely]]
         {
             m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+            counters.batched.store(nowUsed, std::memory_order_relaxed);
             unbatched = 0;
         }
-        counters.unbatched.store(unbatched, std::memory_order_relaxed);
     }
     else
     {
-        counters.used.fetch_add(used, std::memory_order_relaxed);
+        const std::int64_t nowUsed = counters.used.fetch_add(used, std::memory_order_relaxed) + used;
         counters.count.fetch_add(count, std::memory_order_relaxed);
-        unbatched = counters.unbatched.fetch_add(used, std::memory_order_relaxed) + used;
-        if (unbatched > kPeakBatch || unbatched < -kPeakBatch)
+        std::int64_t batched = counters.batched.load(std::memory_order_relaxed);
+        unbatched = nowUsed - batched;
+        // Whoever moves the mark batches the difference: the batched total
+        // is always the sum of the marks.
+        if ((unbatched > kPeakBatch || unbatched < -kPeakBatch) &&
+            counters.batched.compare_exchange_strong(batched, nowUsed, std::memory_order_relaxed))
         {
-            unbatched = counters.unbatched.exchange(0, std::memory_order_relaxed);
-            m_BatchedUsed.fetch_add(unbatched, std::memory_order_relaxed);
+            m_BatchedUsed.fetch_add(nowUsed - batched, std::memory_order_relaxed);
             unbatched = 0;
         }
     }
@@ -114,7 +119,7 @@ bool OrvanDefaultAllocator<LLAllocator>::RegisterBlock(void* ptr, std::size_t si
 {
     PointerRegistry::AddResult result = m_Registry.Add(ptr);
     Book(std::int64_t(size), 1);
-    if (result == PointerRegistry::AddResult::Added)
+    if (result == PointerRegistry::AddResult::Added) [[likely]]
         return true;
     ReportRegistryFailure(result);
     return false;
@@ -202,7 +207,7 @@ bool OrvanDefaultAllocator<LLAllocator>::TryDeallocateInline(void* ptr)
 {
     if (!ptr)
         return false;
-    if (!m_Registry.Remove(ptr))
+    if (!m_Registry.Remove(ptr)) [[unlikely]]
         return false;
     Book(-std::int64_t(AllocationHeader::GetSize(ptr)), -1);
     LLAllocator::Free(AllocationHeader::GetSystemBlock(ptr));

@@ -16,8 +16,10 @@ constexpr int kSharedSlot = kSlots;
 
 namespace Detail
 {
-// The calling thread's slot, -1 until its first change.
-extern constinit thread_local int t_Slot;
+// The calling thread's slot, -1 until its first change. The engine is linked
+// into executables only, so its thread-locals sit at a fixed offset from the
+// thread pointer.
+extern constinit thread_local int t_Slot __attribute__((tls_model("local-exec")));
 [[gnu::noinline]] int ClaimSlot();
 }
 
@@ -25,7 +27,9 @@ extern constinit thread_local int t_Slot;
 inline int CurrentSlot()
 {
     const int slot = Detail::t_Slot;
-    return slot >= 0 ? slot : Detail::ClaimSlot();
+    if (slot >= 0) [[likely]]
+        return slot;
+    return Detail::ClaimSlot();
 }
 
 // Adds delta to a counter of the calling thread's slot.

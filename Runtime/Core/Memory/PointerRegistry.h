@@ -48,7 +48,7 @@ public:
     AddResult Add(const void* ptr)
     {
         Leaf* leaf = CachedLeafOf(ptr);
-        if (!leaf)
+        if (!leaf) [[unlikely]]
             return AddSlow(reinterpret_cast<std::uintptr_t>(ptr));
         // Release: a thread that learns of the block learns of its mark too.
         leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
@@ -59,7 +59,26 @@ public:
     bool Remove(const void* ptr)
     {
         Leaf* leaf = CachedLeafOf(ptr);
-        return leaf ? ClearMark(*leaf, ptr) : RemoveSlow(ptr);
+        if (leaf) [[likely]]
+            return ClearMark(*leaf, ptr);
+        return RemoveSlow(ptr);
+    }
+    // Remove through the calling thread's cached leaf only: false when the
+    // address is not recorded or its leaf is not cached (Remove then decides).
+    bool RemoveIfCached(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        return leaf && ClearMark(*leaf, ptr);
+    }
+    // Add through the calling thread's cached leaf only: false when its leaf
+    // is not cached (Add then decides).
+    bool AddIfCached(const void* ptr)
+    {
+        Leaf* leaf = CachedLeafOf(ptr);
+        if (!leaf)
+            return false;
+        leaf->marks[Granule(ptr)].store(1, std::memory_order_release);
+        return true;
     }
     bool Contains(const void* ptr) const
     {
@@ -101,7 +120,7 @@ private:
     static bool ClearMark(Leaf& leaf, const void* ptr)
     {
         std::atomic<std::uint8_t>& mark = leaf.marks[Granule(ptr)];
-        if (!mark.load(std::memory_order_acquire))
+        if (!mark.load(std::memory_order_acquire)) [[unlikely]]
             return false;
         mark.store(0, std::memory_order_release);
         return true;
@@ -146,7 +165,10 @@ private:
     std::size_t m_SlabLeft = 0;
 };
 
-extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves];
+// The engine is linked into executables only, so its thread-locals sit at a
+// fixed offset from the thread pointer.
+extern constinit thread_local PointerRegistry::CachedLeaf t_PointerRegistryLeaves[PointerRegistry::kCachedLeaves]
+    __attribute__((tls_model("local-exec")));
 
 inline PointerRegistry::CachedLeaf& PointerRegistry::CacheEntry(std::uint64_t leafKey) const
 {

@@ -16,7 +16,8 @@ StackAllocator::StackAllocator(std::size_t blockSize, MemoryLabel overflowLabel,
 {
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
     m_BlockSize = m_Block ? blockSize : 0;
-    m_Top = m_Block;
+    m_End = m_Block + m_BlockSize;
+    m_Next = NextAfter(nullptr);
     m_ReservedBytes = m_BlockSize;
 }
 
@@ -85,17 +86,18 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     }
 
     std::size_t oldSize = SizeOf(data);
-    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_Top);
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_LastAlloc ? m_LastAlloc + SizeOf(m_LastAlloc) : m_Block);
     std::size_t freeAfterTop = std::size_t(reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize - top);
     bool aligned = (reinterpret_cast<std::uintptr_t>(data) & (std::uintptr_t(alignment) - 1)) == 0;
     if ((oldSize >= size || data == m_LastAlloc) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
     {
         Header* header = HeaderOf(data);
-        header->sizeX2 = std::uint32_t(size * 2) | (header->sizeX2 & 1);
+        header->sizeWord = std::uint64_t(size * 2) | (header->sizeWord & 1);
         if (data == m_LastAlloc)
-            m_Top = data + size;
-        m_UsedBytes = m_UsedBytes - oldSize + size;
-        m_PeakUsedBytes = std::max(m_PeakUsedBytes, m_UsedBytes);
+            m_Next = NextAfter(data);
+        NotePeak();
+        m_AllocatedBytes += size;
+        m_FreedBytes += oldSize;
         return data;
     }
 
@@ -105,6 +107,11 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     std::memcpy(moved, data, std::min(oldSize, size));
     Deallocate(data);
     return moved;
+}
+
+std::uint64_t StackAllocator::GetPeakUsedBytes() const
+{
+    return std::max(m_PeakUsedBytes, UsedBytes());
 }
 
 bool StackAllocator::Contains(const void* ptr)
@@ -145,8 +152,9 @@ void StackAllocator::FrameMaintenance(bool)
         return; // keep the old block; growth is tried again next frame
     LowLevelAllocator::Free(m_Block);
     m_Block = block;
-    m_Top = block;
+    m_Next = NextAfter(nullptr);
     m_BlockSize = newSize;
+    m_End = block + newSize;
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;
     m_ReservedBytes = newSize;
@@ -156,9 +164,12 @@ void* StackAllocator::AllocateInBlockAligned(std::size_t size, int alignment)
 {
     std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
     std::uintptr_t align = std::uintptr_t(alignment);
-    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Top), align);
+    // The alignment is a multiple of 16: rounding the 16-byte rounded end
+    // rounds the end itself.
+    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Next), align);
     std::uintptr_t headerSpan = AlignUp(sizeof(Header), align);
     if (size > kMaxBlockAllocation || position >= end || end - position < AlignUp(size + headerSpan, align))
         return nullptr;
-    return PushInBlock(reinterpret_cast<char*>(position + headerSpan), size);
+    char* ptr = reinterpret_cast<char*>(position + headerSpan);
+    return PushInBlock(ptr, size, reinterpret_cast<char*>(AlignUp(reinterpret_cast<std::uintptr_t>(ptr + size), 16)));
 }

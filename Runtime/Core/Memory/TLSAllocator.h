@@ -52,9 +52,11 @@ extern template class TLSAllocator<StackAllocator>;
 // The calling thread's stack, as OnThreadStart set it (null without one).
 // Constant-initialised, so reading it is one thread-local load, usable from
 // the first static initialiser on; the manager's TempAlloc path inlines it.
+// The engine is linked into executables only, so its thread-locals sit at a
+// fixed offset from the thread pointer.
 namespace TLSAllocatorState
 {
-extern constinit thread_local StackAllocator* g_CurrentStack;
+extern constinit thread_local StackAllocator* g_CurrentStack __attribute__((tls_model("local-exec")));
 }
 inline StackAllocator* GetCurrentThreadStack()
 {

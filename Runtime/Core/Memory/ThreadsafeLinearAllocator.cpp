@@ -44,7 +44,9 @@ struct ThreadsafeLinearAllocator::Lease
     std::uint64_t id = 0; // 0: unused
     ThreadsafeLinearAllocator* owner = nullptr;
     int block = -1;
-    int count = 0; // allocations made in the block since it was taken
+    // Allocations made in the block since it was taken, less those of its
+    // allocations the thread freed meanwhile (so it may fall below 0).
+    int count = 0;
 };
 
 // The blocks threads hold, and their release when a thread ends or turns to
@@ -109,11 +111,16 @@ struct ThreadsafeLinearLeases
     }
 };
 
-ThreadsafeLinearAllocator::Lease& ThreadsafeLinearAllocator::LeaseOfThread()
+inline ThreadsafeLinearAllocator::Lease& ThreadsafeLinearAllocator::LeaseOfThread()
 {
     Lease& lease = ThreadsafeLinearLeases::t_Leases[m_Id % ThreadsafeLinearLeases::kLeases];
-    if (lease.id == m_Id)
+    if (lease.id == m_Id) [[likely]]
         return lease;
+    return TakeLease(lease);
+}
+
+ThreadsafeLinearAllocator::Lease& ThreadsafeLinearAllocator::TakeLease(Lease& lease)
+{
     ThreadsafeLinearLeases::Release(lease);
     ThreadsafeLinearLeases::WatchThreadEnd();
     lease.id = m_Id;
@@ -206,7 +213,7 @@ bool ThreadsafeLinearAllocator::NextBlock()
     return true;
 }
 
-void* ThreadsafeLinearAllocator::Finish(char* raw, std::size_t size, int alignment, std::uint64_t blockBits)
+inline void* ThreadsafeLinearAllocator::Finish(char* raw, std::size_t size, int alignment, std::uint64_t blockBits)
 {
     std::uintptr_t align = std::uintptr_t(alignment);
     char* ptr = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + 15 + align) & ~(align - 1));
@@ -285,20 +292,27 @@ void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
             {
                 BlockEntry& block = m_Blocks[lease.block];
                 int used = block.used.load(std::memory_order_relaxed);
+                // When nothing in the held block is alive any more, it starts
+                // again from its beginning, whose memory is still in the
+                // cache. Acquire: other threads' last use of their blocks in
+                // it comes before the reuse.
+                const int idle = kHeldBias - lease.count;
+                if (used != 0 && block.live.load(std::memory_order_acquire) == idle)
+                {
+                    // Without another thread's frees meanwhile the live count
+                    // is the bias alone and stays so; else it is set back to it.
+                    int expected = idle;
+                    if (lease.count == 0 || block.live.compare_exchange_strong(expected, kHeldBias))
+                    {
+                        lease.count = 0;
+                        used = 0;
+                    }
+                }
                 if (int(need) <= m_BlockSize - used)
                 {
                     block.used.store(used + int(need), std::memory_order_relaxed);
                     block.allocated.store(++lease.count, std::memory_order_relaxed);
                     return Finish(block.memory + used, size, alignment, std::uint64_t(lease.block));
-                }
-                // Full: when nothing in it is alive any more, start it again.
-                int idle = kHeldBias - lease.count;
-                if (block.live.compare_exchange_strong(idle, kHeldBias))
-                {
-                    lease.count = 0;
-                    block.allocated.store(0, std::memory_order_relaxed);
-                    block.used.store(0, std::memory_order_relaxed);
-                    continue;
                 }
             }
             Mutex::AutoLock lock(m_Mutex);
@@ -323,7 +337,7 @@ void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
 
 void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 {
-    TryDeallocate(ptr);
+    ThreadsafeLinearAllocator::TryDeallocate(ptr);
 }
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
@@ -351,6 +365,15 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 
     int index = int(tag & 0xFF);
     BlockEntry& block = m_Blocks[index];
+    // The thread that holds the block counts its frees there in its lease:
+    // the block cannot be given up or started again meanwhile, as only this
+    // thread does either.
+    Lease& lease = ThreadsafeLinearLeases::t_Leases[m_Id % ThreadsafeLinearLeases::kLeases];
+    if (lease.id == m_Id && lease.block == index)
+    {
+        block.allocated.store(--lease.count, std::memory_order_relaxed);
+        return true;
+    }
     if (block.live.fetch_sub(1) - 1 == 0 && m_CurrentBlock.load() < 0)
     {
         Mutex::AutoLock lock(m_Mutex);

@@ -10,8 +10,10 @@
 // takes the current block as its own and fills it alone: its bytes and its
 // count of allocations are plain stores, and its live count holds a large
 // bias (kHeldBias) until the thread gives the block up (block full, thread
-// end), so frees from any thread never see it empty while held. A thread
-// whose full block has no live allocations left starts it again at once.
+// end), so frees from any thread never see it empty while held. The holding
+// thread's own frees in the block come off its count rather than the live
+// count. A thread whose block has no live allocations left starts it again
+// at once.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/PerThreadCounters.h"
@@ -59,7 +61,8 @@ private:
         std::atomic<int> used;
         // Live allocations, plus kHeldBias while a thread holds the block.
         std::atomic<int> live;
-        // Allocations made by the holding thread (its part of live).
+        // The holding thread's count of its allocations less its frees
+        // there (its part of live).
         std::atomic<int> allocated;
         std::atomic<bool> held;
     };
@@ -75,9 +78,11 @@ private:
     void ReleaseHeldBlock(Lease& lease);
     int TakeBlock(Lease& lease, int need);
     Lease& LeaseOfThread();
+    // The calling thread's lease slot for this allocator was another's.
+    [[gnu::noinline]] Lease& TakeLease(Lease& lease);
     friend struct ThreadsafeLinearLeases;
     void MakeCurrentIfIdle(int index);
-    void* Finish(char* raw, std::size_t size, int alignment, std::uint64_t blockBits);
+    [[gnu::always_inline]] void* Finish(char* raw, std::size_t size, int alignment, std::uint64_t blockBits);
     void CountFrame(int frame, int delta);
     // The block's live allocations, with a holding thread's share.
     static int LiveAllocations(const BlockEntry& block)

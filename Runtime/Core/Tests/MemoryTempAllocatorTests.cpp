@@ -57,6 +57,32 @@ TEST(StackAllocator, SpaceFreedOutOfOrderReturnsWhenEverythingAboveIsFreed)
     EXPECT_EQ(stack.Allocate(100, 16), first);
 }
 
+TEST(StackAllocator, PeakIsTheHighestUsedFigureHoweverItFalls)
+{
+    StackAllocator stack(4096, kMemDefault, "test stack");
+    // The only allocation, freed: the stack empties at once.
+    stack.Deallocate(stack.Allocate(300, 16));
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 300u);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+
+    // A high left by shrinking in place and by freeing out of order.
+    char* a = static_cast<char*>(stack.Allocate(200, 16));
+    char* b = static_cast<char*>(stack.Allocate(150, 16));
+    EXPECT_EQ(stack.Reallocate(b, 10, 16), b);
+    stack.Deallocate(a);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 350u);
+    EXPECT_EQ(stack.GetUsedBytes(), 10u);
+
+    // A high still held when read.
+    char* c = static_cast<char*>(stack.Allocate(500, 16));
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 510u);
+    stack.Deallocate(c);
+    stack.Deallocate(b);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 510u);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    EXPECT_EQ(stack.GetOverheadBytes(), 0u);
+}
+
 TEST(StackAllocator, OnlyTheLastAllocationGrowsInPlace)
 {
     StackAllocator stack(4096, kMemDefault, "test stack");
@@ -270,6 +296,29 @@ TEST(ThreadsafeLinearAllocator, FrameCountersRotateAndShutdownReportsLeaks)
     }
     allocator.Deallocate(b);
     allocator.Deallocate(c);
+    ScopedLogCapture log;
+    allocator.FrameMaintenance(true);
+    EXPECT_TRUE(log.GetMessages().empty());
+}
+
+TEST(ThreadsafeLinearAllocator, AHeldBlockStartsAgainOnceNothingInItIsAlive)
+{
+    ThreadsafeLinearAllocator allocator(4096, 4, "test linear");
+    void* a = allocator.Allocate(100, 16);
+    void* b = allocator.Allocate(100, 16);
+    // While one of them lives, the block goes on filling.
+    allocator.Deallocate(b);
+    void* c = allocator.Allocate(100, 16);
+    EXPECT_GT(c, b);
+    // Freed here and by another thread: the block starts again.
+    std::thread([&] { allocator.Deallocate(a); }).join();
+    allocator.Deallocate(c);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    void* d = allocator.Allocate(100, 16);
+    EXPECT_EQ(d, a);
+    EXPECT_EQ(allocator.GetUsedBytes(), 131u);
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
+    allocator.Deallocate(d);
     ScopedLogCapture log;
     allocator.FrameMaintenance(true);
     EXPECT_TRUE(log.GetMessages().empty());
