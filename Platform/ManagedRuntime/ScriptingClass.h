@@ -14,6 +14,8 @@
 // accepts null and answers null, 0 or false for it.
 
 #include "Platform/ManagedRuntime/Forward.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingStackFrames.h"
 
 #include <atomic>
 #include <cstddef>
@@ -411,8 +413,10 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
 // the caller. False, with nothing called, when the method does not return a
 // value type. A managed exception is handled as by InvokeScriptingMethod; the
 // answer is then true and result is left as it was.
-bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments, void* result,
-                                ScriptingExceptionPtr* exceptionOut);
+// Inline: the call costs little more than the method's own (no boxing, no
+// call of its own around the invoker's).
+inline bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
+                                       void* result, ScriptingExceptionPtr* exceptionOut);
 
 // "" when the registration named no parameter at index (or it is out of
 // range).
@@ -465,3 +469,25 @@ std::string UnsupportedEnumTypeMessage(ScriptingFieldPtr field);
 // Calls function for every registered class (array classes included), in
 // registration order; for the reachability scan's walk over static storage.
 void ForEachScriptingClass(void (*function)(ScriptingClassPtr klass, void* userData), void* userData);
+
+// --- Inline invocation ---------------------------------------------------------
+
+inline bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
+                                       void* result, ScriptingExceptionPtr* exceptionOut)
+{
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    if (method == nullptr || method->m_ValueInvoker == nullptr)
+        return false;
+    try
+    {
+        ScriptingFrameScope frame(method);
+        method->m_ValueInvoker(object, arguments, result);
+    }
+    catch (const ThrownScriptingException& thrown)
+    {
+        if (exceptionOut != nullptr)
+            *exceptionOut = thrown.GetException();
+    }
+    return true;
+}

@@ -462,26 +462,6 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, ScriptingObj
     }
 }
 
-bool InvokeScriptingMethodValue(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments, void* result,
-                                ScriptingExceptionPtr* exceptionOut)
-{
-    if (exceptionOut != nullptr)
-        *exceptionOut = nullptr;
-    if (method == nullptr || method->m_ValueInvoker == nullptr)
-        return false;
-    try
-    {
-        ScriptingFrameScope frame(method);
-        method->m_ValueInvoker(object, arguments, result);
-    }
-    catch (const ThrownScriptingException& thrown)
-    {
-        if (exceptionOut != nullptr)
-            *exceptionOut = thrown.GetException();
-    }
-    return true;
-}
-
 // ---- Fields ----
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field)

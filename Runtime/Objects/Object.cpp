@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Object.h"
 
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/LabelledHashMapAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -22,36 +22,10 @@
 
 namespace
 {
-// The id map's bucket array lives under label STL. sparsehash asks its
-// allocator for the member types and max_size of pre-C++11 allocators.
-template <class T>
-class IDMapAllocator : public LabelledStlAllocator<T, kMemSTL>
-{
-public:
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = std::size_t;
-    using difference_type = std::ptrdiff_t;
-
-    template <class U>
-    struct rebind
-    {
-        using other = IDMapAllocator<U>;
-    };
-
-    IDMapAllocator() = default;
-    template <class U>
-    IDMapAllocator(const IDMapAllocator<U>&) noexcept
-    {
-    }
-
-    size_type max_size() const noexcept { return static_cast<size_type>(-1) / sizeof(T); }
-};
-
+// The id map's bucket array lives under label STL.
 using InstanceIDToObjectMap =
-    google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>, IDMapAllocator<std::pair<const int, Object*>>>;
+    google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>,
+                           LabelledHashMapAllocator<std::pair<const int, Object*>, kMemSTL>>;
 
 // Sized so that loading a player's objects does not rehash.
 constexpr std::size_t kInitialInstanceIDMapBuckets = 131072;

@@ -1,7 +1,7 @@
 #include "Runtime/Player/UnusedAssets.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
-#include "Runtime/Core/Containers/LabelledStlAllocator.h"
+#include "Runtime/Core/Containers/LabelledHashMapAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/AssetBundleManager.h"
@@ -34,37 +34,12 @@ constexpr int kTransformClassID = 4;
 constexpr int kMonoBehaviourClassID = 114;
 constexpr int kAssetBundleClassID = 142;
 constexpr std::uint32_t kDontUnloadHideFlag = 32;
-
-// The candidate map's buckets come from the temporary allocator; sparsehash
-// asks for the member types of pre-C++11 allocators.
-template <class T>
-class TempMapAllocator : public LabelledStlAllocator<T, kMemTempAlloc>
-{
-public:
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = std::size_t;
-    using difference_type = std::ptrdiff_t;
-    template <class U>
-    struct rebind
-    {
-        using other = TempMapAllocator<U>;
-    };
-    TempMapAllocator() = default;
-    template <class U>
-    TempMapAllocator(const TempMapAllocator<U>&) noexcept
-    {
-    }
-    size_type max_size() const noexcept { return static_cast<size_type>(-1) / sizeof(T); }
-};
 }  // namespace
 
 struct UnusedAssetCollector::CandidateMap
 {
     google::dense_hash_map<int, std::uint32_t, InstanceIDHash, std::equal_to<int>,
-                           TempMapAllocator<std::pair<const int, std::uint32_t>>>
+                           LabelledHashMapAllocator<std::pair<const int, std::uint32_t>, kMemTempAlloc>>
         map;
     CandidateMap()
     {

@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/PersistentManager.h"
 
+#include "Runtime/Core/Containers/LabelledHashMapAllocator.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
@@ -9,7 +10,10 @@
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/TypeConversions.h"
 
+#include <sparsehash/dense_hash_map>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -121,22 +125,293 @@ void LoadProgress::Step()
 
 // Remapper -----------------------------------------------------------------------
 
+namespace
+{
+// Local ids come from files and may take any 64-bit value: the two that the
+// table reserves as markers are kept beside it.
+constexpr LocalIdentifierInFileType kLocalIDEmptyKey = INT64_MIN;
+constexpr LocalIdentifierInFileType kLocalIDDeletedKey = INT64_MIN + 1;
+
+struct LocalIDHash
+{
+    std::size_t operator()(LocalIdentifierInFileType localID) const
+    {
+        std::uint64_t x = std::uint64_t(localID);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return std::size_t(x);
+    }
+};
+
+using LocalIDToInstanceIDMap =
+    google::dense_hash_map<LocalIdentifierInFileType, int, LocalIDHash, std::equal_to<LocalIdentifierInFileType>,
+                           LabelledHashMapAllocator<std::pair<const LocalIdentifierInFileType, int>, kMemSerialization>>;
+
+// The pairs of one file. Files mostly number their objects densely from 1,
+// and a whole-file load maps them in that order: such ids sit in an array
+// indexed from the first id mapped, read and written in sequence. Ids far
+// from that run go to a hash table.
+class FileInstanceIDs
+{
+public:
+    FileInstanceIDs()
+    {
+        m_Sparse.set_empty_key(kLocalIDEmptyKey);
+        m_Sparse.set_deleted_key(kLocalIDDeletedKey);
+    }
+
+    int Find(LocalIdentifierInFileType localID) const
+    {
+        if (const int* slot = DenseSlot(localID); slot != nullptr && *slot != 0)
+            return *slot;
+        if (IsReserved(localID))
+            return m_Reserved[localID - kLocalIDEmptyKey];
+        if (m_Sparse.empty())
+            return 0;
+        auto it = m_Sparse.find(localID);
+        return it != m_Sparse.end() ? it->second : 0;
+    }
+
+    // The pair must not be mapped yet.
+    void Insert(LocalIdentifierInFileType localID, int instanceID)
+    {
+        ++m_Count;
+        if (m_Dense.empty() && !IsReserved(localID))
+            m_DenseBase = localID;
+        if (int* slot = DenseSlot(localID))
+        {
+            *slot = instanceID;
+            ++m_DenseCount;
+            return;
+        }
+        // The run grows over small gaps, as long as at least half its slots
+        // stay in use.
+        if (localID >= m_DenseBase && !IsReserved(localID))
+        {
+            const std::uint64_t offset = std::uint64_t(localID) - std::uint64_t(m_DenseBase);
+            if (offset < 2 * (m_DenseCount + 1) + 64)
+            {
+                m_Dense.resize_initialized(std::size_t(offset) + 1, 0);
+                m_Dense[std::size_t(offset)] = instanceID;
+                ++m_DenseCount;
+                return;
+            }
+        }
+        if (IsReserved(localID))
+            m_Reserved[localID - kLocalIDEmptyKey] = instanceID;
+        else
+            m_Sparse.insert(std::make_pair(localID, instanceID));
+    }
+
+    void Erase(LocalIdentifierInFileType localID)
+    {
+        if (int* slot = DenseSlot(localID); slot != nullptr && *slot != 0)
+        {
+            *slot = 0;
+            --m_DenseCount;
+            --m_Count;
+        }
+        else if (IsReserved(localID))
+        {
+            if (m_Reserved[localID - kLocalIDEmptyKey] != 0)
+                --m_Count;
+            m_Reserved[localID - kLocalIDEmptyKey] = 0;
+        }
+        else if (!m_Sparse.empty())
+        {
+            m_Count -= m_Sparse.erase(localID);
+        }
+    }
+
+    bool Empty() const { return m_Count == 0; }
+    std::size_t Size() const { return m_Count; }
+    void Reserve(std::size_t count) { m_Dense.reserve(m_Dense.size() + count); }
+
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (std::size_t i = 0; i < m_Dense.size(); ++i)
+        {
+            if (m_Dense[i] != 0)
+                visit(LocalIdentifierInFileType(std::uint64_t(m_DenseBase) + i), m_Dense[i]);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            if (m_Reserved[i] != 0)
+                visit(kLocalIDEmptyKey + i, m_Reserved[i]);
+        }
+        for (const auto& [localID, instanceID] : m_Sparse)
+            visit(localID, instanceID);
+    }
+
+private:
+    static bool IsReserved(LocalIdentifierInFileType localID)
+    {
+        return localID == kLocalIDEmptyKey || localID == kLocalIDDeletedKey;
+    }
+    int* DenseSlot(LocalIdentifierInFileType localID)
+    {
+        return const_cast<int*>(static_cast<const FileInstanceIDs*>(this)->DenseSlot(localID));
+    }
+    const int* DenseSlot(LocalIdentifierInFileType localID) const
+    {
+        if (localID < m_DenseBase)
+            return nullptr;
+        const std::uint64_t offset = std::uint64_t(localID) - std::uint64_t(m_DenseBase);
+        return offset < m_Dense.size() ? &m_Dense[std::size_t(offset)] : nullptr;
+    }
+
+    LocalIdentifierInFileType m_DenseBase = 0;
+    dynamic_array<int> m_Dense{kMemSerialization};
+    std::size_t m_DenseCount = 0;
+    LocalIDToInstanceIDMap m_Sparse;
+    // The ids of the two reserved local ids, 0 when unmapped.
+    int m_Reserved[2] = {0, 0};
+    std::size_t m_Count = 0;
+};
+
+// Instance id -> (file index, local id). Ids are handed out in steps of 2
+// from 2, so they index pages of a table directly; a page goes when its last
+// pair does.
+class InstanceIDIdentifiers
+{
+public:
+    InstanceIDIdentifiers() = default;
+    InstanceIDIdentifiers(const InstanceIDIdentifiers&) = delete;
+    InstanceIDIdentifiers& operator=(const InstanceIDIdentifiers&) = delete;
+    ~InstanceIDIdentifiers()
+    {
+        for (Page* page : m_Pages)
+            FreePage(page);
+    }
+
+    const SerializedObjectIdentifier* Find(int instanceID) const
+    {
+        if (instanceID <= 0 || (instanceID & 1) != 0)
+            return nullptr;
+        const std::size_t index = std::size_t(instanceID) >> 1;
+        const std::size_t pageIndex = index / kPageSize;
+        if (pageIndex >= m_Pages.size() || m_Pages[pageIndex] == nullptr)
+            return nullptr;
+        const SerializedObjectIdentifier& entry = m_Pages[pageIndex]->entries[index % kPageSize];
+        return entry.serializedFileIndex != -1 ? &entry : nullptr;
+    }
+
+    // Ids from the remapper are positive and even; nothing else has a slot.
+    void Insert(int instanceID, const SerializedObjectIdentifier& identifier)
+    {
+        if (instanceID <= 0 || (instanceID & 1) != 0)
+            return;
+        const std::size_t index = std::size_t(instanceID) >> 1;
+        const std::size_t pageIndex = index / kPageSize;
+        if (pageIndex >= m_Pages.size())
+            m_Pages.resize_initialized(pageIndex + 1, nullptr);
+        Page*& page = m_Pages[pageIndex];
+        if (page == nullptr)
+        {
+            void* memory = LabelledAlloc(sizeof(Page), alignof(Page), kMemSerialization, 0, __FILE__, __LINE__);
+            page = new (memory) Page();
+        }
+        SerializedObjectIdentifier& entry = page->entries[index % kPageSize];
+        if (entry.serializedFileIndex == -1)
+            ++page->live;
+        entry = identifier;
+    }
+
+    void Erase(int instanceID)
+    {
+        if (Find(instanceID) == nullptr)
+            return;
+        const std::size_t index = std::size_t(instanceID) >> 1;
+        Page*& page = m_Pages[index / kPageSize];
+        page->entries[index % kPageSize] = SerializedObjectIdentifier();
+        if (--page->live == 0)
+        {
+            FreePage(page);
+            page = nullptr;
+        }
+    }
+
+private:
+    static constexpr std::size_t kPageSize = 4096;
+    struct Page
+    {
+        SerializedObjectIdentifier entries[kPageSize];
+        std::size_t live = 0;
+    };
+    static void FreePage(Page* page)
+    {
+        if (page == nullptr)
+            return;
+        page->~Page();
+        LabelledFree(page, kMemSerialization);
+    }
+
+    dynamic_array<Page*> m_Pages{kMemSerialization};
+};
+} // namespace
+
+struct Remapper::Maps
+{
+    // Indexed by file index; null for a file with no pairs.
+    dynamic_array<FileInstanceIDs*> files{kMemSerialization};
+    InstanceIDIdentifiers toIdentifier;
+
+    Maps() = default;
+    ~Maps()
+    {
+        for (FileInstanceIDs* file : files)
+            DeleteFile(file);
+    }
+    static void DeleteFile(FileInstanceIDs* file)
+    {
+        if (file == nullptr)
+            return;
+        file->~FileInstanceIDs();
+        LabelledFree(file, kMemSerialization);
+    }
+    FileInstanceIDs* Find(std::int32_t fileIndex) const
+    {
+        return fileIndex >= 0 && std::size_t(fileIndex) < files.size() ? files[std::size_t(fileIndex)] : nullptr;
+    }
+    FileInstanceIDs& FindOrCreate(std::int32_t fileIndex)
+    {
+        if (std::size_t(fileIndex) >= files.size())
+            files.resize_initialized(std::size_t(fileIndex) + 1, nullptr);
+        FileInstanceIDs*& file = files[std::size_t(fileIndex)];
+        if (file == nullptr)
+        {
+            void* memory = LabelledAlloc(sizeof(FileInstanceIDs), alignof(FileInstanceIDs), kMemSerialization, 0,
+                                         __FILE__, __LINE__);
+            file = new (memory) FileInstanceIDs();
+        }
+        return *file;
+    }
+};
+
+Remapper::Remapper()
+{
+    void* memory = LabelledAlloc(sizeof(Maps), alignof(Maps), kMemSerialization, 0, __FILE__, __LINE__);
+    m_Maps = new (memory) Maps();
+}
+
+Remapper::~Remapper()
+{
+    m_Maps->~Maps();
+    LabelledFree(m_Maps, kMemSerialization);
+}
+
 int Remapper::GetOrCreateInstanceID(std::int32_t fileIndex, LocalIdentifierInFileType localID)
 {
-    if (fileIndex == m_PreallocatedFile && m_PreallocatedFile != -1)
-    {
-        if (const int id = GetInstanceID(fileIndex, localID); id != 0)
-            return id;
-    }
-    // One search serves both the lookup and the insertion; the new id is the
-    // highest, so it goes at the end of the reverse map.
-    const std::pair<std::int32_t, LocalIdentifierInFileType> key(fileIndex, localID);
-    auto it = m_ToInstanceID.lower_bound(key);
-    if (it != m_ToInstanceID.end() && it->first == key)
-        return it->second;
+    // File indices come from the registry and are never negative.
+    if (fileIndex < 0)
+        return 0;
+    if (const int id = GetInstanceID(fileIndex, localID); id != 0)
+        return id;
     m_HighestID += 2;
-    m_ToInstanceID.emplace_hint(it, key, m_HighestID);
-    m_ToIdentifier.emplace_hint(m_ToIdentifier.end(), m_HighestID, key);
+    m_Maps->FindOrCreate(fileIndex).Insert(localID, m_HighestID);
+    m_Maps->toIdentifier.Insert(m_HighestID, SerializedObjectIdentifier{fileIndex, localID});
     return m_HighestID;
 }
 
@@ -148,8 +423,8 @@ int Remapper::GetInstanceID(std::int32_t fileIndex, LocalIdentifierInFileType lo
         if (localID >= 0 && id <= m_PreallocatedLast)
             return int(id);
     }
-    auto it = m_ToInstanceID.find({fileIndex, localID});
-    return it != m_ToInstanceID.end() ? it->second : 0;
+    const FileInstanceIDs* file = m_Maps->Find(fileIndex);
+    return file != nullptr ? file->Find(localID) : 0;
 }
 
 bool Remapper::InstanceIDToIdentifier(int instanceID, SerializedObjectIdentifier& out) const
@@ -160,33 +435,60 @@ bool Remapper::InstanceIDToIdentifier(int instanceID, SerializedObjectIdentifier
         out = {m_PreallocatedFile, (instanceID - m_PreallocatedFirst) / 2};
         return true;
     }
-    auto it = m_ToIdentifier.find(instanceID);
-    if (it == m_ToIdentifier.end())
+    const SerializedObjectIdentifier* identifier = m_Maps->toIdentifier.Find(instanceID);
+    if (identifier == nullptr)
     {
         out = {-1, 0};
         return false;
     }
-    out = {it->second.first, it->second.second};
+    out = *identifier;
     return true;
 }
 
 void Remapper::Remove(int instanceID)
 {
-    auto it = m_ToIdentifier.find(instanceID);
-    if (it == m_ToIdentifier.end())
+    const SerializedObjectIdentifier* found = m_Maps->toIdentifier.Find(instanceID);
+    if (found == nullptr)
         return;
-    m_ToInstanceID.erase(it->second);
-    m_ToIdentifier.erase(it);
+    const SerializedObjectIdentifier identifier = *found;
+    m_Maps->toIdentifier.Erase(instanceID);
+    FileInstanceIDs*& file = m_Maps->files[std::size_t(identifier.serializedFileIndex)];
+    file->Erase(identifier.localIdentifierInFile);
+    // A file whose pairs are all gone gives its tables back.
+    if (file->Empty())
+    {
+        Maps::DeleteFile(file);
+        file = nullptr;
+    }
 }
 
 void Remapper::RemoveFile(std::int32_t fileIndex)
 {
-    auto it = m_ToInstanceID.lower_bound({fileIndex, INT64_MIN});
-    while (it != m_ToInstanceID.end() && it->first.first == fileIndex)
-    {
-        m_ToIdentifier.erase(it->second);
-        it = m_ToInstanceID.erase(it);
-    }
+    FileInstanceIDs* file = m_Maps->Find(fileIndex);
+    if (file == nullptr)
+        return;
+    file->ForEach([&](LocalIdentifierInFileType, int instanceID) { m_Maps->toIdentifier.Erase(instanceID); });
+    Maps::DeleteFile(file);
+    m_Maps->files[std::size_t(fileIndex)] = nullptr;
+}
+
+void Remapper::Reserve(std::int32_t fileIndex, std::size_t count)
+{
+    if (fileIndex >= 0 && count != 0)
+        m_Maps->FindOrCreate(fileIndex).Reserve(count);
+}
+
+void Remapper::GetInstanceIDsOfFile(std::int32_t fileIndex, dynamic_array<int>& out) const
+{
+    const FileInstanceIDs* file = m_Maps->Find(fileIndex);
+    if (file == nullptr)
+        return;
+    dynamic_array<std::pair<LocalIdentifierInFileType, int>> pairs(kMemTempAlloc);
+    pairs.reserve(file->Size());
+    file->ForEach([&](LocalIdentifierInFileType localID, int instanceID) { pairs.push_back({localID, instanceID}); });
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& pair : pairs)
+        out.push_back(pair.second);
 }
 
 void Remapper::PreallocateRange(std::int32_t fileIndex, LocalIdentifierInFileType highestLocalID)
@@ -594,10 +896,13 @@ void PersistentManager::CollectLoadedObjectsOfFile(const char* pathName, dynamic
     const std::int32_t fileIndex = RegisterPathName(pathName, false);
     if (fileIndex < 0)
         return;
-    m_Remapper.ForEachOfFile(fileIndex, [&](int instanceID) {
+    dynamic_array<int> ids(kMemTempAlloc);
+    m_Remapper.GetInstanceIDsOfFile(fileIndex, ids);
+    for (int instanceID : ids)
+    {
         if (Object* object = FindObjectInIDMap(instanceID))
             out.push_back(object);
-    });
+    }
 }
 
 int PersistentManager::FileRefToInstanceID(const FileReference& reference)

@@ -68,10 +68,16 @@ struct StreamNameSpace
 };
 
 // (file index, local id) <-> instance id, plus the preallocated range of a
-// scene load.
+// scene load. Both directions are hash maps (a whole-file load maps every
+// object of the file); a file's ids are listed in local-id order on request.
 class Remapper
 {
 public:
+    Remapper();
+    ~Remapper();
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
+
     // The id of a pair, assigning m_HighestID + 2 when new.
     int GetOrCreateInstanceID(std::int32_t fileIndex, LocalIdentifierInFileType localID);
     // 0 when unmapped (and not in the preallocated range).
@@ -79,13 +85,10 @@ public:
     bool InstanceIDToIdentifier(int instanceID, SerializedObjectIdentifier& out) const;
     void Remove(int instanceID);
     void RemoveFile(std::int32_t fileIndex);
-    template <class Visit>
-    void ForEachOfFile(std::int32_t fileIndex, Visit visit) const
-    {
-        for (auto it = m_ToInstanceID.lower_bound({fileIndex, INT64_MIN});
-             it != m_ToInstanceID.end() && it->first.first == fileIndex; ++it)
-            visit(it->second);
-    }
+    // Room for count more pairs of the file without rehashing.
+    void Reserve(std::int32_t fileIndex, std::size_t count);
+    // The mapped ids of a file, in ascending local-id order.
+    void GetInstanceIDsOfFile(std::int32_t fileIndex, dynamic_array<int>& out) const;
 
     void PreallocateRange(std::int32_t fileIndex, LocalIdentifierInFileType highestLocalID);
     void ClearPreallocatedRange();
@@ -93,8 +96,8 @@ public:
     void SetHighestID(int id) { m_HighestID = id; }
 
 private:
-    LabelledMap<std::pair<std::int32_t, LocalIdentifierInFileType>, int, kMemSerialization> m_ToInstanceID;
-    LabelledMap<int, std::pair<std::int32_t, LocalIdentifierInFileType>, kMemSerialization> m_ToIdentifier;
+    struct Maps;
+    Maps* m_Maps;
     int m_HighestID = 0;
     int m_PreallocatedFirst = 0;
     int m_PreallocatedLast = 0;

@@ -303,6 +303,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* pathName, const L
     }
     else
     {
+        m_Remapper.Reserve(fileIndex, fileIDs.size());
         for (std::size_t i = 0; i < fileIDs.size(); ++i)
             ids[i] = m_Remapper.GetOrCreateInstanceID(fileIndex, fileIDs[i]);
         {

@@ -17,10 +17,20 @@ bool HasFixedSize(const TypeTreeNode& node)
     return node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyAlignFlags) == 0;
 }
 
-// Most names that differ do so in their first byte: test it before the call.
+// Field and type names are short: compared in place, without a library
+// call per field. Most names that differ do so in their first byte.
 inline bool SameName(const char* a, const char* b)
 {
-    return a[0] == b[0] && std::strcmp(a, b) == 0;
+    if (a == b)
+        return true;
+    while (*a == *b)
+    {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
 }
 
 // The element node of a stored array: the child after "size".

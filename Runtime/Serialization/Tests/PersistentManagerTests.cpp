@@ -8,9 +8,11 @@
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 class PersistentManagerTest : public PersistentTest
 {
@@ -53,6 +55,66 @@ TEST_F(PersistentManagerTest, InstanceIDsAreEvenAndStable)
     EXPECT_EQ(identifier.localIdentifierInFile, 7);
     EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(8, identifier));
     EXPECT_EQ(identifier.serializedFileIndex, -1);
+}
+
+// Local ids come from files and may take any 64-bit value, near or far from
+// each other: each maps to its own id and back, and forgetting some leaves
+// the rest.
+TEST_F(PersistentManagerTest, LocalIDsOfAnyValueMapBothWays)
+{
+    PersistentManager& manager = Manager();
+    const LocalIdentifierInFileType localIDs[] = {5, 1, 2, 1000000, -3, 0, INT64_MIN, INT64_MIN + 1, INT64_MAX, 3, 300};
+    std::vector<int> ids;
+    for (LocalIdentifierInFileType localID : localIDs)
+        ids.push_back(manager.InstanceIDFromPathAndLocalID("any.assets", localID));
+    const std::int32_t file = manager.RegisterPathName("any.assets", false);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(ids[i], ids.front() + 2 * int(i));
+        EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("any.assets", localIDs[i]), ids[i]);
+        SerializedObjectIdentifier identifier;
+        ASSERT_TRUE(manager.InstanceIDToSerializedObjectIdentifier(ids[i], identifier));
+        EXPECT_EQ(identifier.serializedFileIndex, file);
+        EXPECT_EQ(identifier.localIdentifierInFile, localIDs[i]);
+    }
+
+    // Every other pair forgotten; mapped again, each gets a new id.
+    for (std::size_t i = 0; i < ids.size(); i += 2)
+        manager.MakeObjectUnpersistent(ids[i], UnpersistMode::Detach);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        EXPECT_EQ(manager.InstanceIDToSerializedObjectIdentifier(ids[i], identifier), i % 2 == 1) << i;
+    }
+    const int next = manager.GetHighestInstanceID() + 2;
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("any.assets", INT64_MIN + 1), ids[7]);
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("any.assets", INT64_MIN), next);
+    EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("any.assets", 5), next + 2);
+
+    ASSERT_TRUE(manager.ForgetFileMappings("any.assets"));
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(ids[1], identifier));
+    EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(next, identifier));
+}
+
+// A file's loaded objects are listed in local-id order, whatever order their
+// ids were handed out in.
+TEST_F(PersistentManagerTest, LoadedObjectsOfAFileListInLocalIDOrder)
+{
+    WriteAssets("order.assets", {1, 2, 3, 40});
+    PersistentManager& manager = Manager();
+    const int third = manager.InstanceIDFromPathAndLocalID("order.assets", 40);
+    const int first = manager.InstanceIDFromPathAndLocalID("order.assets", 2);
+    ASSERT_FALSE(manager.LoadFileCompletely("order.assets"));
+    dynamic_array<Object*> loaded(kMemTempAlloc);
+    manager.CollectLoadedObjectsOfFile("order.assets", loaded);
+    ASSERT_EQ(loaded.size(), 4u);
+    std::vector<std::int32_t> numbers;
+    for (Object* object : loaded)
+        numbers.push_back(ObjectCast<TestAsset>(object)->m_Number);
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{10, 20, 30, 400}));
+    EXPECT_EQ(loaded[1]->GetInstanceID(), first);
+    EXPECT_EQ(loaded[3]->GetInstanceID(), third);
 }
 
 TEST_F(PersistentManagerTest, DereferenceLoadsOnDemandAndIntegrates)
