@@ -90,7 +90,7 @@ TEST_F(AppControllerTest, FrameIntervalFollowsTheTargetRate)
 
     for (auto [target, interval] : {std::pair{-1, 2}, std::pair{120, 1}})
     {
-        Restart([&] { s_Engine.targetFrameRate = target; });
+        Restart([&, rate = target] { s_Engine.targetFrameRate = rate; });
         EXPECT_EQ(Controller().displayLink()->frameInterval(), interval) << target;
     }
     // Target 120 (interval 1) on OS 10: no input pump.

@@ -132,12 +132,14 @@ void BaseRenderer::UpdatePreviousWorldMatrix()
 
 void BaseRenderer::RendererBecameVisible()
 {
-    m_Data.flags |= kRendererVisibleBit;
+    std::atomic_ref<std::uint16_t>(m_Data.flags).fetch_or(std::uint16_t(kRendererVisibleBit),
+                                                          std::memory_order_relaxed);
 }
 
 void BaseRenderer::RendererBecameInvisible()
 {
-    m_Data.flags &= std::uint16_t(~kRendererVisibleBit);
+    std::atomic_ref<std::uint16_t>(m_Data.flags).fetch_and(std::uint16_t(~kRendererVisibleBit),
+                                                           std::memory_order_relaxed);
 }
 
 void BaseRenderer::NotifyTypeCallbacks()

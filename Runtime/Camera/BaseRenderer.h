@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,8 +89,14 @@ struct BaseRendererData
         flags = std::uint16_t(value);
         flagsHigh = std::uint8_t(value >> 16);
     }
-    int GetRendererType() const { return flags & kRendererTypeMask; }
-    int GetCastShadows() const { return (flags & kCastShadowsMask) >> kCastShadowsShift; }
+    // Culling jobs read the type and shadow bits while the main thread sets
+    // the visible bit of the same word: both sides go through atomics.
+    std::uint16_t LoadFlags() const
+    {
+        return std::atomic_ref<std::uint16_t>(const_cast<std::uint16_t&>(flags)).load(std::memory_order_relaxed);
+    }
+    int GetRendererType() const { return LoadFlags() & kRendererTypeMask; }
+    int GetCastShadows() const { return (LoadFlags() & kCastShadowsMask) >> kCastShadowsShift; }
     std::uint32_t GetLightProbeUsage() const { return (GetFlags() & kLightProbeUsageMask) >> kLightProbeUsageShift; }
 };
 

@@ -283,9 +283,9 @@ TEST_F(ProxyVolumeTest, ARendererTakesTheVolumeOnItsObjectElseTheOneItNames)
 
     manager.RemoveVolume(b);
     manager.RemoveVolume(a);
-    DestroyObjectHighLevel(&first);
-    DestroyObjectHighLevel(&second);
-    DestroyObjectHighLevel(&plain);
+    DestroyGameObject(first);
+    DestroyGameObject(second);
+    DestroyGameObject(plain);
 }
 
 TEST_F(ProxyVolumeTest, UnsupportedDevicesMakeNoTextureButKeepRenderData)

@@ -525,7 +525,7 @@ TEST_F(LightCullingTest, ASpotConeOutsideTheShadowRangeCastsNoShadows)
 {
     ShadowCullingState range;
     range.useSphericalShadowRange = 1;
-    range.shadowRangeSphere = Sphere(Vector3f(0, 0, 10), 3.0f);
+    range.shadowRangeSphere = Sphere{Vector3f(0, 0, 10), 3.0f};
     range.shadowRangeSqrRadius = 9.0f;
     m_Camera.hasShadowCullSphere = true;
     m_Camera.shadowCullCentre = range.shadowRangeSphere.center;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cpuid.h>
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
@@ -241,7 +242,8 @@ __attribute__((target("f16c"))) float HardwareHalfToFloat(std::uint16_t half) { 
 
 TEST(FloatBlitTest, HalfToFloatMatchesTheHardwareConversion)
 {
-    if (!__builtin_cpu_supports("f16c"))
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_F16C) == 0)
         GTEST_SKIP() << "no half conversion instructions";
     for (std::uint32_t h = 0; h < 65536; ++h)
     {
