@@ -41,7 +41,9 @@ namespace
     // Object equality that treats two missing objects as equal.
     bool Same(const Ref<Object>& a, const Ref<Object>& b)
     {
-        return Object::op_Equality(a, b);
+        // One reference, or two nulls, is equal to itself whether or not the
+        // object still lives; batching compares runs of equal ones.
+        return a.Get() == b.Get() || Object::op_Equality(a, b);
     }
 }
 
