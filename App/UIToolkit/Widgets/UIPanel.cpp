@@ -41,9 +41,7 @@ namespace
     // Object equality that treats two missing objects as equal.
     bool Same(const Ref<Object>& a, const Ref<Object>& b)
     {
-        // One reference, or two nulls, is equal to itself whether or not the
-        // object still lives; batching compares runs of equal ones.
-        return a.Get() == b.Get() || Object::op_Equality(a, b);
+        return Object::op_Equality(a, b);
     }
 }
 
