@@ -754,13 +754,10 @@ Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->m_Shader = source.m_Shader;
-    Shader* shader = material->GetShader();
-    material->PrivateData().shader = shader;
-    // The source's values win over the shader's defaults: a copy that kept
-    // the defaults of every declared property would copy nothing. Only the
-    // build after the merge is kept, so the defaults are saved without one.
-    if (RuntimeOf(shader) != nullptr)
-        material->AddDefaultsToSavedProperties(*shader);
+    material->PrivateData().shader = material->GetShader();
+    material->BuildProperties();
+    // The source's values win over the defaults the build just saved: a copy
+    // that kept the defaults of every declared property would copy nothing.
     OrvanPropertySheet& saved = material->m_SavedProperties;
     for (const auto& [id, value] : source.m_SavedProperties.m_Floats)
         saved.m_Floats.insert_or_assign(id, value);
