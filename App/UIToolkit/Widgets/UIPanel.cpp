@@ -774,6 +774,8 @@ void UIPanel::CloseDrawCall(Ref<UIDrawCall>& dc, std::int32_t& count)
 {
     if (dc == nullptr || dc->verts->size == 0)
         return;
+    // Building the draw call's material may change materials.
+    UIWidget::MaterialLookupScope::Forget();
     drawCalls->Add(dc);
     dc->UpdateGeometry(count);
     dc->onRender = mOnRender;
@@ -793,6 +795,7 @@ void UIPanel::FillAllDrawCalls()
     Ref<Shader> sdr;
     Ref<UIDrawCall> dc;
     std::int32_t count = 0;
+    const UIWidget::MaterialLookupScope lookups;
     for (std::int32_t i = 0; i < widgets->size; ++i)
     {
         const Ref<UIWidget> w = widgets->buffer[i];
@@ -820,6 +823,8 @@ void UIPanel::FillAllDrawCalls()
         }
         if (dc == nullptr)
         {
+            // Enabling the draw call runs its messages.
+            UIWidget::MaterialLookupScope::Forget();
             dc = UIDrawCall::Create(this, mat, tex, sdr);
             dc->depthStart = w->get_depth();
             dc->depthEnd = dc->depthStart;

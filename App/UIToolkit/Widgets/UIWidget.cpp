@@ -482,10 +482,52 @@ void UIWidget::set_material(Ref<Material>)
     RaiseNoWriter(this, " does not support setting the material; use a widget type that draws with one.");
 }
 
+namespace
+{
+    // The answers remembered inside a MaterialLookupScope. The material is
+    // compared by identity only; the scope's owner keeps it referenced.
+    struct MaterialAnswers
+    {
+        std::int32_t openScopes = 0;
+        const System::Object* textureOf = nullptr;
+        Ref<Texture> texture;
+        const System::Object* shaderOf = nullptr;
+        Ref<Shader> shader;
+    };
+    MaterialAnswers s_MaterialAnswers;
+}
+
+UIWidget::MaterialLookupScope::MaterialLookupScope()
+{
+    ++s_MaterialAnswers.openScopes;
+}
+
+UIWidget::MaterialLookupScope::~MaterialLookupScope()
+{
+    if (--s_MaterialAnswers.openScopes == 0)
+        Forget();
+}
+
+void UIWidget::MaterialLookupScope::Forget()
+{
+    s_MaterialAnswers.textureOf = nullptr;
+    s_MaterialAnswers.texture = nullptr;
+    s_MaterialAnswers.shaderOf = nullptr;
+    s_MaterialAnswers.shader = nullptr;
+}
+
 Ref<Texture> UIWidget::get_mainTexture()
 {
     const Ref<Material> mat = get_material();
-    return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
+    MaterialAnswers& answers = s_MaterialAnswers;
+    if (answers.openScopes == 0)
+        return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
+    if (mat == nullptr || mat.Get() != answers.textureOf)
+    {
+        answers.texture = Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
+        answers.textureOf = mat.Get();
+    }
+    return answers.texture;
 }
 
 void UIWidget::set_mainTexture(Ref<Texture>)
@@ -496,7 +538,15 @@ void UIWidget::set_mainTexture(Ref<Texture>)
 Ref<Shader> UIWidget::get_shader()
 {
     const Ref<Material> mat = get_material();
-    return Exists(mat) ? mat->get_shader() : nullptr;
+    MaterialAnswers& answers = s_MaterialAnswers;
+    if (answers.openScopes == 0)
+        return Exists(mat) ? mat->get_shader() : nullptr;
+    if (mat == nullptr || mat.Get() != answers.shaderOf)
+    {
+        answers.shader = Exists(mat) ? mat->get_shader() : nullptr;
+        answers.shaderOf = mat.Get();
+    }
+    return answers.shader;
 }
 
 void UIWidget::set_shader(Ref<Shader>)

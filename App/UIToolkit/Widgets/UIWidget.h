@@ -113,6 +113,21 @@ public:
     virtual void set_mainTexture(Scripting::Ref<OrvanEngine::Texture> value);
     virtual Scripting::Ref<OrvanEngine::Shader> get_shader();
     virtual void set_shader(Scripting::Ref<OrvanEngine::Shader> value);
+
+    // While one is open, the texture and shader getters above answer for the
+    // material they were last asked about without asking the engine again: a
+    // panel writing its draw calls asks every widget, and runs of widgets
+    // share one material. Whoever opens it calls Forget before running
+    // anything that may change or destroy a material. Main thread only.
+    class MaterialLookupScope
+    {
+    public:
+        MaterialLookupScope();
+        ~MaterialLookupScope();
+        MaterialLookupScope(const MaterialLookupScope&) = delete;
+        MaterialLookupScope& operator=(const MaterialLookupScope&) = delete;
+        static void Forget();
+    };
     // Writes the widget's quads in its own space.
     virtual void OnFill(List<Vector3> verts, List<Vector2> uvs, List<OrvanEngine::Color32> cols);
     Scripting::Ref<UIDrawCall::OnRenderCallback> get_onRender() { return mOnRender; }

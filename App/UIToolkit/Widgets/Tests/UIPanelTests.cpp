@@ -173,6 +173,33 @@ namespace
         EXPECT_EQ(w->drawCall, nullptr);
     }
 
+    // A rebuild asks a run of widgets sharing a material for its texture
+    // once; what it learnt must not outlive the rebuild.
+    TEST(UIPanelTest, ARebuildSeesTheSharedMaterialAsItIsNow)
+    {
+        UiTestScene scene;
+        const Ref<Material> m = NewMaterial();
+        const Ref<GameObject> host = scene.panel->get_gameObject();
+        Ref<SolidQuadWidget> a = AddQuad(host, 1, m);
+        Ref<SolidQuadWidget> b = AddQuad(host, 2, m);
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0]->get_mainTexture(), nullptr);
+
+        const Ref<Texture2D> texture = Texture2D::New(4, 4);
+        m->set_mainTexture(Ref<Texture>(texture.Get()));
+        ASSERT_EQ(a->get_mainTexture().Get(), texture.Get());
+        scene.panel->RebuildAllDrawCalls();
+        scene.StepFrame();
+        ASSERT_EQ(scene.panel->drawCalls->size, 1);
+        EXPECT_EQ(scene.panel->drawCalls->buffer[0]->get_mainTexture().Get(), texture.Get());
+        EXPECT_EQ(Batches(scene.panel, {a, b}), (std::vector<int>{0, 0}));
+
+        // Between rebuilds a widget asks the engine again.
+        m->set_mainTexture(nullptr);
+        EXPECT_EQ(b->get_mainTexture(), nullptr);
+    }
+
     TEST(UIPanelTest, RenderQueuesRunAcrossPanelsInDepthOrder)
     {
         UiTestScene scene;
