@@ -510,14 +510,15 @@ std::size_t ListIDMapSlice(std::size_t& cursor, Object** objects, int* instanceI
     const std::size_t bucketCount = s_IDToObject->bucket_count();
     std::size_t count = 0;
     std::size_t at = cursor;
+    // Live and free buckets alternate at random: every bucket is written to
+    // the next slot and the slot kept only for a live one, where a test per
+    // bucket would be mispredicted about every other time.
     for (; at < bucketCount && count < capacity; ++at)
     {
         const std::pair<const int, Object*>& bucket = buckets[at];
-        if (IsReservedMapKey(bucket.first) || bucket.second == nullptr)
-            continue;
         objects[count] = bucket.second;
         instanceIDs[count] = bucket.first;
-        ++count;
+        count += static_cast<std::size_t>(!IsReservedMapKey(bucket.first) & (bucket.second != nullptr));
     }
     cursor = at;
     return count;

@@ -89,7 +89,7 @@ void EndBatchDelete(BatchDelete& batch)
     // The objects of a large collection are cold: fetching the headers
     // ahead overlaps the misses the unregistering would otherwise take one
     // after another.
-    constexpr std::uint32_t kPrefetchDistance = 16;
+    constexpr std::uint32_t kPrefetchDistance = 32;
     for (std::uint32_t i = 0; i < std::min(used, kPrefetchDistance); ++i)
         PrefetchObjectHeader(batch.objects[i]);
     {

@@ -229,9 +229,12 @@ void UnloadUnusedAssets(bool includeScriptHeap)
 
         // FindLiveObjects. Each object is read once, for its flags; its id
         // comes from the map into an array beside the candidates, so later
-        // steps need not touch it again. The objects lie in map order,
-        // scattered over the heap: each slice's headers are fetched while
-        // the next slice is listed, and read after it.
+        // steps need not touch it again. The map is listed first, a plain
+        // walk over its buckets; the objects then lie in map order,
+        // scattered over the heap, and each header is fetched a fixed
+        // distance ahead of its reading: a steady stream of misses keeps
+        // more of them in flight than fetching a slice's worth in a burst,
+        // whose fetches wait for one another.
         dynamic_array<int> ids(kMemTempAlloc);
         {
             candidates.resize_uninitialized(objectsAtStart);
@@ -240,21 +243,24 @@ void UnloadUnusedAssets(bool includeScriptHeap)
             Object* slice[kSlice];
             std::size_t cursor = 0;
             std::size_t listed = 0;
-            std::size_t read = 0;
-            for (;;)
+            while (listed < objectsAtStart)
             {
                 const std::size_t count =
                     ListIDMapSlice(cursor, slice, ids.data() + listed, std::min(kSlice, objectsAtStart - listed));
-                for (std::size_t i = 0; i < count; ++i)
-                {
-                    __builtin_prefetch(slice[i]);
-                    candidates[listed + i].object = slice[i];
-                }
-                for (; read < listed; ++read)
-                    candidates[read].flags = CandidateFlags(*candidates[read].object);
                 if (count == 0)
                     break;
+                for (std::size_t i = 0; i < count; ++i)
+                    candidates[listed + i].object = slice[i];
                 listed += count;
+            }
+            constexpr std::size_t kAhead = 32;
+            for (std::size_t i = 0; i < std::min(listed, kAhead); ++i)
+                __builtin_prefetch(candidates[i].object);
+            for (std::size_t i = 0; i < listed; ++i)
+            {
+                if (i + kAhead < listed)
+                    __builtin_prefetch(candidates[i + kAhead].object);
+                candidates[i].flags = CandidateFlags(*candidates[i].object);
             }
             candidates.resize_uninitialized(listed);
             ids.resize_uninitialized(listed);
