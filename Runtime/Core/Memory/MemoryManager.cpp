@@ -22,6 +22,8 @@
 #include <new>
 #include <string>
 
+constinit bool TempStackState::g_ManagerActive = false;
+
 namespace
 {
 constexpr std::size_t kBootstrapPoolSize = 1048576;
@@ -48,9 +50,6 @@ constexpr std::size_t kStaticBufferSize = 96 * 1024;
 alignas(64) constinit unsigned char s_StaticBuffer[kStaticBufferSize] = {};
 constinit std::size_t s_StaticBufferUsed = 0;
 constinit MemoryManager* s_Manager = nullptr;
-// The manager's active flag, mirrored where the inlined TempAlloc paths test
-// it with one load.
-constinit bool s_ManagerActive = false;
 // The allocator of label NewDelete while the defaults serve it, so that plain
 // new and delete reach it without the manager's general path.
 constinit IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
@@ -108,7 +107,9 @@ std::size_t AppendFormat(char* buffer, std::size_t length, std::size_t capacity,
 // apply or the block has no room.
 inline void* TryTempAllocInBlock(std::uint64_t size, int alignment)
 {
-    if (!s_ManagerActive || size - 1 >= kMaxFastTempSize)
+    if (alignment <= 16)
+        return TempStackState::TryAllocate(size);
+    if (!TempStackState::g_ManagerActive || size - 1 >= kMaxFastTempSize)
         return nullptr;
     StackAllocator* stack = GetCurrentThreadStack();
     return stack ? stack->AllocateInBlock(size, EffectiveAlignment(alignment)) : nullptr;
@@ -215,7 +216,7 @@ void MemoryManager::SetupAllocators()
     m_Labels[kMemTempAlloc] = threadTemp;
     m_DefaultsSetUp = true;
     m_Active = true;
-    s_ManagerActive = true;
+    TempStackState::g_ManagerActive = true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -473,7 +474,7 @@ void MemoryManager::EndThread()
     for (DefaultAllocator*& heap : s_LabelHeaps)
         heap = nullptr;
     m_Active = false;
-    s_ManagerActive = false;
+    TempStackState::g_ManagerActive = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -670,7 +671,7 @@ inline void* TryLabelHeapAlloc(std::uint64_t size, int alignment, MemoryLabel la
 
 inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 {
-    if (label == kMemTempAlloc && s_ManagerActive)
+    if (label == kMemTempAlloc && TempStackState::g_ManagerActive)
     {
         if (StackAllocator* stack = GetCurrentThreadStack())
         {
@@ -695,7 +696,7 @@ inline void LabelledFreeFast(void* ptr, MemoryLabel label)
 }
 }
 
-void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
     {
@@ -811,7 +812,7 @@ void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel 
     return GetMemoryManager()->Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void LabelledFree(void* ptr, MemoryLabel label)
+void LabelledFreeGeneral(void* ptr, MemoryLabel label)
 {
     LabelledFreeFast(ptr, label);
 }

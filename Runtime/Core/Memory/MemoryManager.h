@@ -14,7 +14,10 @@
 // be freed on the thread that allocated them, under TempAlloc.
 //
 // This header is included everywhere: it stays free of allocator headers
-// (see BaseAllocator.h and the allocator headers in this folder).
+// (see BaseAllocator.h and the allocator headers in this folder) but for the
+// temporary stack's top, which the inlined TempAlloc steps need.
+
+#include "Runtime/Core/Memory/TempStackTop.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -166,9 +169,22 @@ enum AllocateOptions : int
 // for any label above the built-in ones, "" for label 105 and below 0.
 const char* GetMemoryLabelName(MemoryLabel label);
 
+// LabelledAlloc and LabelledFree without their inlined TempAlloc step: the
+// general entry points, which serve every label.
+void* LabelledAllocGeneral(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+void LabelledFreeGeneral(void* ptr, MemoryLabel label);
+
 // alignment: a power of two; every block is aligned to at least 16 bytes.
 // file and line name the requesting place in the out-of-memory report.
-void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+// TempAlloc's usual request, a bump on the calling thread's stack, is served
+// right here, without a call.
+[[gnu::always_inline]] inline void* LabelledAlloc(std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = TempStackState::TryAllocate(size))
+            return ptr;
+    return LabelledAllocGeneral(size, alignment, label, options, file, line);
+}
 void* LabelledNew(std::uint64_t size, MemoryLabel label, int alignment, const char* file, int line);
 // count x size bytes, cleared; logs "Overflow in memory allocator." and
 // returns null when the product does not fit in 64 bits.
@@ -176,7 +192,13 @@ void* LabelledCalloc(std::uint64_t count, std::uint64_t size, int alignment, Mem
 // A null pointer allocates; size 0 frees the block and returns null; a failed
 // move returns null and keeps the old block.
 void* LabelledRealloc(void* ptr, std::uint64_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
-void LabelledFree(void* ptr, MemoryLabel label);
+// Likewise the free of TempAlloc's only live allocation.
+[[gnu::always_inline]] inline void LabelledFree(void* ptr, MemoryLabel label)
+{
+    if (label == kMemTempAlloc && TempStackState::TryFreeOnly(ptr))
+        return;
+    LabelledFreeGeneral(ptr, label);
+}
 void LabelledDelete(void* ptr, MemoryLabel label);
 
 // Start-up and shutdown of the main thread's memory: StartMainThreadMemory

@@ -14,16 +14,16 @@ StackAllocator::StackAllocator(std::size_t blockSize, MemoryLabel overflowLabel,
     : BaseAllocator(name)
     , m_OverflowLabel(overflowLabel)
 {
-    m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
-    m_BlockSize = m_Block ? blockSize : 0;
-    m_End = m_Block + m_BlockSize;
-    m_Next = NextAfter(nullptr);
+    m_Top.block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
+    m_BlockSize = m_Top.block ? blockSize : 0;
+    m_Top.end = m_Top.block + m_BlockSize;
+    m_Top.next = NextAfter(nullptr);
     m_ReservedBytes = m_BlockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    LowLevelAllocator::Free(m_Block);
+    LowLevelAllocator::Free(m_Top.block);
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator() const
@@ -86,18 +86,18 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     }
 
     std::size_t oldSize = SizeOf(data);
-    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_LastAlloc ? m_LastAlloc + SizeOf(m_LastAlloc) : m_Block);
-    std::size_t freeAfterTop = std::size_t(reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize - top);
+    std::uintptr_t top = reinterpret_cast<std::uintptr_t>(m_Top.last ? m_Top.last + SizeOf(m_Top.last) : m_Top.block);
+    std::size_t freeAfterTop = std::size_t(reinterpret_cast<std::uintptr_t>(m_Top.block) + m_BlockSize - top);
     bool aligned = (reinterpret_cast<std::uintptr_t>(data) & (std::uintptr_t(alignment) - 1)) == 0;
-    if ((oldSize >= size || data == m_LastAlloc) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
+    if ((oldSize >= size || data == m_Top.last) && aligned && oldSize + freeAfterTop > size && size <= kMaxBlockAllocation)
     {
         Header* header = HeaderOf(data);
         header->sizeWord = std::uint64_t(size * 2) | (header->sizeWord & 1);
-        if (data == m_LastAlloc)
-            m_Next = NextAfter(data);
+        if (data == m_Top.last)
+            m_Top.next = NextAfter(data);
         NotePeak();
-        m_AllocatedBytes += size;
-        m_FreedBytes += oldSize;
+        m_Top.allocatedBytes += size;
+        m_Top.freedBytes += oldSize;
         return data;
     }
 
@@ -111,14 +111,14 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 
 std::uint64_t StackAllocator::GetPeakUsedBytes() const
 {
-    return std::max(m_PeakUsedBytes, UsedBytes());
+    return std::max(m_Top.peakUsedBytes, UsedBytes());
 }
 
 bool StackAllocator::Contains(const void* ptr)
 {
-    if (ptr == m_LastAlloc && ptr)
+    if (ptr == m_Top.last && ptr)
         return true;
-    if (m_LastAlloc && InBlock(ptr))
+    if (m_Top.last && InBlock(ptr))
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow && overflow->Contains(ptr);
@@ -144,17 +144,17 @@ std::size_t StackAllocator::GrownBlockSize(std::size_t needed)
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_LastAlloc || m_OverflowBytes != 0 || m_PeakOverflowBytes == 0)
+    if (m_Top.last || m_OverflowBytes != 0 || m_PeakOverflowBytes == 0)
         return;
     std::size_t newSize = GrownBlockSize(m_BlockSize + m_PeakOverflowBytes);
     char* block = static_cast<char*>(LowLevelAllocator::Malloc(newSize));
     if (!block)
         return; // keep the old block; growth is tried again next frame
-    LowLevelAllocator::Free(m_Block);
-    m_Block = block;
-    m_Next = NextAfter(nullptr);
+    LowLevelAllocator::Free(m_Top.block);
+    m_Top.block = block;
+    m_Top.next = NextAfter(nullptr);
     m_BlockSize = newSize;
-    m_End = block + newSize;
+    m_Top.end = block + newSize;
     m_OverflowBytes = 0;
     m_PeakOverflowBytes = 0;
     m_ReservedBytes = newSize;
@@ -162,14 +162,21 @@ void StackAllocator::FrameMaintenance(bool)
 
 void* StackAllocator::AllocateInBlockAligned(std::size_t size, int alignment)
 {
-    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_Top.block) + m_BlockSize;
     std::uintptr_t align = std::uintptr_t(alignment);
     // The alignment is a multiple of 16: rounding the 16-byte rounded end
     // rounds the end itself.
-    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Next), align);
+    std::uintptr_t position = AlignUp(reinterpret_cast<std::uintptr_t>(m_Top.next), align);
     std::uintptr_t headerSpan = AlignUp(sizeof(Header), align);
     if (size > kMaxBlockAllocation || position >= end || end - position < AlignUp(size + headerSpan, align))
         return nullptr;
     char* ptr = reinterpret_cast<char*>(position + headerSpan);
-    return PushInBlock(ptr, size, reinterpret_cast<char*>(AlignUp(reinterpret_cast<std::uintptr_t>(ptr + size), 16)));
+    Header* header = HeaderOf(ptr);
+    header->link = m_Top.last;
+    header->sizeWord = std::uint64_t(size * 2);
+    m_Top.last = ptr;
+    m_Top.next = reinterpret_cast<char*>(AlignUp(reinterpret_cast<std::uintptr_t>(ptr + size), 16));
+    m_Top.allocatedBytes += size;
+    m_Top.allocations += 1;
+    return ptr;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/StackAllocator.h"
 
 constinit thread_local StackAllocator* TLSAllocatorState::g_CurrentStack = nullptr;
+constinit thread_local TempStackTop* TempStackState::g_CurrentTop = nullptr;
 
 namespace
 {
@@ -130,6 +131,7 @@ template <class T>
 void TLSAllocator<T>::OnThreadStart(StackAllocator* stack)
 {
     TLSAllocatorState::g_CurrentStack = stack;
+    TempStackState::g_CurrentTop = stack ? stack->GetTop() : nullptr;
     Mutex::AutoLock lock(m_RegistryMutex);
     // With every slot taken the stack still works; it is only left out of
     // the statistics.
@@ -148,6 +150,7 @@ void TLSAllocator<T>::OnThreadEnd()
 {
     T* stack = TLSAllocatorState::g_CurrentStack;
     TLSAllocatorState::g_CurrentStack = nullptr;
+    TempStackState::g_CurrentTop = nullptr;
     if (!stack)
         return;
     Mutex::AutoLock lock(m_RegistryMutex);
