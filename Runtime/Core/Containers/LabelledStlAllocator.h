@@ -46,14 +46,17 @@ public:
     T* allocate(std::size_t count)
     {
         constexpr int kAlignment = alignof(T) > 16 ? int(alignof(T)) : 16;
-        void* memory = LabelledAlloc(std::uint64_t(count) * sizeof(T), kAlignment, m_Label, kAllocateOptionNone,
-                                     __FILE__, __LINE__);
+        // The general entry points, not the inlined temporary-stack step:
+        // containers are rarely served by it, and inlining it into every
+        // container's growth path crowds code the compiler must keep tight.
+        void* memory = LabelledAllocGeneral(std::uint64_t(count) * sizeof(T), kAlignment, m_Label,
+                                            kAllocateOptionNone, __FILE__, __LINE__);
         if (memory == nullptr)
             ContainerAllocationFailed();
         return static_cast<T*>(memory);
     }
 
-    void deallocate(T* pointer, std::size_t) noexcept { LabelledFree(pointer, m_Label); }
+    void deallocate(T* pointer, std::size_t) noexcept { LabelledFreeGeneral(pointer, m_Label); }
 
     constexpr MemoryLabel GetLabel() const noexcept { return m_Label; }
 
