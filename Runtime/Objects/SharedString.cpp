@@ -1,5 +1,7 @@
 #include "Runtime/Objects/SharedString.h"
 
+#include "Runtime/Core/Utilities/Hash.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -43,14 +45,6 @@ constexpr std::size_t kCommonIndexSlots = 512;
 const char* s_CommonIndex[kCommonIndexSlots];
 std::size_t s_CommonIndexMask = 0;
 
-std::uint32_t TextHash(const char* text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (; *text != '\0'; ++text)
-        hash = (hash ^ std::uint8_t(*text)) * 16777619u;
-    return hash;
-}
-
 void IndexCommonStrings()
 {
     s_CommonIndexMask = 0;
@@ -67,7 +61,7 @@ void IndexCommonStrings()
     for (const char* entry = s_CommonStrings; entry < s_CommonStrings + s_CommonStringsSize;
          entry += std::strlen(entry) + 1)
     {
-        for (std::size_t slot = TextHash(entry) & (slots - 1);; slot = (slot + 1) & (slots - 1))
+        for (std::size_t slot = StringHash32(entry) & (slots - 1);; slot = (slot + 1) & (slots - 1))
         {
             if (s_CommonIndex[slot] == nullptr)
             {
@@ -95,7 +89,7 @@ const char* FindCommonString(const char* text)
         }
         return nullptr;
     }
-    for (std::size_t slot = TextHash(text) & s_CommonIndexMask; s_CommonIndex[slot] != nullptr;
+    for (std::size_t slot = StringHash32(text) & s_CommonIndexMask; s_CommonIndex[slot] != nullptr;
          slot = (slot + 1) & s_CommonIndexMask)
     {
         if (std::strcmp(s_CommonIndex[slot], text) == 0)

@@ -495,6 +495,21 @@ namespace
         Ref<Shader> shader;
     };
     MaterialAnswers s_MaterialAnswers;
+
+    // ask(mat) itself outside a scope; inside one, the answer remembered for
+    // mat, asked again when mat is another material.
+    template <class T, class Ask>
+    Ref<T> AnswerFor(const Ref<Material>& mat, const System::Object*& answerOf, Ref<T>& answer, Ask ask)
+    {
+        if (s_MaterialAnswers.openScopes == 0)
+            return ask(mat);
+        if (mat == nullptr || mat.Get() != answerOf)
+        {
+            answer = ask(mat);
+            answerOf = mat.Get();
+        }
+        return answer;
+    }
 }
 
 UIWidget::MaterialLookupScope::MaterialLookupScope()
@@ -518,16 +533,10 @@ void UIWidget::MaterialLookupScope::Forget()
 
 Ref<Texture> UIWidget::get_mainTexture()
 {
-    const Ref<Material> mat = get_material();
-    MaterialAnswers& answers = s_MaterialAnswers;
-    if (answers.openScopes == 0)
-        return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
-    if (mat == nullptr || mat.Get() != answers.textureOf)
-    {
-        answers.texture = Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
-        answers.textureOf = mat.Get();
-    }
-    return answers.texture;
+    return AnswerFor(get_material(), s_MaterialAnswers.textureOf, s_MaterialAnswers.texture,
+                     [](const Ref<Material>& mat) -> Ref<Texture> {
+                         return Exists(mat) ? mat->GetTexture(UIDrawCall::MainTextureID()) : nullptr;
+                     });
 }
 
 void UIWidget::set_mainTexture(Ref<Texture>)
@@ -537,16 +546,8 @@ void UIWidget::set_mainTexture(Ref<Texture>)
 
 Ref<Shader> UIWidget::get_shader()
 {
-    const Ref<Material> mat = get_material();
-    MaterialAnswers& answers = s_MaterialAnswers;
-    if (answers.openScopes == 0)
-        return Exists(mat) ? mat->get_shader() : nullptr;
-    if (mat == nullptr || mat.Get() != answers.shaderOf)
-    {
-        answers.shader = Exists(mat) ? mat->get_shader() : nullptr;
-        answers.shaderOf = mat.Get();
-    }
-    return answers.shader;
+    return AnswerFor(get_material(), s_MaterialAnswers.shaderOf, s_MaterialAnswers.shader,
+                     [](const Ref<Material>& mat) -> Ref<Shader> { return Exists(mat) ? mat->get_shader() : nullptr; });
 }
 
 void UIWidget::set_shader(Ref<Shader>)
