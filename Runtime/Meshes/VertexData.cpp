@@ -10,10 +10,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 const VertexFormatAndDimension kDefaultChannelFormats[kVertexChannelCount] = {
     {kVertexFormatFloat, 3}, {kVertexFormatFloat, 3}, {kVertexFormatColor, 4}, {kVertexFormatFloat, 2},
     {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 4},
@@ -118,34 +114,6 @@ void CopySameFormat(std::uint32_t count, const std::uint8_t* src, std::uint32_t 
         std::memcpy(dst, src, N);
 }
 
-#if defined(__SSE2__)
-// Three floats into records with at least four bytes after them: one 16-byte
-// store a record, carrying the record's next four bytes along unchanged. The
-// last element is copied alone, as its source may end right after it.
-void CopyTwelveIntoWiderRecords(std::uint32_t count, const std::uint8_t* src, std::uint32_t srcStride,
-                                std::uint8_t* dst, std::uint32_t dstStride)
-{
-    const auto one = [](const std::uint8_t* s, std::uint8_t* d) {
-        const __m128 element = _mm_loadu_ps(reinterpret_cast<const float*>(s));
-        const __m128 after = _mm_load_ss(reinterpret_cast<const float*>(d + 12));
-        const __m128 zAfter = _mm_shuffle_ps(element, after, _MM_SHUFFLE(0, 0, 2, 2));
-        _mm_storeu_ps(reinterpret_cast<float*>(d), _mm_shuffle_ps(element, zAfter, _MM_SHUFFLE(2, 0, 1, 0)));
-    };
-    const std::size_t s1 = srcStride, s2 = s1 * 2, s3 = s1 * 3, s4 = s1 * 4;
-    const std::size_t d1 = dstStride, d2 = d1 * 2, d3 = d1 * 3, d4 = d1 * 4;
-    std::uint32_t v = 0;
-    for (; v + 4 < count; v += 4, src += s4, dst += d4)
-    {
-        one(src, dst);
-        one(src + s1, dst + d1);
-        one(src + s2, dst + d2);
-        one(src + s3, dst + d3);
-    }
-    for (; v < count; ++v, src += s1, dst += d1)
-        std::memcpy(dst, src, 12);
-}
-#endif
-
 }  // namespace
 
 void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint8_t* src, std::uint32_t srcStride,
@@ -161,16 +129,11 @@ void CopyVertexElements(std::uint32_t count, std::uint32_t size, const std::uint
     {
         case 4: CopySameFormat<4>(count, src, srcStride, dst, dstStride); break;
         case 8: CopySameFormat<8>(count, src, srcStride, dst, dstStride); break;
-        case 12:
-#if defined(__SSE2__)
-            if (dstStride >= 16 && srcStride >= 12)
-            {
-                CopyTwelveIntoWiderRecords(count, src, srcStride, dst, dstStride);
-                break;
-            }
-#endif
-            CopySameFormat<12>(count, src, srcStride, dst, dstStride);
-            break;
+        // Two plain stores an element. One 16-byte store carrying the
+        // record's next bytes along would first have to read them, and that
+        // read waits on the destination line, which edits of many meshes
+        // rarely find in a near cache: it was the slower form.
+        case 12: CopySameFormat<12>(count, src, srcStride, dst, dstStride); break;
         case 16: CopySameFormat<16>(count, src, srcStride, dst, dstStride); break;
         default:
             for (std::uint32_t v = 0; v < count; ++v)
