@@ -145,6 +145,9 @@ void Mesh::UnshareRenderingData()
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    // Script edits of meshes nobody renders are common: skip the table.
+    if (m_ObjectUsers.IsEmptyHead())
+        return;
     MessageData data = MessageData::FromPointer(kClassID, this);
     const MessageHandler& table = GetMessageHandlerTable();
     // The successor is read before delivery: a user may unlink itself.
@@ -626,7 +629,8 @@ void Mesh::SetChannelsDirty(std::uint32_t changedChannels, bool indicesChanged)
     if ((changedChannels & kPositionBit) != 0 || indicesChanged)
     {
         MarkCollisionStale();
-        FreeArray(m_DerivedCache);
+        if (m_DerivedCache.data() != nullptr)
+            FreeArray(m_DerivedCache);
     }
     NotifyObjectUsers(kOnDidModifyMesh);
 }

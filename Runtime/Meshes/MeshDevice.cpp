@@ -198,6 +198,8 @@ void Mesh::UnloadFromDevice()
 
 void Mesh::ReleaseSkinBuffers()
 {
+    if (m_SkinBuffers[0] == nullptr && m_SkinBuffers[1] == nullptr && m_SkinBuffers[2] == nullptr)
+        return;
     GfxDevice* device = GetGfxDevice();
     for (GfxBuffer*& buffer : m_SkinBuffers)
     {
