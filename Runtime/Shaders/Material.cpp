@@ -301,15 +301,17 @@ void Material::BuildWhenNeeded()
 
 void Material::AddDefaultsToSavedProperties(Shader& shader)
 {
+    // try_emplace, not emplace: every build of a material runs this, and
+    // emplace makes and frees a map node for each value already saved.
     const ShaderPropertySheet& defaults = shader.GetRuntimeShader()->GetDefaultProperties();
     for (int i = defaults.GetKindBegin(kShaderPropFloat); i < defaults.GetKindEnd(kShaderPropFloat); ++i)
-        m_SavedProperties.m_Floats.emplace(defaults.GetName(i), defaults.GetFloatValue(i));
+        m_SavedProperties.m_Floats.try_emplace(defaults.GetName(i), defaults.GetFloatValue(i));
     for (int i = defaults.GetKindBegin(kShaderPropVector); i < defaults.GetKindEnd(kShaderPropVector); ++i)
     {
         if ((defaults.GetDescriptor(i) & kShaderPropCompanionBit) != 0)
             continue;
         const Vector4f value = defaults.GetVectorValue(i - defaults.GetKindBegin(kShaderPropVector));
-        m_SavedProperties.m_Colors.emplace(defaults.GetName(i), ColorRGBAf(value.x, value.y, value.z, value.w));
+        m_SavedProperties.m_Colors.try_emplace(defaults.GetName(i), value.x, value.y, value.z, value.w);
     }
     for (int i = defaults.GetKindBegin(kShaderPropTexture); i < defaults.GetKindEnd(kShaderPropTexture); ++i)
     {
