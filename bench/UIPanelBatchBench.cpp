@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/SolidQuadWidget.h"
@@ -65,7 +66,13 @@ void BuildPanel()
 void BM_PanelRebuildDrawCalls(benchmark::State& state)
 {
     for (auto _ : state)
+    {
         g_Scene->panel->FillAllDrawCalls();
+        // The destroys a rebuild queues (the old draw calls' material copies)
+        // run in the frame after it; without this step each rebuild would keep
+        // its garbage and the loop would time a heap growing without end.
+        GetDelayedCallManager()->Update(kRunDynamicFrameRate);
+    }
     state.counters["drawCalls"] = double(g_Scene->panel->drawCalls->size);
 }
 
