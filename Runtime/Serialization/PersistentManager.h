@@ -68,8 +68,10 @@ struct StreamNameSpace
 };
 
 // (file index, local id) <-> instance id, plus the preallocated range of a
-// scene load. Both directions are hash maps (a whole-file load maps every
-// object of the file); a file's ids are listed in local-id order on request.
+// scene load. A file's pairs sit in an array over its dense run of local ids
+// (a whole-file load maps every object of the file in order) with a hash
+// table for the ids outside it; instance ids lead back through a paged
+// table. A file's ids are listed in local-id order on request.
 class Remapper
 {
 public:
@@ -85,7 +87,7 @@ public:
     bool InstanceIDToIdentifier(int instanceID, SerializedObjectIdentifier& out) const;
     void Remove(int instanceID);
     void RemoveFile(std::int32_t fileIndex);
-    // Room for count more pairs of the file without rehashing.
+    // Room for count more pairs of the file's dense run without growing it.
     void Reserve(std::int32_t fileIndex, std::size_t count);
     // The mapped ids of a file, in ascending local-id order.
     void GetInstanceIDsOfFile(std::int32_t fileIndex, dynamic_array<int>& out) const;
