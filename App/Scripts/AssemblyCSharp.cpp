@@ -3,6 +3,7 @@
 
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
+#include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
@@ -18,4 +19,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitInteractionClasses(image);
     AppScripts::RegisterEffectClasses(image);
     AppScripts::RegisterMediaClasses(image);
+    AppScripts::RegisterWindowClasses(image);
 }
