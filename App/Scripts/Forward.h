@@ -10,4 +10,9 @@ namespace AppScripts
     class MediaTrack;
     class PluginManagerBase;
     class UIChoiceWindow;
+    class UIConfirmDialog;
+    class UILoadingBarWindow;
+    class UIMessageWindow;
+    class UIProgressWindow;
+    class UISizeLimitWindow;
 }

@@ -2,7 +2,15 @@
 
 #include "App/Scripts/BackKeyStack.h"
 #include "App/Scripts/UIChoiceWindow.h"
+#include "App/Scripts/UIConfirmDialog.h"
+#include "App/Scripts/UILoadingBarWindow.h"
+#include "App/Scripts/UIMessageWindow.h"
+#include "App/Scripts/UIProgressWindow.h"
+#include "App/Scripts/UISizeLimitWindow.h"
+#include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
 namespace AppScripts
@@ -14,13 +22,29 @@ namespace AppScripts
         constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
         constexpr std::uint32_t kClassWide = kFieldAttributePrivate;
 
-        // Start and the Close forwarders every window has.
+        // The run-time flag and the operations every window has.
         template <class C>
         void WindowMembers(Scripting::ClassBuilder<C>& b)
         {
+            b.Field("closing", &C::closing, kRunTime);
             b.template Method<&C::Start>("Start");
             b.template Method<&C::Close>("Close");
             b.template Method<&C::DestroyWindow>("DestroyWindow");
+        }
+
+        // The Close forwarders of the windows the user closes.
+        template <class C>
+        void Closers(Scripting::ClassBuilder<C>& b)
+        {
+            b.template Method<&C::OnCloseButton>("OnCloseButton");
+            b.template Method<&C::OnBackground>("OnBackground");
+            b.template Method<&C::OnBack>("OnBack");
+        }
+
+        template <class C>
+        Scripting::ClassBuilder<C> Window(ScriptingImagePtr image, const char* name)
+        {
+            return Scripting::ClassBuilder<C>(image, kNamespace, name, OrvanEngine::MonoBehaviour::s_ScriptingClass);
         }
 
         void RegisterBackKey(ScriptingImagePtr image)
@@ -52,20 +76,98 @@ namespace AppScripts
         void RegisterChoiceWindow(ScriptingImagePtr image)
         {
             using C = UIChoiceWindow;
-            Scripting::ClassBuilder<C> b(image, kNamespace, "UIChoiceWindow", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            auto b = Window<C>(image, "UIChoiceWindow");
             b.Method<&C::Construct>(".ctor", kConstructor);
             ORVAN_SCRIPTING_FIELD(b, choiceButtons);
             ORVAN_SCRIPTING_FIELD(b, closeButton);
             ORVAN_SCRIPTING_FIELD(b, backgroundButton);
             ORVAN_SCRIPTING_FIELD(b, onChoose);
             ORVAN_SCRIPTING_FIELD(b, chosenIndex);
-            b.Field("closing", &C::closing, kRunTime);
             WindowMembers(b);
+            Closers(b);
             ORVAN_SCRIPTING_METHOD(b, Choose);
-            ORVAN_SCRIPTING_METHOD(b, OnCloseButton);
-            ORVAN_SCRIPTING_METHOD(b, OnBackground);
-            ORVAN_SCRIPTING_METHOD(b, OnBack);
             b.Register();
+        }
+
+        // The windows only their openers close.
+        void RegisterOpenerClosedWindows(ScriptingImagePtr image)
+        {
+            {
+                using C = UIConfirmDialog;
+                auto b = Window<C>(image, "UIConfirmDialog");
+                ORVAN_SCRIPTING_FIELD(b, firstButton);
+                ORVAN_SCRIPTING_FIELD(b, secondButton);
+                ORVAN_SCRIPTING_FIELD(b, checkBox);
+                ORVAN_SCRIPTING_FIELD(b, background);
+                WindowMembers(b);
+                b.StaticField("ignoreBack", &C::ignoreBack, kClassWide);
+                ORVAN_SCRIPTING_METHOD(b, OnButton);
+                b.Register();
+            }
+            {
+                using C = UIProgressWindow;
+                auto b = Window<C>(image, "UIProgressWindow");
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_FIELD(b, content);
+                ORVAN_SCRIPTING_FIELD(b, background);
+                ORVAN_SCRIPTING_FIELD(b, label);
+                ORVAN_SCRIPTING_FIELD(b, onAction);
+                ORVAN_SCRIPTING_FIELD(b, onClosed);
+                WindowMembers(b);
+                b.StaticField("ignoreBack", &C::ignoreBack, kClassWide);
+                ORVAN_SCRIPTING_METHOD(b, OnButton);
+                ORVAN_SCRIPTING_METHOD(b, SetText);
+                ORVAN_SCRIPTING_METHOD(b, ScheduleClose);
+                ORVAN_SCRIPTING_METHOD(b, RunAction);
+                b.Register();
+            }
+            {
+                using C = UILoadingBarWindow;
+                auto b = Window<C>(image, "UILoadingBarWindow");
+                ORVAN_SCRIPTING_FIELD(b, label);
+                ORVAN_SCRIPTING_FIELD(b, animation);
+                ORVAN_SCRIPTING_FIELD(b, background);
+                ORVAN_SCRIPTING_FIELD(b, indicator);
+                ORVAN_SCRIPTING_FIELD(b, bar);
+                ORVAN_SCRIPTING_FIELD(b, barWidth);
+                WindowMembers(b);
+                b.StaticField("ignoreBack", &C::ignoreBack, kClassWide);
+                ORVAN_SCRIPTING_METHOD(b, OnButton);
+                ORVAN_SCRIPTING_METHOD(b, SetText);
+                ORVAN_SCRIPTING_METHOD(b, SetSpeed);
+                ORVAN_SCRIPTING_METHOD(b, HideIndicator);
+                ORVAN_SCRIPTING_METHOD(b, Finish);
+                b.Register();
+            }
+        }
+
+        void RegisterUserClosedWindows(ScriptingImagePtr image)
+        {
+            {
+                using C = UISizeLimitWindow;
+                auto b = Window<C>(image, "UISizeLimitWindow");
+                ORVAN_SCRIPTING_FIELD(b, confirmButton);
+                ORVAN_SCRIPTING_FIELD(b, closeButton);
+                ORVAN_SCRIPTING_FIELD(b, backgroundButton);
+                ORVAN_SCRIPTING_FIELD(b, valueLabel);
+                ORVAN_SCRIPTING_FIELD(b, limitLabel);
+                WindowMembers(b);
+                Closers(b);
+                ORVAN_SCRIPTING_METHOD(b, OnConfirm);
+                ORVAN_SCRIPTING_METHOD(b, SetValues);
+                b.Register();
+            }
+            {
+                using C = UIMessageWindow;
+                auto b = Window<C>(image, "UIMessageWindow");
+                ORVAN_SCRIPTING_FIELD(b, label);
+                ORVAN_SCRIPTING_FIELD(b, closeButton);
+                ORVAN_SCRIPTING_FIELD(b, backgroundButton);
+                WindowMembers(b);
+                Closers(b);
+                ORVAN_SCRIPTING_METHOD(b, SetText);
+                b.Register();
+            }
         }
     }
 
@@ -73,5 +175,15 @@ namespace AppScripts
     {
         RegisterBackKey(image);
         RegisterChoiceWindow(image);
+        RegisterOpenerClosedWindows(image);
+        RegisterUserClosedWindows(image);
+    }
+
+    void ResetWindowStatics()
+    {
+        BackKeyStack::ResetStatics();
+        UIConfirmDialog::ResetStatics();
+        UIProgressWindow::ResetStatics();
+        UILoadingBarWindow::ResetStatics();
     }
 }
