@@ -11,6 +11,7 @@ namespace AppScripts
     class PluginManagerBase;
     class UIChoiceWindow;
     class UIConfirmDialog;
+    class UIFileBrowser;
     class UILoadingBarWindow;
     class UIMessageWindow;
     class UIProgressWindow;

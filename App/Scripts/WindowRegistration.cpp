@@ -3,14 +3,17 @@
 #include "App/Scripts/BackKeyStack.h"
 #include "App/Scripts/UIChoiceWindow.h"
 #include "App/Scripts/UIConfirmDialog.h"
+#include "App/Scripts/UIFileBrowser.h"
 #include "App/Scripts/UILoadingBarWindow.h"
 #include "App/Scripts/UIMessageWindow.h"
 #include "App/Scripts/UIProgressWindow.h"
 #include "App/Scripts/UISizeLimitWindow.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Widgets/UIGrid.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
 namespace AppScripts
@@ -166,6 +169,30 @@ namespace AppScripts
                 WindowMembers(b);
                 Closers(b);
                 ORVAN_SCRIPTING_METHOD(b, SetText);
+                b.Register();
+            }
+            {
+                using C = UIFileBrowser;
+                auto b = Window<C>(image, "UIFileBrowser");
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_FIELD(b, grid);
+                ORVAN_SCRIPTING_FIELD(b, itemPrefab);
+                ORVAN_SCRIPTING_FIELD(b, header);
+                ORVAN_SCRIPTING_FIELD(b, closeButton);
+                ORVAN_SCRIPTING_FIELD(b, backgroundButton);
+                ORVAN_SCRIPTING_FIELD(b, onChoose);
+                ORVAN_SCRIPTING_FIELD(b, chosenPath);
+                b.Field("scrollView", &C::scrollView, kRunTime);
+                b.Field("repositionState", &C::repositionState, kRunTime);
+                WindowMembers(b);
+                Closers(b);
+                ORVAN_SCRIPTING_METHOD(b, Update);
+                ORVAN_SCRIPTING_METHOD(b, Populate);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, TopFolder);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, ParentPath);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, FileName);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, LastThree);
+                ORVAN_SCRIPTING_METHOD(b, ClearItems);
                 b.Register();
             }
         }
