@@ -3,12 +3,17 @@
 
 namespace AppScripts
 {
+    class AssetPreferenceProbe;
     class BackKeyStack;
+    class ClickRelay;
+    class DelayedProgressReset;
     class MediaPlayerBinding;
     class MediaPlayerEventReceiver;
     class MediaPlaylist;
     class MediaTrack;
     class PluginManagerBase;
+    class ProgressNudge;
+    class ScreenMarker;
     class UIChoiceWindow;
     class UIConfirmDialog;
     class UIFileBrowser;

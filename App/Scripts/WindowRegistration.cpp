@@ -1,6 +1,7 @@
 #include "App/Scripts/WindowRegistration.h"
 
 #include "App/Scripts/BackKeyStack.h"
+#include "App/Scripts/SmallComponents.h"
 #include "App/Scripts/UIChoiceWindow.h"
 #include "App/Scripts/UIConfirmDialog.h"
 #include "App/Scripts/UIFileBrowser.h"
@@ -10,6 +11,7 @@
 #include "App/Scripts/UISizeLimitWindow.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Text/UILabel.h"
@@ -196,6 +198,42 @@ namespace AppScripts
                 b.Register();
             }
         }
+
+        void RegisterSmallComponents(ScriptingImagePtr image)
+        {
+            const ScriptingClassPtr behaviour = OrvanEngine::MonoBehaviour::s_ScriptingClass;
+            {
+                Scripting::ClassBuilder<ClickRelay> b(image, kNamespace, "ClickRelay", behaviour);
+                b.Method<&ClickRelay::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_FIELD(b, onClick);
+                ORVAN_SCRIPTING_METHOD(b, OnClick);
+                b.Register();
+            }
+            {
+                Scripting::ClassBuilder<DelayedProgressReset> b(image, kNamespace, "DelayedProgressReset", behaviour);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                ORVAN_SCRIPTING_METHOD(b, ResetBar);
+                ORVAN_SCRIPTING_METHOD(b, Update);
+                b.Register();
+            }
+            {
+                Scripting::ClassBuilder<ProgressNudge> b(image, kNamespace, "ProgressNudge", behaviour);
+                b.Method<&ProgressNudge::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_FIELD(b, bar);
+                ORVAN_SCRIPTING_FIELD(b, value);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                ORVAN_SCRIPTING_METHOD(b, Restore);
+                ORVAN_SCRIPTING_METHOD(b, RestoreAndLog);
+                b.Register();
+            }
+            {
+                Scripting::ClassBuilder<AssetPreferenceProbe> b(image, kNamespace, "AssetPreferenceProbe", behaviour);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                ORVAN_SCRIPTING_METHOD(b, Store);
+                b.Register();
+            }
+            Scripting::ClassBuilder<ScreenMarker>(image, kNamespace, "ScreenMarker", behaviour).Register();
+        }
     }
 
     void RegisterWindowClasses(ScriptingImagePtr image)
@@ -204,6 +242,7 @@ namespace AppScripts
         RegisterChoiceWindow(image);
         RegisterOpenerClosedWindows(image);
         RegisterUserClosedWindows(image);
+        RegisterSmallComponents(image);
     }
 
     void ResetWindowStatics()
