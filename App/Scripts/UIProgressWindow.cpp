@@ -26,11 +26,13 @@ namespace AppScripts
     {
         AppWindow::StretchOverRoot(background->GetComponent<UIWidget>());
         BackKeyStack::Push(AppWindow::IgnoreBack(ignoreBack));
-        // Replaces the prefab's list: this runs once the window is shown. The
-        // close appends to the same list, so it runs again when the window
-        // goes, and then schedules on a dying object, which does nothing.
-        EventDelegate::Set(AppWindow::TweenOf(*this)->onFinished,
-                           EventDelegate::MakeHandler<&UIProgressWindow::ScheduleClose>(Ref<UIProgressWindow>(this)));
+        // Replaces the prefab's list: the opener's action runs once the
+        // window is shown. One-shot, so the close, which appends to the same
+        // list, does not run the action a second time.
+        const Ref<EventDelegate> shown =
+            EventDelegate::New(EventDelegate::MakeHandler<&UIProgressWindow::RunAction>(Ref<UIProgressWindow>(this)));
+        shown->oneShot = true;
+        EventDelegate::Set(AppWindow::TweenOf(*this)->onFinished, shown);
     }
 
     void UIProgressWindow::Close()

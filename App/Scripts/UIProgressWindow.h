@@ -2,10 +2,11 @@
 // The progress window ("Assembly-CSharp.dll"): a busy window with a changing
 // text, opened as the player's loading window and as the save progress
 // window. The back key does not close it (it pushes the class-wide handler
-// that does nothing); its opener closes it, and at the end of its opening
-// animation it schedules its own close 5 s later, so a window nobody closes
-// (a failed export) does not stay for ever. onClosed runs when the closing
-// animation has ended, just before the window is destroyed. Main thread.
+// that does nothing); its opener closes it, at once or 5 s after
+// ScheduleClose. onAction runs once, when the opening animation has ended
+// (so the window shows before the work starts); onClosed runs when the
+// closing animation has ended, just before the window is destroyed. Main
+// thread.
 
 #include "App/Scripts/BackKeyStack.h"
 #include "App/UIToolkit/Interaction/EventDelegate.h"

@@ -294,14 +294,22 @@ TEST_F(AppWindowTest, AProgressWindowShowsItsTextAndReportsItsEndBeforeItGoes)
     EXPECT_EQ(BackKeyStack::GetCount(), 1) << "a second close pops nothing";
 }
 
-TEST_F(AppWindowTest, AProgressWindowNobodyClosesGoesFiveSecondsAfterItOpened)
+TEST_F(AppWindowTest, AProgressWindowRunsItsActionOnceShownAndClosesWhenScheduled)
 {
     Ref<UIProgressWindow> window = Progress();
+    int actions = 0;
+    EventDelegate::Add(window->onAction,
+                       Scripting::NewClosureDelegate<EventDelegate::Handler>([&actions] { ++actions; }));
     window->label = nullptr;
     window->SetText(Scripting::NewString("lost"));
     EXPECT_EQ(Logged("UIProgressWindow: no label"), 1);
+    scene.StepFrame(kOpenSeconds / 2.0f);
+    EXPECT_EQ(actions, 0) << "still opening";
     Settle();
-    for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(actions, 1);
+
+    window->ScheduleClose();
+    for (int i = 0; i < 45; ++i)
         scene.StepFrame(0.1);
     EXPECT_TRUE(Object::op_Implicit(window)) << "open for 4.5 s";
     for (int i = 0; i < 10; ++i)
@@ -309,4 +317,5 @@ TEST_F(AppWindowTest, AProgressWindowNobodyClosesGoesFiveSecondsAfterItOpened)
     Settle();
     EXPECT_FALSE(Object::op_Implicit(window));
     EXPECT_EQ(BackKeyStack::GetCount(), 1);
+    EXPECT_EQ(actions, 1) << "the close does not run the action again";
 }
