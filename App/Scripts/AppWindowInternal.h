@@ -32,8 +32,8 @@ namespace AppScripts::AppWindow
         AfterReverse,
     };
 
-    // The common close; Destroy is the window's operation that ends it, run
-    // when the reverse play finishes, and pop the window's way of leaving the
+    // The common close. Destroy is the window's operation that ends it, run
+    // when the reverse play finishes; pop is how the window leaves the
     // back-key stack. W keeps a run-time flag closing.
     template <auto Destroy, class W>
     void Close(W& window, void (*pop)() = &BackKeyStack::Pop, PopOrder order = PopOrder::BeforeReverse)
