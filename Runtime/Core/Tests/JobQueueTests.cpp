@@ -634,14 +634,14 @@ TEST(JobQueue, CombinedFenceCompletesAfterEveryAddedGroup)
         ASSERT_FALSE(slot.fence.IsEmpty());
         if (GetJobQueueThreadCount() > 0)
         {
-            // With a single worker the gate holds the only thread that would
-            // run the other groups, so once a worker sits in the gate (the
-            // gate job can then no longer be ours) this thread runs what is
-            // left itself instead of waiting for a second worker.
+            // The gate holds one worker; only a second one can finish the
+            // other groups meanwhile. This thread must not help: the job it
+            // could take may be the combine's own wait, which blocks on the
+            // gate it alone opens.
             SpinUntil([&] { return gate.entered.load() == 1; });
-            while (counter.load() != 12)
-                if (!GetJobQueue()->ExecuteOneJob())
-                    std::this_thread::yield();
+            EXPECT_FALSE(IsJobFenceDone(slot.fence));
+            if (GetJobQueueThreadCount() > 1)
+                SpinUntil([&] { return counter.load() == 12; });
             EXPECT_FALSE(IsJobFenceDone(slot.fence));
             gate.open = true;
         }
