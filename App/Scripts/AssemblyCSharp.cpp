@@ -5,6 +5,7 @@
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
 #include "App/Scripts/RotaryKnob.h"
+#include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
@@ -23,4 +24,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterKnobClasses(image);
     AppScripts::RegisterEffectClasses(image);
     AppScripts::RegisterMediaClasses(image);
+    AppScripts::RegisterWindowClasses(image);
 }

@@ -3,9 +3,11 @@
 
 namespace AppScripts
 {
+    class BackKeyStack;
     class MediaPlayerBinding;
     class MediaPlayerEventReceiver;
     class MediaPlaylist;
     class MediaTrack;
     class PluginManagerBase;
+    class UIChoiceWindow;
 }

@@ -4,6 +4,7 @@
 #include "App/Scripts/Effects/FlushToZero.h"
 #include "App/Scripts/Effects/SharedField.h"
 #include "App/Scripts/RotaryKnob.h"
+#include "App/Scripts/UIChoiceWindow.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
@@ -496,7 +497,12 @@ namespace AppScripts
 
     void EffectChain::ShowAddPicker()
     {
-        // FIXME: opens the choice window once it lands.
+        Ref<OrvanEngine::GameObject> opened = LoomTools::AddChild(pickerParent, pickerPrefab);
+        const Ref<UIChoiceWindow> picker = opened->GetComponent<UIChoiceWindow>();
+        const Ref<EffectChain> self(this);
+        // The window's choice is the kind: its buttons are in kind order.
+        EventDelegate::Add(picker->onChoose, Scripting::NewClosureDelegate<EventDelegate::Handler>(
+                                                 [self, picker] { self->AddSlot(picker->chosenIndex); }));
         Corvalin::EventManager::LogEvent(Scripting::NewString(kAddEffectEvent));
     }
 
