@@ -186,7 +186,9 @@ namespace AppScripts
 
     void MixerSlotMeterOnly::UpdateMeter()
     {
-        Show(meter, Glide(meter->get_alpha(), on, 0.8f, 0.0f, knob, 0.99f));
+        // The knob itself, not half of it: the meter shows where it points.
+        const float a = meter->get_alpha();
+        Show(meter, on ? 0.8f * a + 0.2f * knob->GetValue() : 0.99f * a);
     }
 
     // ---- Registration ----
