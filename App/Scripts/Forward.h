@@ -9,5 +9,6 @@ namespace AppScripts
     class MediaPlaylist;
     class MediaTrack;
     class PluginManagerBase;
+    class RotaryKnob;
     class UIChoiceWindow;
 }
