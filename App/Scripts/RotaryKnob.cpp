@@ -29,7 +29,8 @@ namespace AppScripts
     void RotaryKnob::Start()
     {
         // The event camera finds the knob through this collider.
-        Ref<OrvanEngine::SphereCollider> hit = LoomTools::GetOrAddComponent<OrvanEngine::SphereCollider>(get_gameObject());
+        Ref<OrvanEngine::SphereCollider> hit =
+            LoomTools::GetOrAddComponent<OrvanEngine::SphereCollider>(get_gameObject());
         if (OrvanEngine::Object::op_Implicit(dial))
         {
             Ref<UISprite> sprite = dial->GetComponent<UISprite>();
@@ -106,7 +107,8 @@ namespace AppScripts
     void RegisterKnobClasses(ScriptingImagePtr image)
     {
         constexpr std::uint32_t kRunTime = kFieldAttributePrivate;
-        Scripting::ClassBuilder<RotaryKnob> builder(image, "", "RotaryKnob", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+        Scripting::ClassBuilder<RotaryKnob> builder(image, "", "RotaryKnob",
+                                                    OrvanEngine::MonoBehaviour::s_ScriptingClass);
         ORVAN_SCRIPTING_FIELD(builder, dial);
         ORVAN_SCRIPTING_FIELD(builder, minAngle);
         ORVAN_SCRIPTING_FIELD(builder, maxAngle);

@@ -45,10 +45,10 @@ namespace AppScripts
 
     void EffectRow::Start()
     {
-        EventDelegate::Add(toggleButton->clickEvents, EventDelegate::MakeHandler<&EffectRow::Toggle>(Ref<EffectRow>(this)));
-        EventDelegate::Add(removeButton->clickEvents,
-                           EventDelegate::MakeHandler<&EffectRow::RemoveAnimated>(Ref<EffectRow>(this)));
-        EventDelegate::Add(headerTrigger->onChange, EventDelegate::MakeHandler<&EffectRow::UpdateDepth>(Ref<EffectRow>(this)));
+        const Ref<EffectRow> self(this);
+        EventDelegate::Add(toggleButton->clickEvents, EventDelegate::MakeHandler<&EffectRow::Toggle>(self));
+        EventDelegate::Add(removeButton->clickEvents, EventDelegate::MakeHandler<&EffectRow::RemoveAnimated>(self));
+        EventDelegate::Add(headerTrigger->onChange, EventDelegate::MakeHandler<&EffectRow::UpdateDepth>(self));
         Setup();
         // A row that starts on fades its effect in.
         if (Ref<AudioEffect> made = GetEffect(); made != nullptr)
@@ -85,7 +85,8 @@ namespace AppScripts
         // Appended, not added: every press queues one more removal, and the
         // chain ignores a row it no longer holds.
         Ref<TweenBase> tween = GetComponent<TweenBase>();
-        tween->onFinished->Add(EventDelegate::New(Ref<OrvanEngine::MonoBehaviour>(this), Scripting::NewString("Remove")));
+        const Ref<OrvanEngine::MonoBehaviour> self(this);
+        tween->onFinished->Add(EventDelegate::New(self, Scripting::NewString("Remove")));
         tween->PlayReverse();
     }
 

@@ -22,8 +22,10 @@ namespace AppScripts
         {
             const Ref<RotaryKnob> control = knob;
             const Ref<E> target = made;
-            EventDelegate::Add(control->onChange, Scripting::NewClosureDelegate<EventDelegate::Handler>(
-                                                      [control, target] { (target.Get()->*Setter)(control->GetValue()); }));
+            EventDelegate::Add(control->onChange,
+                               Scripting::NewClosureDelegate<EventDelegate::Handler>([control, target] {
+                                   (target.Get()->*Setter)(control->GetValue());
+                               }));
         }
 
         // The widener's two delays share one setter, told apart by channel.

@@ -129,7 +129,9 @@ TEST_F(RowTest, EveryControlDrivesItsOwnSetter)
              row->boostKnob->SetValue(0.2f);
              row->frequencyKnob->SetValue(0.4f);
          },
-         [](const Ref<AudioEffect>& e) { return Fields{As<BassBoostEffect>(e)->boost, As<BassBoostEffect>(e)->cutoff}; },
+         [](const Ref<AudioEffect>& e) {
+             return Fields{As<BassBoostEffect>(e)->boost, As<BassBoostEffect>(e)->cutoff};
+         },
          [] {
              Ref<BassBoostEffect> e = BassBoostEffect::New();
              e->SetBoost(0.2f);

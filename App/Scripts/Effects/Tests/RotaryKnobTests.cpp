@@ -144,7 +144,8 @@ TEST_F(KnobTest, StartSizesItsColliderAndAppliesTheStartValue)
             knob->get_gameObject()->AddComponent<OrvanEngine::SphereCollider>();
         int runs = 0;
         int* counter = &runs;
-        EventDelegate::Add(knob->onChange, Scripting::NewClosureDelegate<EventDelegate::Handler>([counter] { ++*counter; }));
+        EventDelegate::Add(knob->onChange,
+                           Scripting::NewClosureDelegate<EventDelegate::Handler>([counter] { ++*counter; }));
         Frames(1);
 
         const auto spheres = knob->get_gameObject()->GetComponents<OrvanEngine::SphereCollider>();
