@@ -291,7 +291,9 @@ TEST_F(RowTest, MetersFollowTheLevelWhileOnAndDecayWhileOff)
             ASSERT_FLOAT_EQ(meter->get_alpha(), expected) << c.name << ", frame " << frame;
         }
         if (c.kind == kMeterOnly)
+        {
             EXPECT_NEAR(meter->get_alpha(), 1.0f, 1e-3f) << c.name << " converges to its knob";
+        }
     }
 }
 
