@@ -40,11 +40,12 @@ namespace AppScripts
         }
 
         // a towards level + half the knob while on; a geometric decay off.
-        float Glide(float a, bool on, float keep, float level, const Ref<RotaryKnob>& knob, float decay)
+        // Both weights are given: 1 - keep in float is not the literal.
+        float Glide(float a, bool on, float keep, float take, float level, const Ref<RotaryKnob>& knob, float decay)
         {
             if (!on)
                 return decay * a;
-            return keep * a + (1.0f - keep) * (level + 0.5f * knob->GetValue());
+            return keep * a + take * (level + 0.5f * knob->GetValue());
         }
 
         void Show(const Ref<UIAnchoredRect>& meter, float a)
@@ -73,7 +74,7 @@ namespace AppScripts
     void MixerSlotBassBoost::UpdateMeter()
     {
         const float level = on ? EffectAs<BassBoostEffect>(GetEffect())->GetLevel() : 0.0f;
-        Show(meter, Glide(meter->get_alpha(), on, 0.85f, level, boostKnob, 0.97f));
+        Show(meter, Glide(meter->get_alpha(), on, 0.85f, 0.15f, level, boostKnob, 0.97f));
     }
 
     // ---- Compressor ----
@@ -116,8 +117,8 @@ namespace AppScripts
         const Ref<DelayEffect> delay = on ? EffectAs<DelayEffect>(GetEffect()) : nullptr;
         const float left = on ? delay->GetLevel(0) : 0.0f;
         const float right = on ? delay->GetLevel(1) : 0.0f;
-        Show(leftMeter, Glide(leftMeter->get_alpha(), on, 0.9f, left, mixKnob, 0.97f));
-        Show(rightMeter, Glide(rightMeter->get_alpha(), on, 0.9f, right, mixKnob, 0.97f));
+        Show(leftMeter, Glide(leftMeter->get_alpha(), on, 0.9f, 0.1f, left, mixKnob, 0.97f));
+        Show(rightMeter, Glide(rightMeter->get_alpha(), on, 0.9f, 0.1f, right, mixKnob, 0.97f));
     }
 
     // ---- Equalizer ----
@@ -148,7 +149,7 @@ namespace AppScripts
     void MixerSlotGain::UpdateMeter()
     {
         const float level = on ? EffectAs<GainEffect>(GetEffect())->GetLevel() : 0.0f;
-        Show(meter, Glide(meter->get_alpha(), on, 0.85f, level, gainKnob, 0.99f));
+        Show(meter, Glide(meter->get_alpha(), on, 0.85f, 0.15f, level, gainKnob, 0.99f));
     }
 
     // ---- Reverb ----
@@ -165,7 +166,7 @@ namespace AppScripts
     void MixerSlotReverb::UpdateMeter()
     {
         const float level = on ? EffectAs<ReverbEffect>(GetEffect())->GetLevel() : 0.0f;
-        Show(meter, Glide(meter->get_alpha(), on, 0.85f, level, mixKnob, 0.97f));
+        Show(meter, Glide(meter->get_alpha(), on, 0.85f, 0.15f, level, mixKnob, 0.97f));
     }
 
     // ---- Stereo widener ----

@@ -266,6 +266,15 @@ TEST_F(RowTest, MetersFollowTheLevelWhileOnAndDecayWhileOff)
         {"gain off", kGain, false, [](const Ref<EffectRow>&) {},
          [](const Ref<EffectRow>& r) { return static_cast<MixerSlotGain*>(r.Get())->meter; },
          [](const Ref<EffectRow>&, float a) { return 0.99f * a; }},
+        {"gain on glides to its level and half its knob", kGain, true,
+         [](const Ref<EffectRow>& r) {
+             As<GainEffect>(r->GetEffect())->level = 0.2f;
+             static_cast<MixerSlotGain*>(r.Get())->gainKnob->SetValue(0.6f);
+         },
+         [](const Ref<EffectRow>& r) { return static_cast<MixerSlotGain*>(r.Get())->meter; },
+         [](const Ref<EffectRow>& r, float a) {
+             return 0.85f * a + 0.15f * (As<GainEffect>(r->GetEffect())->GetLevel() + 0.5f * 0.6f);
+         }},
         {"compressor on shows the reduction as it is", kCompressor, true,
          [](const Ref<EffectRow>& r) { As<CompressorEffect>(r->GetEffect())->envelope = 0.3f; },
          [](const Ref<EffectRow>& r) { return static_cast<MixerSlotCompressor*>(r.Get())->meter; },
@@ -288,7 +297,8 @@ TEST_F(RowTest, MetersFollowTheLevelWhileOnAndDecayWhileOff)
             c.prepare(row);
             expected = c.next(row, expected);
             Frames(1);
-            ASSERT_FLOAT_EQ(meter->get_alpha(), expected) << c.name << ", frame " << frame;
+            // To the bit: the same float steps in the same order.
+            ASSERT_EQ(meter->get_alpha(), expected) << c.name << ", frame " << frame;
         }
         if (c.kind == kMeterOnly)
         {
