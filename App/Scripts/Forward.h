@@ -3,9 +3,12 @@
 
 namespace AppScripts
 {
+    class BackKeyStack;
     class MediaPlayerBinding;
     class MediaPlayerEventReceiver;
     class MediaPlaylist;
     class MediaTrack;
     class PluginManagerBase;
+    class RotaryKnob;
+    class UIChoiceWindow;
 }
