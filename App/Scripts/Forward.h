@@ -13,6 +13,7 @@ namespace AppScripts
     class MediaTrack;
     class PluginManagerBase;
     class ProgressNudge;
+    class RotaryKnob;
     class ScreenMarker;
     class UIChoiceWindow;
     class UIConfirmDialog;
