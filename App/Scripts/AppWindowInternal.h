@@ -11,6 +11,7 @@
 #include "App/Scripts/BackKeyStack.h"
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/TweenBase.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 
 class UIWidget;
 
@@ -25,18 +26,41 @@ namespace AppScripts::AppWindow
     // there is none.
     Scripting::Ref<TweenBase> TweenOf(OrvanEngine::MonoBehaviour& window);
 
+    enum class PopOrder
+    {
+        BeforeReverse,
+        AfterReverse,
+    };
+
     // The common close; Destroy is the window's operation that ends it, run
-    // when the reverse play finishes. W keeps a run-time flag closing.
+    // when the reverse play finishes, and pop the window's way of leaving the
+    // back-key stack. W keeps a run-time flag closing.
     template <auto Destroy, class W>
-    void Close(W& window)
+    void Close(W& window, void (*pop)() = &BackKeyStack::Pop, PopOrder order = PopOrder::BeforeReverse)
     {
         if (window.closing)
             return;
         const Scripting::Ref<TweenBase> tween = TweenOf(window);
         window.closing = true;
         EventDelegate::Add(tween->onFinished, EventDelegate::MakeHandler<Destroy>(Scripting::Ref<W>(&window)));
-        BackKeyStack::Pop();
+        if (order == PopOrder::BeforeReverse)
+            pop();
         tween->PlayReverse();
+        if (order == PopOrder::AfterReverse)
+            pop();
+    }
+
+    // Start's wiring of the windows the user closes: the close button (when
+    // there is one) and the background button run Close forwarders of the
+    // window, and the back key a third one.
+    template <auto OnCloseButton, auto OnBackground, auto OnBack, class W>
+    void WireClosers(W& window, Scripting::Ref<UIButton> closeButton, Scripting::Ref<UIButton> backgroundButton)
+    {
+        const Scripting::Ref<W> self(&window);
+        if (OrvanEngine::Object::op_Implicit(closeButton))
+            EventDelegate::Add(closeButton->clickEvents, EventDelegate::MakeHandler<OnCloseButton>(self));
+        EventDelegate::Add(backgroundButton->clickEvents, EventDelegate::MakeHandler<OnBackground>(self));
+        BackKeyStack::Push(Scripting::NewDelegate<BackKeyStack::CloseHandler, OnBack>(self));
     }
 
     // The class-wide handler a window pushes when the back key must not

@@ -1,7 +1,6 @@
 #include "App/Scripts/UIChoiceWindow.h"
 
 #include "App/Scripts/AppWindowInternal.h"
-#include "App/Scripts/BackKeyStack.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 
@@ -26,10 +25,8 @@ namespace AppScripts
                                Scripting::NewClosureDelegate<EventDelegate::Handler>([self, i] { self->Choose(i); }));
         }
         AppWindow::StretchOverRoot(backgroundButton->GetComponent<UIWidget>());
-        if (Object::op_Implicit(closeButton))
-            EventDelegate::Add(closeButton->clickEvents, EventDelegate::MakeHandler<&UIChoiceWindow::OnCloseButton>(self));
-        EventDelegate::Add(backgroundButton->clickEvents, EventDelegate::MakeHandler<&UIChoiceWindow::OnBackground>(self));
-        BackKeyStack::Push(Scripting::NewDelegate<BackKeyStack::CloseHandler, &UIChoiceWindow::OnBack>(self));
+        AppWindow::WireClosers<&UIChoiceWindow::OnCloseButton, &UIChoiceWindow::OnBackground, &UIChoiceWindow::OnBack>(
+            *this, closeButton, backgroundButton);
     }
 
     void UIChoiceWindow::Close()

@@ -8,4 +8,7 @@
 namespace AppScripts
 {
     void RegisterWindowClasses(ScriptingImagePtr image);
+    // Forgets the class-wide state of those classes (the back-key stack, the
+    // windows' do-nothing handlers), for a fresh start.
+    void ResetWindowStatics();
 }

@@ -14,11 +14,7 @@ namespace
     class ChoiceWindowTest : public WindowTest
     {
     protected:
-        ChoiceWindowTest()
-        {
-            SceneObject("Main")->AddComponent<BackKeyStack>();
-            scene.StepFrame();
-        }
+        ChoiceWindowTest() { MainScreen(); }
 
         Ref<UIChoiceWindow> Open()
         {

@@ -1,6 +1,7 @@
 #include "App/Scripts/Tests/WindowTestSupport.h"
 
 #include "App/Scripts/BackKeyStack.h"
+#include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -110,28 +111,41 @@ namespace WindowTests
     {
         Scenes() = SceneList{};
         SetPlatform(8);
-        AppScripts::BackKeyStack::ResetStatics();
+        AppScripts::ResetWindowStatics();
         scene.StepFrame(1.0);
     }
 
     WindowTest::~WindowTest()
     {
         SetBackKey(false);
-        AppScripts::BackKeyStack::ResetStatics();
+        AppScripts::ResetWindowStatics();
         Scenes() = SceneList{};
+    }
+
+    Ref<UIWidget> WindowTest::Quad(const char* name, float x, float y, std::int32_t w, std::int32_t h,
+                                   GameObjectRef parent, std::int32_t depth)
+    {
+        Ref<UIWidget> widget = LoomTools::AddWidgetChild<SolidQuadWidget>(parent, depth);
+        widget->SetDimensions(w, h);
+        GameObjectRef go = widget->get_gameObject();
+        go->set_name(Scripting::NewString(name));
+        go->get_transform()->set_localPosition(Vector3(x, y, 0.0f));
+        return widget;
     }
 
     Ref<UIButton> WindowTest::Button(const char* name, float x, float y, std::int32_t w, std::int32_t h,
                                      GameObjectRef parent, std::int32_t depth)
     {
-        Ref<UIWidget> widget = LoomTools::AddWidgetChild<SolidQuadWidget>(
-            parent != nullptr ? parent : scene.panel->get_gameObject(), depth);
-        widget->SetDimensions(w, h);
-        GameObjectRef go = widget->get_gameObject();
-        go->set_name(Scripting::NewString(name));
-        go->get_transform()->set_localPosition(Vector3(x, y, 0.0f));
+        GameObjectRef go =
+            Quad(name, x, y, w, h, parent != nullptr ? parent : scene.panel->get_gameObject(), depth)->get_gameObject();
         go->AddComponent<OrvanEngine::BoxCollider>()->set_size(Vector3(float(w), float(h), 1.0f));
         return go->AddComponent<UIButton>();
+    }
+
+    void WindowTest::MainScreen()
+    {
+        SceneObject("Main")->AddComponent<AppScripts::BackKeyStack>();
+        scene.StepFrame();
     }
 
     GameObjectRef WindowTest::WindowObject(const char* name)

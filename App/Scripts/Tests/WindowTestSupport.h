@@ -53,6 +53,9 @@ namespace WindowTests
         WindowTest();
         ~WindowTest() override;
 
+        // A w x h quad widget centred at (x, y) in UI units under parent.
+        Ref<UIWidget> Quad(const char* name, float x, float y, std::int32_t w, std::int32_t h, GameObjectRef parent,
+                           std::int32_t depth = 10);
         // A button: a w x h quad centred at (x, y) in UI units under parent
         // (the panel by default), with a collider of its size.
         Ref<UIButton> Button(const char* name, float x, float y, std::int32_t w = 100, std::int32_t h = 60,
@@ -60,6 +63,8 @@ namespace WindowTests
         // An object for a window under the panel, with the opening animation
         // a prefab gives it: a scale tween over kOpenSeconds.
         GameObjectRef WindowObject(const char* name);
+        // A screen of the main scene with its back-key component, started.
+        void MainScreen();
         // A scene object the next scene load destroys.
         GameObjectRef SceneObject(const char* name);
 
