@@ -17,6 +17,7 @@
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace AppScripts

@@ -421,3 +421,37 @@ TEST_F(PresetScreenTest, DeleteSparesTheBuiltinsRenameStaysInMemoryAndThePanelsF
     ASSERT_EQ(RowCount(), 1);
     EXPECT_EQ(Row(0)->type, 1);
 }
+
+TEST_F(PresetScreenTest, AScreenStartedAgainKeepsTheListAndThePresetInUse)
+{
+    Store(0, "Mine", 0, {0.3f});
+    Build();
+    Load();
+    PresetScreen::currentPresetIndex = 3;
+    screen->apply();
+    OrvanEngine::Object::Destroy(mixer.chain->get_gameObject());
+    Frames(1);
+
+    Build();
+    Load();
+    ASSERT_EQ(Presets()->Count(), 4) << "the stored slots are not loaded twice";
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(screen->builtinCount, 3);
+    EXPECT_EQ(screen->storedCount, 1);
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.3f);
+    EXPECT_EQ(Scripting::ToUTF8(screen->nameLabel->get_text()), "Mine");
+}
+
+TEST_F(PresetScreenTest, ResetNamedProgressEmptiesTheBarOfTheNamedObjectsSecondChild)
+{
+    Build();
+    Frames(1);
+    GameObjectRef named = UiTestScene::NewObject(PresetScreen::kProgressObjectName);
+    LoomTools::AddChild(named)->AddComponent<UIProgressBar>()->set_value(0.4f);
+    const Ref<UIProgressBar> second = LoomTools::AddChild(named)->AddComponent<UIProgressBar>();
+    second->set_value(0.7f);
+    screen->resetNamedProgress();
+    EXPECT_EQ(second->get_value(), 0.0f);
+    EXPECT_EQ(named->get_transform()->GetChild(0)->GetComponent<UIProgressBar>()->get_value(), 0.4f);
+}
