@@ -201,9 +201,9 @@ namespace AppScripts
 
     void PresetScreen::Start()
     {
-        PlayerPrefs::SetInt(Text(kPrevPresetKey), 0);
-        PlayerPrefs::SetInt(Text(kNextPresetKey), 0);
-        PlayerPrefs::SetString(Text(kPresetNameKey), Text(""));
+        PlayerPrefs::SetInt(Text(prevPresetKey), 0);
+        PlayerPrefs::SetInt(Text(nextPresetKey), 0);
+        PlayerPrefs::SetString(Text(presetNameKey), Text(""));
         if (previousHandler == nullptr)
             previousHandler = Scripting::NewStaticDelegate<EventDelegate::Handler, &PresetScreen::OnPreviousButton>();
         if (nextHandler == nullptr)
@@ -241,9 +241,9 @@ namespace AppScripts
 
     void PresetScreen::Update()
     {
-        if (PlayerPrefs::GetInt(Text(kPrevPresetKey), 0) == 1)
+        if (PlayerPrefs::GetInt(Text(prevPresetKey), 0) == 1)
             stepPrevious();
-        if (PlayerPrefs::GetInt(Text(kNextPresetKey), 0) == 1)
+        if (PlayerPrefs::GetInt(Text(nextPresetKey), 0) == 1)
             stepNext();
     }
 
@@ -273,13 +273,13 @@ namespace AppScripts
 
     void PresetScreen::stepPrevious()
     {
-        PlayerPrefs::SetInt(Text(kPrevPresetKey), 0);
+        PlayerPrefs::SetInt(Text(prevPresetKey), 0);
         Step(-1);
     }
 
     void PresetScreen::stepNext()
     {
-        PlayerPrefs::SetInt(Text(kNextPresetKey), 0);
+        PlayerPrefs::SetInt(Text(nextPresetKey), 0);
         Step(1);
     }
 
@@ -330,13 +330,13 @@ namespace AppScripts
     {
         if (currentPresetIndex < 0 || currentPresetIndex >= presets->Count())
             currentPresetIndex = 0;
-        PlayerPrefs::SetInt(Text(kCurrentPresetKey), currentPresetIndex);
+        PlayerPrefs::SetInt(Text(currentPresetKey), currentPresetIndex);
         const Ref<EffectChain> chain = Chain();
         chain->ClearSlots();
         const Ref<PresetStore> preset = (*presets)[currentPresetIndex];
         nameLabel->set_text(preset->name);
-        PlayerPrefs::SetString(Text(kPresetNameKey), nameLabel->get_text());
-        Log(kNameLine + Scripting::ToUTF8(PlayerPrefs::GetString(Text(kPresetNameKey))));
+        PlayerPrefs::SetString(Text(presetNameKey), nameLabel->get_text());
+        Log(kNameLine + Scripting::ToUTF8(PlayerPrefs::GetString(Text(presetNameKey))));
         const Ref<PresetStore::RecordList> records = preset->records;
         for (std::int32_t i = 0; i < records->Count(); ++i)
         {
@@ -424,8 +424,8 @@ namespace AppScripts
         const Ref<PresetStore> preset = (*presets)[currentPresetIndex];
         Log(kRenamingLine + std::to_string(preset->index));
         preset->name = nameInput->GetComponent<UILabel>()->get_text();
-        PlayerPrefs::SetString(Text(kPresetNameKey), nameLabel->get_text());
-        Log(kNameLine + Scripting::ToUTF8(PlayerPrefs::GetString(Text(kPresetNameKey))));
+        PlayerPrefs::SetString(Text(presetNameKey), nameLabel->get_text());
+        Log(kNameLine + Scripting::ToUTF8(PlayerPrefs::GetString(Text(presetNameKey))));
     }
 
     void PresetScreen::releaseNameInput()
@@ -466,13 +466,13 @@ namespace AppScripts
 
     void PresetScreen::OnPreviousButton()
     {
-        PlayerPrefs::SetInt(Text(kPrevPresetKey), 1);
+        PlayerPrefs::SetInt(Text(prevPresetKey), 1);
         LogButton(kPreviousEvent);
     }
 
     void PresetScreen::OnNextButton()
     {
-        PlayerPrefs::SetInt(Text(kNextPresetKey), 1);
+        PlayerPrefs::SetInt(Text(nextPresetKey), 1);
         LogButton(kNextEvent);
     }
 

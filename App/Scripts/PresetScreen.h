@@ -6,12 +6,15 @@
 // it. Applying a preset rebuilds the chain: one row per record, switched on
 // or off, its controls given the record's values. The list of presets (the
 // three built-ins first, then the stored ones) and the current index are
-// class-wide, so they outlive the screen; ResetStatics forgets them.
+// class-wide, so they outlive the screen: a screen started again keeps
+// them and shows the preset in use. ResetStatics forgets them.
 //
 // Steps are asked for through two integer preferences that the buttons, or
 // any other part of the app, set to 1; the next frame performs the step and
 // clears it. Only saving and deleting write presets to the preferences: a
-// step keeps the chain's settings in the left preset's memory copy.
+// step keeps the chain's settings in the left preset's memory copy. An
+// equalizer band that its nudge has yet to move is read from the nudge, so
+// quick steps keep the bands' values.
 //
 // The prefab sets the references; a missing button, label, input or tween
 // raises the runtime's null-reference failure where it is used. A built-in
@@ -40,11 +43,11 @@ namespace AppScripts
     public:
         using PresetList = System::Collections::Generic::List<Scripting::Ref<PresetStore>>;
 
-        // Preference keys.
-        static constexpr char kPrevPresetKey[] = "PresetStepPrevious";
-        static constexpr char kNextPresetKey[] = "PresetStepNext";
-        static constexpr char kCurrentPresetKey[] = "PresetCurrent";
-        static constexpr char kPresetNameKey[] = "PresetCurrentName";
+        // Preference keys, under the names the screen gives them.
+        static constexpr char prevPresetKey[] = "PresetStepPrevious";
+        static constexpr char nextPresetKey[] = "PresetStepNext";
+        static constexpr char currentPresetKey[] = "PresetCurrent";
+        static constexpr char presetNameKey[] = "PresetCurrentName";
         // The built-ins, in list order, and the name of saved presets
         // before their number.
         static constexpr const char* kBuiltinNames[] = {"Off", "Gain", "Bass"};
@@ -54,7 +57,7 @@ namespace AppScripts
         // The tag of the scrolled row list whose bars apply recalculates.
         static constexpr char kListTag[] = "EffectList";
         // What a step or a save schedules kSettleDelaySeconds later: the
-        // list's bars once more, when the new rows have started.
+        // list's bars once more, a frame on, for the rows added since.
         static constexpr char kSettleOperation[] = "SettleList";
         static constexpr float kSettleDelaySeconds = 0.01f;
         // The object whose second child's bar resetNamedProgress empties.

@@ -163,20 +163,20 @@ namespace
 
 TEST_F(PresetScreenTest, StartsOnTheGainBuiltinAndStepsWrapBothWaysByButtonAndByPreference)
 {
-    PlayerPrefs::SetInt(Text(PresetScreen::kNextPresetKey), 1);
+    PlayerPrefs::SetInt(Text(PresetScreen::nextPresetKey), 1);
     Build();
     Frames(1);
     ASSERT_EQ(Presets()->Count(), PresetScreen::kBuiltinCount);
     EXPECT_EQ(Current(), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::kNextPresetKey)), 0) << "a request before the start is dropped";
-    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::kCurrentPresetKey), -1), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::nextPresetKey)), 0) << "a request before the start is dropped";
+    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::currentPresetKey), -1), 1);
     ASSERT_EQ(RowCount(), 1);
     EXPECT_EQ(Row(0)->type, 0);
     EXPECT_TRUE(Row(0)->on);
     EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.6f);
     EXPECT_EQ(Scripting::ToUTF8(screen->nameLabel->get_text()), PresetScreen::kBuiltinNames[1]);
     EXPECT_EQ(Scripting::ToUTF8(input->get_value()), PresetScreen::kBuiltinNames[1]);
-    EXPECT_EQ(Scripting::ToUTF8(PlayerPrefs::GetString(Text(PresetScreen::kPresetNameKey))),
+    EXPECT_EQ(Scripting::ToUTF8(PlayerPrefs::GetString(Text(PresetScreen::presetNameKey))),
               PresetScreen::kBuiltinNames[1]);
     Frames(2);
     EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.6f) << "the knob keeps the value when its row starts";
@@ -186,7 +186,7 @@ TEST_F(PresetScreenTest, StartsOnTheGainBuiltinAndStepsWrapBothWaysByButtonAndBy
     Frames(1);
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(RowCount(), 0);
-    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::kPrevPresetKey)), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::prevPresetKey)), 0);
     EXPECT_EQ(Logged(EventLine(PresetScreen::kPreviousEvent).c_str()), 1);
     EXPECT_EQ(Logged(PresetScreen::kButtonLine), 1);
 
@@ -201,11 +201,11 @@ TEST_F(PresetScreenTest, StartsOnTheGainBuiltinAndStepsWrapBothWaysByButtonAndBy
 
     // Next from the last wraps to the first: asked for by any part of the
     // app through the preference, performed in the next frame.
-    PlayerPrefs::SetInt(Text(PresetScreen::kNextPresetKey), 1);
+    PlayerPrefs::SetInt(Text(PresetScreen::nextPresetKey), 1);
     Frames(1);
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(RowCount(), 0);
-    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::kNextPresetKey)), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt(Text(PresetScreen::nextPresetKey)), 0);
     Tap(screen->nextButton->get_gameObject());
     Frames(1);
     EXPECT_EQ(Current(), 1);
@@ -227,10 +227,10 @@ TEST_F(PresetScreenTest, TheLoaderAppendsTheStoredSlotsInOrderAndSkipsEmptyOnes)
     EXPECT_EQ(screen->builtinCount, 3);
 
     // The reverb's two values go to feedback, then mix.
-    PlayerPrefs::SetInt(Text(PresetScreen::kPrevPresetKey), 1);
+    PlayerPrefs::SetInt(Text(PresetScreen::prevPresetKey), 1);
     Frames(1);
     EXPECT_EQ(Current(), 0);
-    PlayerPrefs::SetInt(Text(PresetScreen::kPrevPresetKey), 1);
+    PlayerPrefs::SetInt(Text(PresetScreen::prevPresetKey), 1);
     Frames(1);
     ASSERT_EQ(Current(), 4);
     ASSERT_EQ(RowCount(), 1);
@@ -408,7 +408,7 @@ TEST_F(PresetScreenTest, DeleteSparesTheBuiltinsRenameStaysInMemoryAndThePanelsF
     EXPECT_FALSE(input->get_isSelected());
     screen->renameCurrent();
     EXPECT_EQ(Name((*Presets())[3]), "Renamed");
-    EXPECT_EQ(Scripting::ToUTF8(PlayerPrefs::GetString(Text(PresetScreen::kPresetNameKey))), "Renamed");
+    EXPECT_EQ(Scripting::ToUTF8(PlayerPrefs::GetString(Text(PresetScreen::presetNameKey))), "Renamed");
     EXPECT_EQ(Scripting::ToUTF8(PlayerPrefs::GetString(Text("Preset0Name"))), "Mine");
 
     // Deleted, it leaves the preferences and the one before it shows.
