@@ -5,6 +5,7 @@
 
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/FilterEffects.h"
+#include "App/Scripts/Effects/LevelEffects.h"
 #include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
 #include "App/Scripts/PresetScreen.h"
@@ -180,6 +181,11 @@ TEST_F(PresetScreenTest, StartsOnTheGainBuiltinAndStepsWrapBothWaysByButtonAndBy
               PresetScreen::kBuiltinNames[1]);
     Frames(2);
     EXPECT_EQ(Knobs(Row(0))[0]->GetValue(), 0.6f) << "the knob keeps the value when its row starts";
+    const Ref<GainEffect> gain = Scripting::Cast<GainEffect>(Row(0)->GetEffect());
+    ASSERT_NE(gain, nullptr);
+    const Ref<GainEffect> expected = GainEffect::New();
+    expected->SetGain(0.6f);
+    EXPECT_EQ(gain->gain, expected->gain) << "the effect has the knob's value";
 
     // The button only asks; the frame after it steps, to the empty built-in.
     Tap(screen->previousButton->get_gameObject());
