@@ -4,6 +4,7 @@
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
+#include "App/Scripts/PresetScreen.h"
 #include "App/Scripts/RotaryKnob.h"
 #include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
@@ -25,4 +26,6 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterEffectClasses(image);
     AppScripts::RegisterMediaClasses(image);
     AppScripts::RegisterWindowClasses(image);
+    // The presets screen reads the rows' controls and the progress nudge.
+    AppScripts::RegisterPresetClasses(image);
 }

@@ -12,6 +12,9 @@ namespace AppScripts
     class MediaPlaylist;
     class MediaTrack;
     class PluginManagerBase;
+    class PresetRecord;
+    class PresetScreen;
+    class PresetStore;
     class ProgressNudge;
     class RotaryKnob;
     class ScreenMarker;
