@@ -251,8 +251,20 @@ void OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::Complete()
         if (error <= kWebErrorNoTransfer)
         {
             m_DownloadHandler->CompleteContent();
-            error = m_DownloadHandler->GetCompletionError();
+            // Work the handler finishes elsewhere (a bundle the frame loop
+            // makes) decides its error; an abort, as at shut-down, stops
+            // the wait.
+            bool aborted = false;
+            while (!aborted && m_DownloadHandler->IsBusy())
+            {
+                aborted = m_Transport.GetErrorCode() == kWebErrorAborted;
+                if (!aborted)
+                    Thread::Sleep(kBusyPollSeconds);
+            }
+            error = aborted ? std::int32_t(kWebErrorAborted) : m_DownloadHandler->GetCompletionError();
             SetErrorCode(error);
+            if (aborted)
+                m_DownloadHandler->Abort();
         }
         else
         {
