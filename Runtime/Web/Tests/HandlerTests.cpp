@@ -279,6 +279,24 @@ TEST_F(DownloadHandlerAssetBundleTest, StreamsIntoTheBundleLoadAndWaitsForTheBun
     handler->Release();
 }
 
+TEST_F(DownloadHandlerAssetBundleTest, ACachedBundleNeedsNoTransfer)
+{
+    // The first download with a hash keeps the bundle in the cache.
+    DownloadHandlerAssetBundle* first = new DownloadHandlerAssetBundle("http://host/c.bundle", 1, 2, 0);
+    EXPECT_EQ(first->Prepare(), 0);
+    ASSERT_TRUE(Feed(*first, m_Archive, 4096));
+    first->CompleteContent();
+    EXPECT_EQ(first->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    first->Release();
+
+    DownloadHandlerAssetBundle* again = new DownloadHandlerAssetBundle("http://host/c.bundle", 1, 2, 0);
+    EXPECT_EQ(again->Prepare(), kWebErrorNoTransfer);
+    EXPECT_EQ(again->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    // Opened from the cache; made, as a downloaded one, at a frame boundary.
+    EXPECT_TRUE(again->IsBusy());
+    again->Release();
+}
+
 TEST_F(DownloadHandlerAssetBundleTest, FailuresLogAndFailTheRequest)
 {
     DownloadHandlerAssetBundle* empty = new DownloadHandlerAssetBundle("http://host/empty.bundle", 0);
