@@ -4,7 +4,9 @@
 // to the load while it arrives, the load is finished when the download
 // ends, and the download's "done" answer is held back until the main thread
 // has taken note of the finished stream at a frame boundary
-// (IntegrateStreamedAssetBundles). All records live in one process-wide
+// (IntegrateStreamedAssetBundles), which hands the load to the preload
+// queue, and that queue's main-thread completion has made the bundle or
+// refused it. All records live in one process-wide
 // list under one recursive mutex, which also guards every record's
 // reference count and links.
 //

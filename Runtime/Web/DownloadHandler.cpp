@@ -22,17 +22,6 @@ void DownloadHandler::Release()
 
 namespace
 {
-// A large body is written once, front to back, into fresh memory: in large
-// pages it costs a fault per 2 MiB instead of one per 4 KiB.
-void AdviseLargePages(void* data, std::size_t size)
-{
-    constexpr std::uintptr_t kLargePage = 2u << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Buffers from this size on have their pages made ready ahead of the writer,
 // at most this far ahead of the received bytes (so a length announced but
 // never sent commits no more than that), asked for again once less than half
@@ -85,8 +74,11 @@ bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
     LabelledFree(probe, kMemWebRequest);
     {
         std::lock_guard<std::mutex> lock(m_PrefaultLock);
+        // No large pages asked for: where they are given only on request,
+        // the request makes a process's first large buffer wait while the
+        // kernel compacts memory for them, which took longer than the faults
+        // they save; the pages are made ready ahead of the writer instead.
         m_Buffer.reserve(std::size_t(length));
-        AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
         const bool large = m_Buffer.capacity() >= kPrefaultMinimum;
         m_PrefaultData = large ? m_Buffer.data() : nullptr;
         m_PrefaultLimit = large ? m_Buffer.capacity() : 0;
