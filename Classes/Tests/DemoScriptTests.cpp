@@ -121,6 +121,22 @@ std::string Joined(const std::vector<std::string>& lines)
         std::_Exit(4);
     }
     CHILD_CHECK(!log.Contains("Unable to find type [OrvanEngine.dll]OrvanEngine.MonoBehaviour"));
+    // A user who did nothing sees no error. The script runtime's lines for
+    // engine classes not built yet ("Unable to find type/method") go as
+    // those classes land.
+    std::vector<std::string> errors;
+    for (const ScopedLogCapture::Entry& entry : log.GetEntries())
+    {
+        const bool error =
+            entry.type == LogType::Error || entry.type == LogType::Assert || entry.type == LogType::Exception;
+        if (error && entry.message.rfind("Unable to find ", 0) != 0)
+            errors.push_back(entry.message);
+    }
+    if (!errors.empty())
+    {
+        std::fprintf(stderr, "errors:\n%s", Joined(errors).c_str());
+        std::_Exit(5);
+    }
     CleanupPlayer();
     std::_Exit(0);
 }

@@ -38,9 +38,10 @@ public:
     void setAllHTTPHeaderFields(const NSMutableDictionary& fields) { m_Headers = fields; }
     const NSData& HTTPBody() const { return m_Body; }
     void setHTTPBody(NSData body) { m_Body = std::move(body); }
-    // Seconds a load may wait for the connection or go without receiving
-    // anything before it fails with NSURLErrorTimedOut; whole seconds, at
-    // least one.
+    // Seconds a load may wait for the connection or go without progress
+    // before it fails with NSURLErrorTimedOut; whole seconds, at least one.
+    // Progress is a kilobyte moved (sent or received) within that time: a
+    // server trickling a few bytes now and then does not keep a load alive.
     double timeoutInterval() const { return m_TimeoutInterval; }
     void setTimeoutInterval(double seconds) { m_TimeoutInterval = seconds; }
 
@@ -102,6 +103,7 @@ constexpr long NSURLErrorCannotFindHost = -1003;
 constexpr long NSURLErrorCannotConnectToHost = -1004;
 constexpr long NSURLErrorNetworkConnectionLost = -1005;
 constexpr long NSURLErrorHTTPTooManyRedirects = -1007;
+constexpr long NSURLErrorRedirectToNonExistentLocation = -1010;
 constexpr long NSURLErrorUserCancelledAuthentication = -1012;
 constexpr long NSURLErrorSecureConnectionFailed = -1200;
 constexpr long NSURLErrorServerCertificateHasBadDate = -1201;
@@ -209,6 +211,10 @@ public:
     // Test-only: a PEM file of one more certificate authority to trust
     // besides the system's; empty trusts the system's alone. Process-wide.
     static void setAdditionalTrustedCertificateFile(const std::string& path);
+    // Test-only: the clock (seconds) the time-out's window is measured on;
+    // null restores the steady clock. Process-wide; read from every load's
+    // thread.
+    static void setTimeoutClock(double (*seconds)());
 
     // sendSynchronousRequest:returningResponse:error: the body, or nil with
     // the error set. response and error may be null.

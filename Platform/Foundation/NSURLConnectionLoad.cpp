@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cctype>
 #include <memory>
@@ -32,6 +34,15 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 
 std::mutex s_TrustLock;
 std::string s_AdditionalTrustFile;
+
+// What a load must move within its time-out for the time-out to start over.
+constexpr std::int64_t kProgressBytesPerWindow = 1024;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+std::atomic<double (*)()> s_TimeoutClock{&SteadySeconds};
 
 NSString Text(std::string_view utf8)
 {
@@ -192,6 +203,7 @@ struct Transfer
         Redirect,         // load `nextRequest` instead
         RetryWithCredential,
         ChallengeCancelled,
+        BadRedirect,      // a redirect whose Location is not a URL
     };
 
     NSURLConnection* connection = nullptr;
@@ -207,8 +219,16 @@ struct Transfer
     NSURLCredential credential;
     std::int64_t lastUploaded = 0;
 
+    // The time-out's window: when it began and how many bytes had moved.
+    double timeout = 60.0;
+    double windowStart = -1.0;
+    std::int64_t windowBytes = 0;
+    bool timedOut = false;
+
     // False stops the transfer.
     bool HeadersEnded();
+    // False when the window ran out without progress.
+    bool KeepsProgressing(std::int64_t moved);
 };
 
 bool Transfer::HeadersEnded()
@@ -220,6 +240,11 @@ bool Transfer::HeadersEnded()
     {
         const NSString* location = headers.objectForKey(Text("Location"));
         const std::optional<std::string> target = location ? ResolveLocation(url, Utf8(*location)) : std::nullopt;
+        if (location && !target)
+        {
+            next = Next::BadRedirect;
+            return false;
+        }
         if (target)
         {
             NSURLRequest proposed = NSMutableURLRequest::requestWithURL(Text(*target));
@@ -308,10 +333,28 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
     return transfer.connection->isCancelled() ? 0 : bytes;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
+bool Transfer::KeepsProgressing(std::int64_t moved)
+{
+    const double now = s_TimeoutClock.load()();
+    if (windowStart < 0.0 || moved - windowBytes >= kProgressBytesPerWindow)
+    {
+        windowStart = now;
+        windowBytes = moved;
+        return true;
+    }
+    if (now - windowStart < timeout)
+        return true;
+    timedOut = true;
+    return false;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
 {
     Transfer& transfer = *static_cast<Transfer*>(user);
     if (transfer.connection->isCancelled())
+        return 1;
+    // libcurl calls here at least once a second, idle or not.
+    if (!transfer.KeepsProgressing(std::int64_t(downloaded) + std::int64_t(uploaded)))
         return 1;
     if (uploaded > transfer.lastUploaded)
     {
@@ -405,6 +448,11 @@ void NSURLConnection::setAdditionalTrustedCertificateFile(const std::string& pat
     s_AdditionalTrustFile = path;
 }
 
+void NSURLConnection::setTimeoutClock(double (*seconds)())
+{
+    s_TimeoutClock.store(seconds != nullptr ? seconds : &SteadySeconds);
+}
+
 void NSURLConnection::start()
 {
     std::optional<NSURLRequest> first = m_Delegate.connectionWillSendRequest(*this, m_Request, nullptr);
@@ -485,11 +533,10 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
         // The device's time-out is an idle time: waiting to connect, or
-        // between two pieces of the answer.
+        // without progress (KeepsProgressing, on the progress callback).
         const long timeout = std::max(1L, long(request.timeoutInterval() + 0.5));
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, timeout);
+        transfer.timeout = double(timeout);
         {
             std::lock_guard<std::mutex> lock(s_TrustLock);
             if (!s_AdditionalTrustFile.empty())
@@ -539,6 +586,11 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         const CURLcode result = curl_easy_perform(handle);
         if (isCancelled())
             return;
+        // An answer without a body ends with its headers: decided now, as
+        // its first body bytes would have (a redirect, a challenge).
+        if (result == CURLE_OK && !transfer.headersDone && !transfer.HeadersEnded() &&
+            transfer.next == Transfer::Next::Deliver)
+            return;
         switch (transfer.next)
         {
         case Transfer::Next::Redirect:
@@ -557,8 +609,17 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
         case Transfer::Next::ChallengeCancelled:
             m_Delegate.connectionDidFailWithError(*this, URLError(NSURLErrorUserCancelledAuthentication, "cancelled"));
             return;
+        case Transfer::Next::BadRedirect:
+            m_Delegate.connectionDidFailWithError(
+                *this, URLError(NSURLErrorRedirectToNonExistentLocation, "The redirect's location is not a URL."));
+            return;
         case Transfer::Next::Deliver:
             break;
+        }
+        if (transfer.timedOut)
+        {
+            m_Delegate.connectionDidFailWithError(*this, URLError(NSURLErrorTimedOut, "The request timed out."));
+            return;
         }
         if (result != CURLE_OK)
         {
@@ -567,8 +628,6 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
             m_Delegate.connectionDidFailWithError(*this, ErrorForCurl(result, verifyResult));
             return;
         }
-        if (!transfer.headersDone && !transfer.HeadersEnded())
-            return;
         m_Delegate.connectionDidFinishLoading(*this);
         return;
     }

@@ -225,10 +225,10 @@ void RenderSettings::Reset()
     m_FlareStrength = 1.0f;
     m_FlareFadeSpeed = 3.0f;
     m_HaloTexture = PPtr<Object>();
-    Object* cookie = nullptr;
-    if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
-        cookie = resources->GetResource(Texture2D::kClassID, "Soft.psd");
-    m_SpotCookie = PPtr<Object>(cookie != nullptr ? cookie->GetInstanceID() : 0);
+    // The built-in cookie is looked up at FinishLoad, on the main thread:
+    // Reset also runs on the loading thread for every object read, where
+    // loading another object is refused.
+    m_SpotCookie = PPtr<Object>();
     m_DefaultReflectionMode = 0;
     m_DefaultReflectionResolution = 128;
     m_ReflectionBounces = 1;
@@ -250,8 +250,18 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::FinishLoad(AwakeFromLoadMode mode)
 {
     Super::FinishLoad(mode);
+    if (GetSpotCookie() == nullptr)
+        UseBuiltinSpotCookie();
     if (mode == AwakeFromLoadMode::Default && GetRenderSettingsPointer() == this)
         ApplySettings();
+}
+
+void RenderSettings::UseBuiltinSpotCookie()
+{
+    Object* cookie = nullptr;
+    if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
+        cookie = resources->GetResource(Texture2D::kClassID, "Soft.psd");
+    m_SpotCookie = PPtr<Object>(cookie != nullptr ? cookie->GetInstanceID() : 0);
 }
 
 void RenderSettings::ApplySettings()
@@ -270,12 +280,7 @@ void RenderSettings::ApplySettings()
         sheet.SetVector(s_DynamicLightmapHDR, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
     }
     if (GetSpotCookie() == nullptr)
-    {
-        Object* cookie = nullptr;
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
-            cookie = resources->GetResource(Texture2D::kClassID, "Soft.psd");
-        m_SpotCookie = PPtr<Object>(cookie != nullptr ? cookie->GetInstanceID() : 0);
-    }
+        UseBuiltinSpotCookie();
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();

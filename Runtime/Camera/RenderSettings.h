@@ -81,6 +81,9 @@ public:
     ColorRGBAf GetLegacyAmbient() const;
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
     Texture2D* GetSpotCookie() const;
+    // m_SpotCookie := the built-in "Soft.psd" (null when missing). Main
+    // thread: the lookup may load it.
+    void UseBuiltinSpotCookie();
     // m_Sun when it resolves, else the main directional light; may be null.
     Light* GetSunLight() const;
     const SphericalHarmonicsL2& GetActiveAmbientProbe() const { return m_ActiveAmbientProbe; }

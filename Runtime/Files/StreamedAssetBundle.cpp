@@ -1,5 +1,6 @@
 #include "Runtime/Files/StreamedAssetBundle.h"
 
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Files/FilesMemoryInternal.h"
 #include "Runtime/Files/WWW.h"
 #include "Runtime/Player/CachingManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
 
 #include <cstring>
 
@@ -127,12 +129,6 @@ void StreamedAssetBundle::CopyFailure()
     m_Failed = true;
 }
 
-std::string StreamedAssetBundle::GetFailureText() const
-{
-    Mutex::AutoLock lock(GetList().mutex);
-    return m_FailureText;
-}
-
 void StreamedAssetBundle::Feed(const void* data, std::size_t count, bool last)
 {
     if (m_Operation == nullptr)
@@ -154,9 +150,36 @@ void StreamedAssetBundle::Feed(const void* data, std::size_t count, bool last)
     }
 }
 
+bool StreamedAssetBundle::TryLoadFromCache()
+{
+    if (m_Operation == nullptr || m_BytesFed != 0 || m_Finished || !m_Operation->TryLoadFromCache())
+        return false;
+    m_Cached = true;
+    m_Finished = true;
+    Release();
+    return true;
+}
+
 bool StreamedAssetBundle::IsDone() const
 {
-    return m_Failed || (m_Finished && m_Integrated);
+    // Integrated, the load still has its main-thread half in the preload
+    // queue: the download is done once the bundle is made (or refused).
+    return m_Failed || (m_Finished && m_Integrated && m_Operation->IsDone());
+}
+
+bool StreamedAssetBundle::HasFailed() const
+{
+    if (m_Failed)
+        return true;
+    return m_Integrated && m_Operation->IsDone() && m_Operation->GetResult() != kAssetBundleLoadNone;
+}
+
+std::string StreamedAssetBundle::GetFailureText() const
+{
+    if (!m_Failed && HasFailed())
+        return m_Operation->GetResultString();
+    Mutex::AutoLock lock(GetList().mutex);
+    return m_FailureText;
 }
 
 std::uint64_t StreamedAssetBundle::GetSizeHint() const
@@ -172,11 +195,18 @@ void StreamedAssetBundle::SetPriority(int priority)
 
 void StreamedAssetBundle::Integrate()
 {
-    if (m_Failed || m_Operation == nullptr || !m_Finished)
+    if (m_Failed || m_Operation == nullptr || !m_Finished || m_Integrated)
         return;
+    {
+        Mutex::AutoLock lock(GetList().mutex);
+        Unlink();
+    }
+    // The converted archive is open; the preload queue's main-thread
+    // completion makes the bundle (it takes its own reference). Published
+    // after the enqueue: a reader that sees the flag finds the operation
+    // queued.
+    GetPreloadManager().Enqueue(m_Operation);
     m_Integrated = true;
-    Mutex::AutoLock lock(GetList().mutex);
-    Unlink();
 }
 
 void StreamedAssetBundle::WaitAndIntegrate()
@@ -184,6 +214,21 @@ void StreamedAssetBundle::WaitAndIntegrate()
     while (!m_Finished)
         Thread::Sleep(kWaitStep);
     Integrate();
+    if (!m_Integrated)
+        return;
+    // On the main thread the queue is driven here; elsewhere the frame
+    // loop completes it.
+    if (CurrentThread::IsMainThread())
+    {
+        PreloadManager& preload = GetPreloadManager();
+        bool waited = false;
+        while (!m_Operation->IsDone() && preload.UpdatePreloadingStep(&waited))
+        {
+        }
+        return;
+    }
+    while (!m_Operation->IsDone())
+        Thread::Sleep(kWaitStep);
 }
 
 void IntegrateStreamedAssetBundles()
@@ -271,6 +316,7 @@ const WWWBundleStreamInterface kStreamInterface = {
     [](StreamedAssetBundle* stream) { return stream->IsCached(); },
     [](StreamedAssetBundle* stream) { return stream->GetSizeHint(); },
     [](StreamedAssetBundle* stream, int priority) { stream->SetPriority(priority); },
+    [](StreamedAssetBundle* stream) { return stream->TryLoadFromCache(); },
 };
 } // namespace
 

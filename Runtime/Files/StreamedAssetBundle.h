@@ -4,7 +4,9 @@
 // to the load while it arrives, the load is finished when the download
 // ends, and the download's "done" answer is held back until the main thread
 // has taken note of the finished stream at a frame boundary
-// (IntegrateStreamedAssetBundles). All records live in one process-wide
+// (IntegrateStreamedAssetBundles), which hands the load to the preload
+// queue, and that queue's main-thread completion has made the bundle or
+// refused it. All records live in one process-wide
 // list under one recursive mutex, which also guards every record's
 // reference count and links.
 //
@@ -34,15 +36,22 @@ public:
     void Release();
 
     void Feed(const void* data, std::size_t count, bool last);
-    // Failed, or finished and integrated.
+    // Before any piece: opens the cached copy of a record made with the
+    // cache; true finishes the record (as its last piece would) and no
+    // download is needed.
+    bool TryLoadFromCache();
+    // Failed, or finished, integrated and the bundle made or refused by the
+    // preload queue's main-thread completion.
     bool IsDone() const;
     bool IsCached() const { return m_Cached; }
-    bool HasFailed() const { return m_Failed; }
+    // A conversion failure, or a refusal at the bundle's completion.
+    bool HasFailed() const;
     std::string GetFailureText() const;
     // The archive size the converter knows, 0 while it knows none.
     std::uint64_t GetSizeHint() const;
     void SetPriority(int priority);
-    // Blocks until the last piece was fed, then integrates.
+    // Blocks until the last piece was fed, integrates, then waits for the
+    // bundle (completing the preload queue itself on the main thread).
     void WaitAndIntegrate();
 
     AssetBundleLoadFromStreamAsyncOperation* GetOperation() const { return m_Operation; }

@@ -53,6 +53,9 @@ struct WWWBundleStreamInterface
     bool (*isCached)(StreamedAssetBundle* stream);
     std::uint64_t (*archiveSize)(StreamedAssetBundle* stream);
     void (*setPriority)(StreamedAssetBundle* stream, int priority);
+    // Opens the stream's bundle from the asset cache before any byte is
+    // fed; true ends the stream as if its last piece had come. May be null.
+    bool (*loadFromCache)(StreamedAssetBundle* stream);
 };
 // Kept by pointer; null removes it.
 void SetWWWBundleStreamInterface(const WWWBundleStreamInterface* streamInterface);

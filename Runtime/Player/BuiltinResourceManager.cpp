@@ -110,6 +110,7 @@ BuiltinResourceManager::BuiltinResourceManager()
 void BuiltinResourceManager::InitializeResources()
 {
     PersistentManager& persistentManager = GetPersistentManager();
+    Mutex::AutoLock lock(m_Lock);
     m_Resources.clear();
     m_Resources.reserve(sizeof(kResourceTable) / sizeof(kResourceTable[0]));
     for (const ResourceTableEntry& entry : kResourceTable)
@@ -129,22 +130,53 @@ void BuiltinResourceManager::SortResources()
     });
 }
 
+std::vector<BuiltinResourceManager::Resource> BuiltinResourceManager::GetResources() const
+{
+    Mutex::AutoLock lock(m_Lock);
+    return m_Resources;
+}
+
+int BuiltinResourceManager::FindInstanceID(int classID, const char* name)
+{
+    const auto find = [&]() REQUIRES(m_Lock) {
+        auto found = std::lower_bound(m_Resources.begin(), m_Resources.end(), name,
+                                      [classID](const Resource& resource, const char* key) {
+                                          return ComesBefore(resource, key, classID);
+                                      });
+        const bool match = found != m_Resources.end() && std::strcmp(found->name, name) == 0 &&
+                           found->classID == classID;
+        return match ? found : m_Resources.end();
+    };
+    LocalIdentifierInFileType localID;
+    {
+        Mutex::AutoLock lock(m_Lock);
+        auto found = find();
+        if (found == m_Resources.end())
+            return 0;
+        if (found->instanceID != 0)
+            return found->instanceID;
+        localID = found->localID;
+    }
+    // Outside the lock: the persistent manager's lock may be held by a
+    // loading thread that looks up a resource.
+    const int instanceID = GetPersistentManager().InstanceIDFromPathAndLocalID(m_ResourceFile.c_str(), localID);
+    Mutex::AutoLock lock(m_Lock);
+    auto found = find();
+    if (found != m_Resources.end())
+        found->instanceID = instanceID;
+    return instanceID;
+}
+
 Object* BuiltinResourceManager::GetResource(int classID, const char* name)
 {
-    if (!m_AllowAll && std::strcmp(name, kSoftTextureName) != 0)
-        return nullptr;
-    Object* object = nullptr;
-    auto found = std::lower_bound(m_Resources.begin(), m_Resources.end(), name,
-                                  [classID](const Resource& resource, const char* key) {
-                                      return ComesBefore(resource, key, classID);
-                                  });
-    if (found != m_Resources.end() && std::strcmp(found->name, name) == 0 && found->classID == classID)
     {
-        if (found->instanceID == 0)
-            found->instanceID =
-                GetPersistentManager().InstanceIDFromPathAndLocalID(m_ResourceFile.c_str(), found->localID);
-        object = DereferenceInstanceID(found->instanceID);
+        Mutex::AutoLock lock(m_Lock);
+        if (!m_AllowAll && std::strcmp(name, kSoftTextureName) != 0)
+            return nullptr;
     }
+    // Outside the lock: loading the object may look up another resource.
+    const int instanceID = FindInstanceID(classID, name);
+    Object* object = instanceID != 0 ? DereferenceInstanceID(instanceID) : nullptr;
     if (object != nullptr && object->IsDerivedFrom(classID))
         return object;
     const std::string message = std::string("The resource ") + name + " could not be loaded from the resource file!";
@@ -154,14 +186,19 @@ Object* BuiltinResourceManager::GetResource(int classID, const char* name)
 
 void BuiltinResourceManager::ReleaseAll()
 {
-    for (const Resource& resource : m_Resources)
+    // Destroyed outside the lock: a destructor may look up a resource.
+    std::vector<Resource> resources;
+    {
+        Mutex::AutoLock lock(m_Lock);
+        resources.swap(m_Resources);
+    }
+    for (const Resource& resource : resources)
     {
         if (resource.instanceID == 0)
             continue;
         if (Object* object = FindObjectInIDMap(resource.instanceID))
             DestroyObjectHighLevel(object);
     }
-    m_Resources.clear();
 }
 
 BuiltinResourceManager& GetBuiltinResourceManager()

@@ -6,8 +6,11 @@
 // only "Soft.psd" can be found; every other name answers null silently.
 //
 // One instance, made by the init/cleanup table under the resource label and
-// destroyed by its cleanup. Main thread.
+// destroyed by its cleanup. Initialisation and release on the main thread;
+// lookups from any thread (an object's reset may run on the loading thread):
+// the table is guarded by its own lock, never held while an object loads.
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
 
 #include <string>
@@ -41,15 +44,20 @@ public:
 
     bool IsInitialized() const { return m_Initialized; }
     const std::string& GetResourceFile() const { return m_ResourceFile; }
-    const std::vector<Resource>& GetResources() const { return m_Resources; }
+    // A copy: the table may change under another thread's lookup.
+    std::vector<Resource> GetResources() const EXCLUDES(m_Lock);
 
 private:
-    void SortResources();
+    void SortResources() REQUIRES(m_Lock);
+    // The entry's instance id, asked of the persistent manager the first
+    // time; 0 when the name and class are not in the table.
+    int FindInstanceID(int classID, const char* name) EXCLUDES(m_Lock);
 
     std::string m_ResourceFile = "Library/orvan default resources";
-    bool m_AllowAll = false;
+    mutable Mutex m_Lock;
+    bool m_AllowAll GUARDED_BY(m_Lock) = false;
     bool m_Initialized = false;
-    std::vector<Resource> m_Resources; // by name (strcmp), then class id
+    std::vector<Resource> m_Resources GUARDED_BY(m_Lock); // by name (strcmp), then class id
 };
 
 // The one manager; it must exist.

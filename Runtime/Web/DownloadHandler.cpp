@@ -22,17 +22,6 @@ void DownloadHandler::Release()
 
 namespace
 {
-// A large body is written once, front to back, into fresh memory: in large
-// pages it costs a fault per 2 MiB instead of one per 4 KiB.
-void AdviseLargePages(void* data, std::size_t size)
-{
-    constexpr std::uintptr_t kLargePage = 2u << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Buffers from this size on have their pages made ready ahead of the writer,
 // at most this far ahead of the received bytes (so a length announced but
 // never sent commits no more than that), asked for again once less than half
@@ -85,8 +74,11 @@ bool DownloadHandlerBuffer::Reserve(std::uint64_t length)
     LabelledFree(probe, kMemWebRequest);
     {
         std::lock_guard<std::mutex> lock(m_PrefaultLock);
+        // No large pages asked for: where they are given only on request,
+        // the request makes a process's first large buffer wait while the
+        // kernel compacts memory for them, which took longer than the faults
+        // they save; the pages are made ready ahead of the writer instead.
         m_Buffer.reserve(std::size_t(length));
-        AdviseLargePages(m_Buffer.data(), m_Buffer.capacity());
         const bool large = m_Buffer.capacity() >= kPrefaultMinimum;
         m_PrefaultData = large ? m_Buffer.data() : nullptr;
         m_PrefaultLimit = large ? m_Buffer.capacity() : 0;
@@ -233,16 +225,27 @@ void DownloadHandlerTexture::CompleteContent()
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint32_t crc)
 {
-    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
-        m_Stream = streams->create(url != nullptr ? url : "", 0, 0, crc, false);
+    CreateStream(url, 0, 0, crc, false);
 }
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
                                                        std::uint32_t crc)
     : m_FromCache(true)
 {
-    if (const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface())
-        m_Stream = streams->create(url != nullptr ? url : "", hashLow, hashHigh, crc, true);
+    CreateStream(url, hashLow, hashHigh, crc, true);
+}
+
+void DownloadHandlerAssetBundle::CreateStream(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh,
+                                              std::uint32_t crc, bool cached)
+{
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (streams == nullptr)
+        return;
+    m_Stream = streams->create(url != nullptr ? url : "", hashLow, hashHigh, crc, cached);
+    // As the download object: the stream's own reference goes with its last
+    // piece, so the handler keeps one of its own until Abort.
+    if (m_Stream != nullptr)
+        streams->retain(m_Stream);
 }
 
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
@@ -254,7 +257,8 @@ std::int32_t DownloadHandlerAssetBundle::Prepare()
 {
     std::lock_guard<std::mutex> lock(m_StreamLock);
     const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
-    if (m_FromCache && m_Stream != nullptr && streams != nullptr && streams->isCached(m_Stream))
+    if (m_FromCache && m_Stream != nullptr && streams != nullptr && streams->loadFromCache != nullptr &&
+        streams->loadFromCache(m_Stream))
     {
         m_State.store(kStateFinished, std::memory_order_release);
         return kWebErrorNoTransfer;
@@ -308,16 +312,36 @@ void DownloadHandlerAssetBundle::CompleteContent()
 
 std::int32_t DownloadHandlerAssetBundle::GetCompletionError()
 {
-    return GetState() == kStateFailed && GetReceivedBytes() == 0 ? kWebErrorNoData : kWebErrorNone;
+    if (GetState() == kStateFailed)
+        return GetReceivedBytes() == 0 ? kWebErrorNoData : kWebErrorUnknown;
+    // A bundle refused when it was made (its files already loaded, not
+    // compatible) fails the request too; the completion logged why.
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    if (GetState() == kStateFinished && m_Stream != nullptr && streams != nullptr && streams->isDone(m_Stream) &&
+        streams->hasError(m_Stream))
+        return kWebErrorUnknown;
+    return kWebErrorNone;
 }
 
 bool DownloadHandlerAssetBundle::IsDone() const
 {
-    if (GetState() == kStateFinished)
-        return true;
     std::lock_guard<std::mutex> lock(m_StreamLock);
     const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
-    return m_Stream != nullptr && streams != nullptr && streams->isDone(m_Stream);
+    if (m_Stream != nullptr && streams != nullptr)
+        return streams->isDone(m_Stream);
+    return GetState() == kStateFinished;
+}
+
+bool DownloadHandlerAssetBundle::IsBusy() const
+{
+    // Streamed to the end, the bundle is made by the frame loop; the
+    // request completes after it, so its error tells whether it was.
+    if (GetState() != kStateFinished)
+        return false;
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    const WWWBundleStreamInterface* streams = GetWWWBundleStreamInterface();
+    return m_Stream != nullptr && streams != nullptr && !streams->isDone(m_Stream);
 }
 
 float DownloadHandlerAssetBundle::GetProgress() const

@@ -176,8 +176,12 @@ public:
     float GetProgress() const override;
     std::int32_t Prepare() override;
     void Abort() override;
+    // Once the bundle is made or refused (the stream's answer).
     bool IsDone() const override;
+    // 19 when nothing arrived, 2 for bytes that made no bundle.
     std::int32_t GetCompletionError() override;
+    // While a streamed bundle waits for the frame loop to make it.
+    bool IsBusy() const override;
 
     enum State : std::int32_t
     {
@@ -192,8 +196,11 @@ protected:
     ~DownloadHandlerAssetBundle() override;
 
 private:
+    void CreateStream(const char* url, std::uint64_t hashLow, std::uint64_t hashHigh, std::uint32_t crc, bool cached);
     void Fail(const std::string& reason);
 
+    // One reference of the handler's own (the stream holds another until
+    // its last piece); dropped by Abort.
     StreamedAssetBundle* m_Stream = nullptr;
     bool m_FromCache = false;
     std::atomic<State> m_State{kStateNotPrepared};

@@ -219,6 +219,21 @@ std::int32_t OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::HandleRedirec
         // a local file or another kind of resource.
         if (!location || !WebRequestUrl::IsHttp(*location))
             return kWebErrorInvalidRedirect;
+        if (m_Redirects.GetRedirectLimit() < 0)
+        {
+            // Unlimited, a chain still ends: a hop it made before leads round
+            // the same loop for ever.
+            const std::int32_t method = RedirectHelper::RequiresGet(status) ? std::int32_t(kWebRequestMethodGet)
+                                                                           : GetMethod();
+            if (m_Hops.empty())
+                m_Hops.insert(std::to_string(GetMethod()) + " " + m_Url);
+            if (!m_Hops.insert(std::to_string(method) + " " + *location).second)
+            {
+                LogWarning("Redirect loop: " + WebRequestUrl::ForLog(*location) +
+                           " was reached before; the request stops there");
+                return kWebErrorRedirectLimitExceeded;
+            }
+        }
         {
             std::lock_guard<std::mutex> lock(m_Transport.GetRecordLock());
             if (WebRequestUrl::Origin(*location) != m_FirstOrigin)
@@ -251,8 +266,20 @@ void OrvanWebRequestProto<Tr, Rc, Rd, Rs, Dh, Uh, Hd, Ao>::Complete()
         if (error <= kWebErrorNoTransfer)
         {
             m_DownloadHandler->CompleteContent();
-            error = m_DownloadHandler->GetCompletionError();
+            // Work the handler finishes elsewhere (a bundle the frame loop
+            // makes) decides its error; an abort, as at shut-down, stops
+            // the wait.
+            bool aborted = false;
+            while (!aborted && m_DownloadHandler->IsBusy())
+            {
+                aborted = m_Transport.GetErrorCode() == kWebErrorAborted;
+                if (!aborted)
+                    Thread::Sleep(kBusyPollSeconds);
+            }
+            error = aborted ? std::int32_t(kWebErrorAborted) : m_DownloadHandler->GetCompletionError();
             SetErrorCode(error);
+            if (aborted)
+                m_DownloadHandler->Abort();
         }
         else
         {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -167,6 +168,9 @@ private:
     // Scheme, host and port of the first hop; credentials a script set go
     // only there.
     std::string m_FirstOrigin;
+    // Method and URL of every hop, kept while the redirect limit is
+    // unlimited (the job's own).
+    std::set<std::string> m_Hops;
 };
 
 template <class Transport>

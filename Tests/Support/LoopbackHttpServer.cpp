@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cctype>
 #include <cstdio>
@@ -412,7 +413,9 @@ bool LoopbackHttpServer::WriteBody(Stream& stream, const Response& response)
     const auto send = [&](std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t offset = from; offset < to; offset += piece.size())
         {
-            const std::uint64_t stop = std::min(to, offset + kPiece);
+            const std::uint64_t stop = std::min(to, offset + (response.tricklePiece != 0 ? response.tricklePiece : kPiece));
+            if (response.tricklePiece != 0 && offset != from)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (response.generatedLength != 0)
             {
                 piece.resize(std::size_t(stop - offset));

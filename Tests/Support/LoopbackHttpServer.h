@@ -65,6 +65,9 @@ public:
         // A body of this many GeneratedBodyByte bytes, made while sending
         // (body is then ignored).
         std::uint64_t generatedLength = 0;
+        // Send the body this many bytes at a time, a millisecond apart: a
+        // server that trickles (0: as fast as the socket takes it).
+        std::size_t tricklePiece = 0;
     };
 
     // Byte i of a generated body.

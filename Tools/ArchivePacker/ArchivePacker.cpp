@@ -3,6 +3,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Files/ArchiveStorageWriter.h"
 #include "Runtime/Files/Compression.h"
+#include "Runtime/Serialization/SerializedFileFormat.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +51,46 @@ std::int64_t AddFile(ArchiveStorageWriter& writer, const std::string& diskPath)
     std::fclose(file);
     return ok ? total : -1;
 }
+
+std::uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
+} // namespace
+
+bool IsSerializedFileOnDisk(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    unsigned char header[kSerializedFileHeaderSize];
+    const bool read = std::fread(header, 1, sizeof(header), file) == sizeof(header);
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
+    std::fclose(file);
+    if (!read || size < 0)
+        return false;
+    // The header's own sizes must match the file: text or an image that
+    // happens to start with small numbers does not.
+    const std::uint32_t metadataSize = BigEndian32(header);
+    const std::uint32_t fileSize = BigEndian32(header + 4);
+    const std::uint32_t version = BigEndian32(header + 8);
+    const std::uint32_t dataOffset = BigEndian32(header + 12);
+    if (version < std::uint32_t(kMinSerializedFileVersion) || version > std::uint32_t(kMaxSerializedFileVersion) ||
+        std::uint64_t(fileSize) != std::uint64_t(size) || metadataSize == 0)
+        return false;
+    if (version < 9)
+        return metadataSize <= fileSize;
+    return header[16] < 2 && dataOffset <= fileSize && std::uint64_t(kSerializedFileHeaderSize) + metadataSize <= fileSize;
+}
+
+namespace
+{
+bool MarksSerializedFile(const ArchivePackInput& input)
+{
+    return input.detectSerializedFile && IsSerializedFileOnDisk(input.diskPath);
+}
+} // namespace
 
 bool PackArchive(const ArchivePackOptions& options, std::string* error)
 {
@@ -89,7 +129,8 @@ bool PackArchive(const ArchivePackOptions& options, std::string* error)
         std::int64_t size = AddFile(writer, input.diskPath);
         if (size < 0)
             return failed("cannot read '" + input.diskPath + "'");
-        if (!writer.AddNode(input.nodePath.c_str(), input.flags, offset, std::uint64_t(size)))
+        const std::uint32_t flags = input.flags | (MarksSerializedFile(input) ? kNodeSerializedFile : 0u);
+        if (!writer.AddNode(input.nodePath.c_str(), flags, offset, std::uint64_t(size)))
             return failed("cannot add node '" + input.nodePath + "'");
         offset += std::uint64_t(size);
     }
@@ -132,9 +173,9 @@ bool ParseArchivePackArguments(int argc, const char* const* argv, ArchivePackOpt
         std::string arg = argv[i];
         std::size_t equals = arg.find('=');
         if (equals != std::string::npos)
-            options->inputs.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+            options->inputs.push_back({arg.substr(0, equals), arg.substr(equals + 1), 0, true});
         else
-            options->inputs.push_back({PathLastComponent(arg), arg});
+            options->inputs.push_back({PathLastComponent(arg), arg, 0, true});
     }
     if (options->inputs.empty())
         return Fail(error, "no input files");

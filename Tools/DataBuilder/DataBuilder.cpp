@@ -112,6 +112,22 @@ bool IsNumberedName(const std::string& name, const char* prefix, const char* suf
     return true;
 }
 
+// A bundle's file name: relative, inside the folder (no "..", no empty or
+// "." component).
+bool IsBundleFileName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name.find('\\') != std::string::npos ||
+        name.find("//") != std::string::npos)
+        return false;
+    for (const auto& component : fs::path(name))
+    {
+        const std::string part = component.string();
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
 bool FileKindOfName(const std::string& name, FileKind* kind)
 {
     if (name == kGlobalManagersFile)
@@ -158,6 +174,7 @@ public:
     bool Plan(const Json& description);
     bool WriteFolder(const std::string& folder);
     bool UsesArchive() const { return m_Archive; }
+    bool IsBundle() const { return m_Bundle; }
 
 private:
     bool PlanObject(const Json& entry, std::size_t index);
@@ -184,6 +201,8 @@ private:
     MonoManager* m_ScriptManager = nullptr;
     bool m_StartedScriptRuntime = false;
     bool m_Archive = false;
+    // A bundle's files: any names, only the files named, nothing packed.
+    bool m_Bundle = false;
     std::vector<PlannedObject> m_Objects;
     std::map<std::string, std::size_t> m_ByKey;
     std::map<std::string, PlannedFile> m_Files;
@@ -193,23 +212,27 @@ bool DataBuild::Plan(const Json& description)
 {
     if (!description.IsObject())
         return Fail(m_Error, "description: expected an object");
-    for (const char* file : {kGlobalManagersFile, kGlobalManagerAssetsFile, "level0", "sharedassets0.assets",
-                             kDefaultResourcesFile, kExtraResourcesFile})
-        (void)FileKindOfName(file, &m_Files[file].kind);
-
     for (auto member = description.MemberBegin(); member != description.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name == "archive")
+        if (name == "archive" || name == "bundle")
         {
             if (!member->value.IsBool())
-                return Fail(m_Error, "archive: expected true or false");
-            m_Archive = member->value.GetBool();
+                return Fail(m_Error, name + ": expected true or false");
+            (name == "archive" ? m_Archive : m_Bundle) = member->value.GetBool();
         }
         else if (name != "objects")
         {
             return Fail(m_Error, name + ": not a part of a description");
         }
+    }
+    if (m_Bundle && m_Archive)
+        return Fail(m_Error, "archive: a bundle's files are packed by orvan-pack");
+    if (!m_Bundle)
+    {
+        for (const char* file : {kGlobalManagersFile, kGlobalManagerAssetsFile, "level0", "sharedassets0.assets",
+                                 kDefaultResourcesFile, kExtraResourcesFile})
+            (void)FileKindOfName(file, &m_Files[file].kind);
     }
     if (!description.HasMember("objects") || !description["objects"].IsArray())
         return Fail(m_Error, "objects: expected a list");
@@ -246,8 +269,10 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     if (!m_ByKey.emplace(planned.key, m_Objects.size()).second)
         return Fail(m_Error, planned.path + ".key: \"" + planned.key + "\" names another object already");
 
-    FileKind kind;
-    if (!FileKindOfName(planned.file, &kind))
+    FileKind kind = FileKind::Plain;
+    if (m_Bundle && !IsBundleFileName(planned.file))
+        return Fail(m_Error, planned.path + ".file: \"" + planned.file + "\" is not a name inside the folder");
+    if (!m_Bundle && !FileKindOfName(planned.file, &kind))
         return Fail(m_Error, planned.path + ".file: \"" + planned.file + "\" is not a file of a player data folder");
     planned.classID = ClassNameToID(className.c_str());
     if (planned.classID == -1)
@@ -580,9 +605,13 @@ bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)
 bool DataBuild::WriteFolder(const std::string& folder)
 {
     std::error_code failure;
-    fs::create_directories(fs::path(folder) / "Resources", failure);
-    if (failure)
-        return Fail(m_Error, "cannot make " + folder + ": " + failure.message());
+    for (const auto& [name, file] : m_Files)
+    {
+        const fs::path parent = (fs::path(folder) / name).parent_path();
+        fs::create_directories(parent, failure);
+        if (failure)
+            return Fail(m_Error, "cannot make " + parent.string() + ": " + failure.message());
+    }
 
     for (auto& [name, file] : m_Files)
     {
@@ -714,7 +743,8 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     const std::string temporary = MakeSiblingFolder(output, "building");
     if (temporary.empty())
         return Fail(error, "cannot make a folder beside " + output.string());
-    const bool built = build.WriteFolder(temporary) && CopyRawFiles(baseFolder, temporary, error) &&
+    const bool built = build.WriteFolder(temporary) &&
+                       (build.IsBundle() || CopyRawFiles(baseFolder, temporary, error)) &&
                        MoveIntoPlace(temporary, output, error);
     if (!built)
     {

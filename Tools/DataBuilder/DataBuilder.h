@@ -6,6 +6,12 @@
 //   "archive": optional bool; true packs the serialized files (all but the
 //              built-in resources) into "data.orvan3d" in place of the loose
 //              files.
+//   "bundle":  optional bool; true builds an asset bundle's files instead of
+//              a player data folder: any relative "file" name inside the
+//              folder is a plain file (an AssetBundle object at localID 1
+//              makes it the bundle's), only the files named are written,
+//              and neither the archive nor the "Raw" files apply. orvan-pack
+//              packs them into the bundle.
 //   "objects": list of {"key": text naming the object for references,
 //              "class": registered class name, "file": the data file,
 //              optional "localID", optional "fields": {serialized name:

@@ -18,12 +18,15 @@
 #include "Runtime/Files/AssetBundleRequest.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FilesMemoryInternal.h"
+#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/Files/Tests/ArchiveTestSupport.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Runtime/Player/SceneUnloading.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 
@@ -1138,5 +1141,59 @@ TEST_F(StreamedBundleTest, ABrokenCachedEntryIsDeletedAndUncompressedCachingKeep
     EXPECT_EQ(outcome.dataPath, entry + "/__data");
     for (const ArchiveBlockEntry& block : outcome.bundle->GetArchiveStorage()->GetBlocks())
         EXPECT_EQ(block.flags & kBlockCompressionMask, kCompressionNone);
+}
+
+// A download's record hands its finished load to the preload queue, whose
+// main-thread completion makes the bundle; a bundle refused there is the
+// record's failure. The second copy of the same files is refused; a cached
+// copy needs no bytes at all.
+TEST_F(StreamedBundleTest, ARecordsBundleIsMadeByThePreloadQueue)
+{
+    const ArchiveTests::Bytes bytes = LzmaBundle("CAB-record", "recorded");
+    const std::string cachedURL = "http://host/recorded.bundle";
+    ScopedLogCapture log;
+    StreamedAssetBundle* records[2] = {};
+    for (StreamedAssetBundle*& record : records)
+    {
+        record = NewLabelledObject<StreamedAssetBundle>(kMemFile, cachedURL.c_str(), 0, 0, 0u, true);
+        record->AddRef(); // the download's
+        record->Feed(bytes.data(), bytes.size(), true);
+        ASSERT_FALSE(record->HasFailed()) << record->GetFailureText();
+        IntegrateStreamedAssetBundles();
+        EXPECT_FALSE(record->IsDone());
+        GetPreloadManager().CompleteAllOperations();
+        EXPECT_TRUE(record->IsDone());
+    }
+    AssetBundle* bundle = FindRegistered("recorded");
+    ASSERT_NE(bundle, nullptr);
+    m_Bundles.push_back(bundle->GetInstanceID());
+    EXPECT_FALSE(records[0]->HasFailed());
+    EXPECT_TRUE(records[0]->IsCached());
+    EXPECT_TRUE(records[1]->HasFailed());
+    const std::string refused =
+        AssetBundleLoadFromAsyncOperation::FormatResultMessage(kAssetBundleLoadAlreadyLoaded, cachedURL.c_str());
+    EXPECT_EQ(records[1]->GetFailureText(), refused);
+    EXPECT_TRUE(log.Contains(refused.c_str()));
+    for (StreamedAssetBundle* record : records)
+        record->Release();
+
+    // From the cache: done without a byte once the queue has made it.
+    Unload(bundle);
+    m_Bundles.clear();
+    StreamedAssetBundle* cached =
+        NewLabelledObject<StreamedAssetBundle>(kMemFile, cachedURL.c_str(), 0, 0, 0u, true);
+    cached->AddRef();
+    ASSERT_TRUE(cached->TryLoadFromCache());
+    EXPECT_FALSE(cached->IsDone());
+    IntegrateStreamedAssetBundles();
+    GetPreloadManager().CompleteAllOperations();
+    EXPECT_TRUE(cached->IsDone());
+    EXPECT_FALSE(cached->HasFailed()) << cached->GetFailureText();
+    AssetBundle* again = FindRegistered("recorded");
+    ASSERT_NE(again, nullptr);
+    m_Bundles.push_back(again->GetInstanceID());
+    cached->Release();
+    ShutdownPreloadManager();
+    DestroyPreloadManager();
 }
 } // namespace

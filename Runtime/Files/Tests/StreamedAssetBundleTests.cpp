@@ -8,6 +8,7 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Files/WWWMemorySource.h"
 #include "Runtime/Player/CachingManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,10 @@ protected:
     void TearDown() override
     {
         CleanupStreamedAssetBundles();
+        // Integrated records left their loads in the preload queue, whose
+        // main-thread completion (AssetBundleTests.cpp) is not run here.
+        ShutdownPreloadManager();
+        DestroyPreloadManager();
         SetWWWBundleStreamInterface(nullptr);
         FoundationSetHomeDirectory("");
         GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
@@ -87,7 +92,7 @@ TEST_F(StreamedAssetBundleTest, DataWithoutAnArchiveSignatureNeverMakesARecord)
     }
 }
 
-TEST_F(StreamedAssetBundleTest, AOnePieceBundleIsDoneOnlyAfterTheNextIntegration)
+TEST_F(StreamedAssetBundleTest, AOnePieceBundleWaitsForTheNextIntegrationAndItsCompletion)
 {
     // Unthreaded below: the failure of a first piece shows at once.
     {
@@ -113,7 +118,10 @@ TEST_F(StreamedAssetBundleTest, AOnePieceBundleIsDoneOnlyAfterTheNextIntegration
     ASSERT_NE(record->GetOperation()->GetArchiveReader(), nullptr);
 
     IntegrateStreamedAssetBundles();
-    EXPECT_TRUE(record->IsDone());
+    // Now the load's main-thread half is queued: the bundle is not made yet.
+    EXPECT_TRUE(GetPreloadManager().HasPendingOperations());
+    EXPECT_FALSE(record->IsDone());
+    EXPECT_FALSE(record->HasFailed());
     record->Release();
 }
 
@@ -130,10 +138,10 @@ TEST_F(StreamedAssetBundleTest, ADownloadStreamsItsBundleAndReportsTheFailureTex
     });
     transport.join();
     ASSERT_NE(download->GetBundleStream(), nullptr);
-    // Finished but not yet seen by a frame.
+    // Finished but not yet seen by a frame, then waiting for its bundle.
     EXPECT_FALSE(download->IsDone());
     IntegrateStreamedAssetBundles();
-    EXPECT_TRUE(download->IsDone());
+    EXPECT_FALSE(download->IsDone());
     EXPECT_EQ(download->GetError(), nullptr);
     download->Release();
 

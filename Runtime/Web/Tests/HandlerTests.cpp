@@ -1,9 +1,16 @@
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Files/ArchiveStorageHeader.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/StreamedAssetBundle.h"
 #include "Runtime/Files/WWW.h"
+#include "Runtime/Player/CachingManager.h"
+#include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/UploadHandler.h"
 #include "Runtime/Web/WebErrors.h"
+#include "Tools/ArchivePacker/ArchivePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,115 +184,165 @@ TEST(DownloadHandlerAudioClipTest, KeepsTheBytesUrlAndType)
 
 namespace
 {
-// A bundle stream that takes bytes until one holds 'X', which it rejects.
-struct FakeStream
-{
-    std::string fed;
-    bool finished = false;
-    bool failed = false;
-    bool cached = false;
-    int references = 1;
-};
-FakeStream* s_LastStream = nullptr;
-bool s_NextCached = false;
-
-FakeStream* Of(StreamedAssetBundle* stream)
-{
-    return reinterpret_cast<FakeStream*>(stream);
-}
-
-const WWWBundleStreamInterface kFakeStreams = {
-    [](FileAccessor&) { return false; },
-    [](const char*, std::uint64_t, std::uint64_t, std::uint32_t, bool cached) {
-        s_LastStream = new FakeStream;
-        s_LastStream->cached = cached && s_NextCached;
-        return reinterpret_cast<StreamedAssetBundle*>(s_LastStream);
-    },
-    [](StreamedAssetBundle* stream) { ++Of(stream)->references; },
-    [](StreamedAssetBundle* stream) {
-        if (--Of(stream)->references == 0)
-        {
-            if (s_LastStream == Of(stream))
-                s_LastStream = nullptr;
-            delete Of(stream);
-        }
-    },
-    [](StreamedAssetBundle* stream, const void* bytes, std::size_t count, bool final) {
-        const std::string piece(static_cast<const char*>(bytes), count);
-        Of(stream)->failed = Of(stream)->failed || piece.find('X') != std::string::npos;
-        Of(stream)->fed += piece;
-        Of(stream)->finished = final;
-    },
-    [](StreamedAssetBundle* stream) { return Of(stream)->finished || Of(stream)->cached; },
-    [](StreamedAssetBundle*) {},
-    [](StreamedAssetBundle* stream) { return Of(stream)->failed; },
-    [](StreamedAssetBundle*) { return std::string("bad archive"); },
-    [](StreamedAssetBundle* stream) { return Of(stream)->cached; },
-    [](StreamedAssetBundle* stream) { return std::uint64_t(Of(stream)->fed.size()); },
-    [](StreamedAssetBundle*, int) {},
-};
-
+// The real bundle stream (the records of StreamedAssetBundle.h) over an
+// archive packed by our packer: one node marked as a serialized file, whose
+// bytes are only read once the bundle is made, which these tests never get
+// to. The stream drops its own reference with its last piece: the handler
+// must keep one of its own.
 class DownloadHandlerAssetBundleTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetWWWBundleStreamInterface(&kFakeStreams);
-        s_NextCached = false;
+        CreateFileSystem();
+        InitStreamedAssetBundles();
+        char folder[] = "/tmp/orvan-handler-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        const std::string node = m_Folder + "/CAB-handler";
+        std::FILE* file = std::fopen(node.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string contents(5000, 's');
+        std::fwrite(contents.data(), 1, contents.size(), file);
+        std::fclose(file);
+        ArchivePackOptions options;
+        options.outputPath = m_Folder + "/handler.bundle";
+        options.inputs.push_back(ArchivePackInput{"CAB-handler", node, kNodeSerializedFile});
+        std::string error;
+        ASSERT_TRUE(PackArchive(options, &error)) << error;
+        std::ifstream packed(options.outputPath, std::ios::binary);
+        m_Archive.assign(std::istreambuf_iterator<char>(packed), std::istreambuf_iterator<char>());
+        ASSERT_GT(m_Archive.size(), 64u);
+        // The conversion asks the caching manager how to store blocks: its
+        // cache lives in the test's folder, its index read before the file
+        // system goes.
+        FoundationSetHomeDirectory(m_Folder);
+        GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+        GetCachingManager().GetCurrentCache().WaitForIndex();
     }
-    void TearDown() override { SetWWWBundleStreamInterface(nullptr); }
+    void TearDown() override
+    {
+        CleanupStreamedAssetBundles();
+        SetWWWBundleStreamInterface(nullptr);
+        // Integrated streams wait in the preload queue for a frame that never
+        // comes here: the queue hands them back.
+        ShutdownPreloadManager();
+        DestroyPreloadManager();
+        FoundationSetHomeDirectory("");
+        GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+        GetCachingManager().GetCurrentCache().WaitForIndex();
+        DestroyFileSystem();
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    // Feeds the archive in pieces of at most piece bytes; false at the
+    // first refused piece.
+    static bool Feed(DownloadHandlerAssetBundle& handler, const std::string& bytes, std::size_t piece)
+    {
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+        {
+            const std::uint32_t count = std::uint32_t(std::min(piece, bytes.size() - at));
+            if (handler.ReceiveData(bytes.data() + at, count) != count)
+                return false;
+        }
+        return true;
+    }
+
+    std::string m_Folder;
+    std::string m_Archive;
     ScopedLogCapture m_Log;
 };
 
-TEST_F(DownloadHandlerAssetBundleTest, StreamsBytesIntoTheBundleLoad)
+TEST_F(DownloadHandlerAssetBundleTest, StreamsIntoTheBundleLoadAndWaitsForTheBundle)
 {
-    DownloadHandlerAssetBundle* handler = new DownloadHandlerAssetBundle("https://host/b.bundle", 7);
+    DownloadHandlerAssetBundle* handler = new DownloadHandlerAssetBundle("http://host/b.bundle", 0);
     EXPECT_EQ(handler->ReceiveData("early", 5), 5u); // before preparing: taken, not used
     EXPECT_EQ(handler->Prepare(), 0);
-    EXPECT_EQ(handler->ReceiveData("abc", 3), 3u);
-    EXPECT_EQ(handler->ReceiveData("def", 3), 3u);
-    EXPECT_EQ(s_LastStream->fed, "abcdef");
-    EXPECT_EQ(handler->GetSize(), 6u);
+    ASSERT_TRUE(Feed(*handler, m_Archive, 1000));
+    EXPECT_EQ(handler->GetReceivedBytes(), m_Archive.size());
     EXPECT_FALSE(handler->IsDone());
+    // The last piece drops the stream's own reference: the handler's keeps
+    // it readable.
     handler->CompleteContent();
-    EXPECT_TRUE(handler->IsDone());
     EXPECT_EQ(handler->GetState(), DownloadHandlerAssetBundle::kStateFinished);
-    EXPECT_EQ(handler->GetCompletionError(), 0);
-    EXPECT_EQ(handler->GetReceivedBytes(), 6u);
+    EXPECT_FALSE(m_Log.Contains("Error while downloading Asset Bundle"));
     EXPECT_EQ(handler->GetData(), nullptr);
+    // Converted and open; the bundle itself is made at a frame boundary.
+    EXPECT_TRUE(handler->IsBusy());
+    EXPECT_FALSE(handler->IsDone());
+    IntegrateStreamedAssetBundles();
+    EXPECT_TRUE(GetPreloadManager().HasPendingOperations());
+    EXPECT_FALSE(handler->IsDone());
+    EXPECT_EQ(handler->GetCompletionError(), 0);
+    handler->Abort();
+    EXPECT_FALSE(handler->IsBusy());
     handler->Release();
-    EXPECT_EQ(s_LastStream, nullptr);
-}
-
-TEST_F(DownloadHandlerAssetBundleTest, FailuresLogAndNothingReceivedGives19)
-{
-    DownloadHandlerAssetBundle* empty = new DownloadHandlerAssetBundle("https://host/b.bundle", 0);
-    empty->Prepare();
-    empty->CompleteContent();
-    EXPECT_EQ(empty->GetCompletionError(), kWebErrorNoData);
-    EXPECT_TRUE(m_Log.Contains("Asset Bundle download is complete, but no data have been received"));
-    empty->Release();
-
-    DownloadHandlerAssetBundle* broken = new DownloadHandlerAssetBundle("https://host/b.bundle", 0);
-    broken->Prepare();
-    EXPECT_EQ(broken->ReceiveData("ok", 2), 2u);
-    EXPECT_EQ(broken->ReceiveData("X", 1), 0u);
-    EXPECT_EQ(broken->ReceiveData("more", 4), 0u);
-    EXPECT_TRUE(m_Log.Contains("Error while downloading Asset Bundle: bad archive"));
-    broken->CompleteContent();
-    // Data came before the failure: only the log tells.
-    EXPECT_EQ(broken->GetCompletionError(), 0);
-    broken->Release();
 }
 
 TEST_F(DownloadHandlerAssetBundleTest, ACachedBundleNeedsNoTransfer)
 {
-    s_NextCached = true;
-    DownloadHandlerAssetBundle* handler = new DownloadHandlerAssetBundle("https://host/b.bundle", 1, 2, 0);
-    EXPECT_EQ(handler->Prepare(), kWebErrorNoTransfer);
-    EXPECT_TRUE(handler->IsDone());
-    EXPECT_EQ(handler->GetState(), DownloadHandlerAssetBundle::kStateFinished);
-    handler->Release();
+    // The first download with a hash keeps the bundle in the cache.
+    DownloadHandlerAssetBundle* first = new DownloadHandlerAssetBundle("http://host/c.bundle", 1, 2, 0);
+    EXPECT_EQ(first->Prepare(), 0);
+    ASSERT_TRUE(Feed(*first, m_Archive, 4096));
+    first->CompleteContent();
+    EXPECT_EQ(first->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    first->Release();
+
+    DownloadHandlerAssetBundle* again = new DownloadHandlerAssetBundle("http://host/c.bundle", 1, 2, 0);
+    EXPECT_EQ(again->Prepare(), kWebErrorNoTransfer);
+    EXPECT_EQ(again->GetState(), DownloadHandlerAssetBundle::kStateFinished);
+    // Opened from the cache; made, as a downloaded one, at a frame boundary.
+    EXPECT_TRUE(again->IsBusy());
+    again->Release();
+}
+
+TEST_F(DownloadHandlerAssetBundleTest, FailuresLogAndFailTheRequest)
+{
+    DownloadHandlerAssetBundle* empty = new DownloadHandlerAssetBundle("http://host/empty.bundle", 0);
+    empty->Prepare();
+    empty->CompleteContent();
+    EXPECT_EQ(empty->GetCompletionError(), kWebErrorNoData);
+    EXPECT_TRUE(m_Log.Contains("Asset Bundle download is complete, but no data have been received"));
+    EXPECT_FALSE(empty->IsBusy());
+    empty->Release();
+
+    const struct
+    {
+        const char* name;
+        std::size_t corruptAt; // byte set to 99; npos: cut in half instead
+    } cases[] = {
+        {"format version", 9},
+        {"cut short", std::string::npos},
+    };
+    for (const auto& c : cases)
+    {
+        m_Log.Clear();
+        std::string bytes = m_Archive;
+        if (c.corruptAt != std::string::npos)
+            bytes[c.corruptAt] = 99;
+        else
+            bytes.resize(bytes.size() / 2);
+        DownloadHandlerAssetBundle* broken = new DownloadHandlerAssetBundle("http://host/broken.bundle", 0);
+        broken->Prepare();
+        // The conversion runs on its own thread: the refusal shows at a
+        // later piece or at the end.
+        const bool fedAll = Feed(*broken, bytes, 100);
+        broken->CompleteContent();
+        EXPECT_EQ(broken->GetState(), DownloadHandlerAssetBundle::kStateFailed) << c.name;
+        EXPECT_TRUE(m_Log.Contains("Error while downloading Asset Bundle: Failed to decompress data for the "
+                                   "AssetBundle 'http://host/broken.bundle'."))
+            << c.name;
+        if (!fedAll)
+        {
+            EXPECT_EQ(broken->ReceiveData("more", 4), 0u) << c.name;
+        }
+        // Bytes came, but no bundle: an error all the same.
+        EXPECT_EQ(broken->GetCompletionError(), kWebErrorUnknown) << c.name;
+        EXPECT_TRUE(broken->IsDone()) << c.name;
+        EXPECT_FALSE(broken->IsBusy()) << c.name;
+        broken->Release();
+    }
 }
 
 TEST(DownloadHandlerTextureTest, NoTextureWithoutBytesOrDecoder)

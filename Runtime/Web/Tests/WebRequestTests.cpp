@@ -1,6 +1,7 @@
 #include "Runtime/Web/WebRequest.h"
 
 #include "Classes/Orvan/WWWConnection.h"
+#include "Platform/Foundation/NSURLConnection.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -235,6 +237,67 @@ TEST_F(WebRequestTest, RedirectLimitsAndBrokenRedirects)
         download->Release();
     }
     std::remove(fileName);
+}
+
+// Downloads that would otherwise never end, on a clock that moves a second
+// each time a load looks at it: a server trickling two bytes at a time makes
+// too little progress within the time-out, an unlimited redirect chain that
+// comes round again stops there, and a Location that is no URL fails.
+std::atomic<double> s_TimeoutSeconds{0.0};
+double TickingClock()
+{
+    return s_TimeoutSeconds.fetch_add(1.0);
+}
+
+TEST_F(WebRequestTest, DownloadsThatWouldNeverEndFail)
+{
+    Server server;
+    Server::Response trickle;
+    trickle.body = std::string(3000, 't');
+    trickle.tricklePiece = 2;
+    server.Route("/trickle", Answer(trickle));
+    server.Route("/steady", Answer(Server::Response{200, {}, std::string(200000, 's')}));
+    server.Route("/loopA", Server::Redirect(302, "/loopB"));
+    server.Route("/loopB", Server::Redirect(302, "/loopA"));
+    server.Route("/unclosed", Server::Redirect(302, "http://[::1"));
+    NSURLConnection::setTimeoutClock(&TickingClock);
+
+    const struct
+    {
+        const char* path;
+        std::int32_t error;
+        std::size_t bodyBytes;
+        const char* logged;
+    } cases[] = {
+        {"/trickle", kWebErrorTimeout, std::string::npos, nullptr},
+        {"/steady", kWebErrorNone, 200000, nullptr},
+        {"/loopA", kWebErrorRedirectLimitExceeded, 0, "Redirect loop: "},
+        {"/unclosed", kWebErrorInvalidRedirect, 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log;
+        DownloadHandlerBuffer* download = new DownloadHandlerBuffer;
+        OrvanWebRequest* request = Make(server.Url(c.path), kWebRequestMethodGet, nullptr, download);
+        ASSERT_EQ(request->SetRedirectLimit(-1), 0);
+        Sent sent = Send(request);
+        Finish(sent);
+        EXPECT_EQ(request->GetErrorCode(), c.error) << c.path;
+        if (c.bodyBytes != std::string::npos)
+        {
+            EXPECT_EQ(download->GetSize(), c.bodyBytes) << c.path;
+        }
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << c.path;
+        }
+        Release(sent);
+        download->Release();
+    }
+    NSURLConnection::setTimeoutClock(nullptr);
+    // The loop went round once: A, B, then A again is refused.
+    EXPECT_EQ(server.RequestCount("/loopA"), 1);
+    EXPECT_EQ(server.RequestCount("/loopB"), 1);
 }
 
 TEST_F(WebRequestTest, CredentialsStayWithTheFirstHost)

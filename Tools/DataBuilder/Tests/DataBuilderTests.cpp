@@ -1,5 +1,15 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
+#include "Tools/DataBuilder/Tests/ToolsBundle.h"
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Player/CachingManager.h"
+#include "Runtime/Player/SceneUnloading.h"
+#include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Meshes/Mesh.h"
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
@@ -323,6 +333,66 @@ TEST_F(DataBuilderTest, ArchiveHoldsTheSerializedFilesInPlaceOfLooseOnes)
     }
 }
 
+// A bundle's files under names of its own, packed from orvan-pack's command
+// line, which marks the serialized file (and only it) so the bundle has
+// data to load: from the archive on disk and from its bytes as a download
+// streams them.
+TEST_F(DataBuilderTest, ABundleBuiltWithTheToolsLoadsFromAFileAndFromAStream)
+{
+    // Serialized files find their files through the front end, so
+    // "archive:/" paths reach the mounted bundle; the stream's conversion
+    // asks the caching manager, whose cache lives in the test's folder.
+    SetFileCacherServices(&GetFrontEndFileCacherServices());
+    FoundationSetHomeDirectory(m_Temp.string());
+    GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+    GetCachingManager().GetCurrentCache().WaitForIndex();
+
+    std::string error;
+    const std::string archive = BuildToolsBundle(m_Temp.string(), "notes", "Hello from a bundle.", &error);
+    ASSERT_FALSE(archive.empty()) << error;
+    EXPECT_FALSE(IsSerializedFileOnDisk(m_Temp.string() + "/readme.txt"));
+    const std::string bytes = ReadText(archive);
+
+    for (const bool streamed : {false, true})
+    {
+        const char* how = streamed ? "stream" : "file";
+        AssetBundleLoadFromAsyncOperation* operation;
+        if (streamed)
+        {
+            auto* stream = CreateAsyncOperation<AssetBundleLoadFromStreamAsyncOperation>(kMemFile, std::string("notes"));
+            for (std::size_t at = 0; at < bytes.size(); at += 300)
+                ASSERT_TRUE(stream->FeedStream(bytes.data() + at, std::min<std::size_t>(300, bytes.size() - at)));
+            ASSERT_TRUE(stream->FinishStream()) << stream->GetResultString();
+            operation = stream;
+        }
+        else
+        {
+            operation = CreateAsyncOperation<AssetBundleLoadFromAsyncOperation>(kMemFile, std::string("notes"));
+            ASSERT_EQ(operation->OpenArchive(archive.c_str(), 0), 0) << operation->GetResultString();
+        }
+        operation->CompleteOnMainThread();
+        EXPECT_EQ(operation->GetResult(), kAssetBundleLoadNone) << how << ": " << operation->GetResultString();
+        AssetBundle* bundle = nullptr;
+        {
+            AssetBundleManager& manager = GetAssetBundleManager();
+            ReadWriteLock::AutoReadLock lock(manager.GetLock());
+            auto found = manager.FindBundleByName("notes");
+            bundle = found != manager.end() ? found->second : nullptr;
+        }
+        ASSERT_NE(bundle, nullptr) << how;
+        EXPECT_EQ(ReadToolsBundleText(*bundle), "Hello from a bundle.") << how;
+        UnloadAssetBundleFiles(*bundle, true);
+        DestroyObjectHighLevel(bundle);
+        operation->Release();
+        operation->Release();
+    }
+
+    FoundationSetHomeDirectory("");
+    GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
+    GetCachingManager().GetCurrentCache().WaitForIndex();
+    SetFileCacherServices(nullptr);
+}
+
 TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
 {
     struct Case
@@ -390,6 +460,18 @@ TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
     EXPECT_EQ(error, "objects: expected a list");
     EXPECT_FALSE(BuildDataFolderFromFile((m_Temp / "missing.json").string(), data.string(), &error));
     EXPECT_EQ(error, "cannot read " + (m_Temp / "missing.json").string());
+
+    // A bundle's file names stay inside its folder.
+    for (const char* name : {"../CAB-out", "/tmp/CAB-abs", "a/./b", "a//b", "dir/"})
+    {
+        const std::string description =
+            std::string(R"({"bundle": true, "objects": [{"key": "a", "class": "TextAsset", "file": ")") + name + "\"}]}";
+        EXPECT_FALSE(BuildDataFolder(description, data.string(), &error)) << name;
+        EXPECT_EQ(error, std::string("objects[0].file: \"") + name + "\" is not a name inside the folder");
+    }
+    EXPECT_FALSE(BuildDataFolder(R"({"bundle": true, "archive": true, "objects": []})", data.string(), &error));
+    EXPECT_EQ(error, "archive: a bundle's files are packed by orvan-pack");
+    EXPECT_TRUE(FolderEntries().empty());
 }
 
 TEST_F(DataBuilderTest, AFailedBuildKeepsTheOldFolderAndASuccessfulOneReplacesIt)
