@@ -8,7 +8,10 @@
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
+#include "App/UIToolkit/Widgets/UITexture.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Tests/Support/TestBitmapFont.h"
@@ -72,6 +75,13 @@ namespace
             label->get_cachedTransform()->set_localPosition(Vector3(0.0f, 200.0f, 0.0f));
 
             loose = Quad(top, 30, -300.0f, 150.0f, 50, 50);
+
+            picture = LoomTools::AddWidgetChild<UITexture>(top, 40);
+            picture->set_shader(OrvanEngine::Shader::Find(Scripting::NewString(ToolkitNames::kDefaultShader)));
+            picture->set_mainTexture(OrvanEngine::Texture2D::New(4, 4));
+            picture->set_type(UISpriteBase::Type::Filled);
+            picture->SetDimensions(50, 50);
+            picture->get_cachedTransform()->set_localPosition(Vector3(300.0f, 150.0f, 0.0f));
             scene.StepFrame();
             scene.StepFrame();
         }
@@ -83,6 +93,7 @@ namespace
         Ref<UIScrollBar> bar;
         Ref<UILabel> label;
         Ref<UIWidget> loose;
+        Ref<UITexture> picture;
     };
 
     // Every vertex and uv of the active draw calls' meshes that is not
@@ -173,7 +184,11 @@ TEST(NonFiniteInput, EachRefusalLogsOnceAndNoUploadedVertexIsNonFinite)
          [](Screen& s) { return s.label->get_floatSpacingX() == 0.0f; }},
         {"label line spacing infinite", [](Screen& s) { s.label->set_floatSpacingY(kInf); }, "UILabel.floatSpacingY",
          always},
-        // A widget placed at a NaN position is left out of the fill.
+        // Widgets whose own geometry goes non-finite are left out of the
+        // fill.
+        {"texture uv rectangle NaN",
+         [](Screen& s) { s.picture->set_uvRect(OrvanEngine::Rect(kNaN, 0.0f, 1.0f, 1.0f)); }, nullptr, always},
+        {"fill amount NaN", [](Screen& s) { s.picture->set_fillAmount(kNaN); }, nullptr, always},
         {"widget at a NaN position",
          [](Screen& s) { s.loose->get_cachedTransform()->set_localPosition(Vector3(kNaN, 0.0f, 0.0f)); }, nullptr,
          always},
