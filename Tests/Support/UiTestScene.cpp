@@ -374,6 +374,8 @@ struct UiTestScene::EngineDevice
     RecordingFrameSink sink;
     bool madeJobQueue = false;
     bool madePassContext = false;
+    int previousWidth = 0;
+    int previousHeight = 0;
 
     // Before the object model starts: the device every texture, mesh and
     // shader of the scene is made on.
@@ -382,6 +384,12 @@ struct UiTestScene::EngineDevice
         // The software rasteriser starts one thread per core unless told.
         setenv("LP_NUM_THREADS", "2", 1);
         RunInitCallbacks();
+        previousWidth = GetShellScreenWidth();
+        previousHeight = GetShellScreenHeight();
+        // A context another fixture left keeps its back buffer's size; the
+        // scene's screen needs a back buffer of its own size.
+        if (GetCurrentNativeContext() != nullptr && (previousWidth != width || previousHeight != height))
+            ReleaseShellGLResources();
         SetShellScreenSize(width, height);
         if (!CreateMasterGraphicsContext(3))
             return false;
@@ -436,8 +444,10 @@ struct UiTestScene::EngineDevice
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         device.reset();
-        // The next scene may ask for another screen size.
+        // The next scene may ask for another screen size, and the next
+        // fixture finds the size it set.
         ReleaseShellGLResources();
+        SetShellScreenSize(previousWidth, previousHeight);
     }
 };
 
