@@ -59,6 +59,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Scripts/EngineApi/Core/Application.h"
@@ -431,6 +432,7 @@ struct UiTestScene::EngineDevice
     // After every object is gone.
     void Stop()
     {
+        ForgetBuiltinTextures();
         ::Shader::UnloadDefaultShader();
         SetBuiltinShaderFinder(nullptr);
         s_ErrorShader = s_ClearShader = nullptr;
@@ -533,7 +535,12 @@ UiTestScene::UiTestScene(const Options& options)
         }
     }
     if (m_Engine)
+    {
+        // What the player's render settings make first: the shaders' default
+        // textures ("white" and the others).
+        InitializeBuiltinTextures();
         BakeEngineShaders();
+    }
     else
         AddDefaultShader();
     GetTimeManager()->ResetTime(true);
