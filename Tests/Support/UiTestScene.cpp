@@ -60,6 +60,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Textures/Image/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Scripts/EngineApi/Core/Application.h"
@@ -546,6 +547,14 @@ UiTestScene::UiTestScene(const Options& options)
     GetTimeManager()->ResetTime(true);
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
+    // Canvases batch and draw in the player loop's canvas stages: the
+    // canvas class made its manager with its hooks, which the reset above
+    // cleared. Made again, it puts them back; the class's cleanup ends it.
+    if (m_Engine)
+    {
+        CanvasManager::Destroy();
+        CanvasManager::Create();
+    }
     ResetToolkitStatics();
     // A fixed seed: every run draws the same numbers.
     SeedEngineRandom(12345u);
