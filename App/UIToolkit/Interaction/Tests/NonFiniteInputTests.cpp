@@ -9,6 +9,8 @@
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
+#include "App/UIToolkit/Widgets/UIGrid.h"
+#include "App/UIToolkit/Widgets/UITable.h"
 #include "App/UIToolkit/Widgets/UIDrawCall.h"
 #include "App/UIToolkit/Widgets/UITexture.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
@@ -76,6 +78,15 @@ namespace
 
             loose = Quad(top, 30, -300.0f, 150.0f, 50, 50);
 
+            grid = LoomTools::AddChild(top, false)->AddComponent<UIGrid>();
+            grid->get_transform()->set_localPosition(Vector3(200.0f, 100.0f, 0.0f));
+            Quad(grid->get_gameObject(), 50, 0.0f, 0.0f, 20, 20);
+            gridItem = Quad(grid->get_gameObject(), 51, 0.0f, 0.0f, 20, 20);
+            table = LoomTools::AddChild(top, false)->AddComponent<UITable>();
+            table->get_transform()->set_localPosition(Vector3(-200.0f, -50.0f, 0.0f));
+            Quad(table->get_gameObject(), 52, 0.0f, 0.0f, 20, 20);
+            tableItem = Quad(table->get_gameObject(), 53, 0.0f, 0.0f, 20, 20);
+
             picture = LoomTools::AddWidgetChild<UITexture>(top, 40);
             picture->set_shader(OrvanEngine::Shader::Find(Scripting::NewString(ToolkitNames::kDefaultShader)));
             picture->set_mainTexture(OrvanEngine::Texture2D::New(4, 4));
@@ -94,7 +105,17 @@ namespace
         Ref<UILabel> label;
         Ref<UIWidget> loose;
         Ref<UITexture> picture;
+        Ref<UIGrid> grid;
+        Ref<UITable> table;
+        Ref<UIWidget> gridItem;
+        Ref<UIWidget> tableItem;
     };
+
+    bool FinitePosition(const Ref<UIWidget>& w)
+    {
+        const Vector3 p = w->get_cachedTransform()->get_localPosition();
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    }
 
     // Every vertex and uv of the active draw calls' meshes that is not
     // finite; the first described in where, and how many were read.
@@ -184,6 +205,18 @@ TEST(NonFiniteInput, EachRefusalLogsOnceAndNoUploadedVertexIsNonFinite)
          [](Screen& s) { return s.label->get_floatSpacingX() == 0.0f; }},
         {"label line spacing infinite", [](Screen& s) { s.label->set_floatSpacingY(kInf); }, "UILabel.floatSpacingY",
          always},
+        {"grid cell NaN",
+         [](Screen& s) {
+             s.grid->cellWidth = kNaN;
+             s.grid->Reposition();
+         },
+         "UIGrid cell size", [](Screen& s) { return FinitePosition(s.gridItem); }},
+        {"table padding infinite",
+         [](Screen& s) {
+             s.table->padding = Vector2(kInf, 0.0f);
+             s.table->Reposition();
+         },
+         "UITable.padding", [](Screen& s) { return FinitePosition(s.tableItem); }},
         // Widgets whose own geometry goes non-finite are left out of the
         // fill.
         {"texture uv rectangle NaN",
