@@ -2,7 +2,20 @@
 
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Support/UiTestScene.h"
+
+namespace
+{
+    // The images lie edge to edge without padding: sampled between two
+    // texels, an image's edge would take its neighbour's colour.
+    void SampleNearest(std::int32_t instanceID)
+    {
+        if (auto* texture = dynamic_cast<::Texture*>(DereferenceInstanceID(instanceID)))
+            texture->SetFilterMode(0);
+    }
+}
 
 using namespace OrvanEngine;
 using Scripting::Ref;
@@ -50,8 +63,9 @@ namespace TestAtlas
             }
         }
         texture->Apply();
+        SampleNearest(texture->GetInstanceID());
         Ref<Shader> shader = Shader::Find(Scripting::NewString(shaderName ? shaderName : ToolkitNames::kDefaultShader));
-        if (!Object::IsAlive(shader.Get()))
+        if (!OrvanEngine::Object::IsAlive(shader.Get()))
             shader = Shader::Find(Scripting::NewString(ToolkitNames::kDefaultShader));
         Ref<Material> material = Material::New(shader);
         material->set_mainTexture(texture);

@@ -36,7 +36,11 @@ namespace TestBitmapFont
 
     Ref<Material> NewMaterial(Ref<Texture2D> texture)
     {
-        Ref<OrvanEngine::Shader> wrapper = OrvanEngine::Shader::Find(Scripting::NewString("Test/Font"));
+        // A scene that draws through the engine has the toolkit's own text
+        // shader; the others get a stand-in of the same properties.
+        Ref<OrvanEngine::Shader> wrapper = OrvanEngine::Shader::Find(Scripting::NewString("Loom/Text"));
+        if (!OrvanEngine::Object::IsAlive(wrapper.Get()))
+            wrapper = OrvanEngine::Shader::Find(Scripting::NewString("Test/Font"));
         if (!OrvanEngine::Object::IsAlive(wrapper.Get()))
         {
             auto* shader =

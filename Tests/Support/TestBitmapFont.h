@@ -29,8 +29,8 @@ namespace TestBitmapFont
 
     Scripting::Ref<UIFont> NewBlockFont(const char* objectName);
 
-    // A material over the texture drawn by a minimal shader made here: the
-    // headless scene has none of the app's shaders.
+    // A material over the texture: the toolkit's "Loom/Text" where the scene
+    // baked the app's shaders, else a minimal shader made here.
     Scripting::Ref<OrvanEngine::Material> NewMaterial(Scripting::Ref<OrvanEngine::Texture2D> texture);
 
     // Where the system keeps the face; the baked font is null without it.

@@ -22,13 +22,19 @@
 #include "App/UIToolkit/Widgets/UISprite.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "Platform/GLES/ShellGL.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Core/Utilities/CopyBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCallConventions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -52,14 +58,22 @@
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/Textures/Image/GraphicsHelper.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -306,7 +320,139 @@ namespace
         mono->SetAssemblyNames({"OrvanEngine.dll", "Assembly-CSharp.dll"});
         mono->FinishLoad(AwakeFromLoadMode(0));
     }
+
+    // ---- The engine's device and shaders ----
+
+    ::Shader* s_ErrorShader = nullptr;
+    ::Shader* s_ClearShader = nullptr;
+    ::Shader* FindBuiltinShader(const char* name)
+    {
+        const std::string wanted(name);
+        if (wanted == "Internal-ErrorShader.shader")
+            return s_ErrorShader;
+        return wanted == "Internal-Clear.shader" ? s_ClearShader : nullptr;
+    }
+
+    // The shaders a toolkit or canvas screen draws with, baked as the data
+    // builder bakes them and found by their own names.
+    ::Shader* BakeShaderFile(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        BakedShader baked;
+        std::string reason;
+        if (!BakeShaderSource(text.str(), baked, &reason))
+        {
+            ADD_FAILURE() << file << ": " << reason;
+            return nullptr;
+        }
+        auto* shader = static_cast<::Shader*>(Produce(::Shader::kClassID, 0, kMemShader, ObjectCreationMode::Default));
+        StoreBakedShader(baked, *shader);
+        shader->FinishLoad(AwakeFromLoadMode::Default);
+        GetScriptMapper()->AddShader(shader, shader->GetParsedName());
+        return shader;
+    }
+
+    void BakeEngineShaders()
+    {
+        const std::filesystem::path folder(ORVAN_SHADER_SOURCES);
+        s_ErrorShader = BakeShaderFile(folder / "Internal-ErrorShader.shader");
+        s_ClearShader = BakeShaderFile(folder / "Internal-Clear.shader");
+        SetBuiltinShaderFinder(&FindBuiltinShader);
+        for (const char* file : {"UI-Default.shader", "Sprites-Default.shader", "Unlit-Texture.shader"})
+            BakeShaderFile(folder / file);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            if (entry.path().filename().string().starts_with("Loom-"))
+                BakeShaderFile(entry.path());
+        }
+    }
 }
+
+struct UiTestScene::EngineDevice
+{
+    std::unique_ptr<GfxDeviceGLES> device;
+    RecordingFrameSink sink;
+    bool madeJobQueue = false;
+    bool madePassContext = false;
+    int previousWidth = 0;
+    int previousHeight = 0;
+
+    // Before the object model starts: the device every texture, mesh and
+    // shader of the scene is made on.
+    bool Start(int width, int height)
+    {
+        // The software rasteriser starts one thread per core unless told.
+        setenv("LP_NUM_THREADS", "2", 1);
+        RunInitCallbacks();
+        previousWidth = GetShellScreenWidth();
+        previousHeight = GetShellScreenHeight();
+        // A context another fixture left keeps its back buffer's size; the
+        // scene's screen needs a back buffer of its own size.
+        if (GetCurrentNativeContext() != nullptr && (previousWidth != width || previousHeight != height))
+            ReleaseShellGLResources();
+        SetShellScreenSize(width, height);
+        if (!CreateMasterGraphicsContext(3))
+            return false;
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        if (device == nullptr)
+        {
+            ReleaseShellGLResources();
+            return false;
+        }
+        SetRealGfxDevice(device.get());
+        SetGfxDevice(device.get());
+        SetShellFrameSink(&sink);
+        TextureIdMap::Initialize();
+        // Cameras cull through the job queue; one worker is enough.
+        if (GetJobQueue() == nullptr)
+        {
+            CreateJobQueue(1);
+            madeJobQueue = true;
+        }
+        InstallShaderAssetHooks();
+        CreateRenderSurfaceRegistry();
+        InitializeRenderBufferManager();
+        if (GetGlobalShaderPassContext() == nullptr)
+        {
+            CreateGlobalShaderPassContext();
+            madePassContext = true;
+        }
+        StaticObjectRegistry::CreateVertexFormats();
+        return true;
+    }
+
+    // Before the objects go: what holds render textures.
+    void StopRendering()
+    {
+        RenderTexture::SetActive(nullptr);
+        CleanupRenderBufferManager();
+    }
+
+    // After every object is gone.
+    void Stop()
+    {
+        ForgetBuiltinTextures();
+        ::Shader::UnloadDefaultShader();
+        SetBuiltinShaderFinder(nullptr);
+        s_ErrorShader = s_ClearShader = nullptr;
+        DestroyRenderSurfaceRegistry();
+        if (madePassContext)
+            DestroyGlobalShaderPassContext();
+        if (madeJobQueue)
+            DestroyJobQueue();
+        TextureIdMap::Uninitialize();
+        SetShellFrameSink(nullptr);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        // The next scene may ask for another screen size, and the next
+        // fixture finds the size it set.
+        ReleaseShellGLResources();
+        SetShellScreenSize(previousWidth, previousHeight);
+    }
+};
 
 bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
 {
@@ -349,6 +495,15 @@ UiTestScene::UiTestScene(const Options& options)
     SetScreenManagerCreator([]() -> ScreenManager* { return new UiTestScreen(); });
     CreateScreenManager();
     SetGfxDevice(&m_Device);
+    if (options.engineDevice)
+    {
+        m_Engine = std::make_unique<EngineDevice>();
+        if (!m_Engine->Start(options.screenWidth, options.screenHeight))
+        {
+            m_Engine.reset();
+            SetGfxDevice(&m_Device);
+        }
+    }
 
     CreateObjectRegistry();
     CreateEventManager();
@@ -380,10 +535,26 @@ UiTestScene::UiTestScene(const Options& options)
             SetGlobalManager(ManagerContext::kPhysicsManager, physics);
         }
     }
-    AddDefaultShader();
+    if (m_Engine)
+    {
+        // What the player's render settings make first: the shaders' default
+        // textures ("white" and the others).
+        InitializeBuiltinTextures();
+        BakeEngineShaders();
+    }
+    else
+        AddDefaultShader();
     GetTimeManager()->ResetTime(true);
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
+    // Canvases batch and draw in the player loop's canvas stages: the
+    // canvas class made its manager with its hooks, which the reset above
+    // cleared. Made again, it puts them back; the class's cleanup ends it.
+    if (m_Engine)
+    {
+        CanvasManager::Destroy();
+        CanvasManager::Create();
+    }
     ResetToolkitStatics();
     // A fixed seed: every run draws the same numbers.
     SeedEngineRandom(12345u);
@@ -394,6 +565,11 @@ UiTestScene::UiTestScene(const Options& options)
         root = panel->get_gameObject()->GetComponent<UIRoot>();
         eventCamera = root->get_gameObject()->GetComponentInChildren<UICamera>();
         camera = eventCamera->get_ownCamera();
+        if (m_Engine)
+        {
+            camera->set_clearFlags(2);
+            camera->set_backgroundColor(OrvanEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));
+        }
     }
 }
 
@@ -404,6 +580,8 @@ UiTestScene::~UiTestScene()
     camera = nullptr;
     panel = nullptr;
     ResetToolkitStatics();
+    if (m_Engine)
+        m_Engine->StopRendering();
 
     dynamic_array<Object*> remaining(kMemTempAlloc);
     FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
@@ -420,6 +598,9 @@ UiTestScene::~UiTestScene()
     GetPlayerLoopHooks() = PlayerLoopHooks{};
     ResetPlayerLoopState();
 
+    if (m_Engine)
+        m_Engine->Stop();
+    m_Engine.reset();
     SetGfxDevice(nullptr);
     DestroyScreenManager();
     SetScreenManagerCreator(nullptr);
@@ -430,6 +611,17 @@ UiTestScene::~UiTestScene()
         std::filesystem::remove_all(m_Home, ignored);
     SetCopyBuffer("");
     SetTimeSinceStartupClock(nullptr, nullptr);
+}
+
+bool UiTestScene::DeviceReady() const
+{
+    return m_Engine != nullptr;
+}
+
+const FrameImage& UiTestScene::PresentedFrame() const
+{
+    static const FrameImage s_None;
+    return m_Engine ? m_Engine->sink.LastFrame() : s_None;
 }
 
 void UiTestScene::SetScreenSize(int width, int height)

@@ -6,17 +6,25 @@
 // folder and preferences). The constructor builds a UI root with its event
 // camera and panel through the toolkit's own CreateUIHierarchy.
 //
+// With engineDevice the scene draws as the player does instead: the OpenGL
+// ES device on the real driver (EGL surfaceless), the shaders of Data/Shaders
+// baked and found by name, and each StepFrame rendering the cameras through
+// the player loop into a back buffer of the screen's size, which is read back
+// when the frame is presented.
+//
 // The script runtime starts once per test program (StartRuntime, from a
 // test environment): internal calls are fixed when it starts. One scene at a
 // time; main thread only. The references below are components, kept alive
 // by their engine objects.
 
+#include "Platform/GLES/FrameSink.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Mono/InternalCalls.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +55,9 @@ public:
         bool physics = false;
         // Starts the 2D physics module with its settings.
         bool physics2D = false;
+        // Renders through the OpenGL ES device and the baked shaders (see
+        // above); the UI camera clears to opaque black.
+        bool engineDevice = false;
     };
 
     // Starts the script runtime with the engine's internal calls, then the
@@ -69,6 +80,11 @@ public:
     // One frame of the player loop after the clock moved by seconds.
     void StepFrame(double seconds = 1.0 / 60.0);
 
+    // With engineDevice: false when this machine has no driver (the test
+    // then skips), and the frame last presented, top row first.
+    bool DeviceReady() const;
+    const FrameImage& PresentedFrame() const;
+
     // An empty object at the top of the scene.
     static Scripting::Ref<OrvanEngine::GameObject> NewObject(const char* name);
     // The app's persistent data folder in this scene's home.
@@ -81,7 +97,10 @@ public:
     Scripting::Ref<UIPanel> panel;
 
 private:
+    struct EngineDevice;
+
     std::filesystem::path m_Home;
     bool m_Physics2D = false;
     GfxDeviceNull m_Device;
+    std::unique_ptr<EngineDevice> m_Engine;
 };

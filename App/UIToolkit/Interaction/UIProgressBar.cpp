@@ -2,6 +2,7 @@
 
 #include "App/UIToolkit/Interaction/EventRelays.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UISpriteBase.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
@@ -118,6 +119,8 @@ void UIProgressBar::RunChangeEvents()
 
 void UIProgressBar::set_value(float v)
 {
+    if (!LoomMath::AcceptFinite("UIProgressBar.value", {v}))
+        return;
     v = Mathf::Clamp01(v);
     if (mValue == v)
         return;
@@ -141,6 +144,8 @@ float UIProgressBar::get_alpha()
 
 void UIProgressBar::set_alpha(float value)
 {
+    if (!LoomMath::AcceptFinite("UIProgressBar.alpha", {value}))
+        return;
     if (Exists(mFG))
         SetAlphaAndCollider(mFG, value);
     if (Exists(mBG))
@@ -416,6 +421,8 @@ void UIScrollBar::Construct()
 
 void UIScrollBar::set_barSize(float value)
 {
+    if (!LoomMath::AcceptFinite("UIScrollBar.barSize", {value}))
+        return;
     value = Mathf::Clamp01(value);
     if (mSize == value)
         return;

@@ -67,6 +67,8 @@ bool UIScrollView::get_canMoveVertically()
 
 void UIScrollView::set_currentMomentum(Vector3 value)
 {
+    if (!LoomMath::AcceptFinite("UIScrollView.currentMomentum", {value.x, value.y, value.z}))
+        return;
     mMomentum = value;
     mShouldMove = true;
 }
@@ -319,6 +321,8 @@ void UIScrollView::UpdateScrollbar(Ref<UIProgressBar> bar, float contentMin, flo
 
 void UIScrollView::SetDragAmount(float x, float y, bool updateScrollbars)
 {
+    if (!LoomMath::AcceptFinite("UIScrollView.SetDragAmount", {x, y}))
+        return;
     if (!Object::op_Implicit(mPanel))
         mPanel = GetComponent<UIPanel>();
     if (!Object::op_Implicit(mPanel))
@@ -406,6 +410,8 @@ void UIScrollView::OnScrollBar()
 
 void UIScrollView::MoveRelative(Vector3 relative)
 {
+    if (!LoomMath::AcceptFinite("UIScrollView.MoveRelative", {relative.x, relative.y, relative.z}))
+        return;
     mTrans->set_localPosition(mTrans->get_localPosition() + relative);
     Vector2 co = mPanel->get_clipOffset();
     co.x -= relative.x;
@@ -416,6 +422,8 @@ void UIScrollView::MoveRelative(Vector3 relative)
 
 void UIScrollView::MoveAbsolute(Vector3 absolute)
 {
+    if (!LoomMath::AcceptFinite("UIScrollView.MoveAbsolute", {absolute.x, absolute.y, absolute.z}))
+        return;
     const Vector3 a = mTrans->InverseTransformPoint(absolute);
     const Vector3 b = mTrans->InverseTransformPoint(Vector3(0.0f, 0.0f, 0.0f));
     MoveRelative(a - b);
@@ -557,6 +565,8 @@ void UIScrollView::Drag()
 
 void UIScrollView::Scroll(float delta)
 {
+    if (!LoomMath::AcceptFinite("UIScrollView.Scroll", {delta}))
+        return;
     if (!get_enabled() || !LoomTools::GetActive(get_gameObject()) || scrollWheelFactor == 0.0f)
         return;
     DisableSpring();

@@ -1,5 +1,6 @@
 #include "App/UIToolkit/Text/UILabel.h"
 
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
@@ -278,6 +279,8 @@ void UILabel::set_gradientBottom(Color value)
 
 void UILabel::set_floatSpacingX(float value)
 {
+    if (!LoomMath::AcceptFinite("UILabel.floatSpacingX", {value}))
+        return;
     if (Mathf::Approximately(mFloatSpacingX, value))
         return;
     mFloatSpacingX = value;
@@ -286,6 +289,8 @@ void UILabel::set_floatSpacingX(float value)
 
 void UILabel::set_floatSpacingY(float value)
 {
+    if (!LoomMath::AcceptFinite("UILabel.floatSpacingY", {value}))
+        return;
     if (Mathf::Approximately(mFloatSpacingY, value))
         return;
     mFloatSpacingY = value;

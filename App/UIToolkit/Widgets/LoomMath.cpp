@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using OrvanEngine::Color;
@@ -721,6 +722,27 @@ OrvanEngine::Bounds LoomMath::WorldWidgetBounds(Scripting::Ref<OrvanEngine::Tran
 }
 
 // ---- Screen, world and UI coordinates ----
+
+bool LoomMath::AcceptFinite(const char* what, std::initializer_list<float> values)
+{
+    bool finite = true;
+    for (float v : values)
+        finite = finite && std::isfinite(v);
+    if (finite)
+        return true;
+    std::string message = std::string(what) + ": refused a value that is not finite (";
+    const char* separator = "";
+    for (float v : values)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%g", double(v));
+        message += separator;
+        message += text;
+        separator = ", ";
+    }
+    OrvanEngine::Debug::LogError(Scripting::NewString(message + ")"));
+    return false;
+}
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace OrvanEngine
 {
@@ -135,6 +136,13 @@ public:
                                     Scripting::Ref<OrvanEngine::Camera> worldCam);
     static void PlaceOverWorldPoint(Scripting::Ref<OrvanEngine::Transform> trans,
                                     Scripting::Ref<OrvanEngine::Transform> target);
+
+    // Values that reach the toolkit from scripts and data must be finite: a
+    // NaN position or clip region would reach the device as vertices, and a
+    // NaN scroll offset never leaves. True when every value is finite; else
+    // false after one error naming what refused them, for example
+    // "UIScrollView.MoveRelative: refused a value that is not finite (nan, 0, 0)".
+    static bool AcceptFinite(const char* what, std::initializer_list<float> values);
 
 private:
     // The frame's step count: at most one second of 1 ms steps.

@@ -1,5 +1,6 @@
 #include "App/UIToolkit/Widgets/UIAnchoredRect.h"
 
+#include "App/UIToolkit/Widgets/LoomMath.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIRoot.h"
 #include "Platform/ManagedRuntime/ManagedArithmetic.h"
@@ -39,12 +40,16 @@ Ref<Edge> Edge::New(float relativeValue)
 
 void Edge::Set(float rel, float abs)
 {
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.Edge.Set", {rel, abs}))
+        return;
     relative = rel;
     absolute = RoundOffset(abs);
 }
 
 void Edge::Set(Ref<Transform> t, float rel, float abs)
 {
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.Edge.Set", {rel, abs}))
+        return;
     target = t;
     Set(rel, abs);
 }
@@ -56,6 +61,8 @@ void Edge::SetToNearest(float abs0, float abs1, float abs2)
 
 void Edge::SetToNearest(float rel0, float rel1, float rel2, float abs0, float abs1, float abs2)
 {
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.Edge.SetToNearest", {rel0, rel1, rel2, abs0, abs1, abs2}))
+        return;
     const float a0 = Mathf::Abs(abs0);
     const float a1 = Mathf::Abs(abs1);
     const float a2 = Mathf::Abs(abs2);
@@ -82,6 +89,8 @@ void Edge::SetHorizontal(Ref<Transform> parent, float localPos)
             position = parent->InverseTransformPoint(position);
         edge = position.x;
     }
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.Edge.SetHorizontal", {localPos, edge}))
+        return;
     absolute = RoundOffset(localPos - edge);
 }
 
@@ -100,6 +109,8 @@ void Edge::SetVertical(Ref<Transform> parent, float localPos)
             position = parent->InverseTransformPoint(position);
         edge = position.y;
     }
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.Edge.SetVertical", {localPos, edge}))
+        return;
     absolute = RoundOffset(localPos - edge);
 }
 
@@ -170,6 +181,8 @@ bool UIAnchoredRect::get_isAnchoredVertically()
 
 void UIAnchoredRect::SetAnchoredEdges(Ref<Transform> parent, float x, float y, float width, float height)
 {
+    if (!LoomMath::AcceptFinite("UIAnchoredRect.SetAnchoredEdges", {x, y, width, height}))
+        return;
     if (Exists(leftAnchor->target))
         leftAnchor->SetHorizontal(parent, x);
     if (Exists(rightAnchor->target))

@@ -381,6 +381,10 @@ void UIGrid::ConstrainWithinPanel()
 void UIGrid::ResetPosition(Ref<TransformList> list)
 {
     mReposition = false;
+    // The cell size is a script's field: a non-finite one would place every
+    // child at NaN. The children stay where they are.
+    if (!LoomMath::AcceptFinite("UIGrid cell size", {cellWidth, cellHeight}))
+        return;
     std::int32_t x = 0, y = 0, maxX = 0, maxY = 0;
     const bool springs = animateSmoothly && Application::get_isPlaying() && UIPanel::sBeginSpring != nullptr;
     for (std::int32_t i = 0; i < list->Count(); ++i)

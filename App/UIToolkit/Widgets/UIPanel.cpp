@@ -114,6 +114,8 @@ bool UIPanel::get_canBeAnchored()
 
 void UIPanel::set_alpha(float value)
 {
+    if (!LoomMath::AcceptFinite("UIPanel.alpha", {value}))
+        return;
     const float val = Mathf::Clamp01(value);
     if (mAlpha == val)
         return;
@@ -185,6 +187,8 @@ bool UIPanel::get_hasClipping()
 
 void UIPanel::set_clipOffset(Vector2 value)
 {
+    if (!LoomMath::AcceptFinite("UIPanel.clipOffset", {value.x, value.y}))
+        return;
     if (std::fabs(mClipOffset.x - value.x) <= kMoveThreshold && std::fabs(mClipOffset.y - value.y) <= kMoveThreshold)
         return;
     mClipOffset = value;
@@ -201,6 +205,8 @@ void UIPanel::set_clipTexture(Ref<Texture2D> value)
 
 void UIPanel::set_baseClipRegion(Vector4 value)
 {
+    if (!LoomMath::AcceptFinite("UIPanel.baseClipRegion", {value.x, value.y, value.z, value.w}))
+        return;
     if (std::fabs(mClipRange.x - value.x) <= kMoveThreshold && std::fabs(mClipRange.y - value.y) <= kMoveThreshold &&
         std::fabs(mClipRange.z - value.z) <= kMoveThreshold && std::fabs(mClipRange.w - value.w) <= kMoveThreshold)
         return;
@@ -224,6 +230,8 @@ UIPanel::Vector4 UIPanel::get_finalClipRegion()
 
 void UIPanel::set_clipSoftness(Vector2 value)
 {
+    if (!LoomMath::AcceptFinite("UIPanel.clipSoftness", {value.x, value.y}))
+        return;
     if (!(mClipSoftness == value))
         mClipSoftness = value;
 }
@@ -432,6 +440,8 @@ void UIPanel::OnAnchor()
 
 void UIPanel::SetRect(float x, float y, float width, float height)
 {
+    if (!LoomMath::AcceptFinite("UIPanel.SetRect", {x, y, width, height}))
+        return;
     std::int32_t w = std::int32_t(std::floor(width + 0.5f)) & ~1;
     std::int32_t h = std::int32_t(std::floor(height + 0.5f)) & ~1;
     w = std::max(w, 2);
@@ -799,7 +809,7 @@ void UIPanel::FillAllDrawCalls()
     for (std::int32_t i = 0; i < widgets->size; ++i)
     {
         const Ref<UIWidget> w = widgets->buffer[i];
-        if (!w->get_isVisible() || !w->get_hasVertices())
+        if (!w->get_isVisible() || !w->get_hasVertices() || !w->geometry->HasFiniteVertices())
         {
             w->drawCall = nullptr;
             continue;
@@ -866,7 +876,7 @@ bool UIPanel::FillDrawCall(Ref<UIDrawCall> dc)
         }
         if (w->drawCall == dc)
         {
-            if (w->get_isVisible() && w->get_hasVertices())
+            if (w->get_isVisible() && w->get_hasVertices() && w->geometry->HasFiniteVertices())
             {
                 ++count;
                 if (generateNormals)

@@ -102,6 +102,10 @@ void UITable::Reposition()
 
 void UITable::RepositionVariableSize(Ref<TransformList> children)
 {
+    // The padding is a script's field: a non-finite one would place every
+    // child at NaN. The children stay where they are.
+    if (!LoomMath::AcceptFinite("UITable.padding", {padding.x, padding.y}))
+        return;
     const std::int32_t n = children->Count();
     const std::int32_t cols = columns > 0 ? columns : n;
     const std::int32_t rows = columns > 0 ? n / columns + 1 : 1;

@@ -412,6 +412,8 @@ void UIWidget::OnAnchor()
 
 void UIWidget::SetRect(float x, float y, float width, float height)
 {
+    if (!LoomMath::AcceptFinite("UIWidget.SetRect", {x, y, width, height}))
+        return;
     const Vector2 pvt = get_pivotOffset();
     const float fx = Mathf::Lerp(x, x + width, pvt.x);
     const float fy = Mathf::Lerp(y, y + height, pvt.y);

@@ -1,5 +1,7 @@
 #include "App/UIToolkit/Widgets/UIWidgetGeometry.h"
 
+#include <cmath>
+
 using namespace OrvanEngine;
 using Scripting::Ref;
 
@@ -24,6 +26,23 @@ void UIWidgetGeometry::Clear()
     uvs->Clear();
     cols->Clear();
     mRtpVerts->Clear();
+}
+
+bool UIWidgetGeometry::HasFiniteVertices()
+{
+    for (std::int32_t i = 0; i < mRtpVerts->size; ++i)
+    {
+        const Vector3& p = mRtpVerts->buffer[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    }
+    for (std::int32_t i = 0; i < uvs->size; ++i)
+    {
+        const Vector2& uv = uvs->buffer[i];
+        if (!std::isfinite(uv.x) || !std::isfinite(uv.y))
+            return false;
+    }
+    return true;
 }
 
 void UIWidgetGeometry::ApplyTransform(Matrix4x4 widgetToPanel)

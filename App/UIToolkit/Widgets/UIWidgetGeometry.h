@@ -22,6 +22,9 @@ public:
 
     bool get_hasVertices() { return verts->size > 0; }
     bool get_hasTransformed() { return mRtpVerts->size > 0 && mRtpVerts->size == verts->size; }
+    // Whether the panel-space positions and the uvs are all finite: a widget
+    // placed, scaled or filled with a NaN must not reach the draw call.
+    bool HasFiniteVertices();
     void Clear();
     void ApplyTransform(OrvanEngine::Matrix4x4 widgetToPanel);
     // n may be null; t must then be given too.

@@ -447,6 +447,137 @@ TEST_F(GfxDeviceOnMesa, AnARGB32UploadIsConvertedToRGBA32)
     device->DeleteTexture(texture);
 }
 
+// What a shader samples from a texture of each upload path: a format
+// stored in another channel order or width (8-bit alpha kept as red, BGRA
+// kept as RGBA) must sample as the format means on every path, and a
+// converted one must not be reordered twice.
+TEST_F(GfxDeviceOnMesa, EveryUploadPathSamplesItsFormatsChannels)
+{
+    ASSERT_EQ(device->Api().Caps().gles.textureSwizzle, 2) << "this driver has full texture swizzle";
+    enum class Path
+    {
+        Direct2D,
+        SubRect2D,
+        Cube,
+        Array,
+        Volume,
+    };
+    struct Case
+    {
+        const char* name;
+        Path path;
+        TextureFormat format;
+        std::vector<std::uint8_t> texel;  // one texel in the format's bytes
+        ::Color sampled;
+    };
+    const Case cases[] = {
+        // 8-bit alpha: coverage in alpha, black colour.
+        {"alpha8 2D", Path::Direct2D, TextureFormat::Alpha8, {200}, {0, 0, 0, 200}},
+        {"alpha8 sub-rectangle", Path::SubRect2D, TextureFormat::Alpha8, {90}, {0, 0, 0, 90}},
+        {"alpha8 cube", Path::Cube, TextureFormat::Alpha8, {70}, {0, 0, 0, 70}},
+        {"alpha8 array", Path::Array, TextureFormat::Alpha8, {60}, {0, 0, 0, 60}},
+        {"alpha8 volume", Path::Volume, TextureFormat::Alpha8, {50}, {0, 0, 0, 50}},
+        // Reordered channels, stored as they come and as converted.
+        {"BGRA32 2D", Path::Direct2D, TextureFormat::BGRA32, {10, 20, 30, 40}, {30, 20, 10, 40}},
+        {"BGR24 2D", Path::Direct2D, TextureFormat::BGR24, {10, 20, 30}, {30, 20, 10, 255}},
+        {"RGBA32 2D", Path::Direct2D, TextureFormat::RGBA32, {10, 20, 30, 40}, {10, 20, 30, 40}},
+    };
+
+    const char* vertex = "#version 300 es\nvoid main() {\n"
+                         "  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+                         "  gl_Position = vec4(p, 0.0, 1.0);\n}\n";
+    auto fragment = [](const char* sampler, const char* read) {
+        return std::string("#version 300 es\nprecision highp float;\nprecision highp sampler3D;\n"
+                           "precision highp sampler2DArray;\nuniform ") +
+               sampler + " tex;\nout vec4 c;\nvoid main() { c = " + read + "; }\n";
+    };
+    const std::string fragments[] = {
+        fragment("sampler2D", "texelFetch(tex, ivec2(0), 0)"),
+        fragment("samplerCube", "texture(tex, vec3(1.0, 0.0, 0.0))"),
+        fragment("sampler2DArray", "texelFetch(tex, ivec3(0), 0)"),
+        fragment("sampler3D", "texelFetch(tex, ivec3(0), 0)"),
+    };
+    DispatchTableGLES& api = device->Api();
+    GLuint programs[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        programs[i] = BuildProgram(api, vertex, fragments[i].c_str());
+        ASSERT_NE(programs[i], 0u) << fragments[i];
+    }
+    // A colour target of its own: one texel is all that is read.
+    RenderSurfaceBase* color = Color(4);
+    Target(color, nullptr);
+    device->SetViewport(RectInt{0, 0, 4, 4});
+    device->Clear(kGfxClearColor, kBlueF, 1.0f, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID texture = device->CreateTextureID();
+        GfxTextureUploadDesc desc;
+        desc.width = desc.height = 1;
+        desc.format = int(c.format);
+        const std::uint32_t bytes = std::uint32_t(c.texel.size());
+        GLenum target = GL_TEXTURE_2D;
+        int program = 0;
+        switch (c.path)
+        {
+        case Path::Direct2D:
+            device->UploadTexture2D(texture, 2, c.texel.data(), bytes, desc);
+            break;
+        case Path::SubRect2D:
+        {
+            const std::vector<std::uint8_t> blank(c.texel.size(), 0);
+            device->UploadTexture2D(texture, 2, blank.data(), bytes, desc);
+            device->UploadTextureSubData2D(texture, c.texel.data(), 0, RectInt{0, 0, 1, 1}, desc.format, 0);
+            break;
+        }
+        case Path::Cube:
+        {
+            std::vector<std::uint8_t> faces;
+            for (int face = 0; face < 6; ++face)
+                faces.insert(faces.end(), c.texel.begin(), c.texel.end());
+            device->UploadTextureCube(texture, faces.data(), bytes, 1, desc);
+            target = GL_TEXTURE_CUBE_MAP;
+            program = 1;
+            break;
+        }
+        case Path::Array:
+            device->UploadTexture2DArray(texture, c.texel.data(), bytes, desc);
+            target = GL_TEXTURE_2D_ARRAY;
+            program = 2;
+            break;
+        case Path::Volume:
+            device->UploadTexture3D(texture, c.texel.data(), bytes, desc);
+            target = GL_TEXTURE_3D;
+            program = 3;
+            break;
+        }
+        const GLuint name = GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(texture)));
+        ASSERT_NE(name, 0u);
+        gl().glDisable(GL_BLEND);
+        gl().glDisable(GL_DEPTH_TEST);
+        gl().glDisable(GL_CULL_FACE);
+        gl().glDisable(GL_SCISSOR_TEST);
+        gl().glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl().glUseProgram(programs[program]);
+        gl().glActiveTexture(GL_TEXTURE0);
+        gl().glBindTexture(target, name);
+        gl().glUniform1i(gl().glGetUniformLocation(programs[program], "tex"), 0);
+        gl().glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl().glBindTexture(target, 0);
+        const FrameImage drawn = ReadTexture(color->textureID, 4, 4);
+        const std::uint8_t* pixel = drawn.rgba.data();
+        EXPECT_EQ((::Color{pixel[0], pixel[1], pixel[2], pixel[3]}), c.sampled);
+        device->DeleteTexture(texture);
+    }
+    gl().glUseProgram(0);
+    for (GLuint& program : programs)
+        api.DeleteProgram(program);
+    device->InvalidateState();
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
 TEST_F(GfxDeviceOnMesa, AnUnsupportedPVRTCUploadWarnsAndUploadsTheDecodedRGBA32)
 {
     ASSERT_TRUE(IsCompressedFormatUnsupported(TextureFormat::PVRTC_RGBA_4BPP));

@@ -522,7 +522,7 @@ TEST_F(LightEffectsOnMesa, AProjectorColoursItsFrustumOnTheReceiver)
 }
 // The light texture at the squared distance the light matrix gives, times
 // the light colour, on a quad whose clip-space corners stand for world
-// points (-4, -4, 0)..(4, 4, 0). CHANNEL is the texture's falloff channel.
+// points (-4, -4, 0)..(4, 4, 0). CHANNEL is the channel the falloff samples in.
 const char* const kLightFalloffShader = R"(Shader "Test/LightFalloff" {
 SubShader { Pass { ZTest Always ZWrite Off Cull Off
   Program "vp" { SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
@@ -590,9 +590,11 @@ TEST_F(ForwardLightOnMesa, APointLightShadesByItsFalloffTexture)
     Texture2D* falloff = GetAttenuationTexture();
     ASSERT_NE(falloff, nullptr);
     const bool sixteenBit = falloff->GetTextureFormat() == TextureFormat::R16;
+    // Both formats the falloff may take (8-bit alpha, 16-bit red) carry the
+    // alpha swizzle of their device format: the falloff samples as alpha.
     std::string source = kLightFalloffShader;
     for (std::size_t at = source.find("CHANNEL"); at != std::string::npos; at = source.find("CHANNEL"))
-        source.replace(at, 7, sixteenBit ? "r" : "a");
+        source.replace(at, 7, "a");
     Material* material = Material::CreateMaterial(Bake(source), 0);
 
     SharedLightData& light = *NewThreadSharedObject<SharedLightData>(kMemVertexData);

@@ -644,16 +644,33 @@ void DispatchTableGLES::UploadTextureSubImage(GLuint name, int dimension, int fa
 
 void DispatchTableGLES::SetTextureSwizzle(GLuint name, int dimension, std::uint32_t formatRow)
 {
+    SetSwizzleSet(name, dimension, int(m_Tables->FormatRow(formatRow).swizzle));
+}
+
+void DispatchTableGLES::SetSwizzleSet(GLuint name, int dimension, int set)
+{
     const GLenum target = m_Tables->TextureTarget(dimension);
     const int unit = m_ActiveUnit;
     const GLuint savedName = unit >= 0 ? m_UnitTextures[unit] : 0;
     const int savedDimension = unit >= 0 ? m_UnitDimensions[unit] : 2;
     BindTexture(name, dimension);
-    const std::uint32_t* swizzle = GLTables::Swizzle(int(m_Tables->FormatRow(formatRow).swizzle));
+    const std::uint32_t* swizzle = GLTables::Swizzle(set);
     const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
     for (int i = 0; i < 4; ++i)
         api.glTexParameteri(target, names[i], GLint(swizzle[i]));
     BindTexture(savedName, savedDimension);
+}
+
+void DispatchTableGLES::ApplyFormatSwizzle(GLuint name, int dimension, std::uint32_t formatRow, SwizzleSource source)
+{
+    if (m_Caps.gles.textureSwizzle != 2 || name == 0 || name == kGLInvalidName || formatRow == kNoFormatRow)
+        return;
+    int set = int(m_Tables->FormatRow(formatRow).swizzle);
+    // Sets 5, 6 and 8 reorder channels (BGR, BGRA, ARGB): drawn pixels are
+    // already in order, so a rendered surface only fills what the row lacks.
+    if (source == SwizzleSource::Rendered)
+        set = set == 5 ? 3 : (set == 6 || set == 8 ? 4 : set);
+    SetSwizzleSet(name, dimension, set);
 }
 
 void DispatchTableGLES::DeleteTextureObject(GLuint& name)

@@ -160,6 +160,17 @@ public:
                                std::uint32_t formatRow, const void* data, std::size_t bytes);
     // The four swizzle sources of the format row's swizzle set.
     void SetTextureSwizzle(GLuint name, int dimension, std::uint32_t formatRow);
+    // With full texture swizzle, the row's swizzle set on the texture, so that
+    // a row stored in another channel order or width (8-bit alpha kept as red,
+    // BGRA kept as RGBA) samples as its format means. A rendered surface holds
+    // its channels in the order they were drawn: it keeps the row's missing
+    // channels but not its reordering. Without full swizzle nothing is set.
+    enum class SwizzleSource
+    {
+        Uploaded,
+        Rendered,
+    };
+    void ApplyFormatSwizzle(GLuint name, int dimension, std::uint32_t formatRow, SwizzleSource source);
     void DeleteBufferObject(GLuint& name);
 
     void ClearFramebuffer(GLbitfield mask, const float color[4], bool alphaOnly, int stencil, float depth);
@@ -188,6 +199,7 @@ public:
     GLuint CurrentProgram() const { return m_Program; }
 
 private:
+    void SetSwizzleSet(GLuint name, int dimension, int set);
     int SubstitutedTarget(int targetIndex) const;
     void MarkVertexLayoutDirty();
 

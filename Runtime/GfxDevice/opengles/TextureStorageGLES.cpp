@@ -149,11 +149,8 @@ std::size_t GfxDeviceGLES::UploadTextureWithConversion(TextureGLES& record, int 
                                                        int height, int depth, int mipCount, bool sRGB)
 {
     const TranslationTablesGLES& tables = m_Api->Tables();
-    const GraphicsCaps& caps = m_Api->Caps();
     const int dimension = record.dimension;
     m_DeviceState->BindTexture(0, record.name, dimension, kBuiltinSamplerNone);
-    if (caps.gles.textureSwizzle == 2 && (format == 1 || format == 8 || format == 9 || format == 14))
-        m_Api->SetTextureSwizzle(record.name, dimension, tables.RowOfTextureFormat(format, sRGB));
     const TextureFormat source = TextureFormat(format);
     const bool decompress = IsCompressedFormatUnsupported(source);
     if (decompress)
@@ -174,6 +171,9 @@ std::size_t GfxDeviceGLES::UploadTextureWithConversion(TextureGLES& record, int 
     record.depth = dimension == 4 ? 6 : depth;
     const int kept = m_Api->CreateTexture(record.name, dimension, rowIndex, mipCount, width, height, depth);
     record.mipCount = kept;
+    // The swizzle of the row the pixels are stored in: a converted upload
+    // (BGR24 stored as RGB24) must not be reordered a second time.
+    m_Api->ApplyFormatSwizzle(record.name, dimension, rowIndex, DispatchTableGLES::SwizzleSource::Uploaded);
     if (data == nullptr)
         return 0;
 
@@ -240,6 +240,9 @@ void GfxDeviceGLES::UploadTextureSubImageWithConversion(GLuint name, int format,
     if (rowIndex == kNoFormatRow || data == nullptr)
         return;
     const GLFormatRow& row = tables.FormatRow(rowIndex);
+    // The texture may have been made by another path (a render surface, an
+    // earlier upload of the record): the rows written now decide how it samples.
+    m_Api->ApplyFormatSwizzle(name, 2, rowIndex, DispatchTableGLES::SwizzleSource::Uploaded);
     if (upload == format)
     {
         m_Api->api.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, row.format, row.type, data);
@@ -354,6 +357,8 @@ void GfxDeviceGLES::CreateSurfaceStorage(RenderSurface* surface)
         m_DeviceState->BindTexture(0, record->name, surface->dim, kBuiltinSamplerNone);
         record->mipCount = m_Api->CreateTexture(record->name, surface->dim, surface->formatRow, levels, surface->width,
                                                 surface->height, depth);
+        m_Api->ApplyFormatSwizzle(record->name, surface->dim, surface->formatRow,
+                                  DispatchTableGLES::SwizzleSource::Rendered);
         record->width = surface->width;
         record->height = surface->height;
         record->depth = surface->dim == 4 ? 6 : depth;

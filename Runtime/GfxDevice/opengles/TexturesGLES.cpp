@@ -81,6 +81,7 @@ bool TexturesGLES::UploadTexture(TextureID id, int dimension, const std::uint8_t
     const int kept = m_Api.CreateTexture(record.name, dimension, rowIndex, desc.mipCount, desc.width, desc.height,
                                          desc.depth);
     record.mipCount = kept;
+    m_Api.ApplyFormatSwizzle(record.name, dimension, rowIndex, DispatchTableGLES::SwizzleSource::Uploaded);
     if (!data)
         return true;
 
@@ -135,6 +136,7 @@ bool TexturesGLES::UploadTextureSubData2D(TextureID id, int mip, const RectInt& 
     if (record.writeSerial > lastTextureUpdateBarrier)
         pendingBarriers |= kBarrierTextureUpdate;
     m_State.BindTexture(0, record.name, 2, kBuiltinSamplerNone);
+    m_Api.ApplyFormatSwizzle(record.name, 2, rowIndex, DispatchTableGLES::SwizzleSource::Uploaded);
     m_Api.api.glTexSubImage2D(GL_TEXTURE_2D, mip, rect.x, rect.y, rect.width, rect.height, row.format, row.type,
                               data);
     return true;

@@ -1,9 +1,10 @@
 // A cached text mesh drawn by the OpenGL ES device over the real driver: a
 // two-line wrapped, centred label in DejaVu Sans, drawn with the text vertex
-// declaration and a font pass (vertex colour times the glyph texture's
-// coverage, alpha blended) over black. The frame goes through a PNG file and
-// is compared with the image the test composes from FreeType's own bitmaps
-// at pen positions it sums from FreeType's own advances (within 1).
+// declaration and the font's own material (the toolkit's "Loom/Text" baked
+// from Data/Shaders over the glyph texture, as the app's data gives the
+// built-in font) over black. The frame goes through a PNG file and is
+// compared with the image the test composes from FreeType's own bitmaps at
+// pen positions it sums from FreeType's own advances (within 1).
 
 #include "Platform/GLES/FrameSink.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShadersOnMesaFixture.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/ImageComparer.h"
+#include "Tools/ShaderBaker/ShaderBaker.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -32,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,48 +51,31 @@ constexpr int kTop = 8;
 constexpr int kSize = 16;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// Layout coordinates (y down, lines centred on x = 0) to clip space; the
-// colour's alpha scales the glyph's coverage, read from COVERAGE of the
-// sampled texel.
-constexpr const char* kFontProgram = "#version 300 es\n"
-                                     "#ifdef VERTEX\n"
-                                     "in highp vec4 in_POSITION0;\n"
-                                     "in lowp vec4 in_COLOR0;\n"
-                                     "in highp vec2 in_TEXCOORD0;\n"
-                                     "out lowp vec4 tint;\n"
-                                     "out highp vec2 uv;\n"
-                                     "void main() {\n"
-                                     "    gl_Position = vec4((in_POSITION0.x + 64.0) / 64.0 - 1.0,\n"
-                                     "                       1.0 - (in_POSITION0.y + 8.0) / 32.0, 0.0, 1.0);\n"
-                                     "    tint = in_COLOR0;\n"
-                                     "    uv = in_TEXCOORD0;\n"
-                                     "}\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "uniform lowp sampler2D _MainTex;\n"
-                                     "in lowp vec4 tint;\n"
-                                     "in highp vec2 uv;\n"
-                                     "out lowp vec4 fragColor;\n"
-                                     "void main() {\n"
-                                     "    fragColor = vec4(tint.rgb, tint.a * texture(_MainTex, uv).COVERAGE);\n"
-                                     "}\n"
-                                     "#endif\n";
-
-// An 8-bit coverage texture samples as alpha when the device gave it the
-// alpha swizzle; without it the coverage arrives in the first channel.
-std::string FontProgram(GfxDeviceGLES& device, TextureID texture)
+// Layout coordinates (y down, lines centred on x = 0, the first baseline
+// kTop rows below the top) to clip space.
+Matrix4x4f LayoutToClip()
 {
-    const GLuint name = GLuint(reinterpret_cast<std::uintptr_t>(device.GetNativeTexturePointer(texture)));
-    DispatchTableGLES& api = device.Api();
-    GLint previous = 0;
-    api.api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    api.BindTexture(name, 2);
-    GLint alphaSource = GL_ALPHA;
-    api.api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, &alphaSource);
-    api.BindTexture(GLuint(previous), 2);
-    std::string program = kFontProgram;
-    program.replace(program.find("COVERAGE"), 8, alphaSource == GL_RED ? "a" : "r");
-    return program;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix.Get(0, 0) = 2.0f / float(kWidth);
+    matrix.Get(1, 1) = -2.0f / float(kHeight);
+    matrix.Get(1, 3) = 1.0f - 2.0f * float(kTop) / float(kHeight);
+    return matrix;
+}
+
+// The toolkit's text shader from the project's data folder.
+Shader* BakeTextShader()
+{
+    std::ifstream in(std::string(ORVAN_SHADER_SOURCES) + "/Loom-Text.shader", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    BakedShader baked;
+    std::string reason;
+    EXPECT_TRUE(BakeShaderSource(text.str(), baked, &reason)) << reason;
+    Shader* shader = ProduceObject<Shader>();
+    StoreBakedShader(baked, *shader);
+    shader->FinishLoad(AwakeFromLoadMode::Default);
+    return shader;
 }
 
 std::vector<char> ReadFile(const char* path)
@@ -110,7 +98,9 @@ protected:
         ShadersOnMesa::SetUp();
         if (IsSkipped())
             return;
-        StartObjectModel(nullptr, CoreClasses::Engine, TextureClasses::Engine);
+        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::Engine,
+                         ShaderClasses::Engine, CameraClasses::StandIn);
+        InstallShaderAssetHooks();
         // The object model's tests put a stand-in under the mesh class id;
         // the cache makes the engine's meshes.
         RTTI* record = FindRTTIByClassID(Mesh::kClassID);
@@ -125,6 +115,7 @@ protected:
         {
             ClearCachedTextMeshes();
             StopObjectModel();
+            Shader::UnloadDefaultShader();
             TextureIdMap::Uninitialize();
         }
         ShadersOnMesa::TearDown();
@@ -145,6 +136,10 @@ TEST_F(TextMeshOnMesa, AWrappedCentredLabelDrawsAsFreeTypeComposesIt)
     font->GetFontNames().push_back("DejaVu Sans");
     Texture2D* texture = ProduceObject<Texture2D>();
     font->SetTexture(PPtr<Texture>(texture));
+    Shader* shader = BakeTextShader();
+    ASSERT_TRUE(shader->IsSupported());
+    Material* fontMaterial = Material::CreateMaterial(shader, 0);
+    font->SetDefaultMaterial(PPtr<Material>(fontMaterial->GetInstanceID()));
     font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
 
     // "Wrapped" does not fit beside "Label" in 80 units: the second word
@@ -167,30 +162,22 @@ TEST_F(TextMeshOnMesa, AWrappedCentredLabelDrawsAsFreeTypeComposesIt)
     const std::vector<std::uint16_t> indices(indices32.begin(), indices32.end());
     ASSERT_EQ(indices.size(), std::size_t(text.size() - 1) * 6);  // no quad for the blank
 
-    const std::string program = FontProgram(*device, texture->GetTextureID());
-    Quillmark::Pass* pass = MakeGlslPass(program.c_str());
-    Quillmark::PassState& state = pass->GetState();
-    state.blend[Quillmark::PassState::kSrcFactor] = 5.0f;
-    state.blend[Quillmark::PassState::kDstFactor] = 10.0f;
-    // The target keeps its alpha of 1.
-    state.blend[Quillmark::PassState::kSrcFactorAlpha] = 0.0f;
-    state.blend[Quillmark::PassState::kDstFactorAlpha] = 1.0f;
-    state.blend[Quillmark::PassState::kColorMask] = 15.0f;
-    state.depthFunc = 8.0f;
-    state.depthWrite = 0.0f;
-    state.cullMode = 0.0f;
-    ShaderPassContext context(kMemShader);
-    state.CreateDeviceStates(0, &context.properties, &context.properties);
-    ShaderPropertySheet material(kMemShader);
-    material.SetTexture(ShaderPropertyID::Lookup("_MainTex"), texture);
-
     device->SetRenderTargets(
         MakeRenderTargetSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface()));
     device->SetViewport(RectInt{0, 0, kWidth, kHeight});
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     device->Clear(kGfxClearAll, black, 1.0f, 0);
-    Quillmark::SubProgram* bound[Quillmark::kProgramStageCount] = {};
-    const ChannelAssignments* channels = ApplyPassPrograms(*pass, 0, &material, context, nullptr, nullptr, bound);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(LayoutToClip());
+    // The glyph texture exists once the mesh asked for its glyphs.
+    Material* material = font->GetDefaultMaterial().Dereference();
+    ASSERT_NE(material, nullptr);
+    material->SetTexture(ShaderPropertyID::Lookup("_MainTex"), texture);
+    ShaderPassContext context(kMemShader);
+    const ChannelAssignments* channels = material->SetPass(0, context, 0);
     ASSERT_NE(nullptr, channels);
 
     GfxBuffer* vertexBuffer = device->CreateVertexBuffer();
@@ -276,12 +263,16 @@ TEST_F(TextMeshOnMesa, AWrappedCentredLabelDrawsAsFreeTypeComposesIt)
     }
     ASSERT_GT(inked, 100u);
     ASSERT_EQ(actual.rgba.size(), expected.rgba.size());
+    // The pass blends alpha as it blends colour: only colour is compared.
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < expected.rgba.size(); ++i)
+    {
+        if (i % 4 == 3)
+            actual.rgba[i] = expected.rgba[i];
         wrong += std::abs(int(actual.rgba[i]) - int(expected.rgba[i])) > 1 ? 1 : 0;
+    }
     // On a difference the comparer writes both images and their difference.
     EXPECT_EQ(wrong, 0u) << (wrong != 0 ? ImagesEqual(actual, expected, "text-mesh-on-mesa").message() : "");
 
-    pass->Release();
 }
 } // namespace

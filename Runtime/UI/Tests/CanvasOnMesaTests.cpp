@@ -21,7 +21,10 @@
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/GlyphInk.h"
 #include "Tests/Support/ImageComparer.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -231,4 +235,85 @@ TEST_F(CanvasOnMesa, AnOverlayCanvasDrawsAsPainted)
             actual.rgba[i] = expected.rgba[i];
     }
     EXPECT_TRUE(ImagesEqual(actual, expected, "canvas-overlay"));
+}
+
+// A canvas text as the engine's text graphic makes it: the generator's
+// vertices of a dynamic font's glyphs, the font's 8-bit alpha texture and
+// "UI/Default", whose sample offset turns alpha-only texels white. Its glyph
+// area is held against FreeType rasterising the string alone (the generator
+// lays glyphs out without kerning): the ink overlaps by at least 0.6 and the
+// mean colour over the solid ink is within 0.1 of the text's.
+TEST_F(CanvasOnMesa, ACanvasTextDrawsItsGlyphsInItsColour)
+{
+    constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(kFontFile, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        GTEST_SKIP() << kFontFile << " is not installed";
+    using TextRenderingPrivate::Font;
+    Font* font = ProduceObject<Font>();
+    font->SetConvertCase(Font::kDynamicConvertCase);
+    font->SetFontSize(16);
+    font->GetFontData().assign(bytes.begin(), bytes.end());
+    font->GetFontNames().push_back("DejaVu Sans");
+    Texture2D* texture = ProduceObject<Texture2D>();
+    font->SetTexture(PPtr<Texture>(texture));
+    font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+
+    const std::string text = "Gold";
+    TextGenerationSettings settings;
+    settings.text = text;
+    settings.font = font;
+    settings.color = ConvertToColorRGBA32(1.0f, 1.0f, 1.0f, 1.0f);
+    settings.fontSize = 16;
+    settings.textAnchor = 4;
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.generationExtents = Vector2f(float(kWidth), float(kHeight));
+    settings.pivot = Vector2f(0.5f, 0.5f);
+    NativeTextGenerator generator;
+    ASSERT_TRUE(TextGenerator::Populate(generator, settings));
+    ASSERT_GE(generator.vertices.size(), 16u);
+
+    Mesh* mesh = ProduceObject<Mesh>();
+    mesh->Reset();
+    mesh->FinishLoad(AwakeFromLoadMode::Created);
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colors;
+    std::vector<float> uvs;
+    std::vector<std::uint32_t> indices;
+    for (const UIVertex& v : generator.vertices)
+    {
+        positions.push_back(v.position);
+        colors.push_back(ColorRGBA32{std::uint8_t(v.color), std::uint8_t(v.color >> 8), std::uint8_t(v.color >> 16),
+                                     std::uint8_t(v.color >> 24)});
+        uvs.insert(uvs.end(), {v.uv0.x, v.uv0.y});
+    }
+    for (std::uint32_t quad = 0; quad + 4 <= positions.size(); quad += 4)
+        indices.insert(indices.end(), {quad, quad + 1, quad + 2, quad + 2, quad + 3, quad});
+    mesh->SetVertices(positions.data(), std::uint32_t(positions.size()));
+    mesh->SetColors32(colors.data(), std::uint32_t(colors.size()));
+    mesh->SetUv(0, uvs.data(), 2, std::uint32_t(positions.size()));
+    ASSERT_TRUE(mesh->SetTriangles(indices.data(), std::uint32_t(indices.size()), 0, 0, true));
+
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    canvas.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+    UI::CanvasRenderer& renderer = MakeRenderer("text", &ObjectOf(canvas));
+    renderer.SetMesh(mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(Material::CreateMaterial(m_UIShader, 0), 0);
+    renderer.SetTexture(texture);
+
+    GetCanvasManager()->UpdateCanvasRectTransforms();
+    GetCanvasManager()->WillRenderCanvases();
+    m_Device->SetRenderTargets(
+        MakeRenderTargetSetup(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface()));
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
+    GetCanvasManager()->DrawOverlayCanvases(0);
+    m_Device->FinishRendering();
+
+    const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(kFontFile, 16, text, GlyphInk::Kerning::None);
+    EXPECT_TRUE(GlyphInk::Matches(ReadShellBackBuffer(), {0, 0, kWidth, kHeight}, {1.0f, 1.0f, 1.0f, 1.0f}, reference,
+                                  0.6f, 0.1f));
 }

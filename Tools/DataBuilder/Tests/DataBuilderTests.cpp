@@ -33,9 +33,11 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Runtime/Serialization/PreloadData.h"
 
@@ -219,6 +221,8 @@ TEST_F(DataBuilderTest, TheDemoShadersLoadBakedAndAreFoundByName)
     const std::string managers = (data / "globalgamemanagers").string();
     ASSERT_EQ(LoadGlobalManagers(managers.c_str(), (data / "globalgamemanagers.assets").c_str(), -1), "");
     GetPersistentManager().SetPathRedirect("sharedassets1.assets", (data / "sharedassets1.assets").c_str());
+    const std::string builtins = (data / "orvan default resources").string();
+    GetPersistentManager().SetPathRedirect("library/orvan default resources", builtins.c_str());
 
     // The shaders build for an OpenGL ES 3 device from their blobs.
     RunInitCallbacks();
@@ -242,6 +246,23 @@ TEST_F(DataBuilderTest, TheDemoShadersLoadBakedAndAreFoundByName)
     ASSERT_EQ(vertex->GetVariantCount(), 1);
     EXPECT_EQ(vertex->GetVariant(0)->GetProgramType(), kGpuProgramTypeGLES3);
     EXPECT_EQ(GetScriptMapper()->FindShader("Sprites/Default")->GetParsedName(), "Sprites/Default");
+    // Labels draw with the toolkit's text shader and its clipped variants;
+    // the built-in font's material holds it over the font's glyph texture.
+    for (const char* name : {"Loom/Text", "Hidden/Loom/Text 1", "Hidden/Loom/Text 2", "Hidden/Loom/Text 3",
+                             "Hidden/Loom/Text 4", "Hidden/Loom/Text (TextureClip)"})
+    {
+        Shader* text = GetScriptMapper()->FindShader(name);
+        ASSERT_NE(text, nullptr) << name;
+        text->EnsureParsed();
+        EXPECT_TRUE(text->IsSupported()) << name;
+    }
+    auto* fontMaterial = Load<Material>("library/orvan default resources", 10100);
+    ASSERT_NE(fontMaterial, nullptr);
+    ASSERT_NE(fontMaterial->GetShader(), nullptr);
+    EXPECT_EQ(fontMaterial->GetShader()->GetParsedName(), "Loom/Text");
+    const Texture* glyphs = fontMaterial->GetTexture(ShaderPropertyID::Lookup("_MainTex"));
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_EQ(glyphs, Load<Texture2D>("library/orvan default resources", 10103));
     DestroyObjectHighLevel(shader);
     Shader::UnloadDefaultShader();
     GetGraphicsCaps() = saved;

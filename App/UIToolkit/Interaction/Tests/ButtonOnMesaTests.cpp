@@ -1,4 +1,4 @@
-// A sprite button held by a finger, drawn on the real driver: past the
+// A sprite button held by a finger, drawn through the engine on the real driver: past the
 // colour transition the read-back shows the sprite's texels times the
 // pressed colour, and the release brings back its own colour.
 
@@ -22,11 +22,10 @@ namespace
 
 TEST_F(ControlsOnMesa, AHeldButtonShowsItsSpriteTimesThePressedColour)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
 
-    UiTestScene scene(WithPhysics());
+    UiTestScene scene(EngineScene());
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     UiTouchScript fingers(scene);
     scene.StepFrame(1.0);
     const Ref<UIAtlas> atlas = TestAtlas::New("buttons", 16, 16, {{.name = "Play", .width = 16, .height = 16}});

@@ -1,16 +1,14 @@
 // An item dragged by a finger from one grid into another's container, then
-// drawn on the real driver: the read-back shows it in the cell the test
-// works out from the grid's cell size, and the source row closed up.
+// drawn through the engine on the real driver: the presented frame shows it
+// in the cell the test works out from the grid's cell size, and the source
+// row closed up.
 
-#include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
+#include "App/UIToolkit/Interaction/Tests/OnMesaSupport.h"
 #include "App/UIToolkit/Interaction/UIDragAndDrop.h"
 #include "App/UIToolkit/Widgets/UIGrid.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
-#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Tests/Support/TestAtlas.h"
-#include "Tests/Support/UiBatchImage.h"
 
 #include <cmath>
 #include <string>
@@ -21,11 +19,7 @@ using OrvanEngine::Vector3;
 
 namespace
 {
-    // A quarter of the scene's screen, same aspect.
-    constexpr int kImageWidth = 284;
-    constexpr int kImageHeight = 160;
-
-    class DragAndDropOnMesa : public GLESOnMesa
+    class DragAndDropOnMesa : public ControlsOnMesa
     {
     protected:
         Ref<UIGrid> Grid(UiTestScene& scene, const char* name, float y)
@@ -51,35 +45,24 @@ namespace
             return go->AddComponent<UIDragAndDropItem>();
         }
 
-        // The read-back pixel over a point of the panel's space.
+        // The frame's pixel over a point of the panel's space.
         static std::array<int, 3> PixelAt(const UiTestScene& scene, const FrameImage& image, Vector3 panelPoint)
         {
             const Vector3 world = scene.panel->get_transform()->TransformPoint(panelPoint);
             const Vector3 screen = scene.camera->WorldToScreenPoint(world);
-            const float k = float(kImageWidth) / float(OrvanEngine::Screen::get_width());
-            const int x = int(std::floor(screen.x * k));
-            const int row = kImageHeight - 1 - int(std::floor(screen.y * k));
-            const std::size_t at = std::size_t((row * kImageWidth + x) * 4);
+            const int x = int(std::floor(screen.x));
+            const int row = image.height - 1 - int(std::floor(screen.y));
+            const std::size_t at = std::size_t((row * image.width + x) * 4);
             return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
         }
-
-        static std::array<int, 3> Rgb(OrvanEngine::Color c)
-        {
-            return {int(std::lround(c.r * 255.0f)), int(std::lround(c.g * 255.0f)), int(std::lround(c.b * 255.0f))};
-        }
-
-        GraphicsCaps m_Caps;
-        DispatchTableGLES m_Table{m_Caps};
     };
 }
 
 TEST_F(DragAndDropOnMesa, ADroppedItemIsDrawnInItsNewCell)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
-
-    UiTestScene scene(WithPhysics());
+    UiTestScene scene(EngineScene());
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     UiTouchScript fingers(scene);
     scene.StepFrame(1.0);
     const Ref<UIAtlas> atlas = TestAtlas::New("items", 64, 16,
@@ -115,9 +98,8 @@ TEST_F(DragAndDropOnMesa, ADroppedItemIsDrawnInItsNewCell)
     scene.StepFrame();
     ASSERT_EQ(a->get_transform()->get_parent(), target->get_transform());
 
-    const FrameImage image = UiBatchImage::Draw(m_Table.api, UiBatchImage::ReadBatches(scene, kImageWidth, kImageHeight),
-                                                "ui-drag-and-drop", kImageWidth, kImageHeight);
-    ASSERT_EQ(image.width, kImageWidth);
+    const FrameImage image = Draw(scene, "ui-drag-and-drop");
+    ASSERT_EQ(image.width, OrvanEngine::Screen::get_width());
     // Cells are 100 apart from each grid's origin; the sprites are centred
     // in them. A is now the container's second item, B the source's first.
     const Vector3 sourceRow(-300.0f, 150.0f, 0.0f);

@@ -1,6 +1,6 @@
-// An input field typed into, drawn on the real driver: the read-back shows
-// the caret quad after the typed text, where the test places it from the
-// block font's advances.
+// An input field typed into, drawn through the engine on the real driver:
+// the read-back shows the caret quad after the typed text, where the test
+// places it from the block font's advances.
 
 #include "App/UIToolkit/Interaction/Tests/OnMesaSupport.h"
 #include "App/UIToolkit/Interaction/UIInput.h"
@@ -14,15 +14,11 @@ using OrvanEngine::Vector3;
 
 TEST_F(ControlsOnMesa, TheCaretIsDrawnAfterTheTypedTextAtTheFontsAdvances)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
     // The caret is two units wide: drawn at the screen's own size and the
     // label scaled up, it spans whole pixels.
-    imageWidth = 1136;
-    imageHeight = 640;
-
-    UiTestScene scene(WithPhysics());
+    UiTestScene scene(EngineScene());
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     UiTouchScript fingers(scene);
     scene.StepFrame(1.0);
     constexpr float kScale = 4.0f;

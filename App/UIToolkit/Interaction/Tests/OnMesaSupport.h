@@ -1,16 +1,15 @@
 #pragma once
-// What the controls' read-back tests share: the scene's draw calls drawn on
-// the real driver at a quarter of the scene's screen, and an expected image
-// the test paints itself from rectangles in the panel's space, compared
-// pixel by pixel. Pixels whose centre lies within a pixel of a painted edge
-// may go either way on the rasteriser and are not compared.
+// What the controls' read-back tests share: a scene that draws as the player
+// does (the OpenGL ES device on the real driver, the baked toolkit shaders,
+// the UI camera and the player loop), the frame it presented last read back
+// through a PNG file, and an expected image the test paints itself from
+// rectangles in the panel's space, compared pixel by pixel. Pixels whose
+// centre lies within a pixel of a painted edge may go either way on the
+// rasteriser and are not compared.
 
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
-#include "Platform/GLES/Tests/GLESOnMesaFixture.h"
-#include "Runtime/Core/Utilities/InitCleanup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Platform/GLES/FrameSink.h"
 #include "Scripts/EngineApi/Core/Camera.h"
-#include "Tests/Support/UiBatchImage.h"
 
 #include <algorithm>
 #include <array>
@@ -21,18 +20,16 @@
 
 namespace InteractionTests
 {
-    class ControlsOnMesa : public GLESOnMesa
+    class ControlsOnMesa : public testing::Test
     {
     protected:
-        static constexpr int kImageWidth = 284;
-        static constexpr int kImageHeight = 160;
-
-        // The engine's start-up callbacks, as the player runs them: among
-        // them the shader property names the clip vectors are set by.
-        void SetUp() override
+        // The scene of the event camera's tests, drawing through the engine;
+        // a test skips when its DeviceReady() is false.
+        static UiTestScene::Options EngineScene()
         {
-            RunInitCallbacks();
-            GLESOnMesa::SetUp();
+            UiTestScene::Options options = WithPhysics();
+            options.engineDevice = true;
+            return options;
         }
 
         // A solid rectangle in image pixels, origin at the bottom left.
@@ -42,10 +39,15 @@ namespace InteractionTests
             std::array<int, 3> rgb;
         };
 
+        // The frame last presented, through a PNG file as the frame sink
+        // keeps frames.
         FrameImage Draw(const UiTestScene& scene, const char* name)
         {
-            return UiBatchImage::Draw(m_Table.api, UiBatchImage::ReadBatches(scene, imageWidth, imageHeight), name,
-                                      imageWidth, imageHeight);
+            const std::string path = testing::TempDir() + "/" + name + ".png";
+            FrameImage image;
+            if (!WritePNG(path, scene.PresentedFrame()) || !ReadPNG(path, image))
+                ADD_FAILURE() << "cannot write or read " << path;
+            return image;
         }
 
         // A point of the panel's space in image pixels.
@@ -110,11 +112,8 @@ namespace InteractionTests
             return wrong;
         }
 
-        // The read-back's size, of the screen's aspect; a test may draw
-        // larger to resolve thin quads.
-        int imageWidth = kImageWidth;
-        int imageHeight = kImageHeight;
-        GraphicsCaps m_Caps;
-        DispatchTableGLES m_Table{m_Caps};
+        // The read-back's size: the scene's screen.
+        int imageWidth = 1136;
+        int imageHeight = 640;
     };
 }

@@ -1,4 +1,4 @@
-// A progress bar of solid sprites at a quarter, drawn on the real driver:
+// A progress bar of solid sprites at a quarter, drawn through the engine on the real driver:
 // the read-back shows the foreground over the quarter its fill direction
 // starts from and the background over the rest.
 
@@ -13,11 +13,10 @@ using Fill = UIProgressBar::FillDirection;
 
 TEST_F(ControlsOnMesa, ABarAtAQuarterShowsItsForegroundOverTheFirstQuarter)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
 
-    UiTestScene scene(WithPhysics());
+    UiTestScene scene(EngineScene());
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     scene.StepFrame(1.0);
     const Ref<UIAtlas> atlas = TestAtlas::New("bars", 32, 16,
                                               {{.name = "Back", .x = 0, .width = 16, .height = 16},

@@ -15,11 +15,10 @@ using OrvanEngine::Vector4;
 
 TEST_F(ControlsOnMesa, ADraggedScrollViewShowsItsRowsShiftedInsideTheClipRegion)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
 
-    UiTestScene scene(WithPhysics());
+    UiTestScene scene(EngineScene());
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     UiTouchScript fingers(scene);
     scene.StepFrame(1.0);
     const Ref<UIAtlas> atlas = TestAtlas::New("rows", 32, 16,

@@ -1,8 +1,9 @@
-// Widgets of a headless scene drawn on the real driver: what the panels
-// uploaded into the engine's meshes and materials (positions through each
-// draw call's transform, uvs into the draw call's texture, colours, clip
-// vectors, render queues) is drawn in queue order and read back through a
-// PNG file. The expected image is
+// Widgets of a headless scene drawn on the real driver. Most tests draw as
+// the player does: the scene's player loop renders the UI camera through the
+// OpenGL ES device with the baked toolkit shaders, and the presented frame is
+// read back through a PNG file. The screen-resize test draws what the panels
+// uploaded into the engine's meshes and materials on its own target, since
+// the back buffer keeps the size it was made with. The expected images are
 // worked out here from the root's scale, the widgets' pivots, the child
 // panel's soft clip and the screen helpers' rules, without looking at any
 // draw call.
@@ -30,6 +31,8 @@
 #include "Tests/Support/TestBitmapFont.h"
 #include "Tests/Support/UiBatchImage.h"
 #include "Tests/Support/UiTestScene.h"
+#include "App/UIToolkit/Widgets/ToolkitShaderNames.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 
 #include <algorithm>
 #include <array>
@@ -73,6 +76,38 @@ namespace
 
         GraphicsCaps m_Caps;
         DispatchTableGLES m_Table{m_Caps};
+    };
+
+    // Scenes that draw through the engine.
+    class UISceneThroughEngine : public testing::Test
+    {
+    protected:
+        static UiTestScene::Options Screen(int width, int height)
+        {
+            UiTestScene::Options options;
+            options.screenWidth = width;
+            options.screenHeight = height;
+            options.engineDevice = true;
+            return options;
+        }
+
+        // The frame last presented, through a PNG file as the frame sink
+        // keeps frames.
+        static FrameImage Draw(const UiTestScene& scene, const std::string& name)
+        {
+            const std::string path = testing::TempDir() + "/" + name + ".png";
+            FrameImage image;
+            if (!WritePNG(path, scene.PresentedFrame()) || !ReadPNG(path, image))
+                ADD_FAILURE() << "cannot write or read " << path;
+            return image;
+        }
+
+        // A material over the toolkit's own shader and no texture: the
+        // shader's default white one, so it draws the vertex colour.
+        static Ref<Script::Material> NewMaterial()
+        {
+            return Script::Material::New(Script::Shader::Find(Scripting::NewString(ToolkitNames::kDefaultShader)));
+        }
     };
 
     // A solid rectangle as the test means it: its colour, its rectangle in
@@ -142,20 +177,15 @@ namespace
     }
 }
 
-TEST_F(UISceneOnMesa, OverlappingWidgetsAndASoftClippedPanelDrawAsComputed)
+TEST_F(UISceneThroughEngine, OverlappingWidgetsAndASoftClippedPanelDrawAsComputed)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
-
-    UiTestScene::Options options;
-    options.screenWidth = kWidth;
-    options.screenHeight = kHeight;
-    UiTestScene scene(options);
+    UiTestScene scene(Screen(kWidth, kHeight));
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     // One virtual pixel to a screen pixel: edges fall between pixel centres.
     scene.root->minimumHeight = kHeight;
-    const Ref<Script::Material> m1 = UiSceneTests::NewMaterial();
-    const Ref<Script::Material> m2 = UiSceneTests::NewMaterial();
+    const Ref<Script::Material> m1 = NewMaterial();
+    const Ref<Script::Material> m2 = NewMaterial();
     const Ref<Script::GameObject> host = scene.panel->get_gameObject();
     AddQuad(host, 1, m1, Script::Color(1.0f, 0.0f, 0.0f, 1.0f), Pivot::Center, Script::Vector3(-8.0f, 0.0f, 0.0f), 32, 24);
     AddQuad(host, 2, m2, Script::Color(0.0f, 1.0f, 0.0f, 0.6f), Pivot::BottomLeft, Script::Vector3(-4.0f, -6.0f, 0.0f), 20, 16);
@@ -187,7 +217,7 @@ TEST_F(UISceneOnMesa, OverlappingWidgetsAndASoftClippedPanelDrawAsComputed)
         const std::vector<Batch> batches = ReadBatches(scene);
         EXPECT_EQ(batches.size(), 4u) << "m1, m2, m1, then the child panel";
         std::string where;
-        EXPECT_EQ(0, WrongPixels(Draw(batches, "ui-scene-placed"), rects, virtualPerPixel, where)) << where;
+        EXPECT_EQ(0, WrongPixels(Draw(scene, "ui-scene-placed"), rects, virtualPerPixel, where)) << where;
     }
     {
         SCOPED_TRACE("one widget moved");
@@ -197,7 +227,7 @@ TEST_F(UISceneOnMesa, OverlappingWidgetsAndASoftClippedPanelDrawAsComputed)
         EXPECT_EQ(c->fills, fills) << "a move re-transforms without filling";
         rects[2] = {0.0f, 0.0f, 1.0f, 0.8f, -22.0f, -16.0f, -6.0f, -4.0f};
         std::string where;
-        EXPECT_EQ(0, WrongPixels(Draw(ReadBatches(scene), "ui-scene-moved"), rects, virtualPerPixel, where))
+        EXPECT_EQ(0, WrongPixels(Draw(scene, "ui-scene-moved"), rects, virtualPerPixel, where))
             << where;
     }
 }
@@ -221,16 +251,11 @@ namespace
 // A sliced sprite whose corners keep their size and colour, a tiled one
 // whose last tile is cut, a radial fill and a grid of solid sprites,
 // against an image worked out from the layout rules alone.
-TEST_F(UISceneOnMesa, ImageWidgetsAndAGridDrawAsComputed)
+TEST_F(UISceneThroughEngine, ImageWidgetsAndAGridDrawAsComputed)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
-
-    UiTestScene::Options options;
-    options.screenWidth = kImageWidth;
-    options.screenHeight = kImageHeight;
-    UiTestScene scene(options);
+    UiTestScene scene(Screen(kImageWidth, kImageHeight));
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     scene.root->minimumHeight = kImageHeight;
     using Paint = TestAtlas::Paint;
     const Ref<UIAtlas> atlas = TestAtlas::New(
@@ -265,8 +290,7 @@ TEST_F(UISceneOnMesa, ImageWidgetsAndAGridDrawAsComputed)
     scene.StepFrame();
     EXPECT_FALSE(grid->get_enabled()) << "the grid laid out once after start";
 
-    const FrameImage image = Draw(ReadBatches(scene, kImageWidth, kImageHeight), "ui-image-widgets", kImageWidth,
-                                  kImageHeight);
+    const FrameImage image = Draw(scene, "ui-image-widgets");
     // The colour a pixel centre (in virtual pixels from the screen's centre)
     // must have; false for pixels on the radial cut.
     const auto expected = [](float x, float y, Script::Color& c) {
@@ -359,16 +383,11 @@ namespace
 // A centred label with a kerned pair, an eight-way outline and a bold italic
 // glyph from the block font, against an image worked out from advances,
 // kerning, centring, pivots, effect offsets and the slant.
-TEST_F(UISceneOnMesa, LabelsDrawAsComputed)
+TEST_F(UISceneThroughEngine, LabelsDrawAsComputed)
 {
-    if (IsSkipped())
-        return;
-    ASSERT_GE(Initialize(m_Table, 3), 3);
-
-    UiTestScene::Options options;
-    options.screenWidth = kLabelWidth;
-    options.screenHeight = kLabelHeight;
-    UiTestScene scene(options);
+    UiTestScene scene(Screen(kLabelWidth, kLabelHeight));
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
     scene.root->minimumHeight = kLabelHeight;
     const Ref<UIFont> font = TestBitmapFont::NewBlockFont("block");
     // Solid glyphs: every texel white.
@@ -391,7 +410,7 @@ TEST_F(UISceneOnMesa, LabelsDrawAsComputed)
     scene.StepFrame();
     scene.StepFrame();
 
-    const FrameImage image = Draw(ReadBatches(scene, kLabelWidth, kLabelHeight), "ui-labels", kLabelWidth, kLabelHeight);
+    const FrameImage image = Draw(scene, "ui-labels");
 
     // "AV" prints 15 + 15 - 3 = 27 wide; centred in 80 it moves by 26.5,
     // plus half a pixel because 53 is odd and 80 even. The pivot moves the

@@ -1,0 +1,51 @@
+#pragma once
+// Glyph areas of a drawn frame held against FreeType's own rendering of the
+// same string set alone, for tests that draw text through the engine: the
+// ink (coverage above one half) of both, each cropped to its ink and laid
+// corner to corner (the better of the shifts by up to a pixel), must
+// overlap, and the frame's mean colour over the reference's solid ink must be
+// the label's colour blended over black.
+
+#include "Platform/GLES/FrameSink.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace GlyphInk
+{
+    // Coverage 0..1, rows top first, cropped to the ink.
+    struct Coverage
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<float> values;
+        float At(int x, int y) const
+        {
+            return x >= 0 && y >= 0 && x < width && y < height ? values[std::size_t(y) * std::size_t(width) + std::size_t(x)]
+                                                               : 0.0f;
+        }
+    };
+
+    // FreeType's coverage of text (ASCII) at a pixel size: pens advanced by
+    // its rounded advances and, where the layout kerns, the face's kerning
+    // (the engine's dynamic fonts lay glyphs out without it). Empty when the
+    // face does not open.
+    enum class Kerning
+    {
+        Face,
+        None,
+    };
+    Coverage RasteriseAlone(const char* fontPath, int pixelSize, const std::string& text, Kerning kerning);
+
+    // A region of a frame (pixels, top row first, x1 and y1 excluded) drawn
+    // in a colour (0..1, alpha last) over black; what it says of the ink.
+    struct Region
+    {
+        int x0, y0, x1, y1;
+    };
+    testing::AssertionResult Matches(const FrameImage& frame, const Region& region, const std::array<float, 4>& color,
+                                     const Coverage& reference, float minimumOverlap, float colorTolerance);
+}
