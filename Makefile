@@ -34,7 +34,8 @@ build: configure
 RUN_FRAMES ?= 120
 
 run: build
-	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES)
+	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES) -audio-output wav:$(BUILD)/demo-sound.wav
+	@echo "The demo's sound: $(BUILD)/demo-sound.wav"
 	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -frames 1 -framefolder $(BUILD)/frames
 	@echo "First frame on the OpenGL ES device: $(BUILD)/frames/frame-0.png"
 
