@@ -636,6 +636,9 @@ bool MarkPeak()
 // refused before anything is decoded.
 TEST_F(SoundFixture, LongCompressedSamplesTakeOneBufferUpToTheBound)
 {
+#if defined(ORVAN_SANITIZE)
+    GTEST_SKIP() << "a sanitizer's shadow memory counts in the resident size";
+#endif
     Init();
     const std::vector<std::uint8_t> twenty = LongMp3(22050, 20 * 60);
     if (!MarkPeak())

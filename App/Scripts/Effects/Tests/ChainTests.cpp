@@ -14,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <vector>
 
 using namespace AppScripts;
@@ -377,29 +375,8 @@ TEST_F(ChainTest, RowsWithoutEffectAreSkipped)
 TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
 {
     Ref<EffectChain> chain = NewChain(AllSeven());
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread mixer([&] {
-        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
-        {
-            ArrayRef<float> block = ArrayRef<float>::New(2 * 256);
-            float phase = 0.0f;
-            while (!stop.load())
-            {
-                for (std::int32_t i = 0; i < block.Length(); ++i)
-                    block[i] = std::sin(phase += 0.03f);
-                chain->OnAudioFilterRead(block, 2);
-                blocks.fetch_add(1);
-            }
-        }
-        DetachScriptingThread(attached);
-    });
+    StressMixer mixer(chain);
     // Each round waits for blocks to pass, so the threads really overlap.
-    auto waitBlocks = [&](int count) {
-        const int target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
     for (int round = 0; round < 40; ++round)
     {
         std::vector<Ref<AudioEffect>> effects = AllSeven();
@@ -408,7 +385,7 @@ TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
                 effects[i] = nullptr;
         Ref<EffectChain> built = NewChain(effects);
         PublishField(chain->rows, built->rows);
-        waitBlocks(2);
+        mixer.WaitBlocks(2);
         for (std::int32_t i = 0; i < chain->GetSlotCount(); ++i)
         {
             Ref<AudioEffect> effect = chain->GetSlot(i)->GetEffect();
@@ -422,13 +399,12 @@ TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
                 eq->SetBandGain(round % 8, 0.9f);
         }
         chain->SetOutput(float(round % 10) / 10.0f, 0.5f);
-        waitBlocks(1);
+        mixer.WaitBlocks(1);
         if (round % 10 == 0)
             CollectScriptingGarbage();
     }
-    stop.store(true);
-    mixer.join();
-    EXPECT_GT(blocks.load(), 40);
+    EXPECT_GT(mixer.Blocks(), 40);
+    ExpectSoundsLikeAFreshChain(mixer, chain);
 }
 
 TEST_F(ChainTest, RecorderCountsFramesAndStopsWhenFullOrPaused)
