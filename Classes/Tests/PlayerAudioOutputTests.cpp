@@ -16,11 +16,24 @@ namespace
 class PlayerAudioOutputTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        m_HadDriver = driver != nullptr;
+        m_Driver = m_HadDriver ? driver : "";
+    }
     void TearDown() override
     {
         AudioKit::SetPlatformOutput(AudioKit::PlatformOutputSettings());
-        unsetenv("SDL_AUDIODRIVER");
+        if (m_HadDriver)
+            setenv("SDL_AUDIODRIVER", m_Driver.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
     }
+
+private:
+    bool m_HadDriver = false;
+    std::string m_Driver;
 };
 } // namespace
 
