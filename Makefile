@@ -34,7 +34,8 @@ build: configure
 RUN_FRAMES ?= 120
 
 run: build
-	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES)
+	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES) -audio-output wav:$(BUILD)/demo-sound.wav
+	@echo "The demo's sound: $(BUILD)/demo-sound.wav"
 	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -frames 1 -framefolder $(BUILD)/frames
 	@echo "First frame on the OpenGL ES device: $(BUILD)/frames/frame-0.png"
 
@@ -56,8 +57,9 @@ asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The folders whose code runs on several threads: the job queue, allocators and
-# byte stream; the loading thread; archives and their block cache; the collector.
-TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime
+# byte stream; the loading thread; archives and their block cache; the collector;
+# the audio mixer thread, the engine's audio on it and the effect chain it shares.
+TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$
 
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)

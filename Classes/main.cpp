@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Classes/OrvanAppController.h"
+#include "Classes/PlayerAudioOutput.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
@@ -102,6 +103,10 @@ int main(int argc, const char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     FoundationSetMainBundlePath(PathParent(GetDataFolder()));
+    // Before the host launches the application: the audio manager takes its
+    // output when it starts.
+    if (HasCommandLineArgument("audio-output"))
+        ApplyAudioOutputSwitch(GetFirstValueForArgument("audio-output"));
     // Scoped: the frame sink, the host and the controller it made (with its
     // rendering context) are freed while the memory manager still runs.
     {

@@ -1,25 +1,16 @@
 #pragma once
 // Decoders for MPEG audio and Ogg Vorbis, answering interleaved floats.
-// Whole-file decoding (samples) uses libmpg123's feed API, which skips tags
-// and searches for the first frame, and libvorbisfile over a memory reader.
-// Streams decode piece by piece (OpenStreamDecoder) on the mixer thread: the
-// open reads the headers and the exact length (libmpg123 scans the frames
-// over a seekable memory reader; Vorbis asks its page index), and Decode
-// allocates nothing of ours.
+// They decode piece by piece (OpenStreamDecoder): streams on the mixer
+// thread as they play, samples all at once at the open. The open reads the
+// headers and the exact length (libmpg123 scans the frames over a seekable
+// memory reader; Vorbis asks its page index), and Decode allocates nothing
+// of ours.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace AudioKit
 {
-struct DecodedAudio
-{
-    int channels = 0;
-    int rate = 0;
-    std::vector<float> samples;  // interleaved
-};
-
 class StreamDecoder
 {
 public:
@@ -38,6 +29,4 @@ public:
 StreamDecoder* OpenStreamDecoder(int type, const std::uint8_t* data, std::size_t size);
 
 bool LooksLikeOgg(const std::uint8_t* data, std::size_t size);
-bool DecodeMpeg(const std::uint8_t* data, std::size_t size, DecodedAudio* out);
-bool DecodeVorbis(const std::uint8_t* data, std::size_t size, DecodedAudio* out);
 } // namespace AudioKit

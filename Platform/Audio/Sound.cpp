@@ -271,6 +271,16 @@ void Sound::DecodeAhead(std::size_t need)
     m_Available.store(have, std::memory_order_release);
 }
 
+std::uint8_t* Sound::StoredBytes()
+{
+    return m_FloatOnly ? reinterpret_cast<std::uint8_t*>(m_Float.data()) : m_Data.data();
+}
+
+std::size_t Sound::StoredSize() const
+{
+    return m_FloatOnly ? m_Float.size() * sizeof(float) : m_Data.size();
+}
+
 unsigned Sound::BytesPerFrame() const
 {
     return BytesOfFormat(m_Format) * static_cast<unsigned>(m_Channels);
@@ -459,12 +469,15 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
         else if (result == OK)
         {
             WavInfo info;
-            DecodedAudio decoded;
             const int suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : SOUND_TYPE_UNKNOWN;
             const bool isWav = ReadWavHeader(bytes.data(), bytes.size(), &info);
-            if (!isWav && (mode & MODE_CREATESTREAM) != 0)
+            if (!isWav)
             {
-                // Compressed streams keep their bytes and decode as they play.
+                // Compressed data: the decoder reads the exact length first.
+                // A stream keeps its bytes and decodes as it plays; a sample
+                // decodes at once, straight into the one buffer the voices
+                // read, and the bytes go.
+                const bool stream = (mode & MODE_CREATESTREAM) != 0;
                 made->m_Encoded.swap(bytes);
                 for (int type : {SOUND_TYPE_OGGVORBIS, SOUND_TYPE_MPEG})
                     if (made->m_Decoder == nullptr && (suggested == SOUND_TYPE_UNKNOWN || suggested == type))
@@ -478,29 +491,24 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
                 made->m_Channels = made->m_Decoder->channels;
                 made->m_Frequency = static_cast<float>(made->m_Decoder->rate);
                 made->m_Frames = made->m_Decoder->frames;
-                made->m_Float.resize(made->m_Frames * static_cast<std::size_t>(made->m_Channels));
-                made->m_Available = 0;
+                const std::size_t samples = made->m_Frames * static_cast<std::size_t>(made->m_Channels);
+                if (!stream && samples > kMaxSampleBytes / sizeof(float))
+                    return ERR_MEMORY;
+                made->m_Float.resize(samples);
+                if (stream)
+                    made->m_Available = 0;
+                else
+                {
+                    const std::size_t decoded = made->m_Decoder->Decode(made->m_Float.data(), made->m_Frames);
+                    // Short of the stated length: silence to the end.
+                    std::fill(made->m_Float.begin() + static_cast<std::ptrdiff_t>(decoded * made->m_Channels),
+                              made->m_Float.end(), 0.0f);
+                    delete made->m_Decoder;
+                    made->m_Decoder = nullptr;
+                    std::vector<std::uint8_t>().swap(made->m_Encoded);
+                    made->m_FloatOnly = true;
+                }
             }
-            else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_OGGVORBIS) &&
-                DecodeVorbis(bytes.data(), bytes.size(), &decoded))
-                made->m_Type = SOUND_TYPE_OGGVORBIS;
-            else if (!isWav && (suggested == SOUND_TYPE_UNKNOWN || suggested == SOUND_TYPE_MPEG) &&
-                     !LooksLikeOgg(bytes.data(), bytes.size()) && DecodeMpeg(bytes.data(), bytes.size(), &decoded))
-                made->m_Type = SOUND_TYPE_MPEG;
-            if (made->m_Decoder != nullptr)
-            {
-            }
-            else if (made->m_Type == SOUND_TYPE_OGGVORBIS || made->m_Type == SOUND_TYPE_MPEG)
-            {
-                made->m_Format = SOUND_FORMAT_PCMFLOAT;
-                made->m_Channels = decoded.channels;
-                made->m_Frequency = static_cast<float>(decoded.rate);
-                made->m_Frames = decoded.samples.size() / static_cast<std::size_t>(decoded.channels);
-                made->m_Data.resize(decoded.samples.size() * sizeof(float));
-                std::memcpy(made->m_Data.data(), decoded.samples.data(), made->m_Data.size());
-            }
-            else if (!isWav)
-                result = ERR_FORMAT;
             else
             {
                 made->m_Type = SOUND_TYPE_WAV;
@@ -522,7 +530,7 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
         return result;
     if (made->m_Stream == nullptr)
     {
-        if (made->m_Decoder == nullptr)
+        if (made->m_Decoder == nullptr && !made->m_FloatOnly)
         {
             made->m_Float.resize(made->m_Frames * static_cast<std::size_t>(made->m_Channels));
             made->RefreshFloat(0, made->m_Frames);
@@ -760,14 +768,15 @@ RESULT Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, u
         return ready;
     if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
         return ERR_INVALID_PARAM;
-    const std::size_t size = m_Data.size();
+    std::uint8_t* data = StoredBytes();
+    const std::size_t size = StoredSize();
     if (offset >= size || length == 0)
         return ERR_INVALID_PARAM;
     const std::size_t first = std::min<std::size_t>(length, size - offset);
     const std::size_t second = std::min<std::size_t>(length - first, offset);
-    *ptr1 = m_Data.data() + offset;
+    *ptr1 = data + offset;
     *len1 = static_cast<unsigned>(first);
-    *ptr2 = second != 0 ? m_Data.data() : nullptr;
+    *ptr2 = second != 0 ? data : nullptr;
     *len2 = static_cast<unsigned>(second);
     return OK;
 }
@@ -777,13 +786,16 @@ RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2)
     if (const RESULT ready = Ready(); ready != OK)
         return ready;
     const std::size_t frameBytes = BytesPerFrame();
-    const std::uint8_t* base = m_Data.data();
+    const std::uint8_t* base = StoredBytes();
     auto refresh = [&](void* ptr, unsigned len) {
         if (ptr == nullptr || len == 0)
             return true;
         const std::uint8_t* at = static_cast<const std::uint8_t*>(ptr);
-        if (at < base || at + len > base + m_Data.size())
+        if (at < base || at + len > base + StoredSize())
             return false;
+        // The voices read these samples themselves.
+        if (m_FloatOnly)
+            return true;
         const std::size_t firstFrame = static_cast<std::size_t>(at - base) / frameBytes;
         const std::size_t lastFrame = (static_cast<std::size_t>(at - base) + len + frameBytes - 1) / frameBytes;
         RefreshFloat(firstFrame, lastFrame - firstFrame);

@@ -2,7 +2,10 @@
 // Sounds and channels of the audio library stand-in.
 //
 // A sound holds its samples in the format it was made with (PCM8/16/24/32
-// or float, interleaved) plus a float copy the voices read. Sources: a WAV
+// or float, interleaved) plus a float copy the voices read; a sample decoded
+// from MPEG or Vorbis holds only the floats, decoded straight into them, and
+// one whose floats would pass kMaxSampleBytes is refused (43, memory): a song
+// that long is a stream. Sources: a WAV
 // file (by path, through the user file callbacks, or from memory), raw PCM
 // (OPENRAW with the record's format), MPEG or Vorbis, or a user sound whose
 // samples are zeroed and then pulled from the record's PCM read callback.
@@ -69,6 +72,10 @@ struct UninitializedAllocator : std::allocator<T>
 class Sound;
 class Channel;
 class StreamDecoder;
+
+// The most a decoded sample's floats may take: 512 MiB, 25 minutes of
+// stereo at 44100 Hz.
+constexpr std::size_t kMaxSampleBytes = std::size_t{512} << 20;
 
 using MODE = unsigned;
 enum : unsigned
@@ -230,6 +237,10 @@ private:
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
     unsigned BytesPerFrame() const;
+    // The samples lock hands out: the stored bytes, or the floats of a sound
+    // that keeps only those.
+    std::uint8_t* StoredBytes();
+    std::size_t StoredSize() const;
 
     System* m_System;
     MODE m_Mode = 0;
@@ -248,6 +259,9 @@ private:
     // Written before it is read: the decoders fill it as they go, silence
     // included, so a long stream is not cleared up front.
     std::vector<float, UninitializedAllocator<float>> m_Float;
+    // A decoded compressed sample: m_Data stays empty and lock writes the
+    // floats the voices read directly.
+    bool m_FloatOnly = false;
     // A stream whose file is still arriving: frames past m_Available are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;

@@ -37,6 +37,13 @@ bool WavFileWriter::Open(const std::string& path, int rate, int channels, WavSam
     return !m_Failed;
 }
 
+std::int16_t FloatToPcm16(float sample)
+{
+    if (std::isnan(sample))
+        return 0;
+    return static_cast<std::int16_t>(std::lrint(std::clamp(sample * 32768.0f, -32768.0f, 32767.0f)));
+}
+
 bool WavFileWriter::WriteFloat(const float* samples, std::size_t frames)
 {
     if (m_File == nullptr)
@@ -50,7 +57,7 @@ bool WavFileWriter::WriteFloat(const float* samples, std::size_t frames)
     }
     std::vector<std::int16_t> pcm(count);
     for (std::size_t i = 0; i < count; ++i)
-        pcm[i] = static_cast<std::int16_t>(std::lrint(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[i] = FloatToPcm16(samples[i]);
     return WritePcm16(pcm.data(), frames);
 }
 

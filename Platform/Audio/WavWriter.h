@@ -18,6 +18,11 @@ enum class WavSampleFormat
     PCM16,
 };
 
+// One float sample as 16-bit PCM: scaled by 32768 and rounded to nearest,
+// so it inverts the readers' s / 32768 exactly; saturated to -32768..32767,
+// NaN 0. Every 16-bit writer uses it.
+std::int16_t FloatToPcm16(float sample);
+
 class WavFileWriter
 {
 public:
@@ -31,7 +36,7 @@ public:
     bool Open(const std::string& path, int rate, int channels, WavSampleFormat format);
     bool IsOpen() const { return m_File != nullptr; }
     // Whole frames of interleaved samples in the file's format. Float blocks
-    // into a 16-bit file are clamped to -1..1 and scaled by 32767.
+    // into a 16-bit file go through FloatToPcm16.
     bool WriteFloat(const float* samples, std::size_t frames);
     bool WritePcm16(const std::int16_t* samples, std::size_t frames);
     // Rewrites the header with the frames written and closes the file; false

@@ -142,21 +142,13 @@ public:
         return m_Writer.Open(path, rate, m_Channels, AudioKit::WavSampleFormat::PCM16);
     }
 
-    bool Write(const float* samples, std::size_t frames) override
-    {
-        const std::size_t count = frames * static_cast<std::size_t>(m_Channels);
-        m_Pcm.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
-            m_Pcm[i] = static_cast<std::int16_t>(std::lrint(std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f)));
-        return m_Writer.WritePcm16(m_Pcm.data(), frames);
-    }
+    bool Write(const float* samples, std::size_t frames) override { return m_Writer.WriteFloat(samples, frames); }
 
     bool Finish() override { return m_Writer.Close(); }
 
 private:
     int m_Channels;
     AudioKit::WavFileWriter m_Writer;
-    std::vector<std::int16_t> m_Pcm;
 };
 
 std::string AvErrorText(int code)

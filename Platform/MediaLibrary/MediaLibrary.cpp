@@ -1,9 +1,11 @@
 #include "Platform/MediaLibrary/MediaLibrary.h"
 
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
@@ -65,34 +67,72 @@ struct Flags
     bool exportable = true;
 };
 
-std::map<std::string, Flags> ReadFlags(const std::string& text)
+using FlagTable = std::map<std::string, Flags>;
+
+// The flags of the folder's "library.json": none when there is no such file;
+// nullopt, with what is wrong in problem, when there is one that cannot be
+// used (unreadable, not JSON, not an object of objects of booleans).
+std::optional<FlagTable> ReadFlags(const fs::path& path, std::string& problem)
 {
-    std::map<std::string, Flags> flags;
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return FlagTable();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        problem = "cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
-        return flags;
+    if (document.HasParseError())
+    {
+        problem = std::string("is not JSON (") + rapidjson::GetParseError_En(document.GetParseError()) + " at byte " +
+                  std::to_string(document.GetErrorOffset()) + ")";
+        return std::nullopt;
+    }
+    if (!document.IsObject())
+    {
+        problem = "is not an object";
+        return std::nullopt;
+    }
+    FlagTable flags;
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
     {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
         if (!it->value.IsObject())
-            continue;
+        {
+            problem = "has an entry that is not an object ('" + name + "')";
+            return std::nullopt;
+        }
         Flags entry;
+        bool typed = true;
         const auto read = [&](const char* key, bool& field) {
             auto member = it->value.FindMember(key);
-            if (member != it->value.MemberEnd() && member->value.IsBool())
+            if (member == it->value.MemberEnd())
+                return;
+            if (member->value.IsBool())
                 field = member->value.GetBool();
+            else
+                typed = false;
         };
         read("protected", entry.isProtected);
         read("readable", entry.readable);
         read("exportable", entry.exportable);
-        flags[std::string(it->name.GetString(), it->name.GetStringLength())] = entry;
+        if (!typed)
+        {
+            problem = "has a flag that is not true or false ('" + name + "')";
+            return std::nullopt;
+        }
+        flags[name] = entry;
     }
     return flags;
 }
 
-// The relative path of a playlist entry, when it names a file inside the
-// folder; entries may be relative to the list's own folder or absolute.
-std::optional<std::string> ResolveEntry(const fs::path& root, const fs::path& listFolder, std::string line)
+std::string TrimEntry(std::string line)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
@@ -100,8 +140,19 @@ std::optional<std::string> ResolveEntry(const fs::path& root, const fs::path& li
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
         ++start;
     line.erase(0, start);
-    if (line.empty() || line[0] == '#')
-        return std::nullopt;
+    return line;
+}
+
+void LogLibrary(const std::string& text, std::uint32_t mode)
+{
+    ReportLogEntry(text.c_str(), 0, "", 0, mode, 0);
+}
+
+// The relative path of a playlist entry, when it names a file inside the
+// folder; entries may be relative to the list's own folder or absolute.
+// The line is trimmed and is neither empty nor a comment.
+std::optional<std::string> ResolveEntry(const fs::path& root, const fs::path& listFolder, std::string line)
+{
     std::replace(line.begin(), line.end(), '\\', '/');
     fs::path entry(line);
     std::error_code error;
@@ -126,6 +177,10 @@ struct MPMediaLibrary::Contents
 namespace
 {
 std::shared_ptr<const MPMediaLibrary::Contents> s_Contents;
+// Every song's flags as of the last scan whose "library.json" could be used,
+// and its folder: a damaged file keeps them rather than opening every song.
+std::string s_GoodFlagsFolder;
+FlagTable s_GoodFlags;
 
 std::string ConfiguredFolder()
 {
@@ -182,7 +237,21 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
         return s_Contents;
     }
 
-    const std::map<std::string, Flags> flags = ReadFlags(ReadFile(root / kFlagsFileName));
+    std::string problem;
+    const std::optional<FlagTable> read = ReadFlags(root / kFlagsFileName, problem);
+    // From a usable file, songs it does not name are open. From a damaged
+    // one, songs keep the flags of the last good scan, and songs it did not
+    // see are closed: nothing is known of them.
+    const bool damaged = !read;
+    if (damaged)
+    {
+        if (s_GoodFlagsFolder != root.string())
+            s_GoodFlags.clear();
+        LogLibrary("MediaLibrary: '" + (root / kFlagsFileName).string() + "' " + problem +
+                       "; keeping the flags of its last good read, other songs protected",
+                   kLogModeError);
+    }
+    const FlagTable& flags = damaged ? s_GoodFlags : *read;
     std::vector<fs::path> songs;
     std::vector<fs::path> lists;
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
@@ -226,10 +295,23 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
             item->isReadable = flag->second.readable;
             item->isExportable = flag->second.exportable;
         }
+        else if (damaged)
+        {
+            item->hasProtectedContent = true;
+            item->isReadable = false;
+            item->isExportable = false;
+        }
         contents->items.push_back(item);
     }
     std::sort(contents->items.begin(), contents->items.end(),
               [](const MPMediaItemPtr& a, const MPMediaItemPtr& b) { return a->relativePath < b->relativePath; });
+    if (!damaged)
+    {
+        s_GoodFlagsFolder = root.string();
+        s_GoodFlags.clear();
+        for (const MPMediaItemPtr& item : contents->items)
+            s_GoodFlags[item->relativePath] = Flags{item->hasProtectedContent, item->isReadable, item->isExportable};
+    }
     for (const MPMediaItemPtr& item : contents->items)
         contents->byID.emplace(item->persistentID, item);
 
@@ -244,14 +326,29 @@ std::shared_ptr<const MPMediaLibrary::Contents> MPMediaLibrary::Current()
         playlist.persistentID = MPMediaPersistentIDForPath(relative);
         playlist.name = path.stem().string();
         std::istringstream lines(ReadFile(path));
+        std::vector<std::string> dropped;
         for (std::string line; std::getline(lines, line);)
         {
-            const std::optional<std::string> entry = ResolveEntry(root, path.parent_path(), line);
-            if (!entry)
+            line = TrimEntry(std::move(line));
+            if (line.empty() || line[0] == '#')
                 continue;
-            auto id = idsByPath.find(*entry);
+            const std::optional<std::string> entry = ResolveEntry(root, path.parent_path(), line);
+            auto id = entry ? idsByPath.find(*entry) : idsByPath.end();
             if (id != idsByPath.end())
                 playlist.items.push_back(contents->byID[id->second]);
+            else
+                dropped.push_back(line);
+        }
+        if (!dropped.empty())
+        {
+            std::string text = "MediaLibrary: playlist '" + relative + "' dropped " + std::to_string(dropped.size()) +
+                               " entries that are not songs of the library:";
+            constexpr std::size_t kNamed = 10;
+            for (std::size_t i = 0; i < dropped.size() && i < kNamed; ++i)
+                text += " '" + dropped[i] + "'";
+            if (dropped.size() > kNamed)
+                text += " and " + std::to_string(dropped.size() - kNamed) + " more";
+            LogLibrary(text, kLogModeWarning);
         }
         contents->playlists.push_back(std::move(playlist));
     }

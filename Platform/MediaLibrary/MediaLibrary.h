@@ -5,15 +5,18 @@
 // persistent id made from its path relative to the folder, so ids survive a
 // rescan and a move of the whole folder. Playlists are the folder's ".m3u"
 // files (entries outside the folder, or not songs of the library, are
-// ignored). An optional "library.json" at the folder's top marks songs as
-// protected, unreadable or unexportable:
+// dropped, with one warning per playlist). An optional "library.json" at the
+// folder's top marks songs as protected, unreadable or unexportable:
 //   { "relative/path.mp3": { "protected": true, "readable": false, "exportable": false } }
+// A damaged one is logged as an error: every song keeps the flags it had at
+// the last scan with a usable file, and songs that scan did not see are
+// protected, unreadable and unexportable.
 // Each song's asset URL is "ipod-library://item/item.<ext>?id=<decimal id>".
 //
 // The folder, in order of precedence: the one set with
 // MPMediaLibrarySetFolder, the "-music-library" command-line value, the home
 // folder's "Music". The library is scanned on first use and again after the
-// folder changes or reload(). Any thread (internally locked); items are
+// folder changes or reload(), which the picker calls whenever it opens. Any thread (internally locked); items are
 // immutable values.
 
 #include <cstdint>

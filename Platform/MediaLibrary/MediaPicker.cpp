@@ -93,6 +93,9 @@ void SetMediaPickerDriver(std::shared_ptr<MediaPickerDriver> driver)
 
 void MPMediaPickerController::presentOnRootView(bool animated)
 {
+    // The picker shows the library as it is now: songs added while the app
+    // runs appear.
+    MPMediaLibrary::defaultLibrary().reload();
     if (ViewPresenter* root = GetRootViewPresenter())
         root->presentViewController({"MPMediaPickerController", {prompt}}, animated);
     std::shared_ptr<MPMediaPickerController> self = shared_from_this();

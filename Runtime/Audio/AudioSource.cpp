@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,21 @@ AudioManager* RunningManager()
 {
     AudioManager* manager = GetAudioManagerPtr();
     return manager != nullptr && !manager->IsAudioDisabled() ? manager : nullptr;
+}
+
+// A volume for the mix: NaN or infinity would make every sample of the mix
+// NaN, so it is refused with one warning and gives silence.
+float FiniteVolume(float volume, const char* where, int instanceID)
+{
+    if (!std::isfinite(volume))
+    {
+        char text[160];
+        std::snprintf(text, sizeof(text), "Attempt to set %s to %s value in AudioSource ignored; 0 used", where,
+                      std::isnan(volume) ? "NaN" : "infinite");
+        ReportLogEntry(text, 0, kSourceFile, __LINE__, kLogModeWarning, instanceID);
+        return 0.0f;
+    }
+    return volume;
 }
 
 void ResetCurve(AnimationCurve& curve, float value)
@@ -153,7 +169,7 @@ void AudioSource::Reset()
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
-    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    m_Volume = std::clamp(FiniteVolume(m_Volume, "volume", GetInstanceID()), 0.0f, 1.0f);
     Priority = std::clamp(Priority, 0, 256);
     m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);
     DopplerLevel = std::clamp(DopplerLevel, 0.0f, 5.0f);
@@ -529,7 +545,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         return;
     }
     channel->m_ChannelFlags |= 1u;
-    channel->m_OneShotScale = volumeScale;
+    channel->m_OneShotScale = FiniteVolume(volumeScale, "one-shot volume scale", GetInstanceID());
     channel->UpdateVolume();
     channel->SetLoop(false);
     channel->m_Source = this;
@@ -755,7 +771,7 @@ float AudioSource::GetChannelVolume()
 
 void AudioSource::SetVolume(float volume)
 {
-    m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    m_Volume = std::clamp(FiniteVolume(volume, "volume", GetInstanceID()), 0.0f, 1.0f);
     const float channelVolume = GetChannelVolume();
     ForEachChannel([&](SoundChannelInstance* channel) {
         channel->m_Volume = channelVolume;

@@ -30,6 +30,7 @@ ORVAN_IMPLEMENT_SERIALIZE(CanvasGroup)
 template void CanvasGroup::Transfer(StreamWriteTransfer&);
 template void CanvasGroup::Transfer(StreamReadTransfer&);
 template void CanvasGroup::Transfer(StreamReadSwapTransfer&);
+template void CanvasGroup::Transfer(TypeTreeReadTransfer&);
 
 void CanvasGroup::FinishLoad(AwakeFromLoadMode mode)
 {

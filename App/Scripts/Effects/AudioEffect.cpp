@@ -2,7 +2,11 @@
 
 #include "App/Scripts/Effects/SharedField.h"
 
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+
 #include <cmath>
+#include <string>
 
 namespace AppScripts
 {
@@ -19,6 +23,8 @@ namespace AppScripts
     {
         StoreField(transitioning, true);
     }
+
+    void AudioEffect::ClearState() {}
 
     void AudioEffect::SetEnabled(bool on)
     {
@@ -67,12 +73,23 @@ namespace AppScripts
 
     float Clamp01(float value)
     {
-        return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        return Clamp(value, 0.0f, 1.0f);
     }
 
     float Clamp(float value, float low, float high)
     {
-        return value < low ? low : (value > high ? high : value);
+        // Written so that NaN fails the first test.
+        return value >= low ? (value > high ? high : value) : low;
+    }
+
+    bool AcceptControl(float v, const char* setter)
+    {
+        if (std::isfinite(v))
+            return true;
+        OrvanEngine::Debug::LogWarning(Scripting::NewString(std::string(setter) + ": refused " +
+                                                            (std::isnan(v) ? "NaN" : "an infinite value") +
+                                                            ", default used"));
+        return false;
     }
 
     float PowerCurve(float base, float v, float divisor)

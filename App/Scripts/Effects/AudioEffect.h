@@ -30,6 +30,11 @@ namespace AppScripts
         virtual void Process(float& left, float& right);
         // Called when the effect is switched on.
         virtual void Restart();
+        // Forgets everything the effect remembers of past frames (filter
+        // states, lines, envelopes), keeping its settings and its crossfade:
+        // the chain calls it on the processing thread when the effect gave a
+        // value that is not finite. Allocates nothing.
+        virtual void ClearState();
 
         // The crossfade counter is not reset: a reversal continues from it.
         void SetEnabled(bool on);
@@ -60,9 +65,13 @@ namespace AppScripts
         return made;
     }
 
-    // Class-wide helpers of the effects.
+    // Class-wide helpers of the effects. NaN gives low.
     float Clamp01(float value);
     float Clamp(float value, float low, float high);
+    // Whether a control value (from a row or a stored preset) may be used:
+    // NaN and infinity are refused with one warning naming the setter, and
+    // the setter then stores its default. Main thread.
+    bool AcceptControl(float v, const char* setter);
     // (base^v - 1) / divisor in the managed library's arithmetic: the power
     // taken in double and rounded to float.
     float PowerCurve(float base, float v, float divisor);

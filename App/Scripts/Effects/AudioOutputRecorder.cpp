@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
+#include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/Input.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/SceneManagement.h"
@@ -109,9 +110,16 @@ namespace AppScripts
             return;
         const ArrayRef<float> data = TakeRecording();
         const std::int32_t frames = data.Length() / 2;
-        // A clip needs one frame: an empty recording gives one of silence.
-        Ref<OrvanEngine::AudioClip> clip = OrvanEngine::AudioClip::Create(
-            Scripting::NewString(kClipName), frames > 0 ? frames : 1, 2, sampleRate, false);
+        // A stop right after the start: a clip needs at least one frame, so
+        // there is none, the target keeps its clip and no clip is reported
+        // ready.
+        if (frames == 0)
+        {
+            OrvanEngine::Debug::LogWarning(Scripting::NewString(kEmptyRecordingMessage));
+            return;
+        }
+        Ref<OrvanEngine::AudioClip> clip =
+            OrvanEngine::AudioClip::Create(Scripting::NewString(kClipName), frames, 2, sampleRate, false);
         clip->SetData(data, 0);
         target->GetComponent<OrvanEngine::AudioSource>()->set_clip(clip);
         OrvanEngine::PlayerPrefs::SetInt(Scripting::NewString(kClipReadyKey), 1);

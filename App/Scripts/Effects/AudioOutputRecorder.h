@@ -37,6 +37,7 @@ namespace AppScripts
         static constexpr char kClipReadyKey[] = "recorderClipReady";
         static constexpr char kWithinLimitKey[] = "recorderWithinLimit";
         static constexpr char kClipName[] = "RecordedOutput";
+        static constexpr char kEmptyRecordingMessage[] = "AudioOutputRecorder: nothing was recorded, so no clip was made";
 
         void Construct();
         void Start();
@@ -46,7 +47,8 @@ namespace AppScripts
         void StartRecording();
         void Pause();
         void Resume();
-        // Nothing happens when no recording runs.
+        // Nothing happens when no recording runs. A recording of no whole
+        // frame makes no clip and logs a warning.
         void StopRecording();
 
         // Values captured by the running (or last) recording.

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace AppScripts
@@ -44,22 +45,35 @@ namespace AppScripts
         InitBuffers();
     }
 
+    void DelayEffect::ClearState()
+    {
+        DelayLines* line = AcquireField(lines).Get();
+        std::fill_n(line->frames.Data(), line->frames.Length(), 0.0f);
+        newLeft = newRight = 0.0f;
+        delayedLeft = delayedRight = 0.0f;
+        StoreField(levelLeft, 0.0f);
+        StoreField(levelRight, 0.0f);
+    }
+
     void DelayEffect::SetDelay(float v)
     {
-        const std::int32_t frames = Scripting::ConvertToInt32(static_cast<float>(bufferLength) * v * 0.25f);
+        // Past 1 the delay reaches into the rest of the line, up to its end.
+        const float share = AcceptControl(v, "DelayEffect.SetDelay") ? v : 0.0f;
+        const std::int32_t frames = Scripting::ConvertToInt32(static_cast<float>(bufferLength) * share * 0.25f);
         StoreField(delaySamples, frames < 0 ? 0 : (frames > bufferLength - 1 ? bufferLength - 1 : frames));
         InitBuffers();
     }
 
     void DelayEffect::SetFeedback(float v)
     {
-        StoreField(feedbackHalf, v * 0.5f);
-        StoreField(feedback, v);
+        const float f = AcceptControl(v, "DelayEffect.SetFeedback") ? Clamp01(v) : 0.0f;
+        StoreField(feedbackHalf, f * 0.5f);
+        StoreField(feedback, f);
     }
 
     void DelayEffect::SetMix(float v)
     {
-        const float m = Clamp01(v);
+        const float m = AcceptControl(v, "DelayEffect.SetMix") ? Clamp01(v) : 0.0f;
         StoreField(mix, m);
         StoreField(outputScale, m * 0.5f + 1.0f);
     }

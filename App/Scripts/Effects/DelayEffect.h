@@ -43,10 +43,15 @@ namespace AppScripts
         void Process(float& left, float& right) override;
         // Fresh lines, so an echo never survives switching off and on.
         void Restart() override;
+        // Zeroes the lines in place (a full line of 2 seconds is 3 MB).
+        void ClearState() override;
         void InitBuffers();
-        // Clears the lines on every change.
+        // Clears the lines on every change. NaN and infinity give the
+        // default in every setter; the delay is kept within the line, the
+        // other values within 0..1.
         void SetDelay(float v);
-        // Not clamped: feedback above 1 grows without bound.
+        // At most 1, where the echo no longer decays: past it every pass
+        // grows the line until it overflows.
         void SetFeedback(float v);
         void SetMix(float v);
         // Channel 0 left, 1 right, any other the mean of both.

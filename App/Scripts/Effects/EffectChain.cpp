@@ -249,11 +249,30 @@ namespace AppScripts
 
     // ---- Processing ----
 
+    namespace
+    {
+        // A value that is not finite is written as 0; true when one was.
+        bool ZeroNonFinite(float& left, float& right)
+        {
+            const bool badLeft = !std::isfinite(left);
+            const bool badRight = !std::isfinite(right);
+            if (badLeft)
+                left = 0.0f;
+            if (badRight)
+                right = 0.0f;
+            return badLeft || badRight;
+        }
+    }
+
     void EffectChain::ProcessFrame(float& left, float& right)
     {
         const ArrayRef<Ref<EffectRow>> list = AcquireField(rows);
         if (list.IsNull())
             return;
+        // One NaN kept in a filter state or a delay line would silence every
+        // later frame: the input is made finite, so a non-finite value after
+        // an effect is that effect's own, and it starts over from silence.
+        ZeroNonFinite(left, right);
         const std::int32_t count = list.Length();
         Ref<EffectRow>* row = list.Data();
         for (std::int32_t i = 0; i < count; ++i)
@@ -262,8 +281,11 @@ namespace AppScripts
             if (holder == nullptr)
                 continue;
             AudioEffect* effect = AcquireField(holder->effect).Get();
-            if (effect != nullptr)
-                effect->Process(left, right);
+            if (effect == nullptr)
+                continue;
+            effect->Process(left, right);
+            if (ZeroNonFinite(left, right)) [[unlikely]]
+                effect->ClearState();
         }
     }
 
@@ -365,10 +387,12 @@ namespace AppScripts
 
     void EffectChain::SetOutput(float power, float balance)
     {
-        const float g = PowerCurve(20.0f, power, 3.472136f);
+        // Defaults: power 0.5 (gain 1), balance 0.5 (centred).
+        const float p = AcceptControl(power, "EffectChain.SetOutput power") ? Clamp01(power) : 0.5f;
+        const float g = PowerCurve(20.0f, p, 3.472136f);
         float gainLeft = g;
         float gainRight = g;
-        const float b = 2.0f * balance - 1.0f;
+        const float b = 2.0f * (AcceptControl(balance, "EffectChain.SetOutput balance") ? Clamp01(balance) : 0.5f) - 1.0f;
         if (b > 0.0f)
             gainLeft = (1.0f - b) * g;
         else

@@ -26,6 +26,17 @@ namespace AppScripts
             filter->SetResonance(0.0f);
             return filter;
         }
+
+        // A cleared filter, its kept output included: a filter left with a
+        // NaN output by poles out of range would give it again.
+        void ClearFilter(FilterCascade* filter)
+        {
+            filter->Reset();
+            filter->output = 0.0f;
+        }
+
+        constexpr float kDefaultBoost = 0.5f;
+        constexpr float kDefaultCutoff = 0.1f;
     }
 
     // ---- BassBoostEffect ----
@@ -33,8 +44,8 @@ namespace AppScripts
     void BassBoostEffect::Construct()
     {
         AudioEffect::Construct();
-        boost = 0.5f;
-        cutoff = 0.1f;
+        boost = kDefaultBoost;
+        cutoff = kDefaultCutoff;
         filterLeft = NewFilter(FilterCascade::kLowPass, 3, cutoff);
         filterRight = NewFilter(FilterCascade::kLowPass, 3, cutoff);
     }
@@ -58,14 +69,24 @@ namespace AppScripts
         right = dry * right + wet * ((right + g * lowRight) / norm);
     }
 
+    void BassBoostEffect::ClearState()
+    {
+        ClearFilter(filterLeft.Get());
+        ClearFilter(filterRight.Get());
+        lowLeft = 0.0f;
+        lowRight = 0.0f;
+        StoreField(level, 0.0f);
+    }
+
     void BassBoostEffect::SetBoost(float v)
     {
-        StoreField(boost, PowerCurve(10.0f, v, 2.1622777f));
+        StoreField(boost, AcceptControl(v, "BassBoostEffect.SetBoost") ? PowerCurve(10.0f, Clamp01(v), 2.1622777f)
+                                                                       : kDefaultBoost);
     }
 
     void BassBoostEffect::SetFrequency(float v)
     {
-        const float c = Clamp(v / 40.0f, 0.0f, 0.025f);
+        const float c = AcceptControl(v, "BassBoostEffect.SetFrequency") ? Clamp(v / 40.0f, 0.0f, 0.025f) : kDefaultCutoff;
         StoreField(cutoff, c);
         filterLeft->SetCutoff(c);
         filterRight->SetCutoff(c);
@@ -130,10 +151,19 @@ namespace AppScripts
         }
     }
 
+    void EqualizerEffect::ClearState()
+    {
+        for (std::int32_t i = 0; i < bandCount; ++i)
+        {
+            ClearFilter(bands[i][0].Get());
+            ClearFilter(bands[i][1].Get());
+        }
+    }
+
     void EqualizerEffect::SetBandGain(std::int32_t index, float v)
     {
         if (index < 0 || index >= bandCount)
             return;
-        StoreField(gains[index], Clamp(2.0f * v - 1.0f, -1.0f, 1.0f));
+        StoreField(gains[index], AcceptControl(v, "EqualizerEffect.SetBandGain") ? Clamp(2.0f * v - 1.0f, -1.0f, 1.0f) : 0.0f);
     }
 }

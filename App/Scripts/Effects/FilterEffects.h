@@ -3,7 +3,8 @@
 // FilterCascade: BassBoostEffect adds a low-passed copy of each channel and
 // normalises the sum; EqualizerEffect adds three or eight band outputs, each
 // with its own signed gain, to the input. Setters take control values 0..1
-// and run on the main thread; Process runs on the processing thread.
+// (NaN and infinity give the default, others are clamped) and run on the main
+// thread; Process runs on the processing thread.
 
 #include "App/Scripts/Effects/AudioEffect.h"
 #include "App/Scripts/Effects/FilterCascade.h"
@@ -21,6 +22,7 @@ namespace AppScripts
         static Scripting::Ref<BassBoostEffect> New();
 
         void Process(float& left, float& right) override;
+        void ClearState() override;
         void SetBoost(float v);
         void SetFrequency(float v);
         float GetLevel() const;
@@ -45,6 +47,7 @@ namespace AppScripts
 
         // No crossfade: switching takes effect on the next frame.
         void Process(float& left, float& right) override;
+        void ClearState() override;
         // An index outside the bands changes nothing.
         void SetBandGain(std::int32_t index, float v);
 

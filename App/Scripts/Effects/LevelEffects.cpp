@@ -15,6 +15,13 @@ namespace AppScripts
             const float e = static_cast<float>(std::exp(static_cast<double>(-8.0f * v)));
             return -0.02f * e + 0.99997f;
         }
+
+        constexpr float kDefaultGain = 1.0f;
+        constexpr float kDefaultThreshold = 0.2f;
+        constexpr float kDefaultSlope = 0.1f;
+        constexpr float kDefaultMakeup = 1.0f;
+        constexpr float kDefaultAttack = 0.996f;
+        constexpr float kDefaultRelease = 0.999f;
     }
 
     // ---- GainEffect ----
@@ -22,7 +29,7 @@ namespace AppScripts
     void GainEffect::Construct()
     {
         AudioEffect::Construct();
-        gain = 1.0f;
+        gain = kDefaultGain;
         level = 0.0f;
     }
 
@@ -45,9 +52,14 @@ namespace AppScripts
         StoreField(level, (std::fabs(left) + std::fabs(right)) * 0.5f);
     }
 
+    void GainEffect::ClearState()
+    {
+        StoreField(level, 0.0f);
+    }
+
     void GainEffect::SetGain(float v)
     {
-        StoreField(gain, PowerCurve(20.0f, v, 3.472136f));
+        StoreField(gain, AcceptControl(v, "GainEffect.SetGain") ? PowerCurve(20.0f, Clamp01(v), 3.472136f) : kDefaultGain);
     }
 
     float GainEffect::GetLevel() const
@@ -60,11 +72,11 @@ namespace AppScripts
     void CompressorEffect::Construct()
     {
         AudioEffect::Construct();
-        threshold = 0.2f;
-        slope = 0.1f;
-        makeup = 1.0f;
-        attack = 0.996f;
-        release = 0.999f;
+        threshold = kDefaultThreshold;
+        slope = kDefaultSlope;
+        makeup = kDefaultMakeup;
+        attack = kDefaultAttack;
+        release = kDefaultRelease;
         envelope = 1.0f;
     }
 
@@ -102,11 +114,41 @@ namespace AppScripts
         right = right * m;
     }
 
-    void CompressorEffect::SetThreshold(float v) { StoreField(threshold, Clamp01(v / 1.4142135f)); }
-    void CompressorEffect::SetRatio(float v) { StoreField(slope, Clamp01(1.0f - v)); }
-    void CompressorEffect::SetMakeup(float v) { StoreField(makeup, PowerCurve(10.0f, v, 2.1622777f)); }
-    void CompressorEffect::SetAttack(float v) { StoreField(attack, SmoothingCoefficient(v)); }
-    void CompressorEffect::SetRelease(float v) { StoreField(release, SmoothingCoefficient(v)); }
+    void CompressorEffect::ClearState()
+    {
+        StoreField(envelope, 1.0f);
+    }
+
+    void CompressorEffect::SetThreshold(float v)
+    {
+        StoreField(threshold,
+                   AcceptControl(v, "CompressorEffect.SetThreshold") ? Clamp01(v / 1.4142135f) : kDefaultThreshold);
+    }
+
+    void CompressorEffect::SetRatio(float v)
+    {
+        StoreField(slope, AcceptControl(v, "CompressorEffect.SetRatio") ? Clamp01(1.0f - v) : kDefaultSlope);
+    }
+
+    void CompressorEffect::SetMakeup(float v)
+    {
+        StoreField(makeup, AcceptControl(v, "CompressorEffect.SetMakeup") ? PowerCurve(10.0f, Clamp01(v), 2.1622777f)
+                                                                          : kDefaultMakeup);
+    }
+
+    // Past 0..1 the curve leaves the unit interval (v -1 gives -58) and the
+    // envelope diverges.
+    void CompressorEffect::SetAttack(float v)
+    {
+        StoreField(attack, AcceptControl(v, "CompressorEffect.SetAttack") ? SmoothingCoefficient(Clamp01(v))
+                                                                          : kDefaultAttack);
+    }
+
+    void CompressorEffect::SetRelease(float v)
+    {
+        StoreField(release, AcceptControl(v, "CompressorEffect.SetRelease") ? SmoothingCoefficient(Clamp01(v))
+                                                                            : kDefaultRelease);
+    }
 
     float CompressorEffect::GetReduction() const
     {

@@ -3,8 +3,9 @@
 // multiplies both channels by one gain (and steps its crossfade on every
 // frame, switched on or not); CompressorEffect follows the frame level and,
 // above a threshold, pulls a smoothed gain towards the compressed level.
-// Setters take control values 0..1 on the main thread; Process runs on the
-// processing thread; the meter values are read on the main thread.
+// Setters take control values 0..1 on the main thread (NaN and infinity give
+// the default, others are clamped); Process runs on the processing thread;
+// the meter values are read on the main thread.
 
 #include "App/Scripts/Effects/AudioEffect.h"
 
@@ -18,6 +19,7 @@ namespace AppScripts
         static Scripting::Ref<GainEffect> New();
 
         void Process(float& left, float& right) override;
+        void ClearState() override;
         void MeasureLevel(float left, float right);
         void SetGain(float v);
         float GetLevel() const;
@@ -34,6 +36,7 @@ namespace AppScripts
         static Scripting::Ref<CompressorEffect> New();
 
         void Process(float& left, float& right) override;
+        void ClearState() override;
         static float FrameLevel(float left, float right);
         void SetThreshold(float v);
         void SetRatio(float v);

@@ -5,6 +5,8 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 
+#include <algorithm>
+
 namespace AppScripts
 {
     // ---- EffectRandom ----
@@ -71,14 +73,24 @@ namespace AppScripts
         PublishField(histories, WidenerHistory::New(historyLength));
     }
 
+    void StereoWidenerEffect::ClearState()
+    {
+        WidenerHistory* history = AcquireField(histories).Get();
+        std::fill_n(history->leftHistory.Data(), history->leftHistory.Length(), 0.0f);
+        std::fill_n(history->rightHistory.Data(), history->rightHistory.Length(), 0.0f);
+    }
+
     void StereoWidenerEffect::SetMix(float v)
     {
-        StoreField(mix, Clamp01(v));
+        StoreField(mix, AcceptControl(v, "StereoWidenerEffect.SetMix") ? Clamp01(v) : 0.5f);
     }
 
     void StereoWidenerEffect::SetDelay(std::int32_t channel, float v)
     {
-        const std::int32_t frames = Scripting::ConvertToInt32(static_cast<float>(historyLength) * Clamp01(v));
+        // The default is the delay of construction, rate / 80.
+        const std::int32_t frames = AcceptControl(v, "StereoWidenerEffect.SetDelay")
+                                        ? Scripting::ConvertToInt32(static_cast<float>(historyLength) * Clamp01(v))
+                                        : historyLength / 2;
         if (channel == 0)
             StoreField(leftToRightDelay, frames);
         else if (channel == 1)
@@ -154,6 +166,14 @@ namespace AppScripts
             lines[i]->Restart();
     }
 
+    void ReverbEffect::ClearState()
+    {
+        Scripting::Ref<DelayEffect>* line = lines.Data();
+        for (std::int32_t i = 0; i < lineCount; ++i)
+            line[i].Get()->ClearState();
+        workLeft = workRight = 0.0f;
+    }
+
     float ReverbEffect::GetLevel() const
     {
         if (lineCount == 0)
@@ -166,14 +186,14 @@ namespace AppScripts
 
     void ReverbEffect::SetFeedback(float v)
     {
-        const float f = Clamp01(v) * 0.55f;
+        const float f = AcceptControl(v, "ReverbEffect.SetFeedback") ? Clamp01(v) * 0.55f : 0.0f;
         for (std::int32_t i = 0; i < lineCount; ++i)
             lines[i]->SetFeedback(f);
     }
 
     void ReverbEffect::SetMix(float v)
     {
-        const float m = Clamp01(v) * 0.5f;
+        const float m = AcceptControl(v, "ReverbEffect.SetMix") ? Clamp01(v) * 0.5f : 0.0f;
         for (std::int32_t i = 0; i < lineCount; ++i)
             lines[i]->SetMix(m);
     }

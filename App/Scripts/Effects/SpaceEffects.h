@@ -52,6 +52,9 @@ namespace AppScripts
         void Process(float& left, float& right) override;
         // Empty histories; the write position is kept.
         void Restart() override;
+        // Zeroes the histories in place.
+        void ClearState() override;
+        // NaN and infinity give the default; other values are clamped.
         void SetMix(float v);
         // Channel 0 delays left into right, 1 right into left; any other
         // channel changes nothing.
@@ -78,6 +81,7 @@ namespace AppScripts
 
         void Process(float& left, float& right) override;
         void Restart() override;
+        void ClearState() override;
         float GetLevel() const;
         void SetFeedback(float v);
         void SetMix(float v);

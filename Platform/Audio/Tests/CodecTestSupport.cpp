@@ -56,6 +56,30 @@ std::vector<std::uint8_t> EncodeMp3(const std::vector<float>& mono, int rate, bo
     return out;
 }
 
+std::vector<std::uint8_t> LongMp3(int rate, int seconds)
+{
+    const std::vector<float> mono = Tone(440.0f, rate, rate);
+    lame_global_flags* lame = lame_init();
+    lame_set_num_channels(lame, 1);
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, 32);
+    lame_set_bWriteVbrTag(lame, 0);
+    lame_init_params(lame);
+    std::vector<unsigned char> piece(mono.size() * 5 / 4 + 7200);
+    int at = lame_encode_buffer_ieee_float(lame, mono.data(), mono.data(), static_cast<int>(mono.size()), piece.data(),
+                                           static_cast<int>(piece.size()));
+    at += lame_encode_flush(lame, piece.data() + at, static_cast<int>(piece.size()) - at);
+    lame_close(lame);
+    piece.resize(static_cast<std::size_t>(at));
+    std::vector<std::uint8_t> out;
+    out.reserve(piece.size() * static_cast<std::size_t>(seconds));
+    for (int i = 0; i < seconds; ++i)
+        out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
 std::vector<std::uint8_t> EncodeOgg(const std::vector<float>& mono, int rate)
 {
     std::vector<std::uint8_t> out;

@@ -81,6 +81,29 @@ TEST(AudioKitOutput, SteppedWavWriterWritesFloatAndSaturated16Bit)
     std::filesystem::remove_all(folder);
 }
 
+// Both 16-bit writers (the outputs and the library's export) use this: read
+// back as s / 32768, every value written comes out as it went in.
+TEST(AudioKitOutput, SixteenBitSamplesInvertTheReader)
+{
+    for (int s = -32768; s <= 32767; ++s)
+        ASSERT_EQ(FloatToPcm16(static_cast<float>(s) / 32768.0f), s) << s;
+    struct Case
+    {
+        const char* name;
+        float sample;
+        int pcm;
+    };
+    const Case cases[] = {
+        {"full scale saturates", 1.0f, 32767},
+        {"beyond", 1.5f, 32767},
+        {"below", -1.5f, -32768},
+        {"NaN", std::nanf(""), 0},
+        {"infinity", INFINITY, 32767},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToPcm16(c.sample), c.pcm) << c.name;
+}
+
 TEST(AudioKitOutput, ClockPacedOutputsRefuseAdvance)
 {
     std::unique_ptr<Output> output = CreateOutput(OUTPUTTYPE_NOSOUND);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -604,6 +605,69 @@ TEST_F(SoundFixture, CompressedTonesDecodeAtTheirFrequencyAndLength)
         EXPECT_EQ(out[48100 * 2], 0.0f);  // ended with its length
         stream->release();
     }
+}
+
+namespace
+{
+// The process's resident memory from /proc/self/status, in bytes: "VmRSS"
+// now or "VmHWM", the peak since the last MarkPeak.
+std::size_t ResidentBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::strlen(field) + 1)) * 1024;
+    return 0;
+}
+
+// Resets the peak to what is resident now; false where the kernel cannot.
+bool MarkPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good() && ResidentBytes("VmHWM") != 0;
+}
+} // namespace
+
+// A twenty-minute song opened as a sample decodes into one buffer the size
+// of its samples (106 MB here), not into copies of it; one past the bound is
+// refused before anything is decoded.
+TEST_F(SoundFixture, LongCompressedSamplesTakeOneBufferUpToTheBound)
+{
+#if defined(ORVAN_SANITIZE)
+    GTEST_SKIP() << "a sanitizer's shadow memory counts in the resident size";
+#endif
+    Init();
+    const std::vector<std::uint8_t> twenty = LongMp3(22050, 20 * 60);
+    if (!MarkPeak())
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const std::size_t before = ResidentBytes("VmRSS");
+    Sound* sound = FromMemory(twenty);
+    const std::size_t peak = ResidentBytes("VmHWM");
+    ASSERT_NE(sound, nullptr);
+    unsigned frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_GE(frames, 20u * 60u * 22050u);
+    EXPECT_LT(peak - before, std::size_t{150} << 20);
+    // The samples are there, to the last second.
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned length1 = 0;
+    unsigned length2 = 0;
+    ASSERT_EQ(sound->lock(0, frames * 4, &first, &second, &length1, &length2), OK);
+    ASSERT_EQ(length1, frames * 4);
+    EXPECT_NEAR(CrossingFrequency(static_cast<const float*>(first) + (frames - 22050), 20000, 1, 22050.0), 440.0, 2.0);
+    sound->unlock(first, second, length1, length2);
+    sound->release();
+
+    // Three hours of samples would take 950 MB.
+    const std::vector<std::uint8_t> hours = LongMp3(22050, 3 * 3600);
+    ASSERT_TRUE(MarkPeak());
+    const std::size_t start = ResidentBytes("VmRSS");
+    EXPECT_EQ(FromMemory(hours, MODE_CREATESAMPLE, ERR_MEMORY), nullptr);
+    EXPECT_LT(ResidentBytes("VmHWM") - start, std::size_t{150} << 20);
 }
 
 // A stream decodes frame by frame into its own buffer, a request's last

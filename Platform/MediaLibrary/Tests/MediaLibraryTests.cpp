@@ -7,6 +7,7 @@
 #include "Platform/MediaLibrary/MediaPicker.h"
 #include "Platform/MediaLibrary/MusicPlayer.h"
 #include "Platform/Services/ViewPresentation.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 
 #include <gmock/gmock.h>
 
@@ -46,7 +47,7 @@ TEST_F(MediaLibraryTest, ScanReadsTagsIdsUrlsAndFlags)
 {
     WriteText(m_Folder / "notes.txt", "not a song");
     WriteText(m_Folder / "library.json", R"({"plain.wav": {"protected": true, "readable": false},
-                                            "Rock/tone.mp3": {"exportable": false, "readable": "yes"}})");
+                                            "Rock/tone.mp3": {"exportable": false}})");
     MPMediaLibrary::defaultLibrary().reload();
     const auto items = MPMediaLibrary::defaultLibrary().items();
     ASSERT_THAT(Paths(items), ElementsAre("Rock/tone.mp3", "plain.wav"));
@@ -61,7 +62,7 @@ TEST_F(MediaLibraryTest, ScanReadsTagsIdsUrlsAndFlags)
     ASSERT_TRUE(mp3.playbackDuration.has_value());
     EXPECT_NEAR(*mp3.playbackDuration, 2.0, 0.1);
     EXPECT_FALSE(mp3.isExportable);
-    EXPECT_TRUE(mp3.isReadable);  // a flag that is no boolean is ignored
+    EXPECT_TRUE(mp3.isReadable);
 
     const MPMediaItem& wav = *items[1];
     EXPECT_FALSE(wav.title.has_value());
@@ -85,7 +86,14 @@ TEST_F(MediaLibraryTest, PlaylistsKeepOnlySongsInsideTheFolder)
     WriteText(m_Folder / "Empty.m3u", "");
     MPMediaLibrary::defaultLibrary().reload();
 
+    ScopedLogCapture log;
     const auto playlists = MPMediaLibrary::defaultLibrary().playlists();
+    // One warning for the list that lost entries, naming them.
+    EXPECT_EQ(log.GetMessages().size(), 1u);
+    const std::string dropped = "playlist 'Rock/Mix.m3u' dropped 3 entries that are not songs of the library: "
+                                "'../../Elsewhere/out.wav' '" +
+                                (m_Home / "Elsewhere/out.wav").string() + "' 'missing.mp3'";
+    EXPECT_TRUE(log.Contains(dropped.c_str())) << (log.GetMessages().empty() ? "" : log.GetMessages()[0]);
     ASSERT_EQ(playlists.size(), 2u);
     EXPECT_EQ(playlists[0].name, "Empty");
     EXPECT_EQ(playlists[0].count(), 0u);
@@ -97,6 +105,54 @@ TEST_F(MediaLibraryTest, PlaylistsKeepOnlySongsInsideTheFolder)
     query.filterPersistentID(playlists[1].persistentID);
     ASSERT_EQ(query.collections().size(), 1u);
     EXPECT_EQ(query.collections()[0].name, "Mix");
+}
+
+// A damaged flags file must not open every song: each keeps what the last
+// usable file gave it, and a song that scan did not see is closed.
+TEST_F(MediaLibraryTest, ADamagedFlagsFileKeepsTheFlagsOfTheLastGoodRead)
+{
+    MPMediaLibrary& library = MPMediaLibrary::defaultLibrary();
+    WriteText(m_Folder / "library.json", R"({"plain.wav": {"readable": false}})");
+    library.reload();
+    ASSERT_EQ(library.items().size(), 2u);
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("late.wav"), {0, 0}, 22050, 1));
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"plain.wav": {"readable": fal)", "is not JSON"},
+        {"not an object", "[1, 2]", "is not an object"},
+        {"entry", R"({"plain.wav": true})", "has an entry that is not an object ('plain.wav')"},
+        {"flag", R"({"plain.wav": {"readable": "no"}})", "has a flag that is not true or false ('plain.wav')"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteText(m_Folder / "library.json", c.text);
+        ScopedLogCapture log;
+        library.reload();
+        const auto items = library.items();
+        ASSERT_THAT(Paths(items), ElementsAre("Rock/tone.mp3", "late.wav", "plain.wav")) << c.name;
+        EXPECT_TRUE(log.Contains(c.problem)) << c.name;
+        EXPECT_TRUE(log.Contains("keeping the flags of its last good read")) << c.name;
+        const MPMediaItem& tone = *items[0];
+        const MPMediaItem& late = *items[1];
+        const MPMediaItem& plain = *items[2];
+        EXPECT_TRUE(tone.isReadable && tone.isExportable && !tone.hasProtectedContent) << c.name;
+        EXPECT_TRUE(!plain.isReadable && plain.isExportable && !plain.hasProtectedContent) << c.name;
+        EXPECT_TRUE(!late.isReadable && !late.isExportable && late.hasProtectedContent) << c.name;
+    }
+
+    // Mended: its flags hold again, for every song.
+    WriteText(m_Folder / "library.json", "{}");
+    ScopedLogCapture log;
+    library.reload();
+    for (const MPMediaItemPtr& item : library.items())
+        EXPECT_TRUE(item->isReadable && !item->hasProtectedContent) << item->relativePath;
+    EXPECT_TRUE(log.GetMessages().empty());
 }
 
 TEST_F(MediaLibraryTest, SongQueriesFilterByEquality)
@@ -193,6 +249,7 @@ TEST_F(MediaLibraryTest, PickersAnswerOnTheNextTurnAfterShowingOnTheRootView)
     EXPECT_EQ(delegate.picked[0]->relativePath, "plain.wav");
     EXPECT_EQ(root.log()[0], "present MPMediaPickerController Pick animated");
 
+
     std::istringstream in("2, 1 9\n\n");
     std::ostringstream out;
     SetMediaPickerDriver(std::make_shared<ConsolePickerDriver>(in, out));
@@ -208,6 +265,18 @@ TEST_F(MediaLibraryTest, PickersAnswerOnTheNextTurnAfterShowingOnTheRootView)
     EXPECT_THAT(delegate.log, ElementsAre("pick 2", "cancel"));
     EXPECT_THAT(Paths(delegate.picked), ElementsAre("plain.wav", "Rock/tone.mp3"));
     EXPECT_NE(out.str().find("1. " + m_Tags.artist + " - "), std::string::npos);
+
+    // A song added while the app runs is there when the picker opens again.
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("late.wav"), {0, 0}, 22050, 1));
+    scripted->Push({MediaPickerAnswer::Pick, {MPMediaPersistentIDForPath("late.wav")}});
+    SetMediaPickerDriver(scripted);
+    auto again = std::make_shared<MPMediaPickerController>(MPMediaTypeMusic);
+    again->delegate = &delegate;
+    again->presentOnRootView(true);
+    MainRunLoop::main().runPendingBlocks();
+    EXPECT_EQ(delegate.log.back(), "pick 1");
+    ASSERT_EQ(delegate.picked.size(), 1u);
+    EXPECT_EQ(delegate.picked[0]->relativePath, "late.wav");
 
     SetMediaPickerDriver(nullptr);
     SetRootViewPresenterLookup(nullptr);

@@ -256,6 +256,44 @@ TEST_F(AudioSourceTest, SettersGuardAndClamp)
     source.Stop(true);
 }
 
+// One source's volume reaches the shared mix: a value that is not finite
+// must not make every sample of it NaN.
+TEST_F(AudioSourceTest, VolumesThatAreNotFiniteSilenceOnlyTheirSource)
+{
+    struct Case
+    {
+        const char* name;
+        float volume;
+        float heard; // the source's volume in the mix
+        bool warns;
+    };
+    const Case cases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0.0f, true},
+        {"infinity", std::numeric_limits<float>::infinity(), 0.0f, true},
+        {"minus infinity", -std::numeric_limits<float>::infinity(), 0.0f, true},
+        {"negative", -1.0f, 0.0f, false},
+        {"huge", 1e30f, 1.0f, false},
+    };
+    const float sample = 1000.0f / 32768.0f;
+    for (const Case& c : cases)
+    {
+        AudioSource& steady = Playing(Clip());
+        AudioSource& changed = Playing(Clip());
+        ScopedLogCapture log;
+        changed.SetVolume(c.volume);
+        EXPECT_EQ(changed.GetVolume(), c.heard) << c.name;
+        EXPECT_EQ(log.Contains("Attempt to set volume to"), c.warns) << c.name;
+        System()->getOutputHandle()->clearCaptured();
+        Advance(2000);
+        const std::vector<float>& captured = System()->getOutputHandle()->captured();
+        ASSERT_GE(captured.size(), 4000u) << c.name;
+        for (std::size_t i = 0; i < 4000; ++i)
+            ASSERT_EQ(captured[i], sample * (1.0f + c.heard)) << c.name << " sample " << i;
+        steady.Stop(true);
+        changed.Stop(true);
+    }
+}
+
 TEST_F(AudioSourceTest, ResetAndConsistency)
 {
     AudioSource& source = MakeSource();

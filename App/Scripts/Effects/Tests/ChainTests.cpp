@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
+#include <functional>
+#include <limits>
 #include <vector>
 
 using namespace AppScripts;
@@ -91,6 +91,167 @@ TEST_F(ChainTest, LiveBlocksEqualOfflineBuffersToTheBit)
         changed += heard[i] != song[i];
     }
     EXPECT_GT(changed, heard.size() / 2);
+}
+
+namespace
+{
+    // A chain of all seven effects and the effects themselves, in chain order:
+    // bass boost, equalizer, gain, compressor, delay, widener, reverb.
+    struct Rig
+    {
+        std::vector<Ref<AudioEffect>> effects = AllSeven();
+        Ref<EffectChain> chain = NewChain(effects);
+
+        template <class T>
+        T* Effect(std::size_t index) const
+        {
+            return Scripting::As<T>(effects[index]).Get();
+        }
+
+        // frames of a tone from frame at on, through the live callback;
+        // poisoned blocks are NaN instead.
+        std::vector<float> Run(int at, int frames, bool poisoned = false) const
+        {
+            std::vector<float> out;
+            constexpr int kBlock = 1024;
+            for (int done = 0; done < frames; done += kBlock)
+            {
+                const int count = std::min(kBlock, frames - done);
+                ArrayRef<float> block = ArrayRef<float>::New(2 * count);
+                for (int i = 0; i < count; ++i)
+                {
+                    const float t = float(at + done + i);
+                    block[2 * i] = poisoned ? std::numeric_limits<float>::quiet_NaN() : 0.3f * std::sin(t * 0.031f);
+                    block[2 * i + 1] = poisoned ? std::numeric_limits<float>::quiet_NaN() : 0.2f * std::sin(t * 0.017f);
+                }
+                chain->OnAudioFilterRead(block, 2);
+                out.insert(out.end(), block.Data(), block.Data() + block.Length());
+            }
+            return out;
+        }
+    };
+
+    bool AllFinite(const std::vector<float>& values)
+    {
+        for (float value : values)
+            if (!std::isfinite(value))
+                return false;
+        return true;
+    }
+
+    float LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            largest = std::max(largest, std::fabs(a[i] - b[i]));
+        return largest;
+    }
+
+    // One chain meets the bad value and then a sane one; a twin never sees
+    // the bad value. The first's output stays finite, and a second after the
+    // sane value it sounds like the twin again.
+    void ExpectRecovery(const char* name, const std::function<void(const Rig&)>& bad,
+                        const std::function<void(const Rig&)>& sane, bool poisonedInput = false)
+    {
+        constexpr int kSecond = 22050;
+        Rig hit;
+        Rig twin;
+        sane(hit);
+        sane(twin);
+        // Past every crossfade first.
+        EXPECT_EQ(hit.Run(0, kSecond), twin.Run(0, kSecond)) << name;
+        bad(hit);
+        EXPECT_TRUE(AllFinite(hit.Run(kSecond, kSecond / 2, poisonedInput))) << name;
+        twin.Run(kSecond, kSecond / 2);
+        sane(hit);
+        EXPECT_TRUE(AllFinite(hit.Run(3 * kSecond / 2, kSecond))) << name;
+        twin.Run(3 * kSecond / 2, kSecond);
+        const std::vector<float> after = hit.Run(5 * kSecond / 2, kSecond / 4);
+        EXPECT_TRUE(AllFinite(after)) << name;
+        EXPECT_LT(LargestDifference(after, twin.Run(5 * kSecond / 2, kSecond / 4)), 1e-3f) << name;
+    }
+}
+
+TEST_F(ChainTest, BadControlValuesKeepTheOutputFiniteAndPassOver)
+{
+    SetOutputRate(22050);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const Rig&, float)> set;
+        float sane;
+    };
+    const Case cases[] = {
+        {"bass boost", [](const Rig& r, float v) { r.Effect<BassBoostEffect>(0)->SetBoost(v); }, 0.7f},
+        {"bass frequency", [](const Rig& r, float v) { r.Effect<BassBoostEffect>(0)->SetFrequency(v); }, 0.6f},
+        {"band gain", [](const Rig& r, float v) { r.Effect<EqualizerEffect>(1)->SetBandGain(3, v); }, 3.0f / 7.0f},
+        {"gain", [](const Rig& r, float v) { r.Effect<GainEffect>(2)->SetGain(v); }, 0.6f},
+        {"threshold", [](const Rig& r, float v) { r.Effect<CompressorEffect>(3)->SetThreshold(v); }, 0.3f},
+        {"ratio", [](const Rig& r, float v) { r.Effect<CompressorEffect>(3)->SetRatio(v); }, 0.7f},
+        {"makeup", [](const Rig& r, float v) { r.Effect<CompressorEffect>(3)->SetMakeup(v); }, 0.6f},
+        {"attack", [](const Rig& r, float v) { r.Effect<CompressorEffect>(3)->SetAttack(v); }, 0.5f},
+        {"release", [](const Rig& r, float v) { r.Effect<CompressorEffect>(3)->SetRelease(v); }, 0.5f},
+        {"delay time", [](const Rig& r, float v) { r.Effect<DelayEffect>(4)->SetDelay(v); }, 0.05f},
+        {"delay feedback", [](const Rig& r, float v) { r.Effect<DelayEffect>(4)->SetFeedback(v); }, 0.4f},
+        {"delay mix", [](const Rig& r, float v) { r.Effect<DelayEffect>(4)->SetMix(v); }, 0.5f},
+        {"widener mix", [](const Rig& r, float v) { r.Effect<StereoWidenerEffect>(5)->SetMix(v); }, 0.4f},
+        {"widener delay", [](const Rig& r, float v) { r.Effect<StereoWidenerEffect>(5)->SetDelay(1, v); }, 0.5f},
+        {"reverb feedback", [](const Rig& r, float v) { r.Effect<ReverbEffect>(6)->SetFeedback(v); }, 0.6f},
+        {"reverb mix", [](const Rig& r, float v) { r.Effect<ReverbEffect>(6)->SetMix(v); }, 0.5f},
+        {"output power", [](const Rig& r, float v) { r.chain->SetOutput(v, 0.5f); }, 0.5f},
+        {"output balance", [](const Rig& r, float v) { r.chain->SetOutput(0.5f, v); }, 0.5f},
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    for (const Case& c : cases)
+        for (const float bad : {kNaN, kInfinity, -1.0f, 1e30f})
+        {
+            const std::string name = std::string(c.name) + " " + std::to_string(bad);
+            ScopedLogCapture log;
+            ExpectRecovery(
+                name.c_str(), [&](const Rig& r) { c.set(r, bad); }, [&](const Rig& r) { c.set(r, c.sane); });
+            // Refused values are reported; clamped ones are not.
+            EXPECT_EQ(log.Contains(": refused"), !std::isfinite(bad)) << name;
+        }
+}
+
+TEST_F(ChainTest, AnEffectThatGivesNaNStartsOverFromSilence)
+{
+    SetOutputRate(22050);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    auto nothing = [](const Rig&) {};
+    struct Case
+    {
+        const char* name;
+        std::function<void(const Rig&)> bad;
+        std::function<void(const Rig&)> sane;
+        bool poisonedInput;
+    };
+    const Case cases[] = {
+        // Values kept in the state, as one NaN frame would leave them.
+        {"filter stage", [&](const Rig& r) { r.Effect<BassBoostEffect>(0)->filterLeft->stage3 = kNaN; }, nothing, false},
+        {"envelope", [&](const Rig& r) { StoreField(r.Effect<CompressorEffect>(3)->envelope, kNaN); }, nothing, false},
+        {"delay line",
+         [&](const Rig& r) {
+             DelayLines* lines = r.Effect<DelayEffect>(4)->lines.Get();
+             for (std::int32_t i = 0; i < lines->frames.Length(); i += 7)
+                 lines->frames[i] = kNaN;
+         },
+         nothing, false},
+        {"widener history", [&](const Rig& r) { r.Effect<StereoWidenerEffect>(5)->histories->rightHistory[3] = kNaN; },
+         nothing, false},
+        // NaN parameters stored past the effects' setters.
+        {"gain field", [&](const Rig& r) { StoreField(r.Effect<GainEffect>(2)->gain, kNaN); },
+         [](const Rig& r) { r.Effect<GainEffect>(2)->SetGain(0.6f); }, false},
+        {"filter resonance", [&](const Rig& r) { r.Effect<EqualizerEffect>(1)->bands[0][0]->SetResonance(kNaN); },
+         [](const Rig& r) { r.Effect<EqualizerEffect>(1)->bands[0][0]->SetResonance(0.0f); }, false},
+        {"delay feedback field", [&](const Rig& r) { StoreField(r.Effect<DelayEffect>(4)->feedback, kNaN); },
+         [](const Rig& r) { r.Effect<DelayEffect>(4)->SetFeedback(0.4f); }, false},
+        // Blocks of NaN from the source: the chain hears silence.
+        {"input", nothing, nothing, true},
+    };
+    for (const Case& c : cases)
+        ExpectRecovery(c.name, c.bad, c.sane, c.poisonedInput);
 }
 
 TEST_F(ChainTest, OutputPowerAndBalance)
@@ -214,29 +375,8 @@ TEST_F(ChainTest, RowsWithoutEffectAreSkipped)
 TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
 {
     Ref<EffectChain> chain = NewChain(AllSeven());
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread mixer([&] {
-        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
-        {
-            ArrayRef<float> block = ArrayRef<float>::New(2 * 256);
-            float phase = 0.0f;
-            while (!stop.load())
-            {
-                for (std::int32_t i = 0; i < block.Length(); ++i)
-                    block[i] = std::sin(phase += 0.03f);
-                chain->OnAudioFilterRead(block, 2);
-                blocks.fetch_add(1);
-            }
-        }
-        DetachScriptingThread(attached);
-    });
+    StressMixer mixer(chain);
     // Each round waits for blocks to pass, so the threads really overlap.
-    auto waitBlocks = [&](int count) {
-        const int target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
     for (int round = 0; round < 40; ++round)
     {
         std::vector<Ref<AudioEffect>> effects = AllSeven();
@@ -245,7 +385,7 @@ TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
                 effects[i] = nullptr;
         Ref<EffectChain> built = NewChain(effects);
         PublishField(chain->rows, built->rows);
-        waitBlocks(2);
+        mixer.WaitBlocks(2);
         for (std::int32_t i = 0; i < chain->GetSlotCount(); ++i)
         {
             Ref<AudioEffect> effect = chain->GetSlot(i)->GetEffect();
@@ -259,13 +399,12 @@ TEST_F(ChainTest, SwitchingAndReplacingWhileBlocksRun)
                 eq->SetBandGain(round % 8, 0.9f);
         }
         chain->SetOutput(float(round % 10) / 10.0f, 0.5f);
-        waitBlocks(1);
+        mixer.WaitBlocks(1);
         if (round % 10 == 0)
             CollectScriptingGarbage();
     }
-    stop.store(true);
-    mixer.join();
-    EXPECT_GT(blocks.load(), 40);
+    EXPECT_GT(mixer.Blocks(), 40);
+    ExpectSoundsLikeAFreshChain(mixer, chain);
 }
 
 TEST_F(ChainTest, RecorderCountsFramesAndStopsWhenFullOrPaused)

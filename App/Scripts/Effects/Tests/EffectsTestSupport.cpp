@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(ORVAN_TSAN)
+#include <gc/gc.h>
+#endif
+
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -118,6 +123,120 @@ namespace EffectsTests
         for (const Ref<AudioEffect>& effect : effects)
             effect->SetEnabled(true);
         return effects;
+    }
+
+    StressMixer::StressMixer(Scripting::Ref<AppScripts::EffectChain> chain) : m_Chain(chain)
+    {
+#if defined(ORVAN_TSAN)
+        // The thread sanitizer holds a signal back until the thread it is
+        // for enters a call it intercepts, and the collector gives up on a
+        // mixer thread busy in a block ("Signals delivery fails
+        // constantly"): the race check runs without collections.
+        GC_disable();
+#endif
+        m_Thread = std::thread([this] { Run(); });
+    }
+
+    StressMixer::~StressMixer()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+#if defined(ORVAN_TSAN)
+        GC_enable();
+#endif
+    }
+
+    Scripting::ArrayRef<float> StressMixer::Input(int blockIndex)
+    {
+        Scripting::ArrayRef<float> block = Scripting::ArrayRef<float>::New(2 * kBlockFrames);
+        for (std::int32_t i = 0; i < kBlockFrames; ++i)
+        {
+            const float t = float(blockIndex * kBlockFrames + i);
+            block[2 * i] = 0.5f * std::sin(t * 0.03f);
+            block[2 * i + 1] = 0.4f * std::sin(t * 0.021f);
+        }
+        return block;
+    }
+
+    void StressMixer::Run()
+    {
+        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
+        for (int index = 0; !m_Stop.load(); ++index)
+        {
+            bool record = false;
+            {
+                // Taken once a block, as the real mixer takes the model lock:
+                // a thread that never calls into the system would never get
+                // the collector's stop signal under the thread sanitizer.
+                std::lock_guard<std::mutex> guard(m_Lock);
+                if (m_SwapRequested)
+                {
+                    PublishField(m_Chain->rows, m_Pending);
+                    m_Pending = nullptr;
+                    m_SwapRequested = false;
+                    m_RecordedFrom = index;
+                }
+                record = m_RecordLeft > 0;
+            }
+            Scripting::ArrayRef<float> block = Input(index);
+            m_Chain->OnAudioFilterRead(block, 2);
+            int bad = 0;
+            for (std::int32_t i = 0; i < block.Length(); ++i)
+                bad += !(std::fabs(block[i]) < 1000.0f);
+            m_BadSamples.fetch_add(bad);
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                if (record)
+                {
+                    m_Recorded.insert(m_Recorded.end(), block.Data(), block.Data() + block.Length());
+                    if (--m_RecordLeft == 0)
+                        m_RecordDone.store(true);
+                }
+                m_Blocks.fetch_add(1);
+            }
+            m_Ran.notify_all();
+        }
+        DetachScriptingThread(attached);
+    }
+
+    void StressMixer::WaitBlocks(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        const int target = m_Blocks.load() + count;
+        m_Ran.wait(lock, [&] { return m_Blocks.load() >= target; });
+    }
+
+    std::vector<float> StressMixer::SwapAndRecord(Scripting::ArrayRef<Scripting::Ref<AppScripts::EffectRow>> rows,
+                                                  int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Pending = rows;
+        m_SwapRequested = true;
+        m_RecordLeft = count;
+        m_Recorded.clear();
+        m_RecordDone.store(false);
+        m_Ran.wait(lock, [&] { return m_RecordDone.load(); });
+        return m_Recorded;
+    }
+
+    void ExpectSoundsLikeAFreshChain(StressMixer& mixer, const Scripting::Ref<AppScripts::EffectChain>& chain)
+    {
+        constexpr int kBlocks = 40;
+        chain->SetOutput(0.55f, 0.6f);
+        const std::vector<float> heard = mixer.SwapAndRecord(NewChain(AllSeven())->rows, kBlocks);
+        Scripting::Ref<EffectChain> alone = NewChain(AllSeven());
+        alone->SetOutput(0.55f, 0.6f);
+        std::vector<float> expected;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            Scripting::ArrayRef<float> block = StressMixer::Input(mixer.RecordedFrom() + i);
+            alone->OnAudioFilterRead(block, 2);
+            expected.insert(expected.end(), block.Data(), block.Data() + block.Length());
+        }
+        ASSERT_EQ(heard.size(), expected.size());
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(Bits(heard[i]), Bits(expected[i])) << "sample " << i;
+        EXPECT_EQ(mixer.BadSamples(), 0);
     }
 
     Scripting::ArrayRef<float> ToArray(const std::vector<float>& values)

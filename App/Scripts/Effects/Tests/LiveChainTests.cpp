@@ -11,6 +11,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/AudioScriptTestSupport.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -105,4 +106,47 @@ TEST_F(LiveChainTest, LiveOutputEqualsOfflineProcessingOfWhatTheFilterReceived)
         changed += received[i] != song[std::size_t(i / 2 < kFrames ? i / 2 : 0)] / 32768.0f;
     }
     EXPECT_GT(changed, std::size_t(kFrames));
+}
+
+TEST_F(LiveChainTest, RecorderStopsIntoAClipOnTheTargetOrSaysThereIsNone)
+{
+    AudioSource& source = MakeSource();
+    Ref<AudioOutputRecorder> recorder =
+        Script<AudioOutputRecorder>(AddScript(*source.GetGameObjectPtr(), AudioOutputRecorder::s_ScriptingClass));
+    ASSERT_NE(recorder, nullptr);
+    recorder->target = recorder->get_gameObject();
+    recorder->maxSeconds = 1.0f;
+    recorder->Start();
+    EffectsTests::Preferences().clear();
+    Ref<OrvanEngine::AudioSource> target = recorder->get_gameObject()->GetComponent<OrvanEngine::AudioSource>();
+
+    // Stopped at once: nothing to make a clip of.
+    {
+        ScopedLogCapture log;
+        recorder->StartRecording();
+        recorder->StopRecording();
+        EXPECT_TRUE(log.Contains(AudioOutputRecorder::kEmptyRecordingMessage));
+        EXPECT_FALSE(log.Contains("SetData failed"));
+        EXPECT_TRUE(target->get_clip().IsNull());
+        EXPECT_EQ(EffectsTests::Preferences().count(AudioOutputRecorder::kClipReadyKey), 0u);
+        EXPECT_FALSE(recorder->recording);
+    }
+
+    // Three stereo frames: a clip of three frames holding them.
+    {
+        ScopedLogCapture log;
+        recorder->StartRecording();
+        recorder->OnAudioFilterRead(EffectsTests::ToArray({0.5f, -0.5f, 0.25f, -0.25f, 0.125f, -0.125f}), 2);
+        recorder->StopRecording();
+        EXPECT_FALSE(log.Contains("SetData failed"));
+        Ref<OrvanEngine::AudioClip> clip = target->get_clip();
+        ASSERT_FALSE(clip.IsNull());
+        EXPECT_EQ(clip->get_samples(), 3);
+        EXPECT_EQ(clip->get_channels(), 2);
+        EXPECT_EQ(clip->get_frequency(), 22050);
+        ArrayRef<float> data = ArrayRef<float>::New(6);
+        clip->GetData(data, 0);
+        EXPECT_EQ(EffectsTests::FromArray(data), (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f, 0.125f, -0.125f}));
+        EXPECT_EQ(EffectsTests::Preferences()[AudioOutputRecorder::kClipReadyKey], 1);
+    }
 }

@@ -16,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace SlotScripts
@@ -157,29 +155,7 @@ TEST_F(SlotTest, RemovingAndClearing)
 
 TEST_F(SlotTest, AddingRemovingAndSwitchingWhileBlocksRun)
 {
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    Ref<EffectChain> chain = m_Chain;
-    std::thread mixer([&] {
-        ScriptingThreadPtr attached = AttachScriptingThread(GetScriptingDomain());
-        {
-            ArrayRef<float> block = ArrayRef<float>::New(2 * 256);
-            float phase = 0.0f;
-            while (!stop.load())
-            {
-                for (std::int32_t i = 0; i < block.Length(); ++i)
-                    block[i] = std::sin(phase += 0.03f);
-                chain->OnAudioFilterRead(block, 2);
-                blocks.fetch_add(1);
-            }
-        }
-        DetachScriptingThread(attached);
-    });
-    auto waitBlocks = [&](int count) {
-        const int target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
+    EffectsTests::StressMixer mixer(m_Chain);
     for (int round = 0; round < 12; ++round)
     {
         const std::vector<Ref<AppScripts::AudioEffect>> effects = EffectsTests::AllSeven();
@@ -189,20 +165,20 @@ TEST_F(SlotTest, AddingRemovingAndSwitchingWhileBlocksRun)
             ASSERT_NE(row, nullptr);
             AppScripts::PublishField(row->effect, effect);
         }
-        waitBlocks(1);
+        mixer.WaitBlocks(1);
         for (const Ref<AppScripts::AudioEffect>& effect : effects)
         {
             effect->SetEnabled(false);
             effect->SetEnabled(true);
         }
-        waitBlocks(1);
+        mixer.WaitBlocks(1);
         while (m_Chain->GetSlotCount() > 3)
             m_Chain->RemoveSlot(m_Chain->GetSlot(round % m_Chain->GetSlotCount()));
-        waitBlocks(1);
+        mixer.WaitBlocks(1);
         if (round % 4 == 3)
             m_Chain->ClearSlots();
     }
-    stop.store(true);
-    mixer.join();
-    EXPECT_GT(blocks.load(), 12);
+    EXPECT_GT(mixer.Blocks(), 12);
+    m_Chain->ClearSlots();
+    EffectsTests::ExpectSoundsLikeAFreshChain(mixer, m_Chain);
 }
