@@ -198,10 +198,12 @@ TEST_F(ShaderAssetTest, PassStatesComeFromTheParsedPass)
                                                    PassSource("Stencil { Ref 3 }") + " }")));
     ASSERT_TRUE(stencil);
     const std::int32_t stencilRef = ShaderPropertyID::Lookup("_StencilRef");
-    const dynamic_array<std::int32_t>& fromProperty = stencil->GetSubShader(0).GetPass(0)->GetState().GetProgramPropertyIds();
-    EXPECT_EQ(stencilRef, stencil->GetSubShader(0).GetPass(0)->GetState().stencilRef.name);
+    Quillmark::PassState& fromPropertyState = stencil->GetSubShader(0).GetPass(0)->GetState();
+    const dynamic_array<std::int32_t>& fromProperty = fromPropertyState.GetProgramPropertyIds();
+    EXPECT_EQ(stencilRef, fromPropertyState.stencilRef.name);
     EXPECT_NE(fromProperty.end(), std::find(fromProperty.begin(), fromProperty.end(), stencilRef));
-    const dynamic_array<std::int32_t>& literal = stencil->GetSubShader(0).GetPass(1)->GetState().GetProgramPropertyIds();
+    const dynamic_array<std::int32_t>& literal =
+        stencil->GetSubShader(0).GetPass(1)->GetState().GetProgramPropertyIds();
     EXPECT_EQ(literal.end(), std::find(literal.begin(), literal.end(), stencilRef));
 }
 
