@@ -648,8 +648,9 @@ void RenderDepthNormalsTexture(Camera& camera, CullResults& cullResults, ShaderP
 
 void ReleaseTemporaryRenderTextures(Camera& camera, CullResults* cullResults)
 {
-    // FIXME: the lights' and the camera's command buffers give back their
-    // temporaries here once command buffers execute.
+    // The command buffers of the camera and its lights gave back their
+    // temporaries at the end of Render, before the culling jobs were waited
+    // for.
     (void)cullResults;
     ReleaseDepthTexture(camera.DepthTextureSlot());
     ReleaseDepthTexture(camera.DepthNormalsTextureSlot());

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Renderers/Renderer.h"
 
 #include <algorithm>
 #include <memory>
@@ -275,7 +276,9 @@ void RenderManager::BeforeRendering()
 {
     if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         UpdateAllLightProbeProxyVolumes(*volumes);
-    // FIXME: pending renderer registrations join this step once they exist.
+    // A probe or stand-alone render mid-frame sees the renderers enabled
+    // since the frame's own registration pass.
+    ProcessPendingRenderers(true);
 }
 
 void RenderManager::AddOnRenderObject(BehaviourListNode& node)

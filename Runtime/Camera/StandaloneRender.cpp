@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -128,8 +129,8 @@ void StandaloneRender(Camera& camera, int flags, Shader* replacementShader, cons
     manager.BeforeRendering();
     if (camera.GetCameraKind() != kCameraKindReflection)
     {
-        // FIXME: the frame loop's before-stand-alone-render hooks join here
-        // once the frame loop has them.
+        // Camera canvases are placed and batched before the camera adds them.
+        CallCanvasUpdateHooks();
         GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(camera);
     }
 

@@ -5,10 +5,11 @@
 // Each chunk and the end are fed to the bundle probe and stream as a real
 // transport does.
 //
-// CreateLocalWWW is the constructor WWW::Create uses until a platform
-// registers its own: a "file://" URL is read whole through the file system
-// before it returns; any other URL finishes at once with an error, since no
-// network transport exists yet.
+// CreateLocalWWW is the constructor WWW::Create uses while no platform
+// transport is registered (the iOS layer registers its own when the shell
+// hands it the download functions): a "file://" URL is read whole through
+// the file system before it returns; any other URL finishes at once with an
+// error.
 
 #include "Runtime/Files/WWW.h"
 

@@ -136,13 +136,14 @@ struct ObjectClass
     }
 
     // Allocates the instance under the label (alignment 16) and constructs
-    // it; abstract classes produce nothing.
+    // it, telling the mode to classes whose constructor asks for it;
+    // abstract classes produce nothing.
     static Object* Produce(MemoryLabel label, ObjectCreationMode mode)
     {
-        (void)mode;
         if constexpr (T::kIsAbstract)
         {
             (void)label;
+            (void)mode;
             return nullptr;
         }
         else
@@ -150,7 +151,13 @@ struct ObjectClass
             void* memory = LabelledNew(sizeof(T), label, 16, "", 0);
             if (memory == nullptr)
                 return nullptr;
-            return new (memory) T(label);
+            if constexpr (requires { new (memory) T(label, mode); })
+                return new (memory) T(label, mode);
+            else
+            {
+                (void)mode;
+                return new (memory) T(label);
+            }
         }
     }
 

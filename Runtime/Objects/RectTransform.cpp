@@ -4,6 +4,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TransformGameObjectBridge.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -93,9 +96,27 @@ void RectTransform::Reset()
 
 void RectTransform::OnReset()
 {
-    // FIXME: sizing from the game object's SpriteRenderer (class 212) comes
-    // with the component layer and sprites; without them there is no sprite
-    // renderer to size from, which leaves the values as they are.
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    const SpriteRenderer* renderer = gameObject->QueryComponentExact<SpriteRenderer>();
+    if (renderer == nullptr)
+        return;
+    const Sprite* sprite = dynamic_cast<Sprite*>(DereferenceInstanceID(renderer->GetSpriteInstanceID()));
+    if (sprite == nullptr)
+    {
+        SetSizeDelta(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    const float width = sprite->m_Rect.width / sprite->m_PixelsToUnits;
+    const float height = sprite->m_Rect.height / sprite->m_PixelsToUnits;
+    SetSizeDelta(Vector2f(width, height));
+    // Only a sprite with an area has a pivot point the rectangle can sit on.
+    if (width == 0.0f || height == 0.0f)
+        return;
+    const AABB bounds = sprite->ComputeLocalRect(Vector2f::zero, false, false);
+    const Vector3f min = bounds.GetMin();
+    SetPivot(Vector2f(-min.x / width, -min.y / height));
 }
 
 void RectTransform::Deactivate(DeactivateMode mode)

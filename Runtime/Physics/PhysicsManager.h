@@ -27,6 +27,7 @@
 class Collider;
 class GameObject;
 class Rigidbody;
+class SkinnedRendererData;
 struct MessageIdentifier;
 struct Ray;
 
@@ -270,6 +271,8 @@ private:
     float m_SmoothedClothFrameTime = 0.0f;
     CompletionTask m_CompletionTask;
     CompletionTask m_ClothCompletionTask;
+    // The skinned renderers the cloth step deformed, uploaded by its clean-up.
+    dynamic_array<SkinnedRendererData*> m_ClothDeformations{kMemPhysics};
     dynamic_array<std::uint32_t> m_DirtyVehicles;
 
     struct TriggerEvent

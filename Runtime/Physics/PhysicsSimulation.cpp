@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -216,6 +217,8 @@ void PhysicsManager::StepCloth()
     PhysicsKit::Scene* scene = GetClothScene();
     if (scene == nullptr)
         return;
+    // Skinning hands each cloth its skinned vertices before the step.
+    ScheduleMeshDeformations(false, &m_ClothDeformations);
     if (scene->getNbActors(PhysicsKit::kActorCloth) == 0)
     {
         ReleaseClothScene();
@@ -236,6 +239,9 @@ void PhysicsManager::StepCloth()
 
 void PhysicsManager::FinishClothStep()
 {
+    // The cloths wrote their simulated vertices into the skinned output.
+    ApplyClothResults(m_ClothDeformations, nullptr);
+    m_ClothDeformations.clear();
 }
 
 void PhysicsManager::MarkVehicleDirty(int index)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -221,9 +222,12 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::FinishLoad(AwakeFromLoadMode mode)
 {
     Super::FinishLoad(mode);
-    // FIXME: when loaded with a graphics device, install the default cursor
-    // here as well once the loader passes its load mode (1 or 2); until then
-    // the graphics start-up's post-initialisation installs it.
+    // Settings read from a file after the graphics start-up (a reload)
+    // still reach the cursor; before it, the start-up's post-initialisation
+    // installs it.
+    constexpr int kLoadedFromFileBits = int(AwakeFromLoadMode::LoadedFromFile);
+    if ((int(mode) & kLoadedFromFileBits) != 0 && IsGfxDevice())
+        InstallDefaultCursor(*this);
     for (int i = 0; i < kStackTraceTypeCount; ++i)
     {
         // A list the consistency check has not repaired yet is not read

@@ -87,13 +87,14 @@ void CleanupShaderModule(void*)
     RegisterInitCleanupStatic(0, &InitShaderModule, &CleanupShaderModule, 0, nullptr);
 } // namespace
 
-Shader::Shader(MemoryLabel label)
+Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : TextAsset(label), m_SubProgramBlob(kMemShader), m_CompressedBlob(kMemShader), m_Dependencies(kMemShader)
 {
     if (s_DefaultRuntime == nullptr)
         InitGlobalMaximumLOD();
     m_Runtime = s_DefaultRuntime;
-    UpdateShadowCasterPass();
+    if (mode != ObjectCreationMode::LoadingThread)
+        UpdateShadowCasterPass();
 }
 
 Shader::~Shader()

@@ -82,7 +82,9 @@ public:
     static Quillmark::RuntimeShader* GetDefaultRuntimeShader();
 
 protected:
-    explicit Shader(MemoryLabel label);
+    // Made on the loading thread (mode LoadingThread), the shader leaves the
+    // sub-shader choice to its load.
+    explicit Shader(MemoryLabel label, ObjectCreationMode mode = ObjectCreationMode::Default);
     ~Shader() override;
 
 private:

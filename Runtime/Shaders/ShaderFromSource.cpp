@@ -119,6 +119,9 @@ void ConvertPassState(const Quillmark::ParserPass& parsed, Quillmark::Pass& pass
     to.depthFunc = from.depthTest;
     to.depthWrite = from.depthWrite;
     to.stencilRef = from.stencilRef;
+    // A reference read from a user property makes the pass read that property.
+    if (from.stencilRef.name >= 0 && from.stencilRef.name < 0x40000000)
+        to.GetProgramPropertyIds().push_back(from.stencilRef.name);
     to.stencilReadMask = from.stencilReadMask;
     to.stencilWriteMask = from.stencilWriteMask;
     for (int group = 0; group < PS::kStencilGroupCount; ++group)

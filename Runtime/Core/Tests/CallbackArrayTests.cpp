@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,11 @@ void Plain(int value)
 void WithUserData(void* userData, int value)
 {
     g_Calls.push_back(std::string(static_cast<const char*>(userData)) + ":" + std::to_string(value));
+}
+
+void WithIntegerUserData(std::intptr_t userData, int value)
+{
+    g_Calls.push_back("int" + std::to_string(userData) + ":" + std::to_string(value));
 }
 
 // Sixty-five distinct plain functions, so the array can be filled with
@@ -65,6 +71,17 @@ TEST_F(CallbackArrayTest, InvokesInRegistrationOrderWithUserDataFirst)
     EXPECT_TRUE(m_Array.GetEntry(1).hasUserData);
     EXPECT_FALSE(m_Array.GetEntry(2).hasUserData);
     EXPECT_EQ(m_Array.GetEntry(2).userData, tag);
+
+    // The integer form: the integer comes back first, a plain function keeps it unpassed.
+    g_Calls.clear();
+    m_Array.Clear();
+    m_Array.Register(&WithIntegerUserData, std::intptr_t(-42));
+    m_Array.Register(kPlain[3], nullptr, std::intptr_t(5));
+    m_Array.Register(nullptr, &WithIntegerUserData, std::intptr_t(9));
+    m_Array.Invoke(1);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"int-42:1", "plain3:1", "int9:1"}));
+    m_Array.Unregister(&WithIntegerUserData);
+    EXPECT_EQ(m_Array.GetNumRegistered(), 2);
 }
 
 TEST_F(CallbackArrayTest, UnregisterRemovesFirstMatchAndKeepsOrder)

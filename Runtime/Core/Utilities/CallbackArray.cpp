@@ -9,14 +9,15 @@ void CallbackArrayBase::Clear()
     m_Count = 0;
 }
 
-void CallbackArrayBase::RegisterEntry(GenericFunction function, void* userData, bool hasUserData)
+void CallbackArrayBase::RegisterEntry(GenericFunction function, void* userData, bool hasUserData,
+                                      bool integerUserData)
 {
     if (m_Count >= kMaxCallback)
     {
         ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 0, "", 0, 0x11, 0);
         return;
     }
-    m_Entries[m_Count] = Entry{function, userData, hasUserData};
+    m_Entries[m_Count] = Entry{function, userData, hasUserData, integerUserData};
     ++m_Count;
 }
 

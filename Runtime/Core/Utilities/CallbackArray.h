@@ -2,7 +2,8 @@
 // A fixed array of up to kMaxCallback callbacks, run in registration order.
 //
 // Each entry is either a plain function taking the array's arguments, or a
-// function taking a user-data pointer first and then the array's arguments.
+// function taking a user-data pointer (or an integer) first and then the
+// array's arguments.
 // Registering into a full array logs "Callback registration failed. Increase
 // kMaxCallback." and leaves the array unchanged; unregistering a function that
 // is not there does nothing.
@@ -13,6 +14,8 @@
 //
 // The storage is constant-initialised, so arrays with static storage work
 // from the first static initialiser on.
+
+#include <cstdint>
 
 class CallbackArrayBase
 {
@@ -28,6 +31,8 @@ public:
         GenericFunction function;
         void* userData;
         bool hasUserData;
+        // The user data is an integer kept in userData's bits.
+        bool integerUserData;
     };
 
     constexpr CallbackArrayBase() = default;
@@ -42,7 +47,7 @@ public:
     void Clear();
 
 protected:
-    void RegisterEntry(GenericFunction function, void* userData, bool hasUserData);
+    void RegisterEntry(GenericFunction function, void* userData, bool hasUserData, bool integerUserData = false);
     void UnregisterEntry(GenericFunction function);
     void UnregisterEntry(GenericFunction function, void* userData, bool matchUserData);
     bool ContainsEntry(GenericFunction function) const;
@@ -57,6 +62,7 @@ class CallbackArray : public CallbackArrayBase
 public:
     using FunctionType = void (*)(Args...);
     using FunctionTypeWithUserData = void (*)(void* userData, Args...);
+    using FunctionTypeWithIntegerUserData = void (*)(std::intptr_t userData, Args...);
 
     constexpr CallbackArray() = default;
 
@@ -74,6 +80,24 @@ public:
     void Register(FunctionTypeWithUserData functionWithUserData, void* userData)
     {
         Register(nullptr, functionWithUserData, userData);
+    }
+
+    // The same with an integer for user data.
+    void Register(FunctionType function, FunctionTypeWithIntegerUserData functionWithUserData, std::intptr_t userData)
+    {
+        if (function)
+            RegisterEntry(reinterpret_cast<GenericFunction>(function), reinterpret_cast<void*>(userData), false);
+        else
+            RegisterEntry(reinterpret_cast<GenericFunction>(functionWithUserData), reinterpret_cast<void*>(userData),
+                          true, true);
+    }
+    void Register(FunctionTypeWithIntegerUserData functionWithUserData, std::intptr_t userData)
+    {
+        Register(nullptr, functionWithUserData, userData);
+    }
+    void Unregister(FunctionTypeWithIntegerUserData function)
+    {
+        UnregisterEntry(reinterpret_cast<GenericFunction>(function));
     }
 
     // Removes the first entry with this function; the user data is not compared.
@@ -105,7 +129,10 @@ public:
         for (int i = 0; i < m_Count; ++i)
         {
             const Entry& entry = m_Entries[i];
-            if (entry.hasUserData)
+            if (entry.integerUserData)
+                reinterpret_cast<FunctionTypeWithIntegerUserData>(entry.function)(
+                    reinterpret_cast<std::intptr_t>(entry.userData), args...);
+            else if (entry.hasUserData)
                 reinterpret_cast<FunctionTypeWithUserData>(entry.function)(entry.userData, args...);
             else
                 reinterpret_cast<FunctionType>(entry.function)(args...);

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <cstring>
@@ -227,4 +228,27 @@ TEST_F(RendererDrawTest, SpriteExtractionWarnsOnTheMainThread)
     EXPECT_EQ(log.GetMessages().size(), 1u);
     queue.Clear();
     EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
+TEST_F(RendererDrawTest, ARectTransformAddedBesideASpriteTakesItsSizeAndPivot)
+{
+    Sprite* sprite = NewSprite(4);
+    sprite->m_Rect = Rectf(0.0f, 0.0f, 200.0f, 100.0f);
+    sprite->m_Offset = Vector2f(50.0f, 25.0f);
+    GameObject& sized = NewSpriteRenderer(sprite)->GetGameObject();
+    ASSERT_NE(nullptr, AddComponent(sized, UI::RectTransform::kClassID));
+    const UI::RectTransform* rect = sized.QueryComponent<UI::RectTransform>();
+    ASSERT_NE(nullptr, rect);
+    EXPECT_EQ(Vector2f(2.0f, 1.0f), rect->GetSizeDelta());
+    // The bounds run from (-1.5, -0.75): the pivot lands on the sprite's own.
+    EXPECT_FLOAT_EQ(0.75f, rect->GetPivot().x);
+    EXPECT_FLOAT_EQ(0.75f, rect->GetPivot().y);
+
+    // A renderer without a sprite gives a unit rectangle and keeps the pivot.
+    GameObject& empty = CreateGameObject("Empty", {"Transform", "SpriteRenderer"});
+    ASSERT_NE(nullptr, AddComponent(empty, UI::RectTransform::kClassID));
+    rect = empty.QueryComponent<UI::RectTransform>();
+    ASSERT_NE(nullptr, rect);
+    EXPECT_EQ(Vector2f(1.0f, 1.0f), rect->GetSizeDelta());
+    EXPECT_EQ(Vector2f(0.5f, 0.5f), rect->GetPivot());
 }

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshSkinning.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -25,6 +27,7 @@
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -475,3 +478,45 @@ TEST_F(ControllerTest, HitsAreKeptOnlyForObjectsHandlingTheMessage)
     report.hits.clear();
 }
 } // namespace
+
+TEST_F(ClothTest, TheClothStepSkinsTheRendererIntoTheClothAndUploadsWhatItWroteBack)
+{
+    SetIsPlaying(false);
+    Mesh& mesh = Quad();
+    const Matrix4x4f pose;
+    mesh.SetBindPoses(&pose, 1);
+    BoneInfluence influence;
+    influence.weight[0] = 1.0f;
+    const std::vector<BoneInfluence> influences(4, influence);
+    mesh.SetBoneInfluences(influences.data(), 4);
+    Cloth& cloth = MakeCloth(&mesh);
+    cloth.Initialize();
+    GameObject& bone = MakeObject(Vector3f(0.0f, 5.0f, 0.0f));
+
+    SkinnedRendererData skin;
+    skin.mesh = &mesh;
+    skin.bones.push_back(bone.QueryTransform()->GetInstanceID());
+    skin.quality = 1;
+    skin.cloth = &cloth;
+    AddPendingDeformation(skin);
+    GetPhysicsManager().StepCloth();
+    // Outside play mode the cloth takes the skinned positions as they are.
+    const std::vector<PhysicsKit::ClothParticle>& particles = cloth.GetKitCloth()->getParticles();
+    ASSERT_EQ(particles.size(), 4u);
+    EXPECT_EQ(particles[3].x, 1.0f);
+    EXPECT_EQ(particles[3].y, 5.0f);
+    EXPECT_EQ(particles[3].z, 1.0f);
+    auto uploadedY = [&] {
+        float y = 0.0f;
+        if (skin.outputBuffer != nullptr && skin.outputBuffer->GetBuffer()->size >= 8)
+            std::memcpy(&y, GfxDeviceNull::GetBufferData(skin.outputBuffer->GetBuffer()) + 4, sizeof(y));
+        return y;
+    };
+    EXPECT_EQ(uploadedY(), 0.0f) << "uploaded by the step's clean-up";
+
+    GetPhysicsManager().FinishClothStep();
+    ASSERT_NE(skin.outputBuffer, nullptr);
+    ASSERT_FALSE(skin.cpuOutput.empty());
+    EXPECT_EQ(uploadedY(), 5.0f);
+    RemovePendingDeformation(skin);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
 #include "Platform/Host/UIApplication.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
 
@@ -9,6 +10,13 @@
 namespace
 {
 IPhoneScreenState g_State;
+
+// Cameras with an implicit aspect follow the screen's new shape.
+void TellCamerasAboutTheScreen()
+{
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->UpdateCameraAspects();
+}
 
 bool IsPortrait(int orientation)
 {
@@ -143,6 +151,7 @@ int UpdateScreenSize(int width, int height, int orientation)
         g_State.requestedOrientation = g_State.currentOrientation;
     g_State.screenWidth = g_State.requestedWidth > 0 ? g_State.requestedWidth : width;
     g_State.screenHeight = g_State.requestedHeight > 0 ? g_State.requestedHeight : height;
+    TellCamerasAboutTheScreen();
     return g_State.currentOrientation;
 }
 
@@ -150,6 +159,7 @@ void SetScreenSize(int width, int height)
 {
     g_State.screenWidth = width;
     g_State.screenHeight = height;
+    TellCamerasAboutTheScreen();
 }
 
 IPhoneScreenState GetIPhoneScreenState()

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -280,4 +282,39 @@ TEST_F(PlayerSettingsTest, AutorotationAndColourSpaceQueries)
     EXPECT_EQ(GetUseOSAutorotation(), 0);
     EXPECT_EQ(GetAccelerometerFrequency(), 30);
     EXPECT_EQ(GetAppInBackgroundBehavior(), -1);
+}
+
+TEST_F(PlayerSettingsTest, SettingsLoadedFromAFileWithADeviceInstallTheDefaultCursor)
+{
+    StackTracePolicyGuard guard;
+    PlayerSettings* settings = ProduceObject<PlayerSettings>();
+    settings->Reset();
+    settings->defaultCursor.SetInstanceID(42);
+    settings->cursorHotspot = Vector2f(3.0f, 5.0f);
+    const DefaultCursor saved = GetDefaultCursor();
+    GfxDeviceNull device;
+    struct Case
+    {
+        AwakeFromLoadMode mode;
+        bool withDevice;
+        bool installs;
+    };
+    for (const Case& c : {Case{AwakeFromLoadMode::LoadedFromFile, true, true},
+                          Case{AwakeFromLoadMode::LoadedFromFile, false, false},
+                          Case{AwakeFromLoadMode::Default, true, false},
+                          Case{AwakeFromLoadMode::Created, true, false}})
+    {
+        GetDefaultCursor() = DefaultCursor{};
+        SetGfxDevice(c.withDevice ? &device : nullptr);
+        settings->FinishLoad(c.mode);
+        SetGfxDevice(nullptr);
+        EXPECT_EQ(c.installs, GetDefaultCursor().isSet) << int(c.mode) << " " << c.withDevice;
+        if (c.installs)
+        {
+            EXPECT_EQ(42, GetDefaultCursor().textureInstanceID);
+            EXPECT_EQ(3.0f, GetDefaultCursor().hotspotX);
+            EXPECT_EQ(5.0f, GetDefaultCursor().hotspotY);
+        }
+    }
+    GetDefaultCursor() = saved;
 }

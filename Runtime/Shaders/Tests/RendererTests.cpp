@@ -3,6 +3,7 @@
 // property sheet's copy-on-write, the saved form, and the animation
 // bindings with recording stand-ins for the animation and GI modules.
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -574,4 +575,14 @@ TEST_F(RendererTest, BindingsAreRegisteredOnlyWithAnAnimationModule)
     generic.SetFloatValue(bound, -1.0f);
     EXPECT_TRUE(renderer.GetReceiveShadows());
     CleanupRendererAnimationBindings();
+}
+
+TEST_F(RendererTest, TheStepBeforeAStandAloneRenderBringsInRenderersEnabledThatFrame)
+{
+    ProbeRenderer& renderer = AddRenderer();
+    ASSERT_FALSE(renderer.IsInScene());
+    // Probe and stand-alone renders run this step between two frames' drains.
+    GetRenderManager().BeforeRendering();
+    EXPECT_TRUE(renderer.IsInScene());
+    EXPECT_FALSE(renderer.IsQueued());
 }

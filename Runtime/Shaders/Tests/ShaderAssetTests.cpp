@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -191,6 +192,19 @@ TEST_F(ShaderAssetTest, PassStatesComeFromTheParsedPass)
                                                     " }")));
     GetGraphicsCaps().hasDeferredShading = hadDeferredShading;
     EXPECT_EQ(1, deferred->GetSubShader(0).GetPassCount());
+
+    // A stencil reference from a property is among what the pass reads; a literal one is not.
+    RuntimePtr stencil(Build(ShaderSource("S", "SubShader { " + PassSource("Stencil { Ref [_StencilRef] }") +
+                                                   PassSource("Stencil { Ref 3 }") + " }")));
+    ASSERT_TRUE(stencil);
+    const std::int32_t stencilRef = ShaderPropertyID::Lookup("_StencilRef");
+    Quillmark::PassState& fromPropertyState = stencil->GetSubShader(0).GetPass(0)->GetState();
+    const dynamic_array<std::int32_t>& fromProperty = fromPropertyState.GetProgramPropertyIds();
+    EXPECT_EQ(stencilRef, fromPropertyState.stencilRef.name);
+    EXPECT_NE(fromProperty.end(), std::find(fromProperty.begin(), fromProperty.end(), stencilRef));
+    const dynamic_array<std::int32_t>& literal =
+        stencil->GetSubShader(0).GetPass(1)->GetState().GetProgramPropertyIds();
+    EXPECT_EQ(literal.end(), std::find(literal.begin(), literal.end(), stencilRef));
 }
 
 TEST_F(ShaderAssetTest, DefaultPropertiesKeepColoursInGamma)
@@ -447,4 +461,23 @@ TEST_F(ShaderAssetTest, TheMapperStoresItsShadersUnlessTheOptionLeavesThemOut)
     m_Mapper->SetPreloadShaders(true);
     const Bytes preloaded = WriteObject(*m_Mapper, TransferInstructionFlags(ScriptMapper::kDontLoadShadersOption));
     EXPECT_EQ(full.size(), preloaded.size());
+}
+
+TEST_F(ShaderAssetTest, AShaderMadeOnTheLoadingThreadLeavesTheCasterSearchToItsLoad)
+{
+    // An error shader with a caster pass, so that the default runtime has one to find.
+    Shader::UnloadDefaultShader();
+    DestroyObjectHighLevel(s_BuiltinError);
+    s_BuiltinError = NewShader(ShaderSource(
+        "Hidden/InternalErrorShader", "SubShader { " + PassSource("Tags { \"LightMode\" = \"ShadowCaster\" }") + " }"));
+    ASSERT_NE(nullptr, GetErrorShaderAsset());
+    ASSERT_NE(nullptr, Shader::GetDefaultRuntimeShader());
+
+    auto* made = static_cast<Shader*>(Produce(Shader::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(nullptr, made->GetShadowCasterPass());
+    Object* loading = Produce(Shader::kClassID, 0, kMemBaseObject, ObjectCreationMode::LoadingThread);
+    ASSERT_NE(nullptr, loading);
+    EXPECT_EQ(nullptr, static_cast<Shader*>(loading)->GetShadowCasterPass());
+    DeleteUnregisteredObject(loading);
 }

@@ -7,6 +7,8 @@
 
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/StandaloneRender.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Objects/ComponentUtility.h"
@@ -367,4 +369,23 @@ TEST_F(CanvasDrawingTest, EachDefaultMaterialIsMadeOnceWithItsShaderOrTheErrorSh
     EXPECT_NE(material, etc1);
     EXPECT_STREQ("ETC1 Supported UI Material", etc1->GetName());
     EXPECT_EQ(s_ErrorShader, etc1->GetShader());
+}
+
+TEST_F(CanvasDrawingTest, AStandAloneRenderBatchesAndDrawsItsCamerasCanvas)
+{
+    Camera& camera = *CreateGameObject("camera", {"Camera"}).QueryComponent<Camera>();
+    UI::Canvas& canvas = MakeCanvas("canvas");
+    canvas.SetRenderMode(UI::Canvas::kScreenSpaceCamera);
+    canvas.SetCamera(&camera);
+    MakeQuad("a", ObjectOf(canvas), m_Material, Rectf(0, 0, 10, 10));
+    // Nothing batched the canvas this frame: the render itself must.
+    CreateJobQueue(1);
+    m_Noting.Forget();
+    StandaloneRender(camera, 0, nullptr, std::string());
+    DestroyJobQueue();
+    ASSERT_NE(nullptr, canvas.GetBatchData().vertexBuffer);
+    const GfxBuffer* vertices = VertexBufferOf(canvas);
+    EXPECT_EQ(1, std::count_if(m_Noting.draws.begin(), m_Noting.draws.end(),
+                               [&](const NotingDevice::Draw& draw) { return draw.vertexBuffer == vertices; }));
+    camera.ClearIntermediateRenderers();
 }

@@ -1,4 +1,5 @@
 #include "Scripts/EngineApi/Core/RectTransform.h"
+#include "Scripts/EngineApi/Core/Camera.h"
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -179,7 +180,7 @@ namespace OrvanEngine
             handlers->Invoke(driven);
     }
 
-    Ray RectTransformUtility::ScreenPointToRay(Ref<OrvanEngine::Object> camera, Vector2 screenPosition)
+    Ray RectTransformUtility::ScreenPointToRay(Ref<Camera> camera, Vector2 screenPosition)
     {
         if (!IsNull(camera.Get()))
         {
@@ -193,7 +194,7 @@ namespace OrvanEngine
     }
 
     bool RectTransformUtility::ScreenPointToWorldPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
-                                                                  Ref<OrvanEngine::Object> camera, Vector3* worldPoint)
+                                                                  Ref<Camera> camera, Vector3* worldPoint)
     {
         *worldPoint = Vector3(0.0f, 0.0f, 0.0f);
         const Ray ray = ScreenPointToRay(camera, screenPoint);
@@ -208,7 +209,7 @@ namespace OrvanEngine
     }
 
     bool RectTransformUtility::ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
-                                                                  Ref<OrvanEngine::Object> camera, Vector2* localPoint)
+                                                                  Ref<Camera> camera, Vector2* localPoint)
     {
         *localPoint = Vector2(0.0f, 0.0f);
         Vector3 world;
@@ -220,7 +221,7 @@ namespace OrvanEngine
     }
 
     bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint,
-                                                            Ref<OrvanEngine::Object> camera)
+                                                            Ref<Camera> camera)
     {
         return ORVAN_ENGINE_ICALL("OrvanEngine.RectTransformUtility", "INTERNAL_CALL_RectangleContainsScreenPoint")
                    .Call<std::int32_t>(Raw(rect.Get()), &screenPoint, Raw(camera.Get())) != 0;

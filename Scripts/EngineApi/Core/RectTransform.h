@@ -15,6 +15,7 @@
 
 namespace OrvanEngine
 {
+    class Camera;
     class RectTransform;
 
     class ReapplyDrivenProperties : public Scripting::Delegate<void(Scripting::Ref<RectTransform>)>
@@ -79,13 +80,13 @@ namespace OrvanEngine
     public:
         // The camera's own conversion; without one, the ray from
         // (x, y, -100) along +z.
-        static Ray ScreenPointToRay(Scripting::Ref<OrvanEngine::Object> camera, Vector2 screenPosition);
+        static Ray ScreenPointToRay(Scripting::Ref<Camera> camera, Vector2 screenPosition);
         static bool ScreenPointToWorldPointInRectangle(Scripting::Ref<RectTransform> rect, Vector2 screenPoint,
-                                                       Scripting::Ref<OrvanEngine::Object> camera, Vector3* worldPoint);
+                                                       Scripting::Ref<Camera> camera, Vector3* worldPoint);
         static bool ScreenPointToLocalPointInRectangle(Scripting::Ref<RectTransform> rect, Vector2 screenPoint,
-                                                       Scripting::Ref<OrvanEngine::Object> camera, Vector2* localPoint);
+                                                       Scripting::Ref<Camera> camera, Vector2* localPoint);
         static bool RectangleContainsScreenPoint(Scripting::Ref<RectTransform> rect, Vector2 screenPoint,
-                                                 Scripting::Ref<OrvanEngine::Object> camera);
+                                                 Scripting::Ref<Camera> camera);
         static Vector2 PixelAdjustPoint(Vector2 point, Scripting::Ref<Transform> elementTransform,
                                         Scripting::Ref<OrvanEngine::Object> canvas);
         static Rect PixelAdjustRect(Scripting::Ref<RectTransform> rectTransform, Scripting::Ref<OrvanEngine::Object> canvas);

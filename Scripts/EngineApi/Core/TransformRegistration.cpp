@@ -1,6 +1,7 @@
 // Registration of the transform classes into "OrvanEngine.dll".
 
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"

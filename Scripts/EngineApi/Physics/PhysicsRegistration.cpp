@@ -215,9 +215,15 @@ namespace
         }
         {
             ClassBuilder<Physics> builder(image, kNamespace, "Physics", object);
-            // The forms with a hit by reference are called from script code
-            // only: the runtime's invoker passes arguments by value.
             using Hits = Physics::HitArray;
+            using Interaction = QueryTriggerInteraction;
+            builder.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, std::int32_t, Interaction)>(
+                &Physics::Raycast)>("Raycast", kStatic);
+            builder.Method<static_cast<bool (*)(Ray, RaycastHit&, float, std::int32_t)>(&Physics::Raycast)>("Raycast",
+                                                                                                          kStatic);
+            builder.Method<static_cast<bool (*)(Ray, RaycastHit&, float, std::int32_t, Interaction)>(
+                &Physics::Raycast)>("Raycast", kStatic);
+            builder.Method<&Physics::Internal_Raycast>("Internal_Raycast", kStatic);
             builder.Method<static_cast<Hits (*)(Ray, float, std::int32_t)>(&Physics::RaycastAll)>("RaycastAll", kStatic);
             builder.Method<static_cast<Hits (*)(Ray, float, std::int32_t, QueryTriggerInteraction)>(
                 &Physics::RaycastAll)>("RaycastAll", kStatic);
@@ -234,6 +240,7 @@ namespace
                 "Raycast", kStatic);
             builder.Method<static_cast<RaycastHit2D (*)(Vector2, Vector2, float, std::int32_t, float, float)>(
                 &Physics2D::Raycast)>("Raycast", kStatic);
+            builder.Method<&Physics2D::Internal_Raycast>("Internal_Raycast", kStatic);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, GetRayIntersectionAll);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, OverlapPoint);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, OverlapPointAll);

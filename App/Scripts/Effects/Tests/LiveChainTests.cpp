@@ -150,3 +150,45 @@ TEST_F(LiveChainTest, RecorderStopsIntoAClipOnTheTargetOrSaysThereIsNone)
         EXPECT_EQ(EffectsTests::Preferences()[AudioOutputRecorder::kClipReadyKey], 1);
     }
 }
+
+TEST_F(LiveChainTest, ARenderedClipIsTheOfflinePassOverTheSourcesClip)
+{
+    constexpr int kFrames = 4096;
+    std::vector<std::int16_t> song(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        song[std::size_t(i)] = std::int16_t(std::lround(26000.0 * std::sin(i * 0.037)));
+
+    AudioSource& source = MakeSource();
+    Ref<EffectChain> chain =
+        Script<EffectChain>(AddScript(*source.GetGameObjectPtr(), EffectChain::s_ScriptingClass));
+    ASSERT_NE(chain, nullptr);
+    chain->Start();
+    EffectsTests::SetRows(chain, EffectsTests::AllSeven());
+    chain->SetOutput(0.55f, 0.6f);
+    source.SetClip(MakeWavClip(song, 22050));
+    source.Play(0.0);
+    AudioUpdate();
+
+    const Ref<OrvanEngine::AudioClip> rendered = chain->RenderClip();
+    EXPECT_FALSE(source.IsPlaying());
+    ASSERT_NE(rendered, nullptr);
+    ASSERT_EQ(rendered->get_samples(), kFrames);
+    ASSERT_EQ(rendered->get_channels(), 1);
+    ArrayRef<float> out = ArrayRef<float>::New(kFrames);
+    ASSERT_TRUE(rendered->GetData(out, 0));
+
+    // The same samples through a second chain built the same way.
+    ArrayRef<float> expected = ArrayRef<float>::New(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        expected[i] = song[std::size_t(i)] / 32768.0f;
+    Ref<EffectChain> offline = EffectsTests::NewChain(EffectsTests::AllSeven());
+    offline->SetOutput(0.55f, 0.6f);
+    offline->ProcessBuffer(expected, 1);
+    std::size_t changed = 0;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        ASSERT_EQ(EffectsTests::Bits(out[i]), EffectsTests::Bits(expected[i])) << i;
+        changed += out[i] != song[std::size_t(i)] / 32768.0f;
+    }
+    EXPECT_GT(changed, std::size_t(kFrames / 2));
+}

@@ -1,6 +1,10 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +129,24 @@ TEST_F(ScreenManagerIPhoneTest, ShellQueriesAndTheRefusedSetter)
     SetConsoleHook(nullptr);
     EXPECT_EQ(g_Console, "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
     EXPECT_EQ(Screen().GetScreenOrientation(), kOrientationPortrait);
+}
+
+TEST_F(ScreenManagerIPhoneTest, RotatingTheDeviceReshapesEveryImplicitCamera)
+{
+    UpdateScreenSize(640, 1136, kOrientationPortrait);
+    StartObjectModel(nullptr, CoreClasses::Engine, CameraClasses::Engine);
+    Camera& first = *CreateGameObject("first", {"Transform", "Camera"}).QueryComponent<Camera>();
+    Camera& second = *CreateGameObject("second", {"Transform", "Camera"}).QueryComponent<Camera>();
+    Camera& fixed = *CreateGameObject("fixed", {"Transform", "Camera"}).QueryComponent<Camera>();
+    fixed.SetAspect(2.0f);
+    EXPECT_FLOAT_EQ(640.0f / 1136.0f, first.GetAspect());
+
+    UpdateScreenSize(1136, 640, kOrientationLandscapeLeft);
+    EXPECT_FLOAT_EQ(1136.0f / 640.0f, first.GetAspect());
+    EXPECT_FLOAT_EQ(1136.0f / 640.0f, second.GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, fixed.GetAspect());
+    // The display's buffers coming back at a new size tell the cameras too.
+    SetScreenSize(1000, 1000);
+    EXPECT_FLOAT_EQ(1.0f, second.GetAspect());
+    StopObjectModel();
 }

@@ -345,6 +345,21 @@ TEST_F(RectTransformApiTest, ScreenPointsMeetTheRectanglesPlane)
     local = Vector2(9.0f, 9.0f);
     EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(edgeOn, Vector2(3.0f, 4.0f), nullptr, &local));
     ExpectVector(local, Vector2(0.0f, 0.0f));
+
+    // Scripts hand in a camera or nothing: any other object is refused before the call.
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(RectTransformUtility::s_ScriptingClass, methods);
+    ScriptingMethodPtr toRay = nullptr;
+    for (ScriptingMethodPtr method : methods)
+        toRay = std::string(ScriptingMethodGetName(method)) == "ScreenPointToRay" ? method : toRay;
+    ASSERT_NE(toRay, nullptr);
+    Vector2 screen(3.0f, 4.0f);
+    ScriptingObjectPtr notACamera[2] = {facing.Get(), BoxScriptingValue(Scripting::ClassOf<Vector2>::Get(), &screen)};
+    EXPECT_FALSE(InvokeScriptingMethodBoxed(toRay, nullptr, notACamera, 2, nullptr));
+    ScriptingObjectPtr noCamera[2] = {nullptr, BoxScriptingValue(Scripting::ClassOf<Vector2>::Get(), &screen)};
+    ScriptingObjectPtr result = nullptr;
+    ASSERT_TRUE(InvokeScriptingMethodBoxed(toRay, nullptr, noCamera, 2, &result));
+    EXPECT_TRUE(static_cast<Ray*>(UnboxScriptingObject(result))->origin == Vector3(3.0f, 4.0f, -100.0f));
 }
 
 TEST_F(RectTransformApiTest, DrivenPropertiesReachEverySubscriberInOrder)

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -474,4 +475,53 @@ TEST_F(PhysicsApiTest, ScriptOnAFallingBallGetsItsCollisions)
         physics.FixedUpdate();
     EXPECT_EQ(seen.exits, 1);
     EXPECT_EQ(seen.enters.size(), 1u);
+}
+
+TEST_F(PhysicsApiTest, ScriptsReachTheQueriesThatFillAHitByReference)
+{
+    GameObject& boxObject = At("Box", 0, 0, 5, {"BoxCollider"});
+    const Ref<E::BoxCollider> box = WrapComponent<E::BoxCollider>(boxObject, ::BoxCollider::kClassID);
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(E::Physics::s_ScriptingClass, methods);
+    std::vector<int> raycasts;
+    ScriptingMethodPtr rayForm = nullptr;
+    bool internal = false;
+    for (ScriptingMethodPtr method : methods)
+    {
+        const std::string name = ScriptingMethodGetName(method);
+        internal = internal || (name == "Internal_Raycast" && ScriptingMethodParameterIsByRef(method, 2));
+        if (name != "Raycast")
+            continue;
+        raycasts.push_back(ScriptingMethodGetParamCount(method));
+        if (ScriptingMethodGetParamCount(method) == 4)
+            rayForm = method;
+    }
+    std::sort(raycasts.begin(), raycasts.end());
+    EXPECT_EQ(raycasts, (std::vector<int>{4, 5, 6}));
+    EXPECT_TRUE(internal);
+    ASSERT_NE(rayForm, nullptr);
+    ASSERT_TRUE(ScriptingMethodParameterIsByRef(rayForm, 1));
+
+    // Invoked the way the runtime calls it, the hit comes back through the argument.
+    E::Ray ray{E::Vector3(0, 0, 0), E::Vector3(0, 0, 1)};
+    float distance = 10.0f;
+    std::int32_t mask = -1;
+    ScriptingObjectPtr arguments[4] = {BoxScriptingValue(Scripting::ClassOf<E::Ray>::Get(), &ray), nullptr,
+                                       BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &distance),
+                                       BoxScriptingValue(GetScriptingCorlibClasses().m_Int32, &mask)};
+    ScriptingObjectPtr result = nullptr;
+    ASSERT_TRUE(InvokeScriptingMethodBoxed(rayForm, nullptr, arguments, 4, &result));
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(UnboxScriptingObject(result)));
+    ASSERT_NE(arguments[1], nullptr);
+    const auto& hit = *static_cast<E::RaycastHit*>(UnboxScriptingObject(arguments[1]));
+    EXPECT_EQ(hit.get_collider().Get(), box.Get());
+    EXPECT_NEAR(hit.get_distance(), 4.5f, 1e-4f);
+
+    methods.clear();
+    GetScriptingClassMethods(E::Physics2D::s_ScriptingClass, methods);
+    EXPECT_EQ(1, std::count_if(methods.begin(), methods.end(), [](ScriptingMethodPtr method) {
+                  return std::string(ScriptingMethodGetName(method)) == "Internal_Raycast" &&
+                         ScriptingMethodParameterIsByRef(method, 6);
+              }));
 }
