@@ -38,6 +38,12 @@ constexpr std::size_t kInitialInstanceIDMapEntries = kInitialInstanceIDMapBucket
 
 // The recursive object mutex; constant-initialised, so it is usable from the
 // first static initialiser on, and destroyed at process exit.
+// Lock order: the persistent manager's mutexes (its main one, then its
+// integration one) before this one, never the other way: the loader
+// registers what it read under this mutex while it holds its own. So no code
+// holding this mutex may call into the persistent manager (load an object on
+// demand, detach one from its file): it does that before locking or after
+// unlocking.
 Mutex s_ObjectMutex;
 
 // Run-time ids step by -2 from here: -12, -14, ... Atomic so that a main
