@@ -162,8 +162,10 @@ void Object::SetHideFlags(int flags)
 
 ScriptingObjectPtr Object::GetCachedScriptingObject()
 {
-    if (m_CachedScriptingObject != nullptr)
-        return m_CachedScriptingObject;
+    // Read without the mutex, as another thread may be binding the wrapper
+    // under it: the stores below pair with this load.
+    if (ScriptingObjectPtr bound = __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE))
+        return bound;
     IScriptingObjectBinding* binding = s_ScriptingObjectBinding;
     return binding != nullptr ? binding->CreateScriptingWrapper(*this) : nullptr;
 }
@@ -183,7 +185,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
         ASSERT(m_CachedScriptingObject == nullptr || m_CachedScriptingObject == wrapper,
                "an object is bound to a second managed wrapper");
         m_GCHandle = binding->NewGCHandle(wrapper, GCHandleKind::Pinned);
-        m_CachedScriptingObject = wrapper;
+        __atomic_store_n(&m_CachedScriptingObject, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_CachedScriptingObject == nullptr)
@@ -194,7 +196,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
         binding->FreeGCHandle(m_GCHandle);
     }
     m_GCHandle = 0;
-    m_CachedScriptingObject = nullptr;
+    __atomic_store_n(&m_CachedScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
 
 // Seams --------------------------------------------------------------------------
