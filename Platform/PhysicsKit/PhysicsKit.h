@@ -492,7 +492,8 @@ private:
 };
 
 // A task that runs once the references taken on it are all removed, then
-// releases itself into its continuation.
+// releases itself into its continuation. The task is the runner's until
+// release returns: setContinuation may start it again only after that.
 class LightCpuTask : public BaseTask
 {
 public:

@@ -18,6 +18,14 @@ Component::Component(MemoryLabel label) : EditorExtension(label)
 
 Component::~Component() = default;
 
+void Component::CleanupBeforeDestroy()
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->ForgetDeletedComponent(*this);
+    m_GameObject = nullptr;
+    EditorExtension::CleanupBeforeDestroy();
+}
+
 GameObject& Component::GetGameObject() const
 {
     ASSERT(m_GameObject != nullptr, "component without game object");

@@ -56,6 +56,9 @@ public:
     const char* GetName() const override;
     // Renames the game object; nothing when detached.
     void SetName(const char* name) override;
+    // Leaves the game object's list: a component deleted on its own, not by
+    // its game object's destruction, must not stay listed there.
+    void CleanupBeforeDestroy() override;
 
     // Appended virtual operations, in this slot order.
     // The bits of messages the component wants its game object to track

@@ -789,9 +789,15 @@ void QueueHierarchyPostOrder(GameObject& gameObject, ObjectDeletionBatch& batch,
                 QueueHierarchyPostOrder(*childObject, batch, walk);
         }
     }
+    // A full batch is flushed as it goes, and each component it unregisters
+    // leaves the list: walk a copy.
+    dynamic_array<Orvan::Component*> components(kMemTempAlloc);
+    components.reserve(gameObject.GetComponentCount());
     for (std::size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        components.push_back(gameObject.GetComponentPtrAtIndex(i));
+    for (Orvan::Component* component : components)
     {
-        if (Orvan::Component* component = gameObject.GetComponentPtrAtIndex(i))
+        if (component != nullptr)
             QueueForDeletion(*component, batch);
     }
     QueueForDeletion(gameObject, batch);

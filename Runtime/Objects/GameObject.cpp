@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <algorithm>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -141,6 +142,20 @@ void GameObject::FinishLoad(AwakeFromLoadMode mode)
         s_ChangedHook(*this);
 }
 
+void GameObject::CleanupBeforeDestroy()
+{
+    // Unlinked here, on the main thread: the destructor may run on the
+    // batch deleter's thread while the lists are in use.
+    m_ActiveListNode.Unlink();
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr && pair.component->GetGameObjectPtr() == this)
+            pair.component->SetGameObjectInternal(nullptr);
+    }
+    m_Component.clear();
+    EditorExtension::CleanupBeforeDestroy();
+}
+
 void GameObject::Reset()
 {
     EditorExtension::Reset();
@@ -247,6 +262,13 @@ void GameObject::RemoveComponentAtIndex(std::size_t index)
     MessageData data = MessageData::FromPointer(Orvan::Component::kClassID, component);
     SendMessageAny(kOnDidRemoveComponent, data);
     UpdateSupportedMessages();
+}
+
+void GameObject::ForgetDeletedComponent(const Orvan::Component& component)
+{
+    m_Component.erase(std::remove_if(m_Component.begin(), m_Component.end(),
+                                     [&component](const ComponentPair& pair) { return pair.component == &component; }),
+                      m_Component.end());
 }
 
 // Activation -------------------------------------------------------------------

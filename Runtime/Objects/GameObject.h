@@ -118,6 +118,11 @@ public:
 
     // Supported messages, the active-list link, then the changed hook.
     void FinishLoad(AwakeFromLoadMode mode) override;
+    // Leaves the active lists and detaches every component that still names
+    // it: objects deleted one by one (shutdown, scene unloading) go in id
+    // order, and a component that outlives its game object must find none
+    // rather than freed memory.
+    void CleanupBeforeDestroy() override;
     // The load-time repairs: duplicate, unavailable and broken entries, the
     // cached class ids, back links, then EnsureSingleTransform.
     void CheckConsistency() override;
@@ -191,6 +196,9 @@ public:
     // Erases the entry, detaches the component, sends "OnDidRemoveComponent"
     // with it, then updates the supported messages. Index must be valid.
     void RemoveComponentAtIndex(std::size_t index);
+    // Erases every entry of a component being deleted, telling nobody (the
+    // component's own clean-up calls it).
+    void ForgetDeletedComponent(const Orvan::Component& component);
 
     // Activation ---------------------------------------------------------------
 

@@ -38,6 +38,12 @@ constexpr std::size_t kInitialInstanceIDMapEntries = kInitialInstanceIDMapBucket
 
 // The recursive object mutex; constant-initialised, so it is usable from the
 // first static initialiser on, and destroyed at process exit.
+// Lock order: the persistent manager's mutexes (its main one, then its
+// integration one) before this one, never the other way: the loader
+// registers what it read under this mutex while it holds its own. So no code
+// holding this mutex may call into the persistent manager (load an object on
+// demand, detach one from its file): it does that before locking or after
+// unlocking.
 Mutex s_ObjectMutex;
 
 // Run-time ids step by -2 from here: -12, -14, ... Atomic so that a main
@@ -156,8 +162,10 @@ void Object::SetHideFlags(int flags)
 
 ScriptingObjectPtr Object::GetCachedScriptingObject()
 {
-    if (m_CachedScriptingObject != nullptr)
-        return m_CachedScriptingObject;
+    // Read without the mutex, as another thread may be binding the wrapper
+    // under it: the stores below pair with this load.
+    if (ScriptingObjectPtr bound = __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE))
+        return bound;
     IScriptingObjectBinding* binding = s_ScriptingObjectBinding;
     return binding != nullptr ? binding->CreateScriptingWrapper(*this) : nullptr;
 }
@@ -177,7 +185,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
         ASSERT(m_CachedScriptingObject == nullptr || m_CachedScriptingObject == wrapper,
                "an object is bound to a second managed wrapper");
         m_GCHandle = binding->NewGCHandle(wrapper, GCHandleKind::Pinned);
-        m_CachedScriptingObject = wrapper;
+        __atomic_store_n(&m_CachedScriptingObject, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_CachedScriptingObject == nullptr)
@@ -188,7 +196,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
         binding->FreeGCHandle(m_GCHandle);
     }
     m_GCHandle = 0;
-    m_CachedScriptingObject = nullptr;
+    __atomic_store_n(&m_CachedScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
 
 // Seams --------------------------------------------------------------------------

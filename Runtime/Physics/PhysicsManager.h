@@ -108,8 +108,12 @@ struct Collision
     dynamic_array<CollisionContact> contacts;
 };
 
-// The completion task of a simulation step: its run only sets the done
-// flag the main thread waits on.
+// The completion task of a simulation step: it only sets the done flag the
+// main thread waits on. The flag is set once the task has let go of its
+// continuation, its last touch of the task: the main thread prepares the
+// task for the next step as soon as it sees the flag, so setting it in run
+// let that step's continuation be written while a worker still released
+// the last one.
 class CompletionTask final : public PhysicsKit::LightCpuTask
 {
 public:
@@ -118,7 +122,12 @@ public:
         m_Done.store(false, std::memory_order_release);
         setContinuation(manager, nullptr);
     }
-    void run() override { m_Done.store(true, std::memory_order_release); }
+    void run() override {}
+    void release() override
+    {
+        LightCpuTask::release();
+        m_Done.store(true, std::memory_order_release);
+    }
     const char* getName() const override { return "PhysicsStepCompletion"; }
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
 

@@ -117,16 +117,28 @@ void DeleteObjectsWhere(Selects selects)
     }
 }
 
-void RemoveGlobalManagers()
+// Before the object mutex is taken: the persistent manager's lock comes
+// first in the lock order.
+void DetachGlobalManagersFromTheirFiles()
 {
     PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr)
+        return;
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        if (GameManager* manager = GetGlobalManager(slot))
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), UnpersistMode::Detach);
+    }
+}
+
+// The caller holds the object mutex.
+void RemoveGlobalManagers()
+{
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         GameManager* manager = GetGlobalManager(slot);
         if (manager == nullptr)
             continue;
-        if (persistent != nullptr)
-            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), UnpersistMode::Detach);
         SetGlobalManager(slot, nullptr);
         DeleteRegisteredObject(manager);
     }
@@ -146,6 +158,7 @@ void DestroyAllObjects()
                gameObject.QueryTransform()->GetParent() == nullptr;
     });
 
+    DetachGlobalManagersFromTheirFiles();
     LockObjectMutex();
     DeleteObjectsWhere([](Object& object) {
         return (object.GetHideFlags() & kDontSaveHideFlag) == 0 && !object.IsDerivedFrom(GameManager::kClassID);
@@ -342,6 +355,10 @@ void CleanupEngine()
     if (IsGfxDevice())
         GetGfxDevice()->FinishRendering();
     DestroyAllObjects();
+    // The deleting thread runs the destroyed objects' destructors, which
+    // still reach the managers the clean-ups below take down: it finishes
+    // first, and later deletions run on this thread.
+    StopBatchDeleteThread();
     ModuleCallbacks::Get().cleanupModule.Invoke();
     CleanupEngineGraphics();
     // The classes' own clean-ups, the pair of their start at engine start:
@@ -351,7 +368,6 @@ void CleanupEngine()
     GetBackgroundJobQueue().Stop();
     DestroyJobQueue();
     DestroyScreenManager();
-    StopBatchDeleteThread();
 }
 
 void CleanupEngineGraphics()

@@ -220,6 +220,9 @@ private:
     ActivationQueue m_ThreadedObjectActivationQueue;
     // The room of the last integration's awake queue, for the next one.
     AwakeFromLoadQueue* m_SpareAwakeQueue = nullptr;
+    // Lock order: m_Mutex, then m_IntegrationMutex, then the object mutex;
+    // never one of these two while the object mutex is held (a caller that
+    // holds it and loads or unpersists inverts the order the loader keeps).
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_LoadedStreamNamesMutex;

@@ -26,7 +26,9 @@ void CanvasGroup::Transfer(TransferFunction& transfer)
 
 ORVAN_IMPLEMENT_SERIALIZE(CanvasGroup)
 
-// Byte-level readers and writers (tests, tools) call the routine directly.
+// Readers and writers of other units (tests, tools) call the routine
+// directly: each is instantiated here, as a compiler that inlined the
+// routine into the slots above emits none of its own.
 template void CanvasGroup::Transfer(StreamWriteTransfer&);
 template void CanvasGroup::Transfer(StreamReadTransfer&);
 template void CanvasGroup::Transfer(StreamReadSwapTransfer&);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Objects/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformStorage.h"
 #include "Runtime/Player/UnusedAssetCollector.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,95 @@ TEST_F(GameObjectTest, ReentrantActivationIsRefusedAndDestroyingObjectsStayInact
     EXPECT_EQ(capture.GetMessages(),
               std::vector<std::string>{"GameObjects can not be made active when they are being destroyed."});
     EXPECT_FALSE(doomed->IsActive());
+}
+
+// The player's shutdown and scene unloading delete objects one at a time in
+// id order, which puts a game object before or after its components and a
+// parent before or after its child as the ids fall. After each deletion no
+// survivor may keep a link to a deleted object, and every survivor must
+// still answer as a whole one: its activation walks the links.
+TEST_F(GameObjectTest, ObjectsDeletedOneByOneLeaveNoSurvivorLinkedToThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"a game object, then its transform", {"parent", "parent.transform"}},
+        {"a transform, then its game object", {"parent.transform", "parent"}},
+        {"the parent first, game objects before transforms", {"parent", "parent.transform", "child", "child.transform"}},
+        {"the parent first, transforms before game objects", {"parent.transform", "parent", "child.transform", "child"}},
+        {"the child first, game objects before transforms", {"child", "child.transform", "parent", "parent.transform"}},
+        {"the child first, transforms before game objects", {"child.transform", "child", "parent.transform", "parent"}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject* parent = NewNode("parent", nullptr);
+        GameObject* child = NewNode("child", parent);
+        parent->SetActive(true);
+        child->SetActive(true);
+        std::map<std::string, Object*> named = {{"parent", parent},
+                                                {"parent.transform", parent->QueryTransform()},
+                                                {"child", child},
+                                                {"child.transform", child->QueryTransform()}};
+        // Every object of the case with its id; a deleted one is compared by
+        // address only, never read.
+        std::vector<std::pair<Object*, int>> objects;
+        for (GameObject* gameObject : {parent, child})
+        {
+            objects.emplace_back(gameObject, gameObject->GetInstanceID());
+            for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+                objects.emplace_back(gameObject->GetComponentPtrAtIndex(i),
+                                     gameObject->GetComponentPtrAtIndex(i)->GetInstanceID());
+        }
+        const auto alive = [&objects](const Object* object) {
+            return std::any_of(objects.begin(), objects.end(), [object](const std::pair<Object*, int>& entry) {
+                return entry.first == object && FindObjectInIDMap(entry.second) == object;
+            });
+        };
+
+        for (const std::string& name : test.order)
+        {
+            SCOPED_TRACE("after deleting " + name);
+            DestroyObjectHighLevel(named[name]);
+            for (const auto& entry : objects)
+            {
+                Object* object = entry.first;
+                if (!alive(object))
+                    continue;
+                if (GameObject* gameObject = ObjectCast<GameObject>(object))
+                {
+                    for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+                    {
+                        Orvan::Component* component = gameObject->GetComponentPtrAtIndex(i);
+                        ASSERT_TRUE(alive(component)) << "a survivor lists a deleted component";
+                        EXPECT_EQ(component->GetGameObjectPtr(), gameObject);
+                    }
+                    gameObject->SetActive(false);
+                    gameObject->SetActive(true);
+                    continue;
+                }
+                Orvan::Component& component = *static_cast<Orvan::Component*>(object);
+                GameObject* owner = component.GetGameObjectPtr();
+                ASSERT_TRUE(owner == nullptr || alive(owner)) << "a survivor keeps its deleted game object";
+                Transform* transform = ObjectCast<Transform>(object);
+                if (transform == nullptr)
+                    continue;
+                ASSERT_TRUE(transform->GetParent() == nullptr || alive(transform->GetParent()));
+                for (std::size_t i = 0; i < transform->GetChildrenCount(); ++i)
+                    ASSERT_TRUE(alive(transform->GetChild(i)));
+                ExpectHierarchyConsistent(*transform);
+                EXPECT_TRUE(owner != nullptr || std::string(transform->GetName()).empty());
+            }
+        }
+        for (const auto& entry : objects)
+        {
+            if (alive(entry.first))
+                DestroyObjectHighLevel(entry.first);
+        }
+    }
 }
 
 TEST_F(GameObjectTest, LayersTagsAndPrefabs)

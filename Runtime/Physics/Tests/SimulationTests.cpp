@@ -4,6 +4,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
 #include "Runtime/Animation/RootMotionData.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -139,6 +140,22 @@ TEST_F(SimulationTest, BallFallsOntoABoxAndSleeps)
     body.GetActor()->setGlobalPose(moved, false);
     Steps(1);
     EXPECT_NEAR(PositionOf(ball).y, 1.0f, 0.02f);
+}
+
+// With a job worker the step and its completion task run as jobs, and the
+// main thread prepares the task again for each next step: it may do so only
+// once the worker has let go of it (the race detector watches that hand-over
+// across the steps). The fall is the one of steps run in place.
+TEST_F(SimulationTest, StepsRunAsJobsOnAWorkerFallAsStepsRunInPlace)
+{
+    CreateJobQueue(1);
+    MakeBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(4.0f, 1.0f, 4.0f));
+    GameObject& ball = MakeBall(Vector3f(0.0f, 3.0f, 0.0f));
+    Steps(10);
+    EXPECT_NEAR(3.0f - PositionOf(ball).y, 9.81f * 0.02f * 0.02f * 55.0f, 1e-4f);
+    Steps(90);
+    EXPECT_NEAR(PositionOf(ball).y, 0.5f + 0.5f, 0.02f);
+    DestroyJobQueue();
 }
 
 TEST_F(SimulationTest, LayersThatIgnoreEachOtherDoNotCollide)
