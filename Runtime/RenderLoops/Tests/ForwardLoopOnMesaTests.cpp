@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -419,6 +422,40 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
         }
     EXPECT_GT(insideCount, 0);
     EXPECT_LE(worst, 2) << "inside expected " << int(inside[0]) << " " << int(inside[1]) << " " << int(inside[2]);
+}
+
+// A data folder of another name plays its own scene: here the demo's, copied
+// beside an empty "Data" folder that start-up used to read instead. A folder
+// without the managers file is refused before the player starts.
+TEST(PlayerFirstFrameOnMesa, ADataFolderOfAnotherNamePlaysItsOwnScene)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "renamed-data-folder";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::create_directories(root / "Data");
+    fs::copy(ORVAN_DEMO_DATA, root / "Played", fs::copy_options::recursive);
+    const auto run = [&](const fs::path& data, const std::string& name) {
+        const std::string command = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + data.string() +
+                                    "\" -frames 1 -framefolder \"" + (root / name).string() + "\" -app-home \"" +
+                                    (root / "home").string() + "\" > \"" + (root / (name + ".log")).string() +
+                                    "\" 2>&1";
+        return std::system(command.c_str());
+    };
+
+    ASSERT_EQ(run(root / "Played", "played"), 0) << "see " << (root / "played.log");
+    FrameImage frame;
+    ASSERT_TRUE(ReadPNG((root / "played" / "frame-0.png").string(), frame));
+    ASSERT_GT(frame.width, 0);
+    // The demo cube fills the centre; the background is (0.2, 0.4, 0.6).
+    const std::size_t centre = (std::size_t(frame.height / 2) * std::size_t(frame.width) + std::size_t(frame.width / 2)) * 4;
+    EXPECT_GT(int(frame.rgba[centre]), int(frame.rgba[centre + 2])) << "the centre shows the background, not the cube";
+
+    EXPECT_NE(run(root / "Data", "refused"), 0);
+    std::ifstream log(root / "refused.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("is not a player data folder"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(root / "refused" / "frame-0.png"));
 }
 
 namespace
