@@ -67,8 +67,14 @@ namespace
     "uniform highp vec4 orvan_SHBg;\n" \
     "uniform highp vec4 orvan_SHBb;\n" \
     "uniform highp vec4 orvan_SHC;\n" \
+    "uniform highp vec4 orvan_ColorSpaceGrey;\n" \
     "in highp vec3 normal;\n" \
     "out highp vec4 fragColor;\n" \
+    "highp vec3 AmbientInActiveSpace(highp vec3 c) {\n" \
+    "    if (orvan_ColorSpaceGrey.r < 0.3) return c;\n" \
+    "    c = max(c, vec3(0.0));\n" \
+    "    return mix(12.92 * c, 1.055 * pow(c, vec3(0.4166667)) - 0.055, step(vec3(0.0031308), c));\n" \
+    "}\n" \
     "void main() {\n" \
     "    highp vec3 n = normalize(normal);\n" \
     "    highp vec4 n1 = vec4(n, 1.0);\n" \
@@ -76,6 +82,7 @@ namespace
     "    highp vec4 b = n.xyzz * n.yzzx;\n" \
     "    ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));\n" \
     "    ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);\n" \
+    "    ambient = AmbientInActiveSpace(ambient);\n" \
     "    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n" \
     "    fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);\n" \
     "}\n" \
@@ -305,7 +312,8 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     float inside[3];
     for (int c = 0; c < 3; ++c)
     {
-        const float ambient = sh[c][3] - sh[c][2] + sh[3 + c][2] * 1.0f;
+        // The probe is linear; the lights are in the active (gamma) space.
+        const float ambient = LinearToGammaSpace(sh[c][3] - sh[c][2] + sh[3 + c][2] * 1.0f);
         const float light = 0.5f * color1[c] * 1.0f + 1.0f * color2[c] * 0.5f;
         inside[c] = albedo[c] * (ambient + light);
     }
@@ -389,8 +397,10 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
     std::uint8_t inside[3], outside[3];
     for (int c = 0; c < 3; ++c)
     {
-        // The ambient probe is linear; flat ambient evaluates to it.
-        const float ambient = GammaToLinearSpace(ambientGamma[c]);
+        // The ambient probe holds the flat colour in linear space, whatever the
+        // colour space; the lights are in the active space (the demo keeps the
+        // default, gamma), where the ambient is added as the colour given.
+        const float ambient = LinearToGammaSpace(GammaToLinearSpace(ambientGamma[c]));
         inside[c] = ToByte(albedo[c] * (ambient + 0.5f * main[c] + 0.5f * fill[c]));
         outside[c] = ToByte(background[c]);
     }
