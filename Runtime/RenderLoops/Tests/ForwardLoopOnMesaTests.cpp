@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -328,6 +330,104 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     {
         EXPECT_TRUE(ImagesEqual(read, expected, "forward-lit-cube"));
     }
+}
+
+// A renderer with baked lightmap 0 in its node: LIGHTMAP_ON, the lightmap in
+// its built-in slot and the decode values, or magenta without them.
+#define LIGHTMAPPED_VERTEX \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"
+#define LIGHTMAPPED_OFF LIGHTMAPPED_VERTEX \
+    "#ifdef FRAGMENT\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n" \
+    "#endif\n"
+#define LIGHTMAPPED_ON LIGHTMAPPED_VERTEX \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp sampler2D orvan_Lightmap;\n" \
+    "uniform highp vec4 orvan_Lightmap_HDR;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(texture(orvan_Lightmap, vec2(0.5)).rgb * orvan_Lightmap_HDR.x, 1.0); }\n" \
+    "#endif\n"
+constexpr const char* kLightmappedShader = R"shader(Shader "Test/Lightmapped" {
+SubShader {
+  Pass {
+    Tags { "LightMode" = "ForwardBase" }
+    ZTest LEqual Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+)shader" LIGHTMAPPED_OFF R"shader(" }
+      SubProgram "gles3 " { Keywords { "LIGHTMAP_ON" } Bind "vertex" Vertex "#version 300 es
+)shader" LIGHTMAPPED_ON R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+)shader" LIGHTMAPPED_OFF R"shader(" }
+      SubProgram "gles3 " { Keywords { "LIGHTMAP_ON" } "#version 300 es
+)shader" LIGHTMAPPED_ON R"shader(" }
+    }
+  }
+}
+Fallback Off
+}
+)shader";
+
+// A shape whose node names baked lightmap 0.
+class LightmappedShape final : public IntermediateRenderer
+{
+public:
+    LightmappedShape(const Matrix4x4f& worldMatrix, std::int32_t material)
+        : IntermediateRenderer(kRendererCanvasBatch)
+    {
+        Initialize(worldMatrix, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material, 0, 0, 0);
+    }
+    void ReleaseSourceData() override {}
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
+        nodes[index].drawSingle = &DrawCubeNode;
+        nodes[index].rendererData.lightmapIndex = 0;
+        return index;
+    }
+};
+
+TEST_F(ForwardLoopOnMesa, ALightmappedCubeShowsItsLightmapTexel)
+{
+    MakeOrthographicCamera();
+    Texture2D* lightmap = ProduceObject<Texture2D>();
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, TextureFormat::RGBA32, 0, 1, 1, nullptr));
+    const std::vector<ColorRGBA32> texels(4, ColorRGBA32(153, 102, 51, 255));
+    ASSERT_TRUE(lightmap->SetPixelsFromColor32(0, texels.data(), std::int64_t(texels.size())));
+    lightmap->Apply(false, false);
+    LightmapSettings* settings = ProduceObject<LightmapSettings>();
+    const bool setManager = GetLightmapSettingsOrNull() == nullptr;
+    if (setManager)
+        SetGlobalManager(ManagerContext::kLightmapSettings, settings);
+    LightmapSettings& active = *GetLightmapSettingsOrNull();
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap->GetInstanceID());
+    active.GetLightmaps().push_back(data);
+    active.RebuildLightmapTextureIDs();
+
+    Material* material = Material::CreateMaterial(Bake(kLightmappedShader), 0);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(0.0f, 0.0f, 5.0f), Quaternionf::identity, Vector3f(2.0f, 2.0f, 2.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new LightmappedShape(world, material->GetInstanceID()));
+    const FrameImage screen = RenderFrame();
+    active.GetLightmaps().clear();
+    active.RebuildLightmapTextureIDs();
+    if (setManager)
+        SetGlobalManager(ManagerContext::kLightmapSettings, nullptr);
+
+    // The face covers pixels 28..35 by 20..27; the decode of a plain texture
+    // multiplies by 1.
+    const std::size_t at = (std::size_t(24) * std::size_t(screen.width) + 32) * 4;
+    EXPECT_NEAR(int(screen.rgba[at]), 153, 1);
+    EXPECT_NEAR(int(screen.rgba[at + 1]), 102, 1);
+    EXPECT_NEAR(int(screen.rgba[at + 2]), 51, 1);
 }
 
 // Two overlapping transparent quads: the farther drawn first, the nearer
