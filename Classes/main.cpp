@@ -2,6 +2,7 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Classes/OrvanAppController.h"
 #include "Classes/PlayerAudioOutput.h"
@@ -55,12 +56,20 @@ int GetFrameCount()
 
 // "-datafolder PATH", else "Data" in the working directory; absolute, since
 // start-up makes it the current directory and reads relative to it. The
-// folder holding it is the application bundle.
-std::string GetDataFolder()
+// folder holding it is the application bundle; the engine reads the data from
+// this folder whatever its name.
+std::string GetPlayerDataFolder()
 {
     const std::string value = GetFirstValueForArgument("datafolder");
     std::error_code ignored;
     return std::filesystem::absolute(value.empty() ? std::string("Data") : value, ignored).lexically_normal().string();
+}
+
+// A player data folder holds the managers file that start-up requires.
+bool IsPlayerDataFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(PathJoin(folder, "globalgamemanagers"), ignored);
 }
 
 // "-framefolder DIR": every presented frame is written there as
@@ -91,6 +100,13 @@ int main(int argc, const char** argv)
     // The command line is stored before anything else reads it: the memory
     // manager's set-up looks for -debugallocator.
     SetupArgv(argc, argv);
+    // Refused before anything starts: another folder's data would play instead.
+    if (!IsPlayerDataFolder(GetPlayerDataFolder()))
+    {
+        std::fprintf(stderr, "%s is not a player data folder: it holds no globalgamemanagers\n",
+                     GetPlayerDataFolder().c_str());
+        return 1;
+    }
     StartMainThreadMemory();
     LogLine("Orvan player starting");
     LogMemoryManagerStart();
@@ -102,7 +118,11 @@ int main(int argc, const char** argv)
     RegisterFeatures();
     std::signal(SIGPIPE, SIG_IGN);
 
-    FoundationSetMainBundlePath(PathParent(GetDataFolder()));
+    {
+        const std::string dataFolder = GetPlayerDataFolder();
+        FoundationSetMainBundlePath(PathParent(dataFolder));
+        SetDataFolderOverride(dataFolder);
+    }
     // Before the host launches the application: the audio manager takes its
     // output when it starts.
     if (HasCommandLineArgument("audio-output"))

@@ -28,8 +28,16 @@ uniform highp vec4 orvan_SHBr;
 uniform highp vec4 orvan_SHBg;
 uniform highp vec4 orvan_SHBb;
 uniform highp vec4 orvan_SHC;
+uniform highp vec4 orvan_ColorSpaceGrey;
 in highp vec3 normal;
 out highp vec4 fragColor;
+// The ambient probe is linear in every colour space, the lights and colours
+// are in the active one: in gamma space (grey 0.5) the ambient is taken there.
+highp vec3 AmbientInActiveSpace(highp vec3 c) {
+    if (orvan_ColorSpaceGrey.r < 0.3) return c;
+    c = max(c, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(0.4166667)) - 0.055, step(vec3(0.0031308), c));
+}
 void main() {
     highp vec3 n = normalize(normal);
     highp vec4 n1 = vec4(n, 1.0);
@@ -37,6 +45,7 @@ void main() {
     highp vec4 b = n.xyzz * n.yzzx;
     ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));
     ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);
+    ambient = AmbientInActiveSpace(ambient);
     highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
     fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);
 }
@@ -67,8 +76,16 @@ uniform highp vec4 orvan_SHBr;
 uniform highp vec4 orvan_SHBg;
 uniform highp vec4 orvan_SHBb;
 uniform highp vec4 orvan_SHC;
+uniform highp vec4 orvan_ColorSpaceGrey;
 in highp vec3 normal;
 out highp vec4 fragColor;
+// The ambient probe is linear in every colour space, the lights and colours
+// are in the active one: in gamma space (grey 0.5) the ambient is taken there.
+highp vec3 AmbientInActiveSpace(highp vec3 c) {
+    if (orvan_ColorSpaceGrey.r < 0.3) return c;
+    c = max(c, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(0.4166667)) - 0.055, step(vec3(0.0031308), c));
+}
 void main() {
     highp vec3 n = normalize(normal);
     highp vec4 n1 = vec4(n, 1.0);
@@ -76,6 +93,7 @@ void main() {
     highp vec4 b = n.xyzz * n.yzzx;
     ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));
     ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);
+    ambient = AmbientInActiveSpace(ambient);
     highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
     fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);
 }

@@ -227,7 +227,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& record, ShaderKeywordSet& 
         Matrix4x4f matrix;
         CalculateLightMatrix(data, matrix);
         SetLightKeywords(data, keywords);
-        SetupLightColorAndTexture(data, sheet, nullptr, spotDefault, attenuation, record.mainLightOcclusion);
+        SetupLightColorAndTexture(data, sheet, data.GetCookie(), spotDefault, attenuation, record.mainLightOcclusion);
     }
     else
     {

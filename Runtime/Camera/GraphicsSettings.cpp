@@ -1,5 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/LightProbes.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/SkyboxComponent.h"
@@ -240,6 +242,7 @@ void RegisterCameraClasses()
     RegisterFlareLayerClass();
     RegisterGUILayerClass();
     RegisterLightClass();
+    RegisterLightProbesClass();
     RegisterRenderSettingsClass();
     RegisterSkyboxClass();
     RegisterHaloVertexFormat();

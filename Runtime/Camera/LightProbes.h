@@ -127,9 +127,8 @@ std::int32_t FindProbeSetFirstProbe(const dynamic_array<ProbeSetIndexRecord>& in
 void SetRealtimeProbeCoefficients(LightProbes& lightProbes, const dynamic_array<SphericalHarmonicsL2>* coefficients);
 
 // Enters the class (258) into the registry and answers the lightmap
-// settings' probe counts. The system's own class list leaves it out, since no
-// scene of the app carries probes; whoever brings probe data (and the tests)
-// calls this before the class registry is built.
+// settings' probe counts; part of the system's class list, so that a scene's
+// baked probes load in the player. Again: no effect.
 void RegisterLightProbesClass();
 
 // The probes' coefficients blended by a walk's result: baked plus realtime

@@ -59,7 +59,7 @@ constexpr const char kManagerAssetsFile[] = "globalgamemanagers.assets";
 constexpr const char kFirstLevelFile[] = "level0";
 constexpr const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
 constexpr const char kDefaultResourcesPath[] = "library/orvan default resources";
-constexpr const char kDefaultResourcesFile[] = "Data/orvan default resources";
+constexpr const char kDefaultResourcesFile[] = "orvan default resources";
 constexpr const char kBuiltinExtraFile[] = "Resources/orvan_builtin_extra";
 // The object hide flag that keeps an object out of saved data.
 constexpr int kDontSaveHideFlag = 4;
@@ -70,10 +70,10 @@ bool s_MadeGlobalShaderPassContext = false;
 int s_GfxDeviceType = -1;
 std::string s_DataFolder;
 
-void InstallBuiltinResourceRemaps(const char* applicationFolder)
+void InstallBuiltinResourceRemaps(const char* dataFolder)
 {
     PersistentManager& manager = GetPersistentManager();
-    manager.SetPathRedirect(kDefaultResourcesPath, PathJoin(applicationFolder, kDefaultResourcesFile).c_str());
+    manager.SetPathRedirect(kDefaultResourcesPath, PathJoin(dataFolder, kDefaultResourcesFile).c_str());
     manager.SetPathRedirect(ToLower(kBuiltinExtraFile).c_str(), kBuiltinExtraFile);
 }
 
@@ -192,12 +192,15 @@ bool IsEngineCoreInitialized()
     return s_EngineCoreInitialized;
 }
 
-bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder)
+// The default resources are read from the data folder itself, which is the
+// application folder's "Data" on a device: a host's data folder of another
+// name then keeps its own built-in resources, not a sibling's.
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* /*applicationFolder*/)
 {
     s_DataFolder = dataFolder;
     SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
-    InstallBuiltinResourceRemaps(applicationFolder);
+    InstallBuiltinResourceRemaps(dataFolder);
 
     // The optional modules are part of every player; naming them here keeps
     // them in a static link, before the engine start-up creates the modules.

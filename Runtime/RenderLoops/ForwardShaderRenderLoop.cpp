@@ -348,8 +348,8 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
             {
                 const ActiveLight& light = *lights[l];
                 const float fade = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
-                SetupForwardAddLight(*light.light, passContext.keywords, passContext.properties, nullptr,
-                                     loop.spotCookie, loop.attenuation, fade);
+                SetupForwardAddLight(*light.light, passContext.keywords, passContext.properties,
+                                     light.light->GetCookie(), loop.spotCookie, loop.attenuation, fade);
                 ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0, &light);
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
@@ -380,8 +380,7 @@ void RunChunk(GfxDeviceAsyncCommand* record, const void* userData)
                 ApplyShadowReceiving(shadowHolder, loop.receivers[std::size_t(entry.renderObjectIndex)] != 0,
                                      block.mainLight);
             }
-            const SharedLightmapData noLightmaps;
-            SetupRendererLightmaps(noLightmaps, node.rendererData.lightmapIndex,
+            SetupRendererLightmaps(loop.lightmaps, node.rendererData.lightmapIndex,
                                    node.rendererData.lightmapIndexDynamic, passContext);
             const Quillmark::RuntimeShader* runtime = object.shader->GetRuntimeShader();
             renderer.SetPass(passContext, material, object.shader, subShader,
@@ -534,6 +533,32 @@ bool CompareForwardPassesTransparent(const ForwardPassSortState& state, const Fo
     return a.renderObjectIndex < b.renderObjectIndex;
 }
 
+namespace
+{
+// Copies what the draw helpers read of the lightmap settings into the loop and
+// sets the decode values for the whole render.
+void TakeLightmapSnapshot(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext)
+{
+    if (LightmapSettings* settings = GetLightmapSettingsOrNull())
+    {
+        const SharedLightmapSettingsData& data = settings->GetSharedData();
+        for (const SharedLightmapSettingsData::TexturePair& pair : data.lightmapTextureIDs)
+            loop.lightmapPairs.push_back(LightmapTexturePair{pair.lightmap, pair.indirectLightmap});
+        for (const SharedLightmapSettingsData::TextureTriple& triple : data.realtimeTextureIDs)
+            loop.dynamicLightmaps.push_back(DynamicLightmapTextures{triple.ids[0], triple.ids[1], triple.ids[2]});
+        loop.lightmaps.secondaryMode = data.lightingSetupMode;
+        loop.lightmaps.m_LightmapsMode = data.m_LightmapsMode;
+        loop.lightmapDecode = GetLightmapDecodeValues(*settings);
+        loop.dynamicLightmapDecode = GetRealtimeLightmapDecodeValues(*settings);
+    }
+    loop.lightmaps.lightmaps = loop.lightmapPairs.data();
+    loop.lightmaps.lightmapCount = int(loop.lightmapPairs.size());
+    loop.lightmaps.dynamicLightmaps = loop.dynamicLightmaps.data();
+    loop.lightmaps.dynamicLightmapCount = int(loop.dynamicLightmaps.size());
+    SetLightmapHDRParameters(loop.lightmapDecode, loop.dynamicLightmapDecode, passContext);
+}
+} // namespace
+
 void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObjectList& list,
                                      CullResults& cullResults, bool opaque, bool deferredLeftovers, bool clearTarget,
                                      int setupFlags)
@@ -557,6 +582,7 @@ void ForwardShaderRenderLoop::Render(RenderLoopContext& context, const RenderObj
     loop->lightOffsets.reserve(list.size());
     loop->lightBlocks.reserve(list.size() * (sizeof(ForwardLightsBlock) + 4 * sizeof(void*)));
     TakeLightProbeSnapshot(loop->probes, GetLightmapSettingsOrNull(), GetRenderSettingsPointer());
+    TakeLightmapSnapshot(*loop, *global);
 
     const QualitySettings* qualitySettings = GetQualitySettingsPointer();
     const QualitySetting* quality = qualitySettings != nullptr ? &qualitySettings->GetCurrent() : nullptr;

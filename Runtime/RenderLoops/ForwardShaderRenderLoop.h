@@ -10,8 +10,10 @@
 // device's asynchronous command on that thread.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Camera/LightmapShaderParameters.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Vector4f.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -105,6 +107,14 @@ public:
     dynamic_array<std::uint8_t> lightBlocks{kMemTempJobAlloc};
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightProbeSnapshot probes;
+    // The lightmap settings' textures and modes as they were when the render
+    // began (the main thread may replace its record while chunks run), the
+    // view of them the draw helpers read, and the two decode vectors.
+    dynamic_array<LightmapTexturePair> lightmapPairs{kMemTempJobAlloc};
+    dynamic_array<DynamicLightmapTextures> dynamicLightmaps{kMemTempJobAlloc};
+    SharedLightmapData lightmaps;
+    Vector4f lightmapDecode{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4f dynamicLightmapDecode{0.0f, 0.0f, 0.0f, 0.0f};
     bool opaque = true;
     bool distanceSort = true;
     int startQueue = 0;

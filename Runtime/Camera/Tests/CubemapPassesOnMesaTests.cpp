@@ -14,24 +14,16 @@ namespace
 {
 using namespace CameraOnMesaSupport;
 
-// The OpenGL ES capability set-up leaves mipmapped render textures off; the
-// driver under test has them (ES 3), and the passes only matter with mips.
+// On the device's own capabilities: the driver under test (ES 3) renders
+// into mips, and the passes only matter with mips.
 class CubemapPassesOnMesa : public CameraOnMesa
 {
 protected:
     void SetUp() override
     {
         CameraOnMesa::SetUp();
-        m_SavedMips = GetGraphicsCaps().hasMipMappedRenderTexture;
-        m_SavedCubeMips = GetGraphicsCaps().hasCubeRenderTextureMips;
-        GetGraphicsCaps().hasMipMappedRenderTexture = true;
-        GetGraphicsCaps().hasCubeRenderTextureMips = true;
-    }
-    void TearDown() override
-    {
-        GetGraphicsCaps().hasMipMappedRenderTexture = m_SavedMips;
-        GetGraphicsCaps().hasCubeRenderTextureMips = m_SavedCubeMips;
-        CameraOnMesa::TearDown();
+        ASSERT_TRUE(GetGraphicsCaps().hasMipMappedRenderTexture);
+        ASSERT_TRUE(GetGraphicsCaps().hasCubeRenderTextureMips);
     }
     RenderTexture* MakeCube(int width, const Color& color)
     {
@@ -73,8 +65,6 @@ protected:
         RenderTexture::SetActive(nullptr);
     }
 
-    bool m_SavedMips = false;
-    bool m_SavedCubeMips = false;
 };
 
 TEST_F(CubemapPassesOnMesa, BlendMixesEveryFaceAndMip)
@@ -110,5 +100,43 @@ TEST_F(CubemapPassesOnMesa, ConvolutionKeepsASolidCubeSolid)
     EXPECT_EQ(ConvolveCubemap(a, b, 1, 63, 1, 1, false), 0);
     EXPECT_EQ(ConvolveCubemap(a, b, 1, 63, 2, -1, true), 1);
     ExpectEverywhere(a, {60, 120, 240, 255}, "cube-convolved");
+}
+
+// One red face in a blue cube: the sharp mip keeps the faces apart, the
+// roughest mips blur the red into its own face's blue surroundings and over
+// the edge into the neighbours.
+TEST_F(CubemapPassesOnMesa, ConvolutionBlursTheRoughMipsOfAFace)
+{
+    constexpr int kSize = 32;
+    RenderTexture* a = MakeCube(kSize, {0, 0, 255, 255});
+    RenderTexture* b = MakeCube(kSize, {0, 0, 0, 255});
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    RenderTexture::SetActive(a, 0, 0);
+    GraphicsHelper::Clear(kGfxClearAll, red, 1.0f, 0, *GetGlobalShaderPassContext());
+    ASSERT_TRUE(BakeFile("Internal-CubeBlur.shader")->IsSupported());
+    ASSERT_TRUE(BakeFile("Internal-CubeCopy.shader")->IsSupported());
+    EXPECT_EQ(ConvolveCubemap(a, b, 1, 63, 1, 1, false), 0);
+    EXPECT_EQ(ConvolveCubemap(a, b, 1, 63, 2, -1, true), 1);
+
+    // The centre texel of a face at a mip.
+    const auto centre = [&](int mip, int face) {
+        const int size = kSize >> mip;
+        RenderTexture::SetActive(a, mip, face);
+        const std::vector<std::uint8_t> rgba = ReadActive(size, size);
+        const std::size_t at = (std::size_t(size / 2) * std::size_t(size) + std::size_t(size / 2)) * 4;
+        return std::vector<int>{rgba[at], rgba[at + 1], rgba[at + 2]};
+    };
+    const int roughest = 5;
+    EXPECT_EQ(centre(0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(centre(0, 2), (std::vector<int>{0, 0, 255}));
+    const std::vector<int> roughRed = centre(roughest, 0);
+    EXPECT_LT(roughRed[0], 245) << roughRed[2];
+    EXPECT_GT(roughRed[2], 10) << roughRed[0];
+    const std::vector<int> roughUp = centre(roughest, 2);
+    EXPECT_GT(roughUp[0], 10) << roughUp[2];
+    // The blur grows with roughness.
+    EXPECT_GE(centre(1, 0)[0], centre(3, 0)[0]);
+    EXPECT_GE(centre(3, 0)[0], roughRed[0]);
+    RenderTexture::SetActive(nullptr);
 }
 } // namespace

@@ -300,7 +300,7 @@ class LightProbesObjectTest : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterLightProbesClass();
+        // The engine's camera classes bring the class, as in the player.
         StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::StandIn, TextureClasses::Engine,
                          ShaderClasses::StandIn, CameraClasses::Engine);
         SetGfxDevice(&m_Device);

@@ -13,9 +13,29 @@ std::string GetApplicationContentsPath()
     return GetFileSystemSeam().applicationContentsPath();
 }
 
+namespace
+{
+std::string& DataFolderOverride()
+{
+    static std::string s_Folder;
+    return s_Folder;
+}
+} // namespace
+
+void SetDataFolderOverride(std::string_view folder)
+{
+    DataFolderOverride() = folder;
+}
+
+std::string DataFolderOf(std::string_view contentsPath)
+{
+    const std::string& folder = DataFolderOverride();
+    return folder.empty() ? PathJoin(contentsPath, "Data") : folder;
+}
+
 std::string GetDataFolder()
 {
-    return PathJoin(GetApplicationContentsPath(), "Data");
+    return DataFolderOf(GetApplicationContentsPath());
 }
 
 std::string GetRawDataFolder()

@@ -8,8 +8,13 @@
 
 // The folder that holds the application's data, as the file system reports it.
 std::string GetApplicationContentsPath();
-// <contents>/Data
+// <contents>/Data, or the folder a host named with SetDataFolderOverride.
 std::string GetDataFolder();
+// The data folder of a bundle whose contents folder is given, by the same rule.
+std::string DataFolderOf(std::string_view contentsPath);
+// A host that keeps its data folder elsewhere (the player's "-datafolder")
+// names it before start-up; empty returns to <contents>/Data. Start-up only.
+void SetDataFolderOverride(std::string_view folder);
 // <contents>/Data/Raw
 std::string GetRawDataFolder();
 // The relative path "Shared".

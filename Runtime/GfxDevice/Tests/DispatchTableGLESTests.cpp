@@ -164,6 +164,25 @@ TEST(CapabilityDetectionGLES, CasesOfTheDriverTable)
          }},
         {"level 1 with the NPOT extension is full", 1, 0, 0, "OpenGL ES 2.0", "Test", {"GL_OES_texture_npot"}, {},
          {}, [](const GraphicsCaps& caps, int) { EXPECT_EQ(2, caps.npot); }},
+        {"ES 3.0 renders into the mips of 2D, cube and 3D textures", 2, 3, 0, "OpenGL ES 3.0", "Test", {}, {}, {},
+         [](const GraphicsCaps& caps, int) {
+             EXPECT_TRUE(caps.hasMipMappedRenderTexture);
+             EXPECT_TRUE(caps.hasCubeRenderTextureMips);
+             EXPECT_TRUE(caps.has3DRenderTextureMips);
+         }},
+        {"level 1 renders into mips only with the extension", 1, 0, 0, "OpenGL ES 2.0", "Test", {}, {}, {},
+         [](const GraphicsCaps& caps, int) {
+             EXPECT_FALSE(caps.hasMipMappedRenderTexture);
+             EXPECT_FALSE(caps.hasCubeRenderTextureMips);
+             EXPECT_FALSE(caps.has3DRenderTextureMips);
+         }},
+        {"level 1 with the mip extension, without 3D textures", 1, 0, 0, "OpenGL ES 2.0", "Test",
+         {"GL_OES_fbo_render_mipmap"}, {}, {},
+         [](const GraphicsCaps& caps, int) {
+             EXPECT_TRUE(caps.hasMipMappedRenderTexture);
+             EXPECT_TRUE(caps.hasCubeRenderTextureMips);
+             EXPECT_FALSE(caps.has3DRenderTextureMips);
+         }},
         {"no-extensions answers false for every name", 2, 3, 0, "OpenGL ES 3.0", "Test",
          {"GL_EXT_debug_label", "GL_EXT_texture_filter_anisotropic", "GL_EXT_shadow_samplers"},
          {"player", "-no-extensions"},

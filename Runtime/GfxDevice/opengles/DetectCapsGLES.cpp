@@ -196,6 +196,11 @@ void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level)
     caps.npotRT = caps.npot;
     // Every level attaches cube map faces to a framebuffer.
     caps.hasCubeRenderTexture = true;
+    // Rendering into a texture's lower mips is core from OpenGL ES 3.0 on (ES 2
+    // needs the extension), for cube faces and 3D slices as for 2D textures:
+    // without it reflection probes would skip their convolution.
+    caps.hasMipMappedRenderTexture = level != 1 || has("GL_OES_fbo_render_mipmap");
+    caps.hasCubeRenderTextureMips = caps.hasMipMappedRenderTexture;
     // A GL clear covers the whole target, whatever the viewport.
     caps.clearsHonourViewport = false;
     bool storage = In(level, 10, 13) || es3 || hasFree("GL_ARB_texture_storage");
@@ -216,6 +221,7 @@ void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level)
         gles.textureSwizzle = 0;
     gles.isNotDesktop = !desktop;
     caps.has3DTexture = level != 1 || has("GL_OES_texture_3D");
+    caps.has3DRenderTextureMips = caps.hasMipMappedRenderTexture && caps.has3DTexture;
     caps.has2DArrayTexture = level != 1 && !gles.isVivanteGpu;
     gles.hasCopyImage = In(level, 11, 13) || level == 4 || hasFree("GL_ARB_copy_image") ||
                         hasFree("GL_OES_copy_image") || hasFree("GL_EXT_copy_image");

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -173,7 +174,7 @@ void PreInitApplication(int argc, const char** argv)
 bool InitApplicationNoGraphics(const char* bundlePath)
 {
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
-    const std::string dataFolder = PathJoin(bundle, "Data");
+    const std::string dataFolder = DataFolderOf(bundle);
     const std::string managedFolder = PathJoin(dataFolder, "Managed");
 
     static const char* const kArguments[] = {""};

@@ -57,6 +57,21 @@ RenderTexture* TextureFromID(std::int32_t instanceID)
     return instanceID != 0 ? dynamic_cast<RenderTexture*>(DereferenceInstanceID(instanceID)) : nullptr;
 }
 
+// A target named by a render texture that has been destroyed since it was
+// recorded: the command is skipped (warned once), not drawn into the
+// camera's target in its place.
+bool IsDestroyedTarget(const RenderingCommandBuffer& buffer, std::int32_t instanceID, const RenderTexture* texture,
+                       const char* context)
+{
+    if (instanceID == 0 || texture != nullptr)
+        return false;
+    char message[512];
+    std::snprintf(message, sizeof(message), "CommandBuffer: render texture %i not found while executing %s (%s)",
+                  instanceID, buffer.m_Name.c_str(), context);
+    ReportLogEntryOnce(message, kLogModeWarningOnce, 0);
+    return true;
+}
+
 template <typename T>
 T* ObjectFromID(std::int32_t instanceID)
 {
@@ -198,7 +213,8 @@ void BindTextures(RenderingCommandBuffer& buffer, const std::uint8_t* data, cons
     {
         const std::int32_t propertyID = Read<std::int32_t>(data, c.payload);
         RenderTexture* texture = ReadTexture(data, c.payload + 16);
-        if (ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 8),
+        if (!IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload + 4), texture, "SetGlobalTexture") &&
+            ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 8),
                                  Read<std::int32_t>(data, c.payload + 12), "SetRenderTarget", texture))
             sheet.SetTexture(propertyID, texture);
     }
@@ -607,7 +623,8 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
             case RenderCommandType::SetRenderTarget:
             {
                 RenderTexture* texture = ReadTexture(data, c.payload + 24);
-                if (ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 4),
+                if (!IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload), texture, "SetRenderTarget") &&
+                    ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 4),
                                          Read<std::int32_t>(data, c.payload + 8), "SetRenderTarget", texture))
                 {
                     RenderTexture::SetActive(texture, Read<std::int32_t>(data, c.payload + 12),
@@ -626,7 +643,9 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
                 for (int i = 0; i < count && resolved; ++i)
                 {
                     RenderTexture* texture = ReadTexture(data, c.payload + 128 + 8 * std::size_t(i));
-                    resolved = ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 36 + 4 * std::size_t(i)),
+                    resolved = !IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload + 4 + 4 * std::size_t(i)),
+                                                  texture, "SetRenderTarget color buffer") &&
+                               ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 36 + 4 * std::size_t(i)),
                                                     Read<std::int32_t>(data, c.payload + 68 + 4 * std::size_t(i)),
                                                     "SetRenderTarget color buffer", texture);
                     if (texture != nullptr)
@@ -635,7 +654,10 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
                     colors[i] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
                 }
                 RenderTexture* depthTexture = ReadTexture(data, c.payload + 192);
-                resolved = resolved && ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 104),
+                resolved = resolved &&
+                           !IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload + 100), depthTexture,
+                                              "SetRenderTarget depth buffer") &&
+                           ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 104),
                                                             Read<std::int32_t>(data, c.payload + 108),
                                                             "SetRenderTarget depth buffer", depthTexture);
                 if (!resolved)
@@ -658,6 +680,9 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
                     sourceResolved = ResolveCommandTarget(buffer, 1, -1, "Blit source", source);
                 RenderTexture* destination = ReadTexture(data, c.payload + 40);
                 if (!sourceResolved ||
+                    IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload), source, "Blit source") ||
+                    IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload + 12), destination,
+                                      "Blit destination") ||
                     !ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 16),
                                           Read<std::int32_t>(data, c.payload + 20), "Blit destination", destination))
                     break;
@@ -685,7 +710,8 @@ void ExecuteCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext& con
             case RenderCommandType::ShadowmapMode:
             {
                 RenderTexture* texture = ReadTexture(data, c.payload + 16);
-                if (!ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 4),
+                if (IsDestroyedTarget(buffer, Read<std::int32_t>(data, c.payload), texture, "Shadowmap") ||
+                    !ResolveCommandTarget(buffer, Read<std::int32_t>(data, c.payload + 4),
                                           Read<std::int32_t>(data, c.payload + 8), "Shadowmap", texture) ||
                     texture == nullptr || texture->GetColorFormat() != kShadowMapFormat)
                     break;

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Shaders/Renderers/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -29,6 +31,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,8 +69,14 @@ namespace
     "uniform highp vec4 orvan_SHBg;\n" \
     "uniform highp vec4 orvan_SHBb;\n" \
     "uniform highp vec4 orvan_SHC;\n" \
+    "uniform highp vec4 orvan_ColorSpaceGrey;\n" \
     "in highp vec3 normal;\n" \
     "out highp vec4 fragColor;\n" \
+    "highp vec3 AmbientInActiveSpace(highp vec3 c) {\n" \
+    "    if (orvan_ColorSpaceGrey.r < 0.3) return c;\n" \
+    "    c = max(c, vec3(0.0));\n" \
+    "    return mix(12.92 * c, 1.055 * pow(c, vec3(0.4166667)) - 0.055, step(vec3(0.0031308), c));\n" \
+    "}\n" \
     "void main() {\n" \
     "    highp vec3 n = normalize(normal);\n" \
     "    highp vec4 n1 = vec4(n, 1.0);\n" \
@@ -73,6 +84,7 @@ namespace
     "    highp vec4 b = n.xyzz * n.yzzx;\n" \
     "    ambient += vec3(dot(orvan_SHBr, b), dot(orvan_SHBg, b), dot(orvan_SHBb, b));\n" \
     "    ambient += orvan_SHC.rgb * (n.x * n.x - n.y * n.y);\n" \
+    "    ambient = AmbientInActiveSpace(ambient);\n" \
     "    highp float d = max(0.0, dot(n, _WorldSpaceLightPos0.xyz));\n" \
     "    fragColor = vec4(_Color.rgb * (ambient + d * _LightColor0.rgb), 1.0);\n" \
     "}\n" \
@@ -302,7 +314,8 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     float inside[3];
     for (int c = 0; c < 3; ++c)
     {
-        const float ambient = sh[c][3] - sh[c][2] + sh[3 + c][2] * 1.0f;
+        // The probe is linear; the lights are in the active (gamma) space.
+        const float ambient = LinearToGammaSpace(sh[c][3] - sh[c][2] + sh[3 + c][2] * 1.0f);
         const float light = 0.5f * color1[c] * 1.0f + 1.0f * color2[c] * 0.5f;
         inside[c] = albedo[c] * (ambient + light);
     }
@@ -317,6 +330,104 @@ TEST_F(ForwardLoopOnMesa, ALitCubeFaceOnShowsAmbientPlusBothLights)
     {
         EXPECT_TRUE(ImagesEqual(read, expected, "forward-lit-cube"));
     }
+}
+
+// A renderer with baked lightmap 0 in its node: LIGHTMAP_ON, the lightmap in
+// its built-in slot and the decode values, or magenta without them.
+#define LIGHTMAPPED_VERTEX \
+    "#ifdef VERTEX\n" \
+    "uniform highp mat4 glstate_matrix_mvp;\n" \
+    "in highp vec4 in_POSITION0;\n" \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"
+#define LIGHTMAPPED_OFF LIGHTMAPPED_VERTEX \
+    "#ifdef FRAGMENT\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n" \
+    "#endif\n"
+#define LIGHTMAPPED_ON LIGHTMAPPED_VERTEX \
+    "#ifdef FRAGMENT\n" \
+    "uniform highp sampler2D orvan_Lightmap;\n" \
+    "uniform highp vec4 orvan_Lightmap_HDR;\n" \
+    "out highp vec4 fragColor;\n" \
+    "void main() { fragColor = vec4(texture(orvan_Lightmap, vec2(0.5)).rgb * orvan_Lightmap_HDR.x, 1.0); }\n" \
+    "#endif\n"
+constexpr const char* kLightmappedShader = R"shader(Shader "Test/Lightmapped" {
+SubShader {
+  Pass {
+    Tags { "LightMode" = "ForwardBase" }
+    ZTest LEqual Cull Off
+    Program "vp" {
+      SubProgram "gles3 " { Bind "vertex" Vertex "#version 300 es
+)shader" LIGHTMAPPED_OFF R"shader(" }
+      SubProgram "gles3 " { Keywords { "LIGHTMAP_ON" } Bind "vertex" Vertex "#version 300 es
+)shader" LIGHTMAPPED_ON R"shader(" }
+    }
+    Program "fp" {
+      SubProgram "gles3 " { "#version 300 es
+)shader" LIGHTMAPPED_OFF R"shader(" }
+      SubProgram "gles3 " { Keywords { "LIGHTMAP_ON" } "#version 300 es
+)shader" LIGHTMAPPED_ON R"shader(" }
+    }
+  }
+}
+Fallback Off
+}
+)shader";
+
+// A shape whose node names baked lightmap 0.
+class LightmappedShape final : public IntermediateRenderer
+{
+public:
+    LightmappedShape(const Matrix4x4f& worldMatrix, std::int32_t material)
+        : IntermediateRenderer(kRendererCanvasBatch)
+    {
+        Initialize(worldMatrix, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material, 0, 0, 0);
+    }
+    void ReleaseSourceData() override {}
+    std::uint32_t FlattenToRenderNode(RenderNode* nodes, const RenderNodeRequest& request) override
+    {
+        const std::uint32_t index = IntermediateRenderer::FlattenToRenderNode(nodes, request);
+        nodes[index].drawSingle = &DrawCubeNode;
+        nodes[index].rendererData.lightmapIndex = 0;
+        return index;
+    }
+};
+
+TEST_F(ForwardLoopOnMesa, ALightmappedCubeShowsItsLightmapTexel)
+{
+    MakeOrthographicCamera();
+    Texture2D* lightmap = ProduceObject<Texture2D>();
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, TextureFormat::RGBA32, 0, 1, 1, nullptr));
+    const std::vector<ColorRGBA32> texels(4, ColorRGBA32(153, 102, 51, 255));
+    ASSERT_TRUE(lightmap->SetPixelsFromColor32(0, texels.data(), std::int64_t(texels.size())));
+    lightmap->Apply(false, false);
+    LightmapSettings* settings = ProduceObject<LightmapSettings>();
+    const bool setManager = GetLightmapSettingsOrNull() == nullptr;
+    if (setManager)
+        SetGlobalManager(ManagerContext::kLightmapSettings, settings);
+    LightmapSettings& active = *GetLightmapSettingsOrNull();
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap->GetInstanceID());
+    active.GetLightmaps().push_back(data);
+    active.RebuildLightmapTextureIDs();
+
+    Material* material = Material::CreateMaterial(Bake(kLightmappedShader), 0);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(0.0f, 0.0f, 5.0f), Quaternionf::identity, Vector3f(2.0f, 2.0f, 2.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(new LightmappedShape(world, material->GetInstanceID()));
+    const FrameImage screen = RenderFrame();
+    active.GetLightmaps().clear();
+    active.RebuildLightmapTextureIDs();
+    if (setManager)
+        SetGlobalManager(ManagerContext::kLightmapSettings, nullptr);
+
+    // The face covers pixels 28..35 by 20..27; the decode of a plain texture
+    // multiplies by 1.
+    const std::size_t at = (std::size_t(24) * std::size_t(screen.width) + 32) * 4;
+    EXPECT_NEAR(int(screen.rgba[at]), 153, 1);
+    EXPECT_NEAR(int(screen.rgba[at + 1]), 102, 1);
+    EXPECT_NEAR(int(screen.rgba[at + 2]), 51, 1);
 }
 
 // Two overlapping transparent quads: the farther drawn first, the nearer
@@ -386,8 +497,10 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
     std::uint8_t inside[3], outside[3];
     for (int c = 0; c < 3; ++c)
     {
-        // The ambient probe is linear; flat ambient evaluates to it.
-        const float ambient = GammaToLinearSpace(ambientGamma[c]);
+        // The ambient probe holds the flat colour in linear space, whatever the
+        // colour space; the lights are in the active space (the demo keeps the
+        // default, gamma), where the ambient is added as the colour given.
+        const float ambient = LinearToGammaSpace(GammaToLinearSpace(ambientGamma[c]));
         inside[c] = ToByte(albedo[c] * (ambient + 0.5f * main[c] + 0.5f * fill[c]));
         outside[c] = ToByte(background[c]);
     }
@@ -419,6 +532,40 @@ TEST(PlayerFirstFrameOnMesa, TheDemoCubeIsLitByAmbientAndBothLights)
         }
     EXPECT_GT(insideCount, 0);
     EXPECT_LE(worst, 2) << "inside expected " << int(inside[0]) << " " << int(inside[1]) << " " << int(inside[2]);
+}
+
+// A data folder of another name plays its own scene: here the demo's, copied
+// beside an empty "Data" folder that start-up used to read instead. A folder
+// without the managers file is refused before the player starts.
+TEST(PlayerFirstFrameOnMesa, ADataFolderOfAnotherNamePlaysItsOwnScene)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "renamed-data-folder";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::create_directories(root / "Data");
+    fs::copy(ORVAN_DEMO_DATA, root / "Played", fs::copy_options::recursive);
+    const auto run = [&](const fs::path& data, const std::string& name) {
+        const std::string command = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + data.string() +
+                                    "\" -frames 1 -framefolder \"" + (root / name).string() + "\" -app-home \"" +
+                                    (root / "home").string() + "\" > \"" + (root / (name + ".log")).string() +
+                                    "\" 2>&1";
+        return std::system(command.c_str());
+    };
+
+    ASSERT_EQ(run(root / "Played", "played"), 0) << "see " << (root / "played.log");
+    FrameImage frame;
+    ASSERT_TRUE(ReadPNG((root / "played" / "frame-0.png").string(), frame));
+    ASSERT_GT(frame.width, 0);
+    // The demo cube fills the centre; the background is (0.2, 0.4, 0.6).
+    const std::size_t centre = (std::size_t(frame.height / 2) * std::size_t(frame.width) + std::size_t(frame.width / 2)) * 4;
+    EXPECT_GT(int(frame.rgba[centre]), int(frame.rgba[centre + 2])) << "the centre shows the background, not the cube";
+
+    EXPECT_NE(run(root / "Data", "refused"), 0);
+    std::ifstream log(root / "refused.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("is not a player data folder"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(root / "refused" / "frame-0.png"));
 }
 
 namespace

@@ -177,6 +177,33 @@ TEST_F(CommandBufferExecution, AnEmptyBufferIsSkippedAndMissingTargetsWarn)
     EXPECT_NE(messages[0].find("while executing missing (SetRenderTarget)"), std::string::npos) << messages[0];
     EXPECT_NE(messages[1].find("built-in render texture type 3 not found"), std::string::npos) << messages[1];
 }
+
+// A render texture destroyed after recording: its commands are skipped with a
+// warning each (a once-only warning), rather than drawing into the camera's
+// target.
+TEST_F(CommandBufferExecution, ADestroyedRenderTextureSkipsItsCommandsWithOneWarning)
+{
+    m_Buffer->m_Name = "gone";
+    CommandRecorder recorder(*m_Buffer);
+    recorder.SetRenderTarget(RenderTargetRef{424242, 0, -1}, 0, -1, 0);
+    recorder.Blit(RenderTargetRef{424243, 0, -1}, RenderTargetRef{0, 0, -1}, 0, -1);
+    ScopedLogCapture capture;
+    PrepareCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    ExecuteCommandBuffer(*m_Buffer, m_Context, m_Queue);
+    const std::vector<std::string> messages = capture.GetMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("CommandBuffer: render texture 424242 not found while executing gone (SetRenderTarget)"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[1].find("CommandBuffer: render texture 424243 not found while executing gone (Blit source)"),
+              std::string::npos)
+        << messages[1];
+    // The state is saved and put back around the buffer; no target changes
+    // and nothing draws.
+    const std::string log = m_Device.GetLogText();
+    EXPECT_EQ(log.find("SetRenderTargets"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Draw"), std::string::npos) << log;
+}
 } // namespace
 
 namespace
