@@ -48,6 +48,7 @@ else
 fi
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target {}'
 
+find "$build/findings" -mindepth 1 -type d -empty -delete
 found=()
 for f in "$logs"/*.found; do
     [ -e "$f" ] && found+=("$(basename "$f" .found)")
