@@ -315,6 +315,10 @@ bool Font::AddCharacterToTexture(std::uint32_t character, int size, int style, f
     rect.width = int(width) + m_CharacterSpacing + 2 * padding;
     rect.height = int(rows) + m_CharacterSpacing + 2 * padding;
     const std::int32_t side = std::int32_t(m_PackBlockSize);
+    // Every block has the same side: a glyph larger than one fits in none,
+    // and trying them one by one would cost a packer reset per block.
+    if (rect.width > side || rect.height > side)
+        return false;
     bool placed = false;
     while (!placed)
     {
