@@ -82,9 +82,12 @@ bool OutlineFitsGlyphTexture(const FT_Outline& outline)
 {
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
-    // Whole pixels, as the rasterisers align the box.
-    const std::int64_t width = (std::int64_t(box.xMax) + 63) / 64 - std::int64_t(box.xMin) / 64;
-    const std::int64_t height = (std::int64_t(box.yMax) + 63) / 64 - std::int64_t(box.yMin) / 64;
+    // Whole pixels, as the rasterisers align the box (floor and ceiling of
+    // 26.6 values, negative ones included).
+    const auto pixelFloor = [](FT_Pos value) { return std::int64_t(value) & ~std::int64_t(63); };
+    const auto pixelCeiling = [](FT_Pos value) { return (std::int64_t(value) + 63) & ~std::int64_t(63); };
+    const std::int64_t width = (pixelCeiling(box.xMax) - pixelFloor(box.xMin)) / 64;
+    const std::int64_t height = (pixelCeiling(box.yMax) - pixelFloor(box.yMin)) / 64;
     const std::int64_t side = MaxGlyphTextureSize();
     return width <= side && height <= side;
 }
