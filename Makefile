@@ -67,19 +67,22 @@ tsan: deps
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" ctest --output-on-failure -j $(JOBS) --timeout 900 -L '$(TSAN_LABELS)'
 
 # Each target starts from its seed corpus (made by the build with our own
-# writers) and its dictionary; inputs it finds are kept in build-fuzz/corpus/.
-# A single allocation above FUZZ_MALLOC_MB counts as a failure: sizes read
-# from a file must be checked before memory is taken for them.
+# writers), its dictionary and the inputs of earlier findings kept in
+# fuzz/regressions/; inputs it finds are kept in build-fuzz/corpus/. A single
+# allocation above FUZZ_MALLOC_MB, or one input running past FUZZ_TIMEOUT
+# seconds, counts as a failure: sizes read from a file must be checked before
+# memory or time is spent on them. Every target runs, FUZZ_JOBS at a time,
+# whatever the others found; the run fails at the end naming those that
+# found something (FUZZ_TARGETS picks some by name, e.g. "font_face export").
 FUZZ_MALLOC_MB ?= 512
+FUZZ_TIMEOUT ?= 5
+FUZZ_JOBS ?= 1
+FUZZ_TARGETS ?=
 
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for f in build-fuzz/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); n=$${n#fuzz_}; echo "== $$f"; mkdir -p build-fuzz/corpus/$$n; \
-	  dict=; [ -f build-fuzz/fuzz/seeds/$$n.dict ] && dict=-dict=build-fuzz/fuzz/seeds/$$n.dict; \
-	  seeds=; [ -d build-fuzz/fuzz/seeds/$$n ] && seeds=build-fuzz/fuzz/seeds/$$n; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) -rss_limit_mb=$$(( $(FUZZ_MALLOC_MB) * 4 )) \
-	    $$dict build-fuzz/corpus/$$n $$seeds; done
+	@bash scripts/run-fuzz.sh $(FUZZ_SECONDS) $(FUZZ_TIMEOUT) $(FUZZ_MALLOC_MB) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

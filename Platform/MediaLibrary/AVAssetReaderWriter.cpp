@@ -52,6 +52,15 @@ std::shared_ptr<AVAssetReader> AVAssetReader::assetReaderWithAsset(AVAssetPtr as
             *error = "Cannot Open";
         return nullptr;
     }
+    for (const AVAssetTrack& track : asset->tracks())
+    {
+        if (std::string refused = MediaCodecs::RefuseSongRate(track.naturalTimeScale); !refused.empty())
+        {
+            if (error != nullptr)
+                *error = std::move(refused);
+            return nullptr;
+        }
+    }
     return std::shared_ptr<AVAssetReader>(new AVAssetReader(std::move(asset)));
 }
 
@@ -96,6 +105,14 @@ bool AVAssetReader::startReading()
     {
         m_Status = AVAssetReaderStatusFailed;
         m_Error = m_Output ? "Cannot Open" : "Operation Stopped";
+        return false;
+    }
+    // The file may have changed since the asset looked at it.
+    if (std::string refused = MediaCodecs::RefuseSongRate(m_Decoder->rate); !refused.empty())
+    {
+        m_Decoder.reset();
+        m_Status = AVAssetReaderStatusFailed;
+        m_Error = std::move(refused);
         return false;
     }
     m_Status = AVAssetReaderStatusReading;
@@ -186,9 +203,14 @@ bool AVAssetWriterInput::appendSampleBuffer(const CMSampleBuffer& buffer)
     {
         c.inRate = buffer.rate;
         c.inChannels = buffer.channels;
-        if (c.inRate <= 0 || c.inChannels <= 0)
+        if (c.inChannels <= 0)
         {
             m_Writer->Fail("The operation could not be completed");
+            return false;
+        }
+        if (std::string refused = MediaCodecs::RefuseSongRate(c.inRate); !refused.empty())
+        {
+            m_Writer->Fail(refused);
             return false;
         }
         if (c.inRate != c.outRate)

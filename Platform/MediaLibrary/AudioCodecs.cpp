@@ -301,6 +301,14 @@ private:
 };
 } // namespace
 
+std::string RefuseSongRate(int rate)
+{
+    if (rate >= kLowestSongRate && rate <= kHighestSongRate)
+        return std::string();
+    return "The song's sample rate of " + std::to_string(rate) + " Hz is not one songs have (" +
+           std::to_string(kLowestSongRate) + " to " + std::to_string(kHighestSongRate) + " Hz)";
+}
+
 std::unique_ptr<Decoder> OpenDecoder(const std::string& path)
 {
     if (HasExtension(path, "mp3"))

@@ -31,6 +31,14 @@ protected:
 // more than 8 channels, or a rate outside 1 Hz to 768 kHz).
 std::unique_ptr<Decoder> OpenDecoder(const std::string& path);
 
+// Songs are recorded at 1 kHz to 384 kHz. A file that declares a rate
+// outside that is refused for export: converted, its few frames at 1 Hz
+// would become minutes of output at the target rate. Empty for a rate in
+// range, else the message saying why the song is refused.
+constexpr int kLowestSongRate = 1000;
+constexpr int kHighestSongRate = 384000;
+std::string RefuseSongRate(int rate);
+
 class Encoder
 {
 public:

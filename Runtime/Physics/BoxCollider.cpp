@@ -7,6 +7,7 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/RenderLoops/RendererBounds.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Shaders/Renderers/Renderer.h"
 
@@ -231,6 +232,13 @@ void BoxCollider::Transfer(TransferFunction& transfer)
     else
         transfer.Transfer(m_Size, "m_Size", 0x800);
     transfer.Transfer(m_Center, "m_Center");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // A negative size mirrors the box; only what is not a number is mended.
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.Finite(m_Size, Vector3f::one, "m_Size");
+        mend.Finite(m_Center, Vector3f::zero, "m_Center");
+    }
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(BoxCollider)

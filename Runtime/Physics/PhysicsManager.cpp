@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeConversions.h"
 
@@ -551,6 +552,14 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
     if constexpr (TransferFunction::kIsReading)
     {
+        {
+            StoredValueMender mend(kClassName, GetInstanceID());
+            mend.Finite(m_Gravity, Vector3f(0.0f, -9.81f, 0.0f), "m_Gravity");
+            mend.InRange(m_BounceThreshold, 0.0f, std::numeric_limits<float>::max(), 2.0f, "m_BounceThreshold");
+            mend.InRange(sleepThreshold, 0.0f, std::numeric_limits<float>::max(), 0.005f, "m_SleepThreshold");
+            // Zero or less is refused, with its own error, by the setter.
+            mend.Finite(contactOffset, 0.01f, "m_DefaultContactOffset");
+        }
         ResizeLayerMatrix(m_LayerCollisionMatrix.size());
         if (s_State.physics != nullptr)
         {

@@ -9,10 +9,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -816,6 +818,13 @@ void Rigidbody::Transfer(TransferFunction& transfer)
     else
         transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.InRange(m_Mass, 1e-7f, 1e9f, 1.0f, "m_Mass");
+        mend.InRange(m_Drag, 0.0f, std::numeric_limits<float>::max(), 0.0f, "m_Drag");
+        mend.InRange(m_AngularDrag, 0.0f, std::numeric_limits<float>::max(), 0.05f, "m_AngularDrag");
+    }
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(Rigidbody)

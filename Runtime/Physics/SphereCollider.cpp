@@ -6,6 +6,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/RenderLoops/RendererBounds.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <algorithm>
@@ -120,6 +121,12 @@ void SphereCollider::Transfer(TransferFunction& transfer)
     transfer.SetVersion(kClassVersion);
     transfer.Transfer(m_Radius, "m_Radius", 0x800);
     transfer.Transfer(m_Center, "m_Center");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.Finite(m_Radius, 0.5f, "m_Radius");
+        mend.Finite(m_Center, Vector3f::zero, "m_Center");
+    }
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(SphereCollider)

@@ -14,6 +14,7 @@
 #include "Runtime/RenderLoops/RendererBounds.h"
 
 #include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 #include <box2d/b2_body.h>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -479,6 +481,12 @@ void Collider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_UsedByEffector, "m_UsedByEffector");
     transfer.Align();
     transfer.Transfer(m_Offset, "m_Offset", 0x200000);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.InRange(m_Density, 0.0f, kMaxMass, 1.0f, "m_Density");
+        mend.Finite(m_Offset, Vector2f{0.0f, 0.0f}, "m_Offset");
+    }
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(Collider2D)
@@ -566,6 +574,8 @@ void BoxCollider2D::OnReset()
 template <class TransferFunction>
 void BoxCollider2D::Transfer(TransferFunction& transfer)
 {
+    // The collider's own part reports into this one.
+    StoredValueMender mend(kClassName, GetInstanceID());
     Super::Transfer(transfer);
     transfer.SetVersion(kClassVersion);
     if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
@@ -579,6 +589,8 @@ void BoxCollider2D::Transfer(TransferFunction& transfer)
         }
     }
     transfer.Transfer(m_Size, "m_Size", 0x200000);
+    if constexpr (TransferFunction::kIsReading)
+        mend.InRange(m_Size, 0.0001f, std::numeric_limits<float>::max(), Vector2f{1.0f, 1.0f}, "m_Size");
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(BoxCollider2D)
@@ -1217,6 +1229,15 @@ void Rigidbody2D::Transfer(TransferFunction& transfer)
             transfer.Transfer(fixedAngle, "m_FixedAngle");
             m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
         }
+    }
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // The body is made from these on load, before any setter sees them.
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.InRange(m_Mass, kMinMass, kMaxMass, 1.0f, "m_Mass");
+        mend.InRange(m_LinearDrag, 0.0f, kMaxMass, 0.0f, "m_LinearDrag");
+        mend.InRange(m_AngularDrag, 0.0f, kMaxMass, 0.05f, "m_AngularDrag");
+        mend.InRange(m_GravityScale, -kMaxMass, kMaxMass, 1.0f, "m_GravityScale");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/ModuleCallbacks.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
+#include "Runtime/Serialization/StoredValueMender.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeConversions.h"
 
@@ -98,6 +99,24 @@ void Physics2DSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ChangeStopsCallbacks, "m_ChangeStopsCallbacks");
     transfer.Align();
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // Gravity, the bounce threshold and the skin radius go to every
+        // body, fixture and contact the world makes.
+        StoredValueMender mend(kClassName, GetInstanceID());
+        mend.Finite(m_Gravity, Vector2f{0.0f, -9.81f}, "m_Gravity");
+        mend.InRange(m_VelocityThreshold, kMinTunable, kMaxTunable, 1.0f, "m_VelocityThreshold");
+        mend.InRange(m_MaxLinearCorrection, kMinTunable, kMaxTunable, 0.2f, "m_MaxLinearCorrection");
+        mend.InRange(m_MaxAngularCorrection, kMinTunable, kMaxTunable, 8.0f, "m_MaxAngularCorrection");
+        mend.InRange(m_MaxTranslationSpeed, kMinTunable, kMaxTunable, 100.0f, "m_MaxTranslationSpeed");
+        mend.InRange(m_MaxRotationSpeed, kMinTunable, kMaxTunable, 360.0f, "m_MaxRotationSpeed");
+        mend.InRange(m_MinPenetrationForPenalty, kMinTunable, 1.0f, 0.01f, "m_MinPenetrationForPenalty");
+        mend.InRange(m_BaumgarteScale, kMinTunable, kMaxTunable, 0.2f, "m_BaumgarteScale");
+        mend.InRange(m_BaumgarteTimeOfImpactScale, kMinTunable, kMaxTunable, 0.75f, "m_BaumgarteTimeOfImpactScale");
+        mend.InRange(m_TimeToSleep, kMinTunable, kMaxTunable, 0.5f, "m_TimeToSleep");
+        mend.InRange(m_LinearSleepTolerance, kMinTunable, kMaxTunable, 0.01f, "m_LinearSleepTolerance");
+        mend.InRange(m_AngularSleepTolerance, kMinTunable, kMaxTunable, 2.0f, "m_AngularSleepTolerance");
+    }
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(Physics2DSettings)

@@ -17,6 +17,9 @@
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndian.h"
 
+#include <cstdint>
+#include <type_traits>
+
 template <class Derived, bool kSwap>
 class StreamReadTransferImpl : public TransferBase
 {
@@ -47,9 +50,20 @@ public:
     template <class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.Read(data);
-        if constexpr (kSwap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 would make a bool that is
+            // neither true nor false to the code reading it.
+            std::uint8_t byte = 0;
+            m_Cache.Read(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
 
     void ReadDirect(void* destination, std::uint64_t size) { m_Cache.Read(destination, size); }

@@ -23,6 +23,9 @@
 #include "Runtime/Serialization/SwapEndian.h"
 #include "Runtime/Serialization/TypeTree.h"
 
+#include <cstdint>
+#include <type_traits>
+
 class TypeTreeReadTransfer;
 
 // Reads the current frame's stored value in the stored type's width and
@@ -83,9 +86,20 @@ public:
     template <class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.ReadAt(CurrentPosition(), data);
-        if (IsSwapped())
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 would make a bool that is
+            // neither true nor false to the code reading it.
+            std::uint8_t byte = 0;
+            m_Cache.ReadAt(CurrentPosition(), byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.ReadAt(CurrentPosition(), data);
+            if (IsSwapped())
+                SwapEndianBytes(data);
+        }
     }
 
     template <class Container>

@@ -16,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,23 @@ std::uint32_t MaxGlyphTextureSize()
 {
     const int caps = GetGraphicsCaps().maxTextureSize;
     return std::uint32_t(std::clamp(caps, 1, int(Font::kMaxGlyphTextureSize)));
+}
+
+// The rasterisers' time grows with the glyph's box, whatever the outline:
+// a glyph of a few points spread wider or taller than the glyph texture
+// (which could never hold it anyway) is not rendered at all.
+bool OutlineFitsGlyphTexture(const FT_Outline& outline)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    // Whole pixels, as the rasterisers align the box (floor and ceiling of
+    // 26.6 values, negative ones included).
+    const auto pixelFloor = [](FT_Pos value) { return std::int64_t(value) & ~std::int64_t(63); };
+    const auto pixelCeiling = [](FT_Pos value) { return (std::int64_t(value) + 63) & ~std::int64_t(63); };
+    const std::int64_t width = (pixelCeiling(box.xMax) - pixelFloor(box.xMin)) / 64;
+    const std::int64_t height = (pixelCeiling(box.yMax) - pixelFloor(box.yMin)) / 64;
+    const std::int64_t side = MaxGlyphTextureSize();
+    return width <= side && height <= side;
 }
 
 Font* GetBuiltinFont()
@@ -143,6 +161,8 @@ bool Font::RasterizeGlyph(std::uint32_t character, int size, int style, float sc
     if (FT_Load_Glyph(face, index, flags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && !OutlineFitsGlyphTexture(slot->outline))
+        return false;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
         FT_Render_Glyph(slot, static_cast<FT_Render_Mode>((flags >> 16) & 15)) != 0)
         return false;
@@ -298,6 +318,10 @@ bool Font::AddCharacterToTexture(std::uint32_t character, int size, int style, f
     rect.width = int(width) + m_CharacterSpacing + 2 * padding;
     rect.height = int(rows) + m_CharacterSpacing + 2 * padding;
     const std::int32_t side = std::int32_t(m_PackBlockSize);
+    // Every block has the same side: a glyph larger than one fits in none,
+    // and trying them one by one would cost a packer reset per block.
+    if (rect.width > side || rect.height > side)
+        return false;
     bool placed = false;
     while (!placed)
     {

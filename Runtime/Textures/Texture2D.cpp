@@ -363,9 +363,10 @@ void Texture2D::ApplySettings()
 
 SharedTextureData* Texture2D::MakeConvertedRecord(int width, int height, TextureFormat format, int mipCount) const
 {
+    // The device gets the first image only: a record of thousands would be
+    // converted image by image for nothing.
     const std::int64_t imageSize = CalculateMipMapSize(width, height, format, mipCount);
-    return NewSharedTextureData(kMemTexture, width, height, format, imageSize, m_SharedPixelData->GetImageCount(),
-                                mipCount, true, true);
+    return NewSharedTextureData(kMemTexture, width, height, format, imageSize, 1, mipCount, true, true);
 }
 
 void Texture2D::PrepareUploadData(SharedTextureData*& scaled, SharedTextureData*& padded)
@@ -397,9 +398,10 @@ void Texture2D::PrepareUploadData(SharedTextureData*& scaled, SharedTextureData*
     SharedTextureData* paddedRecord = MakeConvertedRecord(m_GPUWidth, m_GPUHeight, format, mipCount);
 
     // Every level of the copies is filled (from the source level that fits
-    // it best), so no level reaches the device unwritten.
+    // it best), so no level reaches the device unwritten; of the images,
+    // only the first, which the device gets.
     const int sourceLevels = LevelsHeld(*own);
-    for (int image = 0; image < own->GetImageCount(); ++image)
+    for (int image = 0; image < std::min(own->GetImageCount(), 1); ++image)
     {
         for (int mip = 0; mip < mipCount; ++mip)
         {

@@ -306,6 +306,45 @@ TEST_F(MediaLibraryTest, WavExportAtTheSourceFormatIsSampleIdentical)
     EXPECT_EQ(stereo.samples[2 * 100 + 1], m_WavSamples[100]);
 }
 
+TEST_F(MediaLibraryTest, SongsAtRatesNoSongHasAreRefusedWithTheReason)
+{
+    // 1 Hz turned 1,140 frames into 19 minutes of 22050 Hz output.
+    const std::vector<std::int16_t> samples(1140, 1000);
+    struct Case
+    {
+        int rate;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, true}, Case{999, true}, Case{1000, false}, Case{384000, false}, Case{384001, true}})
+    {
+        const std::string path = Song("odd.wav");
+        ASSERT_TRUE(MediaTest::WriteWav16(path, samples, c.rate, 1));
+        std::string error;
+        AVAssetPtr asset = AVURLAsset::URLAssetWithURL(path);
+        ASSERT_FALSE(asset->tracks().empty()) << c.rate;
+        const bool made = AVAssetReader::assetReaderWithAsset(asset, &error) != nullptr;
+        EXPECT_EQ(made, !c.refused) << c.rate;
+        if (c.refused)
+            EXPECT_EQ(error, "The song's sample rate of " + std::to_string(c.rate) +
+                                 " Hz is not one songs have (1000 to 384000 Hz)");
+        else
+            EXPECT_EQ(Transcode(path, (m_Home / "odd-out.wav").string(), WavSettings(1, 22050), AVFileTypeWAVE),
+                      AVAssetWriterStatusCompleted)
+                << c.rate;
+    }
+
+    // A file rewritten at such a rate after its asset was made.
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("odd.wav"), samples, 22050, 1));
+    AVAssetPtr asset = AVURLAsset::URLAssetWithURL(Song("odd.wav"));
+    auto reader = AVAssetReader::assetReaderWithAsset(asset, nullptr);
+    ASSERT_NE(reader, nullptr);
+    reader->addOutput(AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(asset->tracks(), nullptr));
+    ASSERT_TRUE(MediaTest::WriteWav16(Song("odd.wav"), samples, 1, 1));
+    EXPECT_FALSE(reader->startReading());
+    EXPECT_EQ(reader->status(), AVAssetReaderStatusFailed);
+    EXPECT_EQ(reader->error(), "The song's sample rate of 1 Hz is not one songs have (1000 to 384000 Hz)");
+}
+
 TEST_F(MediaLibraryTest, AacExportWritesAnM4AFile)
 {
     AVAudioSettings s;

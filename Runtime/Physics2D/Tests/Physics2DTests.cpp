@@ -919,6 +919,78 @@ TEST_F(Physics2DTest, LoadedValuesAreKeptInRangeAndOlderNamesRead)
     }
 }
 
+// A rigid body's stored numbers, as a damaged or hostile file may hold them.
+struct StoredBodyNumbers2D
+{
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    float mass = 1.0f, linearDrag = 0.0f, angularDrag = 0.05f, gravityScale = 1.0f;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(linearDrag, "m_LinearDrag");
+        transfer.Transfer(angularDrag, "m_AngularDrag");
+        transfer.Transfer(gravityScale, "m_GravityScale");
+    }
+};
+
+TEST_F(Physics2DTest, StoredNumbersTheLibraryAssertsOnAreMendedAsTheyAreRead)
+{
+    // A NaN angular drag reached the library's body definition on load and
+    // its assertion ended the process.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        StoredBodyNumbers2D stored, want;
+        const char* mended;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.0f, nan, 1.0f}, {1.0f, 0.0f, 0.05f, 1.0f}, "m_AngularDrag"},
+        {{nan, -kInfinity, -3.0f, kInfinity}, {1.0f, 0.0f, 0.0f, 1.0f}, "m_Mass, m_LinearDrag, m_AngularDrag, m_GravityScale"},
+        {{0.0f, 2e7f, 4.0f, -2e7f}, {0.0001f, 1e6f, 4.0f, -1e6f}, "m_Mass, m_LinearDrag, m_GravityScale"},
+        {{2.0f, 0.5f, 0.25f, -1.0f}, {2.0f, 0.5f, 0.25f, -1.0f}, nullptr},
+    };
+    Rigidbody2D& body = Body("1", 0, 0);
+    for (const Case& c : cases)
+    {
+        body.DestroyBody();
+        console.clear();
+        StoredBodyNumbers2D stored = c.stored;
+        EXPECT_FALSE(SafeRead(stored, body).outOfBounds);
+        body.FinishLoad(AwakeFromLoadMode::Default);
+        ASSERT_NE(body.GetBody(), nullptr);
+        EXPECT_EQ(body.GetBody()->GetAngularDamping(), c.want.angularDrag) << c.mended;
+        EXPECT_EQ(body.GetBody()->GetLinearDamping(), c.want.linearDrag);
+        EXPECT_EQ(body.GetBody()->GetGravityScale(), c.want.gravityScale);
+        EXPECT_EQ(body.m_Mass, c.want.mass);
+        if (c.mended == nullptr)
+            EXPECT_TRUE(console.empty());
+        else
+        {
+            ASSERT_EQ(console.size(), 1u) << c.mended;
+            EXPECT_NE(console[0].find(std::string("Rigidbody2D held stored values it cannot use (") + c.mended + ")"),
+                      std::string::npos)
+                << console[0];
+        }
+    }
+
+    // The collider's density and size go to the library's fixture.
+    BoxCollider2D& box = BoxOn(body);
+    StoredBox2D stored;
+    stored.density = nan;
+    stored.size = {-kInfinity, 1.0f};
+    console.clear();
+    EXPECT_FALSE(SafeRead(stored, box).outOfBounds);
+    box.FinishLoad(AwakeFromLoadMode::Default);
+    EXPECT_EQ(box.GetDensity(), 1.0f);
+    EXPECT_EQ(box.GetSize().x, 1.0f);
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find("BoxCollider2D held stored values it cannot use (m_Density, m_Size)"), std::string::npos)
+        << console[0];
+}
+
 // ---- queries ----
 
 TEST_F(Physics2DTest, ColliderKnowsItsBodyAndPointsOnlyWhileItHasFixtures)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -103,6 +104,33 @@ TEST(StreamTransfer, ShortFieldsAreAlignedOnlyWhenTheRoutineAsks)
     EXPECT_EQ(ReadFromBytes<StreamReadTransfer>(Bytes{1, 0, 0, 0, 9, 0, 0, 0}, back).position, 8u);
     EXPECT_TRUE(back.first);
     EXPECT_EQ(back.value, 9);
+}
+
+TEST(StreamTransfer, StoredBoolBytesOtherThanZeroAndOneReadAsTrue)
+{
+    // A byte of 2 read as it stood made a rigid body's kinematic switch
+    // pick a body type that does not exist.
+    const Bytes stored{2, 0, 7, 0, 0, 0};
+    const auto raw = [](const bool& flag) {
+        std::uint8_t byte;
+        std::memcpy(&byte, &flag, 1);
+        return byte;
+    };
+    TwoBoolsAndInt streamed;
+    ReadFromBytes<StreamReadTransfer>(stored, streamed);
+    EXPECT_EQ(raw(streamed.first), 1u);
+    TwoBoolsAndInt swapped;
+    ReadFromBytes<StreamReadSwapTransfer>(stored, swapped);
+    EXPECT_EQ(raw(swapped.first), 1u);
+
+    TwoBoolsAndInt described;
+    TypeTree tree;
+    BuildTree(described, tree);
+    described.first = false;
+    EXPECT_FALSE(SafeReadBytes(tree, stored, described).outOfBounds);
+    EXPECT_EQ(raw(described.first), 1u);
+    EXPECT_EQ(raw(described.second), 0u);
+    EXPECT_EQ(described.value, 7);
 }
 
 TEST(StreamTransfer, ReferencesCarryInstanceIdsOrFileReferences)

@@ -150,7 +150,7 @@ TEST_F(TypeConversionsTest, StoredValuesConvertIntoTheMembersType)
         {"UInt16", 2, {0xFF, 0xFF}, false, "SInt16", 0xFFFF},
         {"UInt8", 1, {200}, false, "SInt8", 200},
         {"int", 4, {0x34, 0x12, 0, 0}, false, "UInt8", 0x34},
-        // Booleans: non-zero is 1, except bool to bool, which keeps the byte.
+        // Booleans: non-zero is 1.
         {"SInt8", 1, {0xFF}, false, "bool", 1},
         {"UInt64", 8, {0, 0, 0, 0, 0, 0, 0, 1}, false, "bool", 1},
         {"int", 4, {0, 0, 0, 0}, false, "bool", 0},
@@ -160,9 +160,9 @@ TEST_F(TypeConversionsTest, StoredValuesConvertIntoTheMembersType)
         {"SInt16", 2, {0xFF, 0xFE}, true, "int", 0xFFFFFFFEu},
         {"int", 4, {0, 0, 0, 7}, true, "float", FloatBits(7.0f)},
         {"UInt64", 8, {0, 0, 0, 1, 0, 0, 0, 2}, true, "unsigned int", 2},
-        // Equal names read the stored bytes as they are (a bool byte of 2
-        // stays 2).
-        {"bool", 1, {2}, false, "bool", 2},
+        // Equal names read the stored bytes as they are, but for a bool byte
+        // of 2, which would be a bool neither true nor false.
+        {"bool", 1, {2}, false, "bool", 1},
         {"int", 4, {9, 0, 0, 0}, false, "int", 9},
         // No conversion: the member keeps its value.
         {"SInt64", 8, {1, 0, 0, 0, 0, 0, 0, 0}, false, "int", 0xABABABABu},

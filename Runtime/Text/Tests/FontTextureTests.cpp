@@ -230,6 +230,36 @@ TEST_F(FontTextureTest, ScalesWithoutSizeGiveEmptyGlyphs)
     EXPECT_GT(glyph.advance, 0.0f);
 }
 
+TEST_F(FontTextureTest, GlyphsLargerThanTheTextureAreNotRendered)
+{
+    // An 'H' of four points 32,400 units wide at 50 units per em: at 50
+    // pixels the mono rasteriser spent half an hour on it.
+    TtfFace face = MakeRectangleFace();
+    face.unitsPerEm = 50;
+    for (TtfGlyph& glyph : face.glyphs)
+    {
+        if (glyph.code == 'H')
+            glyph.xMin = -32000, glyph.yMin = 0, glyph.xMax = 400, glyph.yMax = 640;
+        else if (glyph.code == 'T')
+            glyph.xMin = 0, glyph.yMin = -16000, glyph.xMax = 40, glyph.yMax = 16000;
+        else if (glyph.code == 'i')
+            glyph.xMin = 0, glyph.yMin = 0, glyph.xMax = 40, glyph.yMax = 100;
+    }
+    Font* font = MakeDynamicFont(BuildTrueTypeFont(face), 20);
+    font->SetFontRenderingMode(2);
+    GlyphBitmap glyph;
+    for (int size : {20, 50})
+        EXPECT_FALSE(font->RasterizeGlyph('H', size, 0, 1.0f, glyph)) << size;
+    EXPECT_FALSE(font->RasterizeGlyph('T', 20, 0, 1.0f, glyph));
+    EXPECT_FALSE(font->RasterizeGlyph('H', 10, kStyleBold, 1.0f, glyph));
+    // The largest glyph the texture holds is still drawn.
+    ASSERT_TRUE(font->RasterizeGlyph('i', 2048, 0, 1.0f, glyph));
+    EXPECT_EQ(glyph.rows, 4096u);
+    // A request for the text still succeeds, the huge glyphs left empty.
+    EXPECT_TRUE(Request(*font, "HiT", 50));
+    EXPECT_TRUE(font->HasCharacterInTexture('i', 50, 0, 1.0f));
+}
+
 TEST_F(FontTextureTest, SyntheticStylesAndRenderingModes)
 {
     Font* font = MakeDynamicFont(BuildTrueTypeFont(MakeRectangleFace()), 32);
