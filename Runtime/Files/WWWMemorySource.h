@@ -6,9 +6,11 @@
 // transport does.
 //
 // CreateLocalWWW is the constructor WWW::Create uses until a platform
-// registers its own: a "file://" URL is read whole through the file system
-// before it returns; any other URL finishes at once with an error, since no
-// network transport exists yet.
+// registers its own: a "file://" URL (the local host or none, its path up
+// to a query or fragment, percent escapes decoded, as the platform reads
+// file URLs) is read whole through the file system before it returns; any
+// other URL finishes at once with an error, since no network transport
+// exists yet.
 
 #include "Runtime/Files/WWW.h"
 
