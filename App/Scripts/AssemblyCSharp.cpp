@@ -4,6 +4,7 @@
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
+#include "App/Scripts/PlayerRegistration.h"
 #include "App/Scripts/RotaryKnob.h"
 #include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
@@ -25,4 +26,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterEffectClasses(image);
     AppScripts::RegisterMediaClasses(image);
     AppScripts::RegisterWindowClasses(image);
+    AppScripts::RegisterPlayerClasses(image);
 }

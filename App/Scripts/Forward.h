@@ -11,10 +11,12 @@ namespace AppScripts
     class MediaPlayerEventReceiver;
     class MediaPlaylist;
     class MediaTrack;
+    class PlayerController;
     class PluginManagerBase;
     class ProgressNudge;
     class RotaryKnob;
     class ScreenMarker;
+    class TrackRow;
     class UIChoiceWindow;
     class UIConfirmDialog;
     class UIFileBrowser;

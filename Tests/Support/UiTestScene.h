@@ -9,7 +9,7 @@
 // The script runtime starts once per test program (StartRuntime, from a
 // test environment): internal calls are fixed when it starts. One scene at a
 // time; main thread only. The references below are components, kept alive
-// by their engine objects.
+// by their engine objects. With audio, RenderAudio drives the capture output.
 
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class AudioManager;
 class UIRoot;
 class UIPanel;
 class UICamera;
@@ -47,6 +48,9 @@ public:
         bool physics = false;
         // Starts the 2D physics module with its settings.
         bool physics2D = false;
+        // Runs the audio system on the capture output at this rate (0: no
+        // audio), with the file system its clips and file downloads read.
+        int audioOutputRate = 0;
     };
 
     // Starts the script runtime with the engine's internal calls, then the
@@ -66,6 +70,9 @@ public:
     static void SetScreenSize(int width, int height);
     static void SetDpi(float dpi);
 
+    // Renders frames of the capture output (only with audio).
+    void RenderAudio(unsigned frames);
+
     // One frame of the player loop after the clock moved by seconds.
     void StepFrame(double seconds = 1.0 / 60.0);
 
@@ -83,5 +90,6 @@ public:
 private:
     std::filesystem::path m_Home;
     bool m_Physics2D = false;
+    AudioManager* m_AudioManager = nullptr;
     GfxDeviceNull m_Device;
 };
