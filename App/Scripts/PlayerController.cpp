@@ -49,7 +49,6 @@ namespace AppScripts
         constexpr char kAssetLine[] = "PlayerController: exporting ";
         constexpr char kRawExportLine[] = "PlayerController: passthrough export started";
         constexpr char kWavExportLine[] = "PlayerController: WAV export started";
-        constexpr char kUnreadable[] = "This song cannot be read.";
         constexpr char kExportedLine[] = "PlayerController: exported ";
         constexpr char kEmptyExport[] = "PlayerController: the export gave no file";
         constexpr char kLoadingLine[] = "PlayerController: loading the export";
@@ -122,22 +121,25 @@ namespace AppScripts
             PlayerPrefs::SetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)), kBuiltinShown);
         playButton->GetComponent<UIToggle>()->Set(true);
 
-        EventDelegate::Add(secondaryButton->clickEvents, EventDelegate::MakeHandler<&PlayerController::invokeLater>(self));
-        EventDelegate::Add(playButton->clickEvents, EventDelegate::MakeHandler<&PlayerController::togglePlay>(self));
+        using C = PlayerController;
+        EventDelegate::Add(secondaryButton->clickEvents, EventDelegate::MakeHandler<&C::invokeLater>(self));
+        EventDelegate::Add(playButton->clickEvents, EventDelegate::MakeHandler<&C::togglePlay>(self));
         if (Object::op_Implicit(progressSlider))
-            EventDelegate::Add(progressSlider->onChange, EventDelegate::MakeHandler<&PlayerController::onSliderChanged>(self));
+            EventDelegate::Add(progressSlider->onChange, EventDelegate::MakeHandler<&C::onSliderChanged>(self));
         if (Object::op_Implicit(addButton))
         {
             if (pickerHandler == nullptr)
-                pickerHandler = EventDelegate::New(Scripting::NewStaticDelegate<EventDelegate::Handler, &PlayerController::openPicker>());
+                pickerHandler =
+                    EventDelegate::New(Scripting::NewStaticDelegate<EventDelegate::Handler, &C::openPicker>());
             EventDelegate::Add(addButton->clickEvents, pickerHandler);
         }
 
         MediaPlayerBinding::useApplicationMusicPlayer(true);
         MediaPlayerBinding::setDoNotUseMediaPlayerToPlayFiles(true);
-        pickedHandler = Scripting::NewDelegate<MediaPlayerEventReceiver::TracksHandler, &PlayerController::onPickedRawItems>(self);
-        exportedHandler = Scripting::NewDelegate<MediaPlayerEventReceiver::TextHandler, &PlayerController::onExportedFile>(self);
-        failedHandler = Scripting::NewDelegate<MediaPlayerEventReceiver::TextHandler, &PlayerController::onExportFailed>(self);
+        using Receiver = MediaPlayerEventReceiver;
+        pickedHandler = Scripting::NewDelegate<Receiver::TracksHandler, &C::onPickedRawItems>(self);
+        exportedHandler = Scripting::NewDelegate<Receiver::TextHandler, &C::onExportedFile>(self);
+        failedHandler = Scripting::NewDelegate<Receiver::TextHandler, &C::onExportFailed>(self);
         MediaPlayerEventReceiver::add_mediaPlayerDidPickRawMediaItemsEvent(pickedHandler);
         MediaPlayerEventReceiver::add_exportedFileFromLibraryEvent(exportedHandler);
         MediaPlayerEventReceiver::add_exportFailedEvent(failedHandler);
@@ -198,7 +200,7 @@ namespace AppScripts
         else
         {
             // Nothing will answer for this pick: the window must not wait.
-            ShowFailure(NewString(kUnreadable));
+            ShowFailure(NewString(kUnreadableText));
         }
         PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
     }

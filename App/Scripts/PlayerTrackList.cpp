@@ -104,7 +104,8 @@ namespace AppScripts
         Debug::Log(kMenuClosedLine);
     }
 
-    void PlayerController::addTrackRow(Ref<OrvanEngine::AudioClip> clip, StringRef path, StringRef title, float duration)
+    void PlayerController::addTrackRow(Ref<OrvanEngine::AudioClip> clip, StringRef path, StringRef title,
+                                       float duration)
     {
         const Ref<RowHandlers> handlers(static_cast<RowHandlers*>(NewScriptingObject(RowHandlers::s_ScriptingClass)));
         handlers->duration = duration;
@@ -173,7 +174,8 @@ namespace AppScripts
             if (System::String::Equals(row->titleLabel->get_text().Get(), name.Get()))
             {
                 Debug::Log(kBuiltinMatchLine);
-                OrvanEngine::PlayerPrefs::SetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)), kBuiltinRemoved);
+                OrvanEngine::PlayerPrefs::SetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)),
+                                                 kBuiltinRemoved);
                 break;
             }
         }

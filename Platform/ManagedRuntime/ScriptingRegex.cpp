@@ -73,8 +73,10 @@ namespace System::Text::RegularExpressions
 
         [[noreturn]] void Unsupported(const std::u16string_view pattern, const char* why)
         {
-            const std::string message = "parsing \"" + Scripting::ToUTF8(Scripting::NewString(pattern)) + "\" - " + why;
-            ThrowScriptingException(NewScriptingException(System::ArgumentException::s_ScriptingClass, message.c_str()));
+            const std::string message =
+                "parsing \"" + Scripting::ToUTF8(Scripting::NewString(pattern)) + "\" - " + why;
+            ThrowScriptingException(
+                NewScriptingException(System::ArgumentException::s_ScriptingClass, message.c_str()));
         }
 
         // One escape after the backslash at i; i ends on its last unit.

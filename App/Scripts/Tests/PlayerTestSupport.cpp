@@ -1,5 +1,6 @@
 #include "App/Scripts/Tests/PlayerTestSupport.h"
 
+#include "App/Scripts/MediaPlayerEventReceiver.h"
 #include "App/Scripts/PlayerRegistration.h"
 #include "App/Scripts/Tests/MediaPluginReset.h"
 #include "App/Scripts/UIFileBrowser.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -95,10 +97,25 @@ namespace PlayerTests
         ResetPlugin();
         SetRootViewPresenterLookup([this] { return &m_Root; });
         SetMediaPickerDriver(m_Picker);
+        // Counts the plug-in's answers to exports, as the player hears them.
+        using Receiver = MediaPlayerEventReceiver;
+        int* const answers = &m_ExportAnswers;
+        const auto count = [answers](Ref<System::String>) { ++*answers; };
+        Receiver::add_exportedFileFromLibraryEvent(Scripting::NewClosureDelegate<Receiver::TextHandler>(count));
+        Receiver::add_exportFailedEvent(Scripting::NewClosureDelegate<Receiver::TextHandler>(count));
     }
 
     PlayerTest::~PlayerTest()
     {
+        // The player's own lines tell how far a failed import came.
+        if (HasFailure())
+        {
+            for (const std::string& line : log.GetMessages())
+            {
+                if (line.find("PlayerController") != std::string::npos || line.find("Exception") != std::string::npos)
+                    std::printf("  log: %s\n", line.c_str());
+            }
+        }
         ResetPlugin();
         SetMediaPickerDriver(nullptr);
         SetRootViewPresenterLookup(nullptr);
@@ -170,7 +187,8 @@ namespace PlayerTests
         grid->arrangement = UIGrid::Arrangement::Vertical;
         grid->get_transform()->set_localPosition(Vector3(0.0f, kViewHeight / 2.0f - kRowHeight / 2.0f, 0.0f));
 
-        s.addButton = Button("AddButton", 0.0f, -150.0f, 200, 40);
+        // Narrow, so that where the grid puts it, it covers no select button.
+        s.addButton = Button("AddButton", 0.0f, -150.0f, 40, 40);
         s.playButton = Button("PlayButton", -300.0f, -250.0f, 80, 60);
         s.playToggle = s.playButton->get_gameObject()->AddComponent<UIToggle>();
         const Ref<UIButton> again = Button("Again", 300.0f, -250.0f, 80, 60);
@@ -217,7 +235,8 @@ namespace PlayerTests
         {
             MainRunLoop::main().runPendingBlocks();
             DeliverQueuedMessages(GetMessageQueue());
-            scene.StepFrame();
+            // Through the fingers: a touch that ended must not be seen again.
+            fingers.Frame();
         }
     }
 
@@ -225,11 +244,11 @@ namespace PlayerTests
     {
         // A passthrough export answers from the export queue, a WAV export
         // from its worker through the main queue, a refusal at once.
-        while (QueuedMessages() == 0)
+        while (m_ExportAnswers == 0)
         {
-            if (MainRunLoop::main().hasPendingBlocks())
+            if (QueuedMessages() > 0 || MainRunLoop::main().hasPendingBlocks())
             {
-                MainRunLoop::main().runPendingBlocks();
+                Frames(1);
                 continue;
             }
             AVAssetExportSessionQueue().waitUntilAllOperationsAreFinished();
@@ -240,7 +259,10 @@ namespace PlayerTests
 
     void PlayerTest::Import(const std::vector<std::string>& relativePaths)
     {
+        m_ExportAnswers = 0;
         Pick(relativePaths);
+        // Only a pick that started an export will be answered.
+        ASSERT_TRUE(m_ExportAnswers > 0 || screen.controller->pendingLoads == 1) << "the pick was not handled";
         AwaitPluginAnswer();
         Frames(4);
     }

@@ -70,8 +70,8 @@ namespace PlayerTests
         // Opens the picker by the add button and answers it with these
         // library paths; the pick is handled, its export started.
         void Pick(const std::vector<std::string>& relativePaths);
-        // Until the plug-in has queued its answer to the export.
-        static void AwaitPluginAnswer();
+        // Until the plug-in's answer to the export has been delivered.
+        void AwaitPluginAnswer();
         // Pick, the export's answer, and the frames the load takes.
         void Import(const std::vector<std::string>& relativePaths);
 
@@ -87,5 +87,6 @@ namespace PlayerTests
         PlayerScreen screen;
         RecordingPresenter m_Root;
         std::shared_ptr<ScriptedPickerDriver> m_Picker = std::make_shared<ScriptedPickerDriver>();
+        int m_ExportAnswers = 0;
     };
 }
