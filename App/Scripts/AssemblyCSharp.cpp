@@ -4,6 +4,7 @@
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
+#include "App/Scripts/PlayerRegistration.h"
 #include "App/Scripts/PresetScreen.h"
 #include "App/Scripts/RotaryKnob.h"
 #include "App/Scripts/WindowRegistration.h"
@@ -28,4 +29,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterWindowClasses(image);
     // The presets screen reads the rows' controls and the progress nudge.
     AppScripts::RegisterPresetClasses(image);
+    AppScripts::RegisterPlayerClasses(image);
 }

@@ -11,6 +11,7 @@ namespace AppScripts
     class MediaPlayerEventReceiver;
     class MediaPlaylist;
     class MediaTrack;
+    class PlayerController;
     class PluginManagerBase;
     class PresetRecord;
     class PresetScreen;
@@ -18,6 +19,7 @@ namespace AppScripts
     class ProgressNudge;
     class RotaryKnob;
     class ScreenMarker;
+    class TrackRow;
     class UIChoiceWindow;
     class UIConfirmDialog;
     class UIFileBrowser;

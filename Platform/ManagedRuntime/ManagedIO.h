@@ -1,8 +1,9 @@
 #pragma once
 // The base class library's file-system part that scripts use: the folder
 // listings of System.IO.Directory (full paths: the folder's path joined
-// with each name, one separator between them) and a file's length through
-// System.IO.FileInfo, with the exceptions the base library raises for them.
+// with each name, one separator between them), a file's length through
+// System.IO.FileInfo, and System.IO.File's existence test, delete and move,
+// with the exceptions the base library raises for them.
 // Listings come back in ordinal order of their UTF-8 bytes, "." and ".."
 // left out, hidden entries kept; an entry that is a link counts as what it
 // points at, a dangling one as a file.
@@ -48,6 +49,21 @@ namespace System::IO
     public:
         static Scripting::ArrayRef<Scripting::Ref<String>> GetDirectories(Scripting::Ref<String> path);
         static Scripting::ArrayRef<Scripting::Ref<String>> GetFiles(Scripting::Ref<String> path);
+    };
+
+    class File final : public Object
+    {
+        ORVAN_SCRIPTING_CLASS(File)
+    public:
+        // True only for a file that exists; never raises (null, empty and
+        // folders give false).
+        static bool Exists(Scripting::Ref<String> path);
+        // A missing file is no error, a missing folder is; a folder at path
+        // raises System.UnauthorizedAccessException.
+        static void Delete(Scripting::Ref<String> path);
+        // Renames within or across folders; an existing destination raises
+        // System.IO.IOException and is left as it was.
+        static void Move(Scripting::Ref<String> sourceFileName, Scripting::Ref<String> destFileName);
     };
 
     class FileInfo final : public Object

@@ -156,6 +156,7 @@ void RegisterScriptingCorlib()
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
     RegisterScriptingIO(image, systemException);
+    RegisterScriptingRegex(image);
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
     ScriptingClassPtr missingMember =

@@ -1,5 +1,5 @@
-// System.IO's folder listings and file length over std::filesystem, with the
-// base library's exceptions and messages.
+// System.IO's folder listings, file length and file operations over
+// std::filesystem, with the base library's exceptions and messages.
 
 #include "Platform/ManagedRuntime/ManagedIO.h"
 
@@ -46,11 +46,12 @@ namespace System::IO
             Raise(IOException::s_ScriptingClass, error.message() + " : '" + path + "'");
         }
 
-        std::string CheckedPath(const Ref<String>& path)
+        std::string CheckedPath(const Ref<String>& path, const char* parameter = "path")
         {
             if (path == nullptr)
             {
-                Raise(System::ArgumentNullException::s_ScriptingClass, "Value cannot be null.\nParameter name: path");
+                Raise(System::ArgumentNullException::s_ScriptingClass,
+                      std::string("Value cannot be null.\nParameter name: ") + parameter);
             }
             const std::string text = Scripting::ToUTF8(path);
             if (text.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -101,6 +102,58 @@ namespace System::IO
     Scripting::ArrayRef<Ref<String>> Directory::GetFiles(Ref<String> path)
     {
         return List(path, Entries::Files);
+    }
+
+    bool File::Exists(Ref<String> path)
+    {
+        if (path == nullptr || path->GetLength() == 0)
+            return false;
+        std::error_code error;
+        return fs::is_regular_file(fs::path(Scripting::ToUTF8(path)), error);
+    }
+
+    void File::Delete(Ref<String> path)
+    {
+        const std::string file = CheckedPath(path);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(fs::path(file), error);
+        if (fs::is_directory(status))
+            RaiseFor(std::make_error_code(std::errc::permission_denied), file, FileNotFoundException::s_ScriptingClass);
+        if (!fs::exists(status))
+        {
+            // Only the file may be missing: its folder must be there.
+            const fs::path folder = fs::path(file).parent_path();
+            if (!folder.empty() && !fs::is_directory(folder, error))
+                RaiseFor(std::make_error_code(std::errc::no_such_file_or_directory), file,
+                         DirectoryNotFoundException::s_ScriptingClass);
+            return;
+        }
+        if (!fs::remove(fs::path(file), error) && error)
+            RaiseFor(error, file, FileNotFoundException::s_ScriptingClass);
+    }
+
+    void File::Move(Ref<String> sourceFileName, Ref<String> destFileName)
+    {
+        const std::string source = CheckedPath(sourceFileName, "sourceFileName");
+        const std::string dest = CheckedPath(destFileName, "destFileName");
+        std::error_code error;
+        if (!fs::is_regular_file(fs::path(source), error))
+            RaiseFor(std::make_error_code(std::errc::no_such_file_or_directory), source,
+                     FileNotFoundException::s_ScriptingClass);
+        // rename would replace the destination; the base library refuses.
+        if (fs::exists(fs::symlink_status(fs::path(dest), error)))
+            Raise(IOException::s_ScriptingClass, "Cannot create a file when that file already exists.");
+        fs::rename(fs::path(source), fs::path(dest), error);
+        if (error == std::errc::cross_device_link)
+        {
+            // Another volume: copied, then the source goes, as the base
+            // library moves across volumes.
+            error.clear();
+            if (fs::copy_file(fs::path(source), fs::path(dest), error))
+                fs::remove(fs::path(source), error);
+        }
+        if (error)
+            RaiseFor(error, dest, DirectoryNotFoundException::s_ScriptingClass);
     }
 
     void FileInfo::Construct(Ref<String> path)
@@ -155,6 +208,14 @@ void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemExcept
         builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeAbstract);
         builder.Method<&Directory::GetDirectories>("GetDirectories", kStatic);
         builder.Method<&Directory::GetFiles>("GetFiles", kStatic);
+        builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<File> builder(image, "System.IO", "File", GetScriptingCorlibClasses().m_Object);
+        builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeAbstract);
+        builder.Method<&File::Exists>("Exists", kStatic);
+        builder.Method<&File::Delete>("Delete", kStatic);
+        builder.Method<&File::Move>("Move", kStatic);
         builder.Register();
     }
     {

@@ -26,6 +26,7 @@ void RegisterScriptingCollections(ScriptingImagePtr image);
 void* GetScriptingMemoryBase(const void* pointer);
 // System.IO's folder listings, file length and exceptions.
 void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemException);
+void RegisterScriptingRegex(ScriptingImagePtr image);
 // Registers the base class library into "mscorlib.dll"; once per process.
 void RegisterScriptingCorlib();
 ScriptingCorlibClasses& GetMutableScriptingCorlibClasses();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 MemoryWWW::MemoryWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cached,
                      std::uint64_t hashLow, std::uint64_t hashHigh, std::uint32_t crc)
@@ -154,6 +157,51 @@ bool MemoryWWW::IsTransferDone()
     return m_TransferDone;
 }
 
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// What follows "file://", read as a URL: an optional "localhost", then an
+// absolute path up to any query or fragment, its percent escapes decoded.
+// Nothing for another host or an escape that decodes to a 0 byte.
+std::optional<std::string> FileURLPath(std::string_view rest)
+{
+    constexpr std::string_view kLocalHost = "localhost";
+    if (rest.starts_with(kLocalHost))
+        rest.remove_prefix(kLocalHost.size());
+    if (rest.empty() || rest.front() != '/')
+        return std::nullopt;
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i)
+    {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0)
+        {
+            const char byte = char(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+            if (byte == '\0')
+                return std::nullopt;
+            path.push_back(byte);
+            i += 2;
+        }
+        else
+        {
+            path.push_back(rest[i]);
+        }
+    }
+    return path;
+}
+} // namespace
+
 WWW* CreateLocalWWW(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cached,
                     std::uint64_t hashLow, std::uint64_t hashHigh, std::uint32_t crc)
 {
@@ -165,8 +213,9 @@ WWW* CreateLocalWWW(const char* url, const void* postData, int postLength, const
         return download;
     }
 
+    const std::optional<std::string> path = FileURLPath(url + sizeof(kFileScheme) - 1);
     FileAccessor file;
-    if (!file.Open(url + sizeof(kFileScheme) - 1, kFileModeRead, 0))
+    if (!path || !file.Open(path->c_str(), kFileModeRead, 0))
     {
         download->FinishTransfer("Couldn't open file");
         return download;

@@ -7,9 +7,10 @@
 //
 // CreateLocalWWW is the constructor WWW::Create uses while no platform
 // transport is registered (the iOS layer registers its own when the shell
-// hands it the download functions): a "file://" URL is read whole through
-// the file system before it returns; any other URL finishes at once with an
-// error.
+// hands it the download functions): a "file://" URL (the local host or none,
+// its path up to a query or fragment, percent escapes decoded, as the
+// platform reads file URLs) is read whole through the file system before it
+// returns; any other URL finishes at once with an error.
 
 #include "Runtime/Files/WWW.h"
 

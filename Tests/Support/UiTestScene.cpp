@@ -25,12 +25,17 @@
 #include "Platform/GLES/ShellGL.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/Audio/AudioOutput.h"
+#include "Platform/Audio/AudioSystem.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Core/Utilities/CopyBuffer.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -535,6 +540,24 @@ UiTestScene::UiTestScene(const Options& options)
             SetGlobalManager(ManagerContext::kPhysicsManager, physics);
         }
     }
+    if (options.audioOutputRate > 0)
+    {
+        CreateFileSystem();
+        AudioKit::PlatformOutputSettings output;
+        output.outputType = AudioKit::OUTPUTTYPE_CAPTURE;
+        AudioKit::SetPlatformOutput(output);
+        m_AudioManager = static_cast<AudioManager*>(
+            Produce(AudioManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
+        EXPECT_NE(m_AudioManager, nullptr);
+        if (m_AudioManager != nullptr)
+        {
+            m_AudioManager->Reset();
+            SetGlobalManager(ManagerContext::kAudioManager, m_AudioManager);
+            m_AudioManager->SetSampleRate(options.audioOutputRate);
+            m_AudioManager->FinishLoad(AwakeFromLoadMode::Default);
+            CreateAudioModule();
+        }
+    }
     if (m_Engine)
     {
         // What the player's render settings make first: the shaders' default
@@ -585,8 +608,21 @@ UiTestScene::~UiTestScene()
 
     dynamic_array<Object*> remaining(kMemTempAlloc);
     FindObjectsOfClassID(Object::kClassID, remaining, ObjectOrder::ByInstanceID);
+    // Sources and clips go while the audio system they play on still runs.
     for (Object* object : remaining)
-        DestroyObjectHighLevel(object);
+    {
+        if (object != m_AudioManager)
+            DestroyObjectHighLevel(object);
+    }
+    if (m_AudioManager != nullptr)
+    {
+        DestroyObjectHighLevel(m_AudioManager);
+        m_AudioManager = nullptr;
+        SetGlobalManager(ManagerContext::kAudioManager, nullptr);
+        DestroyAudioModule();
+        AudioKit::SetPlatformOutput(AudioKit::PlatformOutputSettings());
+        DestroyFileSystem();
+    }
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetGlobalManager(slot, nullptr);
     CallClassCleanups();
@@ -633,6 +669,14 @@ void UiTestScene::SetScreenSize(int width, int height)
 void UiTestScene::SetDpi(float dpi)
 {
     s_Dpi = dpi;
+}
+
+void UiTestScene::RenderAudio(unsigned frames)
+{
+    if (m_AudioManager == nullptr || m_AudioManager->GetFMODSystem() == nullptr)
+        return;
+    if (AudioKit::Output* output = m_AudioManager->GetFMODSystem()->getOutputHandle())
+        (void)output->advance(frames);
 }
 
 void UiTestScene::StepFrame(double seconds)

@@ -15,7 +15,7 @@
 // The script runtime starts once per test program (StartRuntime, from a
 // test environment): internal calls are fixed when it starts. One scene at a
 // time; main thread only. The references below are components, kept alive
-// by their engine objects.
+// by their engine objects. With audio, RenderAudio drives the capture output.
 
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+class AudioManager;
 class UIRoot;
 class UIPanel;
 class UICamera;
@@ -58,6 +59,10 @@ public:
         // Renders through the OpenGL ES device and the baked shaders (see
         // above); the UI camera clears to opaque black.
         bool engineDevice = false;
+
+        // Runs the audio system on the capture output at this rate (0: no
+        // audio), with the file system its clips and file downloads read.
+        int audioOutputRate = 0;
     };
 
     // Starts the script runtime with the engine's internal calls, then the
@@ -76,6 +81,9 @@ public:
     // Take effect at once; the toolkit reads them through the script API.
     static void SetScreenSize(int width, int height);
     static void SetDpi(float dpi);
+
+    // Renders frames of the capture output (only with audio).
+    void RenderAudio(unsigned frames);
 
     // One frame of the player loop after the clock moved by seconds.
     void StepFrame(double seconds = 1.0 / 60.0);
@@ -101,6 +109,7 @@ private:
 
     std::filesystem::path m_Home;
     bool m_Physics2D = false;
+    AudioManager* m_AudioManager = nullptr;
     GfxDeviceNull m_Device;
     std::unique_ptr<EngineDevice> m_Engine;
 };

@@ -1,13 +1,11 @@
 #include "App/Scripts/Tests/MediaScriptTestSupport.h"
 
-#include "App/Plugins/iOS/MediaPlayerManager.h"
-#include "App/Scripts/MediaPlayerEventReceiver.h"
+#include "App/Scripts/Tests/MediaPluginReset.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
-#include "Platform/MediaLibrary/MusicPlayer.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/SendMessage.h"
@@ -54,24 +52,6 @@ namespace MediaScriptTests
     }
 }
 
-namespace
-{
-    void ResetPlugin()
-    {
-        MainRunLoop::main().reset();
-        {
-            MessageQueue& queue = GetMessageQueue();
-            std::lock_guard<std::recursive_mutex> guard(queue.lock);
-            queue.records.clear();
-        }
-        MediaPlayerManager::sharedManager().resetForTesting();
-        MPMusicPlayerController::applicationMusicPlayer().reset();
-        MPMusicPlayerController::iPodMusicPlayer().reset();
-        AppScripts::MediaPlayerEventReceiver::ResetStatics();
-        AppScripts::PluginManagerBase::ResetStatics();
-    }
-}
-
 void MediaScriptTest::SetUp()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvan-home-XXXXXX").string();
@@ -80,7 +60,7 @@ void MediaScriptTest::SetUp()
     FoundationSetHomeDirectory(m_Home.string());
     NSUserDefaults::resetStandardUserDefaults();
     ASSERT_NO_FATAL_FAILURE(CreateLibrary(m_Home));
-    ResetPlugin();
+    MediaScriptTests::ResetMediaPlugin();
     SetRootViewPresenterLookup([this] { return &m_Root; });
     SetMediaPickerDriver(m_Picker);
     MediaScriptTests::SetPlatform(8);
@@ -92,7 +72,7 @@ void MediaScriptTest::TearDown()
 {
     AudioScriptTest::TearDown();
     DestroyRuntimeSceneManager();
-    ResetPlugin();
+    MediaScriptTests::ResetMediaPlugin();
     SetMediaPickerDriver(nullptr);
     SetRootViewPresenterLookup(nullptr);
     DestroyLibrary();

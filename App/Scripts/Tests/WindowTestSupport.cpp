@@ -67,31 +67,43 @@ namespace WindowTests
             return {name, reinterpret_cast<InternalCallFunction>(function)};
         }
 
+        UiTestScene::Fakes& ProgramCalls()
+        {
+            static UiTestScene::Fakes s_Calls;
+            return s_Calls;
+        }
+
         class WindowEnvironment : public testing::Environment
         {
         public:
             void SetUp() override
             {
-                ASSERT_TRUE(UiTestScene::StartRuntime(
-                    "AppScriptsWindowsTests",
-                    {Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
-                     Entry("OrvanEngine.SceneManagement.Scene::GetBuildIndexInternal", &GetBuildIndex),
-                     Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
-                     Entry("OrvanEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadScene),
-                     Entry("OrvanEngine.Application::get_platform", &Platform)}));
+                UiTestScene::Fakes calls = {
+                    Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
+                    Entry("OrvanEngine.SceneManagement.Scene::GetBuildIndexInternal", &GetBuildIndex),
+                    Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
+                    Entry("OrvanEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadScene),
+                    Entry("OrvanEngine.Application::get_platform", &Platform)};
+                calls.insert(calls.end(), ProgramCalls().begin(), ProgramCalls().end());
+                ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsWindowsTests", calls));
                 SolidQuadWidget::Register(CreateScriptingImage("WindowTestScripts.dll"));
             }
             void TearDown() override { UiTestScene::StopRuntime(); }
         };
 
         testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new WindowEnvironment);
+    }
 
-        UiTestScene::Options WithPhysics()
-        {
-            UiTestScene::Options options;
-            options.physics = true;
-            return options;
-        }
+    void AddProgramCalls(const UiTestScene::Fakes& calls)
+    {
+        ProgramCalls().insert(ProgramCalls().end(), calls.begin(), calls.end());
+    }
+
+    UiTestScene::Options WindowSceneOptions()
+    {
+        UiTestScene::Options options;
+        options.physics = true;
+        return options;
     }
 
     SceneList& Scenes()
@@ -107,7 +119,7 @@ namespace WindowTests
 
     // The first frame is long: a first tap within the double-click window of
     // the clock's start would count as a second one.
-    WindowTest::WindowTest() : scene(WithPhysics()), fingers(scene)
+    WindowTest::WindowTest(const UiTestScene::Options& options) : scene(options), fingers(scene)
     {
         Scenes() = SceneList{};
         SetPlatform(8);

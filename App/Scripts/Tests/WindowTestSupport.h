@@ -47,10 +47,17 @@ namespace WindowTests
     // changes it.
     void SetPlatform(std::int32_t platform);
 
+    // Internal calls a test program adds to the runtime start (from a static
+    // initialiser: the runtime starts before the first test).
+    void AddProgramCalls(const UiTestScene::Fakes& calls);
+
+    // The scene the windows' tests run on: physics, so taps hit colliders.
+    UiTestScene::Options WindowSceneOptions();
+
     class WindowTest : public testing::Test
     {
     protected:
-        WindowTest();
+        explicit WindowTest(const UiTestScene::Options& options = WindowSceneOptions());
         ~WindowTest() override;
 
         // A w x h quad widget centred at (x, y) in UI units under parent.

@@ -1,6 +1,6 @@
-// The base library's folder listings and file length on a temporary tree:
-// full paths in ordinal order, links followed, and the exception each kind
-// of failure raises.
+// The base library's folder listings, file length and file operations on a
+// temporary tree: full paths in ordinal order, links followed, and the
+// exception each kind of failure raises.
 
 #include "Platform/ManagedRuntime/ManagedIO.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
@@ -17,6 +17,7 @@ namespace
 {
     namespace fs = std::filesystem;
     using System::IO::Directory;
+    using System::IO::File;
     using System::IO::FileInfo;
     using RuntimeTests::RaisedException;
 
@@ -116,4 +117,49 @@ TEST_F(ManagedIOTest, AFolderWithoutReadPermissionRaisesUnauthorizedAccess)
     EXPECT_EQ(RaisedException([&] { Directory::GetFiles(Scripting::NewString(Path("b"))); }),
               "UnauthorizedAccessException: Access to the path '" + Path("b") + "' is denied.");
     fs::permissions(m_Root / "b", fs::perms::owner_all);
+}
+
+TEST_F(ManagedIOTest, FilesAreTestedDeletedAndMovedOnlyWhereTheyAre)
+{
+    const auto text = [this](const char* name) { return Scripting::NewString(Path(name)); };
+    EXPECT_TRUE(File::Exists(text("x.wav")));
+    for (const char* notAFile : {"a", "missing", "dangling"})
+        EXPECT_FALSE(File::Exists(text(notAFile))) << notAFile;
+    EXPECT_FALSE(File::Exists(nullptr));
+    EXPECT_FALSE(File::Exists(Scripting::NewString("")));
+
+    File::Move(text("x.wav"), text("b/moved.wav"));
+    EXPECT_FALSE(fs::exists(m_Root / "x.wav"));
+    EXPECT_EQ(fs::file_size(m_Root / "b" / "moved.wav"), 5u);
+    // A taken destination is refused and both files stay.
+    EXPECT_EQ(RaisedException([&] { File::Move(text("empty.mp3"), text("b/moved.wav")); }),
+              "IOException: Cannot create a file when that file already exists.");
+    EXPECT_TRUE(fs::exists(m_Root / "empty.mp3"));
+    EXPECT_EQ(fs::file_size(m_Root / "b" / "moved.wav"), 5u);
+
+    File::Delete(text("b/moved.wav"));
+    EXPECT_FALSE(fs::exists(m_Root / "b" / "moved.wav"));
+    File::Delete(text("b/moved.wav"));  // already gone: no error
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"move a missing file", [&] { File::Move(text("missing"), text("b/new")); },
+         "FileNotFoundException: Could not find file '"},
+        {"move into a missing folder", [&] { File::Move(text("empty.mp3"), text("missing/new")); },
+         "DirectoryNotFoundException: "},
+        {"move from null", [&] { File::Move(nullptr, text("b/new")); },
+         "ArgumentNullException: Value cannot be null.\nParameter name: sourceFileName"},
+        {"delete in a missing folder", [&] { File::Delete(text("missing/x")); }, "DirectoryNotFoundException: "},
+        {"delete a folder", [&] { File::Delete(text("a")); }, "UnauthorizedAccessException: "},
+        {"delete null", [] { File::Delete(nullptr); }, "ArgumentNullException: "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RaisedException(c.call).rfind(c.raised, 0), 0u) << c.name << ": " << RaisedException(c.call);
+    EXPECT_TRUE(fs::exists(m_Root / "empty.mp3"));
+    EXPECT_TRUE(fs::is_directory(m_Root / "a"));
 }

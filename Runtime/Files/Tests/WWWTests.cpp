@@ -187,6 +187,45 @@ TEST_F(WWWTest, FileURLsAreReadThroughTheFileSystem)
     web->Release();
 }
 
+TEST_F(WWWTest, FileURLsAreReadAsURLs)
+{
+    SetWWWPlatformConstructor(nullptr);
+    WriteDiskFile(m_Temp.At("a#b%20.wav"), "odd");
+    WriteDiskFile(m_Temp.At("a"), "wrong");
+    WriteDiskFile(m_Temp.At("a b.wav"), "spaced");
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        const char* content;  // null: the download fails
+    };
+    const Case cases[] = {
+        {"escaped", "file://" + m_Temp.At("a%23b%2520.wav"), "odd"},
+        {"local host", "file://localhost" + m_Temp.At("a%20b.wav"), "spaced"},
+        {"fragment ends the path", "file://" + m_Temp.At("a#b%20.wav"), "wrong"},
+        {"query ends the path", "file://" + m_Temp.At("a?x"), "wrong"},
+        {"another host", "file://elsewhere" + m_Temp.At("a"), nullptr},
+        {"escaped zero byte", "file://" + m_Temp.At("a%00"), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        WWW* download = WWW::Create(c.url.c_str(), nullptr, -1, {}, false, false, 0, 0, 0);
+        download->BlockUntilDone();
+        if (c.content == nullptr)
+        {
+            EXPECT_NE(download->GetError(), nullptr) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(download->GetError(), nullptr) << c.name;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(download->GetData()), std::size_t(download->GetSize())),
+                      c.content)
+                << c.name;
+        }
+        download->Release();
+    }
+}
+
 // A stand-in for the streamed bundle load: records what it is fed.
 struct FakeStreams
 {
