@@ -50,7 +50,18 @@ GLenum DataBufferGLES::Bind()
     DispatchTableGLES& api = m_Manager.Api();
     if (m_Name == 0)
         api.api.glGenBuffers(1, &m_Name);
-    const int target = UploadTargetOf(m_Usage);
+    const GraphicsCapsGLES& gles = api.Caps().gles;
+    int target = UploadTargetOf(m_Usage);
+    // Without copy buffers there is no copy target to upload through, and an
+    // index buffer goes where indices are read from: GL_ARRAY_BUFFER would
+    // give it the wrong kind on drivers that remember the first bind.
+    if (target == kGLBufferCopyWrite && !gles.hasCopyBuffer)
+        target = kGLBufferArray;
+    if (target == kGLBufferElementArray && (gles.isMaliGpu || !gles.hasCopyBuffer))
+    {
+        api.BindElementArrayBuffer(m_Name);
+        return GL_ELEMENT_ARRAY_BUFFER;
+    }
     api.BindBuffer(m_Name, target);
     return api.BufferTargetOf(target);
 }
@@ -362,7 +373,7 @@ void DrawBufferGLES<UsageMapper>::EndWrite(int bytesWritten)
 template class DrawBufferGLES<IndexBufferUsageMapperGLES>;
 template class DrawBufferGLES<VertexBufferUsageMapperGLES>;
 
-void ConstantBufferSetGLES::Register(std::uint32_t key, int size, const void* data)
+void ConstantBufferSetGLES::Register(std::uint64_t key, int size, const void* data)
 {
     auto it = std::find(m_Keys.begin(), m_Keys.end(), key);
     if (it != m_Keys.end())
@@ -384,7 +395,7 @@ void ConstantBufferSetGLES::Register(std::uint32_t key, int size, const void* da
     m_Keys.push_back(key);
 }
 
-int ConstantBufferSetGLES::FindAndBind(std::uint32_t key, int bindIndex)
+int ConstantBufferSetGLES::FindAndBind(std::uint64_t key, int bindIndex)
 {
     auto it = std::find(m_Keys.begin(), m_Keys.end(), key);
     if (it == m_Keys.end())
