@@ -325,7 +325,9 @@ void DeviceStateGLES::ForgetTexture(GLuint name)
 
 void DeviceStateGLES::BindProgram(GLuint program, bool hasTessellation, int patchVertices)
 {
-    if (program != m_Program)
+    // Deleting the program in use makes GL use 0, and the driver may hand
+    // its name to the next program: the GL layer's cache then tells.
+    if (program != m_Program || program != m_Api.CurrentProgram())
     {
         m_Api.UseProgram(program, hasTessellation);
         m_Program = program;

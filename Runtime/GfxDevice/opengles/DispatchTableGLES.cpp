@@ -923,8 +923,13 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
 
     m_Framebuffers[0] = m_Framebuffers[1] = kGLInvalidName;
     BindFramebuffer(0, owner.defaultFramebuffer);
-    m_Framebuffers[1] = kGLInvalidName;
-    BindFramebuffer(1, 0);
+    // Where both indices share GL_FRAMEBUFFER a bind of 0 would replace the
+    // owner's framebuffer, and 0 may not even exist on the shell's surface.
+    if (m_Tables->FramebufferTarget(1) != GL_FRAMEBUFFER)
+    {
+        m_Framebuffers[1] = kGLInvalidName;
+        BindFramebuffer(1, 0);
+    }
 
     m_DefaultVertexArray = owner.defaultVertexArray;
     m_VertexArray = kGLInvalidName;
