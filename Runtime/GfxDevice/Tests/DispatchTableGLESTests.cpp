@@ -427,7 +427,8 @@ TEST(ObjectLabelsGLES, UseTheCoreDebugInterfaceElseTheLabelExtension)
     ASSERT_EQ(1, f.fake.Count("glObjectLabel"));
     std::vector<long long> args = ArgsOf(f.fake, "glObjectLabel")[0];
     args.resize(3);  // the text's address last
-    EXPECT_EQ((std::vector<long long>{GL_TEXTURE, 21, 0}), args);
+    // A negative length: the text is zero-terminated (0 would be empty).
+    EXPECT_EQ((std::vector<long long>{GL_TEXTURE, 21, -1}), args);
 
     f.table.api.glObjectLabel = nullptr;
     f.caps.gles.hasDebugLabel = true;

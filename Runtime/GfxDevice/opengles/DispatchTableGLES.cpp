@@ -812,8 +812,10 @@ void DispatchTableGLES::BlitFramebuffer(GLuint src, int readSelector, GLuint dst
 void DispatchTableGLES::ObjectLabel(int debugObjectKind, GLuint name, const char* text)
 {
     const GLenum type = m_Tables->DebugObjectType(debugObjectKind);
+    // Zero-terminated text: the debug extension's length is negative for
+    // that (0 would set an empty label), the label extension's is 0.
     if (api.glObjectLabel)
-        api.glObjectLabel(type, name, 0, text);
+        api.glObjectLabel(type, name, -1, text);
     else if (api.glLabelObjectEXT && m_Caps.gles.hasDebugLabel)
         api.glLabelObjectEXT(type, name, 0, text);
 }

@@ -277,7 +277,7 @@ GLuint FramebufferGLES::CreateFramebuffer(const RenderTargetSetup& setup)
         if (!IsPlaceholder(setup.depth))
             visit(AsGLES(setup.depth));
         if (!first && agree && !common.empty())
-            m_Api.ObjectLabel(2, name, common.c_str());
+            m_Api.ObjectLabel(10, name, common.c_str());  // debug kind: framebuffer
     }
 
     m_Api.BindFramebuffer(0, previous == kGLInvalidName ? 0 : previous);
