@@ -44,7 +44,7 @@ public:
     std::uint32_t lastUseFrame = 0;
 
 private:
-    GLenum Bind();
+    void EnsureName();
 
     BufferManagerGLES& m_Manager;
     GLuint m_Name = 0;

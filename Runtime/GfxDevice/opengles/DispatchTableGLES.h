@@ -110,6 +110,26 @@ public:
     // The GL target BindBuffer really binds for an engine target index.
     GLenum BufferTargetOf(int targetIndex) const;
     void BindElementArrayBuffer(GLuint name);
+
+    // Buffer data operations. Each binds the buffer for the target index
+    // first and returns or uses the GL target it was bound on: index data
+    // goes to GL_ELEMENT_ARRAY_BUFFER where the buffer kinds keep their own
+    // targets (Mali) or no copy target exists; copy data goes to
+    // GL_ARRAY_BUFFER without copy buffers.
+    GLenum BindBufferForData(GLuint name, int targetIndex);
+    void BufferData(GLuint name, int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr length, GLbitfield access);
+    void UnmapBuffer(GLuint name, int targetIndex);
+    // Nothing where ranges cannot be mapped.
+    void FlushMappedBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr length);
+    // Source on the copy-read target, destination on the copy-write target.
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr readOffset, GLintptr writeOffset,
+                           GLsizeiptr size);
+    // Zero words over the whole buffer or a range of it: glClearBufferData
+    // where buffers can be cleared, else a write-mapped range; else nothing.
+    void ClearBuffer(GLuint name, int targetIndex, GLsizeiptr size);
+    void ClearBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size);
     void BindDrawIndirectBuffer(GLuint name);
     void BindDispatchIndirectBuffer(GLuint name);
     void BindUniformBufferBase(int index, GLuint name);
