@@ -229,6 +229,25 @@ TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
 }
 
+// A render texture's name labels its texture and then the framebuffer made
+// for it, which takes the label its attachments agree on.
+TEST_F(GfxDeviceOnMesa, ARenderTexturesNameLabelsItsTextureAndFramebuffer)
+{
+    if (!device->Api().HasObjectLabels())
+        GTEST_SKIP() << "no object labels on this context";
+    RenderSurfaceBase* color = Color(16);
+    device->SetRenderSurfaceName(color, "shadow map");
+    const GLuint texture =
+        GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(color->textureID)));
+    EXPECT_EQ("shadow map", device->Api().GetObjectLabel(8, texture));
+    Target(color, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    EXPECT_EQ("shadow map", device->Api().GetObjectLabel(10, device->Api().GetBoundFramebuffer(0)));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
 TEST_F(GfxDeviceOnMesa, APresentedFrameReachesTheShellsPresentOnce)
 {
     static int presents = 0;

@@ -195,6 +195,16 @@ public:
 
     // Debug label of a GL object; the kind indexes the debug object types.
     void ObjectLabel(int debugObjectKind, GLuint name, const char* text);
+    // The label of an object, empty when it has none or GL keeps no labels.
+    std::string GetObjectLabel(int debugObjectKind, GLuint name) const;
+    bool HasObjectLabels() const;
+
+    // A vertex array object name, 0 where the context has none.
+    GLuint GenVertexArray();
+    bool IsVertexArray(GLuint name) const;
+    // glDrawBuffers for several buffers or on ES levels, else glDrawBuffer of
+    // the first.
+    void SetDrawBuffers(int count, const GLenum* buffers);
 
     void ResetState(const GLContextOwnerGLES& owner);
 
