@@ -224,3 +224,24 @@ TEST(DataBufferGLES, UploadsUseATargetTheContextHasForTheBuffersKind)
         f.manager.ReleaseBuffer(buffer);
     }
 }
+
+// Without buffer clearing a range is zeroed through a write mapping that
+// invalidates that range only: the bytes around it are kept.
+TEST(DispatchTableGLES, ClearingARangeWithoutBufferClearingMapsOnlyThatRange)
+{
+    BufferFixture f;
+    f.caps.gles.hasClearBufferObject = false;
+    std::vector<std::uint8_t> storage(64, 0xEE);
+    f.fake.SetHandler("glMapBufferRange", [&](const std::vector<double>& args) {
+        return double(std::uintptr_t(storage.data() + std::size_t(args[1])));
+    });
+    f.table.ClearBufferRange(3, kGLBufferCopyWrite, 16, 32);
+    const std::vector<FakeGLES::Call> maps = f.fake.CallsTo("glMapBufferRange");
+    ASSERT_EQ(1u, maps.size());
+    EXPECT_EQ(double(GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT), maps[0].args[3]);
+    EXPECT_EQ(1, f.fake.Count("glUnmapBuffer"));
+    EXPECT_EQ(0xEE, storage[15]);
+    EXPECT_EQ(0x00, storage[16]);
+    EXPECT_EQ(0x00, storage[47]);
+    EXPECT_EQ(0xEE, storage[48]);
+}
