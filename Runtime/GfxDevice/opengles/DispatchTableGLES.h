@@ -141,6 +141,11 @@ public:
     void BindTexture(GLuint name, int dimension);
     void BindTextureOnUnit(int unit, GLuint name, int dimension);
     void BindSampler(int unit, GLuint sampler);
+    // A sampler object with the wrap, filter (as for a texture without mip
+    // maps) and anisotropy of a texture's sampler state; 0 without samplers.
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    // Unbinds it from every unit that holds it; 0 and the sentinel do nothing.
+    void DeleteSampler(GLuint& name);
     void Enable(int cap);
     void Disable(int cap);
     void SetPatchVertices(int count);

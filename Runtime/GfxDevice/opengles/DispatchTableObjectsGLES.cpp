@@ -47,3 +47,38 @@ void DispatchTableGLES::SetDrawBuffers(int count, const GLenum* buffers)
     else if (count > 0 && api.glDrawBuffer)
         api.glDrawBuffer(buffers[0]);
 }
+
+GLuint DispatchTableGLES::CreateSampler(int filter, int wrap, int anisotropy)
+{
+    GLuint sampler = 0;
+    if (!api.glGenSamplers)
+        return 0;
+    api.glGenSamplers(1, &sampler);
+    const GLint wrapMode = GLint(GLTables::WrapMode(wrap));
+    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode);
+    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapMode);
+    if (m_Caps.has3DTexture)
+        api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrapMode);
+    // Without mip maps a trilinear filter is a bilinear one.
+    const GLint filterMode = GLint(GLTables::MagFilter(filter));
+    api.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filterMode);
+    api.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filterMode);
+    if (anisotropy > 0 && m_Caps.hasAnisoFilter)
+        api.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, m_Caps.maxAnisoLevel));
+    return sampler;
+}
+
+void DispatchTableGLES::DeleteSampler(GLuint& name)
+{
+    if (name == 0 || name == kGLInvalidName)
+        return;
+    for (int unit = 0; unit < 32; ++unit)
+        if (m_UnitSamplers[unit] == name)
+        {
+            api.glBindSampler(unit, 0);
+            m_UnitSamplers[unit] = 0;
+        }
+    if (api.glDeleteSamplers)
+        api.glDeleteSamplers(1, &name);
+    name = kGLInvalidName;
+}
