@@ -1,6 +1,8 @@
 // Arbitrary bytes as a stored mesh: read by the stream reader, the
 // byte-swapping reader or the type-tree reader (over the class's own tree,
-// native or big-endian), then finished for drawing on the null device.
+// native or big-endian), then finished for drawing on the null device and
+// drawn by two mesh renderers flattened into one render node queue and
+// batched, as a camera would draw them.
 // Meshes whose compression byte is set carry an arbitrary compressed record,
 // which the readers decompress. Nothing may read or write outside its
 // buffers, allocate from an unchecked count or upload ranges past the data.
@@ -12,7 +14,16 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Objects/ClassList.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
@@ -62,6 +73,48 @@ void SafeRead(dynamic_array<std::uint8_t>& data, Mesh& mesh, bool swap)
     mesh.TransferSafeRead(transfer);
     reader.EndRead();
 }
+
+// Two renderers of the mesh, flattened and drawn as one batch reading
+// positions, normals and the first texture coordinates: the dynamic batch
+// copies the submesh's vertex range, the single draws hand it to the device.
+void DrawBatched(Mesh& mesh)
+{
+    GameObject* objects[2] = {};
+    RenderNodeQueue queue(kMemRenderer);
+    queue.m_Nodes.resize_uninitialized(2);
+    PageBuffer pages;
+    pages.Init(queue.m_Allocator);
+    std::uint32_t next = 0;
+    for (GameObject*& object : objects)
+    {
+        object = &CreateGameObject("Mesh", {"Transform", "MeshFilter", "MeshRenderer"});
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(mesh.GetInstanceID());
+        const RenderNodeRequest request{object->QueryComponent<MeshRenderer>(), 0.0f, next, &pages};
+        if (object->QueryComponent<MeshRenderer>()->FlattenToRenderNode(queue.GetNodes(), request) != kNoRenderNode)
+            ++next;
+    }
+    queue.m_Nodes.resize_uninitialized(next);
+    queue.m_NodeCount = int(next);
+    if (next > 0)
+    {
+        ChannelAssignments channels;
+        channels.Bind(kShaderChannelVertex, 0);
+        channels.Bind(kShaderChannelNormal, 1);
+        channels.Bind(kShaderChannelTexCoord0, 2);
+        ShaderPassContext context(kMemRenderer);
+        context.passChannels = &channels;
+        RenderNodeBatchItem items[2];
+        for (std::uint32_t i = 0; i < next; ++i)
+        {
+            const RenderNode& node = queue.GetNode(int(i));
+            items[i] = {int(i), node.subsetIndices != nullptr ? node.subsetIndices[0] : 0};
+        }
+        queue.GetNode(0).drawBatch(queue, items, int(next), true, context);
+    }
+    queue.Clear();
+    for (GameObject* object : objects)
+        DestroyObjectHighLevel(object);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -75,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FinishObjectModelClasses();
     RegisterBuiltinConversions();
     SetGfxDevice(new GfxDeviceNull());
+    StaticObjectRegistry::CreateVertexFormats();
     s_MeshTree = new TypeTree(kMemTypeTree);
     Mesh* mesh = NewMesh();
     TypeTreeBuildTransfer build(*s_MeshTree, kNoTransferInstructionFlags);
@@ -98,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         default: SafeRead(data, *mesh, true); break;
     }
     mesh->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+    DrawBatched(*mesh);
     DestroyObjectHighLevel(mesh);
     return 0;
 }

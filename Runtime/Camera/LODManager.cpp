@@ -97,8 +97,16 @@ void SelectBeyondLastLevel(const LODGroupRecord& group, int levelCount, float fa
         fade = 0.0f;
         return;
     }
-    // FIXME: with eight levels the culled bit (bit 8) does not fit the
-    // eight-bit mask, so such a group never finishes its fade-out.
+    // With eight levels the culled state has no bit of its own in the
+    // eight-bit mask: "last and culled" would read as the last level alone
+    // and the fade would start again every frame. Such a group is culled at
+    // once instead.
+    if (levelCount >= 8)
+    {
+        mask = 0;
+        fade = 0.0f;
+        return;
+    }
     const std::uint32_t culled = 1u << levelCount;
     const std::uint32_t last = culled >> 1;
     const std::uint8_t culledMask = std::uint8_t(culled);

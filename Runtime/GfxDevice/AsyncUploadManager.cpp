@@ -50,6 +50,8 @@ int LevelsWithin(int width, int height, TextureFormat format, int wanted, std::i
 
 // Ring bytes of a request: the read data, then the two copies of a
 // converted request, each starting 16-byte aligned.
+constexpr std::uint32_t kMaxRingBytes = 1u << 31;
+
 std::uint32_t TotalRingSize(const AsyncUploadRequest& request)
 {
     std::uint64_t total = request.size;
@@ -290,6 +292,16 @@ struct AsyncUploadManager::State
         ReturnRequest(request);
     }
 
+    // A request that can never be read into a ring completes as failed, so
+    // whoever waits on its serial is released. It counts as issued too: the
+    // idle check balances queued, issued and completed requests.
+    void Fail(AsyncUploadRequest* request)
+    {
+        ReportLogEntry("AsyncResourceUpload failed.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        ++issued;
+        Complete(request);
+    }
+
     AsyncUploadRequest* PopQueued()
     {
         AtomicNode* node = requestQueue.Dequeue();
@@ -322,6 +334,8 @@ struct AsyncUploadManager::State
     std::uint32_t completed = 0;
     std::atomic<std::uint32_t> queued{0};
     std::uint32_t largestRequest = 0;
+    // Set when the last pass could not allocate the ring it wanted.
+    bool ringRefused = false;
     std::uint32_t largestRing = 0;
     int readIndex = 0;
     int issueIndex = 0;
@@ -419,6 +433,7 @@ void AsyncUploadManager::State::Upload(GfxDevice& device, AsyncUploadRequest* re
 
 void AsyncUploadManager::State::Resize(int bufferSizeMB)
 {
+    ringRefused = false;
     if (completed == issued)
     {
         std::uint32_t expected = issued;
@@ -432,25 +447,40 @@ void AsyncUploadManager::State::Resize(int bufferSizeMB)
     }
     const std::uint64_t configured = std::uint64_t(std::max(bufferSizeMB, 0)) << 20;
     const std::uint32_t wanted =
-        std::uint32_t(std::min<std::uint64_t>(std::max<std::uint64_t>(configured, largestRequest), 1u << 31));
+        std::uint32_t(std::min<std::uint64_t>(std::max<std::uint64_t>(configured, largestRequest), kMaxRingBytes));
     largestRequest = wanted;
     // A ring that still holds reads in flight is never replaced: it grows
     // once everything issued into it has completed.
     if (ring.GetSize() < wanted && completed == issued)
     {
         if (ring.Allocate(wanted))
+        {
             largestRing = std::max(largestRing, ring.GetSize());
+        }
+        else
+        {
+            // The requests waiting for it fail in this pass; later ones
+            // start again from the configured size.
+            ringRefused = true;
+            largestRequest = std::uint32_t(std::min<std::uint64_t>(configured, 1u << 31));
+        }
     }
 }
 
 void AsyncUploadManager::State::IssueReads()
 {
-    while (ring.IsAllocated())
+    while (ring.IsAllocated() || ringRefused)
     {
         AsyncUploadRequest* request = stalled != nullptr ? stalled : PopQueued();
         if (request == nullptr)
             return;
         stalled = nullptr;
+        // No ring grows past 2 GB, and a refused one holds nothing.
+        if (TotalRingSize(*request) > kMaxRingBytes || !ring.IsAllocated())
+        {
+            Fail(request);
+            continue;
+        }
         ReadSlot& slot = slots[issueIndex];
         if (slot.command.GetStatus() != kAsyncReadNotStarted)
         {

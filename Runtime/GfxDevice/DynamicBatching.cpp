@@ -107,6 +107,30 @@ void ReportOverflowOnce(DynamicBatchState& batch)
     ReportLogEntry("Dynamic batching: a mesh does not fit into the rest of the batch and is left out", 0, __FILE__,
                    __LINE__, kLogModeWarning, 0);
 }
+// A mesh whose range or indices leave its vertices would be transformed from
+// bytes past its data and index into other meshes' vertices.
+bool ReportBadRangeOnce(DynamicBatchState& batch)
+{
+    if (!batch.reportedBadRange)
+    {
+        batch.reportedBadRange = true;
+        ReportLogEntry("Dynamic batching: a mesh's vertex range or indices lie outside its vertices and it is left out",
+                       0, __FILE__, __LINE__, kLogModeError, 0);
+    }
+    return false;
+}
+
+bool RangeInside(DynamicBatchState& batch, const VertexData& data, std::uint32_t firstVertex,
+                 std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    const std::uint64_t end = std::uint64_t(firstVertex) + vertexCount;
+    if (end > data.GetVertexCount() || (indices == nullptr && indexCount > 0))
+        return ReportBadRangeOnce(batch);
+    for (std::uint32_t i = 0; i < indexCount; ++i)
+        if (indices[i] < firstVertex || indices[i] >= end)
+            return ReportBadRangeOnce(batch);
+    return true;
+}
 } // namespace
 
 bool IsVertexLayoutBatchable(const VertexChannelLayout& layout)
@@ -147,6 +171,7 @@ void GfxDevice::BeginDynamicBatch(const ChannelAssignments* channels, std::uint3
     batch.indicesWritten = 0;
     batch.meshesAdded = 0;
     batch.reportedOverflow = false;
+    batch.reportedBadRange = false;
     batch.chunk = DynamicVBOChunkHandle{};
     DynamicVBO* vbo = GetDynamicVBO();
     const int chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
@@ -161,7 +186,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexData* ver
                                  int transformOption)
 {
     DynamicBatchState& batch = m_State->dynamicBatch;
-    if (!batch.open || vertexData == nullptr)
+    if (!batch.open || vertexData == nullptr ||
+        !RangeInside(batch, *vertexData, firstVertex, vertexCount, indices, indexCount))
         return;
     const TransformSource source = DescribeSource(*vertexData, firstVertex, batch.channelMask);
     if (source.positions == nullptr)

@@ -34,6 +34,7 @@ struct DynamicBatchState
     bool hasLayout = false;
     // A mesh too large for what is left was reported in this batch.
     bool reportedOverflow = false;
+    bool reportedBadRange = false;
 };
 
 // Position, normal and tangent absent or 32-bit floats, and the texture

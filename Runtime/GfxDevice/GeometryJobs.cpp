@@ -69,8 +69,14 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc function, GeometryJobData* 
     for (int i = 0; i < recordCount; ++i)
     {
         GeometryJobData& record = records[i];
+        // A skipped record still tells its caller it got no memory: the
+        // output may hold pointers of an earlier frame's buffers.
         if (!state.fences.IsValid(record.fence))
+        {
+            if (record.output != nullptr)
+                *record.output = GeometryJobOutput{};
             continue;
+        }
         GeometryJobSlot& slot = SlotFor(state, record.fence);
         GeometryJobOutput& output = *record.output;
         output = GeometryJobOutput{};

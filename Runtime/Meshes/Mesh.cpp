@@ -194,37 +194,88 @@ void Mesh::FinishLoad(AwakeFromLoadMode mode)
         m_SortingID = GetSortingIDPool().AllocateIndex();
 }
 
+namespace
+{
+bool IndexRangeInside(const SubMesh& record, std::size_t indexBytes)
+{
+    return (record.firstByte & 1) == 0 &&
+           std::uint64_t(record.firstByte) + std::uint64_t(record.indexCount) * 2 <= indexBytes;
+}
+
+enum class SubMeshRepair
+{
+    None,
+    // The stored vertex range disagrees with the indices: taken from them.
+    Range,
+    // Indices outside the index data, or index values past the vertices.
+    Empty,
+};
+
+SubMeshRepair CheckSubMesh(const SubMesh& record, const dynamic_array<std::uint8_t>& indexBuffer,
+                           std::uint32_t vertexCount)
+{
+    if (!IndexRangeInside(record, indexBuffer.size()))
+        return SubMeshRepair::Empty;
+    if (record.indexCount == 0)
+        return std::uint64_t(record.firstVertex) + record.vertexCount > vertexCount ? SubMeshRepair::Range
+                                                                                     : SubMeshRepair::None;
+    const auto* indices = reinterpret_cast<const std::uint16_t*>(indexBuffer.data() + record.firstByte);
+    std::uint32_t smallest = 0xFFFF;
+    std::uint32_t largest = 0;
+    for (std::uint32_t i = 0; i < record.indexCount; ++i)
+    {
+        smallest = std::min<std::uint32_t>(smallest, indices[i]);
+        largest = std::max<std::uint32_t>(largest, indices[i]);
+    }
+    if (largest >= vertexCount)
+        return SubMeshRepair::Empty;
+    const std::uint64_t end = std::uint64_t(record.firstVertex) + record.vertexCount;
+    return record.firstVertex > smallest || end <= largest || end > vertexCount ? SubMeshRepair::Range
+                                                                                 : SubMeshRepair::None;
+}
+} // namespace
+
 void Mesh::RepairLoadedData()
 {
     const SharedMeshData& data = *m_SharedData;
     const std::uint32_t vertexCount = data.GetVertexCount();
     bool badSubMesh = false;
+    bool badRange = false;
     for (const SubMesh& record : data.m_SubMeshes)
-        badSubMesh = badSubMesh || (record.firstByte & 1) != 0 ||
-                     std::uint64_t(record.firstByte) + std::uint64_t(record.indexCount) * 2 > data.m_IndexBuffer.size();
+    {
+        const SubMeshRepair repair = CheckSubMesh(record, data.m_IndexBuffer, vertexCount);
+        badSubMesh = badSubMesh || repair == SubMeshRepair::Empty;
+        badRange = badRange || repair == SubMeshRepair::Range;
+    }
     const bool badSkin = !data.m_Skin.empty() && data.m_Skin.size() != vertexCount;
     bool badShapes = false;
     for (const BlendShapeVertex& vertex : m_Shapes.vertices)
         badShapes = badShapes || vertex.index >= vertexCount;
     for (const MeshBlendShape& shape : m_Shapes.shapes)
         badShapes = badShapes || std::uint64_t(shape.firstVertex) + shape.vertexCount > m_Shapes.vertices.size();
-    if (!badSubMesh && !badSkin && !badShapes)
+    if (!badSubMesh && !badRange && !badSkin && !badShapes)
         return;
     UnshareMeshData();
     SharedMeshData& exclusive = *m_SharedData;
     if (badSubMesh)
+        ReportLogEntry("Mesh submesh lies outside the index data or its vertices and is emptied", 0, __FILE__,
+                       __LINE__, kLogModeError, GetInstanceID());
+    if (badRange)
+        ReportLogEntry("Mesh submesh vertex range disagrees with its indices and is taken from them", 0, __FILE__,
+                       __LINE__, kLogModeError, GetInstanceID());
+    for (unsigned i = 0; i < exclusive.m_SubMeshes.size(); ++i)
     {
-        ReportLogEntry("Mesh submesh lies outside the index data and is emptied", 0, __FILE__, __LINE__, kLogModeError,
-                       GetInstanceID());
-        for (SubMesh& record : exclusive.m_SubMeshes)
+        SubMesh& record = exclusive.m_SubMeshes[i];
+        switch (CheckSubMesh(record, exclusive.m_IndexBuffer, vertexCount))
         {
-            if ((record.firstByte & 1) == 0 &&
-                std::uint64_t(record.firstByte) + std::uint64_t(record.indexCount) * 2 <= exclusive.m_IndexBuffer.size())
-                continue;
-            record.firstByte = 0;
-            record.indexCount = 0;
-            record.firstVertex = 0;
-            record.vertexCount = 0;
+            case SubMeshRepair::None: break;
+            case SubMeshRepair::Range: UpdateSubMeshVertexRange(i); break;
+            case SubMeshRepair::Empty:
+                record.firstByte = 0;
+                record.indexCount = 0;
+                record.firstVertex = 0;
+                record.vertexCount = 0;
+                break;
         }
     }
     if (badSkin)

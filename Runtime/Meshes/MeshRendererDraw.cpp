@@ -84,6 +84,8 @@ struct SubMeshFacts
     std::uint32_t indexCount = 0;
     int topology = 0;
     std::uint32_t vertexCount = 0;
+    std::uint32_t firstVertex = 0;
+    std::uint32_t firstByte = 0;
 };
 
 // False for a mesh without submeshes: nothing of it can be drawn.
@@ -97,6 +99,8 @@ bool GetSubMeshFacts(const SharedMeshData& mesh, int subset, SubMeshFacts& out)
     out.indexCount = submesh.indexCount;
     out.topology = submesh.topology;
     out.vertexCount = submesh.vertexCount;
+    out.firstVertex = submesh.firstVertex;
+    out.firstByte = submesh.firstByte;
     return true;
 }
 
@@ -107,7 +111,11 @@ std::uint32_t IndexCountWithJoin(const SubMeshFacts& facts, std::uint32_t stripJ
 
 bool IsDynamicallyBatchable(const SharedMeshData& mesh, const SubMeshFacts& facts, std::uint32_t batchChannels)
 {
-    return facts.vertexCount <= kDynamicBatchMaxVertices && !mesh.m_IndexBuffer.empty() &&
+    // A range past the mesh's data draws alone: batching would copy from it.
+    const bool inside =
+        std::uint64_t(facts.firstVertex) + facts.vertexCount <= mesh.m_VertexData.GetVertexCount() &&
+        std::uint64_t(facts.firstByte) + std::uint64_t(facts.indexCount) * 2 <= mesh.m_IndexBuffer.size();
+    return inside && facts.vertexCount <= kDynamicBatchMaxVertices && !mesh.m_IndexBuffer.empty() &&
            std::uint64_t(facts.vertexCount) * std::uint32_t(std::popcount(batchChannels)) <=
                kDynamicBatchMaxChannelVertices &&
            mesh.m_VertexData.IsBatchableLayout();

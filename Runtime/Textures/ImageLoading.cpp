@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 namespace
 {
@@ -32,17 +36,48 @@ enum class LoadResult
     Failed,
 };
 
+// The most pixels a file of n bytes can honestly hold, at twice the densest
+// coding: a JPEG spends at least one bit on every 8x8 block, and a PNG row
+// of one-bit pixels deflates at most about 1032 to 1. A header claiming more
+// is forged or cut, and would only allocate a texture of filling.
+constexpr std::int64_t kJpegPixelsPerByte = 1024;
+constexpr std::int64_t kPngPixelsPerByte = 16384;
+// Below this, any size is cheap enough to try.
+constexpr std::int64_t kFreePixels = 65536;
+
+template <class Decoder>
+constexpr const char* DecoderName()
+{
+    return std::is_same_v<Decoder, JpegDecoder> ? "JPEG" : "PNG";
+}
+
 // Decodes level 0 into the texture's pixels, or for DXT into temporary as
-// RGBA32 with room for the whole chain when the texture has mip maps.
+// RGBA32 with room for the whole chain when the texture has mip maps. A
+// failure leaves its reason in failure.
 template <class Decoder>
 bool TryDecode(Texture2D& texture, const std::uint8_t* bytes, std::uint32_t length, TextureFormat target,
-               bool wantDXT, dynamic_array<std::uint8_t>& temporary)
+               bool wantDXT, dynamic_array<std::uint8_t>& temporary, std::string& failure)
 {
     Decoder decoder;
     decoder.InitFromMemory(bytes, length);
-    if (decoder.HasError() ||
-        !PrepareTextureForImage(texture, decoder.width, decoder.height, wantDXT ? TextureFormat::DXT5 : target))
+    if (decoder.HasError())
+    {
+        failure = Format("%s header unreadable (%s)", DecoderName<Decoder>(), decoder.GetLibraryMessage());
         return false;
+    }
+    const std::int64_t pixels = std::int64_t(decoder.width) * decoder.height;
+    const std::int64_t perByte = std::is_same_v<Decoder, JpegDecoder> ? kJpegPixelsPerByte : kPngPixelsPerByte;
+    if (pixels > kFreePixels && pixels > std::int64_t(length) * perByte)
+    {
+        failure = Format("%s of %dx%d cannot come from %u bytes", DecoderName<Decoder>(), decoder.width,
+                         decoder.height, length);
+        return false;
+    }
+    if (!PrepareTextureForImage(texture, decoder.width, decoder.height, wantDXT ? TextureFormat::DXT5 : target))
+    {
+        failure = Format("%s of %dx%d refused by the texture", DecoderName<Decoder>(), decoder.width, decoder.height);
+        return false;
+    }
 
     std::uint8_t* destination = nullptr;
     int rowBytes = 0;
@@ -70,10 +105,16 @@ bool TryDecode(Texture2D& texture, const std::uint8_t* bytes, std::uint32_t leng
     decoder.DecodeImage(destination, rowBytes, true, format);
     if (decoder.HasError())
     {
+        failure = Format("%s data damaged (%s)", DecoderName<Decoder>(), decoder.GetLibraryMessage());
         temporary.clear();
         temporary.shrink_to_fit();
         return false;
     }
+    if (decoder.GetLibraryMessage()[0] != '\0')
+        ReportLogEntry(Format("Image: %s decoded with a warning (%s)", DecoderName<Decoder>(),
+                              decoder.GetLibraryMessage())
+                           .c_str(),
+                       0, __FILE__, __LINE__, kLogModeWarning, texture.GetInstanceID());
     return true;
 }
 
@@ -124,15 +165,20 @@ LoadResult LoadImageInto(Texture2D& texture, const void* bytes, std::uint32_t le
 
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     bool decoded = false;
+    std::string failure;
     if (data != nullptr && length > 0)
     {
         if (data[0] == 0xFF)
-            decoded = TryDecode<JpegDecoder>(texture, data, length, TextureFormat::RGB24, wantDXT, temporary);
+            decoded = TryDecode<JpegDecoder>(texture, data, length, TextureFormat::RGB24, wantDXT, temporary, failure);
         if (!decoded && data[0] == 0x89)
-            decoded = TryDecode<PngDecoder>(texture, data, length, TextureFormat::ARGB32, wantDXT, temporary);
+            decoded = TryDecode<PngDecoder>(texture, data, length, TextureFormat::ARGB32, wantDXT, temporary, failure);
     }
     if (!decoded)
     {
+        if (!failure.empty())
+            ReportLogEntry(Format("Image: %u bytes not loaded: %s; the error image is shown", length, failure.c_str())
+                               .c_str(),
+                           0, __FILE__, __LINE__, kLogModeError, texture.GetInstanceID());
         if (!texture.InitTexture(kErrorImageSide, kErrorImageSide, TextureFormat::RGB24, 0, 1, -1, nullptr))
             return LoadResult::Failed;
         SharedTextureData* record = const_cast<SharedTextureData*>(texture.GetPixelData());

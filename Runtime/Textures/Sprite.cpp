@@ -52,7 +52,9 @@ void SpriteRenderData::GenerateUVs(bool force, const Vector2f& pivot, const Rect
     if (!m_UVUpdateNeeded && !force)
         return;
     Texture2D* textureObject = texture;
-    if (textureObject == nullptr)
+    // A texture without a size yet would make every coordinate infinite or
+    // NaN: the coordinates wait until it has one.
+    if (textureObject == nullptr || textureObject->GetGPUWidth() <= 0 || textureObject->GetGPUHeight() <= 0)
         return;
     UnshareRenderData();
     SharedSpriteRenderData* shared = GetSharedRenderData();

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -237,9 +238,17 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         requestedMipCount = mipChain ? gpuMipCount : 1;
 
     const std::int64_t extra = IsCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(format);
-    if (imageCount < 1 || imageSize * imageCount > std::numeric_limits<std::int32_t>::max() ||
-        imageSize * imageCount + extra > std::numeric_limits<std::int32_t>::max())
+    if (imageCount < 1)
         return false;
+    if (imageSize * imageCount > std::numeric_limits<std::int32_t>::max() ||
+        imageSize * imageCount + extra > std::numeric_limits<std::int32_t>::max())
+    {
+        LogTextureError(Format("Texture of %dx%d needs %lld bytes, 2 GiB or more", width, height,
+                               static_cast<long long>(imageSize) * imageCount)
+                            .c_str(),
+                        this);
+        return false;
+    }
 
     // The old device objects go first: deleting them unregisters an earlier
     // native texture, which must not take the new registration with it.

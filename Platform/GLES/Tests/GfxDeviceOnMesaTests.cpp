@@ -229,6 +229,25 @@ TEST_F(GfxDeviceOnMesa, CreationLogsTheLevelAndRegistersTheMasterContext)
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
 }
 
+// A render texture's name labels its texture and then the framebuffer made
+// for it, which takes the label its attachments agree on.
+TEST_F(GfxDeviceOnMesa, ARenderTexturesNameLabelsItsTextureAndFramebuffer)
+{
+    if (!device->Api().HasObjectLabels())
+        GTEST_SKIP() << "no object labels on this context";
+    RenderSurfaceBase* color = Color(16);
+    device->SetRenderSurfaceName(color, "shadow map");
+    const GLuint texture =
+        GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(color->textureID)));
+    EXPECT_EQ("shadow map", device->Api().GetObjectLabel(8, texture));
+    Target(color, nullptr);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    EXPECT_EQ("shadow map", device->Api().GetObjectLabel(10, device->Api().GetBoundFramebuffer(0)));
+    Target(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    Destroy(color);
+}
+
 TEST_F(GfxDeviceOnMesa, APresentedFrameReachesTheShellsPresentOnce)
 {
     static int presents = 0;
@@ -1065,6 +1084,55 @@ TEST_F(TextureOnMesa, LoadedPngsAndJpegsReadBackAsTheFilesPixels)
     ASSERT_TRUE(LoadImageIntoTexture(*texture, jpeg.data(), std::uint32_t(jpeg.size()), 0, false));
     EXPECT_TRUE(MatchesThroughPNG(ReadTexture(texture->GetTextureID(), 40, 24), asFrame(width, height, expected),
                                   "loaded-jpeg"));
+}
+
+// Names the engine gives a texture and a mesh's buffer reach GL's labels,
+// where a GPU debugger reads them.
+TEST_F(TextureOnMesa, TextureAndBufferNamesReadBackAsGLObjectLabels)
+{
+    if (gl().glGetObjectLabel == nullptr)
+        GTEST_SKIP() << "no object labels on this context";
+    auto label = [&](GLenum type, GLuint name) {
+        char text[64] = {};
+        GLsizei length = 0;
+        gl().glGetObjectLabel(type, name, sizeof(text), &length, text);
+        return std::string(text, std::size_t(std::max<GLsizei>(length, 0)));
+    };
+    Texture2D* texture = MakeTexture(4, 0, [](int, int, int) { return kRed; });
+    texture->Apply(false, false);
+    device->SetTextureName(texture->GetTextureID(), "grass");
+    const GLuint textureName =
+        GLuint(reinterpret_cast<std::uintptr_t>(device->GetNativeTexturePointer(texture->GetTextureID())));
+    EXPECT_EQ("grass", label(GL_TEXTURE, textureName));
+
+    GfxBuffer* buffer = device->CreateVertexBuffer();
+    const std::vector<std::uint8_t> bytes(48, 3);
+    device->UpdateBuffer(buffer, 0, 0, 48, bytes.data(), 0);
+    device->SetBufferName(buffer, "rock mesh");
+    EXPECT_EQ("rock mesh", label(GL_BUFFER, static_cast<VertexBufferGLES*>(buffer)->GetDataBuffer()->GetName()));
+    device->DeleteBuffer(buffer);
+}
+
+TEST_F(TextureOnMesa, ASparseTexturesUploadedTileReadsBack)
+{
+    if (GetGraphicsCaps().hasSparseTextures == 0)
+        GTEST_SKIP() << "this driver advertises neither GL_ARB_sparse_texture nor GL_EXT_sparse_texture";
+    const TextureID id = device->CreateTextureID();
+    const SparseTileSize tile = device->CreateSparseTexture(id, 256, 256, ToInt(TextureFormat::RGBA32), 1, 0);
+    ASSERT_GT(tile.width, 1);
+    const int width = std::min(tile.width, 256), height = std::min(tile.height, 256);
+    std::vector<std::uint8_t> texels(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = std::uint8_t(i * 13 % 251);
+    device->UploadSparseTextureTile(id, 0, 0, 0, texels.data(), int(texels.size()), width * 4);
+    const FrameImage image = ReadTexture(id, width, height);
+    // The read rows come top first; the tile's row 0 is the bottom one.
+    for (int y = 0; y < height; ++y)
+        ASSERT_TRUE(std::equal(texels.begin() + std::ptrdiff_t(y) * width * 4,
+                               texels.begin() + std::ptrdiff_t(y + 1) * width * 4,
+                               image.rgba.begin() + std::ptrdiff_t(height - 1 - y) * width * 4))
+            << y;
+    device->DeleteTexture(id);
 }
 
 TEST_F(TextureOnMesa, EachCubeFaceReadsBackAsItsColour)

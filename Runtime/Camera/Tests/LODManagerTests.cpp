@@ -138,6 +138,12 @@ TEST_F(LODTest, SelectionTable)
         {"culled last level fades out", Group({4.0f, 8.0f}, {kNoFade, kLODFadeAnimated}, 8.0f), 0, 8.0f, 2, 6,
          1.0f},
         {"culled from elsewhere", Group({4.0f, 8.0f}, {kNoFade, kLODFadeAnimated}, 8.0f), 0, 9.0f, 1, 4, 0.0f},
+        // Eight levels leave no bit for the culled state: culled at once,
+        // never stuck restarting the fade on the last level.
+        {"eight levels culled", Group({1, 2, 3, 4, 5, 6, 7, 8}, {kNoFade, kNoFade, kNoFade, kNoFade, kNoFade, kNoFade,
+                                                                   kNoFade, kLODFadeAnimated},
+                                      8.0f),
+         0, 9.0f, 128, 0, 0.0f},
         // Bands and the continuous mode.
         {"band 0.5 below", Group({4.0f, 8.0f}, {Band(2.0f)}, 20.0f), 0, 3.5f, 0, 3, 0.25f},
         {"band 1 below", Group({4.0f, 8.0f}, {Band(2.0f)}, 20.0f), 0, 3.0f, 0, 3, 0.5f},

@@ -175,6 +175,28 @@ TEST_F(AsyncUploadManagerTest, AnUnreadableFileLogsAndItsWaitReturns)
     EXPECT_TRUE(m_Device.uploads[0].bytes == FileBytes(64, 8 * 8 * 4));
 }
 
+TEST_F(AsyncUploadManagerTest, ARequestNoRingCanHoldFailsAndItsWaitReturns)
+{
+    ScopedLogCapture log;
+    std::uint32_t seen = 0;
+    AsyncUploadRequest* request = Queue(8, 0, 9, m_Path, &seen);
+    request->size = 3u << 30;  // 3 GB: past the largest ring
+    EXPECT_TRUE(m_Device.WaitForAsyncUpload(9, request, seen, 1));
+    EXPECT_TRUE(log.Contains("AsyncResourceUpload failed."));
+    EXPECT_NE(request->completionSerial.load(), seen);
+    EXPECT_TRUE(m_Device.uploads.empty());
+    EXPECT_LE(m_Manager.GetLargestRingSize(), 1u << 20) << "no ring was grown for it";
+
+    // The counts still balance: a later request flows and the ring is freed.
+    Queue(8, 64, 10, m_Path, &seen);
+    m_Manager.Process(m_Device, 10, 1);
+    m_Manager.WaitForOldestRead();
+    m_Manager.Process(m_Device, 10, 1);
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    m_Manager.Process(m_Device, 10, 1);
+    EXPECT_EQ(m_Manager.GetRingSize(), 0u);
+}
+
 TEST_F(AsyncUploadManagerTest, AFailedReadGivesItsRingSpaceBackOnlyAfterTheRequestsBeforeIt)
 {
     // A (256 KB) waits for upload while B (690 KB) fails behind it. C does

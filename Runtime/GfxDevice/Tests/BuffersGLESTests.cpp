@@ -147,7 +147,7 @@ TEST(ConstantBufferSetGLES, ARegistrationWithoutDataUploadsZerosAndEqualBytesSta
 {
     BufferFixture f;
     ConstantBufferSetGLES set(f.manager);
-    const std::uint32_t key = ConstantBufferSetGLES::Key(3, 16);
+    const std::uint64_t key = ConstantBufferSetGLES::Key(3, 16);
     set.Register(key, 16, nullptr);
     std::vector<std::uint8_t> uploaded;
     f.fake.SetHandler("glBufferData", [&](const std::vector<double>& args) {
@@ -172,4 +172,76 @@ TEST(ConstantBufferSetGLES, ARegistrationWithoutDataUploadsZerosAndEqualBytesSta
     const GLuint before = set.GetEntry(0).buffer->GetName();
     set.UploadDirty();
     EXPECT_NE(before, set.GetEntry(0).buffer->GetName());
+}
+
+TEST(ConstantBufferSetGLES, IdsThatDifferAboveTheLow16BitsAreDistinctBuffers)
+{
+    BufferFixture f;
+    ConstantBufferSetGLES set(f.manager);
+    set.Register(ConstantBufferSetGLES::Key(5, 16), 16, nullptr);
+    EXPECT_EQ(-1, set.FindAndBind(ConstantBufferSetGLES::Key(5 + 0x10000, 16), 0));
+    set.Register(ConstantBufferSetGLES::Key(5 + 0x10000, 16), 16, nullptr);
+    EXPECT_EQ(1, set.FindAndBind(ConstantBufferSetGLES::Key(5 + 0x10000, 16), 0));
+    EXPECT_EQ(0, set.FindAndBind(ConstantBufferSetGLES::Key(5, 16), 1));
+}
+
+// Where each kind of buffer is uploaded: the copy-write target only where
+// copy buffers exist, indices on the element-array target otherwise.
+TEST(DataBufferGLES, UploadsUseATargetTheContextHasForTheBuffersKind)
+{
+    struct Case
+    {
+        const char* name;
+        int major;
+        bool mali;
+        int usage;
+        GLenum target;
+    };
+    const Case cases[] = {
+        {"ES 3 vertex", 3, false, 0, GL_COPY_WRITE_BUFFER},
+        {"ES 3 index", 3, false, 4, GL_COPY_WRITE_BUFFER},
+        {"ES 3 Mali index", 3, true, 4, GL_ELEMENT_ARRAY_BUFFER},
+        {"ES 3 Mali uniform", 3, true, 8, GL_COPY_WRITE_BUFFER},
+        {"ES 2 vertex", 2, false, 0, GL_ARRAY_BUFFER},
+        {"ES 2 index", 2, false, 4, GL_ELEMENT_ARRAY_BUFFER},
+        {"ES 2 other", 2, false, 7, GL_ARRAY_BUFFER},
+        {"ES 2 Mali uniform", 2, true, 8, GL_ARRAY_BUFFER},
+    };
+    for (const Case& c : cases)
+    {
+        BufferFixture f(c.major);
+        f.caps.gles.isMaliGpu = c.mali;
+        DataBufferGLES* buffer = f.manager.AcquireBuffer(64, c.usage);
+        f.fake.ClearCalls();
+        const std::vector<std::uint8_t> bytes(64, 1);
+        buffer->Upload(0, 64, bytes.data());
+        const std::vector<FakeGLES::Call> binds = f.fake.CallsTo("glBindBuffer");
+        const std::vector<FakeGLES::Call> data = f.fake.CallsTo("glBufferData");
+        ASSERT_EQ(1u, binds.size()) << c.name;
+        ASSERT_EQ(1u, data.size()) << c.name;
+        EXPECT_EQ(double(c.target), binds[0].args[0]) << c.name;
+        EXPECT_EQ(double(c.target), data[0].args[0]) << c.name;
+        f.manager.ReleaseBuffer(buffer);
+    }
+}
+
+// Without buffer clearing a range is zeroed through a write mapping that
+// invalidates that range only: the bytes around it are kept.
+TEST(DispatchTableGLES, ClearingARangeWithoutBufferClearingMapsOnlyThatRange)
+{
+    BufferFixture f;
+    f.caps.gles.hasClearBufferObject = false;
+    std::vector<std::uint8_t> storage(64, 0xEE);
+    f.fake.SetHandler("glMapBufferRange", [&](const std::vector<double>& args) {
+        return double(std::uintptr_t(storage.data() + std::size_t(args[1])));
+    });
+    f.table.ClearBufferRange(3, kGLBufferCopyWrite, 16, 32);
+    const std::vector<FakeGLES::Call> maps = f.fake.CallsTo("glMapBufferRange");
+    ASSERT_EQ(1u, maps.size());
+    EXPECT_EQ(double(GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT), maps[0].args[3]);
+    EXPECT_EQ(1, f.fake.Count("glUnmapBuffer"));
+    EXPECT_EQ(0xEE, storage[15]);
+    EXPECT_EQ(0x00, storage[16]);
+    EXPECT_EQ(0x00, storage[47]);
+    EXPECT_EQ(0xEE, storage[48]);
 }

@@ -179,3 +179,17 @@ TEST(DeviceStateGLES, BlendBarrierOnlyWithoutCoherentAdvancedBlending)
     f.state->BlendBarrier();
     EXPECT_EQ(1, f.fake.Count("glBlendBarrier"));
 }
+
+// A deleted program's name may come back for the next program: binding it
+// must reach GL although the state record saw that name last.
+TEST(DeviceStateGLES, AProgramDeletedWhileBoundIsBoundAgainUnderItsReusedName)
+{
+    StateFixture f;
+    f.state->BindProgram(7, false, 0);
+    GLuint name = 7;
+    f.table.DeleteProgram(name);
+    f.fake.ClearCalls();
+    f.state->BindProgram(7, false, 0);
+    ASSERT_EQ(1u, f.fake.CallsTo("glUseProgram").size());
+    EXPECT_EQ(7.0, f.fake.CallsTo("glUseProgram")[0].args[0]);
+}

@@ -264,6 +264,27 @@ TEST(DispatchTableGLES, RepeatedBindsReachGLOnceAndAgainAfterAReset)
     EXPECT_EQ(1, f.fake.Count("glBindBuffer"));
 }
 
+// The shell's framebuffer stays bound whether or not draw and read have
+// targets of their own.
+TEST(DispatchTableGLES, AResetKeepsTheOwnersFramebufferBound)
+{
+    for (const auto& [major, shared] : {std::pair{2, true}, {3, false}})
+    {
+        GLESFixture f;
+        SetTypicalAnswersGLES(f.fake, major, 0, major == 2 ? "OpenGL ES 2.0" : "OpenGL ES 3.0");
+        f.Detect(major == 2 ? 1 : 2);
+        GLContextOwnerGLES owner;
+        owner.defaultFramebuffer = 9;
+        f.fake.ClearCalls();
+        f.table.ResetState(owner);
+        EXPECT_EQ(9u, f.table.GetBoundFramebuffer(0)) << major;
+        const auto binds = ArgsOf(f.fake, "glBindFramebuffer");
+        ASSERT_FALSE(binds.empty()) << major;
+        EXPECT_EQ(shared ? 9 : 0, binds.back()[1]) << major;
+        EXPECT_EQ(shared ? 1u : 2u, binds.size()) << major;
+    }
+}
+
 // Indirect draws of both ES 3.1 levels refuse vertex array object 0.
 TEST(DispatchTableGLES, AResetBindsTheOwnersVertexArrayOnES31AndDesktopLevels)
 {
@@ -425,7 +446,8 @@ TEST(ObjectLabelsGLES, UseTheCoreDebugInterfaceElseTheLabelExtension)
     ASSERT_EQ(1, f.fake.Count("glObjectLabel"));
     std::vector<long long> args = ArgsOf(f.fake, "glObjectLabel")[0];
     args.resize(3);  // the text's address last
-    EXPECT_EQ((std::vector<long long>{GL_TEXTURE, 21, 0}), args);
+    // A negative length: the text is zero-terminated (0 would be empty).
+    EXPECT_EQ((std::vector<long long>{GL_TEXTURE, 21, -1}), args);
 
     f.table.api.glObjectLabel = nullptr;
     f.caps.gles.hasDebugLabel = true;

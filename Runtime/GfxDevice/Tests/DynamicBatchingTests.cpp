@@ -113,6 +113,40 @@ TEST_F(DynamicBatchingTest, StripsAreJoinedAndOddStripsRepeatTheirLastIndex)
     EXPECT_EQ(Counters().dynamicBatchedPrimitives, 8u);
 }
 
+TEST_F(DynamicBatchingTest, RangesOutsideTheVerticesAreLeftOutAndReportedOnce)
+{
+    VertexData mesh;
+    MakePositions(mesh, 4);
+    const std::uint16_t triangle[3] = {0, 1, 2};
+    const std::uint16_t far[3] = {0, 1, 9};
+    struct Case
+    {
+        const char* name;
+        std::uint32_t firstVertex, vertexCount;
+        const std::uint16_t* indices;
+    };
+    const Case cases[] = {
+        {"range past the end", 2, 300, triangle},
+        {"first vertex far away", 0x01000000, 3, triangle},
+        {"index outside the range", 0, 4, far},
+        {"index below the first vertex", 1, 3, triangle},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        m_Device.draws.clear();
+        Begin(kPrimitiveTriangles, 400, 12);
+        m_Device.DynamicBatchMesh(Translation(0.0f), &mesh, c.firstVertex, c.vertexCount, c.indices, 3, 0);
+        m_Device.DynamicBatchMesh(Translation(0.0f), &mesh, c.firstVertex, c.vertexCount, c.indices, 3, 0);
+        m_Device.DynamicBatchMesh(Translation(1.0f), &mesh, 0, 3, triangle, 3, 0);
+        m_Device.EndDynamicBatch(0);
+        EXPECT_EQ(CountMessages(log, "outside its vertices"), 1) << c.name;
+        ASSERT_EQ(m_Device.draws.size(), 1u) << c.name;
+        EXPECT_EQ(m_Device.draws[0].VertexCount(), 3u) << c.name;
+        EXPECT_EQ(m_Device.draws[0].VertexAt<Position>(0).x, 1.0f) << c.name;
+    }
+}
+
 TEST_F(DynamicBatchingTest, AMeshThatDoesNotFitIsLeftOutAndReportedOnce)
 {
     VertexData mesh;

@@ -83,6 +83,14 @@ TEST_F(GeometryJobsTest, BufferRangesAreMappedForTheJobAndUnmappedAtItsEnd)
     m_Device.EndGeometryJob(record.fence);
     m_Device.EndGeometryJob(0);
     EXPECT_EQ(m_Device.GetLogText().find("EndBufferWrite"), std::string::npos);
+
+    // Scheduled again under the stale handle: skipped, and the output no
+    // longer points into the buffers mapped for the first run.
+    ASSERT_NE(output.vertexPointer, nullptr);
+    m_Device.ScheduleGeometryJobs(&FillJob, &record, 1);
+    EXPECT_EQ(output.vertexPointer, nullptr);
+    EXPECT_EQ(output.indexPointer, nullptr);
+    EXPECT_EQ(output.vertexSize, 0u);
     m_Device.DeleteBuffer(vertices);
     m_Device.DeleteBuffer(indices);
 }

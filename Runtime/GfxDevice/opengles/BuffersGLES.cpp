@@ -45,20 +45,16 @@ DataBufferGLES::DataBufferGLES(BufferManagerGLES& manager, int size, int usage, 
 
 DataBufferGLES::~DataBufferGLES() { m_Manager.Api().DeleteBufferObject(m_Name); }
 
-GLenum DataBufferGLES::Bind()
+void DataBufferGLES::EnsureName()
 {
-    DispatchTableGLES& api = m_Manager.Api();
     if (m_Name == 0)
-        api.api.glGenBuffers(1, &m_Name);
-    const int target = UploadTargetOf(m_Usage);
-    api.BindBuffer(m_Name, target);
-    return api.BufferTargetOf(target);
+        m_Manager.Api().api.glGenBuffers(1, &m_Name);
 }
 
 void DataBufferGLES::AllocateStorage(int size, const void* data)
 {
-    const GLenum target = Bind();
-    m_Manager.Api().api.glBufferData(target, size, data, m_Hint);
+    EnsureName();
+    m_Manager.Api().BufferData(m_Name, UploadTargetOf(m_Usage), size, data, m_Hint);
     m_Size = size;
     m_HasStorage = true;
 }
@@ -80,61 +76,31 @@ void DataBufferGLES::Upload(int offset, int length, const void* data)
         }
         AllocateStorage(std::max(m_Size, offset + length), nullptr);
     }
-    const GLenum target = Bind();
-    m_Manager.Api().api.glBufferSubData(target, offset, length, data);
+    m_Manager.Api().BufferSubData(m_Name, UploadTargetOf(m_Usage), offset, length, data);
 }
 
 void* DataBufferGLES::Map(int offset, int length, GLbitfield access)
 {
-    const GLenum target = Bind();
-    return m_Manager.Api().api.glMapBufferRange(target, offset, length, access);
+    EnsureName();
+    return m_Manager.Api().MapBufferRange(m_Name, UploadTargetOf(m_Usage), offset, length, access);
 }
 
 void DataBufferGLES::Flush(int offset, int length)
 {
-    DispatchTableGLES& api = m_Manager.Api();
-    if (!api.Caps().gles.hasMapBufferRange)
-        return;
-    api.api.glFlushMappedBufferRange(Bind(), offset, length);
+    m_Manager.Api().FlushMappedBufferRange(m_Name, UploadTargetOf(m_Usage), offset, length);
 }
 
-void DataBufferGLES::Unmap() { m_Manager.Api().api.glUnmapBuffer(Bind()); }
+void DataBufferGLES::Unmap() { m_Manager.Api().UnmapBuffer(m_Name, UploadTargetOf(m_Usage)); }
 
 void DataBufferGLES::CopyTo(DataBufferGLES& destination, int sourceOffset, int destinationOffset, int length)
 {
-    DispatchTableGLES& api = m_Manager.Api();
-    api.BindBuffer(m_Name, kGLBufferCopyRead);
-    // Binds of every kind may share one target: the destination then goes
-    // on a copy target of its own, which the cache does not track.
-    const GLenum readTarget = api.BufferTargetOf(kGLBufferCopyRead);
-    GLenum writeTarget = api.BufferTargetOf(kGLBufferCopyWrite);
-    if (writeTarget == readTarget)
-    {
-        writeTarget = readTarget == GL_COPY_WRITE_BUFFER ? GL_COPY_READ_BUFFER : GL_COPY_WRITE_BUFFER;
-        api.api.glBindBuffer(writeTarget, destination.m_Name);
-    }
-    else
-        api.BindBuffer(destination.m_Name, kGLBufferCopyWrite);
-    api.api.glCopyBufferSubData(readTarget, writeTarget, sourceOffset, destinationOffset, length);
+    m_Manager.Api().CopyBufferSubData(m_Name, destination.m_Name, sourceOffset, destinationOffset, length);
 }
 
 void DataBufferGLES::ClearToZero()
 {
-    DispatchTableGLES& api = m_Manager.Api();
-    const GraphicsCapsGLES& gles = api.Caps().gles;
-    const std::uint32_t zero = 0;
-    if (gles.hasClearBufferObject && api.api.glClearBufferData)
-    {
-        api.api.glClearBufferData(Bind(), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
-    }
-    else if (gles.hasMapBufferRange)
-    {
-        if (void* p = Map(0, m_Size, GL_MAP_WRITE_BIT))
-        {
-            std::memset(p, 0, std::size_t(m_Size));
-            Unmap();
-        }
-    }
+    EnsureName();
+    m_Manager.Api().ClearBuffer(m_Name, UploadTargetOf(m_Usage), m_Size);
 }
 
 void DataBufferGLES::MarkUsed() { lastUseFrame = m_Manager.CurrentFrame(); }
@@ -362,7 +328,7 @@ void DrawBufferGLES<UsageMapper>::EndWrite(int bytesWritten)
 template class DrawBufferGLES<IndexBufferUsageMapperGLES>;
 template class DrawBufferGLES<VertexBufferUsageMapperGLES>;
 
-void ConstantBufferSetGLES::Register(std::uint32_t key, int size, const void* data)
+void ConstantBufferSetGLES::Register(std::uint64_t key, int size, const void* data)
 {
     auto it = std::find(m_Keys.begin(), m_Keys.end(), key);
     if (it != m_Keys.end())
@@ -384,7 +350,7 @@ void ConstantBufferSetGLES::Register(std::uint32_t key, int size, const void* da
     m_Keys.push_back(key);
 }
 
-int ConstantBufferSetGLES::FindAndBind(std::uint32_t key, int bindIndex)
+int ConstantBufferSetGLES::FindAndBind(std::uint64_t key, int bindIndex)
 {
     auto it = std::find(m_Keys.begin(), m_Keys.end(), key);
     if (it == m_Keys.end())

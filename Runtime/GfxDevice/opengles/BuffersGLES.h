@@ -44,7 +44,7 @@ public:
     std::uint32_t lastUseFrame = 0;
 
 private:
-    GLenum Bind();
+    void EnsureName();
 
     BufferManagerGLES& m_Manager;
     GLuint m_Name = 0;
@@ -147,10 +147,12 @@ public:
     ConstantBufferSetGLES(const ConstantBufferSetGLES&) = delete;
     ConstantBufferSetGLES& operator=(const ConstantBufferSetGLES&) = delete;
 
-    static std::uint32_t Key(int id, int size) { return std::uint32_t(id & 0xFFFF) | (std::uint32_t(size) << 16); }
+    // The whole property id and the size: two buffers whose ids differ only
+    // above the low 16 bits are distinct.
+    static std::uint64_t Key(int id, int size) { return std::uint32_t(id) | (std::uint64_t(std::uint32_t(size)) << 32); }
 
-    void Register(std::uint32_t key, int size, const void* data);
-    int FindAndBind(std::uint32_t key, int bindIndex);
+    void Register(std::uint64_t key, int size, const void* data);
+    int FindAndBind(std::uint64_t key, int bindIndex);
     void Update(int entry, int offset, const void* data, int length);
     void UploadDirty();
     void MarkUsed();
@@ -161,5 +163,5 @@ public:
 private:
     BufferManagerGLES& m_Manager;
     std::vector<Entry> m_Entries;
-    std::vector<std::uint32_t> m_Keys;
+    std::vector<std::uint64_t> m_Keys;
 };

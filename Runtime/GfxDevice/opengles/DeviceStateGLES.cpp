@@ -28,8 +28,10 @@ DeviceStateGLES::DeviceStateGLES(DispatchTableGLES& api) : m_Api(api)
 DeviceStateGLES::~DeviceStateGLES()
 {
     for (GLuint& sampler : m_Samplers)
-        if (sampler != 0 && m_Api.api.glDeleteSamplers)
-            m_Api.api.glDeleteSamplers(1, &sampler);
+    {
+        m_Api.DeleteSampler(sampler);
+        sampler = 0;
+    }
 }
 
 const BlendStateGLES* DeviceStateGLES::CreateBlendState(const GfxBlendState& desc)
@@ -281,16 +283,8 @@ GLuint DeviceStateGLES::BuiltinSampler(int index)
     GLuint& sampler = m_Samplers[index];
     if (sampler != 0)
         return sampler;
-    GLESEntryPoints& gl = m_Api.api;
-    gl.glGenSamplers(1, &sampler);
-    const GLint filter = (index & 1) ? GL_LINEAR : GL_NEAREST;
-    const GLint wrap = index >= 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
-    if (m_Api.Caps().has3DTexture)
-        gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
+    // Odd indices filter bilinearly, the upper two repeat (engine wrap 0).
+    sampler = m_Api.CreateSampler((index & 1) ? 1 : 0, index >= 2 ? 0 : 1, 0);
     return sampler;
 }
 
@@ -325,7 +319,9 @@ void DeviceStateGLES::ForgetTexture(GLuint name)
 
 void DeviceStateGLES::BindProgram(GLuint program, bool hasTessellation, int patchVertices)
 {
-    if (program != m_Program)
+    // Deleting the program in use makes GL use 0, and the driver may hand
+    // its name to the next program: the GL layer's cache then tells.
+    if (program != m_Program || program != m_Api.CurrentProgram())
     {
         m_Api.UseProgram(program, hasTessellation);
         m_Program = program;

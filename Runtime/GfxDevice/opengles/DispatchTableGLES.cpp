@@ -829,8 +829,10 @@ void DispatchTableGLES::BlitFramebuffer(GLuint src, int readSelector, GLuint dst
 void DispatchTableGLES::ObjectLabel(int debugObjectKind, GLuint name, const char* text)
 {
     const GLenum type = m_Tables->DebugObjectType(debugObjectKind);
+    // Zero-terminated text: the debug extension's length is negative for
+    // that (0 would set an empty label), the label extension's is 0.
     if (api.glObjectLabel)
-        api.glObjectLabel(type, name, 0, text);
+        api.glObjectLabel(type, name, -1, text);
     else if (api.glLabelObjectEXT && m_Caps.gles.hasDebugLabel)
         api.glLabelObjectEXT(type, name, 0, text);
 }
@@ -940,8 +942,13 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
 
     m_Framebuffers[0] = m_Framebuffers[1] = kGLInvalidName;
     BindFramebuffer(0, owner.defaultFramebuffer);
-    m_Framebuffers[1] = kGLInvalidName;
-    BindFramebuffer(1, 0);
+    // Where both indices share GL_FRAMEBUFFER a bind of 0 would replace the
+    // owner's framebuffer, and 0 may not even exist on the shell's surface.
+    if (m_Tables->FramebufferTarget(1) != GL_FRAMEBUFFER)
+    {
+        m_Framebuffers[1] = kGLInvalidName;
+        BindFramebuffer(1, 0);
+    }
 
     m_DefaultVertexArray = owner.defaultVertexArray;
     m_VertexArray = kGLInvalidName;

@@ -110,6 +110,26 @@ public:
     // The GL target BindBuffer really binds for an engine target index.
     GLenum BufferTargetOf(int targetIndex) const;
     void BindElementArrayBuffer(GLuint name);
+
+    // Buffer data operations. Each binds the buffer for the target index
+    // first and returns or uses the GL target it was bound on: index data
+    // goes to GL_ELEMENT_ARRAY_BUFFER where the buffer kinds keep their own
+    // targets (Mali) or no copy target exists; copy data goes to
+    // GL_ARRAY_BUFFER without copy buffers.
+    GLenum BindBufferForData(GLuint name, int targetIndex);
+    void BufferData(GLuint name, int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr length, GLbitfield access);
+    void UnmapBuffer(GLuint name, int targetIndex);
+    // Nothing where ranges cannot be mapped.
+    void FlushMappedBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr length);
+    // Source on the copy-read target, destination on the copy-write target.
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr readOffset, GLintptr writeOffset,
+                           GLsizeiptr size);
+    // Zero words over the whole buffer or a range of it: glClearBufferData
+    // where buffers can be cleared, else a write-mapped range; else nothing.
+    void ClearBuffer(GLuint name, int targetIndex, GLsizeiptr size);
+    void ClearBufferRange(GLuint name, int targetIndex, GLintptr offset, GLsizeiptr size);
     void BindDrawIndirectBuffer(GLuint name);
     void BindDispatchIndirectBuffer(GLuint name);
     void BindUniformBufferBase(int index, GLuint name);
@@ -121,6 +141,11 @@ public:
     void BindTexture(GLuint name, int dimension);
     void BindTextureOnUnit(int unit, GLuint name, int dimension);
     void BindSampler(int unit, GLuint sampler);
+    // A sampler object with the wrap, filter (as for a texture without mip
+    // maps) and anisotropy of a texture's sampler state; 0 without samplers.
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    // Unbinds it from every unit that holds it; 0 and the sentinel do nothing.
+    void DeleteSampler(GLuint& name);
     void Enable(int cap);
     void Disable(int cap);
     void SetPatchVertices(int count);
@@ -186,6 +211,16 @@ public:
 
     // Debug label of a GL object; the kind indexes the debug object types.
     void ObjectLabel(int debugObjectKind, GLuint name, const char* text);
+    // The label of an object, empty when it has none or GL keeps no labels.
+    std::string GetObjectLabel(int debugObjectKind, GLuint name) const;
+    bool HasObjectLabels() const;
+
+    // A vertex array object name, 0 where the context has none.
+    GLuint GenVertexArray();
+    bool IsVertexArray(GLuint name) const;
+    // glDrawBuffers for several buffers or on ES levels, else glDrawBuffer of
+    // the first.
+    void SetDrawBuffers(int count, const GLenum* buffers);
 
     void ResetState(const GLContextOwnerGLES& owner);
 

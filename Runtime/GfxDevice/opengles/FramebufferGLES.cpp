@@ -242,29 +242,27 @@ GLuint FramebufferGLES::CreateFramebuffer(const RenderTargetSetup& setup)
         {
             for (int i = 0; i < colors; ++i)
                 buffers[i] = IsPlaceholder(setup.color[i]) ? GL_NONE : GL_COLOR_ATTACHMENT0 + i;
-            gl.glDrawBuffers(colors, buffers);
+            m_Api.SetDrawBuffers(colors, buffers);
         }
         else if (colors == 0)
         {
             buffers[0] = GL_NONE;
-            gl.glDrawBuffers(1, buffers);
+            m_Api.SetDrawBuffers(1, buffers);
         }
     }
 
-    if (caps.gles.hasDebugLabel && gl.glGetObjectLabel)
+    if (m_Api.HasObjectLabels())
     {
         // The framebuffer takes its attachments' label when they all agree.
         std::string common;
         bool first = true, agree = true;
         auto visit = [&](const RenderSurface* s) {
             const TextureGLES* texture = s->textureID != 0 ? m_Device.Textures().Find(s->textureID) : nullptr;
-            char text[128] = {};
-            GLsizei length = 0;
+            std::string label;
             if (texture != nullptr && texture->name != 0)
-                gl.glGetObjectLabel(GL_TEXTURE, texture->name, sizeof(text), &length, text);
+                label = m_Api.GetObjectLabel(8, texture->name);  // debug kind: texture
             else if (s->renderbuffer != 0)
-                gl.glGetObjectLabel(GL_RENDERBUFFER, s->renderbuffer, sizeof(text), &length, text);
-            const std::string label(text, std::size_t(std::clamp<GLsizei>(length, 0, sizeof(text))));
+                label = m_Api.GetObjectLabel(9, s->renderbuffer);  // debug kind: renderbuffer
             if (first)
                 common = label;
             else if (label != common)
@@ -277,7 +275,7 @@ GLuint FramebufferGLES::CreateFramebuffer(const RenderTargetSetup& setup)
         if (!IsPlaceholder(setup.depth))
             visit(AsGLES(setup.depth));
         if (!first && agree && !common.empty())
-            m_Api.ObjectLabel(2, name, common.c_str());
+            m_Api.ObjectLabel(10, name, common.c_str());  // debug kind: framebuffer
     }
 
     m_Api.BindFramebuffer(0, previous == kGLInvalidName ? 0 : previous);

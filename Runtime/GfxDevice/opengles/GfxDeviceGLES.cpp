@@ -190,8 +190,8 @@ ContextGLES& GfxDeviceGLES::ContextFor(const void* nativeContext)
     if (!slot)
     {
         slot = std::make_unique<ContextGLES>(*this);
-        if ((IsDesktop(m_Level) || m_Level == 3 || m_Level == 4) && m_Api->api.glGenVertexArrays)
-            m_Api->api.glGenVertexArrays(1, &slot->vertexArray);
+        if (IsDesktop(m_Level) || m_Level == 3 || m_Level == 4)
+            slot->vertexArray = m_Api->GenVertexArray();
         if (m_Master == nullptr)
             m_Master = slot.get();
     }

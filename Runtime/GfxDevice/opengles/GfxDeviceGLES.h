@@ -137,6 +137,18 @@ public:
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void CreateConstantBuffer(int propertyID, int size, const void* data) override;
+    void UpdateConstantBuffer(std::uint32_t bufferID, std::uint32_t size, const void* data) override;
+
+    // GL object labels of the named objects (nothing where GL has no labels).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    SparseTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                       int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 int dataSize, int dataRowPitch) override;
 
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;

@@ -844,7 +844,7 @@ void GfxDeviceGLES::ApplyGpuProgram(GlslGpuProgramGLES& program, const GpuProgra
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
         const GpuProgramParameters::ConstantBuffer& block = blocks[i];
-        const std::uint32_t key = ConstantBufferSetGLES::Key(block.m_Name, block.m_Size);
+        const std::uint64_t key = ConstantBufferSetGLES::Key(block.m_Name, block.m_Size);
         int entry = m_ConstantBuffers->FindAndBind(key, int(i));
         if (entry < 0)
         {

@@ -80,9 +80,10 @@ void ScreenBlitterGLES::Prepare(int sRGBMode, int alphaMode)
     m_UVLocation = gl.glGetUniformLocation(program, "uvOffsetAndScale");
 
     gl.glGenBuffers(1, &m_VertexBuffer);
-    api.BindBuffer(m_VertexBuffer, kGLBufferArray);
-    gl.glBufferData(api.BufferTargetOf(kGLBufferArray), sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);
+    api.BufferData(m_VertexBuffer, kGLBufferArray, sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);
     gl.glGenBuffers(1, &m_IndexBuffer);
+    // The element-array binding belongs to the vertex array: set it for the
+    // upload only.
     api.BindElementArrayBuffer(m_IndexBuffer);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kIndices), kIndices, GL_STATIC_DRAW);
     api.BindElementArrayBuffer(0);

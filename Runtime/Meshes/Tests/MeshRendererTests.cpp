@@ -193,6 +193,67 @@ TEST_F(RendererDrawTest, SmallMeshesBatchUnlessMirrored)
     EXPECT_EQ(m_Device.draws.size(), 2u);
 }
 
+// A stored mesh's submesh as read from a damaged file: the loading repairs
+// or empties it with one log, and batching never copies past its vertices,
+// even when the damage comes after loading.
+TEST_F(RendererDrawTest, DamagedSubMeshRangesDrawBatchedWithoutReadingPastTheVertices)
+{
+    const ChannelAssignments pass = PassReading({kPosition, kNormal, kUV0});
+    struct Case
+    {
+        const char* name;
+        std::uint32_t firstVertex, vertexCount;
+        std::uint16_t lastIndex;  // the submesh's last index value
+        std::uint32_t loadedIndexCount, loadedFirstVertex, loadedVertexCount;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"range past the end", 2, 300, 5, 6, 0, 6, "vertex range disagrees"},
+        {"first vertex far away", 0x01000000, 6, 5, 6, 0, 6, "vertex range disagrees"},
+        {"index past the vertices", 0, 6, 40, 0, 0, 0, "emptied"},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewGridMesh(6, {6});
+        auto& data = const_cast<SharedMeshData&>(mesh->GetSharedMeshData());
+        data.m_SubMeshes[0].firstVertex = c.firstVertex;
+        data.m_SubMeshes[0].vertexCount = c.vertexCount;
+        reinterpret_cast<std::uint16_t*>(data.m_IndexBuffer.data())[5] = c.lastIndex;
+        {
+            ScopedLogCapture log;
+            mesh->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+            ASSERT_EQ(log.GetMessages().size(), 1u) << c.name;
+            EXPECT_NE(log.GetMessages()[0].find(c.log), std::string::npos) << c.name;
+        }
+        const SubMesh& loaded = mesh->GetSubMesh(0);
+        EXPECT_EQ(loaded.indexCount, c.loadedIndexCount) << c.name;
+        EXPECT_EQ(loaded.firstVertex, c.loadedFirstVertex) << c.name;
+        EXPECT_EQ(loaded.vertexCount, c.loadedVertexCount) << c.name;
+        MeshRenderer* a = NewRenderer(mesh);
+        MeshRenderer* b = NewRenderer(mesh);
+        Flatten({a, b});
+        m_Device.Forget();
+        DrawAllBatched(pass);
+        ASSERT_EQ(m_Device.batches.size(), 1u) << c.name;
+        EXPECT_EQ(m_Device.batches[0].vertexCapacity, 2 * c.loadedVertexCount) << c.name;
+
+        // Damaged again after loading: the nodes draw alone, nothing batched.
+        if (c.loadedIndexCount == 0)
+            continue;
+        mesh = NewGridMesh(6, {6});
+        auto& later = const_cast<SharedMeshData&>(mesh->GetSharedMeshData());
+        later.m_SubMeshes[0].firstVertex = c.firstVertex;
+        later.m_SubMeshes[0].vertexCount = c.vertexCount;
+        a->SetMesh(mesh->GetInstanceID());
+        b->SetMesh(mesh->GetInstanceID());
+        Flatten({a, b});
+        m_Device.Forget();
+        DrawAllBatched(pass);
+        EXPECT_TRUE(m_Device.batches.empty()) << c.name;
+        EXPECT_EQ(m_Device.draws.size(), 2u) << c.name;
+    }
+}
+
 TEST_F(RendererDrawTest, StaticRunsStopBefore49152Indices)
 {
     // One combined mesh, four submeshes of 15,000 indices, one renderer each.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 // Every library error long-jumps back into the decode or encode step that
@@ -78,6 +79,12 @@ void ImageDecoder::InitFromMemory(const void* bytes, std::uint32_t length)
     });
 }
 
+void ImageDecoder::KeepLibraryMessage(const char* text)
+{
+    if (m_Message[0] == '\0' && text != nullptr)
+        std::snprintf(m_Message, sizeof(m_Message), "%s", text);
+}
+
 void ImageDecoder::Fail()
 {
     m_Error = true;
@@ -94,6 +101,18 @@ void PngRead(png_structp png, png_bytep data, png_size_t length)
     auto* decoder = static_cast<ImageDecoder*>(png_get_io_ptr(png));
     if (decoder->Read(data, length) < length)
         png_error(png, "Read Error");
+}
+
+// The library's messages go to the decoder, never to the console.
+void PngError(png_structp png, png_const_charp message)
+{
+    static_cast<ImageDecoder*>(png_get_error_ptr(png))->KeepLibraryMessage(message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp png, png_const_charp message)
+{
+    static_cast<ImageDecoder*>(png_get_error_ptr(png))->KeepLibraryMessage(message);
 }
 } // namespace
 
@@ -117,7 +136,8 @@ void PngDecoder::ReadHeader()
 {
     if (m_Error)
         return;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<ImageDecoder*>(this), &PngError,
+                                             &PngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     m_Library = png;
     m_LibraryInfo = info;
@@ -232,6 +252,9 @@ struct JpegErrorBlock
 {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    ImageDecoder* decoder;
+    // The output row at which the data ran out, -1 while it has not.
+    std::int64_t dataEndRow;
 };
 
 struct JpegSource
@@ -241,10 +264,31 @@ struct JpegSource
     JOCTET* buffer;  // one chunk and the end-of-image marker appended after a short read
 };
 
+void JpegOutputMessage(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    reinterpret_cast<JpegErrorBlock*>(info->err)->decoder->KeepLibraryMessage(text);
+}
+
 void JpegErrorExit(j_common_ptr info)
 {
     (*info->err->output_message)(info);
     std::longjmp(reinterpret_cast<JpegErrorBlock*>(info->err)->jump, 1);
+}
+
+// Warnings are kept like errors; the end of the data (the end-of-image
+// marker the source appends after a short read) records the row reached.
+void JpegEmitMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<JpegErrorBlock*>(info->err);
+    const int code = info->err->msg_code;
+    if (errors->dataEndRow < 0 && info->is_decompressor && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF))
+        errors->dataEndRow = reinterpret_cast<j_decompress_ptr>(info)->output_scanline;
+    if (info->err->num_warnings++ == 0)
+        (*info->err->output_message)(info);
 }
 
 void JpegNothing(j_decompress_ptr) {}
@@ -314,6 +358,10 @@ void JpegDecoder::ReadHeader()
     }
     info->err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = &JpegErrorExit;
+    errors->manager.output_message = &JpegOutputMessage;
+    errors->manager.emit_message = &JpegEmitMessage;
+    errors->decoder = this;
+    errors->dataEndRow = -1;
     if (setjmp(errors->jump))
     {
         Release();
@@ -385,8 +433,13 @@ void JpegDecoder::DecodeImage(std::uint8_t* destination, int rowBytes, bool flip
                                       flipVertically);
         jpeg_read_scanlines(info, &row, 1);
     }
+    // Rows past the end of the data are filled by the library, not decoded:
+    // an image that is mostly filling is damaged, not shown.
+    const bool mostlyMissing = errors->dataEndRow >= 0 && errors->dataEndRow < height / 2;
     jpeg_finish_decompress(info);
     Release();
+    if (mostlyMissing)
+        Fail();
 }
 
 // PNG encoding ------------------------------------------------------------------

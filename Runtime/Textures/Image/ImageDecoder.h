@@ -5,8 +5,9 @@
 // A decoder lives on the stack of one decode: InitFromMemory (or SetSource)
 // reads the header, DecodeImage writes the whole image once. Any failure of
 // the library or of the request sets the error flag and a 0x0 size; every
-// later step then does nothing. The libraries print their own messages; no
-// engine message is logged. Any thread: all state lives in the decoder.
+// later step then does nothing. The libraries' messages are kept (the first
+// one) for the caller to log, never printed; a JPEG whose data ends before
+// half of its rows fails. Any thread: all state lives in the decoder.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -40,6 +41,10 @@ public:
     void InitFromMemory(const void* bytes, std::uint32_t length);
 
     bool HasError() const { return m_Error; }
+    // The library's first error or warning text, empty when it had none.
+    const char* GetLibraryMessage() const { return m_Message; }
+    // Keeps text as the library message unless one is kept already.
+    void KeepLibraryMessage(const char* text);
     // The source's next bytes (the library callbacks read through it).
     std::size_t Read(void* buffer, std::size_t size) { return m_ReadFunction(m_ReadContext, buffer, size); }
 
@@ -62,6 +67,7 @@ protected:
     MemorySource m_MemorySource;
     void* m_Library = nullptr;
     void* m_LibraryInfo = nullptr;
+    char m_Message[200] = {};
 };
 
 // Targets: RGBA32, ARGB32 and BGRA32.

@@ -5,6 +5,7 @@
 // libpng.
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoder.h"
 #include "Runtime/Textures/ImageLoading.h"
@@ -168,6 +169,48 @@ TEST_F(ImageLoadingTest, UndecodableBytesGiveTheErrorImageAndFalse)
     Texture2D* texture = MakeTexture(4, 4, TextureFormat::ARGB32, 0);
     EXPECT_FALSE(LoadImageIntoTexture(*texture, nullptr, 10, 0, false));
     ExpectErrorImage(*texture);
+}
+
+// Damaged files: the reason reaches the engine log in one line (with the
+// library's own text, which never goes to the console), the texture shows
+// the error image, and a header claiming more pixels than the bytes can
+// hold never allocates them.
+TEST_F(ImageLoadingTest, ForgedAndCutFilesLogWhyAndGiveTheErrorImage)
+{
+    // A small JPEG whose frame header claims 16000 x 16000.
+    Pixels forged = WriteJpegFile(16, 16, Gradient(16, 16), 85);
+    for (std::size_t i = 0; i + 8 < forged.size(); ++i)
+        if (forged[i] == 0xFF && forged[i + 1] == 0xC0)
+        {
+            forged[i + 5] = forged[i + 7] = 16000 >> 8;
+            forged[i + 6] = forged[i + 8] = 16000 & 0xFF;
+            break;
+        }
+    const Pixels jpeg = WriteJpegFile(157, 93, Gradient(157, 93), 85);
+    // Cut a little past the tables: most rows would be the library's filling.
+    const Pixels cutJpeg(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 4));
+    Pixels cutPng = WritePngFile(MakePngCases()[3].fixture);
+    cutPng.resize(cutPng.size() / 2);
+    struct Case
+    {
+        const char* name;
+        Pixels bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"forged size", forged, "JPEG of 16000x16000 cannot come from"},
+        {"cut JPEG", cutJpeg, "JPEG data damaged (Corrupt JPEG data"},
+        {"cut PNG", cutPng, "PNG data damaged (Read Error)"},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = MakeTexture(4, 4, TextureFormat::ARGB32, 0);
+        ScopedLogCapture log;
+        EXPECT_FALSE(Load(*texture, c.bytes)) << c.name;
+        ExpectErrorImage(*texture);
+        ASSERT_EQ(log.GetMessages().size(), 1u) << c.name;
+        EXPECT_NE(log.GetMessages()[0].find(c.reason), std::string::npos) << c.name << ": " << log.GetMessages()[0];
+    }
 }
 
 TEST_F(ImageLoadingTest, ATextureOfTheImagesSizeAndFormatKeepsItsPixelsAndRebuildsItsMips)

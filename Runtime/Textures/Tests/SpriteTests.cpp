@@ -2,6 +2,7 @@
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -138,6 +139,23 @@ TEST_F(SpriteTest, WritingIntoASharedRecordCopiesItFirst)
     ASSERT_EQ(own->indices.size(), 3u);
     EXPECT_EQ(own->vertices.get_memory_label(), held->vertices.get_memory_label());
     held->Release();
+}
+
+TEST_F(SpriteTest, ATextureWithoutASizeLeavesTheUVsFinite)
+{
+    Sprite* sprite = MakeSprite({Vector3f(1, 2, 0), Vector3f(3, 4, 0), Vector3f(5, 6, 0)});
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = MakeTexture(0, 0, TextureFormat::RGBA32, 0);
+    rd.GenerateUVs(true, sprite->m_Pivot, sprite->m_Rect);
+    for (const SpriteVertex& vertex : rd.GetSharedRenderData()->vertices)
+    {
+        EXPECT_TRUE(std::isfinite(vertex.uv.x));
+        EXPECT_TRUE(std::isfinite(vertex.uv.y));
+    }
+    // Once the texture has its size the coordinates follow.
+    rd.texture = MakeTexture(64, 32, TextureFormat::RGBA32, 0);
+    rd.GenerateUVs(true, sprite->m_Pivot, sprite->m_Rect);
+    EXPECT_FLOAT_EQ(rd.GetSharedRenderData()->vertices[0].uv.x, 1.0f / 64);
 }
 
 TEST_F(SpriteTest, StreamFormKeepsPositionsAndRegeneratesUVs)

@@ -15,20 +15,22 @@ TEST_F(Texture2DTest, CreationRefusesSidesAndFormatsOutOfRange)
 {
     struct Case
     {
-        int width;
+        int width, height;
         TextureFormat format;
         const char* message;
     };
     const Case cases[] = {
-        {16385, TextureFormat::RGBA32, "Texture has out of range width / height"},
-        {16, TextureFormat::RGBFloat, "TextureFormat is invalid!"},
-        {16, TextureFormat::Crunch28, "TextureFormat is invalid!"},
+        {16385, 16, TextureFormat::RGBA32, "Texture has out of range width / height"},
+        {16, 16, TextureFormat::RGBFloat, "TextureFormat is invalid!"},
+        {16, 16, TextureFormat::Crunch28, "TextureFormat is invalid!"},
+        // 4 GiB of pixels: past what one texture may hold.
+        {16384, 16384, TextureFormat::RGBAFloat, "Texture of 16384x16384 needs 4294967296 bytes, 2 GiB or more"},
     };
     for (const Case& c : cases)
     {
         ScopedLogCapture log;
         Texture2D* texture = ProduceObject<Texture2D>();
-        EXPECT_FALSE(texture->InitTexture(c.width, 16, c.format, 0, 1, -1, nullptr));
+        EXPECT_FALSE(texture->InitTexture(c.width, c.height, c.format, 0, 1, -1, nullptr));
         EXPECT_TRUE(log.Contains(c.message)) << c.message;
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
