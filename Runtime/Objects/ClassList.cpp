@@ -37,10 +37,11 @@
 
 namespace
 {
-// The 81 classes of the system: class id, registered name, base class id,
+// The 82 classes of the system: class id, registered name, base class id,
 // abstract. Ids are sparse; the largest (320) lies below kClassIDBound. The
-// object model's own table has 80; the asset bundle object (142) joins them,
-// since bundles are read from files like any other object.
+// object model's own table has 80; the asset bundle object (142) and the
+// light probes (258) join them, since both are read from files like any
+// other object.
 constexpr SystemClassDescription kSystemClasses[] = {
     {0, "Object", -1, true},
     {1, "GameObject", 18, false},
@@ -117,6 +118,7 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {223, "Canvas", 8, false},
     {224, "RectTransform", 4, false},
     {225, "CanvasGroup", 8, false},
+    {258, "LightProbes", 130, false},
     {271, "SampleClip", 130, false},
     {300, "RuntimeInitializeOnLoadManager", 6, false},
     {301, "CloudWebServicesManager", 6, false},

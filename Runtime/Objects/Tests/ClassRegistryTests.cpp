@@ -36,7 +36,7 @@ TEST_F(ClassRegistryTest, RegistersEveryClassOfTheSystemWithItsNameBaseAndKind)
 {
     std::size_t count = 0;
     const SystemClassDescription* descriptions = GetSystemClassDescriptions(count);
-    EXPECT_EQ(count, 81u);
+    EXPECT_EQ(count, 82u);
     EXPECT_EQ(RegisteredClassIDs().size(), count);
     for (std::size_t i = 0; i < count; ++i)
     {
