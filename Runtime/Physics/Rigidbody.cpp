@@ -301,6 +301,8 @@ void Rigidbody::ApplyConstraints()
 
 void Rigidbody::SetMass(float mass)
 {
+    if (RefusedAsNotFinite(mass, "Rigidbody.mass", GetInstanceID()))
+        return;
     m_Mass = std::clamp(mass, 1e-7f, 1e9f);
     if (m_Actor == nullptr)
         return;
@@ -312,6 +314,8 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDrag(float drag)
 {
+    if (RefusedAsNotFinite(drag, "Rigidbody.drag", GetInstanceID()))
+        return;
     m_Drag = drag;
     if (m_Actor != nullptr)
         m_Actor->setLinearDamping(drag);
@@ -319,6 +323,8 @@ void Rigidbody::SetDrag(float drag)
 
 void Rigidbody::SetAngularDrag(float drag)
 {
+    if (RefusedAsNotFinite(drag, "Rigidbody.angularDrag", GetInstanceID()))
+        return;
     m_AngularDrag = drag;
     if (m_Actor != nullptr)
         m_Actor->setAngularDamping(drag);
@@ -385,6 +391,8 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
+    if (RefusedAsNotFinite(velocity, "Rigidbody.velocity", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     Vector3f v = velocity;
@@ -401,6 +409,8 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
+    if (RefusedAsNotFinite(velocity, "Rigidbody.angularVelocity", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     Vector3f v = velocity;
@@ -447,6 +457,8 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetPosition(const Vector3f& position)
 {
+    if (RefusedAsNotFinite(position, "Rigidbody.position", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     PhysicsKit::Pose pose = m_Actor->getGlobalPose();
@@ -504,6 +516,8 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
+    if (RefusedAsNotFinite(center, "Rigidbody.centerOfMass", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     PhysicsKit::Pose pose = m_Actor->getCMassLocalPose();
@@ -520,6 +534,8 @@ Vector3f Rigidbody::GetCenterOfMass() const
 
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 {
+    if (RefusedAsNotFinite(tensor, "Rigidbody.inertiaTensor", GetInstanceID()))
+        return;
     m_AutomaticInertia = false;
     if (m_Actor == nullptr)
         return;
@@ -597,6 +613,8 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
+    if (RefusedAsNotFinite(force, "Rigidbody.AddForce", GetInstanceID()))
+        return;
     if (m_Actor == nullptr || !m_InScene || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f) ||
         m_IsKinematic)
         return;
