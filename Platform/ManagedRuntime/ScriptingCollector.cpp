@@ -53,6 +53,7 @@ namespace
 
     // Every managed allocation, for the checks that a path allocates nothing.
     std::atomic<std::uint64_t> s_AllocationCount{0};
+    thread_local std::uint64_t t_AllocationCount = 0;
 
     int s_ScannedKind = -1;
     int s_PointerFreeKind = -1;
@@ -309,6 +310,7 @@ void* AllocateScriptingMemory(std::size_t size, bool pointerFree)
         return nullptr;
     }
     s_AllocationCount.fetch_add(1, std::memory_order_relaxed);
+    ++t_AllocationCount;
     int kind = pointerFree ? s_PointerFreeKind : s_ScannedKind;
     std::size_t granules = (size + s_ExtraBytes + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
     void* result;
@@ -341,6 +343,11 @@ void* AllocateScriptingMemory(std::size_t size, bool pointerFree)
 std::uint64_t GetScriptingAllocationCount()
 {
     return s_AllocationCount.load(std::memory_order_relaxed);
+}
+
+std::uint64_t GetThreadScriptingAllocationCount()
+{
+    return t_AllocationCount;
 }
 
 ScriptingObjectPtr AllocateScriptingObject(ScriptingClassPtr klass, std::size_t size)

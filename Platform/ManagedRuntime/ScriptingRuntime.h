@@ -152,6 +152,9 @@ void FreeGCHandle(ScriptingGCHandle handle);
 
 // Managed allocations made so far on all threads (objects, strings, arrays).
 std::uint64_t GetScriptingAllocationCount();
+// Those made on the calling thread: other threads' allocations cannot
+// disturb a check on one thread's path.
+std::uint64_t GetThreadScriptingAllocationCount();
 
 // A full collection of the managed heap (attached threads only).
 void CollectScriptingGarbage();

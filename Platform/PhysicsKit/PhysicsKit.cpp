@@ -299,6 +299,27 @@ Vec3 ClosestPoint(const Geometry& g, const Vec3& p, float& depth)
         depth = std::min({half.x - std::fabs(p.x), half.y - std::fabs(p.y), half.z - std::fabs(p.z)});
     return clamped;
 }
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+bool Finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool Finite(const Pose& pose)
+{
+    return Finite(pose.p) && std::isfinite(pose.q.x) && std::isfinite(pose.q.y) && std::isfinite(pose.q.z) &&
+           std::isfinite(pose.q.w);
+}
+
+bool Finite(const Geometry& g)
+{
+    return Finite(g.halfExtents) && std::isfinite(g.radius) && std::isfinite(g.halfHeight);
+}
 } // namespace
 
 struct ShapeInternal
@@ -714,6 +735,8 @@ void Shape::SyncPose()
 
 void Shape::setGeometry(const Geometry& geometry)
 {
+    if (m_Actor->RefusedAsNotFinite(Finite(geometry), "Shape::setGeometry"))
+        return;
     m_Geometry = geometry;
     Rebuild();
 }
@@ -731,6 +754,8 @@ void Shape::setFlags(std::uint8_t flags)
 
 void Shape::setLocalPose(const Pose& pose)
 {
+    if (m_Actor->RefusedAsNotFinite(Finite(pose), "Shape::setLocalPose"))
+        return;
     m_LocalPose = pose;
     m_Actor->m_SimulationDirty = true;
     SyncPose();
@@ -845,8 +870,21 @@ RigidActor::~RigidActor()
     m_Shapes.clear();
 }
 
+bool RigidActor::RefusedAsNotFinite(bool finite, const char* call) const
+{
+    // One such number in one body's broad-phase box makes every query in
+    // the scene miss, so it never gets that far.
+    if (finite)
+        return false;
+    const std::string message = std::string(call) + ": a value is not a finite number; the call is ignored.";
+    m_Physics->m_Foundation->report(4, message.c_str(), __FILE__, __LINE__);
+    return true;
+}
+
 void RigidActor::setGlobalPose(const Pose& pose, bool wake)
 {
+    if (RefusedAsNotFinite(Finite(pose), "RigidActor::setGlobalPose"))
+        return;
     m_Pose = pose;
     m_PoseInBody = false;
     for (auto& shape : m_Shapes)
@@ -888,6 +926,8 @@ void RigidActor::release()
 
 void RigidDynamic::setLinearVelocity(const Vec3& v, bool wake)
 {
+    if (RefusedAsNotFinite(Finite(v), "RigidDynamic::setLinearVelocity"))
+        return;
     m_LinearVelocity = v;
     if (wake)
         wakeUp();
@@ -895,9 +935,41 @@ void RigidDynamic::setLinearVelocity(const Vec3& v, bool wake)
 
 void RigidDynamic::setAngularVelocity(const Vec3& v, bool wake)
 {
+    if (RefusedAsNotFinite(Finite(v), "RigidDynamic::setAngularVelocity"))
+        return;
     m_AngularVelocity = v;
     if (wake)
         wakeUp();
+}
+
+void RigidDynamic::setLinearDamping(float d)
+{
+    if (!RefusedAsNotFinite(Finite(d), "RigidDynamic::setLinearDamping"))
+        m_LinearDamping = d;
+}
+
+void RigidDynamic::setAngularDamping(float d)
+{
+    if (!RefusedAsNotFinite(Finite(d), "RigidDynamic::setAngularDamping"))
+        m_AngularDamping = d;
+}
+
+void RigidDynamic::setMass(float mass)
+{
+    if (!RefusedAsNotFinite(Finite(mass), "RigidDynamic::setMass"))
+        m_Mass = mass;
+}
+
+void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& inertia)
+{
+    if (!RefusedAsNotFinite(Finite(inertia), "RigidDynamic::setMassSpaceInertiaTensor"))
+        m_Inertia = inertia;
+}
+
+void RigidDynamic::setCMassLocalPose(const Pose& pose)
+{
+    if (!RefusedAsNotFinite(Finite(pose), "RigidDynamic::setCMassLocalPose"))
+        m_CenterOfMass = pose;
 }
 
 void RigidDynamic::wakeUpIfDynamic()
@@ -927,6 +999,8 @@ void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)
 
 void RigidDynamic::setKinematicTarget(const Pose& target)
 {
+    if (RefusedAsNotFinite(Finite(target), "RigidDynamic::setKinematicTarget"))
+        return;
     if ((m_Flags & kRigidBodyKinematic) == 0)
         return;
     m_KinematicTarget = target;
@@ -943,6 +1017,8 @@ bool RigidDynamic::getKinematicTarget(Pose& target) const
 
 void RigidDynamic::addForce(const Vec3& value, ForceMode mode, bool wake)
 {
+    if (RefusedAsNotFinite(Finite(value), "RigidDynamic::addForce"))
+        return;
     const float inverseMass = m_Mass > 0.0f ? 1.0f / m_Mass : 0.0f;
     switch (mode)
     {
@@ -1429,6 +1505,17 @@ bool Scene::fetchResults(bool block)
         }
         dynamic.m_LinearVelocity = FromBullet(body.getLinearVelocity());
         dynamic.m_AngularVelocity = FromBullet(body.getAngularVelocity());
+        if (!Finite(dynamic.m_Pose) || !Finite(dynamic.m_LinearVelocity) || !Finite(dynamic.m_AngularVelocity))
+        {
+            // A step that overflowed a body puts it back at the origin, at
+            // rest, before its box reaches the queries.
+            dynamic.m_Pose = Pose{};
+            dynamic.m_LinearVelocity = {};
+            dynamic.m_AngularVelocity = {};
+            actor->m_PoseInBody = false;
+            for (auto& shape : actor->m_Shapes)
+                shape->SyncPose();
+        }
         dynamic.m_Sleeping = !body.isActive();
         m_Internal->bodies[static_cast<std::size_t>(body.getUserIndex())].moving = !dynamic.m_Sleeping;
         if (dynamic.m_Sleeping)

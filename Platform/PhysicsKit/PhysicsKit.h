@@ -224,6 +224,8 @@ public:
 protected:
     RigidActor(Physics& physics, ActorType type, const Pose& pose);
     virtual void wakeUpIfDynamic() {}
+    // Reports an error naming the call when finite is false.
+    bool RefusedAsNotFinite(bool finite, const char* call) const;
 
 private:
     friend class Scene;
@@ -257,15 +259,16 @@ public:
     Vec3 getAngularVelocity() const { return m_AngularVelocity; }
     void setAngularVelocity(const Vec3& v, bool wake = true);
     float getLinearDamping() const { return m_LinearDamping; }
-    void setLinearDamping(float d) { m_LinearDamping = d; }
+    // Setters refuse what is not a finite number with an error report.
+    void setLinearDamping(float d);
     float getAngularDamping() const { return m_AngularDamping; }
-    void setAngularDamping(float d) { m_AngularDamping = d; }
+    void setAngularDamping(float d);
     float getMass() const { return m_Mass; }
-    void setMass(float mass) { m_Mass = mass; }
+    void setMass(float mass);
     Vec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
-    void setMassSpaceInertiaTensor(const Vec3& inertia) { m_Inertia = inertia; }
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
     const Pose& getCMassLocalPose() const { return m_CenterOfMass; }
-    void setCMassLocalPose(const Pose& pose) { m_CenterOfMass = pose; }
+    void setCMassLocalPose(const Pose& pose);
     // Mass, centre of mass and inertia from the simulation shapes at the
     // given density (a body without such shapes keeps mass 1 at its origin).
     void updateMassAndInertia(float density);

@@ -433,9 +433,10 @@ void BoxCollider2D_INTERNAL_set_size(ScriptingObjectPtr self, Vector2f* value);
 void Collider2D_INTERNAL_set_offset(ScriptingObjectPtr self, Vector2f* value);
 void Collider2D_set_isTrigger(ScriptingObjectPtr self, std::int32_t value);
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self);
-void Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,
-                                              std::int32_t layerMask, float minDepth, float maxDepth,
-                                              ScriptingRaycastHit2D* hit);
+// The number of hits written (0 or 1).
+std::int32_t Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,
+                                                      std::int32_t layerMask, float minDepth, float maxDepth,
+                                                      ScriptingRaycastHit2D* hit);
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_OverlapPoint(Vector2f* point, std::int32_t layerMask, float minDepth,
                                                         float maxDepth);
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapPointAll(Vector2f* point, std::int32_t layerMask, float minDepth,

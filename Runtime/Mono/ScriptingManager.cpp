@@ -29,7 +29,10 @@ ScriptingManager::~ScriptingManager()
     // The map's references end with the manager. The map is emptied first:
     // a release looks the record up in it again.
     LabelledMap<ScriptingClassPtr, ScriptingMethodCache*, kMemScriptManager> caches;
-    caches.swap(m_ScriptCaches);
+    {
+        Mutex::AutoLock lock(m_ScriptCacheLock);
+        caches.swap(m_ScriptCaches);
+    }
     for (auto& entry : caches)
     {
         if (entry.second != nullptr)
@@ -62,6 +65,7 @@ ScriptingObjectPtr ScriptingManager::CreateInstance(ScriptingClassPtr klass)
 
 ScriptingMethodCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
 {
+    Mutex::AutoLock lock(m_ScriptCacheLock);
     auto it = m_ScriptCaches.find(klass);
     return it != m_ScriptCaches.end() ? it->second : nullptr;
 }
@@ -70,6 +74,7 @@ void ScriptingManager::RegisterScriptCache(ScriptingMethodCache* cache)
 {
     if (cache == nullptr)
         return;
+    Mutex::AutoLock lock(m_ScriptCacheLock);
     ScriptingMethodCache*& slot = m_ScriptCaches[cache->GetKeyClass()];
     if (slot == nullptr)
         slot = cache;
@@ -77,6 +82,7 @@ void ScriptingManager::RegisterScriptCache(ScriptingMethodCache* cache)
 
 void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass)
 {
+    Mutex::AutoLock lock(m_ScriptCacheLock);
     auto it = m_ScriptCaches.find(klass);
     if (it == m_ScriptCaches.end() || it->second == nullptr)
         return;

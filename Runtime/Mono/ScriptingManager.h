@@ -12,6 +12,7 @@
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Core/Containers/LabelledContainers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/CallbackArray.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -146,7 +147,10 @@ protected:
 private:
     LabelledSet<int, kMemScriptManager> m_Scripts;
     dynamic_array<ScriptingClassPtr> m_ClassIDToClass{kMemScriptManager};
-    LabelledMap<ScriptingClassPtr, ScriptingMethodCache*, kMemScriptManager> m_ScriptCaches;
+    // Behaviours made on the loading thread (SetupScript) reach the caches
+    // as the main thread's do.
+    mutable Mutex m_ScriptCacheLock;
+    LabelledMap<ScriptingClassPtr, ScriptingMethodCache*, kMemScriptManager> m_ScriptCaches GUARDED_BY(m_ScriptCacheLock);
     // Sorted by class address; the first id entered for a class wins.
     dynamic_array<std::pair<ScriptingClassPtr, int>> m_ClassToClassID{kMemScriptManager};
 };

@@ -155,6 +155,8 @@ Vector3f BoxCollider::ComputeHalfExtents()
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
+    if (RefusedAsNotFinite(size, "BoxCollider.size", GetInstanceID()))
+        return;
     if (Differs(size, m_Size))
         m_Size = size;
     if (m_Shape == nullptr)
@@ -165,6 +167,8 @@ void BoxCollider::SetSize(const Vector3f& size)
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
+    if (RefusedAsNotFinite(center, "BoxCollider.center", GetInstanceID()))
+        return;
     if (Differs(center, m_Center))
         m_Center = center;
     if (m_Shape != nullptr)

@@ -101,6 +101,8 @@ void CapsuleCollider::SetActorPoseFromTransform()
 
 void CapsuleCollider::SetRadius(float radius)
 {
+    if (RefusedAsNotFinite(radius, "CapsuleCollider.radius", GetInstanceID()))
+        return;
     m_Radius = radius;
     if (m_Shape == nullptr)
         return;
@@ -110,6 +112,8 @@ void CapsuleCollider::SetRadius(float radius)
 
 void CapsuleCollider::SetHeight(float height)
 {
+    if (RefusedAsNotFinite(height, "CapsuleCollider.height", GetInstanceID()))
+        return;
     if (height != m_Height)
         m_Height = height;
     if (m_Shape == nullptr)
@@ -129,6 +133,8 @@ void CapsuleCollider::SetDirection(int direction)
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
+    if (RefusedAsNotFinite(center, "CapsuleCollider.center", GetInstanceID()))
+        return;
     m_Center = center;
     if (m_Shape != nullptr)
         TransformChanged(static_cast<int>(0x80000003u));

@@ -35,6 +35,28 @@ bool IsFiniteNumber(float value)
 }
 } // namespace
 
+namespace
+{
+bool Refused(bool finite, const char* property, int instanceID)
+{
+    if (finite)
+        return false;
+    const std::string message = std::string(property) + " is not a finite number; the value is ignored.";
+    LogError(message.c_str(), instanceID);
+    return true;
+}
+} // namespace
+
+bool RefusedAsNotFinite(float value, const char* property, int instanceID)
+{
+    return Refused(IsFiniteNumber(value), property, instanceID);
+}
+
+bool RefusedAsNotFinite(const Vector3f& value, const char* property, int instanceID)
+{
+    return Refused(IsFinite(value), property, instanceID);
+}
+
 PhysicsKit::Pose ToKitPose(const Vector3f& position, const Quaternionf& rotation)
 {
     PhysicsKit::Pose pose;

@@ -106,4 +106,10 @@ private:
 // Kit pose from a position and rotation.
 PhysicsKit::Pose ToKitPose(const Vector3f& position, const Quaternionf& rotation);
 
+// A script's value that is not a finite number is refused with one error
+// naming the property: one such number in one body makes every ray in the
+// scene miss.
+bool RefusedAsNotFinite(float value, const char* property, int instanceID);
+bool RefusedAsNotFinite(const Vector3f& value, const char* property, int instanceID);
+
 void RegisterColliderClasses();

@@ -303,6 +303,8 @@ void Rigidbody::ApplyConstraints()
 
 void Rigidbody::SetMass(float mass)
 {
+    if (RefusedAsNotFinite(mass, "Rigidbody.mass", GetInstanceID()))
+        return;
     m_Mass = std::clamp(mass, 1e-7f, 1e9f);
     if (m_Actor == nullptr)
         return;
@@ -314,6 +316,8 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDrag(float drag)
 {
+    if (RefusedAsNotFinite(drag, "Rigidbody.drag", GetInstanceID()))
+        return;
     m_Drag = drag;
     if (m_Actor != nullptr)
         m_Actor->setLinearDamping(drag);
@@ -321,6 +325,8 @@ void Rigidbody::SetDrag(float drag)
 
 void Rigidbody::SetAngularDrag(float drag)
 {
+    if (RefusedAsNotFinite(drag, "Rigidbody.angularDrag", GetInstanceID()))
+        return;
     m_AngularDrag = drag;
     if (m_Actor != nullptr)
         m_Actor->setAngularDamping(drag);
@@ -387,6 +393,8 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
+    if (RefusedAsNotFinite(velocity, "Rigidbody.velocity", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     Vector3f v = velocity;
@@ -403,6 +411,8 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
+    if (RefusedAsNotFinite(velocity, "Rigidbody.angularVelocity", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     Vector3f v = velocity;
@@ -449,6 +459,8 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetPosition(const Vector3f& position)
 {
+    if (RefusedAsNotFinite(position, "Rigidbody.position", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     PhysicsKit::Pose pose = m_Actor->getGlobalPose();
@@ -506,6 +518,8 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
+    if (RefusedAsNotFinite(center, "Rigidbody.centerOfMass", GetInstanceID()))
+        return;
     if (m_Actor == nullptr)
         return;
     PhysicsKit::Pose pose = m_Actor->getCMassLocalPose();
@@ -522,6 +536,8 @@ Vector3f Rigidbody::GetCenterOfMass() const
 
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 {
+    if (RefusedAsNotFinite(tensor, "Rigidbody.inertiaTensor", GetInstanceID()))
+        return;
     m_AutomaticInertia = false;
     if (m_Actor == nullptr)
         return;
@@ -599,6 +615,8 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
+    if (RefusedAsNotFinite(force, "Rigidbody.AddForce", GetInstanceID()))
+        return;
     if (m_Actor == nullptr || !m_InScene || (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f) ||
         m_IsKinematic)
         return;

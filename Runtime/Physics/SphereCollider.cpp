@@ -63,6 +63,8 @@ ColliderBounds SphereCollider::GetBounds() const
 
 void SphereCollider::SetRadius(float radius)
 {
+    if (RefusedAsNotFinite(radius, "SphereCollider.radius", GetInstanceID()))
+        return;
     if (radius != m_Radius)
         m_Radius = radius;
     if (m_Shape == nullptr)
@@ -73,6 +75,8 @@ void SphereCollider::SetRadius(float radius)
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
+    if (RefusedAsNotFinite(center, "SphereCollider.center", GetInstanceID()))
+        return;
     if (center.x != m_Center.x || center.y != m_Center.y || center.z != m_Center.z)
         m_Center = center;
     if (m_Shape != nullptr)

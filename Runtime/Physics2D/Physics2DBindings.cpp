@@ -35,17 +35,18 @@ ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
     return GetRigidbody2DScriptingObject(ResolveScriptingReceiver<Collider2D>(self)->GetAttachedRigidbody(true));
 }
 
-void Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,
-                                              std::int32_t layerMask, float minDepth, float maxDepth,
-                                              ScriptingRaycastHit2D* hit)
+std::int32_t Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* direction, float distance,
+                                                      std::int32_t layerMask, float minDepth, float maxDepth,
+                                                      ScriptingRaycastHit2D* hit)
 {
     const Vector2f from = *origin;
     const Vector2f towards = *direction;
     RaycastHit2D found;
     if (Raycast2D(from, towards, layerMask, nullptr, false, &found, 1, distance, minDepth, maxDepth) == 0)
-        return;
+        return 0;
     *hit = ScriptingRaycastHit2D{found.centroid, found.point,    found.normal,
                                  found.distance, found.fraction, GetCollider2DScriptingObject(found.collider)};
+    return 1;
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(Ray* ray, float distance, std::int32_t layerMask)

@@ -109,7 +109,8 @@ std::string BuildSettings::GetScenePath(std::int32_t index) const
 
 std::int32_t BuildSettings::FindSceneIndex(const char* name) const
 {
-    if (name == nullptr)
+    // A path without '/' has an empty relative name: no name is empty.
+    if (name == nullptr || *name == '\0')
         return -1;
     for (std::size_t i = 0; i < scenes.size(); ++i)
     {

@@ -24,17 +24,17 @@ UploadHandlerRaw::~UploadHandlerRaw()
 {
     LabelledFree(m_Data, kMemWebRequest);
     m_Length = 0;
-    m_Position = 0;
 }
 
 std::uint64_t UploadHandlerRaw::Read(void* destination, std::uint64_t elementSize, std::uint64_t count)
 {
     if (m_Data == nullptr || m_Length == 0)
         return kReadFailed;
-    if (m_Position >= m_Length)
+    const std::uint64_t position = GetReadPosition();
+    if (position >= m_Length)
         return 0;
-    const std::uint64_t n = std::min(elementSize * count, m_Length - m_Position);
-    std::memcpy(destination, m_Data + m_Position, n);
-    m_Position += n;
+    const std::uint64_t n = std::min(elementSize * count, m_Length - position);
+    std::memcpy(destination, m_Data + position, n);
+    m_Position.store(position + n, std::memory_order_relaxed);
     return n;
 }

@@ -57,12 +57,16 @@ public:
     // Null or empty data gives a handler with nothing to send.
     UploadHandlerRaw(const void* data, std::uint64_t length);
 
-    void Rewind() override { m_Position = 0; }
+    void Rewind() override { m_Position.store(0, std::memory_order_relaxed); }
     std::uint64_t Read(void* destination, std::uint64_t elementSize, std::uint64_t count) override;
-    std::uint64_t GetRemaining() const override { return m_Position > m_Length ? 0 : m_Length - m_Position; }
+    std::uint64_t GetRemaining() const override
+    {
+        const std::uint64_t position = GetReadPosition();
+        return position > m_Length ? 0 : m_Length - position;
+    }
     const std::uint8_t* GetData() const override { return m_Data; }
-    std::uint64_t GetReadPosition() const override { return m_Position; }
-    float GetProgress() const override { return m_Length > 0 ? float(m_Position) / float(m_Length) : 1.0f; }
+    std::uint64_t GetReadPosition() const override { return m_Position.load(std::memory_order_relaxed); }
+    float GetProgress() const override { return m_Length > 0 ? float(GetReadPosition()) / float(m_Length) : 1.0f; }
     std::uint64_t GetLength() const { return m_Length; }
 
 protected:
@@ -71,5 +75,6 @@ protected:
 private:
     std::uint8_t* m_Data = nullptr;
     std::uint64_t m_Length = 0;
-    std::uint64_t m_Position = 0;
+    // Written by the transfer's job, read by scripts for the progress.
+    std::atomic<std::uint64_t> m_Position{0};
 };

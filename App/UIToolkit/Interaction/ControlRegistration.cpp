@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Interaction/Players.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIToggle.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "Scripts/EngineApi/Animation/AnimationApi.h"
 #include "Scripts/EngineApi/Audio/AudioApi.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
@@ -35,6 +36,14 @@ namespace
     {
         builder.Field(name, field, kFieldAttributePrivate);
         builder.template Attribute<SerializeField>();
+    }
+
+    bool CurrentProgress(float& value)
+    {
+        if (UIProgressBar::current == nullptr)
+            return false;
+        value = UIProgressBar::current->get_value();
+        return true;
     }
 }
 
@@ -197,6 +206,7 @@ void RegisterValueControlClasses(ScriptingImagePtr image)
         .Property("isHorizontal", "get_isHorizontal")
         .Property("isInverted", "get_isInverted");
     const ScriptingClassPtr barClass = bar.Register();
+    LabelControlHooks::currentProgress = &CurrentProgress;
     Scripting::RegisterEnum<P::FillDirection>(image, "", "FillDirection", barClass);
     RegisterNestedDelegate<P::OnDragFinished>(image, "OnDragFinished", barClass);
 

@@ -666,3 +666,37 @@ TEST(PhysicsKitBackend, FakeFailsAsQueuedAndRecordsCalls)
     foundation->release();
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"CreateFoundation", "CreateFoundation"}));
 }
+
+TEST_F(KitFixture, NonFiniteValuesAreRefusedAndAnOverflowedBodyIsPutBack)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Shape* witness = AddStatic({50, 0, 0}, Box(0.5f), kShapeSimulation | kShapeSceneQuery);
+    RigidDynamic* body = physics->createRigidDynamic(Pose{Quat{}, {0, 2, 0}});
+    Shape* shape = body->createShape(Box(0.5f), material, kShapeSimulation | kShapeSceneQuery);
+    body->setActorFlag(kActorDisableGravity, true);
+    scene->addActor(*body);
+
+    body->setGlobalPose(Pose{Quat{}, {nan, 0, 0}});
+    body->setLinearVelocity({0, std::numeric_limits<float>::infinity(), 0});
+    body->setAngularVelocity({nan, 0, 0});
+    body->addForce({0, nan, 0}, kForce);
+    body->setMass(nan);
+    body->setLinearDamping(nan);
+    shape->setGeometry(Geometry{kGeometryBox, {nan, 1, 1}});
+    shape->setLocalPose(Pose{Quat{nan, 0, 0, 1}, {}});
+    EXPECT_EQ(errors.codes, std::vector<int>(8, 4));
+    EXPECT_EQ(body->getGlobalPose().p.y, 2.0f);
+    EXPECT_EQ(body->getMass(), 1.0f);
+
+    // A finite force no step can hold: the body comes back at the origin, at
+    // rest, and the witness is still found.
+    body->setMass(1e-7f);
+    body->addForce({3e38f, 0, 0}, kForce);
+    scene->simulate(0.02f);
+    scene->fetchResults(true);
+    EXPECT_EQ(body->getGlobalPose().p.x, 0.0f);
+    EXPECT_EQ(body->getLinearVelocity().x, 0.0f);
+    RaycastBuffer buffer(nullptr, 0);
+    ASSERT_TRUE(scene->raycast({50, 10, 0}, {0, -1, 0}, 100.0f, buffer, {}, kAllQueries & 3, nullptr));
+    EXPECT_EQ(buffer.block.shape, witness);
+}

@@ -45,6 +45,8 @@ struct State
     std::int32_t channels = 0;
     std::int32_t length = 0;
     std::array<System::Array*, 64> arrays = {};
+    // The mixer thread's managed allocations as each call returned.
+    std::array<std::uint64_t, 64> allocations = {};
 };
 inline State s_State;
 
@@ -65,6 +67,8 @@ public:
         float* samples = data.Data();
         for (std::int32_t i = 0; i < state.length; ++i)
             samples[i] = state.generates ? state.generated : samples[i] * state.gain;
+        if (state.calls <= static_cast<int>(state.allocations.size()))
+            state.allocations[static_cast<std::size_t>(state.calls - 1)] = GetThreadScriptingAllocationCount();
     }
 };
 
@@ -130,13 +134,12 @@ TEST_F(AudioCustomFilterTest, HalvedBlocksReachTheOutputExactlyInOneSharedArray)
     EXPECT_FALSE(bypassed);
 
     // The first block attaches the mixer thread to the runtime; the blocks
-    // after it allocate nothing managed.
-    Advance(1024);
-    const std::uint64_t allocations = GetScriptingAllocationCount();
-    Advance(3072);
-    EXPECT_EQ(GetScriptingAllocationCount(), allocations);
-
+    // after it allocate nothing managed on that thread (the count is the
+    // thread's own: other threads of the process allocate when they will).
+    Advance(4096);
     ASSERT_GE(s_State.calls, 4);
+    for (int i = 1; i < s_State.calls; ++i)
+        EXPECT_EQ(s_State.allocations[static_cast<std::size_t>(i)], s_State.allocations[0]) << i;
     // A stereo block of 1024 frames, interleaved.
     EXPECT_EQ(s_State.channels, 2);
     EXPECT_EQ(s_State.length, 2048);

@@ -625,6 +625,12 @@ bool JobQueue::ExecuteMainThreadGroup()
         return false;
     JobGroup* group = static_cast<JobGroup*>(poolNode->m_Data[0]);
     group->poolNode = poolNode;
+    if (HasDependency(group) && !JobGroupState::IsComplete(group->dependencyGroup, group->dependencyVersion))
+    {
+        // Its dependency still runs: the group waits behind the others.
+        m_MainThreadQueue->Enqueue(poolNode);
+        return false;
+    }
     JobNode* job = group->mainThreadJobs;
     group->mainThreadJobs = nullptr;
     while (job != nullptr)

@@ -109,7 +109,8 @@ public:
 
     // Waits until the group of the given version completed, helping meanwhile.
     void WaitForJobGroup(JobGroup* group, std::uint64_t version);
-    // Runs one group of the main-thread queue; true when one ran. Main thread.
+    // Runs one group of the main-thread queue whose dependency is complete;
+    // true when one ran. Main thread.
     bool ExecuteMainThreadJob();
     // The calling thread runs one ready job or takes one pending group; false
     // when there was nothing.

@@ -703,6 +703,35 @@ void RandomCombine(void* data)
 }
 }
 
+TEST(JobQueue, AMainThreadGroupWaitsForItsDependency)
+{
+    // Without workers nothing runs the queued group until this thread
+    // helps, so a main-thread group that ignored it would run first.
+    struct Seen
+    {
+        std::atomic<int> counter{0};
+        int atMainThreadJob = -1;
+    } seen;
+    JobQueue queue(0, 0, -1, "Ordered", "Worker Thread");
+    JobFence first, second;
+    queue.ScheduleJobForEach(first, &IncrementForEach, &seen.counter, 3, nullptr);
+    queue.ScheduleJobDepends(
+        second,
+        [](void* data) {
+            Seen& s = *static_cast<Seen*>(data);
+            s.atMainThreadJob = s.counter.load();
+        },
+        &seen, first, kKickMainThread);
+    EXPECT_FALSE(queue.ExecuteMainThreadJob());
+    EXPECT_EQ(seen.atMainThreadJob, -1);
+    while (queue.ExecuteOneJob())
+    {
+    }
+    EXPECT_TRUE(queue.ExecuteMainThreadJob());
+    EXPECT_EQ(seen.atMainThreadJob, 3);
+    SyncFence(second);
+}
+
 TEST(JobQueue, RandomGroupsAndDependenciesCompleteInOrder)
 {
     // Random groups (single jobs, for-each groups with and without a combine,

@@ -1,13 +1,16 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/RenderLoops/Geometry/Intersection.h"
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -254,4 +257,58 @@ TEST_F(SegmentCastTest, AnyHitAgainstGivenColliders)
     segments[0].hit = false;
     GetIRaycast()->CastSegmentsAny(segments, colliders, 1);
     EXPECT_FALSE(segments[0].hit);
+}
+
+namespace
+{
+// A slab, a body resting above it and a witness far away: a value that is
+// not a finite number, given to the body, must leave the witness visible.
+struct NonFiniteCase
+{
+    const char* name;
+    std::function<void(GameObject&)> apply;
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+TEST_F(RaycastTest, NonFiniteValuesOnOneBodyAreRefusedAndRaysStillHit)
+{
+    const NonFiniteCase cases[] = {
+        {"velocity", [](GameObject& o) { BodyOf(o).SetVelocity(Vector3f(kNaN, 0, 0)); }},
+        {"infinite velocity", [](GameObject& o) { BodyOf(o).SetVelocity(Vector3f(kInfinity, 0, 0)); }},
+        {"angular velocity", [](GameObject& o) { BodyOf(o).SetAngularVelocity(Vector3f(0, kNaN, 0)); }},
+        {"force", [](GameObject& o) { BodyOf(o).AddForce(Vector3f(0, kNaN, 0), 0); }},
+        {"mass", [](GameObject& o) { BodyOf(o).SetMass(kNaN); }},
+        {"drag", [](GameObject& o) { BodyOf(o).SetDrag(kInfinity); }},
+        {"position", [](GameObject& o) { BodyOf(o).SetPosition(Vector3f(0, kNaN, 0)); }},
+        {"box size", [](GameObject& o) { BoxOf(o).SetSize(Vector3f(kNaN, 1, 1)); }},
+        {"transform position", [](GameObject& o) { o.QueryTransform()->SetPosition(Vector3f(kNaN, 1, 0)); }},
+    };
+    for (const NonFiniteCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BoxCollider& slab = MakeBox(Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20));
+        BoxCollider& witness = MakeBox(Vector3f(500, 0, 0));
+        GameObject& body = MakeObject(Vector3f(0, 1, 0), {"Rigidbody", "BoxCollider"});
+        for (int i = 0; i < 3; ++i)
+            m_Manager->FixedUpdate();
+        {
+            ScopedLogCapture log;
+            c.apply(body);
+            for (int i = 0; i < 5; ++i)
+                m_Manager->FixedUpdate();
+            int refusals = 0;
+            for (const auto& entry : log.GetEntries())
+                refusals += entry.message.find("not a finite number") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(refusals, 1);
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(m_Manager->Raycast(Along(Vector3f(500, 10, 0), Vector3f(0, -1, 0)), hit, -1, 0, kInfinity));
+        EXPECT_EQ(hit.collider, &witness);
+        EXPECT_TRUE(IsFinite(BodyOf(body).GetPosition()));
+        DestroyObject(&witness.GetGameObject());
+        DestroyObject(&body);
+        DestroyObject(&slab.GetGameObject());
+    }
 }

@@ -1476,10 +1476,10 @@ TEST_F(Physics2DBindingsTest, QueryCallsWriteHitsOnlyWhenFound)
     hit.distance = -1.0f;
     Vector2f origin{0.0f, 0.0f};
     Vector2f up{0.0f, 1.0f};
-    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &up, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_EQ(Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &up, 10.0f, -1, -kInfinity, kInfinity, &hit), 0);
     EXPECT_EQ(hit.distance, -1.0f) << "left untouched";
     Vector2f right{2.0f, 0.0f};
-    Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &right, 10.0f, -1, -kInfinity, kInfinity, &hit);
+    EXPECT_EQ(Physics2D_INTERNAL_CALL_Internal_Raycast(&origin, &right, 10.0f, -1, -kInfinity, kInfinity, &hit), 1);
     EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
     EXPECT_NEAR(hit.fraction, 0.25f, 1e-4f);
     EXPECT_EQ(hit.normal.x, -1.0f);

@@ -105,6 +105,7 @@ TEST_F(BuildSettingsTest, FindSceneIndexMatchesShortAndRelativeNames)
         {"Level", 4},        // a '.' before the last '/' is no extension
         {"v1.2/Level", 4},
         {"M\xC3\xA9nu", -1}, // only A-Z fold
+        {"", -1},           // "Top" has an empty relative name, which names no scene
     };
     for (const Case& c : cases)
         EXPECT_EQ(settings->FindSceneIndex(c.name), c.expected) << c.name;

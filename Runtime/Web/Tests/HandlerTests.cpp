@@ -60,6 +60,31 @@ TEST(UploadHandlerRawTest, ReadsInPiecesFromAPrivateCopy)
     empty->Release();
 }
 
+TEST(UploadHandlerRawTest, ProgressIsReadWhileTheTransferReads)
+{
+    // A script polls the progress on the main thread while the transfer's
+    // job reads the body on its own.
+    const std::string source(4096, 'b');
+    UploadHandlerRaw* handler = new UploadHandlerRaw(source.data(), source.size());
+    std::thread transfer([handler] {
+        char out[16];
+        while (handler->Read(out, 1, sizeof out) != 0)
+        {
+        }
+    });
+    float last = 0.0f;
+    while (last < 1.0f)
+    {
+        const float progress = handler->GetProgress();
+        EXPECT_GE(progress, last);
+        last = progress;
+        std::this_thread::yield();
+    }
+    transfer.join();
+    EXPECT_EQ(handler->GetReadPosition(), 4096u);
+    handler->Release();
+}
+
 TEST(DownloadHandlerBufferTest, ProgressFollowsTheAnnouncedLengthOrTheGrowth)
 {
     const std::vector<std::uint8_t> bytes(1000, 7);

@@ -52,7 +52,7 @@ namespace OrvanEngine
                                      float minDepth, float maxDepth, RaycastHit2D& raycastHit)
     {
         ORVAN_ENGINE_ICALL("OrvanEngine.Physics2D", "INTERNAL_CALL_Internal_Raycast")
-            .Call<void>(&origin, &direction, distance, layerMask, minDepth, maxDepth, &raycastHit);
+            .Call<std::int32_t>(&origin, &direction, distance, layerMask, minDepth, maxDepth, &raycastHit);
     }
 
     Physics2D::HitArray Physics2D::GetRayIntersectionAll(Ray ray, float distance, std::int32_t layerMask)

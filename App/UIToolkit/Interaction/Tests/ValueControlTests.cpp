@@ -7,6 +7,7 @@
 #include "App/UIToolkit/Interaction/Tests/HandlerScripts.h"
 #include "App/UIToolkit/Interaction/Tests/InteractionTestSupport.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
 
 #include <cmath>
@@ -88,6 +89,18 @@ TEST_F(ValueControlTest, StepsSnapTheValueAndOnlyAStepChangeRunsEvents)
     EXPECT_FLOAT_EQ(bar->mValue, 1.0f);
     bar->set_value(-2.0f);
     EXPECT_FLOAT_EQ(bar->mValue, 0.0f);
+}
+
+TEST_F(ValueControlTest, ALabelInTheChangeListShowsTheBarsValue)
+{
+    Ref<UIProgressBar> bar = MakeControl<UIProgressBar>("Bar", 0.0f);
+    Ref<UILabel> label = UiTestScene::NewObject("Label")->AddComponent<UILabel>();
+    EventDelegate::Add(bar->onChange, EventDelegate::New(label, Scripting::NewString("ShowCurrentProgress")));
+    scene.StepFrame();
+    bar->set_value(0.75f);
+    EXPECT_EQ(Scripting::ToUTF8(label->get_text()), "0.75");
+    label->ShowCurrentProgress();
+    EXPECT_EQ(Scripting::ToUTF8(label->get_text()), "0.75") << "no bar reporting outside its change list";
 }
 
 TEST_F(ValueControlTest, ABarAtAQuarterDrawsItsForegroundOverTheFirstQuarter)
