@@ -1,8 +1,11 @@
 // "Assembly-CSharp.dll": the app's scripts, registered when the scripting
 // manager first opens the assembly.
 
+#include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
+#include "App/Scripts/RotaryKnob.h"
+#include "App/Scripts/WindowRegistration.h"
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "App/UIToolkit/Text/TextAssetReader.h"
 #include "App/UIToolkit/Widgets/WidgetsRegistration.h"
@@ -16,6 +19,10 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitWidgetClasses(image);
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);
+    Corvalin::RegisterAnalyticsClasses(image);
+    // The rows' fields name the knob.
+    AppScripts::RegisterKnobClasses(image);
     AppScripts::RegisterEffectClasses(image);
     AppScripts::RegisterMediaClasses(image);
+    AppScripts::RegisterWindowClasses(image);
 }

@@ -155,6 +155,7 @@ void RegisterScriptingCorlib()
     RegisterException<FormatException>(image, "FormatException", systemException);
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
+    RegisterScriptingIO(image, systemException);
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
     ScriptingClassPtr missingMember =

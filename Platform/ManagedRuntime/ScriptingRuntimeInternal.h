@@ -24,6 +24,8 @@ void RegisterScriptingCorlibExtras(ScriptingImagePtr image);
 void RegisterScriptingCollections(ScriptingImagePtr image);
 // The start of the collector block that holds pointer; null when none.
 void* GetScriptingMemoryBase(const void* pointer);
+// System.IO's folder listings, file length and exceptions.
+void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemException);
 // Registers the base class library into "mscorlib.dll"; once per process.
 void RegisterScriptingCorlib();
 ScriptingCorlibClasses& GetMutableScriptingCorlibClasses();

@@ -1,13 +1,25 @@
 #include "App/Scripts/Effects/EffectChain.h"
 
+#include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/FlushToZero.h"
 #include "App/Scripts/Effects/SharedField.h"
+#include "App/Scripts/RotaryKnob.h"
+#include "App/Scripts/UIChoiceWindow.h"
+#include "App/UIToolkit/Interaction/TweenBase.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/UIPanel.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
+#include "Platform/ManagedRuntime/ManagedArithmetic.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Core/Transform.h"
-#include "Scripts/EngineApi/Math/Quaternion.h"
-#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cmath>
+#include <string>
 
 namespace AppScripts
 {
@@ -17,6 +29,86 @@ namespace AppScripts
 
     // ---- EffectRow ----
 
+    namespace
+    {
+        bool Exists(const Ref<Object>& object)
+        {
+            return Object::op_Implicit(object);
+        }
+
+        void LogRow(const EffectRow* row, const char* text)
+        {
+            const std::string line = std::string(ScriptingClassGetName(row->GetScriptingClass())) + text;
+            OrvanEngine::Debug::Log(line.c_str());
+        }
+    }
+
+    void EffectRow::Start()
+    {
+        const Ref<EffectRow> self(this);
+        EventDelegate::Add(toggleButton->clickEvents, EventDelegate::MakeHandler<&EffectRow::Toggle>(self));
+        EventDelegate::Add(removeButton->clickEvents, EventDelegate::MakeHandler<&EffectRow::RemoveAnimated>(self));
+        EventDelegate::Add(headerTrigger->onChange, EventDelegate::MakeHandler<&EffectRow::UpdateDepth>(self));
+        Setup();
+        // A row that starts on fades its effect in.
+        if (Ref<AudioEffect> made = GetEffect(); made != nullptr)
+            made->SetEnabled(on);
+        ShowState();
+        Ref<UIWidget> widget = GetComponent<UIWidget>();
+        Ref<OrvanEngine::Transform> parent = get_transform()->get_parent();
+        widget->leftAnchor->Set(parent, 0.0f, static_cast<float>(kSideMargin));
+        widget->rightAnchor->Set(parent, 1.0f, static_cast<float>(-kSideMargin));
+        widget->ResetAnchors();
+        raised = false;
+        LogRow(this, kStartedLog);
+    }
+
+    void EffectRow::Update()
+    {
+        UpdateMeter();
+    }
+
+    void EffectRow::Setup() {}
+
+    void EffectRow::UpdateMeter() {}
+
+    void EffectRow::Toggle()
+    {
+        on = !on;
+        if (Ref<AudioEffect> made = GetEffect(); made != nullptr)
+            made->SetEnabled(on);
+        ShowState();
+    }
+
+    void EffectRow::RemoveAnimated()
+    {
+        // Appended, not added: every press queues one more removal, and the
+        // chain ignores a row it no longer holds.
+        Ref<TweenBase> tween = GetComponent<TweenBase>();
+        const Ref<OrvanEngine::MonoBehaviour> self(this);
+        tween->onFinished->Add(EventDelegate::New(self, Scripting::NewString("Remove")));
+        tween->PlayReverse();
+    }
+
+    void EffectRow::Remove()
+    {
+        on = false;
+        if (Ref<AudioEffect> made = GetEffect(); made != nullptr)
+            made->SetEnabled(false);
+        chain->RemoveSlot(this);
+        SetEffect(nullptr);
+        LogRow(this, kRemovedLog);
+    }
+
+    void EffectRow::UpdateDepth()
+    {
+        raised = headerTrigger->get_value();
+        const std::int32_t step = raised ? kRaisedDepth : -kRaisedDepth;
+        const Scripting::ArrayRef<Ref<UIWidget>> widgets = GetComponentsInChildren<UIWidget>(false);
+        for (std::int32_t i = 0; i < widgets.Length(); ++i)
+            widgets[i]->set_depth(widgets[i]->get_depth() + step);
+    }
+
     void EffectRow::SetChain(Ref<EffectChain> value)
     {
         chain = value;
@@ -25,6 +117,37 @@ namespace AppScripts
     Ref<AudioEffect> EffectRow::GetEffect() const
     {
         return AcquireField(effect);
+    }
+
+    void EffectRow::AnchorBelow(Ref<OrvanEngine::Transform> target, bool first)
+    {
+        Ref<UIWidget> widget = GetComponent<UIWidget>();
+        if (!Exists(widget))
+            return;
+        if (target == nullptr)
+        {
+            widget->topAnchor->target = nullptr;
+            widget->bottomAnchor->target = nullptr;
+            return;
+        }
+        widget->topAnchor->Set(target, first ? 1.0f : 0.0f, 0.0f);
+        widget->ResetAnchors();
+    }
+
+    std::int32_t EffectRow::GetHeight()
+    {
+        Ref<UIWidget> widget = GetComponent<UIWidget>();
+        return Exists(widget) ? widget->get_height() : 0;
+    }
+
+    void EffectRow::SetEffect(Ref<AudioEffect> made)
+    {
+        PublishField(effect, made);
+    }
+
+    void EffectRow::ShowState()
+    {
+        toggleButton->set_normalSpriteName(Scripting::NewString(on ? kOnSprite : kOffSprite));
     }
 
     // ---- EffectChain: start-up ----
@@ -46,9 +169,82 @@ namespace AppScripts
     {
         if (rows.IsNull())
             Publish(ArrayRef<Ref<EffectRow>>::New(0));
+        if (Exists(rowContainer))
+        {
+            Ref<UIPanel> clip = rowContainer->GetComponent<UIPanel>();
+            if (Exists(clip))
+            {
+                const OrvanEngine::Vector2 view = clip->GetViewSize();
+                const OrvanEngine::Vector2 softness = clip->get_clipSoftness();
+                minContentHeight = Scripting::ConvertToInt32(view.y) - 2 * Scripting::ConvertToInt32(softness.y);
+            }
+            if (Exists(content))
+                content->set_height(minContentHeight);
+            Ref<UIScrollView> scroll = rowContainer->GetComponent<UIScrollView>();
+            if (Exists(scroll))
+                scroll->ResetPosition();
+        }
+        if (Exists(footer))
+        {
+            Ref<UIButton> button = footer->GetComponent<UIButton>();
+            if (Exists(button))
+                EventDelegate::Add(button->clickEvents,
+                                   EventDelegate::MakeHandler<&EffectChain::ShowAddPicker>(Ref<EffectChain>(this)));
+        }
         StoreField(leftGain, 1.0f);
         StoreField(rightGain, 1.0f);
+        for (const Ref<RotaryKnob>& knob : {powerKnob, balanceKnob})
+            if (Exists(knob))
+                EventDelegate::Add(knob->onChange,
+                                   EventDelegate::MakeHandler<&EffectChain::ApplyOutputKnobs>(Ref<EffectChain>(this)));
         StoreField(ready, true);
+        // A chain made as a plain object, for offline rendering, has no
+        // object to schedule on and no screen to scroll.
+        if (Object::IsAlive(this))
+            Invoke(Scripting::NewString(kStartOperation), kStartDelaySeconds);
+    }
+
+    void EffectChain::Update()
+    {
+        if (scrollPending)
+        {
+            Ref<UIScrollView> scroll = Exists(rowContainer) ? rowContainer->GetComponent<UIScrollView>() : nullptr;
+            if (Exists(scroll))
+            {
+                scroll->ResetPosition();
+                if (Exists(scroll->verticalScrollBar))
+                    scroll->verticalScrollBar->set_value(pendingScroll);
+            }
+            scrollPending = false;
+        }
+        UpdateMeterBars();
+    }
+
+    void EffectChain::UpdateMeterBars()
+    {
+        Ref<OrvanEngine::AudioSource> source = GetComponent<OrvanEngine::AudioSource>();
+        float current = 0.0f;
+        if (Exists(source) && source->get_isPlaying())
+        {
+            current = LoadField(leftMeter);
+        }
+        else
+        {
+            StoreField(leftMeter, 0.0f);
+            StoreField(rightMeter, 0.0f);
+        }
+        const float k = meterSmoothing;
+        leftShown = k * leftShown + (1.0f - k) * current;
+        if (Exists(leftMeterBar))
+            leftMeterBar->set_value(leftShown);
+        rightShown = k * rightShown + (1.0f - k) * LoadField(rightMeter);
+        if (Exists(rightMeterBar))
+            rightMeterBar->set_value(rightShown);
+    }
+
+    void EffectChain::ApplyOutputKnobs()
+    {
+        SetOutput(powerKnob->GetValue(), balanceKnob->GetValue());
     }
 
     // ---- Processing ----
@@ -204,19 +400,8 @@ namespace AppScripts
             !Object::IsAlive(rowPrefabs[kind].Get()))
             return nullptr;
         StoreField(ready, false);
-        // Placed as the toolkit's AddChild places a clone: under the
-        // container, local placement reset, on the container's layer.
-        Ref<OrvanEngine::GameObject> clone = Object::Instantiate<OrvanEngine::GameObject>(rowPrefabs[kind]);
-        if (Object::IsAlive(clone.Get()) && Object::IsAlive(rowContainer.Get()))
-        {
-            Ref<OrvanEngine::Transform> placed = clone->get_transform();
-            placed->SetParent(rowContainer->get_transform(), true);
-            placed->set_localPosition(OrvanEngine::Vector3{0.0f, 0.0f, 0.0f});
-            placed->set_localRotation(OrvanEngine::Quaternion::get_identity());
-            placed->set_localScale(OrvanEngine::Vector3{1.0f, 1.0f, 1.0f});
-            clone->set_layer(rowContainer->get_layer());
-        }
-        Ref<EffectRow> row = clone->GetComponent<EffectRow>();
+        Ref<OrvanEngine::GameObject> clone = LoomTools::AddChild(rowContainer, rowPrefabs[kind]);
+        Ref<EffectRow> row = Exists(clone) ? clone->GetComponent<EffectRow>() : nullptr;
         if (!Object::IsAlive(row.Get()))
         {
             StoreField(ready, true);
@@ -230,6 +415,11 @@ namespace AppScripts
         Publish(list);
         StoreField(ready, true);
         row->SetChain(this);
+        if (count == 0)
+            row->AnchorBelow(Exists(content) ? content->get_transform() : nullptr, true);
+        else
+            row->AnchorBelow(list[count - 1]->get_transform(), false);
+        Layout(kAddedScroll);
         return row;
     }
 
@@ -248,6 +438,14 @@ namespace AppScripts
             if (i != index)
                 list[j++] = rows[i];
         Publish(list);
+        if (index < count - 1)
+        {
+            if (index == 0)
+                list[0]->AnchorBelow(Exists(content) ? content->get_transform() : nullptr, true);
+            else
+                list[index]->AnchorBelow(list[index - 1]->get_transform(), false);
+        }
+        Layout(CurrentScroll());
         StoreField(ready, true);
         if (Object::IsAlive(row.Get()))
             Object::Destroy(row->get_gameObject());
@@ -262,6 +460,62 @@ namespace AppScripts
         for (std::int32_t i = 0; i < count; ++i)
             if (Object::IsAlive(old[i].Get()))
                 Object::Destroy(old[i]->get_gameObject());
+        Layout(0.0f);
+    }
+
+    void EffectChain::Layout(float scroll)
+    {
+        const std::int32_t count = GetSlotCount();
+        std::int32_t footerHeight = 0;
+        Ref<UIWidget> below = Exists(footer) ? footer->GetComponent<UIWidget>() : nullptr;
+        if (Exists(below))
+        {
+            footerHeight = below->get_height();
+            Ref<OrvanEngine::Transform> target =
+                count > 0 ? rows[count - 1]->get_transform() : (Exists(content) ? content->get_transform() : nullptr);
+            const float relative = count == 0 ? 1.0f : 0.0f;
+            below->topAnchor->Set(target, relative, static_cast<float>(-kFooterGap));
+            below->bottomAnchor->Set(target, relative, static_cast<float>(-footerHeight - kFooterGap));
+            below->ResetAnchors();
+        }
+        std::int32_t sum = 0;
+        for (std::int32_t i = 0; i < count; ++i)
+            sum += rows[i]->GetHeight();
+        const std::int32_t needed = sum + footerHeight + kFooterGap;
+        if (Exists(content))
+            content->set_height(needed > minContentHeight ? needed : minContentHeight);
+        pendingScroll = scroll;
+        scrollPending = true;
+    }
+
+    float EffectChain::CurrentScroll()
+    {
+        Ref<UIScrollView> scroll = Exists(rowContainer) ? rowContainer->GetComponent<UIScrollView>() : nullptr;
+        if (!Exists(scroll) || !Exists(scroll->verticalScrollBar))
+            return 0.0f;
+        return scroll->verticalScrollBar->get_value();
+    }
+
+    void EffectChain::ShowAddPicker()
+    {
+        Ref<OrvanEngine::GameObject> opened = LoomTools::AddChild(pickerParent, pickerPrefab);
+        const Ref<UIChoiceWindow> picker = opened->GetComponent<UIChoiceWindow>();
+        const Ref<EffectChain> self(this);
+        // The window's choice is the kind: its buttons are in kind order.
+        EventDelegate::Add(picker->onChoose, Scripting::NewClosureDelegate<EventDelegate::Handler>(
+                                                 [self, picker] { self->AddSlot(picker->chosenIndex); }));
+        Corvalin::EventManager::LogEvent(Scripting::NewString(kAddEffectEvent));
+    }
+
+    void EffectChain::ScrollToTop()
+    {
+        if (!Exists(rowContainer))
+            return;
+        Ref<OrvanEngine::Transform> above = rowContainer->get_transform()->get_parent();
+        Ref<OrvanEngine::Transform> found = Exists(above) ? above->Find(Scripting::NewString(kScrollBarName)) : nullptr;
+        Ref<UIProgressBar> bar = Exists(found) ? found->GetComponent<UIProgressBar>() : nullptr;
+        if (Exists(bar))
+            bar->set_value(0.0f);
     }
 
     void EffectChain::SetBypass(bool on)

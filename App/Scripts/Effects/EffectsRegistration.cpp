@@ -5,7 +5,13 @@
 #include "App/Scripts/Effects/EffectChain.h"
 #include "App/Scripts/Effects/FilterEffects.h"
 #include "App/Scripts/Effects/LevelEffects.h"
+#include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Effects/SpaceEffects.h"
+#include "App/Scripts/RotaryKnob.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
 namespace AppScripts
@@ -16,6 +22,7 @@ namespace AppScripts
 
         // Fields the script keeps for itself.
         constexpr std::uint32_t kPrivate = kFieldAttributePrivate;
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
 
         void RegisterBase(ScriptingImagePtr image)
         {
@@ -187,17 +194,41 @@ namespace AppScripts
             const ScriptingClassPtr behaviour = OrvanEngine::MonoBehaviour::s_ScriptingClass;
             {
                 Scripting::ClassBuilder<EffectRow> builder(image, kNamespace, "EffectRow", behaviour);
+                ORVAN_SCRIPTING_FIELD(builder, toggleButton);
+                ORVAN_SCRIPTING_FIELD(builder, removeButton);
+                ORVAN_SCRIPTING_FIELD(builder, headerTrigger);
                 ORVAN_SCRIPTING_FIELD(builder, type);
                 builder.Field("chain", &EffectRow::chain, kPrivate);
+                builder.Field("raised", &EffectRow::raised, kPrivate);
+                ORVAN_SCRIPTING_FIELD(builder, on);
                 builder.Field("effect", &EffectRow::effect, kPrivate);
+                ORVAN_SCRIPTING_METHOD(builder, Start);
+                ORVAN_SCRIPTING_METHOD(builder, Update);
+                builder.Method<&EffectRow::Setup>("Setup", kVirtual);
+                builder.Method<&EffectRow::UpdateMeter>("UpdateMeter", kVirtual);
+                ORVAN_SCRIPTING_METHOD(builder, Toggle);
+                ORVAN_SCRIPTING_METHOD(builder, RemoveAnimated);
+                ORVAN_SCRIPTING_METHOD(builder, Remove);
+                ORVAN_SCRIPTING_METHOD(builder, UpdateDepth);
                 ORVAN_SCRIPTING_METHOD(builder, SetChain);
                 ORVAN_SCRIPTING_METHOD(builder, GetEffect);
+                ORVAN_SCRIPTING_METHOD(builder, AnchorBelow);
+                ORVAN_SCRIPTING_METHOD(builder, GetHeight);
                 builder.Register();
             }
             {
                 Scripting::ClassBuilder<EffectChain> builder(image, kNamespace, "EffectChain", behaviour);
                 ORVAN_SCRIPTING_FIELD(builder, rowContainer);
                 ORVAN_SCRIPTING_FIELD(builder, rowPrefabs);
+                ORVAN_SCRIPTING_FIELD(builder, footer);
+                ORVAN_SCRIPTING_FIELD(builder, content);
+                ORVAN_SCRIPTING_FIELD(builder, pickerParent);
+                ORVAN_SCRIPTING_FIELD(builder, pickerPrefab);
+                ORVAN_SCRIPTING_FIELD(builder, powerKnob);
+                ORVAN_SCRIPTING_FIELD(builder, balanceKnob);
+                ORVAN_SCRIPTING_FIELD(builder, leftMeterBar);
+                ORVAN_SCRIPTING_FIELD(builder, rightMeterBar);
+                builder.Field("minContentHeight", &EffectChain::minContentHeight, kPrivate);
                 builder.Field("rows", &EffectChain::rows, kPrivate);
                 builder.Field("outputSampleRate", &EffectChain::outputSampleRate, kPrivate);
                 builder.Field("ready", &EffectChain::ready, kPrivate);
@@ -206,10 +237,15 @@ namespace AppScripts
                 builder.Field("leftMeter", &EffectChain::leftMeter, kPrivate);
                 builder.Field("rightMeter", &EffectChain::rightMeter, kPrivate);
                 builder.Field("meterSmoothing", &EffectChain::meterSmoothing, kPrivate);
+                builder.Field("leftShown", &EffectChain::leftShown, kPrivate);
+                builder.Field("rightShown", &EffectChain::rightShown, kPrivate);
                 builder.Field("ignoreNextBypass", &EffectChain::ignoreNextBypass, kPrivate);
+                builder.Field("scrollPending", &EffectChain::scrollPending, kPrivate);
+                builder.Field("pendingScroll", &EffectChain::pendingScroll, kPrivate);
                 builder.Method<&EffectChain::Construct>(".ctor");
                 ORVAN_SCRIPTING_METHOD(builder, Awake);
                 ORVAN_SCRIPTING_METHOD(builder, Start);
+                ORVAN_SCRIPTING_METHOD(builder, Update);
                 ORVAN_SCRIPTING_METHOD(builder, OnAudioFilterRead);
                 builder.Method<static_cast<void (EffectChain::*)(Scripting::ArrayRef<float>)>(
                     &EffectChain::ProcessBuffer)>("ProcessBuffer");
@@ -222,6 +258,10 @@ namespace AppScripts
                 ORVAN_SCRIPTING_METHOD(builder, ClearSlots);
                 ORVAN_SCRIPTING_METHOD(builder, SetBypass);
                 ORVAN_SCRIPTING_METHOD(builder, StopProcessing);
+                ORVAN_SCRIPTING_METHOD(builder, ShowAddPicker);
+                ORVAN_SCRIPTING_METHOD(builder, ScrollToTop);
+                ORVAN_SCRIPTING_METHOD(builder, Layout);
+                ORVAN_SCRIPTING_METHOD(builder, ApplyOutputKnobs);
                 builder.Register();
             }
             {
@@ -259,5 +299,6 @@ namespace AppScripts
         RegisterBase(image);
         RegisterEffects(image);
         RegisterComponents(image);
+        RegisterMixerSlotClasses(image);
     }
 }

@@ -634,7 +634,14 @@ TEST(JobQueue, CombinedFenceCompletesAfterEveryAddedGroup)
         ASSERT_FALSE(slot.fence.IsEmpty());
         if (GetJobQueueThreadCount() > 0)
         {
-            SpinUntil([&] { return counter.load() == 12; });
+            // The gate holds one worker; only a second one can finish the
+            // other groups meanwhile. This thread must not help: the job it
+            // could take may be the combine's own wait, which blocks on the
+            // gate it alone opens.
+            SpinUntil([&] { return gate.entered.load() == 1; });
+            EXPECT_FALSE(IsJobFenceDone(slot.fence));
+            if (GetJobQueueThreadCount() > 1)
+                SpinUntil([&] { return counter.load() == 12; });
             EXPECT_FALSE(IsJobFenceDone(slot.fence));
             gate.open = true;
         }

@@ -1,0 +1,7 @@
+#pragma once
+// The analytics layer's script classes ("Assembly-CSharp.dll").
+
+namespace Corvalin
+{
+    class EventManager;
+}

@@ -1,0 +1,119 @@
+// The base library's folder listings and file length on a temporary tree:
+// full paths in ordinal order, links followed, and the exception each kind
+// of failure raises.
+
+#include "Platform/ManagedRuntime/ManagedIO.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/Tests/ManagedRuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using System::IO::Directory;
+    using System::IO::FileInfo;
+    using RuntimeTests::RaisedException;
+
+    class ManagedIOTest : public testing::Test
+    {
+    protected:
+        ManagedIOTest()
+        {
+            std::string pattern = (fs::temp_directory_path() / "orvan-io-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) != nullptr)
+                m_Root = pattern;
+            fs::create_directories(m_Root / "b");
+            fs::create_directories(m_Root / "a" / "inner");
+            fs::create_directories(m_Root / ".hidden");
+            Write("x.wav", 5);
+            Write("empty.mp3", 0);
+            fs::create_directory_symlink(m_Root / "a", m_Root / "link to a");
+            fs::create_symlink(m_Root / "gone", m_Root / "dangling");
+        }
+        ~ManagedIOTest() override
+        {
+            std::error_code ignored;
+            fs::remove_all(m_Root, ignored);
+        }
+
+        void Write(const char* name, std::size_t bytes)
+        {
+            std::ofstream(m_Root / name, std::ios::binary) << std::string(bytes, 'x');
+        }
+        std::string Path(const char* name = "") const { return (m_Root / name).string(); }
+
+        static std::vector<std::string> Texts(Scripting::ArrayRef<Scripting::Ref<System::String>> array)
+        {
+            std::vector<std::string> texts;
+            for (std::int32_t i = 0; i < array.Length(); ++i)
+                texts.push_back(Scripting::ToUTF8(array[i]));
+            return texts;
+        }
+
+        fs::path m_Root;
+    };
+}
+
+TEST_F(ManagedIOTest, ListingsGiveFullPathsInOrdinalOrder)
+{
+    const std::string root = m_Root.string();
+    const std::vector<std::string> folders = {root + "/.hidden", root + "/a", root + "/b", root + "/link to a"};
+    const std::vector<std::string> files = {root + "/dangling", root + "/empty.mp3", root + "/x.wav"};
+    EXPECT_EQ(Texts(Directory::GetDirectories(Scripting::NewString(root))), folders);
+    EXPECT_EQ(Texts(Directory::GetFiles(Scripting::NewString(root))), files);
+    // A trailing separator is not doubled.
+    EXPECT_EQ(Texts(Directory::GetDirectories(Scripting::NewString(root + "/"))), folders);
+    EXPECT_EQ(Texts(Directory::GetFiles(Scripting::NewString(Path("a")))), std::vector<std::string>{});
+}
+
+TEST_F(ManagedIOTest, AFileLengthIsReadInBytes)
+{
+    EXPECT_EQ(FileInfo::New(Scripting::NewString(Path("x.wav")))->get_Length(), 5);
+    EXPECT_EQ(FileInfo::New(Scripting::NewString(Path("empty.mp3")))->get_Length(), 0);
+    Scripting::Ref<FileInfo> info = FileInfo::New(Scripting::NewString(Path("later.wav")));
+    Write("later.wav", 38);
+    EXPECT_EQ(info->get_Length(), 38) << "read at the call, not at construction";
+}
+
+TEST_F(ManagedIOTest, EachFailureRaisesTheBaseLibrarysException)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const std::string missing = Path("missing");
+    const Case cases[] = {
+        {"missing folder", [&] { Directory::GetFiles(Scripting::NewString(missing)); },
+         "DirectoryNotFoundException: Could not find a part of the path '"},
+        {"a file as folder", [&] { Directory::GetDirectories(Scripting::NewString(Path("x.wav"))); }, "IOException: "},
+        {"null folder", [] { Directory::GetDirectories(nullptr); }, "ArgumentNullException: "},
+        {"empty folder", [] { Directory::GetFiles(Scripting::NewString("")); }, "ArgumentException: "},
+        {"missing file", [&] { FileInfo::New(Scripting::NewString(missing))->get_Length(); },
+         "FileNotFoundException: Could not find file '"},
+        {"folder length", [&] { FileInfo::New(Scripting::NewString(Path("a")))->get_Length(); },
+         "FileNotFoundException: "},
+        {"dangling link length", [&] { FileInfo::New(Scripting::NewString(Path("dangling")))->get_Length(); },
+         "FileNotFoundException: "},
+        {"null file", [] { FileInfo::New(nullptr); }, "ArgumentNullException: "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RaisedException(c.call).rfind(c.raised, 0), 0u) << c.name << ": " << RaisedException(c.call);
+}
+
+TEST_F(ManagedIOTest, AFolderWithoutReadPermissionRaisesUnauthorizedAccess)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    fs::permissions(m_Root / "b", fs::perms::none);
+    EXPECT_EQ(RaisedException([&] { Directory::GetFiles(Scripting::NewString(Path("b"))); }),
+              "UnauthorizedAccessException: Access to the path '" + Path("b") + "' is denied.");
+    fs::permissions(m_Root / "b", fs::perms::owner_all);
+}
