@@ -9,14 +9,37 @@ target_compile_options(orvan_options INTERFACE
 find_package(Threads REQUIRED)
 target_link_libraries(orvan_options INTERFACE Threads::Threads atomic ${CMAKE_DL_LIBS})
 
+# Debug information names the source root "." so that objects built in two
+# clones of one commit are the same bytes and the cache can share them.
+add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
+
+# The test build keeps line tables only: stacks, sanitizer reports and
+# profiles still show files and lines, while the full type and variable
+# records made every object three times its size and took a fifth of the
+# compile time. -DORVAN_LINE_TABLES=OFF brings them back for a debugger.
+option(ORVAN_LINE_TABLES "RelWithDebInfo builds keep line tables only (-g1)" ON)
+if(ORVAN_LINE_TABLES)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
 # Every test program links the whole engine with its debug information: lld
 # links one in about a second where the default linker takes several, and
-# compressed debug sections keep each program under half its size.
+# compressed debug sections keep each program under half its size. Set for
+# every target, tools and fuzz targets included.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" ORVAN_HAVE_LLD)
 if(ORVAN_HAVE_LLD)
-  target_link_options(orvan_options INTERFACE -fuse-ld=lld -Wl,--compress-debug-sections=zlib)
+  add_link_options(-fuse-ld=lld -Wl,--compress-debug-sections=zlib)
 endif()
+
+# Static libraries are thin: the engine archive gathers every subsystem's
+# objects, and a full archive wrote a second copy of each of them.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 if(ORVAN_SANITIZE)
   target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -38,6 +61,24 @@ endif()
 
 set(ORVAN_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 
+# Imported libraries found in a folder (pkg-config's above all) are visible
+# from then on in every folder, so that the last pass over the targets
+# (FinishTargets.cmake) sees the compile flags they pass on.
+set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
+function(orvan_share_imported)
+  foreach(lib IN LISTS ARGN)
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    get_target_property(global ${lib} IMPORTED_GLOBAL)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    if(imported AND NOT global AND dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      set_property(TARGET ${lib} PROPERTY IMPORTED_GLOBAL TRUE)
+    endif()
+  endforeach()
+endfunction()
+
 # orvan_subsystem(Name SOURCES ... [DEPS ...])
 # One OBJECT library per folder. DEPS are the third-party libraries its code
 # calls; they travel to orvan_engine through the companion <Name>_deps target.
@@ -46,6 +87,7 @@ function(orvan_subsystem name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   add_library(${name}_deps INTERFACE)
   target_link_libraries(${name}_deps INTERFACE ${ARG_DEPS})
+  orvan_share_imported(${ARG_DEPS})
   target_link_libraries(${name} PUBLIC orvan_options ${name}_deps)
   set(ORVAN_OBJECT_LIBRARIES ${ORVAN_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
@@ -59,6 +101,7 @@ function(orvan_tests label)
   include(GoogleTest)
   set(target ${label}Tests)
   add_executable(${target} ${ARG_SOURCES})
+  orvan_share_imported(${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvan_engine orvan_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
