@@ -44,10 +44,6 @@ namespace AppScripts
         // The receiver's prefix, then the last one the controller tries.
         constexpr char kFirstURLPrefix[] = "file://";
         constexpr char kSecondURLPrefix[] = "file:";
-        constexpr std::u16string_view kFirstExtension = u"mp3";
-        constexpr std::u16string_view kSecondExtension = u"wav";
-        constexpr std::int32_t kMpegType = 13;
-        constexpr std::int32_t kWavType = 20;
         // Removed: all but letters, digits, "_", "-" and spaces (so no
         // separator, dot or control character stays); runs of spaces
         // become the connector.
@@ -174,11 +170,7 @@ namespace AppScripts
             Log(kDownloadErrorLine + ToUTF8(download->get_error()));
         }
 
-        const std::u16string_view units = Units(sourcePath);
-        const std::size_t dot = units.rfind(u'.');
-        const std::u16string_view extension = dot == std::u16string_view::npos ? units : units.substr(dot + 1);
-        const std::int32_t audioType =
-            extension == kFirstExtension ? kMpegType : extension == kSecondExtension ? kWavType : 0;
+        const std::int32_t audioType = PlayerController::AudioTypeOf(sourcePath);
 
         const StringRef error = download->get_error();
         Ref<AudioClip> clip;

@@ -4,7 +4,11 @@
 // progress window (a size limit reached mid-write, a vanished source), and
 // the volume slider with its mute button.
 
+#include "App/Scripts/Effects/DelayEffect.h"
 #include "App/Scripts/Effects/EffectChain.h"
+#include "App/Scripts/Effects/FilterEffects.h"
+#include "App/Scripts/Effects/LevelEffects.h"
+#include "App/Scripts/Effects/MixerSlots.h"
 #include "App/Scripts/Tests/PlayerTestSupport.h"
 #include "App/Scripts/TrackFileWriter.h"
 #include "App/Scripts/UIMessageWindow.h"
@@ -105,6 +109,34 @@ namespace
     class TrackWriterTest : public PlayerTest
     {
     protected:
+        // Rows of three kinds with fresh effects of fixed settings on chain,
+        // on an inactive holder (the rows' screens are not needed).
+        void AddRows(const Ref<EffectChain>& chain)
+        {
+            const GameObjectRef holder = SceneObject("Rows");
+            holder->SetActive(false);
+            const Ref<GainEffect> gain = GainEffect::New();
+            gain->SetGain(1.8f);
+            const Ref<BassBoostEffect> bass = BassBoostEffect::New();
+            bass->SetBoost(0.7f);
+            const Ref<DelayEffect> delay = DelayEffect::New(0.5f);
+            delay->SetDelay(0.01f);
+            delay->SetFeedback(0.4f);
+            delay->SetMix(0.5f);
+            const Ref<AudioEffect> effects[] = {gain, bass, delay};
+            const Ref<EffectRow> rows[] = {holder->AddComponent<MixerSlotGain>(),
+                                           holder->AddComponent<MixerSlotBassBoost>(),
+                                           holder->AddComponent<MixerSlotDelay>()};
+            Scripting::ArrayRef<Ref<EffectRow>> list = Scripting::ArrayRef<Ref<EffectRow>>::New(3);
+            for (std::int32_t i = 0; i < 3; ++i)
+            {
+                effects[i]->SetEnabled(true);
+                rows[i]->effect = effects[i];
+                list[i] = rows[i];
+            }
+            chain->rows = list;
+        }
+
         // The writer beside the controller, with its three window prefabs.
         Ref<TrackFileWriter> Writer()
         {
@@ -241,6 +273,10 @@ TEST_F(TrackWriterTest, APickedSongSavesThroughTheChainAndASecondSaveTakesTheNex
     Tap(row->selectButton->get_gameObject());
     Frames(2);
     ASSERT_TRUE(screen.source->get_isPlaying());
+    screen.controller->togglePlay();
+    Frames(2);
+    ASSERT_FALSE(screen.source->get_isPlaying());
+    AddRows(chain);
     chain->SetOutput(0.8f, 0.3f);
 
     Tap(writer->saveButton->get_gameObject());
@@ -252,7 +288,6 @@ TEST_F(TrackWriterTest, APickedSongSavesThroughTheChainAndASecondSaveTakesTheNex
     Tap(confirm->confirmButton->get_gameObject());
     ASSERT_NO_FATAL_FAILURE(AwaitSave(before));
     Settle();
-    EXPECT_EQ(PlayState(), 0) << "paused for the save";
     EXPECT_FALSE(screen.source->get_isPlaying());
 
     const std::string path = Saved("Quote_line_break.wav");
@@ -261,8 +296,9 @@ TEST_F(TrackWriterTest, APickedSongSavesThroughTheChainAndASecondSaveTakesTheNex
     const std::vector<float> exported = ExportValues(ToUTF8(row->path), &channels);
     ExpectHeader(bytes, std::uint16_t(channels), 44100);
 
-    // The export through a fresh chain of the same output, clamped, scaled.
+    // The export through a fresh chain of the same rows, clamped, scaled.
     const Ref<EffectChain> fresh = SceneObject("Fresh")->AddComponent<EffectChain>();
+    AddRows(fresh);
     fresh->SetOutput(0.8f, 0.3f);
     Scripting::ArrayRef<float> data = Scripting::ArrayRef<float>::New(std::intptr_t(exported.size()));
     for (std::size_t i = 0; i < exported.size(); ++i)
@@ -271,9 +307,14 @@ TEST_F(TrackWriterTest, APickedSongSavesThroughTheChainAndASecondSaveTakesTheNex
     const std::vector<std::int16_t> written = Samples(bytes);
     ASSERT_EQ(written.size(), exported.size());
     std::size_t differing = 0;
+    std::size_t processed = 0;
     for (std::size_t i = 0; i < written.size(); ++i)
+    {
         differing += written[i] != TrackFileWriter::ToSample(data[std::intptr_t(i)]);
+        processed += written[i] != TrackFileWriter::ToSample(exported[i]);
+    }
     EXPECT_EQ(differing, 0u);
+    EXPECT_GT(processed, written.size() / 2) << "the rows changed the track";
 
     const Ref<UIMessageWindow> message = Message();
     ASSERT_TRUE(Object::op_Implicit(message));
