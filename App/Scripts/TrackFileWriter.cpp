@@ -107,6 +107,15 @@ namespace AppScripts
         return GetComponent<PlayerController>();
     }
 
+    void TrackFileWriter::Pause()
+    {
+        // The controller pauses at its next frame: a second toggle before
+        // then would ask for play again.
+        if (GetComponent<OrvanEngine::AudioSource>()->get_isPlaying() &&
+            PlayerPrefs::GetInt(NewString(PlayerController::kPlayStateKey), 0) != 0)
+            Controller()->togglePlay();
+    }
+
     void TrackFileWriter::saveCurrentTrack()
     {
         const Ref<PlayerController> controller = Controller();
@@ -116,8 +125,7 @@ namespace AppScripts
             Log(kNoRowLine);
             return;
         }
-        if (GetComponent<OrvanEngine::AudioSource>()->get_isPlaying())
-            controller->togglePlay();
+        Pause();
         if (Object::op_Implicit(savingToggle))
             savingToggle->GetComponent<UIToggle>()->set_value(true);
         const Ref<TrackRow> row = (*controller->rows)[index];
@@ -197,10 +205,8 @@ namespace AppScripts
 
     void TrackFileWriter::startWrite(Ref<AudioClip> clip, StringRef path)
     {
-        const Ref<OrvanEngine::AudioSource> source = GetComponent<OrvanEngine::AudioSource>();
-        if (source->get_isPlaying())
-            Controller()->togglePlay();
-        source->Stop();
+        Pause();
+        GetComponent<OrvanEngine::AudioSource>()->Stop();
         StartCoroutine(writeTrack(path, clip));
     }
 

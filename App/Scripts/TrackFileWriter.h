@@ -107,6 +107,8 @@ namespace AppScripts
         // later without the message, and the partial file at path gone.
         void Fail(Scripting::Ref<System::String> path, Scripting::Ref<System::String> reason);
         Scripting::Ref<PlayerController> Controller();
+        // Through the controller's play state, once however often asked.
+        void Pause();
     };
 
     // The volume slider and mute button of the player screen, on the

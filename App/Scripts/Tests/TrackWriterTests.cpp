@@ -330,6 +330,10 @@ TEST_F(TrackWriterTest, ClipsOfOneTwoAndSixChannelsSaveEachFrameOnce)
     Screen(1);
     Writer();
     Frames(3);
+    // Saving pauses the playing track, and it stays paused.
+    SetPlayState(1);
+    Frames(2);
+    ASSERT_TRUE(screen.source->get_isPlaying());
     struct Case
     {
         const char* name;
@@ -349,6 +353,9 @@ TEST_F(TrackWriterTest, ClipsOfOneTwoAndSixChannelsSaveEachFrameOnce)
         // A built-in track: no path, its clip is saved as it is.
         Row(0)->clip = ClipOf(c.name, values, c.channels, c.rate);
         ASSERT_NO_FATAL_FAILURE(Save());
+        Frames(2);
+        EXPECT_EQ(PlayState(), 0);
+        EXPECT_FALSE(screen.source->get_isPlaying());
         const std::string bytes = Bytes(Saved(std::string(c.name) + ".wav"));
         EXPECT_EQ(bytes.size(), 44 + 2 * c.values) << c.name;
         ExpectHeader(bytes, std::uint16_t(c.channels), std::uint32_t(c.rate));
