@@ -288,9 +288,7 @@ namespace AppScripts
                 break;
         }
 
-        const std::u16string_view extension = Extension(path);
-        const std::int32_t audioType =
-            extension == kFirstExtension ? kMpegType : extension == kSecondExtension ? kWavType : 0;
+        const std::int32_t audioType = AudioTypeOf(path);
         const StringRef error = download->get_error();
         Ref<AudioClip> clip;
         if (error == nullptr)
@@ -326,6 +324,12 @@ namespace AppScripts
             self->placeAddButton();
             self->layoutState = kListChanged;
         }
+    }
+
+    std::int32_t PlayerController::AudioTypeOf(StringRef path)
+    {
+        const std::u16string_view extension = Extension(path);
+        return extension == kFirstExtension ? kMpegType : extension == kSecondExtension ? kWavType : 0;
     }
 
     void PlayerController::loadFileWithoutDelete(StringRef path)

@@ -117,6 +117,9 @@ namespace AppScripts
         // A file URL's path: every byte but unreserved ones and "/" as a
         // percent escape, so "#", "?" and "%" in a name stay in the path.
         static Scripting::Ref<System::String> EscapePath(Scripting::Ref<System::String> path);
+        // The audio type a file's extension gives: MPEG (13) for "mp3",
+        // WAV (20) for "wav", else unknown (0).
+        static std::int32_t AudioTypeOf(Scripting::Ref<System::String> path);
         // A name in folder that no file has yet: kImportPrefix, a number,
         // then extension (with its dot).
         static Scripting::Ref<System::String> FreeImportPath(Scripting::Ref<System::String> folder,

@@ -1,7 +1,9 @@
 #include "App/Scripts/PlayerRegistration.h"
 
 #include "App/Scripts/PlayerController.h"
+#include "App/Scripts/TrackFileWriter.h"
 #include "App/Scripts/TrackRow.h"
+#include "App/Scripts/UIMessageWindow.h"
 #include "App/Scripts/UIProgressWindow.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
@@ -113,12 +115,57 @@ namespace AppScripts
             handlers.Method<&H::CloseMenu>("CloseMenu");
             handlers.DeclaringType(controller).Register();
         }
+
+        void RegisterWriter(ScriptingImagePtr image)
+        {
+            using C = TrackFileWriter;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "TrackFileWriter",
+                                         OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(b, saveButton);
+            ORVAN_SCRIPTING_FIELD(b, savingToggle);
+            ORVAN_SCRIPTING_FIELD(b, windowParent);
+            ORVAN_SCRIPTING_FIELD(b, confirmWindowPrefab);
+            ORVAN_SCRIPTING_FIELD(b, progressWindowPrefab);
+            ORVAN_SCRIPTING_FIELD(b, messageWindowPrefab);
+            b.Field("sampleRate", &C::sampleRate, kPrivate);
+            b.Field("channelCount", &C::channelCount, kRunTime);
+            b.Field("output", &C::output, kPrivate);
+            b.Field("progressWindow", &C::progressWindow, kPrivate);
+            b.Field("messageWindow", &C::messageWindow, kPrivate);
+            b.Field("savedHandler", &C::savedHandler, kRunTime);
+            ORVAN_SCRIPTING_METHOD(b, Start);
+            ORVAN_SCRIPTING_METHOD(b, onSaveClicked);
+            ORVAN_SCRIPTING_METHOD(b, showConfirmWindow);
+            ORVAN_SCRIPTING_METHOD(b, saveCurrentTrack);
+            ORVAN_SCRIPTING_METHOD(b, showProgressWindow);
+            ORVAN_SCRIPTING_METHOD(b, showSavedMessage);
+            ORVAN_SCRIPTING_METHOD(b, startWrite);
+            ORVAN_SCRIPTING_METHOD(b, ConvertAndWrite);
+            ORVAN_SCRIPTING_METHOD(b, WriteHeader);
+            ORVAN_SCRIPTING_METHOD(b, estimateSizeMB);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, outputFolder);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, sanitizeName);
+            b.Register();
+
+            using V = VolumeSetting;
+            Scripting::ClassBuilder<V> v(image, kNamespace, "VolumeSetting",
+                                         OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(v, muteButton);
+            ORVAN_SCRIPTING_FIELD(v, audioSource);
+            v.Field("slider", &V::slider, kRunTime);
+            v.Field("muted", &V::muted, kPrivate);
+            ORVAN_SCRIPTING_METHOD(v, Start);
+            ORVAN_SCRIPTING_METHOD(v, onMuteClicked);
+            ORVAN_SCRIPTING_METHOD(v, onSliderChanged);
+            v.Register();
+        }
     }
 
     void RegisterPlayerClasses(ScriptingImagePtr image)
     {
         RegisterTrackRow(image);
         RegisterController(image);
+        RegisterWriter(image);
     }
 
     void ResetPlayerStatics()

@@ -81,4 +81,45 @@ namespace System::IO
         Scripting::Ref<String> FullPath;
         Scripting::Ref<String> OriginalPath;
     };
+
+    // A file opened for writing. A write the file system refuses part-way
+    // (a full disk, a size limit) raises System.IO.IOException with the
+    // system's reason; what it wrote stays. Any call after Close raises
+    // System.IO.IOException; Close itself may be called again. The stream
+    // holds a descriptor until closed: its owner closes it.
+    class FileStream final : public Object
+    {
+        ORVAN_SCRIPTING_CLASS(FileStream)
+    public:
+        // System.IO.FileMode's values that create.
+        static constexpr std::int32_t kModeCreateNew = 1;
+        static constexpr std::int32_t kModeCreate = 2;
+        // System.IO.SeekOrigin.
+        static constexpr std::int32_t kSeekBegin = 0;
+        static constexpr std::int32_t kSeekCurrent = 1;
+        static constexpr std::int32_t kSeekEnd = 2;
+
+        // Create replaces an existing file, CreateNew raises
+        // System.IO.IOException for one; other modes raise
+        // System.ArgumentException.
+        void Construct(Scripting::Ref<String> path, std::int32_t mode);
+        static Scripting::Ref<FileStream> New(Scripting::Ref<String> path, std::int32_t mode);
+
+        void Write(Scripting::ArrayRef<std::uint8_t> array, std::int32_t offset, std::int32_t count);
+        std::int64_t Seek(std::int64_t offset, std::int32_t origin);
+        std::int64_t get_Length();
+        std::int64_t get_Position() { return Seek(0, kSeekCurrent); }
+        Scripting::Ref<String> get_Name() { return Name; }
+        void Close();
+        void Dispose() { Close(); }
+
+        Scripting::Ref<String> Name;
+        std::int32_t Handle;
+
+    private:
+        void CheckOpen();
+    };
+
+    // System.IO.File.Create: FileStream (path, Create).
+    Scripting::Ref<FileStream> CreateFile(Scripting::Ref<String> path);
 }

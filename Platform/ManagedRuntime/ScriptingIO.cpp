@@ -8,7 +8,12 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -185,6 +190,118 @@ namespace System::IO
             RaiseFor(error, path, FileNotFoundException::s_ScriptingClass);
         return std::int64_t(size);
     }
+
+    void FileStream::Construct(Ref<String> path, std::int32_t mode)
+    {
+        const std::string file = CheckedPath(path);
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+        if (mode == kModeCreate)
+            flags |= O_TRUNC;
+        else if (mode == kModeCreateNew)
+            flags |= O_EXCL;
+        else
+            Raise(System::ArgumentException::s_ScriptingClass, "The file mode is not one that creates.");
+        std::error_code error;
+        if (fs::is_directory(fs::path(file), error))
+            RaiseFor(std::make_error_code(std::errc::permission_denied), file, FileNotFoundException::s_ScriptingClass);
+        const int fd = ::open(file.c_str(), flags, 0644);
+        if (fd < 0)
+        {
+            const int code = errno;
+            if (code == EEXIST)
+                Raise(IOException::s_ScriptingClass, "The file '" + file + "' already exists.");
+            RaiseFor(std::error_code(code, std::generic_category()), file,
+                     DirectoryNotFoundException::s_ScriptingClass);
+        }
+        Name = path;
+        Handle = fd;
+    }
+
+    Ref<FileStream> FileStream::New(Ref<String> path, std::int32_t mode)
+    {
+        Ref<FileStream> stream(static_cast<FileStream*>(NewScriptingObject(s_ScriptingClass)));
+        stream->Handle = -1;
+        stream->Construct(path, mode);
+        return stream;
+    }
+
+    void FileStream::CheckOpen()
+    {
+        if (Handle < 0)
+            Raise(IOException::s_ScriptingClass, "Cannot access a closed file.");
+    }
+
+    void FileStream::Write(Scripting::ArrayRef<std::uint8_t> array, std::int32_t offset, std::int32_t count)
+    {
+        if (array.IsNull())
+            Raise(System::ArgumentNullException::s_ScriptingClass, "Value cannot be null.\nParameter name: array");
+        if (offset < 0 || count < 0 || std::int64_t(offset) + count > array.Length())
+            Raise(System::ArgumentException::s_ScriptingClass, "Offset and length were out of bounds for the array.");
+        CheckOpen();
+        const std::uint8_t* bytes = &array[offset];
+        std::size_t left = std::size_t(count);
+        while (left > 0)
+        {
+            const ssize_t written = ::write(Handle, bytes, left);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                RaiseFor(std::error_code(errno, std::generic_category()), ToUTF8(Name),
+                         FileNotFoundException::s_ScriptingClass);
+            }
+            if (written == 0)
+                RaiseFor(std::make_error_code(std::errc::no_space_on_device), ToUTF8(Name),
+                         FileNotFoundException::s_ScriptingClass);
+            bytes += written;
+            left -= std::size_t(written);
+        }
+    }
+
+    std::int64_t FileStream::Seek(std::int64_t offset, std::int32_t origin)
+    {
+        CheckOpen();
+        const int whence = origin == kSeekBegin ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : -1;
+        if (whence < 0)
+            Raise(System::ArgumentException::s_ScriptingClass, "Invalid seek origin.");
+        const off_t at = ::lseek(Handle, off_t(offset), whence);
+        if (at < 0)
+        {
+            if (errno == EINVAL)
+                Raise(IOException::s_ScriptingClass,
+                      "An attempt was made to move the position before the beginning of the stream.");
+            RaiseFor(std::error_code(errno, std::generic_category()), ToUTF8(Name),
+                     FileNotFoundException::s_ScriptingClass);
+        }
+        return std::int64_t(at);
+    }
+
+    std::int64_t FileStream::get_Length()
+    {
+        CheckOpen();
+        struct stat info{};
+        if (::fstat(Handle, &info) != 0)
+            RaiseFor(std::error_code(errno, std::generic_category()), ToUTF8(Name),
+                     FileNotFoundException::s_ScriptingClass);
+        return std::int64_t(info.st_size);
+    }
+
+    void FileStream::Close()
+    {
+        if (Handle < 0)
+            return;
+        const int fd = Handle;
+        Handle = -1;
+        // The last buffered bytes may only fail here (a remote file system).
+        if (::close(fd) != 0 && errno != EINTR)
+            RaiseFor(std::error_code(errno, std::generic_category()), ToUTF8(Name),
+                     FileNotFoundException::s_ScriptingClass);
+    }
+
+    Ref<FileStream> CreateFile(Ref<String> path)
+    {
+        return FileStream::New(path, FileStream::kModeCreate);
+    }
 }
 
 void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemException)
@@ -227,6 +344,23 @@ void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemExcept
         builder.Method<&FileInfo::get_Length>("get_Length");
         builder.Method<&FileInfo::get_FullName>("get_FullName");
         builder.Property("Length", "get_Length").Property("FullName", "get_FullName");
+        builder.Register();
+    }
+    {
+        Scripting::ClassBuilder<FileStream> builder(image, "System.IO", "FileStream",
+                                                    GetScriptingCorlibClasses().m_Object);
+        builder.Flags(kTypeAttributePublic);
+        builder.Field("Name", &FileStream::Name, kFieldAttributePrivate);
+        builder.Field("Handle", &FileStream::Handle, kFieldAttributePrivate);
+        builder.Method<&FileStream::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
+        builder.Method<&FileStream::Write>("Write");
+        builder.Method<&FileStream::Seek>("Seek");
+        builder.Method<&FileStream::get_Length>("get_Length");
+        builder.Method<&FileStream::get_Position>("get_Position");
+        builder.Method<&FileStream::get_Name>("get_Name");
+        builder.Method<&FileStream::Close>("Close");
+        builder.Method<&FileStream::Dispose>("Dispose");
+        builder.Property("Length", "get_Length").Property("Position", "get_Position").Property("Name", "get_Name");
         builder.Register();
     }
 }

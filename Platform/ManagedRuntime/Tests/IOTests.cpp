@@ -1,6 +1,7 @@
 // The base library's folder listings, file length and file operations on a
 // temporary tree: full paths in ordinal order, links followed, and the
-// exception each kind of failure raises.
+// exception each kind of failure raises, and a file stream written and
+// rewound.
 
 #include "Platform/ManagedRuntime/ManagedIO.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,4 +164,45 @@ TEST_F(ManagedIOTest, FilesAreTestedDeletedAndMovedOnlyWhereTheyAre)
         EXPECT_EQ(RaisedException(c.call).rfind(c.raised, 0), 0u) << c.name << ": " << RaisedException(c.call);
     EXPECT_TRUE(fs::exists(m_Root / "empty.mp3"));
     EXPECT_TRUE(fs::is_directory(m_Root / "a"));
+}
+
+TEST_F(ManagedIOTest, AFileStreamWritesSeeksAndRefusesWhatTheBaseLibraryRefuses)
+{
+    using System::IO::FileStream;
+    const Scripting::Ref<System::String> path = Scripting::NewString(Path("x.wav"));
+    const Scripting::Ref<FileStream> stream = FileStream::New(path, FileStream::kModeCreate);
+    EXPECT_EQ(stream->get_Length(), 0) << "Create replaces the file";
+    Scripting::ArrayRef<std::uint8_t> bytes = Scripting::ArrayRef<std::uint8_t>::New(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        bytes[i] = std::uint8_t('a' + i);
+    stream->Write(bytes, 0, 4);
+    stream->Write(bytes, 1, 2);
+    EXPECT_EQ(stream->get_Length(), 6);
+    EXPECT_EQ(stream->Seek(0, FileStream::kSeekBegin), 0);
+    stream->Write(bytes, 3, 1);
+    EXPECT_EQ(stream->get_Position(), 1);
+    stream->Close();
+    stream->Close();
+    std::ifstream in(Path("x.wav"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "dbcdbc");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const Scripting::Ref<FileStream> other = FileStream::New(Scripting::NewString(Path("z")), FileStream::kModeCreate);
+    const Case cases[] = {
+        {"closed", [&] { stream->Write(bytes, 0, 1); }, "IOException: Cannot access a closed file."},
+        {"existing for CreateNew", [&] { FileStream::New(path, FileStream::kModeCreateNew); }, "IOException: "},
+        {"missing folder", [&] { FileStream::New(Scripting::NewString(Path("missing/y")), FileStream::kModeCreate); },
+         "DirectoryNotFoundException: "},
+        {"a folder", [&] { FileStream::New(Scripting::NewString(Path("a")), FileStream::kModeCreate); },
+         "UnauthorizedAccessException: "},
+        {"out of the array", [&] { other->Write(bytes, 2, 3); }, "ArgumentException: "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RaisedException(c.call).rfind(c.raised, 0), 0u) << c.name << ": " << RaisedException(c.call);
+    other->Close();
 }
