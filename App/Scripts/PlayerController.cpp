@@ -113,12 +113,12 @@ namespace AppScripts
         const Ref<PlayerController> self(this);
         source = GetComponent<OrvanEngine::AudioSource>();
         clipLength = source->get_clip()->get_length();
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
         lastPlayState = 0;
-        PlayerPrefs::SetInt(NewString(kPlayStateKey), 0);
+        PlayerPrefs::SetInt(NewString(playStateKey), 0);
         const std::int32_t builtins = builtinClips.IsNull() ? 0 : builtinClips.Length();
         for (std::int32_t i = 0; i < builtins; ++i)
-            PlayerPrefs::SetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)), kBuiltinShown);
+            PlayerPrefs::SetInt(NewString(builtinTrackKeyPrefix + std::to_string(i)), kBuiltinShown);
         playButton->GetComponent<UIToggle>()->Set(true);
 
         using C = PlayerController;
@@ -153,7 +153,7 @@ namespace AppScripts
         rows = Scripting::NewList<Ref<TrackRow>>();
         for (std::int32_t i = 0; i < builtins; ++i)
         {
-            if (PlayerPrefs::GetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)), 0) != kBuiltinShown)
+            if (PlayerPrefs::GetInt(NewString(builtinTrackKeyPrefix + std::to_string(i)), 0) != kBuiltinShown)
                 continue;
             const Ref<AudioClip> clip = builtinClips[i];
             addTrackRow(clip, NewString(""), clip->get_name(), clip->get_length());
@@ -164,7 +164,7 @@ namespace AppScripts
 
     void PlayerController::openPicker()
     {
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 1);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 1);
         Corvalin::EventManager::LogEvent(NewString(kPickerEvent));
         MediaPlayerBinding::showMediaPicker();
     }
@@ -202,7 +202,7 @@ namespace AppScripts
             // Nothing will answer for this pick: the window must not wait.
             ShowFailure(NewString(kUnreadableText));
         }
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
     }
 
     void PlayerController::onExportedFile(StringRef path)
@@ -335,7 +335,7 @@ namespace AppScripts
     void PlayerController::loadFileWithoutDelete(StringRef path)
     {
         StartCoroutine(loadClip(path, false));
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
     }
 
     void PlayerController::showFileBrowser()
@@ -351,7 +351,7 @@ namespace AppScripts
                                self->pendingDuration = 0.0f;
                                self->loadFileWithoutDelete(browser->chosenPath);
                            }));
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
     }
 
     Ref<UIProgressWindow> PlayerController::showLoadingWindow()
@@ -385,7 +385,7 @@ namespace AppScripts
         {
             layoutState = kLayoutDue;
         }
-        const std::int32_t requested = PlayerPrefs::GetInt(NewString(kPlayStateKey), 0);
+        const std::int32_t requested = PlayerPrefs::GetInt(NewString(playStateKey), 0);
         if (HasClip() && lastPlayState != requested)
         {
             if (requested != 0)
@@ -401,7 +401,7 @@ namespace AppScripts
     {
         if (HasClip())
         {
-            const Ref<System::String> key = NewString(kPlayStateKey);
+            const Ref<System::String> key = NewString(playStateKey);
             PlayerPrefs::SetInt(key, (PlayerPrefs::GetInt(key) + 1) % 2);
         }
         Corvalin::EventManager::LogEvent(NewString(kTogglePlayEvent));
@@ -463,11 +463,11 @@ namespace AppScripts
     void PlayerController::OnApplicationPause(bool paused)
     {
         const bool playing = source->get_isPlaying();
-        PlayerPrefs::SetInt(NewString(kResumeKey), playing ? 1 : 0);
+        PlayerPrefs::SetInt(NewString(resumeKey), playing ? 1 : 0);
         if (playing && paused)
-            PlayerPrefs::SetInt(NewString(kPlayStateKey), 0);
-        if (PlayerPrefs::GetInt(NewString(kResumeKey), 0) == 1 && !paused)
-            PlayerPrefs::SetInt(NewString(kPlayStateKey), 1);
+            PlayerPrefs::SetInt(NewString(playStateKey), 0);
+        if (PlayerPrefs::GetInt(NewString(resumeKey), 0) == 1 && !paused)
+            PlayerPrefs::SetInt(NewString(playStateKey), 1);
     }
 
     void PlayerController::invokeLater()
@@ -498,7 +498,7 @@ namespace AppScripts
         if (HasClip())
         {
             lastPlayState = source->get_isPlaying() ? 1 : 0;
-            PlayerPrefs::SetInt(NewString(kPlayStateKey), lastPlayState);
+            PlayerPrefs::SetInt(NewString(playStateKey), lastPlayState);
         }
     }
 
@@ -507,7 +507,7 @@ namespace AppScripts
         MediaPlayerEventReceiver::remove_mediaPlayerDidPickRawMediaItemsEvent(pickedHandler);
         MediaPlayerEventReceiver::remove_exportedFileFromLibraryEvent(exportedHandler);
         MediaPlayerEventReceiver::remove_exportFailedEvent(failedHandler);
-        PlayerPrefs::SetInt(NewString(kPickerBusyKey), 0);
+        PlayerPrefs::SetInt(NewString(pickerBusyKey), 0);
         if (rows == nullptr)
             return;
         for (std::int32_t i = 0; i < rows->Count(); ++i)

@@ -6,7 +6,7 @@
 // folder, the export is moved to a name of its own there and downloaded
 // into a streamed clip, and the clip becomes a row of the track list;
 // selecting a row puts its clip on the source. Play and pause follow an
-// integer preference (kPlayStateKey, 1 play, 0 pause) that the per-frame
+// integer preference (playStateKey, 1 play, 0 pause) that the per-frame
 // step compares with the state it last acted on, so any screen may start
 // or stop playback by writing it.
 //
@@ -46,11 +46,11 @@ namespace AppScripts
         using RowList = System::Collections::Generic::List<Scripting::Ref<TrackRow>>;
 
         // Preference keys.
-        static constexpr char kPickerBusyKey[] = "pickerBusy";
-        static constexpr char kPlayStateKey[] = "playState";
-        static constexpr char kResumeKey[] = "resumePlayback";
+        static constexpr char pickerBusyKey[] = "pickerBusy";
+        static constexpr char playStateKey[] = "playState";
+        static constexpr char resumeKey[] = "resumePlayback";
         // Followed by the built-in clip's index: 1 shown, 2 removed.
-        static constexpr char kBuiltinTrackKeyPrefix[] = "builtinTrack";
+        static constexpr char builtinTrackKeyPrefix[] = "builtinTrack";
         static constexpr std::int32_t kBuiltinShown = 1;
         static constexpr std::int32_t kBuiltinRemoved = 2;
         // What the plug-in exports to: a passthrough copy, or a WAV.

@@ -160,7 +160,7 @@ namespace AppScripts
         if (start)
         {
             lastPlayState = 0;
-            OrvanEngine::PlayerPrefs::SetInt(NewString(kPlayStateKey), 1);
+            OrvanEngine::PlayerPrefs::SetInt(NewString(playStateKey), 1);
         }
     }
 
@@ -174,7 +174,7 @@ namespace AppScripts
             if (System::String::Equals(row->titleLabel->get_text().Get(), name.Get()))
             {
                 Debug::Log(kBuiltinMatchLine);
-                OrvanEngine::PlayerPrefs::SetInt(NewString(kBuiltinTrackKeyPrefix + std::to_string(i)),
+                OrvanEngine::PlayerPrefs::SetInt(NewString(builtinTrackKeyPrefix + std::to_string(i)),
                                                  kBuiltinRemoved);
                 break;
             }

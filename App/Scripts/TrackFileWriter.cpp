@@ -112,7 +112,7 @@ namespace AppScripts
         // The controller pauses at its next frame: a second toggle before
         // then would ask for play again.
         if (GetComponent<OrvanEngine::AudioSource>()->get_isPlaying() &&
-            PlayerPrefs::GetInt(NewString(PlayerController::kPlayStateKey), 0) != 0)
+            PlayerPrefs::GetInt(NewString(PlayerController::playStateKey), 0) != 0)
             Controller()->togglePlay();
     }
 

@@ -318,11 +318,11 @@ namespace PlayerTests
 
     std::int32_t PlayerTest::PlayState()
     {
-        return OrvanEngine::PlayerPrefs::GetInt(NewString(PlayerController::kPlayStateKey), 0);
+        return OrvanEngine::PlayerPrefs::GetInt(NewString(PlayerController::playStateKey), 0);
     }
 
     void PlayerTest::SetPlayState(std::int32_t value)
     {
-        OrvanEngine::PlayerPrefs::SetInt(NewString(PlayerController::kPlayStateKey), value);
+        OrvanEngine::PlayerPrefs::SetInt(NewString(PlayerController::playStateKey), value);
     }
 }
