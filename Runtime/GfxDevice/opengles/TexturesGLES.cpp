@@ -318,12 +318,8 @@ void TexturesGLES::CopyImage(const TextureGLES& source, int sourceElement, int s
                              const TextureGLES& destination, int destinationElement, int destinationMip, int dx,
                              int dy, int width, int height, int depth)
 {
-    if (!m_Api.Caps().gles.hasCopyImage || !m_Api.api.glCopyImageSubData)
-        return;
-    const TranslationTablesGLES& tables = m_Api.Tables();
-    m_Api.api.glCopyImageSubData(source.name, tables.TextureTarget(source.dimension), sourceMip, x, y,
-                                 sourceElement, destination.name, tables.TextureTarget(destination.dimension),
-                                 destinationMip, dx, dy, destinationElement, width, height, depth);
+    m_Api.CopyImageRegion(source.name, source.dimension, sourceMip, x, y, sourceElement, destination.name,
+                          destination.dimension, destinationMip, dx, dy, destinationElement, width, height, depth);
 }
 
 void TexturesGLES::CopyTexture(TextureID sourceId, TextureID destinationId)
