@@ -21,6 +21,7 @@ DeviceStateGLES::DeviceStateGLES(DispatchTableGLES& api) : m_Api(api)
 
 DeviceStateGLES::~DeviceStateGLES()
 {
+    m_Api.ForgetStencilState();
     for (GLuint& sampler : m_Samplers)
     {
         m_Api.DeleteSampler(sampler);

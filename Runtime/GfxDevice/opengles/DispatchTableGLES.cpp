@@ -929,8 +929,7 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
         api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
     m_PatchVertices = -1;
-    m_StencilState = nullptr;
-    m_StencilReference = -1;
+    ForgetStencilState();
 
     api.glUseProgram(0);
     m_Program = 0;

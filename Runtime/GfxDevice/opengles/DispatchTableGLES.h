@@ -180,6 +180,13 @@ public:
     FramebufferBits GetFramebufferBits() const;
     // Skipped when the record and reference are the ones last applied.
     void ApplyStencilState(const StencilStateGLES* state, int reference);
+    // The owner of the records calls it before they go, so that a new
+    // record at an old address is not taken for the applied one.
+    void ForgetStencilState()
+    {
+        m_StencilState = nullptr;
+        m_StencilReference = -1;
+    }
     // Fill the GL half of a record from its engine description.
     static void TranslateBlendState(BlendStateGLES& state);
     static void TranslateDepthStencilState(StencilStateGLES& state);
