@@ -202,3 +202,59 @@ TEST_F(GLESOnMesa, AnUploadedPatternAndACopiedRegionOfItReadBackAsComputed)
                 expected[((5 + y) * kSize + 3 + x) * 4 + c] = pattern[((1 + y) * kSize + 2 + x) * 4 + c];
     EXPECT_EQ(expected, ReadTexture(table, textures.GetNativeTexturePointer(2), kSize, kSize));
 }
+
+TEST_F(GLESOnMesa, AGeneratedMipChainAndATwoLevelImageCopyReadBack)
+{
+    GraphicsCaps caps;
+    DispatchTableGLES table(caps);
+    ASSERT_EQ(4, Initialize(table, 4));
+    GLContextOwnerGLES owner;
+    owner.nativeContext = GetCurrentNativeContext();
+    owner.defaultFramebuffer = GetShellBackBufferFramebuffer();
+    table.ResetState(owner);
+
+    const std::uint32_t row = table.Tables().RowOfTextureFormat(int(TextureFormat::RGBA32), false);
+    GLuint source = table.GenTexture();
+    GLuint destination = table.GenTexture();
+    ASSERT_EQ(2, table.CreateTexture(source, 2, row, 2, 2, 2, 1));
+    ASSERT_EQ(2, table.CreateTexture(destination, 2, row, 2, 2, 2, 1));
+    // Top row red, bottom row blue: the 1x1 level is their mean.
+    const std::uint8_t pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    table.UploadTextureSubImage(source, 2, 0, 0, 2, 2, 1, row, pixels, sizeof(pixels));
+    table.GenerateMipmap(source, 2);
+    table.CopyImageRegion(source, 2, 0, 0, 0, 0, destination, 2, 0, 0, 0, 0, 2, 2, 1, caps.gles.hasCopyImage ? 2 : 1);
+    CheckErrorsGLES(table, "mip chain", __FILE__, __LINE__);
+
+    auto readLevel = [&](GLuint name, int level, int size) {
+        GLESEntryPoints& gl = table.api;
+        GLuint framebuffer = 0;
+        gl.glGenFramebuffers(1, &framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
+        std::vector<std::uint8_t> bytes(std::size_t(size) * size * 4);
+        gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, GetShellBackBufferFramebuffer());
+        gl.glDeleteFramebuffers(1, &framebuffer);
+        return std::vector<int>(bytes.begin(), bytes.end());
+    };
+    const std::vector<int> mean = readLevel(source, 1, 1);
+    ASSERT_EQ(4u, mean.size());
+    EXPECT_NEAR(128, mean[0], 1);
+    EXPECT_EQ(0, mean[1]);
+    EXPECT_NEAR(128, mean[2], 1);
+    EXPECT_EQ(255, mean[3]);
+
+    // The shell's back buffer is 8 bits a channel.
+    table.BindFramebuffer(0, GetShellBackBufferFramebuffer());
+    const DispatchTableGLES::FramebufferBits bits = table.GetFramebufferBits();
+    EXPECT_EQ(8, bits.red);
+    EXPECT_EQ(8, bits.green);
+    EXPECT_EQ(8, bits.blue);
+    if (caps.gles.hasCopyImage)
+    {
+        EXPECT_EQ(std::vector<int>(pixels, pixels + 16), readLevel(destination, 0, 2));
+        EXPECT_EQ(mean, readLevel(destination, 1, 1));
+    }
+    table.DeleteTextureObject(source);
+    table.DeleteTextureObject(destination);
+}

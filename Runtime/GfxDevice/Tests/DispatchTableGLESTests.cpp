@@ -2,6 +2,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Tests/Support/FakeGLES.h"
 
 #include <gtest/gtest.h>
@@ -497,4 +498,139 @@ TEST(DispatchTableGLES, ShadowComparisonIsSetOnES3WithoutTheExtensionString)
                                                    {GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
                                                    {GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL}}),
               compare);
+}
+
+TEST(DispatchTableGLES, IndexedDrawsPickTheVariantTheCapsAllow)
+{
+    struct Case
+    {
+        int baseVertex, instances;
+        bool baseVertexDraws, instancing;
+        const char* function;
+    };
+    const Case cases[] = {
+        {0, 1, true, true, "glDrawElements"},
+        {5, 1, true, true, "glDrawElementsBaseVertex"},
+        {5, 3, true, true, "glDrawElementsInstancedBaseVertex"},
+        {0, 3, true, true, "glDrawElementsInstanced"},
+        // Without base-vertex draws the caller has offset the attributes.
+        {5, 1, false, true, "glDrawElements"},
+        {5, 3, false, true, "glDrawElementsInstanced"},
+        {0, 3, true, false, "glDrawElements"},
+    };
+    for (const Case& c : cases)
+    {
+        ResetFixture f;
+        f.caps.gles.hasDrawBaseVertex = c.baseVertexDraws;
+        f.caps.hasInstancing = c.instancing;
+        f.table.DrawElements(0, 24, 6, c.baseVertex, c.instances);
+        ASSERT_EQ(1u, f.fake.Calls().size()) << c.function;
+        const FakeGLES::Call& call = f.fake.Calls()[0];
+        EXPECT_EQ(c.function, call.name);
+        EXPECT_EQ((std::vector<double>{GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, 24}),
+                  std::vector<double>(call.args.begin(), call.args.begin() + 4))
+            << c.function;
+    }
+    ResetFixture f;
+    f.table.UseProgram(3, true);
+    f.table.DrawElements(0, 0, 3, 0, 1);
+    EXPECT_EQ(GL_PATCHES, ArgsOf(f.fake, "glDrawElements")[0][0]);
+}
+
+TEST(DispatchTableGLES, FeedbackDrawsAreBracketedAndIndirectDrawsTakeTheOffset)
+{
+    ResetFixture f;
+    f.table.DrawTransformFeedback(5, 9);
+    f.table.DrawArraysIndirect(0, 32);
+    std::vector<std::string> names;
+    for (const FakeGLES::Call& call : f.fake.Calls())
+        names.push_back(call.name);
+    EXPECT_EQ((std::vector<std::string>{"glBeginTransformFeedback", "glDrawArrays", "glEndTransformFeedback",
+                                        "glDrawArraysIndirect"}),
+              names);
+    EXPECT_EQ((std::vector<long long>{GL_POINTS}), ArgsOf(f.fake, "glBeginTransformFeedback")[0]);
+    EXPECT_EQ((std::vector<long long>{GL_POINTS, 0, 9}), ArgsOf(f.fake, "glDrawArrays")[0]);
+    EXPECT_EQ((std::vector<long long>{GL_TRIANGLES, 32}), ArgsOf(f.fake, "glDrawArraysIndirect")[0]);
+}
+
+TEST(DispatchTableGLES, AStencilStateReachesGLOncePerRecordAndReferenceAndAgainAfterAReset)
+{
+    ResetFixture f;
+    StencilStateGLES state;
+    state.sourceState.stencilEnable = 1;
+    state.sourceState.readMask = 0x0F;
+    state.sourceState.writeMask = 0xF0;
+    state.sourceState.stencilFuncFront = 3;  // equal
+    state.sourceState.stencilPassOpFront = 2;  // replace
+    state.sourceState.stencilFailOpFront = 0;  // keep
+    state.sourceState.stencilZFailOpFront = 1;  // zero
+    state.sourceState.stencilFuncBack = 0;  // off: always
+    DispatchTableGLES::TranslateDepthStencilState(state);
+
+    f.table.ApplyStencilState(&state, 7);
+    f.table.ApplyStencilState(&state, 7);
+    EXPECT_EQ(1, f.fake.Count("glStencilMask"));
+    EXPECT_EQ((std::vector<std::vector<long long>>{{GL_FRONT, GL_EQUAL, 7, 0x0F}, {GL_BACK, GL_ALWAYS, 7, 0x0F}}),
+              ArgsOf(f.fake, "glStencilFuncSeparate"));
+    EXPECT_EQ((std::vector<long long>{GL_FRONT, GL_KEEP, GL_ZERO, GL_REPLACE}),
+              ArgsOf(f.fake, "glStencilOpSeparate")[0]);
+    EXPECT_EQ((std::vector<long long>{0xF0}), ArgsOf(f.fake, "glStencilMask")[0]);
+    EXPECT_EQ((std::vector<long long>{GL_STENCIL_TEST}), ArgsOf(f.fake, "glEnable")[0]);
+
+    f.table.ApplyStencilState(&state, 8);
+    EXPECT_EQ(2, f.fake.Count("glStencilMask"));
+    f.table.ResetState(GLContextOwnerGLES{});
+    f.fake.ClearCalls();
+    f.table.ApplyStencilState(&state, 8);
+    EXPECT_EQ(1, f.fake.Count("glStencilMask"));
+}
+
+TEST(DispatchTableGLES, BlendRecordsKnowWhetherTheirOperationsNeedMinMaxOrAdvancedBlending)
+{
+    struct Case
+    {
+        int op, opAlpha, kinds;
+    };
+    // 0 add, 3 min, 4 max, 21 to 35 the advanced modes.
+    const Case cases[] = {{0, 0, 0}, {3, 0, 1}, {0, 4, 1}, {21, 0, 2}, {0, 35, 2}, {22, 3, 3}};
+    for (const Case& c : cases)
+    {
+        BlendStateGLES state;
+        state.sourceState.blendOp = std::uint8_t(c.op);
+        state.sourceState.blendOpAlpha = std::uint8_t(c.opAlpha);
+        state.sourceState.srcBlend = 5;
+        state.sourceState.dstBlend = 10;
+        DispatchTableGLES::TranslateBlendState(state);
+        EXPECT_EQ(c.kinds, state.operationKinds) << c.op << " " << c.opAlpha;
+        EXPECT_EQ(GLTables::BlendFactor(5), state.srcFactor);
+        EXPECT_EQ(GLTables::BlendFactor(10), state.dstFactor);
+    }
+}
+
+TEST(DispatchTableGLES, ObjectHelpersIgnoreEmptyNamesAndLinkComputePrograms)
+{
+    ResetFixture f;
+    GLuint none = 0, sentinel = kGLInvalidName, renderbuffer = 12;
+    f.table.DeleteRenderbuffer(none);
+    f.table.DeleteRenderbuffer(sentinel);
+    f.table.DeleteRenderbuffer(renderbuffer);
+    EXPECT_EQ(1, f.fake.Count("glDeleteRenderbuffers"));
+    EXPECT_EQ(0u, renderbuffer);
+
+    f.fake.ClearCalls();
+    const GLuint program = f.table.CompileComputeProgramGL(40);
+    std::vector<std::string> names;
+    for (const FakeGLES::Call& call : f.fake.Calls())
+        names.push_back(call.name);
+    EXPECT_EQ((std::vector<std::string>{"glCreateProgram", "glAttachShader", "glLinkProgram"}), names);
+    EXPECT_EQ((std::vector<long long>{program, 40}), ArgsOf(f.fake, "glAttachShader")[0]);
+
+    f.fake.integers[GL_RED_BITS] = 5;
+    f.fake.integers[GL_SAMPLES] = 4;
+    f.caps.hasMultiSampleRT = false;
+    DispatchTableGLES::FramebufferBits bits = f.table.GetFramebufferBits();
+    EXPECT_EQ(5, bits.red);
+    EXPECT_EQ(0, bits.samples);
+    f.caps.hasMultiSampleRT = true;
+    EXPECT_EQ(4, f.table.GetFramebufferBits().samples);
 }

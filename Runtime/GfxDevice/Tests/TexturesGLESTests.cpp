@@ -179,6 +179,14 @@ TEST(SparseTexturesGLES, TilesCommitOrReleaseAboveTheTailOnly)
     EXPECT_EQ(64, args[4]);  // level 4 of 1024 x 512 is 64 x 32
     EXPECT_EQ(32, args[5]);
 
+    // A tile inside a level lands at its offset.
+    f.fake.ClearCalls();
+    f.textures.UploadSparseTextureTile(1, 2, 1, 0, pixels.data());
+    ASSERT_EQ(1, f.fake.Count("glTexSubImage2D"));
+    const std::vector<double> tileArgs = f.fake.CallsTo("glTexSubImage2D")[0].args;
+    EXPECT_EQ((std::vector<double>{GL_TEXTURE_2D, 0, 256, 128, 128, 128}),
+              std::vector<double>(tileArgs.begin(), tileArgs.begin() + 6));
+
     EXPECT_TRUE(f.textures.RemoveSparseTexture(1));
     f.textures.DeleteTexture(1);
     EXPECT_FALSE(f.textures.RemoveSparseTexture(1));

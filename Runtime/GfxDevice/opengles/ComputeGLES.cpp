@@ -349,9 +349,7 @@ ComputeProgram* GfxDeviceGLES::CreateComputeProgram(const std::uint8_t* code, st
     if (!m_Api->CheckShader(shader))
         return nullptr;
     auto& gl = m_Api->api;
-    GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, shader);
-    gl.glLinkProgram(program);
+    GLuint program = m_Api->CompileComputeProgramGL(shader);
     m_Api->DeleteShader(shader);
     GLint linked = 0;
     gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -624,8 +622,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID argum
     m_Compute->SetKindMask(kIndirectDrawBarrierMask);
     BeforeDrawCall();
     m_Api->BindDrawIndirectBuffer(arguments->data->GetName());
-    m_Api->api.glDrawArraysIndirect(GLTables::Topology(topology),
-                                    reinterpret_cast<const void*>(std::uintptr_t(argumentOffset)));
+    m_Api->DrawArraysIndirect(topology, argumentOffset);
     arguments->data->MarkUsed();
 }
 

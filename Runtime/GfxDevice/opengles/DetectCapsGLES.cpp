@@ -375,9 +375,12 @@ void DetectCaps(DispatchTableGLES& api, GraphicsCaps& caps, int& level)
         caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
     caps.copyTextureSupport = gles.hasCopyImage ? 31 : 0;
     gles.defaultRenderTextureFormat = 0;
-    if (!desktop && api.GetInteger(GL_RED_BITS) == 5 && api.GetInteger(GL_GREEN_BITS) == 6 &&
-        api.GetInteger(GL_BLUE_BITS) == 5)
-        gles.defaultRenderTextureFormat = 4;
+    if (!desktop)
+    {
+        const DispatchTableGLES::FramebufferBits bits = api.GetFramebufferBits();
+        if (bits.red == 5 && bits.green == 6 && bits.blue == 5)
+            gles.defaultRenderTextureFormat = 4;
+    }
     caps.maxMRTs = gles.hasDrawBuffers ? std::clamp(api.GetInteger(GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
     if (caps.hasComputeShaders)
     {

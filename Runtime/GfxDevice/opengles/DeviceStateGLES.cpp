@@ -4,12 +4,6 @@
 
 #include <algorithm>
 
-namespace
-{
-bool IsMinMax(int op) { return op == 3 || op == 4; }
-bool IsAdvanced(int op) { return op >= 21 && op <= 35; }
-}  // namespace
-
 DeviceStateGLES::DeviceStateGLES(DispatchTableGLES& api) : m_Api(api)
 {
     GfxBlendState masked;
@@ -27,6 +21,7 @@ DeviceStateGLES::DeviceStateGLES(DispatchTableGLES& api) : m_Api(api)
 
 DeviceStateGLES::~DeviceStateGLES()
 {
+    m_Api.ForgetStencilState();
     for (GLuint& sampler : m_Samplers)
     {
         m_Api.DeleteSampler(sampler);
@@ -36,19 +31,7 @@ DeviceStateGLES::~DeviceStateGLES()
 
 const BlendStateGLES* DeviceStateGLES::CreateBlendState(const GfxBlendState& desc)
 {
-    return m_BlendStates.Intern(desc, [](BlendStateGLES& s) {
-        const GfxBlendState& d = s.sourceState;
-        s.writeMask = d.renderTargetWriteMask;
-        s.srcFactor = std::uint16_t(GLTables::BlendFactor(d.srcBlend));
-        s.dstFactor = std::uint16_t(GLTables::BlendFactor(d.dstBlend));
-        s.srcFactorAlpha = std::uint16_t(GLTables::BlendFactor(d.srcBlendAlpha));
-        s.dstFactorAlpha = std::uint16_t(GLTables::BlendFactor(d.dstBlendAlpha));
-        s.equation = std::uint16_t(GLTables::BlendEquation(d.blendOp));
-        s.equationAlpha = std::uint16_t(GLTables::BlendEquation(d.blendOpAlpha));
-        s.alphaToCoverage = d.alphaToMask;
-        s.operationKinds = std::uint8_t((IsMinMax(d.blendOp) || IsMinMax(d.blendOpAlpha) ? 1 : 0) |
-                                        (IsAdvanced(d.blendOp) || IsAdvanced(d.blendOpAlpha) ? 2 : 0));
-    });
+    return m_BlendStates.Intern(desc, [](BlendStateGLES& s) { DispatchTableGLES::TranslateBlendState(s); });
 }
 
 const DepthStateGLES* DeviceStateGLES::CreateDepthState(const GfxDepthState& desc)
@@ -62,19 +45,8 @@ const DepthStateGLES* DeviceStateGLES::CreateDepthState(const GfxDepthState& des
 
 const StencilStateGLES* DeviceStateGLES::CreateStencilState(const GfxStencilState& desc)
 {
-    return m_StencilStates.Intern(desc, [](StencilStateGLES& s) {
-        const GfxStencilState& d = s.sourceState;
-        const std::uint8_t faces[2][4] = {
-            {d.stencilFuncFront, d.stencilPassOpFront, d.stencilFailOpFront, d.stencilZFailOpFront},
-            {d.stencilFuncBack, d.stencilPassOpBack, d.stencilFailOpBack, d.stencilZFailOpBack}};
-        for (int f = 0; f < 2; ++f)
-        {
-            s.func[f] = std::uint16_t(faces[f][0] == 0 ? GL_ALWAYS : GLTables::CompareFunction(faces[f][0]));
-            s.pass[f] = std::uint16_t(GLTables::StencilOperation(faces[f][1]));
-            s.fail[f] = std::uint16_t(GLTables::StencilOperation(faces[f][2]));
-            s.depthFail[f] = std::uint16_t(GLTables::StencilOperation(faces[f][3]));
-        }
-    });
+    return m_StencilStates.Intern(desc,
+                                  [](StencilStateGLES& s) { DispatchTableGLES::TranslateDepthStencilState(s); });
 }
 
 const RasterStateGLES* DeviceStateGLES::CreateRasterState(const GfxRasterState& desc)
@@ -157,19 +129,7 @@ void DeviceStateGLES::SetStencilState(const StencilStateGLES* state, int referen
 {
     if (state == m_Stencil && reference == m_StencilReference)
         return;
-    const GfxStencilState& d = state->sourceState;
-    if (d.stencilEnable)
-        m_Api.Enable(kCapStencilTest);
-    else
-        m_Api.Disable(kCapStencilTest);
-    GLESEntryPoints& gl = m_Api.api;
-    const GLenum faces[2] = {GL_FRONT, GL_BACK};
-    for (int f = 0; f < 2; ++f)
-    {
-        gl.glStencilFuncSeparate(faces[f], state->func[f], reference, d.readMask);
-        gl.glStencilOpSeparate(faces[f], state->fail[f], state->depthFail[f], state->pass[f]);
-    }
-    gl.glStencilMask(d.writeMask);
+    m_Api.ApplyStencilState(state, reference);
     m_Stencil = state;
     m_StencilReference = reference;
 }

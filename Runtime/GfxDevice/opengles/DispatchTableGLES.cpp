@@ -613,6 +613,15 @@ int DispatchTableGLES::CreateTexture(GLuint name, int dimension, std::uint32_t f
 void DispatchTableGLES::UploadTextureSubImage(GLuint name, int dimension, int face, int level, int width, int height,
                                               int depth, std::uint32_t formatRow, const void* data, std::size_t bytes)
 {
+    UploadTextureSubImageCompressedAware(name, dimension, face, level, 0, 0, width, height, depth, formatRow, data,
+                                         bytes);
+}
+
+void DispatchTableGLES::UploadTextureSubImageCompressedAware(GLuint name, int dimension, int face, int level, int x,
+                                                             int y, int width, int height, int depth,
+                                                             std::uint32_t formatRow, const void* data,
+                                                             std::size_t bytes)
+{
     const GLFormatRow& row = m_Tables->FormatRow(formatRow);
     const GLenum target = m_Tables->TextureTarget(dimension);
     const int unit = m_ActiveUnit;
@@ -625,19 +634,19 @@ void DispatchTableGLES::UploadTextureSubImage(GLuint name, int dimension, int fa
         // Arrays take one slice at a time; volumes the whole depth.
         const int z = dimension == 5 ? face : 0;
         if (compressed)
-            api.glCompressedTexSubImage3D(target, level, 0, 0, z, width, height, depth, row.internalFormat,
+            api.glCompressedTexSubImage3D(target, level, x, y, z, width, height, depth, row.internalFormat,
                                           GLsizei(bytes), data);
         else
-            api.glTexSubImage3D(target, level, 0, 0, z, width, height, depth, row.format, row.type, data);
+            api.glTexSubImage3D(target, level, x, y, z, width, height, depth, row.format, row.type, data);
     }
     else
     {
         const GLenum imageTarget = dimension == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
         if (compressed)
-            api.glCompressedTexSubImage2D(imageTarget, level, 0, 0, width, height, row.internalFormat, GLsizei(bytes),
+            api.glCompressedTexSubImage2D(imageTarget, level, x, y, width, height, row.internalFormat, GLsizei(bytes),
                                           data);
         else
-            api.glTexSubImage2D(imageTarget, level, 0, 0, width, height, row.format, row.type, data);
+            api.glTexSubImage2D(imageTarget, level, x, y, width, height, row.format, row.type, data);
     }
     BindTexture(savedName, savedDimension);
 }
@@ -920,6 +929,7 @@ void DispatchTableGLES::ResetState(const GLContextOwnerGLES& owner)
         api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
     m_PatchVertices = -1;
+    ForgetStencilState();
 
     api.glUseProgram(0);
     m_Program = 0;

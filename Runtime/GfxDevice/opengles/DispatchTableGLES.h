@@ -19,6 +19,8 @@
 #include <thread>
 
 struct GraphicsCaps;
+struct BlendStateGLES;
+struct StencilStateGLES;
 
 // A name no GL object ever has; also the "unknown" value of the caches.
 constexpr GLuint kGLInvalidName = 0xFFFFFFFFu;
@@ -160,6 +162,34 @@ public:
     // While a program with tessellation stages is in use, patches are drawn
     // whatever topology is asked.
     void DrawArrays(int topology, int first, int count, int instances);
+    // 16-bit indices from the bound element array buffer, offset in bytes.
+    void DrawElements(int topology, std::uintptr_t offset, int count, int baseVertex, int instances);
+    // Count vertices from 0 captured into the bound feedback buffers.
+    void DrawTransformFeedback(int topology, int count);
+    // Arguments from the bound draw-indirect buffer at the byte offset.
+    void DrawArraysIndirect(int topology, std::uintptr_t offset);
+    // Red, green, blue, alpha, depth, stencil bits, then sample buffers and
+    // samples (0 without multisampled targets), then coverage buffers and
+    // samples (0 without coverage sampling).
+    struct FramebufferBits
+    {
+        int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+        int sampleBuffers = 0, samples = 0;
+        int coverageBuffers = 0, coverageSamples = 0;
+    };
+    FramebufferBits GetFramebufferBits() const;
+    // Skipped when the record and reference are the ones last applied.
+    void ApplyStencilState(const StencilStateGLES* state, int reference);
+    // The owner of the records calls it before they go, so that a new
+    // record at an old address is not taken for the applied one.
+    void ForgetStencilState()
+    {
+        m_StencilState = nullptr;
+        m_StencilReference = -1;
+    }
+    // Fill the GL half of a record from its engine description.
+    static void TranslateBlendState(BlendStateGLES& state);
+    static void TranslateDepthStencilState(StencilStateGLES& state);
     // Texture parameters of the texture bound to the active unit.
     void SetSamplerState(int dimension, int filter, int wrap, int anisotropy, bool mipmapped, int shadowCompare,
                          float lodBias, int srgbDecode);
@@ -169,6 +199,8 @@ public:
     GLuint CreateShader(int stage, const char* source);
     GLuint CreateProgram(GLuint vs, GLuint tcs, GLuint tes, GLuint gs, GLuint fs);
     void LinkProgram(GLuint program);
+    // Created, attached and linked; the link is left to the caller to check.
+    GLuint CompileComputeProgramGL(GLuint computeShader);
     void DeleteShader(GLuint& name);
     void DeleteProgram(GLuint& name);
     GLuint GenFramebuffer();
@@ -179,10 +211,24 @@ public:
     int CreateTexture(GLuint name, int dimension, std::uint32_t formatRow, int mipCount, int width, int height,
                       int depth);
     void DeleteTextureObject(GLuint& name);
+    // 0 and the sentinel do nothing; the name becomes 0.
+    void DeleteRenderbuffer(GLuint& name);
+    // The chain below level 0 of the texture, its unit binding kept.
+    void GenerateMipmap(GLuint name, int dimension);
+    // levels mip levels from the given ones, the rectangle halved per level
+    // (at least 1); depth counts slices or volume layers. Nothing without
+    // copy image.
+    void CopyImageRegion(GLuint source, int sourceDimension, int sourceLevel, int x, int y, int sourceSlice,
+                         GLuint destination, int destinationDimension, int destinationLevel, int dx, int dy,
+                         int destinationSlice, int width, int height, int depth, int levels = 1);
     // One image of a level: a cube face, an array slice (face is the slice)
     // or the whole depth of a volume. The active unit's binding is kept.
     void UploadTextureSubImage(GLuint name, int dimension, int face, int level, int width, int height, int depth,
                                std::uint32_t formatRow, const void* data, std::size_t bytes);
+    // The same at an offset into the image (a tile of a sparse texture).
+    void UploadTextureSubImageCompressedAware(GLuint name, int dimension, int face, int level, int x, int y, int width,
+                                              int height, int depth, std::uint32_t formatRow, const void* data,
+                                              std::size_t bytes);
     // The four swizzle sources of the format row's swizzle set.
     void SetTextureSwizzle(GLuint name, int dimension, std::uint32_t formatRow);
     // With full texture swizzle, the row's swizzle set on the texture, so that
@@ -269,6 +315,8 @@ private:
     int m_CullMode = -1;
     int m_PolygonWireframe = -1;
     int m_PatchVertices = -1;
+    const StencilStateGLES* m_StencilState = nullptr;
+    int m_StencilReference = -1;
     const void* m_NativeContext = nullptr;
     std::thread::id m_OwnerThread;
     bool m_CacheValid = false;

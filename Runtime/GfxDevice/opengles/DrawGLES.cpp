@@ -140,26 +140,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream* s
         if (points)
             gl.glEnable(GL_PROGRAM_POINT_SIZE);
         const int instances = std::max<int>(int(range.instanceCount), 1);
-        const bool instanced = instances > 1 && caps.hasInstancing;
         if (indexData != nullptr)
         {
             m_Api->BindElementArrayBuffer(indexData->GetName());
-            const GLenum mode = m_CurrentProgram != nullptr && m_CurrentProgram->HasTessellation()
-                                    ? GLenum(GL_PATCHES)
-                                    : GLenum(GLTables::Topology(range.topology));
-            const void* first = reinterpret_cast<const void*>(std::uintptr_t(range.firstIndexByte));
-            const GLsizei count = GLsizei(range.indexCount);
-            if (baseVertex != 0 && baseVertexDraws)
-            {
-                if (instanced)
-                    gl.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
-                else
-                    gl.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
-            }
-            else if (instanced)
-                gl.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
-            else
-                gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);
+            m_Api->DrawElements(range.topology, std::uintptr_t(range.firstIndexByte), int(range.indexCount),
+                                baseVertex, instances);
         }
         else
             m_Api->DrawArrays(range.topology, int(range.firstVertex), int(range.vertexCount), instances);

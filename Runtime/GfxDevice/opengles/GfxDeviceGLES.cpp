@@ -821,10 +821,7 @@ void GfxDeviceGLES::GenerateQueuedMipMaps()
 {
     for (RenderSurface* surface : m_MipQueue)
         if (TextureGLES* texture = m_Textures->Find(surface->textureID); texture != nullptr && texture->name != 0)
-        {
-            m_DeviceState->BindTexture(0, texture->name, texture->dimension, kBuiltinSamplerNone);
-            m_Api->api.glGenerateMipmap(m_Api->Tables().TextureTarget(texture->dimension));
-        }
+            m_Api->GenerateMipmap(texture->name, texture->dimension);
     m_MipQueue.clear();
 }
 

@@ -119,7 +119,7 @@ void ScreenBlitterGLES::Blit(TextureID texture, const float uvOffsetAndScale[4])
     state.SetRasterState(m_Raster);
     state.SetDepthState(m_Depth);
     state.SetStencilState(m_Stencil, 0);
-    gl.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    api.DrawElements(kPrimitiveTriangles, 0, 3, 0, 1);
     api.BindElementArrayBuffer(0);
 }
 

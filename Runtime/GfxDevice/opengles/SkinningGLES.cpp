@@ -385,9 +385,7 @@ void TransformFeedbackSkinningGLES::RunQueued()
             if ((used & (1u << location)) == 0)
                 m_Api.DisableVertexAttrib(location);
 
-        gl.glBeginTransformFeedback(GL_POINTS);
-        gl.glDrawArrays(GL_POINTS, 0, GLsizei(job.info.vertexCount));
-        gl.glEndTransformFeedback();
+        m_Api.DrawTransformFeedback(kPrimitivePoints, int(job.info.vertexCount));
         job.pose->method->AfterDraw();
         written->MarkUsed();
         source->GetDataBuffer()->MarkUsed();

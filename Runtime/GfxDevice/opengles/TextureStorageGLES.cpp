@@ -434,12 +434,8 @@ void GfxDeviceGLES::DestroyRenderSurfaceStorage(RenderSurface* surface)
     surface->sharedCount = nullptr;
     if (surface->textureID != 0)
         m_Textures->DeleteTexture(surface->textureID);
-    for (GLuint* name : {&surface->renderbuffer, &surface->stencilRenderbuffer})
-        if (*name != 0)
-        {
-            m_Api->api.glDeleteRenderbuffers(1, name);
-            *name = 0;
-        }
+    m_Api->DeleteRenderbuffer(surface->renderbuffer);
+    m_Api->DeleteRenderbuffer(surface->stencilRenderbuffer);
 }
 
 RenderSurface* GfxDeviceGLES::CreatePlaceholderSurface(bool colorSurface, int width, int height, bool backBuffer)

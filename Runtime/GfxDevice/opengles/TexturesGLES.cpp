@@ -228,11 +228,21 @@ SparseTileSize TexturesGLES::CreateSparseTexture(TextureID id, int width, int he
     binding.texture = id;
     SetTextures(1, &binding);
 
+    SparseRecord sparse{width, height, 1, 1, 0, formatRow};
+    if (!CreateSparseTextureStorage(sparse, mipCount))
+        return SparseTileSize{};
+    m_Sparse[id] = sparse;
+    return SparseTileSize{sparse.tileWidth, sparse.tileHeight};
+}
+
+bool TexturesGLES::CreateSparseTextureStorage(SparseRecord& sparse, int mipCount)
+{
     GLESEntryPoints& gl = m_Api.api;
-    const GLFormatRow& row = m_Api.Tables().FormatRow(formatRow);
+    const GLFormatRow& row = m_Api.Tables().FormatRow(sparse.formatRow);
     GLint tileWidth = 0, tileHeight = 0;
     gl.glGetInternalformativ(GL_TEXTURE_2D, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &tileWidth);
     gl.glGetInternalformativ(GL_TEXTURE_2D, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &tileHeight);
+    const int width = sparse.width, height = sparse.height;
     if (!FitsTiles(width, tileWidth) || !FitsTiles(height, tileHeight))
     {
         char message[256];
@@ -241,7 +251,7 @@ SparseTileSize TexturesGLES::CreateSparseTexture(TextureID id, int width, int he
                       "trying to create texture of size %ix%i",
                       tileWidth, tileHeight, width, height);
         ReportError(message);
-        return SparseTileSize{};
+        return false;
     }
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_EXT, GL_TRUE);
     gl.glTexStorage2D(GL_TEXTURE_2D, mipCount, row.internalFormat, width, height);
@@ -250,8 +260,10 @@ SparseTileSize TexturesGLES::CreateSparseTexture(TextureID id, int width, int he
     if (firstTail < mipCount && gl.glTexPageCommitment)
         gl.glTexPageCommitment(GL_TEXTURE_2D, firstTail, 0, 0, 0, MipSize(width, firstTail),
                                MipSize(height, firstTail), 1, GL_TRUE);
-    m_Sparse[id] = SparseRecord{width, height, tileWidth, tileHeight, firstTail, formatRow};
-    return SparseTileSize{tileWidth, tileHeight};
+    sparse.tileWidth = tileWidth;
+    sparse.tileHeight = tileHeight;
+    sparse.firstTailLevel = firstTail;
+    return true;
 }
 
 void TexturesGLES::UploadSparseTextureTile(TextureID id, int tileX, int tileY, int level, const std::uint8_t* data)
@@ -263,7 +275,7 @@ void TexturesGLES::UploadSparseTextureTile(TextureID id, int tileX, int tileY, i
     GfxTextureBinding binding;
     binding.texture = id;
     SetTextures(1, &binding);
-    GetOrCreate(id, 2);
+    const TextureGLES& record = GetOrCreate(id, 2);
     GLESEntryPoints& gl = m_Api.api;
     const int x = tileX * sparse.tileWidth, y = tileY * sparse.tileHeight;
     if (level < sparse.firstTailLevel && gl.glTexPageCommitment)
@@ -275,11 +287,8 @@ void TexturesGLES::UploadSparseTextureTile(TextureID id, int tileX, int tileY, i
     // A level smaller than a tile is uploaded with its own size.
     const int width = std::min(sparse.tileWidth, MipSize(sparse.width, level));
     const int height = std::min(sparse.tileHeight, MipSize(sparse.height, level));
-    if (row.flags & kGLFormatCompressed)
-        gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, row.internalFormat,
-                                     GLsizei(LevelBytes(row, width, height)), data);
-    else
-        gl.glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, row.format, row.type, data);
+    m_Api.UploadTextureSubImageCompressedAware(record.name, 2, 0, level, x, y, width, height, 1, sparse.formatRow,
+                                               data, LevelBytes(row, width, height));
 }
 
 bool TexturesGLES::CheckCopy(TextureGLES*& source, TextureGLES*& destination, TextureID sourceId,
@@ -318,12 +327,8 @@ void TexturesGLES::CopyImage(const TextureGLES& source, int sourceElement, int s
                              const TextureGLES& destination, int destinationElement, int destinationMip, int dx,
                              int dy, int width, int height, int depth)
 {
-    if (!m_Api.Caps().gles.hasCopyImage || !m_Api.api.glCopyImageSubData)
-        return;
-    const TranslationTablesGLES& tables = m_Api.Tables();
-    m_Api.api.glCopyImageSubData(source.name, tables.TextureTarget(source.dimension), sourceMip, x, y,
-                                 sourceElement, destination.name, tables.TextureTarget(destination.dimension),
-                                 destinationMip, dx, dy, destinationElement, width, height, depth);
+    m_Api.CopyImageRegion(source.name, source.dimension, sourceMip, x, y, sourceElement, destination.name,
+                          destination.dimension, destinationMip, dx, dy, destinationElement, width, height, depth);
 }
 
 void TexturesGLES::CopyTexture(TextureID sourceId, TextureID destinationId)

@@ -88,4 +88,7 @@ private:
         std::uint32_t formatRow = 3;
     };
     std::map<TextureID, SparseRecord> m_Sparse;
+    // Sparse storage of the texture bound on the active unit, the tail
+    // committed; false, with the tile-size message, off the tile grid.
+    bool CreateSparseTextureStorage(SparseRecord& sparse, int mipCount);
 };
