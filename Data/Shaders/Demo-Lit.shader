@@ -112,20 +112,148 @@ uniform highp mat4 _Object2World;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 normal;
+out highp vec3 worldPos;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
 in highp vec3 normal;
+in highp vec3 worldPos;
 out highp vec4 fragColor;
 void main() {
-    highp float d = max(0.0, dot(normalize(normal), _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * d * _LightColor0.rgb, 0.0);
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "POINT" } Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
+#define POINT 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out highp vec4 fragColor;
+void main() {
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "SPOT" } Bind "vertex" Vertex Bind "normal" Normal "#version 300 es
+#define SPOT 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out highp vec4 fragColor;
+void main() {
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
 }
 #endif
 " }
@@ -138,20 +266,148 @@ uniform highp mat4 _Object2World;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out highp vec3 normal;
+out highp vec3 worldPos;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
 }
 #endif
 #ifdef FRAGMENT
 uniform highp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
 in highp vec3 normal;
+in highp vec3 worldPos;
 out highp vec4 fragColor;
 void main() {
-    highp float d = max(0.0, dot(normalize(normal), _WorldSpaceLightPos0.xyz));
-    fragColor = vec4(_Color.rgb * d * _LightColor0.rgb, 0.0);
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "POINT" } "#version 300 es
+#define POINT 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out highp vec4 fragColor;
+void main() {
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "SPOT" } "#version 300 es
+#define SPOT 1
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((_Object2World * vec4(in_NORMAL0, 0.0)).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightColor0;
+#if defined(POINT) || defined(SPOT)
+// Light space over the range: its squared length is d^2 / range^2, and a
+// spot's x and y over w run over -0.5..0.5 across the cone.
+uniform highp mat4 _LightMatrix0;
+#endif
+#ifdef SPOT
+uniform highp sampler2D _LightTexture0;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out highp vec4 fragColor;
+void main() {
+#if defined(POINT) || defined(SPOT)
+    highp vec4 c = _LightMatrix0 * vec4(worldPos, 1.0);
+    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    // The falloff the deferred lights use, so both paths agree.
+    highp float atten = max(0.0, 1.0 - dot(c.xyz, c.xyz));
+#else
+    highp vec3 l = _WorldSpaceLightPos0.xyz;
+    highp float atten = 1.0;
+#endif
+#ifdef SPOT
+    // Outside the cone, or behind the light, the cookie would clamp to its
+    // border and light the whole scissor rectangle.
+    highp vec2 uv = c.xy / c.w;
+    atten *= c.w > 0.0 && dot(uv, uv) <= 0.25 ? texture(_LightTexture0, uv + 0.5).a : 0.0;
+#endif
+    highp float d = max(0.0, dot(normalize(normal), l));
+    fragColor = vec4(_Color.rgb * d * atten * _LightColor0.rgb, 0.0);
 }
 #endif
 " }

@@ -100,7 +100,8 @@ void WriteBuiltinVector(GfxDevice& device, std::int32_t id, const Vector4f& valu
 
 void WriteBuiltinMatrix(GfxDevice& device, std::int32_t id, const Matrix4x4f& value)
 {
-    if (id < 0 || (std::uint32_t(id) & kBuiltinPropertyKindMask) != kBuiltinCameraMatrixPropertyBit)
+    // The matrix kind's bit is the sign bit: only -1 means no name.
+    if (id == -1 || (std::uint32_t(id) & kBuiltinPropertyKindMask) != kBuiltinCameraMatrixPropertyBit)
         return;
     device.GetState().builtins.matrices[std::uint32_t(id) & ~kBuiltinPropertyKindMask] = value;
 }

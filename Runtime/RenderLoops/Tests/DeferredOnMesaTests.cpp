@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
+#include "Runtime/RenderLoops/Tests/SpotOnGround.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -136,6 +137,16 @@ protected:
             CleanupLightManager();
     }
 
+    // The lighting loop's own shader, from the data folder.
+    void UseLightingShader(bool prePass)
+    {
+        if (prePass)
+            m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
+                PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
+        else
+            m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
+                PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    }
     FrameImage RenderFrame()
     {
         device->BeginFrame();
@@ -592,12 +603,7 @@ TEST_P(TwoLightPlaneOnMesa, ReadsBackAsAlbedoTimesAmbientPlusBothLights)
     if (param.hdr && !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDefaultHDR])
         GTEST_SKIP() << "no HDR render textures";
     BakeFile("Internal-BlitCopy.shader");
-    if (param.prePass)
-        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::LegacyDeferred).m_Shader =
-            PPtr<Shader>(BakeFile("Internal-PrePassLighting.shader")->GetInstanceID());
-    else
-        m_Graphics->GetBuiltinShaderSettings(BuiltinShaderType::Deferred).m_Shader =
-            PPtr<Shader>(BakeFile("Internal-DeferredShading.shader")->GetInstanceID());
+    UseLightingShader(param.prePass);
 
     // The whole scene stands away from the origin, so that the lighting
     // passes rebuild points with the camera's own matrix.
@@ -859,3 +865,66 @@ TEST_F(DeferredOnMesa, DepthNormalsHoldTheViewSpaceNormal)
     EXPECT_GT(std::abs(expected[0] - 0.5), 0.04);
     EXPECT_EQ(wrong, 0) << expected[0] << " " << expected[1] << " read " << encoded[0] << " " << encoded[1];
 }
+
+// A 40-degree spot four units over a ground filling the view: in both
+// lighting loops the light pass keeps to the cone's disc, and a cookie
+// shuts its half of the disc.
+namespace
+{
+struct SpotCase
+{
+    const char* name;
+    bool prePass;
+    SpotCookie cookie;
+};
+
+class DeferredSpotOnMesa : public DeferredOnMesa, public testing::WithParamInterface<SpotCase>
+{
+};
+} // namespace
+
+TEST_P(DeferredSpotOnMesa, LightsTheConesDiscThroughItsCookie)
+{
+    const SpotCase& param = GetParam();
+    BakeFile("Internal-BlitCopy.shader");
+    UseLightingShader(param.prePass);
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    Camera& camera = *cameraObject.QueryComponent<Camera>();
+    camera.SetRenderingPath(param.prePass ? 2 : 3);
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0f);
+    // The light's pyramid crosses both planes, so it is drawn as a quad over
+    // the view and the shader alone keeps the light to its cone.
+    camera.SetNear(2.0f);
+    camera.SetFar(5.5f);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    Texture2D* cookie = MakeSpotCookie(param.cookie);
+    ASSERT_TRUE(param.cookie == SpotCookie::kOpen || cookie != nullptr);
+    MakeSpotOverGround(5.0f, cookie);
+
+    Material* material = Material::CreateMaterial(Bake(param.prePass ? kPrePassShader : kGBufferShader), 0);
+    material->SetColor(ShaderPropertyID::Lookup("_Color"), ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f));
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(-4.0f, -3.0f, 5.0f), Quaternionf::identity, Vector3f(8.0f, 6.0f, 1.0f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(NewPlaneRenderer(world, material->GetInstanceID()));
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/deferred-spot-" + std::string(param.name) + ".png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    // The ground faces the camera five units ahead, so units on it map to
+    // pixels evenly; with no ambient what the light leaves is black.
+    const float pixelsPerUnit = float(read.height) * 0.5f / (5.0f * std::tan(30.0f * 3.1415927f / 180.0f));
+    const DiscReport report = CheckSpotDisc(read, pixelsPerUnit, param.cookie, 0);
+    EXPECT_GT(report.litInside, 100);
+    EXPECT_EQ(report.darkInside, 0) << report.first << "; see " << path;
+    EXPECT_EQ(report.litOutside, 0) << report.first << "; see " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, DeferredSpotOnMesa,
+                         testing::Values(SpotCase{"Deferred", false, SpotCookie::kOpen},
+                                         SpotCase{"DeferredHalfCookie", false, SpotCookie::kRightHalf},
+                                         SpotCase{"PrePass", true, SpotCookie::kOpen},
+                                         SpotCase{"PrePassHalfCookie", true, SpotCookie::kRightHalf}),
+                         [](const testing::TestParamInfo<SpotCase>& info) { return std::string(info.param.name); });

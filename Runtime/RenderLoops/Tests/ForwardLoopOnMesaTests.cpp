@@ -24,6 +24,7 @@
 #include "Runtime/RenderLoops/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
+#include "Runtime/RenderLoops/Tests/SpotOnGround.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/CommandRecorder.h"
@@ -429,6 +430,52 @@ TEST_F(ForwardLoopOnMesa, ALightmappedCubeShowsItsLightmapTexel)
     EXPECT_NEAR(int(screen.rgba[at + 1]), 102, 1);
     EXPECT_NEAR(int(screen.rgba[at + 2]), 51, 1);
 }
+
+// The demo's lit shader under a 40-degree spot four units over a ground
+// that fills the view: the additive pass lights the cone's disc and nothing
+// beyond it (the scissor rectangle alone reaches well past the cone), and a
+// cookie shuts its half of the disc. The main light grazes the ground, so
+// only the spot lights it.
+class ForwardSpotOnMesa : public ForwardLoopOnMesa, public testing::WithParamInterface<SpotCookie>
+{
+};
+
+TEST_P(ForwardSpotOnMesa, LightsTheConesDiscThroughItsCookie)
+{
+    Camera& camera = MakeOrthographicCamera();
+    camera.SetOrthographicSize(2.0f);  // 12 pixels per unit
+    RenderSettings* settings = ProduceObject<RenderSettings>();
+    if (GetRenderSettingsPointer() != settings)
+    {
+        SetGlobalManager(ManagerContext::kRenderSettings, settings);
+        m_SetRenderSettings = true;
+    }
+    settings->m_AmbientMode = RenderSettings::kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    settings->UpdateAmbientProbe();
+    MakeDirectionalLight(1.5707964f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    Texture2D* cookie = MakeSpotCookie(GetParam());
+    ASSERT_TRUE(GetParam() == SpotCookie::kOpen || cookie != nullptr);
+    MakeSpotOverGround(5.0f, cookie);
+
+    Material* material = Material::CreateMaterial(BakeFile("Demo-Lit.shader"), 0);
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(0.0f, 0.0f, 5.05f), Quaternionf::identity, Vector3f(8.0f, 6.0f, 0.1f));
+    GetRendererScene().GetGlobalIntermediateRenderers().Add(
+        new ShapeRenderer(world, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), material->GetInstanceID(),
+                          &DrawCubeNode));
+    const FrameImage screen = RenderFrame();
+    const std::string path = testing::TempDir() + "/forward-spot.png";
+    FrameImage read;
+    ASSERT_TRUE(WritePNG(path, screen) && ReadPNG(path, read));
+
+    const DiscReport report = CheckSpotDisc(read, 12.0f, GetParam(), 0);
+    EXPECT_GT(report.litInside, 100);
+    EXPECT_EQ(report.darkInside, 0) << report.first << "; see " << path;
+    EXPECT_EQ(report.litOutside, 0) << report.first << "; see " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cookies, ForwardSpotOnMesa, testing::Values(SpotCookie::kOpen, SpotCookie::kRightHalf));
 
 // Two overlapping transparent quads: the farther drawn first, the nearer
 // blended over it, whatever order they were added in.

@@ -200,8 +200,8 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             const char* file;
             const char* name;
             int passes;
-            // The lighting shaders carry shadow variants of their lighting
-            // passes' GLES programs.
+            // The lighting shaders carry shadow and spot variants of their
+            // lighting passes' GLES programs.
             int programs = 0;  // 0: a GLES and a Metal one per stage and pass
             int variants = 1;  // of the first pass's vertex program
         } shaders[] = {
@@ -213,8 +213,8 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"UI-Default.shader", "UI/Default", 1},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
             {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
-            {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2, 14, 4},
-            {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", 2, 20, 4},
+            {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2, 22, 8},
+            {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", 2, 36, 8},
             {"Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections", 2},
             {"Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite", 1},
             {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", 1},
