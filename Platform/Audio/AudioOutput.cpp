@@ -15,6 +15,8 @@ struct PlatformState
     bool hasFakes = false;
     std::vector<FakeDriver> fakes;
     unsigned fakeGeneration = 0;
+    void (*driverListHook)(void*) = nullptr;
+    void* driverListContext = nullptr;
 };
 
 PlatformState& GetPlatformState()
@@ -54,6 +56,28 @@ void ClearPlatformFakeDrivers()
     state.hasFakes = false;
     state.fakes.clear();
     ++state.fakeGeneration;
+}
+
+void SetPlatformDriverListHook(void (*hook)(void* context), void* context)
+{
+    PlatformState& state = GetPlatformState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.driverListHook = hook;
+    state.driverListContext = context;
+}
+
+void RunPlatformDriverListHook()
+{
+    PlatformState& state = GetPlatformState();
+    void (*hook)(void*) = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        hook = state.driverListHook;
+        context = state.driverListContext;
+    }
+    if (hook != nullptr)
+        hook(context);
 }
 
 bool GetPlatformFakeDrivers(std::vector<FakeDriver>& drivers, unsigned& generation)

@@ -63,6 +63,9 @@ PlatformOutputSettings GetPlatformOutput();
 // change. ClearPlatformFakeDrivers returns to the one built-in driver.
 void SetPlatformFakeDrivers(const std::vector<FakeDriver>& drivers);
 void ClearPlatformFakeDrivers();
+// Runs each time a capture output lists its fake drivers, as a device layer
+// would be listing devices; null for none.
+void SetPlatformDriverListHook(void (*hook)(void* context), void* context);
 
 class Output
 {

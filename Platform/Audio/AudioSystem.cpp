@@ -110,14 +110,14 @@ RESULT System::getOutput(int* output)
     return OK;
 }
 
-RESULT System::getNumDrivers(int* numdrivers)
+Output* System::DriverOutput(RESULT* result)
 {
-    if (numdrivers == nullptr)
-        return ERR_INVALID_PARAM;
     std::lock_guard<std::mutex> guard(m_Lock);
-    *numdrivers = 0;
     if (const RESULT fault = TakeFault(FaultPoint::GetNumDrivers); fault != OK)
-        return fault;
+    {
+        *result = fault;
+        return nullptr;
+    }
     Output* output = m_Output.get();
     if (output == nullptr)
     {
@@ -125,29 +125,42 @@ RESULT System::getNumDrivers(int* numdrivers)
             m_DriverQuery = CreateOutput(m_OutputType);
         output = m_DriverQuery.get();
     }
+    *result = output != nullptr ? OK : ERR_OUTPUT_INIT;
+    return output;
+}
+
+// Driver questions are asked of the output without the model lock: the
+// device layer may take long to list its devices, and the mixer thread must
+// not wait for it. The outputs themselves change only on the caller's thread
+// (init, close, setOutput), like these questions.
+RESULT System::getNumDrivers(int* numdrivers)
+{
+    if (numdrivers == nullptr)
+        return ERR_INVALID_PARAM;
+    *numdrivers = 0;
+    RESULT result = OK;
+    Output* output = DriverOutput(&result);
     if (output == nullptr)
-        return ERR_OUTPUT_INIT;
+        return result;
     *numdrivers = output->GetNumDrivers();
     return OK;
 }
 
 RESULT System::getDriverInfo(int id, char* name, int namelen, GUID* guid)
 {
-    int count = 0;
-    if (const RESULT result = getNumDrivers(&count); result != OK)
+    RESULT result = OK;
+    Output* output = DriverOutput(&result);
+    if (output == nullptr)
         return result;
-    std::lock_guard<std::mutex> guard(m_Lock);
-    Output* output = m_Output != nullptr ? m_Output.get() : m_DriverQuery.get();
     return output->GetDriverInfo(id, name, namelen, guid);
 }
 
 RESULT System::getDriverCaps(int id, int* caps, int* controlpaneloutputrate, int* controlpanelspeakermode)
 {
-    int count = 0;
-    if (const RESULT result = getNumDrivers(&count); result != OK)
+    RESULT result = OK;
+    Output* output = DriverOutput(&result);
+    if (output == nullptr)
         return result;
-    std::lock_guard<std::mutex> guard(m_Lock);
-    Output* output = m_Output != nullptr ? m_Output.get() : m_DriverQuery.get();
     return output->GetDriverCaps(id, caps, controlpaneloutputrate, controlpanelspeakermode);
 }
 

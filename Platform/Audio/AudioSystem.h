@@ -149,6 +149,7 @@ private:
     friend class Channel;
     friend class VoiceTable;
     friend class SoundLoader;
+    friend struct SystemTestAccess;
     AUDIOKIT_ALLOCATED_BY_LIBRARY();
     friend RESULT System_Create(System** system);
 
@@ -156,6 +157,9 @@ private:
     ~System();
 
     RESULT TakeFault(FaultPoint point);
+    // The output that answers driver questions, made on first need; null
+    // with result set when there is none.
+    Output* DriverOutput(RESULT* result);
     RESULT CreateGroupLocked(const char* name, ChannelGroup** group);
     void DestroyGroupLocked(ChannelGroup* group);
     void DisconnectLocked(DSP* dsp, bool inputs, bool outputs);

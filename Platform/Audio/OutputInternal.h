@@ -33,6 +33,7 @@ std::uint64_t PacedResumeBlock(std::uint64_t due, std::uint64_t rendered, int nu
 // The fake driver list and its generation (bumped by every change); false
 // when no fake list is set.
 bool GetPlatformFakeDrivers(std::vector<FakeDriver>& drivers, unsigned& generation);
+void RunPlatformDriverListHook();
 
 // A stable GUID made from a driver name (FNV-1a over the bytes, spread over
 // the 16 bytes), for drivers that have no identity of their own.

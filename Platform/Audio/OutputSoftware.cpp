@@ -77,7 +77,11 @@ public:
 
     int GetOutputType() const override { return m_Type; }
 
-    int GetNumDrivers() override { return m_HasFakes ? static_cast<int>(m_Fakes.size()) : 1; }
+    int GetNumDrivers() override
+    {
+        RunPlatformDriverListHook();
+        return m_HasFakes ? static_cast<int>(m_Fakes.size()) : 1;
+    }
 
     RESULT GetDriverInfo(int id, char* name, int namelen, GUID* guid) override
     {

@@ -13,9 +13,10 @@
 // Each step walks under the collector's allocation lock, so no collection
 // or allocation changes the heap under it, and reports afterwards, outside
 // the lock, so the report callback may do anything. Before collections may
-// run again, what the step found moves to memory the collector scans: a
-// callback that drops the last other reference to an object of a later batch
-// and collects must not free it.
+// run again, what the step found and every block it marked move to memory
+// the collector scans: a callback that drops the last other reference to an
+// object of a later batch and collects must not free it, and no marked block
+// may be freed and reused by an object a later step would pass over.
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -92,28 +93,36 @@ namespace
 
     // A growable array in uncollectable collector memory: the collector scans
     // it, and it lives until the owner frees it.
-    class CollectorVisibleObjects
+    template <class T>
+    class CollectorVisibleArray
     {
     public:
-        CollectorVisibleObjects() = default;
-        ~CollectorVisibleObjects() { GC_FREE(m_Data); }
-        CollectorVisibleObjects(const CollectorVisibleObjects&) = delete;
-        CollectorVisibleObjects& operator=(const CollectorVisibleObjects&) = delete;
+        CollectorVisibleArray() = default;
+        ~CollectorVisibleArray() { GC_FREE(m_Data); }
+        CollectorVisibleArray(const CollectorVisibleArray&) = delete;
+        CollectorVisibleArray& operator=(const CollectorVisibleArray&) = delete;
 
         // Allocates: never under the collector's allocation lock.
-        void Assign(const ScriptingObjectPtr* objects, std::size_t count)
+        void Assign(const T* items, std::size_t count)
         {
-            if (count > m_Capacity)
+            m_Size = 0;
+            Append(items, count);
+        }
+        void Append(const T* items, std::size_t count)
+        {
+            if (m_Size + count > m_Capacity)
             {
-                void* data = GC_MALLOC_UNCOLLECTABLE(count * sizeof(ScriptingObjectPtr));
+                const std::size_t capacity = std::max(m_Size + count, m_Capacity * 2);
+                void* data = GC_MALLOC_UNCOLLECTABLE(capacity * sizeof(T));
                 if (data == nullptr)
                     throw std::bad_alloc();
+                std::copy_n(m_Data, m_Size, static_cast<T*>(data));
                 GC_FREE(m_Data);
-                m_Data = static_cast<ScriptingObjectPtr*>(data);
-                m_Capacity = count;
+                m_Data = static_cast<T*>(data);
+                m_Capacity = capacity;
             }
-            std::copy_n(objects, count, m_Data);
-            m_Size = count;
+            std::copy_n(items, count, m_Data + m_Size);
+            m_Size += count;
         }
         void Clear()
         {
@@ -121,10 +130,10 @@ namespace
             m_Size = 0;
         }
         std::size_t Size() const { return m_Size; }
-        const ScriptingObjectPtr* Data() const { return m_Data; }
+        const T* Data() const { return m_Data; }
 
     private:
-        ScriptingObjectPtr* m_Data = nullptr;
+        T* m_Data = nullptr;
         std::size_t m_Size = 0;
         std::size_t m_Capacity = 0;
     };
@@ -158,12 +167,18 @@ struct ScriptingReachabilityScan
     void* m_UserData = nullptr;
     ScriptingReachabilityHook m_EndHook = nullptr;
     AddressSet m_Marked;
+    // Blocks marked by the current step, while it walks; then kept where
+    // the collector sees them until the scan ends. Marks are by address: a
+    // marked block that a report let go could otherwise be freed, and an
+    // object a later step reaches at its address passed over as marked.
+    std::vector<const void*> m_NewlyMarked;
+    CollectorVisibleArray<const void*> m_MarkedBlocks;
     std::vector<Range> m_Work;
     // Filtered objects marked by the current step, while it walks (native
     // memory: the walk may not allocate from the collector).
     std::vector<ScriptingObjectPtr> m_Found;
     // The same, from the end of the walk until reported.
-    CollectorVisibleObjects m_Reporting;
+    CollectorVisibleArray<ScriptingObjectPtr> m_Reporting;
     // Input of the current step.
     std::vector<Range> m_Roots;
 };
@@ -197,6 +212,7 @@ namespace
         }
         if (!scan.m_Marked.Insert(std::uintptr_t(base)))
             return;
+        scan.m_NewlyMarked.push_back(base);
         if (managed)
         {
             auto* object = static_cast<ScriptingObjectPtr>(base);
@@ -241,6 +257,8 @@ namespace
                 Mutex::AutoLock lock(GetScriptingClassRegistryMutex());
                 GC_call_with_alloc_lock(&WalkLocked, &scan);
             }
+            scan.m_MarkedBlocks.Append(scan.m_NewlyMarked.data(), scan.m_NewlyMarked.size());
+            scan.m_NewlyMarked.clear();
             scan.m_Reporting.Assign(scan.m_Found.data(), scan.m_Found.size());
             scan.m_Found.clear();
         }

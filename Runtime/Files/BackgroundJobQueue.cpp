@@ -16,6 +16,10 @@ constexpr int kWorkerCreationPriority = 2;
 constexpr int kWorkerRunPriority = 0;
 
 constinit StaticObjectHolder<BackgroundJobQueue> s_BackgroundJobQueue(kMemJobScheduler);
+// The first use may come from any thread (a worker handing its completion
+// over) while the main thread asks too: unguarded, both built a queue and
+// the callbacks went to the one the frame never saw.
+constinit Mutex s_BackgroundJobQueueBuild;
 } // namespace
 
 BackgroundJobQueue::BackgroundJobQueue() : m_Pending(kMemDynamicArray)
@@ -102,6 +106,7 @@ void BackgroundJobQueue::ExecuteMainThreadCallbacks()
 
 BackgroundJobQueue& GetBackgroundJobQueue()
 {
+    Mutex::AutoLock lock(s_BackgroundJobQueueBuild);
     static const int s_SetUp = s_BackgroundJobQueue.SetUp("", "", StaticObjectMode::BuildOnFirstGet, 0);
     (void)s_SetUp;
     return *s_BackgroundJobQueue.GetOrBuild();
@@ -109,5 +114,6 @@ BackgroundJobQueue& GetBackgroundJobQueue()
 
 BackgroundJobQueue* GetBackgroundJobQueueIfCreated()
 {
+    Mutex::AutoLock lock(s_BackgroundJobQueueBuild);
     return s_BackgroundJobQueue.Get();
 }

@@ -62,7 +62,8 @@ private:
 };
 
 // The process's queue, made (and started) on first use under the
-// JobScheduler label; the init/cleanup table destroys it at shutdown.
+// JobScheduler label; the init/cleanup table destroys it at shutdown. Any
+// thread may make it.
 BackgroundJobQueue& GetBackgroundJobQueue();
 // The queue when it was made, else null (asking makes nothing).
 BackgroundJobQueue* GetBackgroundJobQueueIfCreated();

@@ -7,6 +7,21 @@
 #include <string>
 #include <vector>
 
+namespace AudioKit
+{
+struct SystemTestAccess
+{
+    // Whether another thread (the mixer) could take the model lock now.
+    static bool ModelLockFree(System& system)
+    {
+        if (!system.m_Lock.try_lock())
+            return false;
+        system.m_Lock.unlock();
+        return true;
+    }
+};
+} // namespace AudioKit
+
 namespace
 {
 using namespace AudioKitTest;
@@ -134,6 +149,41 @@ TEST_F(AudioSystemTest, FakeDriversAnswerNamesGuidsCapsAndOpenFailures)
     EXPECT_EQ(m_System->init(16, 0, nullptr), ERR_OUTPUT_INIT);
     ASSERT_EQ(m_System->setOutput(OUTPUTTYPE_NOSOUND), OK);
     EXPECT_EQ(m_System->init(16, 0, nullptr), OK);
+}
+
+// Listing devices can take long on a real device layer: the mixer thread
+// must not wait on the model lock meanwhile, before init or while running.
+TEST_F(AudioSystemTest, DriverQuestionsListDevicesWithoutTheModelLock)
+{
+    SetPlatformFakeDrivers({{"Speakers", MakeGuid(1)}});
+    struct Listing
+    {
+        System* system = nullptr;
+        int calls = 0;
+        int locked = 0;
+    } listing{m_System};
+    const auto hook = [](void* context) {
+        auto& seen = *static_cast<Listing*>(context);
+        ++seen.calls;
+        if (!SystemTestAccess::ModelLockFree(*seen.system))
+            ++seen.locked;
+    };
+    const auto ask = [&] {
+        SetPlatformDriverListHook(hook, &listing);
+        int count = 0;
+        char name[32];
+        int caps = 0;
+        EXPECT_EQ(m_System->getNumDrivers(&count), OK);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(m_System->getDriverInfo(0, name, sizeof(name), nullptr), OK);
+        EXPECT_EQ(m_System->getDriverCaps(0, &caps, nullptr, nullptr), OK);
+        SetPlatformDriverListHook(nullptr, nullptr);
+    };
+    ask();
+    Init();
+    ask();
+    EXPECT_GE(listing.calls, 6);
+    EXPECT_EQ(listing.locked, 0);
 }
 
 TEST_F(AudioSystemTest, RunningDriverChangeAndDeviceListCallback)

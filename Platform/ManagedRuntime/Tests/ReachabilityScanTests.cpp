@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -215,4 +216,46 @@ TEST(ManagedReachabilityScan, NullFilterReportsEveryManagedObject)
     ScanScriptingReachabilityFromRoot(root, scan);
     EXPECT_EQ(reports.Take(), (std::set<ScriptingObjectPtr>{root, text}));
     EndScriptingReachabilityScan(scan);
+}
+
+TEST(ManagedReachabilityScan, AnObjectAtTheAddressOfAnEarlierStepsBlockIsReported)
+{
+    // Between two steps the only reference to what the first reported goes
+    // and the collector runs, so its memory may go to a new object.
+    Reports reports;
+    ScriptingGCHandle holder = 0;
+    RunOnAttachedThread([&] {
+        Node* node = New<Node>();
+        node->m_Payload = New<Asset>();
+        holder = NewGCHandle(node);
+    });
+    ScriptingReachabilityScan* scan = nullptr;
+    RunOnAttachedThread([&] {
+        scan = BeginScriptingReachabilityScan(Asset::s_ScriptingClass, 0, &Record, &reports, nullptr, nullptr);
+        ScanScriptingReachabilityFromRoot(static_cast<Node*>(GetGCHandleTarget(holder))->m_Payload.Get(), scan);
+    });
+    ASSERT_EQ(reports.m_Objects.size(), 1u);
+    // Kept hidden from the conservative collector.
+    const std::uintptr_t hiddenFirst = ~reinterpret_cast<std::uintptr_t>(reports.m_Objects[0]);
+    reports.m_Objects.clear();
+    bool reused = false;
+    ScriptingGCHandle second = 0;
+    RunOnAttachedThread([&] {
+        static_cast<Node*>(GetGCHandleTarget(holder))->m_Payload = nullptr;
+        CollectAndFinalize();
+        // A new asset at the first one's address whenever the collector
+        // hands that memory out again.
+        Asset* asset = New<Asset>();
+        for (int i = 0; i < 100000 && reinterpret_cast<std::uintptr_t>(asset) != ~hiddenFirst; ++i)
+            asset = New<Asset>();
+        reused = reinterpret_cast<std::uintptr_t>(asset) == ~hiddenFirst;
+        second = NewGCHandle(asset);
+    });
+    RunOnAttachedThread([&] {
+        ScanScriptingReachabilityFromRoot(GetGCHandleTarget(second), scan);
+        EndScriptingReachabilityScan(scan);
+    });
+    EXPECT_EQ(reports.Take(), (std::set<ScriptingObjectPtr>{GetGCHandleTarget(second)})) << (reused ? "at the first one's address" : "elsewhere");
+    FreeGCHandle(second);
+    FreeGCHandle(holder);
 }

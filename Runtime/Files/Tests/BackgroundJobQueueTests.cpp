@@ -119,6 +119,28 @@ TEST(BackgroundJobQueue, UnwaitedWorkerJobsRunWhileStartedAndAreRefusedWhenStopp
     EXPECT_EQ(runs.load(), 3);
 }
 
+// A worker's completion may be the first use of the process queue while the
+// frame asks for it too: both must find one queue, or the completion goes
+// to a queue the frame never runs.
+TEST(BackgroundJobQueue, AFirstUseOffTheMainThreadReachesTheFrame)
+{
+    if (GetBackgroundJobQueueIfCreated() != nullptr)
+        GTEST_SKIP() << "an earlier test of this process made the queue";
+    Recorder recorder;
+    BackgroundJobQueue* seenByWorker = nullptr;
+    std::thread worker([&] {
+        BackgroundJobQueue& queue = GetBackgroundJobQueue();
+        seenByWorker = &queue;
+        queue.ScheduleMainThreadCallback(&RecordA, &recorder);
+    });
+    BackgroundJobQueue* seenByFrame = &GetBackgroundJobQueue();
+    worker.join();
+    EXPECT_EQ(seenByFrame, seenByWorker);
+    EXPECT_EQ(&GetBackgroundJobQueue(), seenByWorker);
+    GetBackgroundJobQueue().ExecuteMainThreadCallbacks();
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"a"});
+}
+
 TEST(BackgroundJobQueue, TheProcessQueueIsMadeStartedOnFirstUse)
 {
     // A repeated run finds the queue its first run stopped: start it again.
