@@ -60,11 +60,9 @@ asan: deps
 # byte stream; the loading thread; archives and their block cache; the collector;
 # the audio mixer thread, the engine's audio on it and the effect chain it shares;
 # web transfers on their jobs; the culling jobs; the device's upload manager;
-# glyph jobs; UI geometry jobs; the physics kit's step tasks.
-# Left out: Player (asset cache, batch delete), whose start-up tests stop on the
-# race detector's lock-order report between the object lock and the loading
-# lock, until that order is mended.
-TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$
+# glyph jobs; UI geometry jobs; the physics kit's step tasks; the player's
+# asset cache and batch delete.
+TSAN_LABELS ?= Core|Serialization|Files|ManagedRuntime|^Audio$$|^PlatformAudio$$|^AppScriptsEffects$$|^Web$$|^RenderLoops$$|^RenderLoopsCulling$$|^GfxDevice$$|^Text$$|^UI$$|^Physics$$|^PhysicsKit$$|^Player$$
 
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVAN_TSAN=ON $(CMAKE_ARGS)
