@@ -479,5 +479,6 @@ TEST_F(ShaderAssetTest, AShaderMadeOnTheLoadingThreadLeavesTheCasterSearchToItsL
     Object* loading = Produce(Shader::kClassID, 0, kMemBaseObject, ObjectCreationMode::LoadingThread);
     ASSERT_NE(nullptr, loading);
     EXPECT_EQ(nullptr, static_cast<Shader*>(loading)->GetShadowCasterPass());
-    DeleteUnregisteredObject(loading);
+    // Made without an instance id, it was given one and entered the map.
+    DestroyObjectHighLevel(loading);
 }
