@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -11,8 +12,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Text/CachedTextMesh.h"
 #include "Runtime/Text/Font.h"
-#include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/ImageLoading.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -38,7 +38,7 @@ namespace
         return dynamic_cast<T*>(DereferenceInstanceID(id));
     }
 
-    void FillClipPixel(Texture2D*, std::uint8_t* pixel, int x, int y, int width, int height)
+    void FillClipPixel(Texture*, std::uint8_t* pixel, int x, int y, int width, int height)
     {
         const bool border = x == 0 || x == width - 1 || y == 0 || y == height - 1;
         *pixel = border ? 0 : 255;
@@ -64,35 +64,8 @@ namespace
 Texture2D* CreateTextureFromCallback(const char* name, int width, int height, TextureFormat format,
                                      TextureFillCallback fill, int value, bool mipMaps)
 {
-    Texture2D* texture = CreateTexture2DObject(AwakeFromLoadMode::Created, kMemTexture);
-    if (texture == nullptr)
-        return nullptr;
-    texture->SetHideFlags(kRuntimeHideFlags);
-    if (!texture->InitTexture(width, height, format, mipMaps ? kTextureCreateMipChain : 0, 1, -1, nullptr))
-    {
-        DestroyObjectHighLevel(texture);
-        return nullptr;
-    }
-    texture->SetStoredColorSpaceNoApply(value);
-    if (name != nullptr)
-        texture->SetName(name);
-    texture->UnshareTextureData();
-    ImageReference image;
-    if (fill != nullptr && texture->GetWriteImageReference(&image, 0, 0))
-    {
-        const int bytesPerPixel = GetBytesFromTextureFormat(format);
-        for (int y = 0; y < height; ++y)
-        {
-            std::uint8_t* pixel = image.GetRowPtr(y);
-            for (int x = 0; x < width; ++x, pixel += bytesPerPixel)
-                fill(texture, pixel, x, y, width, height);
-        }
-    }
-    if (mipMaps)
-        texture->ApplyUpdatingMipmaps();
-    else
-        texture->ApplyKeepingMipmaps();
-    return texture;
+    // The texture code makes its built-in textures the same way.
+    return CreateBuiltinTexture2D(name, width, height, format, fill, value, mipMaps);
 }
 
 Texture2D* GetGUIClipTexture()
@@ -131,7 +104,10 @@ TextRenderingPrivate::Font* GetBuiltinGUIFont()
     return nullptr;
 }
 
-void SetGUIDefaultFont(std::int32_t fontInstanceID) { s_ScriptDefaultFont = fontInstanceID; }
+void GUIStyle::SetDefaultFont(TextRenderingPrivate::Font* font)
+{
+    s_ScriptDefaultFont = font != nullptr ? font->GetInstanceID() : 0;
+}
 
 std::int32_t GetGUIDefaultFont() { return s_ScriptDefaultFont; }
 

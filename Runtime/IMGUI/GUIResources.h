@@ -18,6 +18,7 @@
 
 class Material;
 class Object;
+class Texture;
 class Texture2D;
 struct CachedTextMesh;
 enum class TextureFormat : std::int32_t;
@@ -28,9 +29,9 @@ class Font;
 
 // Called once per pixel, rows from y 0 and columns from x 0, with the pixel
 // to fill.
-using TextureFillCallback = void (*)(Texture2D* texture, std::uint8_t* pixel, int x, int y, int width, int height);
+using TextureFillCallback = void (*)(Texture* texture, std::uint8_t* pixel, int x, int y, int width, int height);
 // A runtime texture (hidden, not saved), filled and uploaded; value is
-// stored as its colour space. Null when the size or format is refused.
+// stored as its colour space.
 Texture2D* CreateTextureFromCallback(const char* name, int width, int height, TextureFormat format,
                                      TextureFillCallback fill, int value, bool mipMaps);
 
@@ -42,8 +43,7 @@ Material* GetGUIClipTextMaterial();
 // finds the font missing.
 TextRenderingPrivate::Font* GetBuiltinGUIFont();
 // The font a style without its own draws with (0 = none, then the built-in
-// one), set by scripts.
-void SetGUIDefaultFont(std::int32_t fontInstanceID);
+// one), set by scripts through GUIStyle::SetDefaultFont.
 std::int32_t GetGUIDefaultFont();
 // The built-in skin's object, or null.
 Object* GetDefaultGUISkin();

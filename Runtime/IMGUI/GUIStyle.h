@@ -162,6 +162,9 @@ public:
 
     // Its own font, else the scripts' default, else the built-in one.
     TextRenderingPrivate::Font* GetCurrentFont() const;
+    // The scripts' default font for every style without its own; null
+    // clears it.
+    static void SetDefaultFont(TextRenderingPrivate::Font* font);
     // The text laid out in rect less the padding, in colour (8-bit
     // channels); null without text services or for an image-only wrapped
     // style.

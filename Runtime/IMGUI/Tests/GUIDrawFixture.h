@@ -13,6 +13,7 @@
 #include "Runtime/IMGUI/ControlIdList.h"
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Text/CachedTextMesh.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/GridFont.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -155,12 +157,14 @@ namespace GUIDraw
                 CreateGlobalShaderPassContext();
                 m_MadeContext = true;
             }
+            // Cursors and selections are the white texture.
+            InitializeBuiltinTextures();
             for (const char* file : {"Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
                 BakeShader(file);
             InitializeTextRenderingModule();
             m_Font = ProduceObject<Font>();
             GridFont::Fill(*m_Font);
-            SetGUIDefaultFont(m_Font->GetInstanceID());
+            GUIStyle::SetDefaultFont(m_Font);
 
             CreateGUIContext(0);
             m_Context = GetGUIContext(0);
@@ -171,10 +175,11 @@ namespace GUIDraw
         {
             DestroyGUIContext(0);
             DestroyGlobalControlState();
-            SetGUIDefaultFont(0);
+            GUIStyle::SetDefaultFont(nullptr);
             CleanupTextRenderingModule();
             SetGlobalManager(ManagerContext::kScriptMapper, nullptr);
             StopObjectModel();
+            ForgetBuiltinTextures();
             TextureIdMap::Uninitialize();
             if (m_MadeContext)
                 DestroyGlobalShaderPassContext();

@@ -181,6 +181,41 @@ TEST_F(GUIStyleTest, SizesOfContent)
     EXPECT_EQ(style.GetLineHeight(), 20.0f * GridFont::kLineSpacing / float(GridFont::kSize));
 }
 
+TEST_F(GUIStyleTest, TheCursorAtTheRightEdgeIsDrawnInsideAndASelectionCoversItsCharacters)
+{
+    GUIStyle style;
+    const GUIContentData content = Text(u"xy");
+    const Rectf rect(10, 10, 40, 20);
+    const ColorRGBAf white(1, 1, 1, 1);
+    const float line = style.GetLineHeight();
+    struct Case
+    {
+        const char* name;
+        int first, last;
+        Rectf expected;
+    };
+    const Case cases[] = {
+        {"cursor at the end of text touching the right edge", 2, 2, Rectf(49, 10, 1, line)},
+        {"cursor at the start", 0, 0, Rectf(10, 10, 1, line)},
+        {"selection of the first letter", 1, 0, Rectf(10, 10, 21, line)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginEvent(GUIEventKind::kRepaint);
+        style.DrawWithTextSelection(*m_Context, rect, content, false, false, false, true, false, c.first, c.last, white,
+                                    white);
+        ASSERT_EQ(Quads().size(), 1u);
+        EXPECT_EQ(Quads()[0].bounds, c.expected);
+    }
+    // Without keyboard focus, or disabled, no cursor.
+    BeginEvent(GUIEventKind::kRepaint);
+    style.DrawWithTextSelection(*m_Context, rect, content, false, false, false, false, false, 0, 0, white, white);
+    m_Context->enabled = 0;
+    style.DrawWithTextSelection(*m_Context, rect, content, false, false, false, true, false, 0, 0, white, white);
+    EXPECT_TRUE(Quads().empty());
+}
+
 TEST_F(GUIStyleTest, TextIsPlacedByTheGeneratorsAnchor)
 {
     struct Case
