@@ -1,5 +1,6 @@
 #include "Pods/AdMediation/RBOrvanAdEventManager.h"
 #include "Pods/AdMediation/RBOrvanAdEventManagerDefaultImpl.h"
+#include "Pods/AdMediation/RBScriptedAdFeed.h"
 
 #include "Platform/Foundation/NSPropertyListObject.h"
 #include "Runtime/Platform/iOS/SendMessage.h"
@@ -64,6 +65,11 @@ void BridgeSend(Class, SEL, const char* message, const char* method, const char*
     OrvanSendMessage(object, method, message);
 }
 
+void BridgeFailed(Class, SEL)
+{
+    OrvanSendMessage("AdBridge", "onInterstitialFailed", "");
+}
+
 // Registers a bridge class of the name the delivery looks for, when the
 // process has none, and removes it again.
 class BridgeClass
@@ -75,8 +81,12 @@ public:
             return;
         m_Class = objc_allocateClassPair(NSObjectClass(), kRBOrvanBridgeClassName, 0);
         if (withOperation)
+        {
             class_addMethod(object_getClass(m_Class), kRBOrvanSendMessageSelector, reinterpret_cast<IMP>(&BridgeSend),
                             "v@:***");
+            class_addMethod(object_getClass(m_Class), kRBInterstitialFailedSelector,
+                            reinterpret_cast<IMP>(&BridgeFailed), "v@:");
+        }
         objc_registerClassPair(m_Class);
     }
     ~BridgeClass()
@@ -289,4 +299,61 @@ TEST(RBOrvanAdEvents, RegisteringWhileEventsAreDeliveredLosesNothing)
     registering.join();
     EXPECT_GE(delivered, 200u);
     EXPECT_EQ(manager.adListenersAtBannerType("banner").size(), std::size_t(kNames) + 1);
+}
+
+TEST(RBOrvanAdEvents, ScriptedNetworkFillsNoFillsAndFailures)
+{
+    struct Case
+    {
+        ScriptedAdKind kind;
+        std::vector<std::string> fillEvents;
+    };
+    const Case cases[] = {
+        {ScriptedAdKind::Banner, {"banner/loaded", "banner/imp", "banner/click"}},
+        {ScriptedAdKind::Interstitial,
+         {"interstitial/loaded", "interstitial/imp", "interstitial/click", "interstitial/closed"}},
+        {ScriptedAdKind::Video, {"video/loaded", "video/imp", "video/click", "video/closed"}},
+        {ScriptedAdKind::RewardedVideo,
+         {"rewardedVideo/ready", "rewardedVideo/imp", "rewardedVideo/success/7", "rewardedVideo/closed"}},
+    };
+    const BridgeClass bridge(true);
+    RBOrvanAdEventManager manager;
+    ScriptedAdNetwork network;
+    RBScriptedAdFeed feed(network, manager);
+    for (const Case& c : cases)
+    {
+        const char* type = RBScriptedAdFeed::bannerTypeForKind(c.kind);
+        manager.addAdListener("AdManager", type);
+        network.setScript(c.kind, {{ScriptedAdOutcome::Fill, 7}, {ScriptedAdOutcome::NoFill}, {ScriptedAdOutcome::Failure}});
+
+        ClearQueuedMessages();
+        EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::Fill) << type;
+        std::vector<std::string> events;
+        for (const std::string& line : QueuedMessages())
+        {
+            ASSERT_EQ(line.rfind("AdManager|onAdEvent|", 0), 0u) << line;
+            const auto json = NSPropertyListObjectFromJSON(line.substr(std::string("AdManager|onAdEvent|").size()));
+            ASSERT_TRUE(json.has_value()) << line;
+            std::string event = json->objectForKey("bannerType")->stringValue() + "/" + json->objectForKey("event")->stringValue();
+            if (const NSPropertyListObject* data = json->objectForKey("data"))
+                event += "/" + std::to_string(data->objectForKey("reward")->longLongValue());
+            events.push_back(event);
+        }
+        EXPECT_EQ(events, c.fillEvents) << type;
+
+        ClearQueuedMessages();
+        EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::NoFill) << type;
+        EXPECT_TRUE(QueuedMessages().empty()) << type;
+
+        EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::Failure) << type;
+        const std::vector<std::string> failed = QueuedMessages();
+        ASSERT_EQ(failed.size(), 1u) << type;
+        EXPECT_NE(failed[0].find("|onInterstitialFailed|"), std::string::npos) << failed[0];
+
+        // A played-out script answers no-fill.
+        ClearQueuedMessages();
+        EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::NoFill) << type;
+        EXPECT_TRUE(QueuedMessages().empty()) << type;
+    }
+    ClearQueuedMessages();
 }
