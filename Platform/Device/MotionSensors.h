@@ -87,16 +87,9 @@ private:
     bool m_DeviceMotionActive = false;
 };
 
-// Accuracy in metres.
-inline constexpr double kCLLocationAccuracyKilometer = 1000.0;
-
-// The location service, as far as the engine asks it.
-class CLLocationManager
-{
-public:
-    // Whether compass headings can be reported.
-    static bool headingAvailable();
-};
+// Whether the scripted device reports compass headings (the location
+// manager's headingAvailable, Platform/Device/CoreLocation.h).
+bool MotionSensorsHeadingAvailable();
 
 // The scripted device. Main thread, except what the pushing thread does.
 class FakeMotionDevice
