@@ -40,6 +40,8 @@ packages=(
   # The data builder reads its JSON descriptions; the engine writes its JSON
   # reports with it.
   rapidjson-dev
+  # English names of country and language codes for the device's locale.
+  iso-codes
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev
   # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is

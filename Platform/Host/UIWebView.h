@@ -45,6 +45,11 @@ public:
     void loadHTMLString(const std::string& html);
 
     const std::vector<Load>& loads() const { return m_Loads; }
+    // stringByEvaluatingJavaScriptFromString: there is no script engine;
+    // the one script answered is the user agent's, reading
+    // navigator.userAgent, which gives the host's configured text. Any
+    // other script gives the empty text.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
     // Host control: the next request load fails with this text.
     void failNextLoad(std::string localizedDescription) { m_PendingFailure = std::move(localizedDescription); }
 
@@ -52,3 +57,8 @@ private:
     std::vector<Load> m_Loads;
     std::optional<std::string> m_PendingFailure;
 };
+
+// Host control: the user agent web views report; an empty text means the
+// web view reports none.
+void UIWebViewSetUserAgent(std::string userAgent);
+std::string UIWebViewUserAgent();

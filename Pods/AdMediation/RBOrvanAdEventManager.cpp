@@ -37,10 +37,10 @@ void RBOrvanAdEventManager::setDelegate(const std::shared_ptr<RBOrvanAdEventMana
     m_DefaultDelegate.reset();
 }
 
-bool RBOrvanAdEventManager::hasDefaultDelegate() const
+std::shared_ptr<RBOrvanAdEventManagerDelegate> RBOrvanAdEventManager::defaultDelegate() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    return m_DefaultDelegate != nullptr;
+    return m_DefaultDelegate;
 }
 
 void RBOrvanAdEventManager::addAdListener(const char* objectName, const char* bannerType)

@@ -45,8 +45,9 @@ public:
 
     std::shared_ptr<RBOrvanAdEventManagerDelegate> delegate();
     void setDelegate(const std::shared_ptr<RBOrvanAdEventManagerDelegate>& delegate);
-    // The default delegate kept while no other is set (tests).
-    bool hasDefaultDelegate() const;
+    // The delegate the manager made for itself; null while another is set.
+    std::shared_ptr<RBOrvanAdEventManagerDelegate> defaultDelegate() const;
+    bool hasDefaultDelegate() const { return defaultDelegate() != nullptr; }
 
     // A null name or type changes nothing.
     void addAdListener(const char* objectName, const char* bannerType);
