@@ -322,7 +322,7 @@ namespace
             Produce(MonoManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
         ASSERT_NE(mono, nullptr);
         SetGlobalManager(ManagerContext::kMonoManager, mono);
-        mono->SetAssemblyNames({"OrvanEngine.dll", "Assembly-CSharp.dll"});
+        mono->SetAssemblyNames({"OrvanEngine.dll", "OrvanEngine.UI.dll", "Assembly-CSharp.dll"});
         mono->FinishLoad(AwakeFromLoadMode(0));
     }
 
