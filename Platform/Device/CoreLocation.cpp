@@ -1,52 +1,37 @@
 #include "Platform/Device/CoreLocation.h"
 
 #include "Platform/Device/MotionSensors.h"
-#include "Platform/Foundation/NSURLConnection.h"
-#include "Platform/Host/RunLoop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
+#include <variant>
 
 namespace
 {
-std::atomic<int> g_Status{kCLAuthorizationStatusNotDetermined};
+    std::mutex s_Lock;
+    CLAuthorizationStatus s_Status = kCLAuthorizationStatusNotDetermined;
+    std::vector<CLLocationManager*>* s_Managers = new std::vector<CLLocationManager*>();
 
-struct Registry
-{
-    std::mutex lock;
-    std::vector<CLLocationManager*> managers;
-    std::vector<CLPlacemark> placemarks;
-    std::optional<std::string> errorMessage;
-};
+    std::variant<std::vector<CLPlacemark>, NSError> s_GeocoderAnswer;
+    bool s_GeocoderAnswerSet = false;
+    int s_GeocoderRequests = 0;
 
-Registry& GetRegistry()
-{
-    static Registry registry;
-    return registry;
-}
+    NSError NetworkError()
+    {
+        NSError error;
+        error.domain = NSString::stringWithUTF8String(kCLErrorDomain).value_or(NSString());
+        error.code = kCLErrorNetwork;
+        error.localizedDescription =
+            NSString::stringWithUTF8String("The operation couldn't be completed. (kCLErrorDomain error 2.)")
+                .value_or(NSString());
+        return error;
+    }
 
-std::vector<CLLocationManager*> Managers()
-{
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    return registry.managers;
-}
-}  // namespace
-
-CLLocationManager::CLLocationManager()
-{
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.managers.push_back(this);
-}
-
-CLLocationManager::~CLLocationManager()
-{
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.managers.erase(std::remove(registry.managers.begin(), registry.managers.end(), this),
-                            registry.managers.end());
+    std::vector<CLLocationManager*> Managers()
+    {
+        std::lock_guard lock(s_Lock);
+        return *s_Managers;
+    }
 }
 
 bool CLLocationManager::headingAvailable()
@@ -54,84 +39,115 @@ bool CLLocationManager::headingAvailable()
     return MotionSensorsHeadingAvailable();
 }
 
+CLLocationManager::CLLocationManager()
+{
+    std::lock_guard lock(s_Lock);
+    s_Managers->push_back(this);
+}
+
+CLLocationManager::~CLLocationManager()
+{
+    std::lock_guard lock(s_Lock);
+    s_Managers->erase(std::remove(s_Managers->begin(), s_Managers->end(), this), s_Managers->end());
+}
+
 CLAuthorizationStatus CLLocationManager::authorizationStatus()
 {
-    return CLAuthorizationStatus(g_Status.load());
+    std::lock_guard lock(s_Lock);
+    return s_Status;
 }
 
-void CLLocationManager::requestWhenInUseAuthorization()
-{
-    m_Requested = true;
-}
-
-void CLGeocoder::reverseGeocodeLocation(const CLLocation& location, CLGeocodeCompletionHandler completion)
-{
-    (void)location;
-    if (!completion)
-        return;
-    Registry& registry = GetRegistry();
-    std::vector<CLPlacemark> placemarks;
-    std::optional<std::string> message;
-    {
-        std::lock_guard<std::mutex> guard(registry.lock);
-        placemarks = registry.placemarks;
-        message = registry.errorMessage;
-    }
-    if (placemarks.empty() && !message)
-        message = "The operation couldn't be completed: no place is known here.";
-    MainRunLoop::main().dispatchAsync([completion = std::move(completion), placemarks, message] {
-        if (!placemarks.empty())
-        {
-            completion(placemarks, nullptr);
-            return;
-        }
-        NSError error;
-        error.domain = NSString(u"kCLErrorDomain");
-        error.code = 8;
-        error.localizedDescription = NSString(std::u16string(message->begin(), message->end()));
-        completion({}, &error);
-    });
-}
+void CLLocationManager::startUpdatingLocation() { m_Updating = true; }
+void CLLocationManager::stopUpdatingLocation() { m_Updating = false; }
+void CLLocationManager::requestWhenInUseAuthorization() { ++m_WhenInUseRequests; }
 
 void FakeLocationService::setAuthorizationStatus(CLAuthorizationStatus status)
 {
-    g_Status.store(status);
-    for (CLLocationManager* manager : Managers())
     {
-        if (manager->delegate() != nullptr)
-            manager->delegate()->locationManagerDidChangeAuthorizationStatus(*manager, status);
+        std::lock_guard lock(s_Lock);
+        s_Status = status;
     }
+    // Delegates are called outside the lock: they ask for the status.
+    for (CLLocationManager* manager : Managers())
+        if (manager->delegate != nullptr)
+            manager->delegate->locationManagerDidChangeAuthorizationStatus(*manager, status);
 }
 
 int FakeLocationService::pushLocations(const std::vector<CLLocation>& locations)
 {
-    int told = 0;
+    int count = 0;
     for (CLLocationManager* manager : Managers())
-    {
-        if (manager->isUpdatingLocation() && manager->delegate() != nullptr)
+        if (manager->isUpdatingLocation() && manager->delegate != nullptr)
         {
-            manager->delegate()->locationManagerDidUpdateLocations(*manager, locations);
-            ++told;
+            manager->delegate->locationManagerDidUpdateLocations(*manager, locations);
+            ++count;
         }
-    }
-    return told;
+    return count;
 }
 
-void FakeLocationService::setGeocoderAnswer(std::vector<CLPlacemark> placemarks, std::optional<std::string> errorMessage)
+int FakeLocationService::failWithError(const NSError& error)
 {
-    Registry& registry = GetRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    registry.placemarks = std::move(placemarks);
-    registry.errorMessage = std::move(errorMessage);
+    int count = 0;
+    for (CLLocationManager* manager : Managers())
+        if (manager->isUpdatingLocation() && manager->delegate != nullptr)
+        {
+            manager->delegate->locationManagerDidFailWithError(*manager, error);
+            ++count;
+        }
+    return count;
 }
 
 int FakeLocationService::managerCount()
 {
-    return int(Managers().size());
+    std::lock_guard lock(s_Lock);
+    return int(s_Managers->size());
 }
 
 void FakeLocationService::reset()
 {
-    g_Status.store(kCLAuthorizationStatusNotDetermined);
-    setGeocoderAnswer({}, std::nullopt);
+    std::lock_guard lock(s_Lock);
+    s_Status = kCLAuthorizationStatusNotDetermined;
+}
+
+void CLGeocoder::reverseGeocodeLocation(const CLLocation&, const CLGeocodeCompletionHandler& completionHandler)
+{
+    std::variant<std::vector<CLPlacemark>, NSError> answer;
+    {
+        std::lock_guard lock(s_Lock);
+        ++s_GeocoderRequests;
+        answer = s_GeocoderAnswerSet ? s_GeocoderAnswer : std::variant<std::vector<CLPlacemark>, NSError>(NetworkError());
+    }
+    if (!completionHandler)
+        return;
+    if (const NSError* error = std::get_if<NSError>(&answer))
+        completionHandler({}, error);
+    else
+        completionHandler(std::get<std::vector<CLPlacemark>>(answer), nullptr);
+}
+
+void FakeGeocoder::setPlacemarks(std::vector<CLPlacemark> placemarks)
+{
+    std::lock_guard lock(s_Lock);
+    s_GeocoderAnswer = std::move(placemarks);
+    s_GeocoderAnswerSet = true;
+}
+
+void FakeGeocoder::setError(NSError error)
+{
+    std::lock_guard lock(s_Lock);
+    s_GeocoderAnswer = std::move(error);
+    s_GeocoderAnswerSet = true;
+}
+
+int FakeGeocoder::requestCount()
+{
+    std::lock_guard lock(s_Lock);
+    return s_GeocoderRequests;
+}
+
+void FakeGeocoder::reset()
+{
+    std::lock_guard lock(s_Lock);
+    s_GeocoderAnswerSet = false;
+    s_GeocoderRequests = 0;
 }

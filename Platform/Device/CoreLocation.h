@@ -1,18 +1,21 @@
 #pragma once
-// Stand-in for the location service: the authorisation state, managers that
-// ask for when-in-use permission and deliver position updates to their
-// delegate, and reverse geocoding. The host has no location: the state is
-// "not determined" and no position ever comes, unless a test scripts them
-// with FakeLocationService. Updates and geocoding answers reach delegates on
-// the main thread (the thread that pushes them, and the main run loop for
-// geocoding). Main thread, except authorizationStatus (any thread).
+// Stand-in for the device's location service and geocoder. There is no
+// position here unless a test or host pushes one: the fake service sets the
+// authorization status and hands positions to every manager that is updating,
+// calling its delegate on the pushing thread (the main thread, as on the
+// device). The geocoder answers what the fake was told (a place mark or an
+// error); by default it fails as it does without a network. Main thread,
+// except the status and heading queries (any thread).
+
+#include "Platform/Foundation/NSError.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct NSError;
+// Accuracy in metres.
+inline constexpr double kCLLocationAccuracyKilometer = 1000.0;
 
 enum CLAuthorizationStatus : int
 {
@@ -23,18 +26,20 @@ enum CLAuthorizationStatus : int
     kCLAuthorizationStatusAuthorizedWhenInUse = 4,
 };
 
-// Accuracy in metres.
-inline constexpr double kCLLocationAccuracyKilometer = 1000.0;
+inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
+inline constexpr long kCLErrorLocationUnknown = 0;
+inline constexpr long kCLErrorNetwork = 2;
 
-// What the location service reports, as the platform hands it over.
+// What the location service reports: a position with its coordinate
+// flattened (coordinate.latitude is latitude).
 struct CLLocation
 {
     double timestamp = 0.0;  // seconds since 1970
-    double latitude = 0.0;   // degrees
-    double longitude = 0.0;  // degrees
-    double altitude = 0.0;            // metres
-    double horizontalAccuracy = 0.0;  // metres
-    double verticalAccuracy = 0.0;    // metres
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double altitude = 0.0;
+    double horizontalAccuracy = 0.0;
+    double verticalAccuracy = 0.0;
 };
 
 class CLLocationManager;
@@ -43,18 +48,10 @@ class CLLocationManagerDelegate
 {
 public:
     virtual ~CLLocationManagerDelegate() = default;
-    virtual void locationManagerDidUpdateLocations(CLLocationManager& manager, const std::vector<CLLocation>& locations)
-    {
-        (void)manager, (void)locations;
-    }
-    virtual void locationManagerDidFinishDeferredUpdatesWithError(CLLocationManager& manager, const NSError& error)
-    {
-        (void)manager, (void)error;
-    }
-    virtual void locationManagerDidChangeAuthorizationStatus(CLLocationManager& manager, CLAuthorizationStatus status)
-    {
-        (void)manager, (void)status;
-    }
+    virtual void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>&) {}
+    virtual void locationManagerDidFailWithError(CLLocationManager&, const NSError&) {}
+    virtual void locationManagerDidFinishDeferredUpdatesWithError(CLLocationManager&, const NSError&) {}
+    virtual void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus) {}
 };
 
 class CLLocationManager
@@ -69,21 +66,35 @@ public:
     static bool headingAvailable();
     static CLAuthorizationStatus authorizationStatus();
 
-    // Not owned; it must outlive the manager or be cleared.
-    void setDelegate(CLLocationManagerDelegate* delegate) { m_Delegate = delegate; }
-    CLLocationManagerDelegate* delegate() const { return m_Delegate; }
-    // Asks the user once; the answer comes through the delegate when the
-    // fake gives it.
-    void requestWhenInUseAuthorization();
-    bool hasRequestedWhenInUseAuthorization() const { return m_Requested; }
-    void startUpdatingLocation() { m_Updating = true; }
-    void stopUpdatingLocation() { m_Updating = false; }
+    // Not retained, as on the device.
+    CLLocationManagerDelegate* delegate = nullptr;
+
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
     bool isUpdatingLocation() const { return m_Updating; }
+    // Asks the user; the fake records the request and leaves the answer to
+    // the test (FakeLocationService::setAuthorizationStatus).
+    void requestWhenInUseAuthorization();
+    int whenInUseAuthorizationRequests() const { return m_WhenInUseRequests; }
 
 private:
-    CLLocationManagerDelegate* m_Delegate = nullptr;
-    bool m_Requested = false;
     bool m_Updating = false;
+    int m_WhenInUseRequests = 0;
+};
+
+// The scripted location service. Main thread.
+class FakeLocationService
+{
+public:
+    // Tells every manager's delegate of the change, as the device does.
+    static void setAuthorizationStatus(CLAuthorizationStatus status);
+    // Hands the positions to every updating manager's delegate; answers how
+    // many managers got them.
+    static int pushLocations(const std::vector<CLLocation>& locations);
+    static int failWithError(const NSError& error);
+    static int managerCount();
+    // Not determined, no managers' state kept.
+    static void reset();
 };
 
 struct CLPlacemark
@@ -97,25 +108,17 @@ using CLGeocodeCompletionHandler = std::function<void(const std::vector<CLPlacem
 class CLGeocoder
 {
 public:
-    // The answer is queued for the main run loop; without a scripted
-    // answer the host knows no place and answers an error.
-    void reverseGeocodeLocation(const CLLocation& location, CLGeocodeCompletionHandler completion);
+    // Calls the handler with the fake's answer before returning.
+    void reverseGeocodeLocation(const CLLocation& location, const CLGeocodeCompletionHandler& completionHandler);
 };
 
-// Test control of the location service.
-class FakeLocationService
+class FakeGeocoder
 {
 public:
-    // Sets the state; every manager's delegate is told of a change.
-    static void setAuthorizationStatus(CLAuthorizationStatus status);
-    // Positions for every updating manager's delegate, at once, on the
-    // calling thread. Answers how many delegates were told.
-    static int pushLocations(const std::vector<CLLocation>& locations);
-    // The answer of every later reverse geocoding: place marks, or an error
-    // when the list is empty and the message set.
-    static void setGeocoderAnswer(std::vector<CLPlacemark> placemarks, std::optional<std::string> errorMessage);
-    // How many managers exist.
-    static int managerCount();
-    // Back to no permission asked, no geocoding answer.
+    static void setPlacemarks(std::vector<CLPlacemark> placemarks);
+    static void setError(NSError error);
+    // How many geocodings were asked for since the last reset.
+    static int requestCount();
+    // Back to the network error.
     static void reset();
 };

@@ -5,6 +5,8 @@
 // the readings the manager answers, and pushes accelerometer samples from a
 // thread of its own through the operation queue the updates were started on.
 
+#include "Platform/Device/CoreLocation.h"
+
 #include <functional>
 #include <vector>
 

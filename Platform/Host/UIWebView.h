@@ -2,7 +2,7 @@
 // Stand-in for the device's web view: it renders nothing; it records every
 // request and HTML text it is asked to load, tells its delegate that a load
 // started and finished, and fails the next load with an error text when the
-// host asks it to (failNextLoad). Main thread.
+// host asks it to (failNextLoad). Main thread; setUserAgent any thread.
 
 #include "Platform/Foundation/NSURLConnection.h"
 #include "Platform/Host/UIView.h"
@@ -45,11 +45,14 @@ public:
     void loadHTMLString(const std::string& html);
 
     const std::vector<Load>& loads() const { return m_Loads; }
-    // stringByEvaluatingJavaScriptFromString: there is no script engine;
-    // the one script answered is the user agent's, reading
-    // navigator.userAgent, which gives the host's configured text. Any
-    // other script gives the empty text.
+
+    // stringByEvaluatingJavaScriptFromString: no script runs here; a script
+    // that reads navigator.userAgent answers the host's user agent, any
+    // other the empty text.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+    // Host control: the user agent web views report; nothing returns to the
+    // one made from the device's facts (model kind and system version).
+    static void setUserAgent(std::optional<std::string> userAgent);
     // Host control: the next request load fails with this text.
     void failNextLoad(std::string localizedDescription) { m_PendingFailure = std::move(localizedDescription); }
 
@@ -57,8 +60,3 @@ private:
     std::vector<Load> m_Loads;
     std::optional<std::string> m_PendingFailure;
 };
-
-// Host control: the user agent web views report; an empty text means the
-// web view reports none.
-void UIWebViewSetUserAgent(std::string userAgent);
-std::string UIWebViewUserAgent();

@@ -50,7 +50,7 @@ RBLocation& RBLocation::location()
 RBLocation::~RBLocation()
 {
     if (m_LocationManager)
-        m_LocationManager->setDelegate(nullptr);
+        m_LocationManager->delegate = nullptr;
 }
 
 int RBLocation::systemMajorVersion()
@@ -113,9 +113,9 @@ void RBLocation::RequestWhenInUse()
     NSLog("Will use location description : \n%s", description->c_str());
     MainRunLoop::main().dispatchAsync([this] {
         if (m_LocationManager)
-            m_LocationManager->setDelegate(nullptr);
+            m_LocationManager->delegate = nullptr;
         m_LocationManager = std::make_unique<CLLocationManager>();
-        m_LocationManager->setDelegate(this);
+        m_LocationManager->delegate = this;
         m_LocationManager->requestWhenInUseAuthorization();
     });
 }
@@ -131,7 +131,7 @@ void RBLocation::setUpLocationManager()
             if (m_LocationManager)
                 return;
             m_LocationManager = std::make_unique<CLLocationManager>();
-            m_LocationManager->setDelegate(this);
+            m_LocationManager->delegate = this;
             m_LocationManager->startUpdatingLocation();
         });
     });

@@ -24,6 +24,7 @@ protected:
         m_Bundle = pattern;
         FoundationSetMainBundlePath(m_Bundle.string());
         FakeLocationService::reset();
+        FakeGeocoder::reset();
         MainRunLoop::main().reset();
         SetMajor(10);
         WriteInfo({});
@@ -31,6 +32,7 @@ protected:
     void TearDown() override
     {
         FakeLocationService::reset();
+        FakeGeocoder::reset();
         MainRunLoop::main().reset();
         DeviceSetFacts(std::nullopt);
         FoundationSetMainBundlePath("");
@@ -143,7 +145,7 @@ TEST_F(LocationTest, NeverAskedUserIsAskedWithTheUsageDescription)
         ASSERT_EQ(location.locationManager() != nullptr, c.asks) << c.name;
         if (!c.asks)
             continue;
-        EXPECT_TRUE(location.locationManager()->hasRequestedWhenInUseAuthorization()) << c.name;
+        EXPECT_TRUE(location.locationManager()->whenInUseAuthorizationRequests() > 0) << c.name;
         EXPECT_FALSE(location.locationManager()->isUpdatingLocation()) << c.name;
         // The user's yes starts the updates.
         testing::internal::CaptureStderr();
@@ -174,21 +176,20 @@ TEST_F(LocationTest, UpdatesAndGeocodingReachTheDelegateAsTexts)
     EXPECT_EQ(FakeLocationService::managerCount(), 1);
 
     // A code without a name reports neither country field.
-    FakeLocationService::setGeocoderAnswer({CLPlacemark{"RU", std::nullopt}}, std::nullopt);
+    FakeGeocoder::setPlacemarks({CLPlacemark{"RU", std::nullopt}});
     CLLocation first;
     first.latitude = 55.75;
     first.longitude = 37.62;
     first.altitude = 150;
+    // The position first, then the geocoder's answer.
     EXPECT_EQ(FakeLocationService::pushLocations({CLLocation{}, first}), 1);
-    ASSERT_EQ(delegate->updates.size(), 1u);
+    ASSERT_EQ(delegate->updates.size(), 2u);
     EXPECT_EQ(delegate->updates[0].latitude, "55.750000");
     EXPECT_EQ(delegate->updates[0].altitude, "150.000000");
-    MainRunLoop::main().runPendingBlocks();
-    ASSERT_EQ(delegate->updates.size(), 2u);
     EXPECT_EQ(delegate->updates[1].countryCode, "");
     EXPECT_EQ(delegate->updates[1].countryName, "");
 
-    FakeLocationService::setGeocoderAnswer({CLPlacemark{"RU", "Russia"}}, std::nullopt);
+    FakeGeocoder::setPlacemarks({CLPlacemark{"RU", "Russia"}});
     FakeLocationService::pushLocations({first});
     MainRunLoop::main().runPendingBlocks();
     ASSERT_EQ(delegate->updates.size(), 4u);
@@ -198,7 +199,11 @@ TEST_F(LocationTest, UpdatesAndGeocodingReachTheDelegateAsTexts)
               "self.verticalAccuracy=0.000000, self.altitude=150.000000, self.countryCode=RU, self.countryName=Russia>");
 
     // A geocoding error only logs.
-    FakeLocationService::setGeocoderAnswer({}, "offline");
+    NSError offline;
+    offline.domain = kCLErrorDomain;
+    offline.code = kCLErrorNetwork;
+    offline.localizedDescription = "offline";
+    FakeGeocoder::setError(offline);
     FakeLocationService::pushLocations({first});
     MainRunLoop::main().runPendingBlocks();
     const std::string log = testing::internal::GetCapturedStderr();

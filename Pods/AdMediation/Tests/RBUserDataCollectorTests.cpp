@@ -42,6 +42,7 @@ protected:
         DeviceSetFacts(std::nullopt);
         ReachabilitySetFake(std::nullopt);
         UIDevice::currentDevice().reset();
+        UIWebView::setUserAgent(std::nullopt);
         UIApplication::sharedApplication().setStatusBarOrientation(1);
         UIScreen::resetScreens();
         FoundationSetMainBundlePath("");
@@ -210,9 +211,9 @@ TEST_F(CollectorTest, IdentifiersAndTheAdvertisingLookup)
         EXPECT_EQ(collector.advertising_identifier(), c.expected) << c.name;
     }
 
-    UIWebViewSetUserAgent("Agent/1.0");
+    UIWebView::setUserAgent("Agent/1.0");
     EXPECT_EQ(collector.user_agent(), "Agent/1.0");
-    UIWebViewSetUserAgent("Agent/2.0");
+    UIWebView::setUserAgent("Agent/2.0");
     EXPECT_EQ(collector.user_agent(), "Agent/1.0");
 }
 
