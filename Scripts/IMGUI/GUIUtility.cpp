@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Scripts/EngineApi/GUI/Event.h"
@@ -16,6 +17,7 @@ namespace OrvanEngine
 {
     using Scripting::Ref;
     using Scripting::StringRef;
+    using WrapperCalls::Raw;
 
     // ---- GUIControlStateCache
 
@@ -126,8 +128,23 @@ namespace OrvanEngine
 
     Ref<GUISkin> GUIUtility::GetDefaultSkin()
     {
-        return Ref<GUISkin>(
+        Ref<GUISkin> skin(
             static_cast<GUISkin*>(UTILITY_ICALL("Internal_GetDefaultSkin").Call<ScriptingObjectPtr>(s_SkinMode)));
+        if (skin != nullptr)
+            return skin;
+        // Data without the built-in skin: one made here, whose texts show on
+        // the dark screens the app draws, so the GUI stays usable.
+        if (!OrvanEngine::Object::IsAlive(s_FallbackSkin.Get()))
+        {
+            s_FallbackSkin = ScriptableObject::CreateInstance<GUISkin>();
+            if (s_FallbackSkin != nullptr)
+            {
+                s_FallbackSkin->Apply();
+                for (int slot : {0, 1, 2, 3, 6})
+                    s_FallbackSkin->GetSlot(slot)->get_normal()->set_textColor(Color(0.9f, 0.9f, 0.9f, 1.0f));
+            }
+        }
+        return s_FallbackSkin;
     }
 
     // ---- GUIUtility
@@ -185,6 +202,41 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_usePageScrollbars").Call<std::int32_t>() != 0;
     }
 
+    void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        if (style == nullptr)
+            ThrowScriptingNullReference();
+        ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DoLabel").Call<void>(&position, Raw(content.Get()), style->m_Ptr);
+    }
+
+    bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        if (style == nullptr)
+            ThrowScriptingNullReference();
+        return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DoButton")
+                   .Call<std::int32_t>(&position, Raw(content.Get()), style->m_Ptr) != 0;
+    }
+
+    std::int32_t GUI::BoxHint()
+    {
+        // FNV-1a of our name for the control.
+        std::uint32_t hash = 2166136261u;
+        for (const char* c = "orvan gui box"; *c != 0; ++c)
+            hash = (hash ^ std::uint8_t(*c)) * 16777619u;
+        return std::int32_t(hash);
+    }
+
+    void GUI::Box(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(BoxHint(), 2);
+        const Ref<Event> event = Event::get_current();
+        if (event != nullptr && event->get_type() == EventType::Repaint && style != nullptr)
+            style->Draw(position, content, id);
+    }
+
     void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin>, std::int32_t, float,
                                  float, Ref<GUIStyle>)
     {
@@ -198,8 +250,30 @@ namespace OrvanEngine
 
     void GUILayout::Label(StringRef text)
     {
-        if (s_LabelHandler != nullptr)
-            s_LabelHandler(text);
+        Label(GUIContent::TempText(text), GUI::get_skin() != nullptr ? GUI::get_skin()->get_label() : GUIStyle::get_none());
+    }
+
+    void GUILayout::Label(Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUI::Label(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
+    }
+
+    void GUILayout::Box(StringRef text)
+    {
+        const Ref<GUIContent> content = GUIContent::TempText(text);
+        const Ref<GUIStyle> style = GUI::get_skin() != nullptr ? GUI::get_skin()->get_box() : GUIStyle::get_none();
+        GUI::Box(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
+    }
+
+    bool GUILayout::Button(StringRef text)
+    {
+        return Button(GUIContent::TempText(text),
+                      GUI::get_skin() != nullptr ? GUI::get_skin()->get_button() : GUIStyle::get_none());
+    }
+
+    bool GUILayout::Button(Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        return GUI::Button(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
     }
 
     void RegisterGUIUtilityClasses(ScriptingImagePtr image)
@@ -233,6 +307,7 @@ namespace OrvanEngine
             Scripting::ClassBuilder<U> builder(image, kNamespace, "GUIUtility", object);
             builder.StaticField("s_SkinMode", &U::s_SkinMode, kFieldAttributePrivate);
             builder.StaticField("s_OriginalID", &U::s_OriginalID, kFieldAttributePrivate);
+            builder.StaticField("s_FallbackSkin", &U::s_FallbackSkin, kFieldAttributePrivate);
             builder.Method<&U::BeginGUI>("BeginGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUI>("EndGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUIFromException>("EndGUIFromException", kMethodAttributePrivate | kMethodAttributeStatic);
@@ -263,6 +338,9 @@ namespace OrvanEngine
             builder.Method<&GUI::CallWindowDelegate>("CallWindowDelegate", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.StaticField("s_Skin", &GUI::s_Skin, kFieldAttributePrivate);
             builder.Method<&GUI::get_skin>("get_skin", kStatic);
+            builder.Method<&GUI::Label>("Label", kStatic);
+            builder.Method<&GUI::Button>("Button", kStatic);
+            builder.Method<&GUI::Box>("Box", kStatic);
             builder.Method<&GUI::set_skin>("set_skin", kStatic);
             builder.Property("skin", "get_skin", "set_skin");
             builder.StaticField("s_NextScrollStepTime", &GUI::s_NextScrollStepTime, kFieldAttributePrivate);
@@ -290,7 +368,10 @@ namespace OrvanEngine
         {
             Scripting::ClassBuilder<GUILayout> builder(image, kNamespace, "GUILayout", object);
             builder.Flags(kStaticClass);
-            builder.Method<&GUILayout::Label>("Label", kStatic);
+            builder.Method<static_cast<void (*)(StringRef)>(&GUILayout::Label)>("Label", kStatic);
+            builder.Method<static_cast<void (*)(Ref<GUIContent>, Ref<GUIStyle>)>(&GUILayout::Label)>("Label", kStatic);
+            builder.Method<static_cast<bool (*)(StringRef)>(&GUILayout::Button)>("Button", kStatic);
+            builder.Method<&GUILayout::Box>("Box", kStatic);
             builder.Register();
         }
     }

@@ -75,10 +75,12 @@ namespace OrvanEngine
         {
             s_SkinMode = 0;
             s_OriginalID = 0;
+            s_FallbackSkin = nullptr;
         }
 
         inline static std::int32_t s_SkinMode = 0;
         inline static std::int32_t s_OriginalID = 0;
+        inline static Scripting::Ref<GUISkin> s_FallbackSkin;
 
         // The control that owns the mouse; 0 for none.
         static std::int32_t get_hotControl();
@@ -92,6 +94,7 @@ namespace OrvanEngine
         static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
     };
 
+    class GUIContent;
     class GUIStyle;
 
     class GUI : public System::Object
@@ -109,6 +112,13 @@ namespace OrvanEngine
         static Scripting::Ref<GUISkin> get_skin();
         static void set_skin(Scripting::Ref<GUISkin> value);
         inline static Scripting::Ref<GUISkin> s_Skin;
+
+        // The basic controls over the native label, button and box.
+        static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static bool Button(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // The box's control-id hint, hashed from our text.
+        static std::int32_t BoxHint();
 
         // Called by the native windows by name to run one window's function.
         static void CallWindowDelegate(Scripting::Ref<WindowFunction> function, std::int32_t id,
@@ -134,22 +144,18 @@ namespace OrvanEngine
         inline static std::int32_t s_ScrollTroughSide = 0;
     };
 
-    // Controls placed without rectangles. The layout pass that reserves their
-    // rectangles and draws them is not here yet: it installs itself as the
-    // label handler; until then a label is laid out nowhere.
+    // Controls placed without rectangles: each reserves its rectangle in
+    // the layout pass and draws there in the events after it, with the
+    // current skin's style. Outside OnGUI they raise.
     class GUILayout : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUILayout)
     public:
-        using LabelHandler = void (*)(Scripting::StringRef text);
-
-        // A label with the current skin's label style and no layout options.
         static void Label(Scripting::StringRef text);
-
-        static void SetLabelHandler(LabelHandler handler) { s_LabelHandler = handler; }
-
-    private:
-        inline static LabelHandler s_LabelHandler = nullptr;
+        static void Label(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Box(Scripting::StringRef text);
+        static bool Button(Scripting::StringRef text);
+        static bool Button(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
     };
 
     template <class T>

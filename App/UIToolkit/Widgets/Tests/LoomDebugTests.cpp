@@ -9,6 +9,10 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Scripts/IMGUI/GUILayoutUtility.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
 #include "Scripts/IMGUI/GUIUtility.h"
 #include "Tests/Support/UiTestScene.h"
 
@@ -96,27 +100,38 @@ namespace
         EXPECT_EQ(OrvanEngine::Object::FindObjectsOfType<LoomDebug>().Length(), 1) << "the instance stays";
     }
 
-    std::vector<std::string>& LaidOutLabels()
+    TEST_F(LoomDebugTest, OnGUILaysOutOneLabelPerTextThroughTheGUIPass)
     {
-        static std::vector<std::string> labels;
-        return labels;
-    }
-
-    TEST_F(LoomDebugTest, OnGUILaysOutOneLabelPerText)
-    {
-        OrvanEngine::GUILayout::SetLabelHandler(
-            [](Scripting::StringRef text) { LaidOutLabels().push_back(Scripting::ToUTF8(text)); });
-        LaidOutLabels().clear();
+        // The GUI module the player starts; the overlay is made after it, so
+        // it joins the module's behaviours.
+        CreateIMGUIModule();
         for (int i = 1; i <= 3; ++i)
             LoomDebug::Log(Scripting::NewString(std::to_string(i)));
-        OrvanEngine::Object::FindObjectsOfType<LoomDebug>()[0]->OnGUI();
-        EXPECT_EQ(LaidOutLabels(), (std::vector<std::string>{"1", "2", "3"}));
+        const Ref<LoomDebug> overlay = OrvanEngine::Object::FindObjectsOfType<LoomDebug>()[0];
+        ScopedLogCapture log;
+        // The frame's repaint: a layout event records the labels, the
+        // repaint replays them.
+        scene.StepFrame();
+        const Ref<OrvanEngine::GUILayoutContext> context =
+            OrvanEngine::GUILayoutUtility::SelectContext(overlay->GetInstanceID(), false);
+        const Ref<OrvanEngine::GUILayoutContainer> root = context->activeContainer;
+        ASSERT_EQ(root->GetItemCount(), 3);
+        float y = 0.0f;
+        for (std::int32_t i = 0; i < 3; ++i)
+        {
+            const Ref<OrvanEngine::GUILayoutItem> label = root->GetItem(i);
+            EXPECT_EQ(label->rect.y, y) << i;
+            EXPECT_EQ(label->m_Style, OrvanEngine::GUI::s_Skin->get_label()) << i;
+            y += label->rect.height;
+        }
+        EXPECT_TRUE(log.GetEntries().empty()) << log.GetMessages()[0];
 
         LoomDebug::Clear();
-        LaidOutLabels().clear();
-        OrvanEngine::Object::FindObjectsOfType<LoomDebug>()[0]->OnGUI();
-        EXPECT_TRUE(LaidOutLabels().empty());
-        OrvanEngine::GUILayout::SetLabelHandler(nullptr);
+        scene.StepFrame();
+        EXPECT_EQ(OrvanEngine::GUILayoutUtility::SelectContext(overlay->GetInstanceID(), false)
+                      ->activeContainer->GetItemCount(),
+                  0);
+        DestroyIMGUIModule();
     }
 
     TEST_F(LoomDebugTest, OutsidePlayLinesGoToTheEngineLog)
