@@ -319,7 +319,9 @@ void DispatchGUIEvent(InputEvent& callerEvent, bool processingInput)
         BeginWindowsClipped(context);
         std::stable_sort(dispatcher.depthList.begin(), dispatcher.depthList.end(),
                          [](const GUIDepthEntry* a, const GUIDepthEntry* b) { return a->depth < b->depth; });
-        event.type = savedKind;
+        // An event a behaviour without layout used stays used, so that the
+        // queue drops it.
+        event.type = used ? GUIEventKind::kUsed : savedKind;
     }
 
     std::vector<GUIDepthEntry*>& entries = dispatcher.depthList;

@@ -48,6 +48,7 @@ namespace OrvanEngine
         // The mask of the attribute on the class's instance method of that
         // name; -1 when there is no such method or attribute.
         static std::int32_t GetGUITargetAttrValue(Scripting::Ref<System::Type> type, Scripting::StringRef method);
+        void Construct(std::int32_t mask) { displayMask = mask; }
 
         std::int32_t displayMask;
     };
