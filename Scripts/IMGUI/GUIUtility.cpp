@@ -202,41 +202,6 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_usePageScrollbars").Call<std::int32_t>() != 0;
     }
 
-    void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
-    {
-        GUIUtility::RequireOnGUI();
-        if (style == nullptr)
-            ThrowScriptingNullReference();
-        ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DoLabel").Call<void>(&position, Raw(content.Get()), style->m_Ptr);
-    }
-
-    bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
-    {
-        GUIUtility::RequireOnGUI();
-        if (style == nullptr)
-            ThrowScriptingNullReference();
-        return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DoButton")
-                   .Call<std::int32_t>(&position, Raw(content.Get()), style->m_Ptr) != 0;
-    }
-
-    std::int32_t GUI::BoxHint()
-    {
-        // FNV-1a of our name for the control.
-        std::uint32_t hash = 2166136261u;
-        for (const char* c = "orvan gui box"; *c != 0; ++c)
-            hash = (hash ^ std::uint8_t(*c)) * 16777619u;
-        return std::int32_t(hash);
-    }
-
-    void GUI::Box(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
-    {
-        GUIUtility::RequireOnGUI();
-        const std::int32_t id = GUIUtility::GetControlID(BoxHint(), 2);
-        const Ref<Event> event = Event::get_current();
-        if (event != nullptr && event->get_type() == EventType::Repaint && style != nullptr)
-            style->Draw(position, content, id);
-    }
-
     void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin>, std::int32_t, float,
                                  float, Ref<GUIStyle>)
     {
@@ -247,34 +212,6 @@ namespace OrvanEngine
     void GUI::InternalRepaintEditorWindow() { ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "InternalRepaintEditorWindow").Call<void>(); }
 
     // ---- GUILayout
-
-    void GUILayout::Label(StringRef text)
-    {
-        Label(GUIContent::TempText(text), GUI::get_skin() != nullptr ? GUI::get_skin()->get_label() : GUIStyle::get_none());
-    }
-
-    void GUILayout::Label(Ref<GUIContent> content, Ref<GUIStyle> style)
-    {
-        GUI::Label(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
-    }
-
-    void GUILayout::Box(StringRef text)
-    {
-        const Ref<GUIContent> content = GUIContent::TempText(text);
-        const Ref<GUIStyle> style = GUI::get_skin() != nullptr ? GUI::get_skin()->get_box() : GUIStyle::get_none();
-        GUI::Box(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
-    }
-
-    bool GUILayout::Button(StringRef text)
-    {
-        return Button(GUIContent::TempText(text),
-                      GUI::get_skin() != nullptr ? GUI::get_skin()->get_button() : GUIStyle::get_none());
-    }
-
-    bool GUILayout::Button(Ref<GUIContent> content, Ref<GUIStyle> style)
-    {
-        return GUI::Button(GUILayoutUtility::ReserveRect(content, style, nullptr), content, style);
-    }
 
     void RegisterGUIUtilityClasses(ScriptingImagePtr image)
     {
@@ -338,9 +275,7 @@ namespace OrvanEngine
             builder.Method<&GUI::CallWindowDelegate>("CallWindowDelegate", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.StaticField("s_Skin", &GUI::s_Skin, kFieldAttributePrivate);
             builder.Method<&GUI::get_skin>("get_skin", kStatic);
-            builder.Method<&GUI::Label>("Label", kStatic);
-            builder.Method<&GUI::Button>("Button", kStatic);
-            builder.Method<&GUI::Box>("Box", kStatic);
+            RegisterGUIControls(builder);
             builder.Method<&GUI::set_skin>("set_skin", kStatic);
             builder.Property("skin", "get_skin", "set_skin");
             builder.StaticField("s_NextScrollStepTime", &GUI::s_NextScrollStepTime, kFieldAttributePrivate);
@@ -368,10 +303,7 @@ namespace OrvanEngine
         {
             Scripting::ClassBuilder<GUILayout> builder(image, kNamespace, "GUILayout", object);
             builder.Flags(kStaticClass);
-            builder.Method<static_cast<void (*)(StringRef)>(&GUILayout::Label)>("Label", kStatic);
-            builder.Method<static_cast<void (*)(Ref<GUIContent>, Ref<GUIStyle>)>(&GUILayout::Label)>("Label", kStatic);
-            builder.Method<static_cast<bool (*)(StringRef)>(&GUILayout::Button)>("Button", kStatic);
-            builder.Method<&GUILayout::Box>("Box", kStatic);
+            RegisterGUILayoutControls(builder);
             builder.Register();
         }
     }

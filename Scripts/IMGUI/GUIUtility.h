@@ -16,6 +16,12 @@
 
 #include <cstdint>
 
+namespace Scripting
+{
+    template <class T>
+    class ClassBuilder;
+}
+
 namespace OrvanEngine
 {
     class GUIControlStateCache : public System::Object
@@ -118,8 +124,23 @@ namespace OrvanEngine
         static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         static bool Button(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
-        // The box's control-id hint, hashed from our text.
-        static std::int32_t BoxHint();
+        // A toggle with a control id of its own; the new value.
+        static bool Toggle(Rect position, bool value, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // A clip area drawn with a box behind it; content coordinates from 0.
+        static void BeginGroup(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void EndGroup();
+        // One of the cells selected; a release picks the nearest cell. A null
+        // style takes the skin's button style.
+        static std::int32_t SelectionGrid(Rect position, std::int32_t selected,
+                                          Scripting::ArrayRef<Scripting::Ref<GUIContent>> contents,
+                                          std::int32_t cellsPerRow, Scripting::Ref<GUIStyle> style);
+        static std::int32_t DoSelectionGrid(Rect position, std::int32_t selected,
+                                            Scripting::ArrayRef<Scripting::Ref<GUIContent>> contents,
+                                            std::int32_t cellsPerRow, Scripting::Ref<GUIStyle> style,
+                                            Scripting::Ref<GUIStyle> first, Scripting::Ref<GUIStyle> middle,
+                                            Scripting::Ref<GUIStyle> last);
+        // The control-id hints, hashed from our texts.
+        static std::int32_t Hint(const char* text);
 
         // Called by the native windows by name to run one window's function.
         static void CallWindowDelegate(Scripting::Ref<WindowFunction> function, std::int32_t id,
@@ -148,15 +169,47 @@ namespace OrvanEngine
     // Controls placed without rectangles: each reserves its rectangle in
     // the layout pass and draws there in the events after it, with the
     // current skin's style. Outside OnGUI they raise.
+    class GUILayoutConstraint;
+    using GUILayoutOptions = Scripting::ArrayRef<Scripting::Ref<GUILayoutConstraint>>;
+
     class GUILayout : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUILayout)
     public:
-        static void Label(Scripting::StringRef text);
-        static void Label(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
-        static void Box(Scripting::StringRef text);
-        static bool Button(Scripting::StringRef text);
-        static bool Button(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Label(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static void Label(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                          GUILayoutOptions options = nullptr);
+        static void Box(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static void Box(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                        GUILayoutOptions options = nullptr);
+        static bool Button(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static bool Button(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                           GUILayoutOptions options = nullptr);
+        static bool Toggle(bool value, Scripting::StringRef text, Scripting::Ref<GUIStyle> style,
+                           GUILayoutOptions options = nullptr);
+
+        // Rows and columns; with a style or content other than none they
+        // draw a box behind themselves.
+        static void BeginRow(GUILayoutOptions options = nullptr);
+        static void BeginRow(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                             GUILayoutOptions options = nullptr);
+        static void EndRow();
+        static void BeginColumn(GUILayoutOptions options = nullptr);
+        static void BeginColumn(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                GUILayoutOptions options = nullptr);
+        static void EndColumn();
+        // A column of the given screen rectangle, its coordinates from 0.
+        static void BeginFixedArea(Rect screenRect);
+        static void BeginFixedArea(Rect screenRect, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void EndFixedArea();
+
+        static Scripting::Ref<GUILayoutConstraint> FixedWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> FixedHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> MinWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> MaxWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> MinHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> MaxHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> StretchWidth(bool stretch);
     };
 
     template <class T>
@@ -169,4 +222,7 @@ namespace OrvanEngine
     }
 
     void RegisterGUIUtilityClasses(ScriptingImagePtr image);
+    // The controls' part of the GUI and GUILayout classes.
+    void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder);
+    void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder);
 }

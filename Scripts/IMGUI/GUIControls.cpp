@@ -1,0 +1,445 @@
+// The GUI's controls at explicit rectangles and their automatic-layout
+// forms: labels, boxes, buttons, toggles, groups, selection grids, rows,
+// columns and fixed areas.
+
+#include "Scripts/IMGUI/GUIUtility.h"
+
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/ObjectStack.h"
+#include "Scripts/EngineApi/Core/RectTransform.h"
+#include "Scripts/EngineApi/Core/WrapperCalls.h"
+#include "Scripts/EngineApi/GUI/Event.h"
+#include "Scripts/IMGUI/GUILayoutUtility.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#define GUI_ICALL(method) ORVAN_ENGINE_ICALL("OrvanEngine.GUI", method)
+#define CLIP_ICALL(method) ORVAN_ENGINE_ICALL("OrvanEngine.GUIClip", method)
+
+namespace OrvanEngine
+{
+    using Scripting::Ref;
+    using Scripting::StringRef;
+    using WrapperCalls::Raw;
+
+    namespace
+    {
+        constexpr std::int32_t kFocusKeyboard = 0;
+        constexpr std::int32_t kFocusPassive = 2;
+
+        Ref<GUIStyle> SkinStyle(Ref<GUIStyle> (GUISkin::*slot)() const)
+        {
+            const Ref<GUISkin> skin = GUI::get_skin();
+            return skin != nullptr ? (skin.Get()->*slot)() : GUIStyle::get_none();
+        }
+
+        Ref<Event> Current()
+        {
+            const Ref<Event> event = Event::get_current();
+            if (event == nullptr)
+                ThrowScriptingNullReference();
+            return event;
+        }
+
+        Ref<GUIStyle> Checked(Ref<GUIStyle> style)
+        {
+            if (style == nullptr)
+                ThrowScriptingNullReference();
+            return style;
+        }
+
+        float RoundHalfEven(float value) { return std::nearbyint(value); }
+
+        float GridHorizontalSpacing(std::int32_t cellsPerRow, const Ref<GUIStyle>& first, const Ref<GUIStyle>& middle,
+                                    const Ref<GUIStyle>& last)
+        {
+            if (cellsPerRow < 2)
+                return 0.0f;
+            if (cellsPerRow == 2)
+                return float(std::max(first->get_margin()->get_right(), last->get_margin()->get_left()));
+            const Ref<RectOffset> m = middle->get_margin();
+            return float(std::max(first->get_margin()->get_right(), m->get_left()) +
+                         std::max(m->get_left(), m->get_right()) * (cellsPerRow - 3) +
+                         std::max(m->get_right(), last->get_margin()->get_left()));
+        }
+
+        std::vector<Rect> GridCellRects(Rect rect, std::int32_t count, std::int32_t cellsPerRow, float cellWidth,
+                                        float cellHeight, const Ref<GUIStyle>& style, const Ref<GUIStyle>& first,
+                                        const Ref<GUIStyle>& middle, const Ref<GUIStyle>& last)
+        {
+            std::vector<Rect> cells;
+            float x = rect.x;
+            float y = rect.y;
+            std::int32_t column = 0;
+            const Ref<GUIStyle> gapStyle = count < 2 ? style : first;
+            const std::int32_t right = gapStyle->get_margin()->get_right();
+            const std::int32_t vertical =
+                std::max(gapStyle->get_margin()->get_top(), gapStyle->get_margin()->get_bottom());
+            for (std::int32_t j = 0; j < count; ++j)
+            {
+                Rect cell(x, y, cellWidth, cellHeight);
+                cell.width = RoundHalfEven(cell.x + cell.width) - RoundHalfEven(cell.x);
+                cell.x = RoundHalfEven(cell.x);
+                cells.push_back(cell);
+                const Ref<GUIStyle> next = j == count - 2 ? last : middle;
+                const float gap = float(std::max(right, next->get_margin()->get_left()));
+                if (++column < cellsPerRow)
+                    x += cellWidth + gap;
+                else
+                {
+                    x = rect.x;
+                    column = 0;
+                    y += cellHeight + float(vertical);
+                }
+            }
+            return cells;
+        }
+
+        std::int32_t GridCellAtPoint(const std::vector<Rect>& cells, Vector2 point, bool nearest)
+        {
+            for (std::size_t i = 0; i < cells.size(); ++i)
+            {
+                if (cells[i].Contains(point))
+                    return std::int32_t(i);
+            }
+            if (!nearest)
+                return -1;
+            std::int32_t best = -1;
+            float bestDistance = 10000000.0f;
+            for (std::size_t i = 0; i < cells.size(); ++i)
+            {
+                const Rect& c = cells[i];
+                const float nx = std::clamp(point.x, c.x, c.x + c.width);
+                const float ny = std::clamp(point.y, c.y, c.y + c.height);
+                const float d = (point.x - nx) * (point.x - nx) + (point.y - ny) * (point.y - ny);
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    best = std::int32_t(i);
+                }
+            }
+            return best;
+        }
+
+        void BeginLine(bool vertical, Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+        {
+            const Ref<GUILayoutContainer> c =
+                GUILayoutUtility::BeginContainer(style, options, GUILayoutUtility::ContainerKind::Plain);
+            c->vertical = vertical;
+            if (style.Get() == GUIStyle::get_none().Get() && content.Get() == GUIContent::get_none().Get())
+                return;
+            GUI::Box(c->rect, content, style);
+        }
+    }
+
+    // ---- GUI
+
+    std::int32_t GUI::Hint(const char* text)
+    {
+        // FNV-1a of our name for the control.
+        std::uint32_t hash = 2166136261u;
+        for (const char* c = text; *c != 0; ++c)
+            hash = (hash ^ std::uint8_t(*c)) * 16777619u;
+        return std::int32_t(hash);
+    }
+
+    void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        GUI_ICALL("INTERNAL_CALL_DoLabel").Call<void>(&position, Raw(content.Get()), Checked(style)->m_Ptr);
+    }
+
+    bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        return GUI_ICALL("INTERNAL_CALL_DoButton").Call<std::int32_t>(&position, Raw(content.Get()), Checked(style)->m_Ptr) != 0;
+    }
+
+    bool GUI::Toggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui toggle"), kFocusKeyboard, position);
+        return GUI_ICALL("INTERNAL_CALL_DoToggle")
+                   .Call<std::int32_t>(&position, id, std::int32_t(value ? 1 : 0), Raw(content.Get()), Checked(style)->m_Ptr) != 0;
+    }
+
+    void GUI::Box(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui box"), kFocusPassive);
+        if (Current()->get_type() == EventType::Repaint)
+            Checked(style)->Draw(position, content, id);
+    }
+
+    void GUI::BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui group"), kFocusPassive);
+        if (content.Get() != GUIContent::get_none().Get() || style.Get() != GUIStyle::get_none().Get())
+        {
+            if (Current()->get_type() == EventType::Repaint)
+                Checked(style)->Draw(position, content, id);
+        }
+        Vector2 zero(0.0f, 0.0f);
+        CLIP_ICALL("INTERNAL_CALL_Push").Call<void>(&position, &zero, &zero, std::int32_t(0));
+    }
+
+    void GUI::EndGroup()
+    {
+        GUIUtility::RequireOnGUI();
+        CLIP_ICALL("Pop").Call<void>();
+    }
+
+    std::int32_t GUI::SelectionGrid(Rect position, std::int32_t selected, Scripting::ArrayRef<Ref<GUIContent>> contents,
+                                    std::int32_t cellsPerRow, Ref<GUIStyle> style)
+    {
+        if (style == nullptr)
+            style = s_Skin != nullptr ? s_Skin->get_button() : GUIStyle::get_none();
+        return DoSelectionGrid(position, selected, contents, cellsPerRow, style, style, style, style);
+    }
+
+    std::int32_t GUI::DoSelectionGrid(Rect rect, std::int32_t selected, Scripting::ArrayRef<Ref<GUIContent>> contents,
+                                      std::int32_t cellsPerRow, Ref<GUIStyle> style, Ref<GUIStyle> first,
+                                      Ref<GUIStyle> middle, Ref<GUIStyle> last)
+    {
+        GUIUtility::RequireOnGUI();
+        if (contents == nullptr)
+            ThrowScriptingNullReference();
+        const std::int32_t count = contents.Length();
+        if (count == 0)
+            return selected;
+        if (cellsPerRow < 1)
+        {
+            Debug::LogWarning(Scripting::NewString("A selection grid needs at least one cell per row."));
+            return selected;
+        }
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui grid"), kFocusKeyboard, rect);
+        const std::int32_t rows = count / cellsPerRow + (count % cellsPerRow != 0 ? 1 : 0);
+        const float horizontal = GridHorizontalSpacing(cellsPerRow, first, middle, last);
+        const float vertical =
+            float(std::max(style->get_margin()->get_top(), style->get_margin()->get_bottom()) * (rows - 1));
+        const float cellWidth =
+            style->get_fixedWidth() != 0.0f ? style->get_fixedWidth() : (rect.width - horizontal) / float(cellsPerRow);
+        const float cellHeight =
+            style->get_fixedHeight() != 0.0f ? style->get_fixedHeight() : (rect.height - vertical) / float(rows);
+        const Ref<Event> event = Current();
+        const Vector2 mouse = event->get_mousePosition();
+        auto cells = [&](Rect area) {
+            return GridCellRects(area, count, cellsPerRow, cellWidth, cellHeight, style, first, middle, last);
+        };
+        switch (event->GetTypeForControl(id))
+        {
+            case EventType::MouseDown:
+                if (rect.Contains(mouse) && GridCellAtPoint(cells(rect), mouse, true) != -1)
+                {
+                    GUIUtility::set_hotControl(id);
+                    event->Use();
+                }
+                return selected;
+            case EventType::MouseDrag:
+                if (GUIUtility::get_hotControl() == id)
+                    event->Use();
+                return selected;
+            case EventType::MouseUp:
+                if (GUIUtility::get_hotControl() == id)
+                {
+                    GUIUtility::set_hotControl(0);
+                    event->Use();
+                    const std::int32_t picked = GridCellAtPoint(cells(rect), mouse, true);
+                    set_changed(true);
+                    return picked;
+                }
+                return selected;
+            case EventType::Repaint:
+                break;
+            default:
+                return selected;
+        }
+        const Rect full = rect;
+        Vector2 zero(0.0f, 0.0f);
+        CLIP_ICALL("INTERNAL_CALL_Push").Call<void>(&rect, &zero, &zero, std::int32_t(0));
+        const Rect local(0.0f, 0.0f, full.width, full.height);
+        const Vector2 inside = Current()->get_mousePosition();
+        const std::vector<Rect> laid = cells(local);
+        const std::int32_t hot = GUIUtility::get_hotControl();
+        const std::int32_t under = GridCellAtPoint(laid, inside, hot == id);
+        GUIUtility::set_mouseUsed(GUIUtility::get_mouseUsed() || local.Contains(inside));
+        const bool enabled = GUI_ICALL("get_enabled").Call<std::int32_t>() != 0;
+        Ref<GUIStyle> selectedStyle;
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const Ref<GUIStyle> cellStyle = count == 1 ? style : (i == count - 1 ? last : (i == 0 ? first : middle));
+            const bool hover = i == under && (enabled || hot == id) && (hot == id || hot == 0);
+            if (i == selected)
+            {
+                selectedStyle = cellStyle;
+                continue;
+            }
+            cellStyle->Draw(laid[std::size_t(i)], contents[i], hover, hot == id && enabled, false, false);
+        }
+        if (selected >= 0 && selected < count && selectedStyle != nullptr)
+        {
+            const bool hover = selected == under && (enabled || hot == id) && (hot == id || hot == 0);
+            selectedStyle->Draw(laid[std::size_t(selected)], contents[selected], hover, hot == id, true, false);
+        }
+        if (under >= 0)
+            GUI_ICALL("Internal_SetTooltip").Call<void>(contents[under]->get_tooltip().Get());
+        CLIP_ICALL("Pop").Call<void>();
+        return selected;
+    }
+
+    // ---- GUILayout
+
+    void GUILayout::Label(StringRef text, GUILayoutOptions options)
+    {
+        Label(GUIContent::TempText(text), SkinStyle(&GUISkin::get_label), options);
+    }
+
+    void GUILayout::Label(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        GUI::Label(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+    }
+
+    void GUILayout::Box(StringRef text, GUILayoutOptions options)
+    {
+        Box(GUIContent::TempText(text), SkinStyle(&GUISkin::get_box), options);
+    }
+
+    void GUILayout::Box(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        GUI::Box(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+    }
+
+    bool GUILayout::Button(StringRef text, GUILayoutOptions options)
+    {
+        return Button(GUIContent::TempText(text), SkinStyle(&GUISkin::get_button), options);
+    }
+
+    bool GUILayout::Button(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        return GUI::Button(GUILayoutUtility::ReserveRect(content, style, options), content, style);
+    }
+
+    bool GUILayout::Toggle(bool value, StringRef text, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        const Ref<GUIContent> content = GUIContent::TempText(text);
+        return GUI::Toggle(GUILayoutUtility::ReserveRect(content, style, options), value, content, style);
+    }
+
+    void GUILayout::BeginRow(GUILayoutOptions options) { BeginRow(GUIContent::get_none(), GUIStyle::get_none(), options); }
+    void GUILayout::BeginRow(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        BeginLine(false, content, style, options);
+    }
+    void GUILayout::EndRow() { GUILayoutUtility::EndContainer(); }
+    void GUILayout::BeginColumn(GUILayoutOptions options)
+    {
+        BeginColumn(GUIContent::get_none(), GUIStyle::get_none(), options);
+    }
+    void GUILayout::BeginColumn(Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        BeginLine(true, content, style, options);
+    }
+    void GUILayout::EndColumn() { GUILayoutUtility::EndContainer(); }
+
+    void GUILayout::BeginFixedArea(Rect screenRect)
+    {
+        BeginFixedArea(screenRect, GUIContent::get_none(), GUIStyle::get_none());
+    }
+
+    void GUILayout::BeginFixedArea(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        const Ref<GUILayoutContainer> c =
+            GUILayoutUtility::BeginFloatingContainer(style, GUILayoutUtility::ContainerKind::Plain);
+        if (Current()->get_type() == EventType::Layout)
+        {
+            c->resetsOrigin = true;
+            c->minWidth = c->maxWidth = screenRect.width;
+            c->minHeight = c->maxHeight = screenRect.height;
+            c->rect = Rect::MinMaxRect(screenRect.x, screenRect.y, c->rect.x + c->rect.width, c->rect.y + c->rect.height);
+        }
+        GUI::BeginGroup(c->rect, content, style);
+    }
+
+    void GUILayout::EndFixedArea()
+    {
+        GUIUtility::RequireOnGUI();
+        if (Current()->get_type() == EventType::Used)
+            return;
+        const Ref<GUILayoutContext> current = GUILayoutUtility::get_current();
+        current->containerStack->Pop();
+        current->activeContainer =
+            Ref<GUILayoutContainer>(static_cast<GUILayoutContainer*>(current->containerStack->Peek().Get()));
+        GUI::EndGroup();
+    }
+
+    Ref<GUILayoutConstraint> GUILayout::FixedWidth(float width)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::FixedWidth, width);
+    }
+    Ref<GUILayoutConstraint> GUILayout::FixedHeight(float height)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::FixedHeight, height);
+    }
+    Ref<GUILayoutConstraint> GUILayout::MinWidth(float width)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::MinWidth, width);
+    }
+    Ref<GUILayoutConstraint> GUILayout::MaxWidth(float width)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::MaxWidth, width);
+    }
+    Ref<GUILayoutConstraint> GUILayout::MinHeight(float height)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::MinHeight, height);
+    }
+    Ref<GUILayoutConstraint> GUILayout::MaxHeight(float height)
+    {
+        return GUILayoutConstraint::New(GUILayoutConstraint::Kind::MaxHeight, height);
+    }
+    Ref<GUILayoutConstraint> GUILayout::StretchWidth(bool stretch) { return GUILayoutConstraint::NewStretch(stretch); }
+
+    void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder)
+    {
+        constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+        builder.Method<&GUI::Label>("Label", kStatic);
+        builder.Method<&GUI::Button>("Button", kStatic);
+        builder.Method<&GUI::Toggle>("Toggle", kStatic);
+        builder.Method<&GUI::Box>("Box", kStatic);
+        builder.Method<&GUI::BeginGroup>("BeginGroup", kStatic);
+        builder.Method<&GUI::EndGroup>("EndGroup", kStatic);
+        builder.Method<&GUI::SelectionGrid>("SelectionGrid", kStatic);
+    }
+
+    void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder)
+    {
+        constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+        using L = GUILayout;
+        builder.Method<static_cast<void (*)(StringRef, GUILayoutOptions)>(&L::Label)>("Label", kStatic);
+        builder.Method<static_cast<void (*)(Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions)>(&L::Label)>("Label", kStatic);
+        builder.Method<static_cast<void (*)(StringRef, GUILayoutOptions)>(&L::Box)>("Box", kStatic);
+        builder.Method<static_cast<bool (*)(StringRef, GUILayoutOptions)>(&L::Button)>("Button", kStatic);
+        builder.Method<static_cast<bool (*)(Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions)>(&L::Button)>("Button", kStatic);
+        builder.Method<&L::Toggle>("Toggle", kStatic);
+        builder.Method<static_cast<void (*)(GUILayoutOptions)>(&L::BeginRow)>("BeginRow", kStatic);
+        builder.Method<&L::EndRow>("EndRow", kStatic);
+        builder.Method<static_cast<void (*)(GUILayoutOptions)>(&L::BeginColumn)>("BeginColumn", kStatic);
+        builder.Method<&L::EndColumn>("EndColumn", kStatic);
+        builder.Method<static_cast<void (*)(Rect)>(&L::BeginFixedArea)>("BeginFixedArea", kStatic);
+        builder.Method<&L::EndFixedArea>("EndFixedArea", kStatic);
+        builder.Method<&L::FixedWidth>("FixedWidth", kStatic);
+        builder.Method<&L::FixedHeight>("FixedHeight", kStatic);
+        builder.Method<&L::MinWidth>("MinWidth", kStatic);
+        builder.Method<&L::MaxWidth>("MaxWidth", kStatic);
+        builder.Method<&L::MinHeight>("MinHeight", kStatic);
+        builder.Method<&L::MaxHeight>("MaxHeight", kStatic);
+        builder.Method<&L::StretchWidth>("StretchWidth", kStatic);
+    }
+}
