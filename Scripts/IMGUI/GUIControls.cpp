@@ -4,6 +4,7 @@
 
 #include "Scripts/IMGUI/GUIUtility.h"
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/Debug.h"
@@ -416,6 +417,9 @@ namespace OrvanEngine
         builder.Method<&GUI::BeginGroup>("BeginGroup", kStatic);
         builder.Method<&GUI::EndGroup>("EndGroup", kStatic);
         builder.Method<&GUI::SelectionGrid>("SelectionGrid", kStatic);
+        builder.Method<&GUI::RepeatButton>("RepeatButton", kStatic);
+        builder.Method<&GUI::Window>("Window", kStatic);
+        builder.Method<&GUI::DragWindow>("DragWindow", kStatic);
     }
 
     void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder)
@@ -441,5 +445,133 @@ namespace OrvanEngine
         builder.Method<&L::MinHeight>("MinHeight", kStatic);
         builder.Method<&L::MaxHeight>("MaxHeight", kStatic);
         builder.Method<&L::StretchWidth>("StretchWidth", kStatic);
+        builder.Method<&L::Window>("Window", kStatic);
+    }
+}
+
+namespace OrvanEngine
+{
+    using Scripting::Ref;
+    using Scripting::StringRef;
+    using WrapperCalls::Raw;
+
+    bool GUI::RepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+    {
+        return DoRepeatButton(position, content, style, 0);
+    }
+
+    bool GUI::DoRepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, std::int32_t focusType)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui repeat button"), focusType, position);
+        const Ref<Event> event = Event::get_current();
+        if (event == nullptr)
+            ThrowScriptingNullReference();
+        const bool inside = position.Contains(event->get_mousePosition());
+        switch (event->GetTypeForControl(id))
+        {
+            case EventType::MouseDown:
+                if (inside)
+                {
+                    GUIUtility::set_hotControl(id);
+                    event->Use();
+                }
+                return false;
+            case EventType::MouseUp:
+                if (GUIUtility::get_hotControl() == id)
+                {
+                    GUIUtility::set_hotControl(0);
+                    event->Use();
+                    return inside;
+                }
+                return false;
+            case EventType::Repaint:
+                if (style == nullptr)
+                    ThrowScriptingNullReference();
+                style->Draw(position, content, id, false);
+                return GUIUtility::get_hotControl() == id && inside;
+            default:
+                return false;
+        }
+    }
+
+    Rect GUI::Window(std::int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                     Ref<GUIStyle> style)
+    {
+        GUIUtility::RequireOnGUI();
+        return DoWindow(id, clientRect, function, title, style, get_skin(), true);
+    }
+
+    Rect GUI::DoWindow(std::int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<GUIContent> title,
+                       Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRect)
+    {
+        Rect result{};
+        ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DoWindow")
+            .Call<void>(id, &clientRect, Raw(function.Get()), Raw(title.Get()), Raw(style.Get()), Raw(skin.Get()),
+                        std::int32_t(forceRect ? 1 : 0), &result);
+        return result;
+    }
+
+    void GUI::DragWindow(Rect position)
+    {
+        ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "INTERNAL_CALL_DragWindow").Call<void>(&position);
+    }
+
+    Rect GUILayout::Window(std::int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, StringRef text,
+                           GUILayoutOptions options)
+    {
+        const Ref<GUISkin> skin = GUI::get_skin();
+        return DoWindow(id, screenRect, function, GUIContent::TempText(text),
+                        skin != nullptr ? skin->get_window() : GUIStyle::get_none(), options);
+    }
+
+    Rect GUILayout::DoWindow(std::int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                             Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
+        GUIUtility::RequireOnGUI();
+        Ref<AutoLayoutWindow> adapter(static_cast<AutoLayoutWindow*>(NewScriptingObject(AutoLayoutWindow::s_ScriptingClass)));
+        adapter->m_Function = function;
+        adapter->m_ScreenRect = screenRect;
+        adapter->m_Options = options;
+        adapter->m_Style = style;
+        const Ref<GUI::WindowFunction> call =
+            Scripting::NewDelegate<GUI::WindowFunction, &AutoLayoutWindow::Invoke>(adapter);
+        // The title is the caller's; a temporary would be reset before the
+        // window is painted.
+        return GUI::Window(id, screenRect, call, GUIContent::New(content), style);
+    }
+
+    void GUILayout::AutoLayoutWindow::Invoke(std::int32_t windowId)
+    {
+        const Ref<GUILayoutContainer> g = GUILayoutUtility::get_current()->activeContainer;
+        const Ref<Event> event = Event::get_current();
+        if (event != nullptr && event->get_type() == EventType::Layout)
+        {
+            g->resetsOrigin = true;
+            g->rect = m_ScreenRect;
+            if (m_Options != nullptr)
+                g->ApplyConstraints(m_Options);
+            g->isWindowRoot = true;
+            g->windowId = windowId;
+            g->set_style(m_Style);
+        }
+        else
+            g->RewindItems();
+        if (m_Function == nullptr)
+            ThrowScriptingNullReference();
+        m_Function->Invoke(windowId);
+    }
+
+    void RegisterAutoLayoutWindow(ScriptingImagePtr image, ScriptingClassPtr layout)
+    {
+        using A = GUILayout::AutoLayoutWindow;
+        Scripting::ClassBuilder<A> builder(image, "OrvanEngine", "AutoLayoutWindow", GetScriptingCorlibClasses().m_Object);
+        builder.DeclaringType(layout);
+        ORVAN_SCRIPTING_FIELD(builder, m_Function);
+        ORVAN_SCRIPTING_FIELD(builder, m_ScreenRect);
+        ORVAN_SCRIPTING_FIELD(builder, m_Options);
+        ORVAN_SCRIPTING_FIELD(builder, m_Style);
+        ORVAN_SCRIPTING_METHOD(builder, Invoke);
+        builder.Register();
     }
 }

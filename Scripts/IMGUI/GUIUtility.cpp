@@ -202,11 +202,31 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_usePageScrollbars").Call<std::int32_t>() != 0;
     }
 
-    void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin>, std::int32_t, float,
-                                 float, Ref<GUIStyle>)
+    void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin> skin, std::int32_t forceRect,
+                                 float width, float height, Ref<GUIStyle> style)
     {
-        if (function != nullptr)
-            function->Invoke(id);
+        GUILayoutUtility::SelectContext(id, true);
+        const Ref<GUISkin> callerSkin = get_skin();
+        const Ref<Event> event = Event::get_current();
+        const bool layout = event != nullptr && event->get_type() == EventType::Layout;
+        if (layout)
+        {
+            GUILayoutOptions options;
+            if (forceRect != 0)
+            {
+                options = GUILayoutOptions::New(2);
+                options[0] = GUILayout::FixedWidth(width);
+                options[1] = GUILayout::FixedHeight(height);
+            }
+            GUILayoutUtility::BeginWindowPass(id, style != nullptr ? style : GUIStyle::get_none(), options);
+        }
+        set_skin(skin);
+        if (function == nullptr)
+            ThrowScriptingNullReference();
+        function->Invoke(id);
+        if (layout)
+            GUILayoutUtility::PerformLayout();
+        set_skin(callerSkin);
     }
 
     void GUI::InternalRepaintEditorWindow() { ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "InternalRepaintEditorWindow").Call<void>(); }
@@ -304,7 +324,7 @@ namespace OrvanEngine
             Scripting::ClassBuilder<GUILayout> builder(image, kNamespace, "GUILayout", object);
             builder.Flags(kStaticClass);
             RegisterGUILayoutControls(builder);
-            builder.Register();
+            RegisterAutoLayoutWindow(image, builder.Register());
         }
     }
 }

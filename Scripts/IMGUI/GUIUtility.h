@@ -126,6 +126,19 @@ namespace OrvanEngine
         static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         // A toggle with a control id of its own; the new value.
         static bool Toggle(Rect position, bool value, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // True on every repaint while held with the pointer inside, and once
+        // more on release inside.
+        static bool RepeatButton(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static bool DoRepeatButton(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                   std::int32_t focusType);
+        // A floating window whose contents the callback makes; the
+        // window's rectangle after this event.
+        static Rect Window(std::int32_t id, Rect clientRect, Scripting::Ref<WindowFunction> function,
+                           Scripting::Ref<GUIContent> title, Scripting::Ref<GUIStyle> style);
+        static Rect DoWindow(std::int32_t id, Rect clientRect, Scripting::Ref<WindowFunction> function,
+                             Scripting::Ref<GUIContent> title, Scripting::Ref<GUIStyle> style,
+                             Scripting::Ref<GUISkin> skin, bool forceRect);
+        static void DragWindow(Rect position);
         // A clip area drawn with a box behind it; content coordinates from 0.
         static void BeginGroup(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         static void EndGroup();
@@ -187,6 +200,26 @@ namespace OrvanEngine
                            GUILayoutOptions options = nullptr);
         static bool Toggle(bool value, Scripting::StringRef text, Scripting::Ref<GUIStyle> style,
                            GUILayoutOptions options = nullptr);
+        // A window whose contents are laid out automatically and which is
+        // sized to them.
+        static Rect Window(std::int32_t id, Rect screenRect, Scripting::Ref<GUI::WindowFunction> function,
+                           Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static Rect DoWindow(std::int32_t id, Rect screenRect, Scripting::Ref<GUI::WindowFunction> function,
+                             Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                             GUILayoutOptions options);
+
+        // Binds a caller's window function to the window's layout.
+        class AutoLayoutWindow final : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(AutoLayoutWindow)
+        public:
+            void Invoke(std::int32_t windowId);
+
+            Scripting::Ref<GUI::WindowFunction> m_Function;
+            Rect m_ScreenRect;
+            GUILayoutOptions m_Options;
+            Scripting::Ref<GUIStyle> m_Style;
+        };
 
         // Rows and columns; with a style or content other than none they
         // draw a box behind themselves.
@@ -225,4 +258,5 @@ namespace OrvanEngine
     // The controls' part of the GUI and GUILayout classes.
     void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder);
     void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder);
+    void RegisterAutoLayoutWindow(ScriptingImagePtr image, ScriptingClassPtr layout);
 }

@@ -215,3 +215,48 @@ TEST_F(IMGUIModuleTest, MouseMovesInTheQueueAreNeverDelivered)
     EXPECT_EQ(queue.GetEventCount(), 1);
     queue.Clear();
 }
+
+TEST_F(IMGUIModuleTest, TapsOnALaidOutWindowClickItsButtonOnceAndDragTheWindow)
+{
+    Add(1, true);
+    const Ref<Script::GUIStyle> plain = Script::GUIStyle::New();
+    plain->set_fixedWidth(150);
+    plain->set_fixedHeight(20);
+    int clicks = 0;
+    Script::Rect shown(10, 10, 100, 100);
+    const Ref<Script::GUI::WindowFunction> contents =
+        Scripting::NewClosureDelegate<Script::GUI::WindowFunction>([&clicks, plain](std::int32_t) {
+            if (Script::GUILayout::Button(Script::GUIContent::get_none(), plain))
+                ++clicks;
+            Script::GUI::DragWindow(Script::Rect(0, 0, 10000, 10000));
+        });
+    GUIProbe::s_Hook = [&](GUIProbe&) {
+        shown = Script::GUILayout::Window(3, shown, contents, Scripting::NewString("window"));
+    };
+    RepaintGUIForDisplay(0);
+    // Widened to its contents, never narrowed below the size given.
+    EXPECT_EQ(shown.width, 150.0f);
+    EXPECT_EQ(shown.height, 100.0f);
+
+    // A tap on the button: pressed and released inside.
+    InputEvent down = Event(GUIEventKind::kMouseDown, Vector2f(20, 15));
+    DispatchGUIEvent(down, true);
+    EXPECT_EQ(down.type, GUIEventKind::kUsed);
+    InputEvent up = Event(GUIEventKind::kMouseUp, Vector2f(20, 15));
+    DispatchGUIEvent(up, true);
+    EXPECT_EQ(clicks, 1);
+    RepaintGUIForDisplay(0);
+    EXPECT_EQ(clicks, 1) << "a repaint clicks nothing";
+
+    // Pressed beside the button, on the window: the window is dragged.
+    InputEvent grab = Event(GUIEventKind::kMouseDown, Vector2f(20, 80));
+    DispatchGUIEvent(grab, true);
+    InputEvent drag = Event(GUIEventKind::kMouseDrag, Vector2f(50, 120));
+    DispatchGUIEvent(drag, true);
+    InputEvent release = Event(GUIEventKind::kMouseUp, Vector2f(50, 120));
+    DispatchGUIEvent(release, true);
+    RepaintGUIForDisplay(0);
+    EXPECT_EQ(shown.x, 40.0f);
+    EXPECT_EQ(shown.y, 50.0f);
+    EXPECT_EQ(clicks, 1);
+}
