@@ -80,7 +80,7 @@ namespace
         s_Cache = nullptr;
     }
 
-    void LoadScriptingCache()
+    void LoadIMGUIScriptingCache()
     {
         ReleaseScriptingCache();
         s_Cache = new IMGUIScriptingCache();
@@ -94,12 +94,12 @@ namespace
         c.styleClass = FindScriptingClassInAssemblies(kAssembly, kNamespace, "GUIStyle");
     }
 
-    IMGUIScriptingCache& Cache()
+    IMGUIScriptingCache& GetIMGUIScriptingCache()
     {
         if (s_Cache == nullptr)
         {
-            LoadScriptingCache();
-            RegisterScriptingClassLookups(&LoadScriptingCache, &ReleaseScriptingCache);
+            LoadIMGUIScriptingCache();
+            RegisterScriptingClassLookups(&LoadIMGUIScriptingCache, &ReleaseScriptingCache);
         }
         return *s_Cache;
     }
@@ -143,7 +143,7 @@ namespace
 
     void MakeMasterEventCurrent(DisplayGUIContext& context, const InputEvent& event)
     {
-        if (ScriptingMethodPtr method = Cache().makeMasterEventCurrent)
+        if (ScriptingMethodPtr method = GetIMGUIScriptingCache().makeMasterEventCurrent)
         {
             ScriptingInvocation invocation{ScriptingMethod(method)};
             invocation.m_Arguments.AddInt(event.displayIndex);
@@ -151,6 +151,16 @@ namespace
         }
         if (context.currentEvent != nullptr)
             *context.currentEvent = event;
+    }
+
+    // Mouse-down, mouse-up and key-down start the cursor blink again.
+    void RecordLastInputTime(const InputEvent& event)
+    {
+        if (event.type != GUIEventKind::kMouseDown && event.type != GUIEventKind::kMouseUp &&
+            event.type != GUIEventKind::kKeyDown)
+            return;
+        if (TimeManager* time = GetTimeManager())
+            SetLastInputTime(event.displayIndex, float(time->GetRealtimeSinceStartup()));
     }
 
     void BeginWindowsClipped(DisplayGUIContext& context)
@@ -175,7 +185,7 @@ bool IMGUIModule::RunOnGUI(int displayIndex, ControlIdList& controlIds, bool use
     InputEvent& event = *context.currentEvent;
     context.clipStack.Begin(event);
     BeginOnGUI(context, controlIds);
-    IMGUIScriptingCache& cache = Cache();
+    IMGUIScriptingCache& cache = GetIMGUIScriptingCache();
     if (cache.begin != nullptr)
     {
         ScriptingInvocation begin{ScriptingMethod(cache.begin)};
@@ -227,11 +237,11 @@ void IMGUIModule::AddGUIBehaviour(ListElement<Behaviour>& node)
     node.InsertBefore(s_Dispatcher->behaviours);
 }
 
-ScriptingClassPtr IMGUIModule::GetGUIStyleClass() { return Cache().styleClass; }
+ScriptingClassPtr IMGUIModule::GetGUIStyleClass() { return GetIMGUIScriptingCache().styleClass; }
 
 int IMGUIModule::GetOnGUITargetDisplayMask(ScriptingClassPtr scriptClass)
 {
-    ScriptingMethodPtr method = scriptClass != nullptr ? Cache().targetAttribute : nullptr;
+    ScriptingMethodPtr method = scriptClass != nullptr ? GetIMGUIScriptingCache().targetAttribute : nullptr;
     if (method == nullptr)
         return 1;
     ScriptingInvocation invocation{ScriptingMethod(method)};
@@ -407,12 +417,7 @@ void ProcessGUIInputEvents()
         InputEvent copy(queue->GetEventAt(i));
         if (copy.type == GUIEventKind::kMouseMove)
             continue;
-        if (copy.type == GUIEventKind::kMouseDown || copy.type == GUIEventKind::kMouseUp ||
-            copy.type == GUIEventKind::kKeyDown)
-        {
-            if (TimeManager* time = GetTimeManager())
-                SetLastInputTime(copy.displayIndex, float(time->GetRealtimeSinceStartup()));
-        }
+        RecordLastInputTime(copy);
         DispatchGUIEvent(copy, true);
         if (copy.type == GUIEventKind::kUsed)
             usedIndices.push_back(i);

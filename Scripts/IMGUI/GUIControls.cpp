@@ -150,6 +150,8 @@ namespace OrvanEngine
         return std::int32_t(hash);
     }
 
+    void GUI::set_contentColor(Color value) { GUI_ICALL("INTERNAL_set_contentColor").Call<void>(&value); }
+
     void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
         GUIUtility::RequireOnGUI();
@@ -184,8 +186,11 @@ namespace OrvanEngine
         const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui group"), kFocusPassive);
         if (content.Get() != GUIContent::get_none().Get() || style.Get() != GUIStyle::get_none().Get())
         {
-            if (Current()->get_type() == EventType::Repaint)
+            const Ref<Event> event = Current();
+            if (event->get_type() == EventType::Repaint)
                 Checked(style)->Draw(position, content, id);
+            else if (position.Contains(event->get_mousePosition()))
+                GUIUtility::set_mouseUsed(true);
         }
         Vector2 zero(0.0f, 0.0f);
         CLIP_ICALL("INTERNAL_CALL_Push").Call<void>(&position, &zero, &zero, std::int32_t(0));
@@ -410,6 +415,8 @@ namespace OrvanEngine
     void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder)
     {
         constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
+        builder.Method<&GUI::set_contentColor>("set_contentColor", kStatic);
+        builder.Property("contentColor", "", "set_contentColor");
         builder.Method<&GUI::Label>("Label", kStatic);
         builder.Method<&GUI::Button>("Button", kStatic);
         builder.Method<&GUI::Toggle>("Toggle", kStatic);

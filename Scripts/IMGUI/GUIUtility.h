@@ -12,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
 
 #include <cstdint>
@@ -119,6 +120,8 @@ namespace OrvanEngine
         static Scripting::Ref<GUISkin> get_skin();
         static void set_skin(Scripting::Ref<GUISkin> value);
         inline static Scripting::Ref<GUISkin> s_Skin;
+
+        static void set_contentColor(Color value);
 
         // The basic controls over the native label, button and box.
         static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
