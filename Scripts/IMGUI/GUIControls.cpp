@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Scripts/EngineApi/GUI/Event.h"
+#include "Scripts/EngineApi/GUI/SliderHandler.h"
 #include "Scripts/IMGUI/GUILayoutUtility.h"
 #include "Scripts/IMGUI/GUISkin.h"
 #include "Scripts/IMGUI/GUIStyle.h"
@@ -427,6 +428,10 @@ namespace OrvanEngine
         builder.Method<&GUI::RepeatButton>("RepeatButton", kStatic);
         builder.Method<&GUI::Window>("Window", kStatic);
         builder.Method<&GUI::DragWindow>("DragWindow", kStatic);
+        builder.Method<&GUI::HorizontalScrollbar>("HorizontalScrollbar", kStatic);
+        builder.Method<&GUI::VerticalScrollbar>("VerticalScrollbar", kStatic);
+        builder.Method<&GUI::BeginScrollView>("BeginScrollView", kStatic);
+        builder.Method<&GUI::EndScrollView>("EndScrollView", kStatic);
     }
 
     void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder)
@@ -453,6 +458,8 @@ namespace OrvanEngine
         builder.Method<&L::MaxHeight>("MaxHeight", kStatic);
         builder.Method<&L::StretchWidth>("StretchWidth", kStatic);
         builder.Method<&L::Window>("Window", kStatic);
+        builder.Method<static_cast<Vector2 (*)(Vector2, GUILayoutOptions)>(&L::BeginScrollArea)>("BeginScrollArea", kStatic);
+        builder.Method<&L::EndScrollArea>("EndScrollArea", kStatic);
     }
 }
 
@@ -579,6 +586,283 @@ namespace OrvanEngine
         ORVAN_SCRIPTING_FIELD(builder, m_Options);
         ORVAN_SCRIPTING_FIELD(builder, m_Style);
         ORVAN_SCRIPTING_METHOD(builder, Invoke);
+        builder.Register();
+    }
+}
+
+
+namespace OrvanEngine
+{
+    using Scripting::Ref;
+    using Scripting::StringRef;
+    using WrapperCalls::Raw;
+
+    namespace
+    {
+        constexpr std::int64_t kFirstStepMs = 250;
+        constexpr std::int64_t kRepeatStepMs = 30;
+
+        System::DateTime After(const System::DateTime& time, std::int64_t milliseconds)
+        {
+            return System::DateTime{time.m_Ticks + milliseconds * (System::DateTime::kTicksPerSecond / 1000), time.m_Kind};
+        }
+
+        Ref<GUIStyle> PartStyle(const Ref<GUIStyle>& style, const char* suffix)
+        {
+            const Ref<GUISkin> skin = GUI::get_skin();
+            if (skin == nullptr)
+                return GUISkin::get_error();
+            const std::string name = ScriptingStringToUTF8(style->get_name().Get()) + suffix;
+            return skin->GetStyle(Scripting::NewString(name.c_str()));
+        }
+
+        void ReserveScrollbarIds()
+        {
+            GUIUtility::GetControlID(GUI::Hint("orvan gui slider"), kFocusPassive);
+            GUIUtility::GetControlID(GUI::Hint("orvan gui repeat button"), kFocusPassive);
+            GUIUtility::GetControlID(GUI::Hint("orvan gui repeat button"), kFocusPassive);
+        }
+
+        Ref<ObjectStack> ScrollViews()
+        {
+            if (GUI::s_ScrollViewStack == nullptr)
+                GUI::s_ScrollViewStack = ObjectStack::New();
+            return GUI::s_ScrollViewStack;
+        }
+    }
+
+    float GUI::Slider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                      Ref<GUIStyle> thumb, bool horizontal, std::int32_t id)
+    {
+        GUIUtility::RequireOnGUI();
+        SliderHandler handler{};
+        handler.Construct(position, value, size, start, end, slider, thumb, horizontal, id);
+        return handler.Handle();
+    }
+
+    bool GUI::ScrollerStepButton(std::int32_t scrollerId, Rect position, Ref<GUIStyle> style)
+    {
+        if (!DoRepeatButton(position, GUIContent::get_none(), style, kFocusPassive))
+            return false;
+        const bool firstPress = s_ActiveScrollerId != scrollerId;
+        s_ActiveScrollerId = scrollerId;
+        const System::DateTime now = System::DateTime::get_Now();
+        bool result = false;
+        if (firstPress)
+        {
+            result = true;
+            set_scrollRepeatTime(After(now, kFirstStepMs));
+        }
+        else if (now.m_Ticks >= get_scrollRepeatTime().m_Ticks)
+        {
+            result = true;
+            set_scrollRepeatTime(After(now, kRepeatStepMs));
+        }
+        if (Current()->get_type() == EventType::Repaint)
+            InternalRepaintEditorWindow();
+        return result;
+    }
+
+    float GUI::Scroller(Rect position, float value, float size, float left, float right, Ref<GUIStyle> slider,
+                        Ref<GUIStyle> thumb, Ref<GUIStyle> minusButton, Ref<GUIStyle> plusButton, bool horizontal)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui slider"), kFocusPassive, position);
+        Rect track, minus, plus;
+        if (horizontal)
+        {
+            const float l = minusButton->get_fixedWidth();
+            const float r = plusButton->get_fixedWidth();
+            track = Rect(position.x + l, position.y, position.width - l - r, position.height);
+            minus = Rect(position.x, position.y, l, position.height);
+            plus = Rect(position.get_xMax() - r, position.y, r, position.height);
+        }
+        else
+        {
+            const float u = minusButton->get_fixedHeight();
+            const float d = plusButton->get_fixedHeight();
+            track = Rect(position.x, position.y + u, position.width, position.height - u - d);
+            minus = Rect(position.x, position.y, position.width, u);
+            plus = Rect(position.x, position.get_yMax() - d, position.width, d);
+        }
+        value = Slider(track, value, size, left, right, slider, thumb, horizontal, id);
+        const EventType afterSlider = Current()->get_type();
+        const float direction = left < right ? 1.0f : -1.0f;
+        if (ScrollerStepButton(id, minus, minusButton))
+            value -= s_ScrollStep * direction;
+        if (ScrollerStepButton(id, plus, plusButton))
+            value += s_ScrollStep * direction;
+        if (afterSlider == EventType::MouseUp && Current()->get_type() == EventType::Used)
+            s_ActiveScrollerId = 0;
+        const float lo = left < right ? left : right;
+        const float hi = left < right ? right - size : left - size;
+        if (value < lo)
+            value = lo;
+        else if (value > hi)
+            value = hi;
+        return value;
+    }
+
+    float GUI::HorizontalScrollbar(Rect position, float value, float size, float left, float right, Ref<GUIStyle> style)
+    {
+        return Scroller(position, value, size, left, right, style, PartStyle(style, GUISkin::kThumbSuffix),
+                        PartStyle(style, GUISkin::kLeftButtonSuffix), PartStyle(style, GUISkin::kRightButtonSuffix), true);
+    }
+
+    float GUI::VerticalScrollbar(Rect position, float value, float size, float top, float bottom, Ref<GUIStyle> style)
+    {
+        return Scroller(position, value, size, top, bottom, style, PartStyle(style, GUISkin::kThumbSuffix),
+                        PartStyle(style, GUISkin::kUpButtonSuffix), PartStyle(style, GUISkin::kDownButtonSuffix), false);
+    }
+
+    Vector2 GUI::BeginScrollView(Rect rect, Vector2 scroll, Rect view, bool alwaysHorizontal, bool alwaysVertical,
+                                 Ref<GUIStyle> hbar, Ref<GUIStyle> vbar, Ref<GUIStyle> background)
+    {
+        GUIUtility::RequireOnGUI();
+        const std::int32_t id = GUIUtility::GetControlID(Hint("orvan gui scroll view"), kFocusPassive);
+        const Ref<ScrollViewInfo> info = GUIUtility::GetStateObject<ScrollViewInfo>(id);
+        if (info->apply)
+        {
+            scroll = info->scrollPosition;
+            info->apply = false;
+        }
+        info->position = rect;
+        info->scrollPosition = scroll;
+        info->viewRect = view;
+        info->visibleRect = Rect(view.x, view.y, rect.width, rect.height);
+        ScrollViews()->Push(Ref<System::Object>(info.Get()));
+        Rect screen = rect;
+        const Ref<Event> event = Current();
+        const EventType kind = event->get_type();
+        if (kind == EventType::Layout)
+        {
+            ReserveScrollbarIds();
+            ReserveScrollbarIds();
+        }
+        else if (kind != EventType::Used)
+        {
+            const Ref<GUIStyle> none = GUIStyle::get_none();
+            bool needHorizontal = alwaysHorizontal || view.width > screen.width;
+            auto takeHorizontal = [&] {
+                info->visibleRect.height = rect.height - hbar->get_fixedHeight() + float(hbar->get_margin()->get_top());
+                screen.height -= hbar->get_fixedHeight() + float(hbar->get_margin()->get_top());
+            };
+            if (needHorizontal)
+                takeHorizontal();
+            const bool needVertical = alwaysVertical || view.height > screen.height;
+            if (needVertical)
+            {
+                info->visibleRect.width = rect.width - vbar->get_fixedWidth() + float(vbar->get_margin()->get_left());
+                screen.width -= vbar->get_fixedWidth() + float(vbar->get_margin()->get_left());
+                if (!needHorizontal && view.width > screen.width)
+                {
+                    takeHorizontal();
+                    needHorizontal = true;
+                }
+            }
+            if (kind == EventType::Repaint && background.Get() != none.Get())
+                background->Draw(rect, rect.Contains(event->get_mousePosition()), false, needHorizontal && needVertical,
+                                 false);
+            if (needHorizontal && hbar.Get() != none.Get())
+                scroll.x = HorizontalScrollbar(
+                    Rect(rect.x, rect.get_yMax() - hbar->get_fixedHeight(), screen.width, hbar->get_fixedHeight()),
+                    scroll.x, std::min(screen.width, view.width), 0.0f, view.width, hbar);
+            else
+            {
+                ReserveScrollbarIds();
+                scroll.x = hbar.Get() != none.Get() ? 0.0f : std::clamp(scroll.x, 0.0f, std::max(view.width - rect.width, 0.0f));
+            }
+            if (needVertical && vbar.Get() != none.Get())
+                scroll.y = VerticalScrollbar(Rect(screen.get_xMax() + float(vbar->get_margin()->get_left()), screen.y,
+                                                  vbar->get_fixedWidth(), screen.height),
+                                             scroll.y, std::min(screen.height, view.height), 0.0f, view.height, vbar);
+            else
+            {
+                ReserveScrollbarIds();
+                scroll.y =
+                    vbar.Get() != none.Get() ? 0.0f : std::clamp(scroll.y, 0.0f, std::max(view.height - rect.height, 0.0f));
+            }
+        }
+        Vector2 offset(RoundHalfEven(-scroll.x - view.x), RoundHalfEven(-scroll.y - view.y));
+        Vector2 zero(0.0f, 0.0f);
+        CLIP_ICALL("INTERNAL_CALL_Push").Call<void>(&screen, &offset, &zero, std::int32_t(0));
+        return scroll;
+    }
+
+    void GUI::EndScrollView(bool handleWheel)
+    {
+        GUIUtility::RequireOnGUI();
+        const Ref<System::Object> top = ScrollViews()->Peek();
+        if (top == nullptr || top->GetScriptingClass() != ScrollViewInfo::s_ScriptingClass)
+            ThrowScriptingInvalidCast();
+        const Ref<ScrollViewInfo> info(static_cast<ScrollViewInfo*>(top.Get()));
+        CLIP_ICALL("Pop").Call<void>();
+        ScrollViews()->Pop();
+        const Ref<Event> event = Current();
+        if (handleWheel && event->get_type() == EventType::ScrollWheel && info->position.Contains(event->get_mousePosition()))
+        {
+            const Vector2 delta = event->get_delta();
+            auto clampTo = [](float v, float hi) { return v < 0.0f ? 0.0f : (v > hi ? hi : v); };
+            info->scrollPosition.x =
+                clampTo(info->scrollPosition.x + delta.x * 20.0f, info->viewRect.width - info->visibleRect.width);
+            info->scrollPosition.y =
+                clampTo(info->scrollPosition.y + delta.y * 20.0f, info->viewRect.height - info->visibleRect.height);
+            info->apply = true;
+            event->Use();
+        }
+    }
+
+    Vector2 GUILayout::BeginScrollArea(Vector2 scrollPosition, GUILayoutOptions options)
+    {
+        const Ref<GUISkin> skin = GUI::get_skin();
+        const Ref<GUIStyle> none = GUIStyle::get_none();
+        return BeginScrollArea(scrollPosition, false, false, skin != nullptr ? skin->get_horizontalScrollbar() : none,
+                               skin != nullptr ? skin->get_verticalScrollbar() : none,
+                               skin != nullptr ? skin->get_scrollView() : none, options);
+    }
+
+    Vector2 GUILayout::BeginScrollArea(Vector2 scrollPosition, bool alwaysHorizontal, bool alwaysVertical,
+                                       Ref<GUIStyle> horizontalBar, Ref<GUIStyle> verticalBar, Ref<GUIStyle> background,
+                                       GUILayoutOptions options)
+    {
+        GUIUtility::RequireOnGUI();
+        const Ref<GUILayoutContainer> c =
+            GUILayoutUtility::BeginContainer(background, nullptr, GUILayoutUtility::ContainerKind::Scroll);
+        if (c->GetScriptingClass() != GUILayoutScrollContainer::s_ScriptingClass)
+            ThrowScriptingInvalidCast();
+        auto* scroll = static_cast<GUILayoutScrollContainer*>(c.Get());
+        if (Current()->get_type() == EventType::Layout)
+        {
+            scroll->resetsOrigin = true;
+            scroll->vertical = true;
+            scroll->stretchWidth = scroll->stretchHeight = 1;
+            scroll->horizontalBarStyle = horizontalBar;
+            scroll->verticalBarStyle = verticalBar;
+            scroll->verticalBarShown = alwaysVertical;
+            scroll->horizontalBarShown = alwaysHorizontal;
+            scroll->ApplyConstraints(options);
+        }
+        return GUI::BeginScrollView(scroll->rect, scrollPosition, Rect(0.0f, 0.0f, scroll->viewWidth, scroll->viewHeight),
+                                    alwaysHorizontal, alwaysVertical, horizontalBar, verticalBar, background);
+    }
+
+    void GUILayout::EndScrollArea(bool handleWheel)
+    {
+        GUILayoutUtility::EndContainer();
+        GUI::EndScrollView(handleWheel);
+    }
+
+    void RegisterScrollViewInfo(ScriptingImagePtr image, ScriptingClassPtr gui)
+    {
+        using I = GUI::ScrollViewInfo;
+        Scripting::ClassBuilder<I> builder(image, "OrvanEngine", "ScrollViewInfo", GetScriptingCorlibClasses().m_Object);
+        builder.DeclaringType(gui);
+        ORVAN_SCRIPTING_FIELD(builder, position);
+        ORVAN_SCRIPTING_FIELD(builder, scrollPosition);
+        ORVAN_SCRIPTING_FIELD(builder, viewRect);
+        ORVAN_SCRIPTING_FIELD(builder, visibleRect);
+        ORVAN_SCRIPTING_FIELD(builder, apply);
+        builder.Method<&I::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
         builder.Register();
     }
 }

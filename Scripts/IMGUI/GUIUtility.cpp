@@ -298,21 +298,22 @@ namespace OrvanEngine
             RegisterGUIControls(builder);
             builder.Method<&GUI::set_skin>("set_skin", kStatic);
             builder.Property("skin", "get_skin", "set_skin");
-            builder.StaticField("s_NextScrollStepTime", &GUI::s_NextScrollStepTime, kFieldAttributePrivate);
-            builder.StaticField("s_ScrollTroughSide", &GUI::s_ScrollTroughSide, kFieldAttributePrivate);
+            builder.StaticField("s_ScrollRepeatTime", &GUI::s_ScrollRepeatTime, kFieldAttributePrivate);
+            builder.StaticField("s_ScrollTrackSide", &GUI::s_ScrollTrackSide, kFieldAttributePrivate);
             builder.Method<&GUI::set_changed>("set_changed", kStatic);
             builder.Method<&GUI::get_usePageScrollbars>("get_usePageScrollbars", kStatic);
             builder.Method<&GUI::InternalRepaintEditorWindow>("InternalRepaintEditorWindow",
                                                               kMethodAttributePrivate | kMethodAttributeStatic);
-            builder.Method<&GUI::get_nextScrollStepTime>("get_nextScrollStepTime", kStatic);
-            builder.Method<&GUI::set_nextScrollStepTime>("set_nextScrollStepTime", kStatic);
-            builder.Method<&GUI::get_scrollTroughSide>("get_scrollTroughSide", kStatic);
-            builder.Method<&GUI::set_scrollTroughSide>("set_scrollTroughSide", kStatic);
+            builder.Method<&GUI::get_scrollRepeatTime>("get_scrollRepeatTime", kStatic);
+            builder.Method<&GUI::set_scrollRepeatTime>("set_scrollRepeatTime", kStatic);
+            builder.Method<&GUI::get_scrollTrackSide>("get_scrollTrackSide", kStatic);
+            builder.Method<&GUI::set_scrollTrackSide>("set_scrollTrackSide", kStatic);
             builder.Property("changed", "", "set_changed")
                 .Property("usePageScrollbars", "get_usePageScrollbars")
-                .Property("nextScrollStepTime", "get_nextScrollStepTime", "set_nextScrollStepTime")
-                .Property("scrollTroughSide", "get_scrollTroughSide", "set_scrollTroughSide");
+                .Property("scrollRepeatTime", "get_scrollRepeatTime", "set_scrollRepeatTime")
+                .Property("scrollTrackSide", "get_scrollTrackSide", "set_scrollTrackSide");
             gui = builder.Register();
+            RegisterScrollViewInfo(image, gui);
         }
         {
             Scripting::ClassBuilder<GUI::WindowFunction> builder(image, kNamespace, "WindowFunction",

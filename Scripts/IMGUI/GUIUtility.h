@@ -14,6 +14,7 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
 
@@ -104,6 +105,7 @@ namespace OrvanEngine
 
     class GUIContent;
     class GUIStyle;
+    class ObjectStack;
 
     class GUI : public System::Object
     {
@@ -122,6 +124,45 @@ namespace OrvanEngine
         inline static Scripting::Ref<GUISkin> s_Skin;
 
         static void set_contentColor(Color value);
+
+        // What a scroll view keeps between passes, by its control id.
+        class ScrollViewInfo final : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(ScrollViewInfo)
+        public:
+            void Construct() {}
+
+            Rect position;
+            Vector2 scrollPosition;
+            Rect viewRect;
+            Rect visibleRect;
+            bool apply;
+        };
+
+        // A slider through the engine's slider handling.
+        static float Slider(Rect position, float value, float size, float start, float end,
+                            Scripting::Ref<GUIStyle> slider, Scripting::Ref<GUIStyle> thumb, bool horizontal,
+                            std::int32_t id);
+        // Scrollbars: a slider between two step buttons that repeat while
+        // held (at once, after 250 ms, then every 30 ms).
+        static float HorizontalScrollbar(Rect position, float value, float size, float left, float right,
+                                         Scripting::Ref<GUIStyle> style);
+        static float VerticalScrollbar(Rect position, float value, float size, float top, float bottom,
+                                       Scripting::Ref<GUIStyle> style);
+        static float Scroller(Rect position, float value, float size, float left, float right,
+                              Scripting::Ref<GUIStyle> slider, Scripting::Ref<GUIStyle> thumb,
+                              Scripting::Ref<GUIStyle> minusButton, Scripting::Ref<GUIStyle> plusButton, bool horizontal);
+        static bool ScrollerStepButton(std::int32_t scrollerId, Rect position, Scripting::Ref<GUIStyle> style);
+        // A clipped view of a larger area; the wheel moves it from the next
+        // pass on.
+        static Vector2 BeginScrollView(Rect position, Vector2 scroll, Rect view, bool alwaysHorizontal,
+                                       bool alwaysVertical, Scripting::Ref<GUIStyle> horizontalBar,
+                                       Scripting::Ref<GUIStyle> verticalBar, Scripting::Ref<GUIStyle> background);
+        static void EndScrollView(bool handleWheel);
+
+        inline static float s_ScrollStep = 10.0f;
+        inline static std::int32_t s_ActiveScrollerId = 0;
+        inline static Scripting::Ref<ObjectStack> s_ScrollViewStack;
 
         // The basic controls over the native label, button and box.
         static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
@@ -167,19 +208,22 @@ namespace OrvanEngine
         static bool get_usePageScrollbars();
         static void InternalRepaintEditorWindow();
 
-        static System::DateTime get_nextScrollStepTime() { return s_NextScrollStepTime; }
-        static void set_nextScrollStepTime(System::DateTime value) { s_NextScrollStepTime = value; }
-        static std::int32_t get_scrollTroughSide() { return s_ScrollTroughSide; }
-        static void set_scrollTroughSide(std::int32_t value) { s_ScrollTroughSide = value; }
+        static System::DateTime get_scrollRepeatTime() { return s_ScrollRepeatTime; }
+        static void set_scrollRepeatTime(System::DateTime value) { s_ScrollRepeatTime = value; }
+        static std::int32_t get_scrollTrackSide() { return s_ScrollTrackSide; }
+        static void set_scrollTrackSide(std::int32_t value) { s_ScrollTrackSide = value; }
         static void ResetStatics()
         {
             s_Skin = nullptr;
-            s_NextScrollStepTime = System::DateTime{};
-            s_ScrollTroughSide = 0;
+            s_ScrollStep = 10.0f;
+            s_ActiveScrollerId = 0;
+            s_ScrollViewStack = nullptr;
+            s_ScrollRepeatTime = System::DateTime{};
+            s_ScrollTrackSide = 0;
         }
 
-        inline static System::DateTime s_NextScrollStepTime{};
-        inline static std::int32_t s_ScrollTroughSide = 0;
+        inline static System::DateTime s_ScrollRepeatTime{};
+        inline static std::int32_t s_ScrollTrackSide = 0;
     };
 
     // Controls placed without rectangles: each reserves its rectangle in
@@ -203,6 +247,14 @@ namespace OrvanEngine
                            GUILayoutOptions options = nullptr);
         static bool Toggle(bool value, Scripting::StringRef text, Scripting::Ref<GUIStyle> style,
                            GUILayoutOptions options = nullptr);
+        // A scroll view laid out as a column; the scroll position after
+        // this event.
+        static Vector2 BeginScrollArea(Vector2 scrollPosition, GUILayoutOptions options = nullptr);
+        static Vector2 BeginScrollArea(Vector2 scrollPosition, bool alwaysHorizontal, bool alwaysVertical,
+                                       Scripting::Ref<GUIStyle> horizontalBar, Scripting::Ref<GUIStyle> verticalBar,
+                                       Scripting::Ref<GUIStyle> background, GUILayoutOptions options);
+        static void EndScrollArea(bool handleWheel = true);
+
         // A window whose contents are laid out automatically and which is
         // sized to them.
         static Rect Window(std::int32_t id, Rect screenRect, Scripting::Ref<GUI::WindowFunction> function,
@@ -262,4 +314,5 @@ namespace OrvanEngine
     void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder);
     void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder);
     void RegisterAutoLayoutWindow(ScriptingImagePtr image, ScriptingClassPtr layout);
+    void RegisterScrollViewInfo(ScriptingImagePtr image, ScriptingClassPtr gui);
 }

@@ -1,6 +1,7 @@
 // The script side's controls: boxes, selection grids, and the
 // automatic-layout rows and fixed areas, through whole events.
 
+#include "Runtime/Core/Threads/WallClock.h"
 #include "Runtime/IMGUI/ControlIdList.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/IMGUI/GUILayoutUtility.h"
@@ -155,4 +156,68 @@ TEST_F(GUIControlsScriptTest, RowsPlaceTheirControlsSideBySide)
     EXPECT_EQ(rects[1].x, 30.0f);
     EXPECT_EQ(rects[2].x, 60.0f);
     EXPECT_EQ(rects[2].y, 0.0f);
+}
+
+namespace
+{
+    std::uint64_t s_ClockMs = 1'000'000;
+    std::uint64_t FakeClock(void*) { return s_ClockMs; }
+}
+
+TEST_F(GUIControlsScriptTest, AHeldRepeatButtonIsTrueEveryRepaintAndAStepButtonRepeatsAt250Then30)
+{
+    const Ref<Script::GUIStyle> style = Script::GUIStyle::New();
+    const Script::Rect rect(0, 0, 20, 20);
+    bool result = false;
+    auto button = [&] { result = Script::GUI::RepeatButton(rect, Script::GUIContent::get_none(), style); };
+    Pass(GUIEventKind::kMouseDown, Vector2f(5, 5), button);
+    EXPECT_FALSE(result);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Pass(GUIEventKind::kRepaint, Vector2f(5, 5), button);
+        EXPECT_TRUE(result) << frame;
+    }
+    Pass(GUIEventKind::kMouseUp, Vector2f(50, 5), button);
+    EXPECT_FALSE(result) << "released outside";
+
+    SetWallClockSource(&FakeClock, nullptr);
+    std::vector<std::uint64_t> steps;
+    auto step = [&] {
+        if (Script::GUI::ScrollerStepButton(99, rect, style))
+            steps.push_back(s_ClockMs - 1'000'000);
+    };
+    Pass(GUIEventKind::kMouseDown, Vector2f(5, 5), step);
+    for (std::uint64_t at : {0u, 100u, 249u, 250u, 260u, 279u, 280u})
+    {
+        s_ClockMs = 1'000'000 + at;
+        Pass(GUIEventKind::kRepaint, Vector2f(5, 5), step);
+    }
+    SetWallClockSource(nullptr, nullptr);
+    EXPECT_EQ(steps, (std::vector<std::uint64_t>{0, 250, 280}));
+}
+
+TEST_F(GUIControlsScriptTest, AFittingScrollViewTakesSixIdsInLayoutAndAWheelAppliesNextPass)
+{
+    const Ref<Script::GUIStyle> none = Script::GUIStyle::get_none();
+    Script::Vector2 scroll(0, 0);
+    const Script::Rect rect(0, 0, 100, 100);
+    const Script::Rect fits(0, 0, 80, 80);
+    auto view = [&](const Script::Rect& content) {
+        return [&, content] {
+            scroll = Script::GUI::BeginScrollView(rect, scroll, content, false, false, none, none, none);
+            Script::GUI::EndScrollView(true);
+        };
+    };
+    Pass(GUIEventKind::kLayout, Vector2f(0, 0), view(fits));
+    // The scroll view's own id and the six of its two scrollbars.
+    EXPECT_EQ(m_Ids.entries.size(), 7u);
+
+    const Script::Rect tall(0, 0, 100, 400);
+    m_Record->delta = Vector2f(0, 3);
+    Pass(GUIEventKind::kScrollWheel, Vector2f(50, 50), view(tall));
+    EXPECT_EQ(scroll.y, 0.0f) << "nothing changes in the wheel event";
+    EXPECT_EQ(m_Record->type, GUIEventKind::kUsed);
+    m_Record->delta = Vector2f(0, 0);
+    Pass(GUIEventKind::kRepaint, Vector2f(50, 50), view(tall));
+    EXPECT_EQ(scroll.y, 60.0f);
 }
