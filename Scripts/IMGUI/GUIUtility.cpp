@@ -3,6 +3,8 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
 
 namespace OrvanEngine
 {
@@ -67,6 +69,13 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_usePageScrollbars").Call<std::int32_t>() != 0;
     }
 
+    void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin>, std::int32_t, float,
+                                 float, Ref<GUIStyle>)
+    {
+        if (function != nullptr)
+            function->Invoke(id);
+    }
+
     void GUI::InternalRepaintEditorWindow() { ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "InternalRepaintEditorWindow").Call<void>(); }
 
     // ---- GUILayout
@@ -102,8 +111,10 @@ namespace OrvanEngine
                 .Property("systemCopyBuffer", "get_systemCopyBuffer", "set_systemCopyBuffer");
             builder.Register();
         }
+        ScriptingClassPtr gui = nullptr;
         {
             Scripting::ClassBuilder<GUI> builder(image, kNamespace, "GUI", object);
+            builder.Method<&GUI::CallWindowDelegate>("CallWindowDelegate", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.StaticField("s_NextScrollStepTime", &GUI::s_NextScrollStepTime, kFieldAttributePrivate);
             builder.StaticField("s_ScrollTroughSide", &GUI::s_ScrollTroughSide, kFieldAttributePrivate);
             builder.Method<&GUI::set_changed>("set_changed", kStatic);
@@ -118,6 +129,12 @@ namespace OrvanEngine
                 .Property("usePageScrollbars", "get_usePageScrollbars")
                 .Property("nextScrollStepTime", "get_nextScrollStepTime", "set_nextScrollStepTime")
                 .Property("scrollTroughSide", "get_scrollTroughSide", "set_scrollTroughSide");
+            gui = builder.Register();
+        }
+        {
+            Scripting::ClassBuilder<GUI::WindowFunction> builder(image, kNamespace, "WindowFunction",
+                                                                 System::MulticastDelegate::s_ScriptingClass);
+            builder.DeclaringType(gui);
             builder.Register();
         }
         {

@@ -7,6 +7,7 @@
 // the OnGUI pass come with the GUI layer. Main thread only.
 
 #include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
@@ -44,10 +45,24 @@ namespace OrvanEngine
         static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
     };
 
+    class GUISkin;
+    class GUIStyle;
+
     class GUI : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUI)
     public:
+        // The function a window's contents are made by, given its id.
+        class WindowFunction final : public Scripting::Delegate<void(std::int32_t)>
+        {
+            ORVAN_SCRIPTING_CLASS(WindowFunction)
+        };
+
+        // Called by the native windows by name to run one window's function.
+        static void CallWindowDelegate(Scripting::Ref<WindowFunction> function, std::int32_t id,
+                                       Scripting::Ref<GUISkin> skin, std::int32_t forceRect, float width, float height,
+                                       Scripting::Ref<GUIStyle> style);
+
         static void set_changed(bool value);
         static bool get_usePageScrollbars();
         static void InternalRepaintEditorWindow();
