@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
@@ -372,5 +373,82 @@ namespace EngineUITests
         caster->Raycast(pointer, results);
         EXPECT_EQ(results->Count(), 0) << "outside the screen";
         (void)canvas;
+    }
+
+    namespace
+    {
+        // A world-space canvas in front of a perspective camera, with two
+        // quads; the test turns or blocks them.
+        class WorldCanvasTest : public testing::Test
+        {
+        protected:
+            WorldCanvasTest() : scene(Options()) {}
+            ~WorldCanvasTest() override { ResetEngineUIStatics(); }
+            static UiTestScene::Options Options()
+            {
+                UiTestScene::Options options;
+                options.createHierarchy = false;
+                options.engineDevice = true;
+                options.physics = true;
+                options.physics2D = true;
+                options.screenWidth = 200;
+                options.screenHeight = 200;
+                return options;
+            }
+            UiTestScene scene;
+        };
+    }
+
+    TEST_F(WorldCanvasTest, EdgeOnAndBlockedGraphicsAreNotHit)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        const Ref<OrvanEngine::Camera> camera = UiTestScene::NewObject("camera")->AddComponent<OrvanEngine::Camera>();
+        camera->get_gameObject()->set_tag(Scripting::NewString("MainCamera"));
+        const Ref<RectTransform> root = LayoutTest::NewRect("canvas", nullptr, Vector2(200.0f, 200.0f));
+        root->set_pivot(Vector2(0.5f, 0.5f));
+        root->set_position(Vector3(0.0f, 0.0f, 100.0f));
+        root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        const Ref<GraphicRaycaster> caster = root->get_gameObject()->AddComponent<GraphicRaycaster>();
+        const Ref<RectTransform> rect = LayoutTest::NewRect("quad", root, Vector2(200.0f, 200.0f));
+        rect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<TestQuad> quad = rect->get_gameObject()->AddComponent<TestQuad>();
+        scene.StepFrame();
+        ASSERT_NE(quad->get_depth(), -1);
+        const Ref<OrvanEngine::EventSystems::PointerEventData> pointer =
+            OrvanEngine::EventSystems::PointerEventData::New(nullptr);
+        pointer->position = Vector2(100.0f, 100.0f);
+        const auto results = Scripting::NewList<OrvanEngine::EventSystems::RaycastResult>();
+        caster->Raycast(pointer, results);
+        ASSERT_EQ(results->Count(), 1);
+        // The ray starts on the near plane, 0.3 in front of the camera.
+        EXPECT_NEAR((*results)[0].distance, 99.7f, 0.01f);
+
+        // A collider in front blocks the graphic when physics objects block.
+        const Ref<OrvanEngine::GameObject> blocker = UiTestScene::NewObject("blocker");
+        blocker->AddComponent<OrvanEngine::BoxCollider>();
+        blocker->get_transform()->set_position(Vector3(0.0f, 0.0f, 50.0f));
+        scene.StepFrame();
+        results->Clear();
+        caster->Raycast(pointer, results);
+        EXPECT_EQ(results->Count(), 1) << "nothing blocks by default";
+        caster->set_blockingObjects(GraphicRaycaster::BlockingObjects::All);
+        results->Clear();
+        caster->Raycast(pointer, results);
+        EXPECT_EQ(results->Count(), 0);
+        caster->set_blockingObjects(GraphicRaycaster::BlockingObjects::None);
+
+        // Edge-on: the distance is no number, so the graphic is skipped.
+        caster->set_ignoreReversedGraphics(false);
+        rect->set_rotation(OrvanEngine::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        results->Clear();
+        caster->Raycast(pointer, results);
+        EXPECT_EQ(results->Count(), 0);
+        // Not interactive: never hit.
+        rect->set_rotation(OrvanEngine::Quaternion::Euler(0.0f, 0.0f, 0.0f));
+        quad->set_raycastTarget(false);
+        results->Clear();
+        caster->Raycast(pointer, results);
+        EXPECT_EQ(results->Count(), 0);
     }
 }
