@@ -2,7 +2,7 @@
 // writing the same quads into each canvas renderer's mesh; a clean frame's
 // managed allocations are counted.
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineUIBench.h"
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -36,7 +36,6 @@ public:
     }
 };
 
-std::unique_ptr<UiTestScene> g_Scene;
 std::vector<BenchQuad*> g_Quads;
 Ref<UI::VertexHelper> g_Helper;
 Ref<Mesh> g_Mesh;
@@ -120,28 +119,17 @@ BENCHMARK(BM_PerformUpdateOfDirtyQuads)->Unit(benchmark::kMicrosecond)->UseRealT
 BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CleanFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv)
+namespace
 {
-    StartMainThreadMemory();
-    RunInitCallbacks();
-    if (!UiTestScene::StartRuntime("bench_graphic_rebuild") || LoadScriptingAssembly("OrvanEngine.UI.dll") == nullptr)
-    {
-        std::fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    g_Scene = std::make_unique<UiTestScene>(options);
-    Build();
-    RatioReporter reporter;
-    const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_PerformUpdateOfDirtyQuads/real_time", "BM_PlainQuadLoop/real_time", "aim: within 2x");
+void Release()
+{
     g_Quads.clear();
     g_Helper = nullptr;
     g_Mesh = nullptr;
-    g_Scene.reset();
-    UiTestScene::StopRuntime();
-    GetMemoryManager()->FrameMaintenance(true);
-    EndThreadMemory();
-    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineUIBench(argc, argv, {"bench_graphic_rebuild", &Build, &Release, "BM_PerformUpdateOfDirtyQuads/real_time", "BM_PlainQuadLoop/real_time", "aim: within 2x"});
 }
