@@ -64,6 +64,12 @@ namespace System::IO
         // Renames within or across folders; an existing destination raises
         // System.IO.IOException and is left as it was.
         static void Move(Scripting::Ref<String> sourceFileName, Scripting::Ref<String> destFileName);
+        // The whole file as text: UTF-8, or UTF-16 when a byte-order mark
+        // says so (a UTF-8 mark is dropped); malformed bytes read as U+FFFD.
+        static Scripting::Ref<String> ReadAllText(Scripting::Ref<String> path);
+        // Replaces the file's contents with the text in UTF-8, without a
+        // byte-order mark; a null text writes an empty file.
+        static void WriteAllText(Scripting::Ref<String> path, Scripting::Ref<String> contents);
     };
 
     class FileInfo final : public Object

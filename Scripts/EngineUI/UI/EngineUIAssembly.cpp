@@ -5,6 +5,7 @@
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
+#include "Scripts/EngineUI/UI/UIRegistration.h"
 
 void RegisterEngineUIAssembly(ScriptingImagePtr image)
 {
@@ -14,6 +15,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::EngineUIGenericDefinition("OrvanEngine.UI", "ObjectPool", 1);
     OrvanEngine::UI::RegisterTweenClasses(image);
     OrvanEngine::EventSystems::RegisterEventSystemsClasses(image);
+    OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
 }
 
 namespace OrvanEngine::UI
@@ -21,5 +23,6 @@ namespace OrvanEngine::UI
     void ResetEngineUIStatics()
     {
         EventSystems::ResetEventSystemsStatics();
+        ResetRebuildAndLayoutStatics();
     }
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Registration of the canvas UI's rebuild, clipping and layout classes, and
+// the reset of their class-wide state.
+
+#include "Platform/ManagedRuntime/Forward.h"
+
+namespace OrvanEngine::UI
+{
+    void RegisterRebuildAndLayoutClasses(ScriptingImagePtr image);
+    void ResetRebuildAndLayoutStatics();
+}
