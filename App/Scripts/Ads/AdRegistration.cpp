@@ -1,6 +1,7 @@
 #include "App/Scripts/Ads/AdRegistration.h"
 
 #include "App/Scripts/Ads/RBAdConfig.h"
+#include "App/Scripts/Ads/RBAnalyticsLog.h"
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Ads/RBAdManager.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
@@ -41,6 +42,13 @@ namespace AdScripts
                 ORVAN_SCRIPTING_METHOD(b, LogError);
                 ORVAN_SCRIPTING_METHOD(b, LogException);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, get_defaultLogger);
+                b.Register();
+            }
+            {
+                using C = RBAnalyticsLog;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAnalyticsLog", Object());
+                ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, Log);
                 b.Register();
             }
             Scripting::RegisterEnum<RBJsonToken>(image, kNamespace, "RBJsonToken");
@@ -323,6 +331,7 @@ namespace AdScripts
     void ResetAdStatics()
     {
         RBScriptLogger::ResetStatics();
+        RBAnalyticsLog::ResetStatics();
         RBAdConfigLoader::ResetStatics();
         RBAdManager::ResetStatics();
         RBCrossPromoEvents::ResetStatics();
