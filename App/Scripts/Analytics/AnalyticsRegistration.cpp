@@ -15,12 +15,10 @@ namespace AppScripts::Corvalin
         constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
         constexpr std::uint32_t kClassWide = kFieldAttributePublic | kFieldAttributeStatic;
 
-        void RegisterBridge(ScriptingImagePtr image)
+        // The fifteen game entries the bridge and the event manager share.
+        template <class B>
+        void RegisterGameEntries(B& b)
         {
-            using C = NativeInfo;
-            Scripting::ClassBuilder<C> b(image, "", "NativeInfo", GetScriptingCorlibClasses().m_Object);
-            b.StaticField("logger", &C::logger, kFieldAttributePrivate);
-            ORVAN_SCRIPTING_STATIC_FIELD(b, LoggingEnabled);
             ORVAN_SCRIPTING_STATIC_METHOD(b, ButtonClick);
             ORVAN_SCRIPTING_STATIC_METHOD(b, SceneStart);
             ORVAN_SCRIPTING_STATIC_METHOD(b, LevelStart);
@@ -36,15 +34,33 @@ namespace AppScripts::Corvalin
             ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseCancelled);
             ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRefunded);
             ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRestored);
+        }
+
+        // Both forms of LogEvent and LogTimedEvent, and EndTimedEvent.
+        template <class B>
+        void RegisterFreeFormEntries(B& b)
+        {
+            using C = typename B::Class;
+            b.template Method<static_cast<void (*)(StringRef)>(&C::LogEvent)>("LogEvent", kStatic);
+            b.template Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogEvent)>("LogEvent", kStatic);
+            b.template Method<static_cast<void (*)(StringRef)>(&C::LogTimedEvent)>("LogTimedEvent", kStatic);
+            b.template Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogTimedEvent)>("LogTimedEvent",
+                                                                                                       kStatic);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, EndTimedEvent);
+        }
+
+        void RegisterBridge(ScriptingImagePtr image)
+        {
+            using C = NativeInfo;
+            Scripting::ClassBuilder<C> b(image, "", "NativeInfo", GetScriptingCorlibClasses().m_Object);
+            b.StaticField("logger", &C::logger, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, LoggingEnabled);
+            RegisterGameEntries(b);
             // The older custom event: a free-form event with data is logged
             // through LogEvent now.
             ORVAN_SCRIPTING_STATIC_METHOD(b, CustomEvent)
                 .Attribute<System::ObsoleteAttribute>(EventManager::kNativeLogEventNotice);
-            b.Method<static_cast<void (*)(StringRef)>(&C::LogEvent)>("LogEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogEvent)>("LogEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef)>(&C::LogTimedEvent)>("LogTimedEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogTimedEvent)>("LogTimedEvent", kStatic);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, EndTimedEvent);
+            RegisterFreeFormEntries(b);
             ORVAN_SCRIPTING_STATIC_METHOD(b, ApplicationStarted);
             ORVAN_SCRIPTING_STATIC_METHOD(b, ApplicationPaused);
             ORVAN_SCRIPTING_STATIC_METHOD(b, ApplicationResumed);
@@ -100,26 +116,8 @@ namespace AppScripts::Corvalin
             ORVAN_SCRIPTING_METHOD(b, OnAdClientReady);
             ORVAN_SCRIPTING_METHOD(b, Update);
             ORVAN_SCRIPTING_METHOD(b, OnApplicationPause);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, ButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, SceneStart);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelStart);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelWin);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelLose);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LootAppend);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LootConsume);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, GameOver);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppShopButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppItemButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseCompleted);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseFailed);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseCancelled);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRefunded);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRestored);
-            b.Method<static_cast<void (*)(StringRef)>(&C::LogEvent)>("LogEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogEvent)>("LogEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef)>(&C::LogTimedEvent)>("LogTimedEvent", kStatic);
-            b.Method<static_cast<void (*)(StringRef, Ref<TextDictionary>)>(&C::LogTimedEvent)>("LogTimedEvent", kStatic);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, EndTimedEvent);
+            RegisterGameEntries(b);
+            RegisterFreeFormEntries(b);
             // The older custom event: LogEvent, with or without data.
             b.Method<static_cast<void (*)(StringRef)>(&C::CustomEvent)>("CustomEvent", kStatic)
                 .Attribute<System::ObsoleteAttribute>(EventManager::kLogEventNotice);
@@ -136,21 +134,7 @@ namespace AppScripts::Corvalin
         {
             using C = LegacyEventManager;
             Scripting::ClassBuilder<C> b(image, "", "LegacyEventManager", OrvanEngine::MonoBehaviour::s_ScriptingClass);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelStart);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelWin);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LevelLose);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppShopButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppItemButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseCompleted);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseFailed);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseCancelled);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRefunded);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, InAppPurchaseRestored);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LootAppend);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, LootConsume);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, SceneStart);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, ButtonClick);
-            ORVAN_SCRIPTING_STATIC_METHOD(b, GameOver);
+            RegisterGameEntries(b);
             ORVAN_SCRIPTING_STATIC_METHOD(b, CustomEvent);
             b.Register();
         }
