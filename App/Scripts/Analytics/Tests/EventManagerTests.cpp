@@ -4,10 +4,14 @@
 // tracking, the older facade, and one path into the native store.
 
 #include "App/Scripts/Ads/RBAdConfig.h"
+#include "App/Scripts/Ads/RBButtonEventBinder.h"
+#include "App/Scripts/Ads/RBFileStore.h"
 #include "App/Scripts/Ads/Tests/AdTestSupport.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Analytics/LegacyEventManager.h"
 #include "App/Scripts/Analytics/NativeInfo.h"
+#include "App/Scripts/ButtonClickAnalytics.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "Platform/Host/UIApplication.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Pods/Corvalin/Corvalin/Corvalin.h"
@@ -19,6 +23,8 @@
 #include "Runtime/Objects/TimeManager.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace
@@ -307,4 +313,51 @@ TEST_F(AnalyticsScriptTest, ASceneStartReachesTheNativeStore)
     QNSessionManager::sharedManager().resetForTesting();
     Corvalin::resetForTesting();
     QNAnalyticsCoreDataManager::resetSharedManagerForTesting();
+}
+
+TEST_F(AnalyticsScriptTest, AFileStoreWritesWholeFilesAndWarnsOnMissingOnes)
+{
+    const std::filesystem::path folder = m_Data / "new" / "folder";
+    AdScripts::RBFileStore::WriteTextFile(S(folder.c_str()), S("a.txt"), S("a longer first text"));
+    AdScripts::RBFileStore::WriteTextFile(S(folder.c_str()), S("a.txt"), S("é"));
+    std::ifstream in(folder / "a.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\xc3\xa9");
+    EXPECT_EQ(Lines("[RBFileStore] Wrote ").size(), 2u);
+
+    const std::string missing = (folder / "missing.txt").string();
+    AdScripts::RBFileStore::DeleteFile(S(missing.c_str()));
+    EXPECT_EQ(Lines((missing + AdScripts::RBFileStore::kMissingText).c_str()).size(), 1u);
+    AdScripts::RBFileStore::DeleteFile(S((folder / "a.txt").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.txt"));
+    // A folder in the way of the file is the caller's error.
+    std::filesystem::create_directories(folder / "taken.txt");
+    EXPECT_EQ(AdTests::Raised([&] { AdScripts::RBFileStore::WriteTextFile(S(folder.c_str()), S("taken.txt"), S("x")); })
+                  .rfind("IOException: ", 0),
+              0u);
+}
+
+TEST_F(AnalyticsScriptTest, ABinderBindsUntilABindingHasNoButton)
+{
+    Ref<OrvanEngine::GameObject> host = UiTestScene::NewObject("Buttons");
+    const Ref<UIButton> first = Ref<UIButton>(static_cast<UIButton*>(UiTestScene::NewObject("Play")->AddComponent<UIButton>().Get()));
+    const Ref<UIButton> third = Ref<UIButton>(static_cast<UIButton*>(UiTestScene::NewObject("Shop")->AddComponent<UIButton>().Get()));
+    auto binder = Ref<AdScripts::RBButtonEventBinder>(
+        static_cast<AdScripts::RBButtonEventBinder*>(host->AddComponent<AdScripts::RBButtonEventBinder>().Get()));
+    for (const auto& [name, button] : {std::pair{"play", first}, std::pair{"none", Ref<UIButton>()}, std::pair{"shop", third}})
+    {
+        Ref<AdScripts::RBButtonEventBinding> binding(static_cast<AdScripts::RBButtonEventBinding*>(
+            NewScriptingObject(AdScripts::RBButtonEventBinding::s_ScriptingClass)));
+        binding->eventName = S(name);
+        binding->button = button;
+        binder->bindings->Add(binding);
+    }
+    scene.StepFrame();
+    EXPECT_EQ(Lines(AdScripts::RBButtonEventBinder::kMissingButtonWarning).size(), 1u);
+    s_Calls->clear();
+    // What a click runs: the button's click list.
+    EventDelegate::Execute(first->clickEvents);
+    EventDelegate::Execute(third->clickEvents);
+    EXPECT_EQ(*s_Calls, std::vector<std::string>{"logEvent play"});
+    EXPECT_EQ(AdTests::Raised([] { AppScripts::BindButtonClickEvent(nullptr, S("x")); }).rfind("NullReferenceException", 0),
+              0u);
 }
