@@ -2,6 +2,7 @@
 // object, string and array roots, the primitive value types, the exceptions
 // the runtime raises and the thread class.
 
+#include "Platform/ManagedRuntime/ManagedDecimal.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -156,6 +157,7 @@ void RegisterScriptingCorlib()
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
     RegisterScriptingIO(image, systemException);
+    RegisterScriptingDecimal(image);
     RegisterScriptingRegex(image);
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
