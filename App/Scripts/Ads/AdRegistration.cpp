@@ -1,6 +1,10 @@
 #include "App/Scripts/Ads/AdRegistration.h"
 
 #include "App/Scripts/Ads/RBAdConfig.h"
+#include "App/Scripts/Ads/RBAnalyticsLog.h"
+#include "App/Scripts/Ads/RBButtonEventBinder.h"
+#include "App/Scripts/Ads/RBFileStore.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Ads/RBAdManager.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
@@ -44,6 +48,41 @@ namespace AdScripts
                 ORVAN_SCRIPTING_METHOD(b, LogError);
                 ORVAN_SCRIPTING_METHOD(b, LogException);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, get_defaultLogger);
+                b.Register();
+            }
+            {
+                using C = RBAnalyticsLog;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAnalyticsLog", Object());
+                ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, Log);
+                b.Register();
+            }
+            {
+                using C = RBFileStore;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBFileStore", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, instance);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+                ORVAN_SCRIPTING_METHOD(b, Awake);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, WriteTextFile);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, DeleteFile);
+                b.Register();
+            }
+            {
+                using C = RBButtonEventBinding;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBButtonEventBinding", Object());
+                b.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+                ORVAN_SCRIPTING_FIELD(b, eventName);
+                ORVAN_SCRIPTING_FIELD(b, button);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                b.Register();
+            }
+            {
+                using C = RBButtonEventBinder;
+                Scripting::RegisterListClass<Scripting::Ref<RBButtonEventBinding>>();
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBButtonEventBinder", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+                ORVAN_SCRIPTING_FIELD(b, bindings);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_METHOD(b, Start);
                 b.Register();
             }
             Scripting::RegisterEnum<RBJsonToken>(image, kNamespace, "RBJsonToken");
@@ -569,6 +608,8 @@ namespace AdScripts
     {
         RBScriptLogger::ResetStatics();
         RBJsonNode::ResetStatics();
+        RBAnalyticsLog::ResetStatics();
+        RBFileStore::ResetStatics();
         RBAdConfigLoader::ResetStatics();
         RBAdManager::ResetStatics();
         RBCrossPromoEvents::ResetStatics();
