@@ -126,6 +126,9 @@ namespace
             if (active == nullptr)
                 active = scenes.CreateEmptyActiveScene();
             active->SetName(name);
+            // The shared ad-test support answers the scripts' scene-name
+            // call itself.
+            AdTests::SetLevelName(name);
         }
         Ref<Manager> AddManager()
         {
