@@ -193,8 +193,11 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    std::printf("BM_FullChainLive runs %.0fx real time on one core (aim: at least 200x)\n",
-                reporter.Counter("BM_FullChainLive", "x_realtime"));
+    const double realTime = reporter.Counter("BM_FullChainLive", "x_realtime");
+    std::printf("BM_FullChainLive runs %.0fx real time on one core (aim: at least 200x)\n", realTime);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.0fx real time", realTime);
+    RecordFigure("BM_FullChainLive, one core", realTime, shown, "aim: at least 200x");
     for (int kind = 0; kind < 7; ++kind)
     {
         const std::string name = "BM_Effect/" + std::to_string(kind);
