@@ -135,6 +135,68 @@ namespace AppScripts
                 }
             }
 
+            // Step for the eight-band layout the equalizer builds, its lanes
+            // loaded as [1 2] [3 4] [5 6] [0 7] (bands, each left and right):
+            // the middle bands read n1 - n2, band 0 n3 and band 7 x - n4, so no
+            // lane needs the choice of stage or mode.
+            template <bool kZeros>
+            void StepEightBands(Float4 x, Float4* result)
+            {
+                for (int v = 0; v < 4; ++v)
+                {
+                    const Float4 n1 = s1[v] + c[v] * ((x - s1[v]) + fb[v] * (s1[v] - s2[v]));
+                    const Float4 n2 = s2[v] + c[v] * (n1 - s2[v]);
+                    const Float4 n3 = s3[v] + c[v] * (n2 - s3[v]);
+                    const Float4 n4 = s4[v] + c[v] * (n3 - s4[v]);
+                    Float4 o, r;
+                    if (v < 3)
+                    {
+                        o = n2;
+                        r = n1 - n2;
+                    }
+                    else
+                    {
+                        o = Select(lowPass[3], n3, n4);
+                        r = Select(lowPass[3], n3, x - n4);
+                    }
+                    if constexpr (kZeros)
+                    {
+                        const Int4 zero = x == Splat(0.0f);
+                        s1[v] = Select(zero, s1[v], n1);
+                        s2[v] = Select(zero, s2[v], n2);
+                        s3[v] = Select(zero, s3[v], n3);
+                        s4[v] = Select(zero, s4[v], n4);
+                        out[v] = Select(zero, out[v], o);
+                        result[v] = reinterpret_cast<Float4>(Bits(r) & ~zero);
+                    }
+                    else
+                    {
+                        s1[v] = n1;
+                        s2[v] = n2;
+                        s3[v] = n3;
+                        s4[v] = n4;
+                        out[v] = o;
+                        result[v] = r;
+                    }
+                }
+            }
+
+            // Whether lanes hold that layout, by the cascades' modes and poles.
+            static bool IsEightBandLayout(FilterCascade* const* lanes)
+            {
+                for (int i = 0; i < kLanes; ++i)
+                {
+                    const int band = i < 12 ? 1 + i / 2 : (i < 14 ? 0 : 7);
+                    const std::int32_t mode = band == 0 ? FilterCascade::kLowPass
+                                              : band == 7 ? FilterCascade::kHighPass
+                                                          : FilterCascade::kBandPass;
+                    const std::int32_t poles = band == 0 ? 2 : (band == 7 ? 3 : 1);
+                    if (LoadField(lanes[i]->mode) != mode || LoadField(lanes[i]->poles) != poles)
+                        return false;
+                }
+                return true;
+            }
+
             static Int4 Bits(Float4 value) { return reinterpret_cast<Int4>(value); }
 
             int lanes = 0;
@@ -342,9 +404,67 @@ namespace AppScripts
             filters[2 * i + 1] = bands[i][1].Get();
             laneGains[2 * i] = laneGains[2 * i + 1] = LoadField(gains[i]);
         }
+        // The equalizer's own eight-band layout, its lanes ordered for the
+        // shorter step.
+        FilterCascade* ordered[CascadeBank::kLanes];
+        float orderedGains[CascadeBank::kLanes];
+        bool eightBands = false;
+        if (bandCount == 8)
+        {
+            constexpr int kOrder[8] = {1, 2, 3, 4, 5, 6, 0, 7};
+            for (int k = 0; k < 8; ++k)
+            {
+                ordered[2 * k] = filters[2 * kOrder[k]];
+                ordered[2 * k + 1] = filters[2 * kOrder[k] + 1];
+                orderedGains[2 * k] = orderedGains[2 * k + 1] = laneGains[2 * kOrder[k]];
+            }
+            eightBands = CascadeBank::IsEightBandLayout(ordered);
+        }
         CascadeBank shared;
-        shared.Load(filters, 2 * bandCount);
         Float4 g[CascadeBank::kVectors];
+        if (eightBands)
+        {
+            shared.Load(ordered, 16);
+            std::memcpy(g, orderedGains, sizeof g);
+            const auto runEight = [&]<bool kZeros>() {
+                CascadeBank bank = shared;
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    const float inLeft = frames[2 * i];
+                    const float inRight = frames[2 * i + 1];
+                    Float4 result[4];
+                    bank.StepEightBands<kZeros>(Float4{inLeft, inRight, inLeft, inRight}, result);
+                    for (int v = 0; v < 4; ++v)
+                        result[v] = g[v] * result[v];
+                    // Bands 0 to 7 added in order, as the frame step adds them.
+                    float left = inLeft + result[3][0];
+                    float right = inRight + result[3][1];
+                    for (int v = 0; v < 3; ++v)
+                    {
+                        left = left + result[v][0];
+                        right = right + result[v][1];
+                        left = left + result[v][2];
+                        right = right + result[v][3];
+                    }
+                    left = left + result[3][2];
+                    right = right + result[3][3];
+                    if (NonFinite(left, right)) [[unlikely]]
+                    {
+                        left = right = 0.0f;
+                        bank.Clear();
+                    }
+                    frames[2 * i] = left;
+                    frames[2 * i + 1] = right;
+                }
+                shared = bank;
+            };
+            inputLeft = frames[2 * count - 2];
+            inputRight = frames[2 * count - 1];
+            HasZero(frames, count) ? runEight.operator()<true>() : runEight.operator()<false>();
+            shared.Store(ordered);
+            return;
+        }
+        shared.Load(filters, 2 * bandCount);
         std::memcpy(g, laneGains, sizeof g);
         const auto run = [&]<int kBands, bool kZeros>() {
             constexpr int kUsed = (2 * kBands + 3) / 4;
