@@ -89,6 +89,19 @@ namespace AppScripts
                 }
             }
 
+            // Writes an equalized frame as the chain takes it: one the
+            // filters left not finite is 0, with every filter cleared.
+            void PutFrame(float* frame, float left, float right)
+            {
+                if (!std::isfinite(left) || !std::isfinite(right)) [[unlikely]]
+                {
+                    left = right = 0.0f;
+                    Clear();
+                }
+                frame[0] = left;
+                frame[1] = right;
+            }
+
             // What ClearFilter does to each cascade.
             void Clear()
             {
@@ -448,13 +461,7 @@ namespace AppScripts
                     }
                     left = left + result[3][2];
                     right = right + result[3][3];
-                    if (NonFinite(left, right)) [[unlikely]]
-                    {
-                        left = right = 0.0f;
-                        bank.Clear();
-                    }
-                    frames[2 * i] = left;
-                    frames[2 * i + 1] = right;
+                    bank.PutFrame(frames + 2 * i, left, right);
                 }
                 shared = bank;
             };
@@ -488,13 +495,7 @@ namespace AppScripts
                     left = left + result[b / 2][2 * (b % 2)];
                     right = right + result[b / 2][2 * (b % 2) + 1];
                 }
-                if (NonFinite(left, right)) [[unlikely]]
-                {
-                    left = right = 0.0f;
-                    bank.Clear();
-                }
-                frames[2 * i] = left;
-                frames[2 * i + 1] = right;
+                bank.PutFrame(frames + 2 * i, left, right);
             }
             shared = bank;
         };
