@@ -4,7 +4,8 @@
 // life-cycle callbacks the host drives, URL opening and the system idle timer
 // (enabled unless disabled, as on the device).
 //
-// Main thread, except the idle timer switch (any thread).
+// Main thread, except the idle timer switch and the application state (any
+// thread).
 
 #include <atomic>
 #include <functional>
@@ -53,6 +54,13 @@ public:
     virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::string&) {}
 };
 
+enum UIApplicationState : long
+{
+    UIApplicationStateActive = 0,
+    UIApplicationStateInactive = 1,
+    UIApplicationStateBackground = 2,
+};
+
 using UIApplicationDelegateFactory = std::function<std::unique_ptr<UIApplicationDelegate>()>;
 
 class UIApplication
@@ -86,6 +94,11 @@ public:
     // Host control, before launch.
     void setLaunchOptions(LaunchOptions options) { m_LaunchOptions = std::move(options); }
 
+    // Inactive until the host makes the application active; the host's
+    // life-cycle calls keep it (any thread may read it).
+    UIApplicationState applicationState() const { return m_ApplicationState.load(); }
+    void setApplicationState(UIApplicationState state) { m_ApplicationState.store(state); }
+
     // The interface orientation (1 portrait, 2 upside down, 3 landscape
     // right, 4 landscape left); portrait at start.
     long statusBarOrientation() const { return m_StatusBarOrientation; }
@@ -108,6 +121,7 @@ private:
     UIApplication() = default;
 
     std::atomic<bool> m_IdleTimerDisabled{false};
+    std::atomic<UIApplicationState> m_ApplicationState{UIApplicationStateInactive};
     bool m_IgnoringInteraction = false;
     long m_StatusBarOrientation = 1;
     bool m_StatusBarHidden = false;
