@@ -19,6 +19,8 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
     OrvanEngine::UI::RegisterGraphicClasses(image);
     OrvanEngine::UI::RegisterGraphicRaycaster(image);
+    OrvanEngine::UI::RegisterRawImage(image);
+    OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
 namespace OrvanEngine::UI

@@ -12,4 +12,6 @@ namespace OrvanEngine::UI
     void RegisterGraphicClasses(ScriptingImagePtr image);
     void ResetGraphicStatics();
     void RegisterGraphicRaycaster(ScriptingImagePtr image);
+    void RegisterRawImage(ScriptingImagePtr image);
+    void RegisterCanvasScaler(ScriptingImagePtr image);
 }
