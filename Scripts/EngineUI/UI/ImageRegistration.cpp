@@ -1,6 +1,7 @@
 // The canvas UI's texture graphics and the canvas scaler as scripts see
 // them. The field order is the stored order of scene data.
 
+#include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineUI/UI/CanvasScaler.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
@@ -11,9 +12,7 @@ namespace OrvanEngine::UI
     namespace
     {
         constexpr const char* kNamespace = "OrvanEngine.UI";
-        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
+        using namespace Registration;
     }
 
     void RegisterRawImage(ScriptingImagePtr image)
