@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
@@ -20,6 +21,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterGraphicClasses(image);
     OrvanEngine::UI::RegisterGraphicRaycaster(image);
     OrvanEngine::UI::RegisterRawImage(image);
+    OrvanEngine::UI::RegisterImage(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
@@ -31,5 +33,6 @@ namespace OrvanEngine::UI
         ResetRebuildAndLayoutStatics();
         ResetGraphicStatics();
         GraphicRaycaster::ResetStatics();
+        Image::ResetStatics();
     }
 }

@@ -3,7 +3,10 @@
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Runtime/Serialization/TypeConversions.h"
+#include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineUI/UI/CanvasScaler.h"
+#include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
 
@@ -31,6 +34,65 @@ namespace OrvanEngine::UI
         builder.Property("texture", "get_texture", "set_texture").Property("uvRect", "get_uvRect", "set_uvRect");
         builder.Register();
         RegisterFieldRename("RawImage", "m_Tex", "m_Texture");
+    }
+
+    void RegisterImage(ScriptingImagePtr image)
+    {
+        using C = Image;
+        Scripting::ClassBuilder<C> builder(image, kNamespace, "Image", MaskableGraphic::s_ScriptingClass);
+        builder.Method<&C::Construct>(".ctor", kConstructor);
+        builder.Field("m_Sprite", &C::m_Sprite, kFieldAttributePrivate);
+        builder.Field("m_OverrideSprite", &C::m_OverrideSprite, kRunTime);
+        builder.Field("m_Type", &C::m_Type, kFieldAttributePrivate);
+        builder.Field("m_PreserveAspect", &C::m_PreserveAspect, kFieldAttributePrivate);
+        builder.Field("m_FillCenter", &C::m_FillCenter, kFieldAttributePrivate);
+        builder.Field("m_FillMethod", &C::m_FillMethod, kFieldAttributePrivate);
+        builder.Field("m_FillAmount", &C::m_FillAmount, kFieldAttributePrivate);
+        builder.Field("m_FillClockwise", &C::m_FillClockwise, kFieldAttributePrivate);
+        builder.Field("m_FillOrigin", &C::m_FillOrigin, kFieldAttributePrivate);
+        builder.Field("m_AlphaHitTestMinimumThreshold", &C::m_AlphaHitTestMinimumThreshold, kFieldAttributePrivate);
+        builder.StaticField("s_ETC1DefaultUI", &C::s_ETC1DefaultUI, kFieldAttributePrivate);
+        builder.StaticField("s_VertScratch", &C::s_VertScratch, kFieldAttributePrivate);
+        builder.StaticField("s_UVScratch", &C::s_UVScratch, kFieldAttributePrivate);
+        builder.StaticField("s_Xy", &C::s_Xy, kFieldAttributePrivate);
+        builder.StaticField("s_Uv", &C::s_Uv, kFieldAttributePrivate);
+#define ORVAN_IMAGE_PROPERTY(name)                   \
+    ORVAN_SCRIPTING_METHOD(builder, get_##name);     \
+    ORVAN_SCRIPTING_METHOD(builder, set_##name);     \
+    builder.Property(#name, "get_" #name, "set_" #name);
+        ORVAN_IMAGE_PROPERTY(sprite)
+        ORVAN_IMAGE_PROPERTY(overrideSprite)
+        ORVAN_IMAGE_PROPERTY(type)
+        ORVAN_IMAGE_PROPERTY(preserveAspect)
+        ORVAN_IMAGE_PROPERTY(fillCenter)
+        ORVAN_IMAGE_PROPERTY(fillMethod)
+        ORVAN_IMAGE_PROPERTY(fillAmount)
+        ORVAN_IMAGE_PROPERTY(fillClockwise)
+        ORVAN_IMAGE_PROPERTY(fillOrigin)
+        ORVAN_IMAGE_PROPERTY(alphaHitTestMinimumThreshold)
+        ORVAN_IMAGE_PROPERTY(eventAlphaThreshold)
+#undef ORVAN_IMAGE_PROPERTY
+        ORVAN_SCRIPTING_METHOD(builder, get_activeSprite);
+        ORVAN_SCRIPTING_METHOD(builder, get_hasBorder);
+        ORVAN_SCRIPTING_METHOD(builder, get_pixelsPerUnit);
+        builder.Property("activeSprite", "get_activeSprite")
+            .Property("hasBorder", "get_hasBorder")
+            .Property("pixelsPerUnit", "get_pixelsPerUnit");
+        builder.Method<&C::get_material>("get_material", kVirtual);
+        builder.Method<&C::get_mainTexture>("get_mainTexture", kVirtual);
+        builder.Method<&C::SetNativeSize>("SetNativeSize", kVirtual);
+        builder.Method<&C::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual);
+        builder.Method<&C::OnBeforeSerialize>("OnBeforeSerialize", kVirtual);
+        builder.Method<&C::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
+        builder.Method<&C::get_preferredWidth>("get_preferredWidth", kVirtual);
+        builder.Method<&C::get_preferredHeight>("get_preferredHeight", kVirtual);
+        builder.Interface(ICanvasRaycastFilter::s_ScriptingClass);
+        if (ISerializationCallbackReceiver::s_ScriptingClass != nullptr)
+            builder.Interface(ISerializationCallbackReceiver::s_ScriptingClass);
+        const ScriptingClassPtr klass = RegisterImplementing<ILayoutElement>(builder);
+        Scripting::RegisterEnum<C::Type>(image, kNamespace, "Type", klass);
+        Scripting::RegisterEnum<C::FillMethod>(image, kNamespace, "FillMethod", klass);
+        RegisterFieldRename("Image", "m_Frame", "m_Sprite");
     }
 
     void RegisterCanvasScaler(ScriptingImagePtr image)

@@ -13,5 +13,6 @@ namespace OrvanEngine::UI
     void ResetGraphicStatics();
     void RegisterGraphicRaycaster(ScriptingImagePtr image);
     void RegisterRawImage(ScriptingImagePtr image);
+    void RegisterImage(ScriptingImagePtr image);
     void RegisterCanvasScaler(ScriptingImagePtr image);
 }
