@@ -5,6 +5,7 @@
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
@@ -22,6 +23,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterGraphicRaycaster(image);
     OrvanEngine::UI::RegisterRawImage(image);
     OrvanEngine::UI::RegisterImage(image);
+    OrvanEngine::UI::RegisterTextClasses(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
@@ -34,5 +36,6 @@ namespace OrvanEngine::UI
         ResetGraphicStatics();
         GraphicRaycaster::ResetStatics();
         Image::ResetStatics();
+        FontUpdateTracker::ResetStatics();
     }
 }

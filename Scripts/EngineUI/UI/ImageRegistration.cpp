@@ -1,5 +1,5 @@
-// The canvas UI's texture graphics and the canvas scaler as scripts see
-// them. The field order is the stored order of scene data.
+// The canvas UI's image, raw image, text and font data, and the canvas
+// scaler as scripts see them. The field order is the stored order of scene data.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Runtime/Serialization/TypeConversions.h"
@@ -8,7 +8,11 @@
 #include "Scripts/EngineUI/UI/CanvasScaler.h"
 #include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
+#include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
+
+#include <cctype>
+#include <string>
 
 namespace OrvanEngine::UI
 {
@@ -93,6 +97,97 @@ namespace OrvanEngine::UI
         Scripting::RegisterEnum<C::Type>(image, kNamespace, "Type", klass);
         Scripting::RegisterEnum<C::FillMethod>(image, kNamespace, "FillMethod", klass);
         RegisterFieldRename("Image", "m_Frame", "m_Sprite");
+    }
+
+    void RegisterTextClasses(ScriptingImagePtr image)
+    {
+        {
+            using C = FontData;
+            Scripting::ClassBuilder<C> builder(image, kNamespace, "FontData", GetScriptingCorlibClasses().m_Object);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+            builder.Field("m_Font", &C::m_Font, kFieldAttributePrivate);
+            builder.Field("m_FontSize", &C::m_FontSize, kFieldAttributePrivate);
+            builder.Field("m_FontStyle", &C::m_FontStyle, kFieldAttributePrivate);
+            builder.Field("m_BestFit", &C::m_BestFit, kFieldAttributePrivate);
+            builder.Field("m_MinSize", &C::m_MinSize, kFieldAttributePrivate);
+            builder.Field("m_MaxSize", &C::m_MaxSize, kFieldAttributePrivate);
+            builder.Field("m_Alignment", &C::m_Alignment, kFieldAttributePrivate);
+            builder.Field("m_AlignByGeometry", &C::m_AlignByGeometry, kFieldAttributePrivate);
+            builder.Field("m_RichText", &C::m_RichText, kFieldAttributePrivate);
+            builder.Field("m_HorizontalOverflow", &C::m_HorizontalOverflow, kFieldAttributePrivate);
+            builder.Field("m_VerticalOverflow", &C::m_VerticalOverflow, kFieldAttributePrivate);
+            builder.Field("m_LineSpacing", &C::m_LineSpacing, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, get_defaultFontData);
+            builder.Method<&C::OnBeforeSerialize>("OnBeforeSerialize", kVirtual);
+            builder.Method<&C::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
+            builder.Property("defaultFontData", "get_defaultFontData");
+            if (ISerializationCallbackReceiver::s_ScriptingClass != nullptr)
+                builder.Interface(ISerializationCallbackReceiver::s_ScriptingClass);
+            builder.Register();
+            for (const char* name : {"font", "fontSize", "fontStyle", "alignment", "richText"})
+            {
+                std::string stored = std::string("m_") + name;
+                stored[2] = char(std::toupper(static_cast<unsigned char>(stored[2])));
+                RegisterFieldRename("FontData", name, stored.c_str());
+            }
+        }
+        {
+            using C = Text;
+            Scripting::ClassBuilder<C> builder(image, kNamespace, "Text", MaskableGraphic::s_ScriptingClass);
+            builder.Method<&C::Construct>(".ctor", kConstructor);
+            builder.Field("m_FontData", &C::m_FontData, kFieldAttributePrivate);
+            builder.Field("m_Text", &C::m_Text, kFieldAttributePrivate);
+            builder.Field("m_TextCache", &C::m_TextCache, kRunTime);
+            builder.Field("m_TextCacheForLayout", &C::m_TextCacheForLayout, kRunTime);
+            builder.Field("m_DisableFontTextureRebuiltCallback", &C::m_DisableFontTextureRebuiltCallback, kRunTime);
+            builder.Field("m_TempVerts", &C::m_TempVerts, kRunTime);
+            builder.Method<&C::get_text>("get_text", kVirtual);
+            builder.Method<&C::set_text>("set_text", kVirtual);
+            builder.Property("text", "get_text", "set_text");
+#define ORVAN_TEXT_PROPERTY(name)                   \
+    ORVAN_SCRIPTING_METHOD(builder, get_##name);    \
+    ORVAN_SCRIPTING_METHOD(builder, set_##name);    \
+    builder.Property(#name, "get_" #name, "set_" #name);
+            ORVAN_TEXT_PROPERTY(font)
+            ORVAN_TEXT_PROPERTY(supportRichText)
+            ORVAN_TEXT_PROPERTY(resizeTextForBestFit)
+            ORVAN_TEXT_PROPERTY(resizeTextMinSize)
+            ORVAN_TEXT_PROPERTY(resizeTextMaxSize)
+            ORVAN_TEXT_PROPERTY(alignment)
+            ORVAN_TEXT_PROPERTY(alignByGeometry)
+            ORVAN_TEXT_PROPERTY(fontSize)
+            ORVAN_TEXT_PROPERTY(horizontalOverflow)
+            ORVAN_TEXT_PROPERTY(verticalOverflow)
+            ORVAN_TEXT_PROPERTY(lineSpacing)
+            ORVAN_TEXT_PROPERTY(fontStyle)
+#undef ORVAN_TEXT_PROPERTY
+            ORVAN_SCRIPTING_METHOD(builder, get_pixelsPerUnit);
+            ORVAN_SCRIPTING_METHOD(builder, get_cachedTextGenerator);
+            ORVAN_SCRIPTING_METHOD(builder, get_cachedTextGeneratorForLayout);
+            ORVAN_SCRIPTING_METHOD(builder, FontTextureChanged);
+            ORVAN_SCRIPTING_METHOD(builder, AssignDefaultFont);
+            ORVAN_SCRIPTING_METHOD(builder, GetGenerationSettings);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, GetTextAnchorPivot);
+            builder.Method<&C::get_mainTexture>("get_mainTexture", kVirtual);
+            builder.Method<&C::get_preferredWidth>("get_preferredWidth", kVirtual);
+            builder.Method<&C::get_preferredHeight>("get_preferredHeight", kVirtual);
+            builder.Property("pixelsPerUnit", "get_pixelsPerUnit")
+                .Property("cachedTextGenerator", "get_cachedTextGenerator")
+                .Property("cachedTextGeneratorForLayout", "get_cachedTextGeneratorForLayout");
+            RegisterImplementing<ILayoutElement>(builder);
+        }
+        {
+            using C = FontUpdateTracker;
+            Scripting::ClassBuilder<C> builder(image, kNamespace, "FontUpdateTracker", GetScriptingCorlibClasses().m_Object);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract | kTypeAttributeSealed);
+            builder.StaticField("s_Fonts", &C::s_Fonts, kFieldAttributePrivate);
+            builder.StaticField("s_Texts", &C::s_Texts, kFieldAttributePrivate);
+            builder.StaticField("s_Handler", &C::s_Handler, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, TrackText);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, UntrackText);
+            ORVAN_SCRIPTING_STATIC_METHOD(builder, RebuildForFont);
+            builder.Register();
+        }
     }
 
     void RegisterCanvasScaler(ScriptingImagePtr image)

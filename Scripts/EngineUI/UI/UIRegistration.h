@@ -14,5 +14,6 @@ namespace OrvanEngine::UI
     void RegisterGraphicRaycaster(ScriptingImagePtr image);
     void RegisterRawImage(ScriptingImagePtr image);
     void RegisterImage(ScriptingImagePtr image);
+    void RegisterTextClasses(ScriptingImagePtr image);
     void RegisterCanvasScaler(ScriptingImagePtr image);
 }
