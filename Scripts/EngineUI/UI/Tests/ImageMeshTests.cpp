@@ -18,19 +18,6 @@ namespace EngineUITests
 
     namespace
     {
-        // A sprite over the whole texture with those borders (pixels).
-        Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, Vector4f border)
-        {
-            auto* sprite = static_cast<::Sprite*>(Produce(::Sprite::kClassID, 0, kMemSprites, ObjectCreationMode::Default));
-            sprite->m_RD.texture = PPtr<::Texture2D>(texture->GetInstanceID());
-            const Rectf rect(0.0f, 0.0f, float(texture->get_width()), float(texture->get_height()));
-            sprite->m_Rect = rect;
-            sprite->m_RD.textureRect = rect;
-            sprite->m_Border = border;
-            return Ref<OrvanEngine::Sprite>(static_cast<OrvanEngine::Sprite*>(
-                static_cast<System::Object*>(InstanceIDToScriptingObject(sprite->GetInstanceID()))));
-        }
-
         struct ImageScene
         {
             Ref<Image> image;
@@ -67,18 +54,18 @@ namespace EngineUITests
     TEST_F(LayoutTest, SlicedTiledAndFilledMeshes)
     {
         const Ref<OrvanEngine::Texture2D> texture = OrvanEngine::Texture2D::New(128, 128);
-        ImageScene s = BuildImage(Vector2(320.0f, 128.0f), NewSprite(texture, Vector4f(0, 0, 0, 0)));
+        ImageScene s = BuildImage(Vector2(320.0f, 128.0f), NewSprite(texture, OrvanEngine::Vector4(0, 0, 0, 0)));
 
         s.image->set_type(Image::Type::Sliced);
         EXPECT_EQ(s.Built().size(), 4u) << "no border: one quad";
-        const Ref<OrvanEngine::Sprite> framed = NewSprite(texture, Vector4f(10, 10, 10, 10));
+        const Ref<OrvanEngine::Sprite> framed = NewSprite(texture, OrvanEngine::Vector4(10, 10, 10, 10));
         s.image->set_sprite(framed);
         EXPECT_EQ(s.Built().size(), 36u);
         s.image->set_fillCenter(false);
         EXPECT_EQ(s.Built().size(), 32u) << "without its centre";
 
         // 2.5 tiles wide: the last cut at half its texture coordinates.
-        s.image->set_sprite(NewSprite(texture, Vector4f(0, 0, 0, 0)));
+        s.image->set_sprite(NewSprite(texture, OrvanEngine::Vector4(0, 0, 0, 0)));
         s.image->set_fillCenter(true);
         s.image->set_type(Image::Type::Tiled);
         const std::vector<UIVertex> tiles = s.Built();
@@ -119,7 +106,7 @@ namespace EngineUITests
     TEST_F(LayoutTest, ImageSettingsSizesAndTinyTiles)
     {
         const Ref<OrvanEngine::Texture2D> texture = OrvanEngine::Texture2D::New(32, 64);
-        ImageScene s = BuildImage(Vector2(100.0f, 100.0f), NewSprite(texture, Vector4f(4, 4, 4, 4)));
+        ImageScene s = BuildImage(Vector2(100.0f, 100.0f), NewSprite(texture, OrvanEngine::Vector4(4, 4, 4, 4)));
         s.image->set_eventAlphaThreshold(0.25f);
         EXPECT_EQ(s.image->get_alphaHitTestMinimumThreshold(), 0.75f);
         EXPECT_EQ(s.image->get_pixelsPerUnit(), 1.0f);
@@ -131,7 +118,7 @@ namespace EngineUITests
 
         // Tiles far smaller than the image: logged and nothing built.
         const Ref<OrvanEngine::Texture2D> tiny = OrvanEngine::Texture2D::New(1, 1);
-        s.image->set_sprite(NewSprite(tiny, Vector4f(0, 0, 0, 0)));
+        s.image->set_sprite(NewSprite(tiny, OrvanEngine::Vector4(0, 0, 0, 0)));
         s.image->get_rectTransform()->set_sizeDelta(Vector2(400.0f, 400.0f));
         s.image->set_type(Image::Type::Tiled);
         ScopedLogCapture log;
@@ -154,7 +141,7 @@ namespace EngineUITests
         texture->SetPixels(colors);
         texture->Apply();
         UiTestScene::SetScreenSize(400, 400);
-        ImageScene s = BuildImage(Vector2(100.0f, 100.0f), NewSprite(texture, Vector4f(0, 0, 0, 0)));
+        ImageScene s = BuildImage(Vector2(100.0f, 100.0f), NewSprite(texture, OrvanEngine::Vector4(0, 0, 0, 0)));
         const auto root = CastAs<RectTransform>(s.image->get_transform()->get_parent());
         (void)root;
         s.image->set_alphaHitTestMinimumThreshold(0.5f);
