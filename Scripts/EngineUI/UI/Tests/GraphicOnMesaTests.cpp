@@ -331,4 +331,33 @@ namespace EngineUITests
         // colour into the last half texel before the cut.
         EXPECT_EQ(WrongInside(frame, 80.0f, 16.0f, 112.0f, 48.0f, kRed, 4.5f, where), 0) << "raw image " << where;
     }
+
+    // A checkerboard-alpha sprite: hits pass only on its opaque cells.
+    TEST_F(TextOnMesa, AlphaHitsPassOnlyOnOpaqueCells)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        // Cells of 2 x 2 texels, read where the bilinear read (which wraps)
+        // sees only that cell's texels.
+        const Ref<OrvanEngine::Texture2D> texture = OrvanEngine::Texture2D::New(4, 4);
+        auto colors = Scripting::ArrayRef<OrvanEngine::Color>::New(16);
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool opaque = ((i % 4) < 2) == ((i / 4) < 2);
+            colors[i] = OrvanEngine::Color(1.0f, 1.0f, 1.0f, opaque ? 1.0f : 0.0f);
+        }
+        texture->SetPixels(colors);
+        texture->Apply();
+        const Ref<RectTransform> root = LayoutTest::NewRect("canvas", nullptr, Vector2(200.0f, 200.0f));
+        root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        const Ref<RectTransform> rect = LayoutTest::NewRect("image", root, Vector2(100.0f, 100.0f));
+        rect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<Image> image = rect->get_gameObject()->AddComponent<Image>();
+        image->set_sprite(NewSprite(texture, OrvanEngine::Vector4(0, 0, 0, 0)));
+        image->set_alphaHitTestMinimumThreshold(0.5f);
+        EXPECT_TRUE(image->IsRaycastLocationValid(Vector2(10.0f, 10.0f), nullptr));
+        EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(60.0f, 10.0f), nullptr));
+        EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(10.0f, 60.0f), nullptr));
+        EXPECT_TRUE(image->IsRaycastLocationValid(Vector2(60.0f, 60.0f), nullptr));
+    }
 }
