@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -124,7 +125,6 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {301, "CloudWebServicesManager", 6, false},
     {303, "OrvanAnalyticsManager", 6, false},
     {310, "OrvanConnectSettings", 6, false},
-    {320, "DirectorPlayer", 8, true},
 };
 constexpr std::size_t kSystemClassCount = sizeof(kSystemClasses) / sizeof(kSystemClasses[0]);
 
@@ -237,6 +237,7 @@ void RegisterClassList()
     RegisterShadersClasses();
     RegisterCameraClasses();
     RegisterAnimationClasses();
+    RegisterDirectorPlayerClass();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();
