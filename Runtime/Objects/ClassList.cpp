@@ -125,6 +125,7 @@ constexpr SystemClassDescription kSystemClasses[] = {
     {301, "CloudWebServicesManager", 6, false},
     {303, "OrvanAnalyticsManager", 6, false},
     {310, "OrvanConnectSettings", 6, false},
+    {320, "DirectorPlayer", 8, true},
 };
 constexpr std::size_t kSystemClassCount = sizeof(kSystemClasses) / sizeof(kSystemClasses[0]);
 
