@@ -54,8 +54,10 @@ void MainRunLoop::dispatchSync(const std::function<void()>& block)
         done = true;
         m_Ran.notify_all();
     });
+    m_SyncWaiters.push_back(&done);
     m_Queued.notify_all();
     m_Ran.wait(lock, [&done] { return done; });
+    m_SyncWaiters.erase(std::find(m_SyncWaiters.begin(), m_SyncWaiters.end(), &done));
 }
 
 void MainRunLoop::waitForPendingBlocks()
@@ -91,7 +93,10 @@ void MainRunLoop::reset()
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Pending.clear();
+        for (bool* done : m_SyncWaiters)
+            *done = true;
     }
+    m_Ran.notify_all();
     m_Links.clear();
     NSTimer::InvalidateAll();
 }

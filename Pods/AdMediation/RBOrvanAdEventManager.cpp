@@ -2,6 +2,8 @@
 
 #include "Pods/AdMediation/RBOrvanAdEventManagerDefaultImpl.h"
 
+#include <utility>
+
 RBOrvanAdEventManager& RBOrvanAdEventManager::sharedManager()
 {
     // A function-local static is made once, also under concurrent first calls.
@@ -13,9 +15,26 @@ RBOrvanAdEventManager::RBOrvanAdEventManager() : m_Listeners(std::make_shared<co
 {
 }
 
+std::shared_ptr<const RBOrvanAdEventManager::Listeners> RBOrvanAdEventManager::LoadListeners() const
+{
+    std::lock_guard<std::mutex> guard(m_SnapshotLock);
+    return m_Listeners;
+}
+
+void RBOrvanAdEventManager::StoreListeners(std::shared_ptr<const Listeners> listeners)
+{
+    std::shared_ptr<const Listeners> previous;
+    {
+        std::lock_guard<std::mutex> guard(m_SnapshotLock);
+        previous = std::exchange(m_Listeners, std::move(listeners));
+    }
+    // The old dictionary, when this was its last holder, goes outside the
+    // lock.
+}
+
 RBOrvanAdEventManager::~RBOrvanAdEventManager()
 {
-    m_Listeners.store(nullptr);
+    StoreListeners(nullptr);
     setDelegate(nullptr);
     m_DefaultDelegate.reset();
 }
@@ -51,7 +70,7 @@ void RBOrvanAdEventManager::addAdListener(const char* objectName, const char* ba
     // Made before the duplicate test: the delegate is asked for a handler on
     // every registration.
     auto executor = std::make_shared<const RBOrvanAdEventExecutor>(delegate()->eventHandler(), objectName, kOrvanMethod);
-    std::shared_ptr<const Listeners> current = m_Listeners.load();
+    std::shared_ptr<const Listeners> current = LoadListeners();
     auto updated = std::make_shared<Listeners>(current ? *current : Listeners());
     Executors& list = (*updated)[bannerType];
     for (const auto& existing : list)
@@ -60,7 +79,7 @@ void RBOrvanAdEventManager::addAdListener(const char* objectName, const char* ba
             return;
     }
     list.push_back(std::move(executor));
-    m_Listeners.store(std::move(updated));
+    StoreListeners(std::move(updated));
 }
 
 void RBOrvanAdEventManager::removeAdListener(const char* objectName, const char* bannerType)
@@ -68,7 +87,7 @@ void RBOrvanAdEventManager::removeAdListener(const char* objectName, const char*
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     if (objectName == nullptr || bannerType == nullptr)
         return;
-    std::shared_ptr<const Listeners> current = m_Listeners.load();
+    std::shared_ptr<const Listeners> current = LoadListeners();
     if (!current)
         return;
     auto found = current->find(std::string_view(bannerType));
@@ -84,14 +103,14 @@ void RBOrvanAdEventManager::removeAdListener(const char* objectName, const char*
         return;
     auto updated = std::make_shared<Listeners>(*current);
     (*updated)[bannerType] = std::move(kept);
-    m_Listeners.store(std::move(updated));
+    StoreListeners(std::move(updated));
 }
 
 RBOrvanAdEventManager::Executors RBOrvanAdEventManager::adListenersAtBannerType(const char* bannerType) const
 {
     if (bannerType == nullptr)
         return Executors();
-    const std::shared_ptr<const Listeners> current = m_Listeners.load();
+    const std::shared_ptr<const Listeners> current = LoadListeners();
     if (!current)
         return Executors();
     auto found = current->find(std::string_view(bannerType));
@@ -100,11 +119,11 @@ RBOrvanAdEventManager::Executors RBOrvanAdEventManager::adListenersAtBannerType(
 
 std::shared_ptr<const RBOrvanAdEventManager::Listeners> RBOrvanAdEventManager::listeners() const
 {
-    return m_Listeners.load();
+    return LoadListeners();
 }
 
 void RBOrvanAdEventManager::setListeners(std::shared_ptr<const Listeners> listeners)
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    m_Listeners.store(std::move(listeners));
+    StoreListeners(std::move(listeners));
 }

@@ -10,7 +10,6 @@
 
 #include "Pods/AdMediation/RBOrvanAdEventExecutor.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,7 +62,13 @@ private:
     mutable std::recursive_mutex m_Lock;
     std::shared_ptr<RBOrvanAdEventManagerDelegate> m_DefaultDelegate;
     std::weak_ptr<RBOrvanAdEventManagerDelegate> m_Delegate;
-    // Replaced whole under m_Lock and published for readers that take no
-    // lock: a reader keeps the dictionary it loaded alive.
-    std::atomic<std::shared_ptr<const Listeners>> m_Listeners;
+    std::shared_ptr<const Listeners> LoadListeners() const;
+    void StoreListeners(std::shared_ptr<const Listeners> listeners);
+
+    // Replaced whole under m_Lock and published for readers that do not take
+    // it: a reader only copies the pointer, under m_SnapshotLock (held for
+    // that copy alone, never while calling out), and keeps the dictionary
+    // it loaded alive.
+    mutable std::mutex m_SnapshotLock;
+    std::shared_ptr<const Listeners> m_Listeners;
 };

@@ -9,7 +9,10 @@
 #include "App/Scripts/Ads/RBAdManager.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
 #include "App/Scripts/Ads/RBJson.h"
+#include "App/Scripts/Ads/RBJsonNode.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
+#include "App/Scripts/Ads/RBWebClient.h"
+#include "Scripts/EngineApi/Core/WWW.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
 namespace AdScripts
@@ -95,6 +98,126 @@ namespace AdScripts
                 ORVAN_SCRIPTING_STATIC_METHOD(b, PrettyPrint);
                 b.Register();
             }
+        }
+
+        void RegisterJsonNode(ScriptingImagePtr image)
+        {
+            using C = RBJsonNode;
+            using StringRef = Scripting::StringRef;
+            using NodeRef = C::NodeRef;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "RBJsonNode", Object());
+            ORVAN_SCRIPTING_FIELD(b, kind);
+            ORVAN_SCRIPTING_FIELD(b, items);
+            ORVAN_SCRIPTING_FIELD(b, names);
+            ORVAN_SCRIPTING_FIELD(b, text);
+            ORVAN_SCRIPTING_FIELD(b, number);
+            ORVAN_SCRIPTING_FIELD(b, flag);
+            b.StaticField("logger", &C::logger, kClassWide);
+            b.StaticField("whitespace", &C::whitespace, kClassWide);
+            b.Method<static_cast<void (C::*)()>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(C::Kind)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(bool)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(float)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::Ref<C::TextMap>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::Ref<C::NodeMap>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::ArrayRef<NodeRef>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(C::Fill)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::Construct)>(".ctor", kConstructor);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, Parse);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeNull);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeObject);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeArray);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeText);
+            ORVAN_SCRIPTING_METHOD(b, IsContainer);
+            ORVAN_SCRIPTING_METHOD(b, Count);
+            ORVAN_SCRIPTING_METHOD(b, AsFloat);
+            ORVAN_SCRIPTING_METHOD(b, IsNullKind);
+            ORVAN_SCRIPTING_METHOD(b, IsTextKind);
+            ORVAN_SCRIPTING_METHOD(b, IsNumberKind);
+            ORVAN_SCRIPTING_METHOD(b, IsObjectKind);
+            ORVAN_SCRIPTING_METHOD(b, IsArrayKind);
+            ORVAN_SCRIPTING_METHOD(b, IsBoolKind);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, IsPresent);
+            ORVAN_SCRIPTING_METHOD(b, HasMember);
+            ORVAN_SCRIPTING_METHOD(b, HasAllMembers);
+            ORVAN_SCRIPTING_METHOD(b, Member);
+            ORVAN_SCRIPTING_METHOD(b, Item);
+            b.Method<static_cast<NodeRef (C::*)(StringRef) const>(&C::get_Item)>("get_Item");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::set_Item)>("set_Item");
+            b.Method<static_cast<NodeRef (C::*)(std::int32_t) const>(&C::get_Item)>("get_Item");
+            b.Method<static_cast<void (C::*)(std::int32_t, NodeRef)>(&C::set_Item)>("set_Item");
+            b.Method<static_cast<void (C::*)(NodeRef)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(bool)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(float)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(std::int32_t)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(StringRef)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(C::Fill)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, float)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, std::int32_t)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, StringRef)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, C::Fill)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, float)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, std::int32_t)>(&C::ReplaceMember)>("ReplaceMember");
+            ORVAN_SCRIPTING_METHOD(b, DeleteMember);
+            ORVAN_SCRIPTING_METHOD(b, TakeOver);
+            ORVAN_SCRIPTING_METHOD(b, Reset);
+            ORVAN_SCRIPTING_METHOD(b, Merge);
+            b.Method<static_cast<bool (C::*)(StringRef, Scripting::Bool&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, float&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::int32_t&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::uint32_t&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, StringRef&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, Scripting::Bool&, bool) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, float&, float) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::int32_t&, std::int32_t) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::uint32_t&, std::uint32_t) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, StringRef&, StringRef) const>(&C::TryRead)>("TryRead");
+            ORVAN_SCRIPTING_METHOD(b, VisitMember);
+            b.Method<static_cast<StringRef (C::*)(std::int32_t, bool) const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)(bool) const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)() const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)() const>(&C::ToText)>("ToString", kVirtual);
+            ORVAN_SCRIPTING_METHOD(b, Clone);
+            ORVAN_SCRIPTING_METHOD(b, ToTextMap);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, ToForm);
+            const ScriptingClassPtr node = b.Register();
+            Scripting::RegisterEnum<C::Kind>(image, kNamespace, "Kind", node);
+            Scripting::ClassBuilder<C::FillCallback>(image, kNamespace, "FillCallback",
+                                                     System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+            Scripting::ClassBuilder<C::MissingCallback>(image, kNamespace, "MissingCallback",
+                                                        System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+            Scripting::ClassBuilder<C::FoundCallback>(image, kNamespace, "FoundCallback",
+                                                      System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+        }
+
+        void RegisterWebClient(ScriptingImagePtr image)
+        {
+            using C = RBWebClient;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "RBWebClient", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            b.StaticField("instance", &C::instance, kClassWide);
+            b.StaticField("LastResponse", &C::LastResponse, kClassWide);
+            b.StaticField("ConnectionFailed", &C::ConnectionFailed, kClassWide);
+            ORVAN_SCRIPTING_METHOD(b, Awake);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, IsInternetReachable);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, HttpGet);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, Download);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, CancelDownload);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, PostForm);
+            b.Method<&C::PostFormRoutine>("PostFormRoutine", kStatic).ReturnsEnumerator();
+            ORVAN_SCRIPTING_STATIC_METHOD(b, add_ConnectionFailed);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, remove_ConnectionFailed);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, get_LastResponse);
+            b.Register();
         }
 
         void RegisterConfig(ScriptingImagePtr image)
@@ -354,9 +477,11 @@ namespace AdScripts
     void RegisterAdClasses(ScriptingImagePtr image)
     {
         RegisterLoggerAndJson(image);
+        RegisterJsonNode(image);
         RegisterConfig(image);
         RegisterManagerAndEvents(image);
         RegisterPlatforms(image);
+        RegisterWebClient(image);
     }
 
     void ResetAdStatics()
@@ -364,10 +489,12 @@ namespace AdScripts
         RBScriptLogger::ResetStatics();
         RBAnalyticsLog::ResetStatics();
         RBFileStore::ResetStatics();
+        RBJsonNode::ResetStatics();
         RBAdConfigLoader::ResetStatics();
         RBAdManager::ResetStatics();
         RBCrossPromoEvents::ResetStatics();
         RBAdMediation::ResetStatics();
+        RBWebClient::ResetStatics();
         RBDeviceAdPlatform::SetEntryPoints(NativeAdEntryPoints());
     }
 }

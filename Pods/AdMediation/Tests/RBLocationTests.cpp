@@ -200,9 +200,9 @@ TEST_F(LocationTest, UpdatesAndGeocodingReachTheDelegateAsTexts)
 
     // A geocoding error only logs.
     NSError offline;
-    offline.domain = kCLErrorDomain;
+    offline.domain = *NSString::stringWithUTF8String(kCLErrorDomain);
     offline.code = kCLErrorNetwork;
-    offline.localizedDescription = "offline";
+    offline.localizedDescription = NSString(u"offline");
     FakeGeocoder::setError(offline);
     FakeLocationService::pushLocations({first});
     MainRunLoop::main().runPendingBlocks();

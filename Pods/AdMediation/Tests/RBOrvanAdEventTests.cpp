@@ -1,3 +1,5 @@
+#include "Pods/AdMediation/RBAdBridgeClass.h"
+#include "Pods/AdMediation/RBInterstitial.h"
 #include "Pods/AdMediation/RBOrvanAdEventManager.h"
 #include "Pods/AdMediation/RBOrvanAdEventManagerDefaultImpl.h"
 #include "Pods/AdMediation/RBScriptedAdFeed.h"
@@ -40,14 +42,18 @@ std::vector<std::string> Names(const RBOrvanAdEventManager::Executors& executors
     return names;
 }
 
+std::string Text(const CountedString& text)
+{
+    return text.bytes ? std::string(text.bytes.get(), std::size_t(text.length)) : std::string();
+}
+
 std::vector<std::string> QueuedMessages()
 {
     MessageQueue& queue = GetMessageQueue();
     std::lock_guard<std::recursive_mutex> guard(queue.lock);
     std::vector<std::string> lines;
     for (const MessageRecord& record : queue.records)
-        lines.push_back(std::string(record.objectName.bytes.get()) + "|" + record.methodName.bytes.get() + "|" +
-                        record.argument.text.bytes.get());
+        lines.push_back(Text(record.objectName) + "|" + Text(record.methodName) + "|" + Text(record.argument.text));
     return lines;
 }
 
@@ -58,46 +64,19 @@ void ClearQueuedMessages()
     queue.records.clear();
 }
 
-// The bridge's class operation as the bridge has it: into the engine's
-// message queue, with the arguments turned back into the queue's order.
-void BridgeSend(Class, SEL, const char* message, const char* method, const char* object)
+// A class of the bridge's name without the operation delivery looks for.
+Class RegisterBridgeWithoutOperation()
 {
-    OrvanSendMessage(object, method, message);
+    Class cls = objc_allocateClassPair(NSObjectClass(), kRBOrvanBridgeClassName, 0);
+    objc_registerClassPair(cls);
+    return cls;
 }
 
-void BridgeFailed(Class, SEL)
+void DisposeBridge()
 {
-    OrvanSendMessage("AdBridge", "onInterstitialFailed", "");
+    objc_disposeClassPair(objc_getClass(kRBOrvanBridgeClassName));
 }
 
-// Registers a bridge class of the name the delivery looks for, when the
-// process has none, and removes it again.
-class BridgeClass
-{
-public:
-    explicit BridgeClass(bool withOperation)
-    {
-        if (objc_getClass(kRBOrvanBridgeClassName) != nullptr)
-            return;
-        m_Class = objc_allocateClassPair(NSObjectClass(), kRBOrvanBridgeClassName, 0);
-        if (withOperation)
-        {
-            class_addMethod(object_getClass(m_Class), kRBOrvanSendMessageSelector, reinterpret_cast<IMP>(&BridgeSend),
-                            "v@:***");
-            class_addMethod(object_getClass(m_Class), kRBInterstitialFailedSelector,
-                            reinterpret_cast<IMP>(&BridgeFailed), "v@:");
-        }
-        objc_registerClassPair(m_Class);
-    }
-    ~BridgeClass()
-    {
-        if (m_Class != nullptr)
-            objc_disposeClassPair(m_Class);
-    }
-
-private:
-    Class m_Class = nullptr;
-};
 }  // namespace
 
 TEST(RBOrvanAdEvents, RegistryKeepsOneExecutorPerNameAndType)
@@ -250,29 +229,33 @@ TEST(RBOrvanAdEvents, EveryEventWritesItsKindAndName)
 
 TEST(RBOrvanAdEvents, DefaultDeliveryGoesThroughTheBridgeToTheMessageQueue)
 {
+    RBRegisterAdBridgeClass();
     RBOrvanAdEventManager manager;
     manager.addAdListener("AdManager", "interstitial");
     ClearQueuedMessages();
-    {
-        const BridgeClass bridge(true);
-        for (const auto& executor : manager.adListenersAtBannerType("interstitial"))
-            executor->interstitialAdDidClose();
-        EXPECT_EQ(QueuedMessages(),
-                  std::vector<std::string>{R"(AdManager|onAdEvent|{"bannerType":"interstitial","event":"closed"})"});
-    }
+    testing::internal::CaptureStderr();
+    for (const auto& executor : manager.adListenersAtBannerType("interstitial"))
+        executor->interstitialAdDidClose();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QueuedMessages(),
+              std::vector<std::string>{R"(AdManager|onAdEvent|{"bannerType":"interstitial","event":"closed"})"});
+
+    // Without the bridge class, or without its operation, nothing is queued.
     ClearQueuedMessages();
-    if (objc_getClass(kRBOrvanBridgeClassName) == nullptr)
-    {
-        testing::internal::CaptureStderr();
-        manager.adListenersAtBannerType("interstitial").front()->interstitialAdDidLoad();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "wasn't able to find RBInterstitial that send message to Orvan\n");
-        const BridgeClass withoutOperation(false);
-        testing::internal::CaptureStderr();
-        manager.adListenersAtBannerType("interstitial").front()->interstitialAdDidLoad();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "class RBInterstitial does not respond to selector orvanSendMessage:method:toObject:\n");
-        EXPECT_TRUE(QueuedMessages().empty());
-    }
+    DisposeBridge();
+    testing::internal::CaptureStderr();
+    manager.adListenersAtBannerType("interstitial").front()->interstitialAdDidLoad();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "wasn't able to find RBInterstitial that send message to Orvan\n");
+    RegisterBridgeWithoutOperation();
+    testing::internal::CaptureStderr();
+    manager.adListenersAtBannerType("interstitial").front()->interstitialAdDidLoad();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "class RBInterstitial does not respond to selector orvanSendMessage:method:toObject:\n");
+    EXPECT_TRUE(QueuedMessages().empty());
+    DisposeBridge();
+    RBRegisterAdBridgeClass();
+    RBRegisterAdBridgeClass();  // once only
+    EXPECT_NE(class_getClassMethod(objc_getClass(kRBOrvanBridgeClassName), kRBOrvanSendMessageSelector), nullptr);
 }
 
 TEST(RBOrvanAdEvents, RegisteringWhileEventsAreDeliveredLosesNothing)
@@ -316,7 +299,7 @@ TEST(RBOrvanAdEvents, ScriptedNetworkFillsNoFillsAndFailures)
         {ScriptedAdKind::RewardedVideo,
          {"rewardedVideo/ready", "rewardedVideo/imp", "rewardedVideo/success/7", "rewardedVideo/closed"}},
     };
-    const BridgeClass bridge(true);
+    RBRegisterAdBridgeClass();
     RBOrvanAdEventManager manager;
     ScriptedAdNetwork network;
     RBScriptedAdFeed feed(network, manager);
@@ -327,7 +310,9 @@ TEST(RBOrvanAdEvents, ScriptedNetworkFillsNoFillsAndFailures)
         network.setScript(c.kind, {{ScriptedAdOutcome::Fill, 7}, {ScriptedAdOutcome::NoFill}, {ScriptedAdOutcome::Failure}});
 
         ClearQueuedMessages();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::Fill) << type;
+        testing::internal::GetCapturedStderr();
         std::vector<std::string> events;
         for (const std::string& line : QueuedMessages())
         {
@@ -345,15 +330,22 @@ TEST(RBOrvanAdEvents, ScriptedNetworkFillsNoFillsAndFailures)
         EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::NoFill) << type;
         EXPECT_TRUE(QueuedMessages().empty()) << type;
 
+        testing::internal::CaptureStderr();
         EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::Failure) << type;
-        const std::vector<std::string> failed = QueuedMessages();
-        ASSERT_EQ(failed.size(), 1u) << type;
-        EXPECT_NE(failed[0].find("|onInterstitialFailed|"), std::string::npos) << failed[0];
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(QueuedMessages(), std::vector<std::string>{"RBMobInterstitialGameObject|onInterstitialFailed|"}) << type;
 
         // A played-out script answers no-fill.
         ClearQueuedMessages();
         EXPECT_EQ(feed.requestAd(c.kind), ScriptedAdOutcome::NoFill) << type;
         EXPECT_TRUE(QueuedMessages().empty()) << type;
+
+        // The bridge stays a stub: whatever the network served, it has no ad.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RBInterstitial::isInterstitialLoaded()) << type;
+        EXPECT_FALSE(RBInterstitial::isRewardedVideoReady()) << type;
+        EXPECT_FALSE(RBInterstitial::isVideoLoaded()) << type;
+        testing::internal::GetCapturedStderr();
     }
     ClearQueuedMessages();
 }
