@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -126,21 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     manager.startSendAllInactiveSessions();
-    std::map<std::string, int>* completions = new std::map<std::string, int>();
-    std::mutex completionLock;
-    for (const std::string& name : names)
-    {
-        (*completions)[name];
-        manager.sendSession(name, [&, name](const std::optional<NSError>&) {
-            std::lock_guard lock(completionLock);
-            ++(*completions)[name];
-        });
-    }
+    // One counter per send (names may repeat).
+    std::vector<std::atomic<int>> completions(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        manager.sendSession(names[i], [&completions, i](const std::optional<NSError>&) { ++completions[i]; });
     manager.waitUntilIdleForTesting();
-    for (const auto& [name, count] : *completions)
-        if (count != 1)
+    for (const std::atomic<int>& count : completions)
+        if (count.load() != 1)
             __builtin_trap();
-    delete completions;
 
     std::unique_ptr<NSManagedObjectContext> context = QNAnalyticsCoreDataManager::sharedManager().managedObjectContext();
     for (NSManagedObject* row : db.ssidDataAccess()->allSSIDWithFetchedPropertyValues(true, *context))
