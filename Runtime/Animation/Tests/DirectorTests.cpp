@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/Tests/RaisedException.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -37,7 +38,10 @@ std::vector<std::string>& Trace()
 class ValuePlayable : public Playable
 {
 public:
-    ValuePlayable(std::string name, double value) : Playable(nullptr, nullptr, 0), m_Name(std::move(name)), m_Value(value) {}
+    ValuePlayable(std::string name, double value)
+        : Playable(nullptr, nullptr, 0), m_Name(std::move(name)), m_Value(value)
+    {
+    }
 
     void PrepareFrame(const FrameInfo& frame) override
     {
@@ -126,20 +130,6 @@ std::uint64_t TestClock(void*)
 }
 constexpr std::uint64_t kFixedStepNanoseconds = 20'000'000;
 
-std::string RaisedMessage(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ThrownScriptingException& thrown)
-    {
-        System::Exception* exception = thrown.GetException();
-        return exception != nullptr ? ScriptingStringToUTF8(exception->GetMessage().Get()) : "(no exception object)";
-    }
-    return "";
-}
-
 // The object model with the managers a frame reads, the script runtime, a
 // recording device, a hand-moved clock and the director's hooks alone.
 class DirectorTest : public testing::Test
@@ -160,7 +150,8 @@ protected:
         for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTimeManager,
                          ManagerContext::kDelayedCallManager, ManagerContext::kBuildSettings})
         {
-            auto* manager = static_cast<GameManager*>(ProduceObjectOfClass(GetManagerContext().m_ManagerClassIDs[slot]));
+            auto* manager =
+                static_cast<GameManager*>(ProduceObjectOfClass(GetManagerContext().m_ManagerClassIDs[slot]));
             ASSERT_NE(manager, nullptr) << slot;
             manager->Reset();
             SetGlobalManager(slot, manager);
@@ -330,15 +321,20 @@ TEST_F(DirectorTest, PortsHandlesAndConnectionsKeepTheGraphSound)
     EXPECT_TRUE(ValidatePlayableHandle(copy));
     DestroyPlayableThroughHandle(handle);
     EXPECT_FALSE(IsValidHandle(copy));
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(copy); }), "This playable is invalid. It may have been deleted.");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(PlayableHandle{copy.node, 0}); }),
-              "This playable is invalid. To create a valid playable, please use the Create method for your playable "
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(copy); }),
+              "InvalidOperationException: This playable is invalid. It may have been deleted.");
+    EXPECT_EQ(Raised([&] {
+                  ValidatePlayableHandle(PlayableHandle{copy.node, 0});
+              }),
+              "InvalidOperationException: This playable is invalid. To create a valid playable, please use the Create "
+              "method for your playable "
               "type");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(PlayableHandle{}); }),
-              "This playable is null. Call IsValid() on playables to verify that they are valid before calling "
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(PlayableHandle{}); }),
+              "NullReferenceException: This playable is null. Call IsValid() on playables to verify that they are "
+              "valid before calling "
               "methods on them.");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableArgument(copy, true); }),
-              "The playable passed as an argument is invalid. It may have been deleted.");
+    EXPECT_EQ(Raised([&] { ValidatePlayableArgument(copy, true); }),
+              "InvalidOperationException: The playable passed as an argument is invalid. It may have been deleted.");
     EXPECT_TRUE(ValidatePlayableArgument(PlayableHandle{}, true));
 
     {
