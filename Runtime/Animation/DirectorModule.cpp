@@ -71,8 +71,14 @@ void RemoveSwapping(dynamic_array<T>& items, Match match)
     }
 }
 
-void FrameTimeHook() { GetDirectorModule().FrameTimeUpdate(); }
-void FixedTimeHook() { GetDirectorModule().FixedTimeUpdate(); }
+void FrameTimeHook()
+{
+    GetDirectorModule().FrameTimeUpdate();
+}
+void FixedTimeHook()
+{
+    GetDirectorModule().FixedTimeUpdate();
+}
 template <int Stage>
 void StageHook()
 {
@@ -306,7 +312,8 @@ void PlayerRecord::AdvanceTime(double deltaTime)
 
 // ---- DirectorModule
 
-DirectorModule::DirectorModule() : m_FrameRecords(kMemDirector), m_FixedRecords(kMemDirector), m_CallbackCache(kMemDirector)
+DirectorModule::DirectorModule()
+    : m_FrameRecords(kMemDirector), m_FixedRecords(kMemDirector), m_CallbackCache(kMemDirector)
 {
     for (int stage = 0; stage < kStageCount; ++stage)
     {
@@ -362,7 +369,8 @@ DirectorModule::~DirectorModule()
 
 void DirectorModule::PushEntry(AtomicStack* stack, void* payload)
 {
-    auto* entry = static_cast<AtomicNode*>(LabelledNew(sizeof(AtomicNode), kMemDirector, alignof(AtomicNode), __FILE__, __LINE__));
+    auto* entry = static_cast<AtomicNode*>(
+        LabelledNew(sizeof(AtomicNode), kMemDirector, alignof(AtomicNode), __FILE__, __LINE__));
     entry->m_Next = nullptr;
     entry->m_Data[0] = payload;
     stack->Push(entry);

@@ -16,7 +16,9 @@ void ProcessNode(Playable& node, void* userData)
 }
 } // namespace
 
-DirectorPlayer::DirectorPlayer(MemoryLabel label) : Behaviour(label) {}
+DirectorPlayer::DirectorPlayer(MemoryLabel label) : Behaviour(label)
+{
+}
 
 DirectorPlayer::~DirectorPlayer() = default;
 
@@ -37,7 +39,9 @@ void DirectorPlayer::AddProcessCallbacks(dynamic_array<ProcessCallbackEntry>& ca
     callbacks.push_back(ProcessCallbackEntry{&ProcessDirectorPlayerFrames, 2});
 }
 
-void DirectorPlayer::OnGraphTopologyChanged(FrameInfo&, Playable*, std::int32_t) {}
+void DirectorPlayer::OnGraphTopologyChanged(FrameInfo&, Playable*, std::int32_t)
+{
+}
 
 void DirectorPlayer::SetTime(double time)
 {
@@ -89,6 +93,6 @@ void ProcessDirectorPlayerFrames(dynamic_array<PrepareFrameItem>& items)
 
 void RegisterDirectorPlayerClass()
 {
-    RegisterEngineClassCallbacks(DirectorPlayer::kClassID, &ObjectClass<DirectorPlayer>::RegisterRTTI, nullptr,
-                                 nullptr, nullptr);
+    RegisterEngineClassCallbacks(DirectorPlayer::kClassID, &ObjectClass<DirectorPlayer>::RegisterRTTI, nullptr, nullptr,
+                                 nullptr);
 }

@@ -84,7 +84,8 @@ void Playable::PrepareFrame(const FrameInfo& frame)
         return;
     PlayableFrameData data = ScriptFrame(frame);
     ScriptingInvocation invocation(
-        m_ScriptObject, GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kPrepareFrame]);
+        m_ScriptObject,
+        GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kPrepareFrame]);
     invocation.m_Arguments.AddValueReference(&data);
     invocation.InvokeDefault();
 }
@@ -94,7 +95,8 @@ void Playable::SetTime(double time)
     if (HasCallback(ScriptCallbackCache::kOnSetTime))
     {
         ScriptingInvocation invocation(
-            m_ScriptObject, GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kOnSetTime]);
+            m_ScriptObject,
+            GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kOnSetTime]);
         invocation.m_Arguments.AddFloat(float(time));
         invocation.InvokeDefault();
     }
@@ -140,7 +142,8 @@ void Playable::ProcessFrame(std::int32_t, const FrameInfo& frame, DirectorPlayer
         return;
     PlayableFrameData data = ScriptFrame(frame);
     ScriptingInvocation invocation(
-        m_ScriptObject, GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kProcessFrame]);
+        m_ScriptObject,
+        GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kProcessFrame]);
     invocation.m_Arguments.AddValueReference(&data);
     invocation.m_Arguments.AddObject(frame.userData);
     invocation.InvokeDefault();
@@ -156,7 +159,8 @@ void Playable::ReleaseScriptObject()
     if (HasCallback(ScriptCallbackCache::kOnDestroy))
     {
         ScriptingInvocation invocation(
-            m_ScriptObject, GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kOnDestroy]);
+            m_ScriptObject,
+            GetDirectorModule().GetCallbackCache(m_CallbackIndex).methods[ScriptCallbackCache::kOnDestroy]);
         invocation.InvokeDefault();
     }
     if (m_ScriptObjectHandle != 0)
@@ -246,7 +250,8 @@ PlayableHandle Playable::GetHandle()
     return PlayableHandle{m_HandleNode, m_HandleNode->version};
 }
 
-bool Playable::Connect(Playable* source, Playable* target, std::int32_t sourceOutputIndex, std::int32_t targetInputIndex)
+bool Playable::Connect(Playable* source, Playable* target, std::int32_t sourceOutputIndex,
+                       std::int32_t targetInputIndex)
 {
     if (target == nullptr)
         return true;
@@ -325,7 +330,8 @@ bool ValidatePlayableArgument(const PlayableHandle& handle, bool allowNull)
     {
         if (handle.node->version == handle.version)
             return true;
-        RaiseInvalidOperationException("%s", "The playable passed as an argument is invalid. It may have been deleted.");
+        RaiseInvalidOperationException("%s",
+                                       "The playable passed as an argument is invalid. It may have been deleted.");
     }
     if (allowNull)
         return true;

@@ -3,19 +3,24 @@
 #include "Runtime/Animation/Playable.h"
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/Tests/RaisedException.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Scripts/EngineApi/Animation/Playables.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +28,49 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace DirectorScripts
+{
+using namespace OrvanEngine::Experimental::Director;
+
+// A script node that records each callback the director makes.
+class RecordingScript : public CustomAnimationPlayable
+{
+    ORVAN_SCRIPTING_CLASS(RecordingScript)
+public:
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> s_Calls;
+        return s_Calls;
+    }
+    void PrepareFrame(FrameData data) override { Calls().push_back("prepare " + std::to_string(data.updateId)); }
+    void ProcessFrame(FrameData data, Scripting::Ref<System::Object>) override
+    {
+        Calls().push_back("process " + std::to_string(data.updateId));
+    }
+    void OnSetTime(float time) override { Calls().push_back("time " + std::to_string(time)); }
+    void OnSetPlayState(PlayState state) override { Calls().push_back("state " + std::to_string(int(state))); }
+    void OnDestroy() override { Calls().push_back("destroy"); }
+};
+
+ScriptingClassPtr Register()
+{
+    static ScriptingClassPtr s_Class = [] {
+        const ScriptingImagePtr image = CreateScriptingImage("DirectorScripts.dll");
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+        using C = RecordingScript;
+        Scripting::ClassBuilder<C> builder(image, "DirectorScripts", "RecordingScript",
+                                           CustomAnimationPlayable::s_ScriptingClass);
+        builder.Method<&C::PrepareFrame>("PrepareFrame", kVirtual);
+        builder.Method<&C::ProcessFrame>("ProcessFrame", kVirtual);
+        builder.Method<&C::OnSetTime>("OnSetTime", kVirtual);
+        builder.Method<&C::OnSetPlayState>("OnSetPlayState", kVirtual);
+        builder.Method<&C::OnDestroy>("OnDestroy", kVirtual);
+        return builder.Register();
+    }();
+    return s_Class;
+}
+} // namespace DirectorScripts
 
 namespace
 {
@@ -37,7 +85,10 @@ std::vector<std::string>& Trace()
 class ValuePlayable : public Playable
 {
 public:
-    ValuePlayable(std::string name, double value) : Playable(nullptr, nullptr, 0), m_Name(std::move(name)), m_Value(value) {}
+    ValuePlayable(std::string name, double value)
+        : Playable(nullptr, nullptr, 0), m_Name(std::move(name)), m_Value(value)
+    {
+    }
 
     void PrepareFrame(const FrameInfo& frame) override
     {
@@ -126,20 +177,6 @@ std::uint64_t TestClock(void*)
 }
 constexpr std::uint64_t kFixedStepNanoseconds = 20'000'000;
 
-std::string RaisedMessage(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ThrownScriptingException& thrown)
-    {
-        System::Exception* exception = thrown.GetException();
-        return exception != nullptr ? ScriptingStringToUTF8(exception->GetMessage().Get()) : "(no exception object)";
-    }
-    return "";
-}
-
 // The object model with the managers a frame reads, the script runtime, a
 // recording device, a hand-moved clock and the director's hooks alone.
 class DirectorTest : public testing::Test
@@ -147,8 +184,10 @@ class DirectorTest : public testing::Test
 protected:
     void SetUp() override
     {
+        SetScriptingInternalCallRegistration(&RegisterEngineInternalCalls);
         static const char* const kArgs[] = {"AnimationTests"};
         ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
+        ASSERT_NE(LoadScriptingAssembly("OrvanEngine.dll"), nullptr);
         Trace().clear();
         s_Now = 0;
         SetTimeSinceStartupClock(&TestClock, nullptr);
@@ -160,7 +199,8 @@ protected:
         for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTimeManager,
                          ManagerContext::kDelayedCallManager, ManagerContext::kBuildSettings})
         {
-            auto* manager = static_cast<GameManager*>(ProduceObjectOfClass(GetManagerContext().m_ManagerClassIDs[slot]));
+            auto* manager =
+                static_cast<GameManager*>(ProduceObjectOfClass(GetManagerContext().m_ManagerClassIDs[slot]));
             ASSERT_NE(manager, nullptr) << slot;
             manager->Reset();
             SetGlobalManager(slot, manager);
@@ -330,15 +370,20 @@ TEST_F(DirectorTest, PortsHandlesAndConnectionsKeepTheGraphSound)
     EXPECT_TRUE(ValidatePlayableHandle(copy));
     DestroyPlayableThroughHandle(handle);
     EXPECT_FALSE(IsValidHandle(copy));
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(copy); }), "This playable is invalid. It may have been deleted.");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(PlayableHandle{copy.node, 0}); }),
-              "This playable is invalid. To create a valid playable, please use the Create method for your playable "
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(copy); }),
+              "InvalidOperationException: This playable is invalid. It may have been deleted.");
+    EXPECT_EQ(Raised([&] {
+                  ValidatePlayableHandle(PlayableHandle{copy.node, 0});
+              }),
+              "InvalidOperationException: This playable is invalid. To create a valid playable, please use the Create "
+              "method for your playable "
               "type");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableHandle(PlayableHandle{}); }),
-              "This playable is null. Call IsValid() on playables to verify that they are valid before calling "
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(PlayableHandle{}); }),
+              "NullReferenceException: This playable is null. Call IsValid() on playables to verify that they are "
+              "valid before calling "
               "methods on them.");
-    EXPECT_EQ(RaisedMessage([&] { ValidatePlayableArgument(copy, true); }),
-              "The playable passed as an argument is invalid. It may have been deleted.");
+    EXPECT_EQ(Raised([&] { ValidatePlayableArgument(copy, true); }),
+              "InvalidOperationException: The playable passed as an argument is invalid. It may have been deleted.");
     EXPECT_TRUE(ValidatePlayableArgument(PlayableHandle{}, true));
 
     {
@@ -415,4 +460,41 @@ TEST_F(DirectorTest, RecordsAreScheduledByStageAndChangesWaitForTheNextHook)
     for (Playable* node : {static_cast<Playable*>(root), static_cast<Playable*>(other), static_cast<Playable*>(late)})
         GetDirectorModule().DestroyPlayable(node);
     Frame();
+}
+
+// A script node's callbacks: PrepareFrame at bind and with every frame's
+// update id, ProcessFrame after it, the time and play state reaching it
+// from its parent, and "OnDestroy" when the director frees it. A graph with
+// a script node is walked on the main thread.
+TEST_F(DirectorTest, AScriptNodeIsCalledBackWithTheFrame)
+{
+    ScriptingClassPtr scriptClass = DirectorScripts::Register();
+    ASSERT_NE(scriptClass, nullptr);
+    std::vector<std::string>& calls = DirectorScripts::RecordingScript::Calls();
+    calls.clear();
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* script = NewPlayable<Playable>(scriptClass, nullptr, 0);
+    EXPECT_GE(script->GetCallbackIndex(), 1);
+    EXPECT_FALSE(script->IsScriptless());
+    ASSERT_TRUE(Playable::Connect(script, root, -1, -1));
+
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    EXPECT_EQ(GetDirectorModule().GetMainThreadItems(2).size(), 1u);
+    EXPECT_TRUE(GetDirectorModule().GetParallelItems(2).empty());
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare 0", "prepare 1", "process 1"}));
+
+    calls.clear();
+    root->SetTime(2.5);
+    root->SetPlayState(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"time " + std::to_string(2.5f), "state 0"}));
+    EXPECT_EQ(script->GetPlayState(), 0);
+
+    calls.clear();
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    EXPECT_TRUE(calls.empty());
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"destroy"}));
 }
