@@ -3,6 +3,7 @@
 // the runtime raises and the thread class.
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ManagedDecimal.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -157,6 +158,7 @@ void RegisterScriptingCorlib()
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
     RegisterScriptingIO(image, systemException);
+    RegisterScriptingDecimal(image);
     RegisterScriptingRegex(image);
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);

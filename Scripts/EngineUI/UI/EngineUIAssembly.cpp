@@ -3,6 +3,9 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
+#include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
@@ -16,6 +19,12 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterTweenClasses(image);
     OrvanEngine::EventSystems::RegisterEventSystemsClasses(image);
     OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
+    OrvanEngine::UI::RegisterGraphicClasses(image);
+    OrvanEngine::UI::RegisterGraphicRaycaster(image);
+    OrvanEngine::UI::RegisterRawImage(image);
+    OrvanEngine::UI::RegisterImage(image);
+    OrvanEngine::UI::RegisterTextClasses(image);
+    OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
 namespace OrvanEngine::UI
@@ -24,5 +33,9 @@ namespace OrvanEngine::UI
     {
         EventSystems::ResetEventSystemsStatics();
         ResetRebuildAndLayoutStatics();
+        ResetGraphicStatics();
+        GraphicRaycaster::ResetStatics();
+        Image::ResetStatics();
+        FontUpdateTracker::ResetStatics();
     }
 }

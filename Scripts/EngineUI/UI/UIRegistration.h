@@ -8,4 +8,12 @@ namespace OrvanEngine::UI
 {
     void RegisterRebuildAndLayoutClasses(ScriptingImagePtr image);
     void ResetRebuildAndLayoutStatics();
+    // The vertex helper, graphics, stencil masks and mesh effects.
+    void RegisterGraphicClasses(ScriptingImagePtr image);
+    void ResetGraphicStatics();
+    void RegisterGraphicRaycaster(ScriptingImagePtr image);
+    void RegisterRawImage(ScriptingImagePtr image);
+    void RegisterImage(ScriptingImagePtr image);
+    void RegisterTextClasses(ScriptingImagePtr image);
+    void RegisterCanvasScaler(ScriptingImagePtr image);
 }

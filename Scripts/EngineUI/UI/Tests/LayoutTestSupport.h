@@ -6,10 +6,12 @@
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/EngineUI/EventSystems/UIBehaviour.h"
 #include "Scripts/EngineUI/UI/CanvasUpdateRegistry.h"
 #include "Scripts/EngineUI/UI/Clipping.h"
 #include "Scripts/EngineUI/UI/EngineUIAssembly.h"
+#include "Scripts/EngineUI/UI/Masking.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,30 @@ namespace EngineUITests
         Scripting::Bool clipping;
         Scripting::Bool culled;
     };
+
+    // A maskable quad built through the vertex helper, counting its
+    // geometry builds.
+    class TestQuad : public OrvanEngine::UI::MaskableGraphic
+    {
+        ORVAN_SCRIPTING_CLASS(TestQuad)
+    public:
+        void Construct()
+        {
+            MaskableGraphic::Construct();
+            useLegacyMeshGeneration = false;
+        }
+        void OnPopulateMesh(Ref<OrvanEngine::UI::VertexHelper> vh) override
+        {
+            ++populated;
+            MaskableGraphic::OnPopulateMesh(vh);
+        }
+        using MaskableGraphic::OnPopulateMesh;
+        std::int32_t populated;
+    };
+
+    // An engine sprite over the whole texture with those borders (left,
+    // bottom, right, top; pixels).
+    Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, OrvanEngine::Vector4 border);
 
     class LayoutTest : public testing::Test
     {
