@@ -2,7 +2,7 @@
 // layout rebuilder beside a plain loop writing the same 1,000 rectangles
 // with precomputed sizes; both count managed allocations.
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineUIBench.h"
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -25,7 +25,6 @@ using namespace OrvanEngine;
 using Scripting::Ref;
 constexpr int kChildren = 1000;
 
-std::unique_ptr<UiTestScene> g_Scene;
 Ref<RectTransform> g_Root;
 std::vector<RectTransform*> g_Children;
 
@@ -87,27 +86,16 @@ void BM_PlainRectangleLoop(benchmark::State& state)
 BENCHMARK(BM_VerticalGroupRebuild)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainRectangleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv)
+namespace
 {
-    StartMainThreadMemory();
-    RunInitCallbacks();
-    if (!UiTestScene::StartRuntime("bench_layout_rebuild") || LoadScriptingAssembly("OrvanEngine.UI.dll") == nullptr)
-    {
-        std::fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    g_Scene = std::make_unique<UiTestScene>(options);
-    Build();
-    RatioReporter reporter;
-    const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_VerticalGroupRebuild/real_time", "BM_PlainRectangleLoop/real_time", "aim: within 5x");
+void Release()
+{
     g_Children.clear();
     g_Root = nullptr;
-    g_Scene.reset();
-    UiTestScene::StopRuntime();
-    GetMemoryManager()->FrameMaintenance(true);
-    EndThreadMemory();
-    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineUIBench(argc, argv, {"bench_layout_rebuild", &Build, &Release, "BM_VerticalGroupRebuild/real_time", "BM_PlainRectangleLoop/real_time", "aim: within 5x"});
 }

@@ -69,11 +69,21 @@ namespace OrvanEngine::UI
         Scripting::ArrayRef<Vector3> m_CanvasCorners;
     };
 
-    // The rectangular half of the mask lookups.
+    // The mask lookups: the rectangular half here, the stencil half with
+    // the stencil masks (Masking.cpp).
     class MaskUtilities : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(MaskUtilities)
     public:
+        // Every maskable element below the mask (active objects, not the
+        // mask's own) recomputes its stencil.
+        static void NotifyStencilStateChanged(Scripting::Ref<Component> mask);
+        // The nearest canvas that sorts on its own, else the outermost.
+        static Scripting::Ref<Transform> FindRootSortOverrideCanvas(Scripting::Ref<Transform> start);
+        // Enabled masks with an active graphic from the parent up, the
+        // stop-after level included.
+        static std::int32_t GetStencilDepth(Scripting::Ref<Transform> transform, Scripting::Ref<Transform> stopAfter);
+
         // Every clipping target below the mask (active objects, not the
         // mask's own) finds its mask again.
         static void Notify2DMaskStateChanged(Scripting::Ref<Component> mask);

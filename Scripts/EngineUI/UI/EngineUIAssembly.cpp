@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
+#include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
@@ -16,6 +17,8 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterTweenClasses(image);
     OrvanEngine::EventSystems::RegisterEventSystemsClasses(image);
     OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
+    OrvanEngine::UI::RegisterGraphicClasses(image);
+    OrvanEngine::UI::RegisterGraphicRaycaster(image);
 }
 
 namespace OrvanEngine::UI
@@ -24,5 +27,7 @@ namespace OrvanEngine::UI
     {
         EventSystems::ResetEventSystemsStatics();
         ResetRebuildAndLayoutStatics();
+        ResetGraphicStatics();
+        GraphicRaycaster::ResetStatics();
     }
 }

@@ -8,4 +8,8 @@ namespace OrvanEngine::UI
 {
     void RegisterRebuildAndLayoutClasses(ScriptingImagePtr image);
     void ResetRebuildAndLayoutStatics();
+    // The vertex helper, graphics, stencil masks and mesh effects.
+    void RegisterGraphicClasses(ScriptingImagePtr image);
+    void ResetGraphicStatics();
+    void RegisterGraphicRaycaster(ScriptingImagePtr image);
 }

@@ -112,6 +112,13 @@ namespace EngineUITests
                 RegisterImplementing<ILayoutElement>(builder);
             }
             {
+                Scripting::ClassBuilder<TestQuad> builder(image, "EngineUITests", "TestQuad",
+                                                          MaskableGraphic::s_ScriptingClass);
+                builder.Method<&TestQuad::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
+                ORVAN_SCRIPTING_FIELD(builder, populated);
+                builder.Register();
+            }
+            {
                 Scripting::ClassBuilder<ClipTarget> builder(image, "EngineUITests", "ClipTarget", behaviour);
                 ORVAN_SCRIPTING_FIELD(builder, mask);
                 ORVAN_SCRIPTING_FIELD(builder, clip);

@@ -10,6 +10,7 @@
 #include "Scripts/EngineUI/UI/CanvasUpdateRegistry.h"
 #include "Scripts/EngineUI/UI/Clipping.h"
 #include "Scripts/EngineUI/UI/EngineUIAssembly.h"
+#include "Scripts/EngineUI/UI/Masking.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,26 @@ namespace EngineUITests
         Rect clip;
         Scripting::Bool clipping;
         Scripting::Bool culled;
+    };
+
+    // A maskable quad built through the vertex helper, counting its
+    // geometry builds.
+    class TestQuad : public OrvanEngine::UI::MaskableGraphic
+    {
+        ORVAN_SCRIPTING_CLASS(TestQuad)
+    public:
+        void Construct()
+        {
+            MaskableGraphic::Construct();
+            useLegacyMeshGeneration = false;
+        }
+        void OnPopulateMesh(Ref<OrvanEngine::UI::VertexHelper> vh) override
+        {
+            ++populated;
+            MaskableGraphic::OnPopulateMesh(vh);
+        }
+        using MaskableGraphic::OnPopulateMesh;
+        std::int32_t populated;
     };
 
     class LayoutTest : public testing::Test
