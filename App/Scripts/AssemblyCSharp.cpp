@@ -23,7 +23,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitWidgetClasses(image);
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);
-    Corvalin::RegisterAnalyticsClasses(image);
+    AppScripts::Corvalin::RegisterAnalyticsClasses(image);
     AdScripts::RegisterAdClasses(image);
     // The rows' fields name the knob.
     AppScripts::RegisterKnobClasses(image);

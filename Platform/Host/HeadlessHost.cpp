@@ -136,6 +136,8 @@ int HeadlessHost::tick()
     m_Clock.waitUntil(m_NextRefresh);
     m_NextRefresh += m_RefreshSeconds;
     ++m_Ticks;
+    if (m_BeforeRefresh)
+        m_BeforeRefresh();
     std::vector<std::vector<TouchRow>> touches;
     touches.swap(m_QueuedTouches);
     for (const auto& rows : touches)

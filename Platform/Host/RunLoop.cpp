@@ -1,5 +1,7 @@
 #include "Platform/Host/RunLoop.h"
 
+#include "Platform/Host/NSTimer.h"
+
 #include <algorithm>
 
 MainRunLoop& MainRunLoop::main()
@@ -28,6 +30,7 @@ void MainRunLoop::runPendingBlocks()
     }
     for (auto& block : turn)
         block();
+    NSTimer::FireDueTimers();
 }
 
 bool MainRunLoop::hasPendingBlocks() const
@@ -95,6 +98,7 @@ void MainRunLoop::reset()
     }
     m_Ran.notify_all();
     m_Links.clear();
+    NSTimer::InvalidateAll();
 }
 
 CADisplayLink::~CADisplayLink()

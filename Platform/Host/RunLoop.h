@@ -24,8 +24,8 @@ public:
     // dispatch_async(main queue) and performSelector...afterDelay:0: runs on
     // the next turn, never inside the caller.
     void dispatchAsync(std::function<void()> block);
-    // Runs the blocks queued before this call; blocks they queue wait for the
-    // next turn.
+    // Runs the blocks queued before this call, then the timers that are due
+    // (NSTimer.h); blocks they queue wait for the next turn.
     void runPendingBlocks();
     bool hasPendingBlocks() const;
     // dispatch_sync(main queue): from the main thread the block runs at once;

@@ -8,9 +8,11 @@
 // thread).
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,8 @@ public:
     virtual void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::string&) {}
     virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::string&) {}
 };
+
+inline constexpr unsigned long UIBackgroundTaskInvalid = 0;
 
 enum UIApplicationState : long
 {
@@ -99,6 +103,16 @@ public:
     UIApplicationState applicationState() const { return m_ApplicationState.load(); }
     void setApplicationState(UIApplicationState state) { m_ApplicationState.store(state); }
 
+    // Background tasks: beginBackgroundTaskWithExpirationHandler: answers a
+    // new identifier (never UIBackgroundTaskInvalid); endBackgroundTask:
+    // ends it, an unknown or ended one is ignored. The host decides when
+    // time runs out (expireBackgroundTasks), calling each running task's
+    // handler once, outside the lock. Any thread.
+    unsigned long beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    void endBackgroundTask(unsigned long identifier);
+    std::size_t runningBackgroundTaskCount() const;
+    void expireBackgroundTasks();
+
     // The interface orientation (1 portrait, 2 upside down, 3 landscape
     // right, 4 landscape left); portrait at start.
     long statusBarOrientation() const { return m_StatusBarOrientation; }
@@ -122,6 +136,9 @@ private:
 
     std::atomic<bool> m_IdleTimerDisabled{false};
     std::atomic<UIApplicationState> m_ApplicationState{UIApplicationStateInactive};
+    mutable std::mutex m_TaskLock;
+    unsigned long m_NextTask = 1;
+    std::map<unsigned long, std::function<void()>> m_Tasks;
     bool m_IgnoringInteraction = false;
     long m_StatusBarOrientation = 1;
     bool m_StatusBarHidden = false;

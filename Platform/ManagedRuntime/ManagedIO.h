@@ -28,6 +28,15 @@ namespace System
     };
 }
 
+namespace System::Net
+{
+    // A request that failed on the network or with an error status.
+    class WebException final : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(WebException)
+    };
+}
+
 namespace System::IO
 {
     class IOException : public SystemException

@@ -386,6 +386,7 @@ void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemExcept
         Scripting::RegisterClass<DirectoryNotFoundException>(image, "System.IO", "DirectoryNotFoundException", io,
                                                              options);
         Scripting::RegisterClass<FileNotFoundException>(image, "System.IO", "FileNotFoundException", io, options);
+        Scripting::RegisterClass<System::Net::WebException>(image, "System.Net", "WebException", systemException, options);
     }
     {
         Scripting::ClassBuilder<Directory> builder(image, "System.IO", "Directory", GetScriptingCorlibClasses().m_Object);

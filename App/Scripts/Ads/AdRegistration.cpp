@@ -1,11 +1,18 @@
 #include "App/Scripts/Ads/AdRegistration.h"
 
 #include "App/Scripts/Ads/RBAdConfig.h"
+#include "App/Scripts/Ads/RBAnalyticsLog.h"
+#include "App/Scripts/Ads/RBButtonEventBinder.h"
+#include "App/Scripts/Ads/RBFileStore.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/Scripts/Ads/RBAdEvents.h"
 #include "App/Scripts/Ads/RBAdManager.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
 #include "App/Scripts/Ads/RBJson.h"
+#include "App/Scripts/Ads/RBJsonNode.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
+#include "App/Scripts/Ads/RBWebClient.h"
+#include "Scripts/EngineApi/Core/WWW.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
 namespace AdScripts
@@ -43,6 +50,41 @@ namespace AdScripts
                 ORVAN_SCRIPTING_STATIC_METHOD(b, get_defaultLogger);
                 b.Register();
             }
+            {
+                using C = RBAnalyticsLog;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAnalyticsLog", Object());
+                ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, Log);
+                b.Register();
+            }
+            {
+                using C = RBFileStore;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBFileStore", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, instance);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+                ORVAN_SCRIPTING_METHOD(b, Awake);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, WriteTextFile);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, DeleteFile);
+                b.Register();
+            }
+            {
+                using C = RBButtonEventBinding;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBButtonEventBinding", Object());
+                b.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
+                ORVAN_SCRIPTING_FIELD(b, eventName);
+                ORVAN_SCRIPTING_FIELD(b, button);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                b.Register();
+            }
+            {
+                using C = RBButtonEventBinder;
+                Scripting::RegisterListClass<Scripting::Ref<RBButtonEventBinding>>();
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBButtonEventBinder", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+                ORVAN_SCRIPTING_FIELD(b, bindings);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                b.Register();
+            }
             Scripting::RegisterEnum<RBJsonToken>(image, kNamespace, "RBJsonToken");
             {
                 using C = RBJson;
@@ -56,6 +98,126 @@ namespace AdScripts
                 ORVAN_SCRIPTING_STATIC_METHOD(b, PrettyPrint);
                 b.Register();
             }
+        }
+
+        void RegisterJsonNode(ScriptingImagePtr image)
+        {
+            using C = RBJsonNode;
+            using StringRef = Scripting::StringRef;
+            using NodeRef = C::NodeRef;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "RBJsonNode", Object());
+            ORVAN_SCRIPTING_FIELD(b, kind);
+            ORVAN_SCRIPTING_FIELD(b, items);
+            ORVAN_SCRIPTING_FIELD(b, names);
+            ORVAN_SCRIPTING_FIELD(b, text);
+            ORVAN_SCRIPTING_FIELD(b, number);
+            ORVAN_SCRIPTING_FIELD(b, flag);
+            b.StaticField("logger", &C::logger, kClassWide);
+            b.StaticField("whitespace", &C::whitespace, kClassWide);
+            b.Method<static_cast<void (C::*)()>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(C::Kind)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(bool)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(float)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::Ref<C::TextMap>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::Ref<C::NodeMap>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(Scripting::ArrayRef<NodeRef>)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(C::Fill)>(&C::Construct)>(".ctor", kConstructor);
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::Construct)>(".ctor", kConstructor);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, Parse);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeNull);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeObject);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeArray);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeText);
+            ORVAN_SCRIPTING_METHOD(b, IsContainer);
+            ORVAN_SCRIPTING_METHOD(b, Count);
+            ORVAN_SCRIPTING_METHOD(b, AsFloat);
+            ORVAN_SCRIPTING_METHOD(b, IsNullKind);
+            ORVAN_SCRIPTING_METHOD(b, IsTextKind);
+            ORVAN_SCRIPTING_METHOD(b, IsNumberKind);
+            ORVAN_SCRIPTING_METHOD(b, IsObjectKind);
+            ORVAN_SCRIPTING_METHOD(b, IsArrayKind);
+            ORVAN_SCRIPTING_METHOD(b, IsBoolKind);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, IsPresent);
+            ORVAN_SCRIPTING_METHOD(b, HasMember);
+            ORVAN_SCRIPTING_METHOD(b, HasAllMembers);
+            ORVAN_SCRIPTING_METHOD(b, Member);
+            ORVAN_SCRIPTING_METHOD(b, Item);
+            b.Method<static_cast<NodeRef (C::*)(StringRef) const>(&C::get_Item)>("get_Item");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::set_Item)>("set_Item");
+            b.Method<static_cast<NodeRef (C::*)(std::int32_t) const>(&C::get_Item)>("get_Item");
+            b.Method<static_cast<void (C::*)(std::int32_t, NodeRef)>(&C::set_Item)>("set_Item");
+            b.Method<static_cast<void (C::*)(NodeRef)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(bool)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(float)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(std::int32_t)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(StringRef)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(C::Fill)>(&C::Append)>("Append");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, float)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, std::int32_t)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, StringRef)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, C::Fill)>(&C::AddMember)>("AddMember");
+            b.Method<static_cast<void (C::*)(StringRef, NodeRef)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, bool)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, float)>(&C::ReplaceMember)>("ReplaceMember");
+            b.Method<static_cast<void (C::*)(StringRef, std::int32_t)>(&C::ReplaceMember)>("ReplaceMember");
+            ORVAN_SCRIPTING_METHOD(b, DeleteMember);
+            ORVAN_SCRIPTING_METHOD(b, TakeOver);
+            ORVAN_SCRIPTING_METHOD(b, Reset);
+            ORVAN_SCRIPTING_METHOD(b, Merge);
+            b.Method<static_cast<bool (C::*)(StringRef, Scripting::Bool&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, float&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::int32_t&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::uint32_t&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, StringRef&, C::Missing) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, Scripting::Bool&, bool) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, float&, float) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::int32_t&, std::int32_t) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, std::uint32_t&, std::uint32_t) const>(&C::TryRead)>("TryRead");
+            b.Method<static_cast<bool (C::*)(StringRef, StringRef&, StringRef) const>(&C::TryRead)>("TryRead");
+            ORVAN_SCRIPTING_METHOD(b, VisitMember);
+            b.Method<static_cast<StringRef (C::*)(std::int32_t, bool) const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)(bool) const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)() const>(&C::ToText)>("ToText");
+            b.Method<static_cast<StringRef (C::*)() const>(&C::ToText)>("ToString", kVirtual);
+            ORVAN_SCRIPTING_METHOD(b, Clone);
+            ORVAN_SCRIPTING_METHOD(b, ToTextMap);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, ToForm);
+            const ScriptingClassPtr node = b.Register();
+            Scripting::RegisterEnum<C::Kind>(image, kNamespace, "Kind", node);
+            Scripting::ClassBuilder<C::FillCallback>(image, kNamespace, "FillCallback",
+                                                     System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+            Scripting::ClassBuilder<C::MissingCallback>(image, kNamespace, "MissingCallback",
+                                                        System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+            Scripting::ClassBuilder<C::FoundCallback>(image, kNamespace, "FoundCallback",
+                                                      System::MulticastDelegate::s_ScriptingClass)
+                .DeclaringType(node)
+                .Register();
+        }
+
+        void RegisterWebClient(ScriptingImagePtr image)
+        {
+            using C = RBWebClient;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "RBWebClient", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            b.StaticField("instance", &C::instance, kClassWide);
+            b.StaticField("LastResponse", &C::LastResponse, kClassWide);
+            b.StaticField("ConnectionFailed", &C::ConnectionFailed, kClassWide);
+            ORVAN_SCRIPTING_METHOD(b, Awake);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, IsInternetReachable);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, HttpGet);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, Download);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, CancelDownload);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, PostForm);
+            b.Method<&C::PostFormRoutine>("PostFormRoutine", kStatic).ReturnsEnumerator();
+            ORVAN_SCRIPTING_STATIC_METHOD(b, add_ConnectionFailed);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, remove_ConnectionFailed);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, get_LastResponse);
+            b.Register();
         }
 
         void RegisterConfig(ScriptingImagePtr image)
@@ -160,52 +322,171 @@ namespace AdScripts
             }
         }
 
+// An event's storage and its add, remove and raise operations.
+#define RB_REGISTER_EVENT(builder, Name)                                      \
+    do                                                                        \
+    {                                                                         \
+        ORVAN_SCRIPTING_STATIC_FIELD(builder, On##Name);                      \
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, add_On##Name);                 \
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, remove_On##Name);              \
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, Raise##Name);                  \
+    } while (false)
+
+        template <class D>
+        void RegisterDelegate(ScriptingImagePtr image, const char* name)
+        {
+            Scripting::ClassBuilder<D>(image, kNamespace, name, System::MulticastDelegate::s_ScriptingClass).Register();
+        }
+
+        void RegisterManager(ScriptingImagePtr image)
+        {
+            using C = RBAdManager;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "RBAdManager", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            b.Method<&C::Construct>(".ctor", kConstructor);
+            ORVAN_SCRIPTING_FIELD(b, debugAdapter);
+            ORVAN_SCRIPTING_FIELD(b, showHistory);
+            ORVAN_SCRIPTING_FIELD(b, forwardEngineEvents);
+            ORVAN_SCRIPTING_FIELD(b, applyCrossPromoOnce);
+            ORVAN_SCRIPTING_FIELD(b, crossPromoOnce);
+            b.Field("lastLevelName", &C::lastLevelName, kRunTime);
+            b.Field("levelTimer", &C::levelTimer, kRunTime);
+            b.Field("lastTimeScale", &C::lastTimeScale, kRunTime);
+            b.Field("lastOrientation", &C::lastOrientation, kRunTime);
+            b.Field("historyScroll", &C::historyScroll, kRunTime);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, overrides);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, useOverrides);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, title);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, historyText);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, logger);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, instance);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, isReady);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, sequenceItems);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, sequenceIndex);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, speedUpOnSkip);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, shortDelays);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, sequenceTime);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, shownToday);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, listenerAccepted);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, skipRequested);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, sequenceDone);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, waitElapsed);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, waitStep);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, waitCancelled);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, listenerName);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, forwarders);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, skipHandler);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, noticeHandler);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, kinds);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, bannerEvents);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, interstitialEvents);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, videoEvents);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, rewardedEvents);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, classReady);
+            RB_REGISTER_EVENT(b, NewScene);
+            RB_REGISTER_EVENT(b, Pause);
+            RB_REGISTER_EVENT(b, Resume);
+            RB_REGISTER_EVENT(b, ApplicationInactive);
+            RB_REGISTER_EVENT(b, OrientationChanged);
+            RB_REGISTER_EVENT(b, SkipRequest);
+            RB_REGISTER_EVENT(b, SequenceFinished);
+            RB_REGISTER_EVENT(b, Ready);
+            RB_REGISTER_EVENT(b, SequenceNotice);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, OnSequenceItem);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, add_OnSequenceItem);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, remove_OnSequenceItem);
+            ORVAN_SCRIPTING_METHOD(b, Awake);
+            ORVAN_SCRIPTING_METHOD(b, Update);
+            ORVAN_SCRIPTING_METHOD(b, Initialize);
+            ORVAN_SCRIPTING_METHOD(b, ApplyEngineEventForwarding);
+            ORVAN_SCRIPTING_METHOD(b, CheckSceneChange);
+            ORVAN_SCRIPTING_METHOD(b, CheckTimeScale);
+            ORVAN_SCRIPTING_METHOD(b, CheckOrientation);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, WhenReady);
+            ORVAN_SCRIPTING_METHOD(b, onAdEvent);
+            ORVAN_SCRIPTING_METHOD(b, OnCrossPromoMessage);
+            ORVAN_SCRIPTING_METHOD(b, OnAdDisabledMessage);
+            ORVAN_SCRIPTING_METHOD(b, LoadSettingsFromOptionsFile);
+            ORVAN_SCRIPTING_METHOD(b, StoreEngineEventsToOptionsFile);
+            ORVAN_SCRIPTING_METHOD(b, StoreCrossPromoToOptionsFile);
+            ORVAN_SCRIPTING_METHOD(b, StartSequence);
+            ORVAN_SCRIPTING_METHOD(b, NextSequenceStep);
+            b.Method<&C::WaitAndCall>("WaitAndCall").ReturnsEnumerator();
+            ORVAN_SCRIPTING_METHOD(b, SkipSequence);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, ShouldRunSequence);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, CheckDailyGate);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, ShowExitOrMandatory);
+            b.Register();
+
+            Scripting::ClassBuilder<RBUserInfo> info(image, kNamespace, "RBUserInfo", Object());
+            info.Field("gender", &RBUserInfo::gender);
+            info.Field("birthday", &RBUserInfo::birthday);
+            info.Field("maritalStatus", &RBUserInfo::maritalStatus);
+            info.Field("age", &RBUserInfo::age);
+            info.Method<&RBUserInfo::Send>("Send");
+            info.Register();
+        }
+
         void RegisterManagerAndEvents(ScriptingImagePtr image)
         {
+            RegisterDelegate<RBAdAction>(image, "RBAdAction");
+            RegisterDelegate<RBAdDisabledHandler>(image, "RBAdDisabledHandler");
+            RegisterDelegate<RBRewardHandler>(image, "RBRewardHandler");
+            RegisterDelegate<RBSequenceItemHandler>(image, "RBSequenceItemHandler");
+            RegisterManager(image);
             {
-                using C = RBAdManager;
-                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAdManager", OrvanEngine::MonoBehaviour::s_ScriptingClass);
-                b.Method<&C::Construct>(".ctor", kConstructor);
-                ORVAN_SCRIPTING_FIELD(b, debugAdapter);
-                ORVAN_SCRIPTING_FIELD(b, showHistory);
-                ORVAN_SCRIPTING_FIELD(b, forwardEngineEvents);
-                ORVAN_SCRIPTING_FIELD(b, applyCrossPromoOnce);
-                ORVAN_SCRIPTING_FIELD(b, crossPromoOnce);
-                b.Field("lastLevelName", &C::lastLevelName, kRunTime);
-                b.Field("levelTimer", &C::levelTimer, kRunTime);
-                b.Field("lastTimeScale", &C::lastTimeScale, kRunTime);
-                b.Field("lastOrientation", &C::lastOrientation, kRunTime);
-                b.Field("historyScroll", &C::historyScroll, kRunTime);
-                b.StaticField("historyText", &C::historyText, kClassWide);
-                b.StaticField("logger", &C::logger, kClassWide);
-                b.StaticField("listenerName", &C::listenerName, kClassWide);
-                ORVAN_SCRIPTING_METHOD(b, LoadSettingsFromOptionsFile);
-                ORVAN_SCRIPTING_METHOD(b, StoreEngineEventsToOptionsFile);
-                ORVAN_SCRIPTING_METHOD(b, StoreCrossPromoToOptionsFile);
-                ORVAN_SCRIPTING_METHOD(b, OnCrossPromoMessage);
-                ORVAN_SCRIPTING_METHOD(b, OnAdDisabledMessage);
+                using C = RBBannerEvents;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBBannerEvents", Object());
+                RB_REGISTER_EVENT(b, BannerLoaded);
+                RB_REGISTER_EVENT(b, BannerShown);
+                RB_REGISTER_EVENT(b, BannerOther);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, DisableAd);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, IsAdDisabled);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, GetBannerHeight);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, GetBannerHeightPixels);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, GetWidth);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, GetHeight);
                 b.Register();
             }
-            Scripting::ClassBuilder<RBAdAction>(image, kNamespace, "RBAdAction", System::MulticastDelegate::s_ScriptingClass)
-                .Register();
-            Scripting::ClassBuilder<RBAdDisabledHandler>(image, kNamespace, "RBAdDisabledHandler",
-                                                         System::MulticastDelegate::s_ScriptingClass)
-                .Register();
+            {
+                using C = RBInterstitialEvents;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBInterstitialEvents", Object());
+                RB_REGISTER_EVENT(b, InterstitialLoaded);
+                RB_REGISTER_EVENT(b, InterstitialShown);
+                RB_REGISTER_EVENT(b, InterstitialClosed);
+                RB_REGISTER_EVENT(b, InterstitialOther);
+                RB_REGISTER_EVENT(b, VideoLoaded);
+                RB_REGISTER_EVENT(b, VideoShown);
+                RB_REGISTER_EVENT(b, VideoClosed);
+                RB_REGISTER_EVENT(b, VideoOther);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, IsInterstitialLoaded);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, IsVideoLoaded);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, ShowInterstitial);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, ShowMandatoryInterstitial);
+                b.Register();
+            }
+            {
+                using C = RBRewardedEvents;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBRewardedEvents", Object());
+                RB_REGISTER_EVENT(b, RewardedLoaded);
+                RB_REGISTER_EVENT(b, RewardedShown);
+                RB_REGISTER_EVENT(b, Rewarded);
+                RB_REGISTER_EVENT(b, RewardedOther);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, IsRewardedVideoReady);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, ShowRewardedVideo);
+                b.Register();
+            }
             {
                 using C = RBCrossPromoEvents;
                 Scripting::ClassBuilder<C> b(image, kNamespace, "RBCrossPromoEvents", Object());
-                ORVAN_SCRIPTING_STATIC_FIELD(b, OnOtherAdEvent);
+                RB_REGISTER_EVENT(b, OtherAdEvent);
                 ORVAN_SCRIPTING_STATIC_FIELD(b, OnCrossPromo);
                 ORVAN_SCRIPTING_STATIC_FIELD(b, OnAdDisabled);
                 ORVAN_SCRIPTING_STATIC_FIELD(b, crossPromoOnce);
                 ORVAN_SCRIPTING_STATIC_FIELD(b, crossPromoShown);
-                ORVAN_SCRIPTING_STATIC_METHOD(b, add_OnOtherAdEvent);
-                ORVAN_SCRIPTING_STATIC_METHOD(b, remove_OnOtherAdEvent);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, add_OnCrossPromo);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, remove_OnCrossPromo);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, add_OnAdDisabled);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, remove_OnAdDisabled);
-                ORVAN_SCRIPTING_STATIC_METHOD(b, RaiseOtherAdEvent);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, RaiseCrossPromo);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, RaiseAdDisabled);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, ClearCrossPromoLatch);
@@ -213,6 +494,7 @@ namespace AdScripts
                 b.Register();
             }
         }
+#undef RB_REGISTER_EVENT
 
         // The interface's operations in slot order, as one list for the
         // interface (abstract) and its implementations (virtual).
@@ -315,18 +597,27 @@ namespace AdScripts
     void RegisterAdClasses(ScriptingImagePtr image)
     {
         RegisterLoggerAndJson(image);
+        RegisterJsonNode(image);
         RegisterConfig(image);
         RegisterManagerAndEvents(image);
         RegisterPlatforms(image);
+        RegisterWebClient(image);
     }
 
     void ResetAdStatics()
     {
         RBScriptLogger::ResetStatics();
+        RBJsonNode::ResetStatics();
+        RBAnalyticsLog::ResetStatics();
+        RBFileStore::ResetStatics();
         RBAdConfigLoader::ResetStatics();
         RBAdManager::ResetStatics();
         RBCrossPromoEvents::ResetStatics();
+        RBBannerEvents::ResetStatics();
+        RBInterstitialEvents::ResetStatics();
+        RBRewardedEvents::ResetStatics();
         RBAdMediation::ResetStatics();
+        RBWebClient::ResetStatics();
         RBDeviceAdPlatform::SetEntryPoints(NativeAdEntryPoints());
     }
 }

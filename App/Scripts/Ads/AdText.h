@@ -27,6 +27,9 @@ namespace AdScripts
         return value ? u"True" : u"False";
     }
     std::u16string IntText(long long value);
+    // A finite number in the invariant culture's general form with at most
+    // digits significant digits: no trailing zeros, "E+XX" exponents.
+    std::u16string GeneralNumberText(double value, int digits);
     // ASCII texts as units.
     std::u16string Ascii(std::string_view text);
 }

@@ -5,11 +5,102 @@
 
 namespace AdScripts
 {
-    void RBCrossPromoEvents::RaiseOtherAdEvent()
+    // ---- RBBannerEvents ----
+
+    void RBBannerEvents::DisableAd()
     {
-        if (OnOtherAdEvent != nullptr)
-            OnOtherAdEvent->Invoke();
+        RBAdMediation::DisableAd(RBAdManager::get_listenerName());
     }
+
+    bool RBBannerEvents::IsAdDisabled()
+    {
+        return RBAdMediation::IsAdDisabled();
+    }
+
+    std::int32_t RBBannerEvents::GetBannerHeight()
+    {
+        return RBAdMediation::GetBannerHeight();
+    }
+
+    std::int32_t RBBannerEvents::GetBannerHeightPixels()
+    {
+        return RBAdMediation::GetBannerHeight();
+    }
+
+    std::int32_t RBBannerEvents::GetWidth()
+    {
+        const std::int32_t width = RBAdMediation::GetBannerWidth();
+        return width != 0 ? width : RBAdMediation::GetBannerHeight();
+    }
+
+    std::int32_t RBBannerEvents::GetHeight()
+    {
+        const std::int32_t height = RBAdMediation::GetBannerHeight();
+        return height != 0 ? height : RBAdMediation::GetBannerHeight();
+    }
+
+    void RBBannerEvents::ResetStatics()
+    {
+        OnBannerLoaded = nullptr;
+        OnBannerShown = nullptr;
+        OnBannerOther = nullptr;
+    }
+
+    // ---- RBInterstitialEvents ----
+
+    bool RBInterstitialEvents::IsInterstitialLoaded()
+    {
+        return RBAdMediation::IsInterstitialLoaded();
+    }
+
+    bool RBInterstitialEvents::IsVideoLoaded()
+    {
+        return RBAdMediation::IsVideoLoaded();
+    }
+
+    void RBInterstitialEvents::ShowInterstitial()
+    {
+        RBAdMediation::ShowInterstitial();
+    }
+
+    void RBInterstitialEvents::ShowMandatoryInterstitial()
+    {
+        RBAdMediation::ShowMandatoryInterstitial();
+    }
+
+    void RBInterstitialEvents::ResetStatics()
+    {
+        OnInterstitialLoaded = nullptr;
+        OnInterstitialShown = nullptr;
+        OnInterstitialClosed = nullptr;
+        OnInterstitialOther = nullptr;
+        OnVideoLoaded = nullptr;
+        OnVideoShown = nullptr;
+        OnVideoClosed = nullptr;
+        OnVideoOther = nullptr;
+    }
+
+    // ---- RBRewardedEvents ----
+
+    bool RBRewardedEvents::IsRewardedVideoReady()
+    {
+        return RBAdMediation::IsRewardedVideoReady();
+    }
+
+    void RBRewardedEvents::ShowRewardedVideo(std::int32_t amount, Scripting::StringRef text)
+    {
+        RBAdMediation::ShowRewardedVideo(amount, text);
+    }
+
+    void RBRewardedEvents::ResetStatics()
+    {
+        OnRewardedLoaded = nullptr;
+        OnRewardedShown = nullptr;
+        OnRewarded = nullptr;
+        OnRewardedOther = nullptr;
+    }
+
+    // ---- RBCrossPromoEvents ----
 
     void RBCrossPromoEvents::RaiseCrossPromo()
     {

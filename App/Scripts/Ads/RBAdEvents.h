@@ -7,6 +7,8 @@
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 
+#include <cstdint>
+
 namespace AdScripts
 {
     class RBAdAction final : public Scripting::Delegate<void()>
@@ -17,7 +19,90 @@ namespace AdScripts
     {
         ORVAN_SCRIPTING_CLASS(RBAdDisabledHandler)
     };
+    class RBRewardHandler final : public Scripting::Delegate<void(std::int32_t, Scripting::StringRef)>
+    {
+        ORVAN_SCRIPTING_CLASS(RBRewardHandler)
+    };
     using ActionRef = Scripting::Ref<RBAdAction>;
+
+// A class-level event without arguments: its storage, its add and remove
+// operations and its raise, which runs only when it has subscribers.
+#define RB_AD_EVENT(Name)                                                                       \
+    inline static ActionRef On##Name;                                                           \
+    static void add_On##Name(ActionRef handler) { On##Name = Scripting::Combine(On##Name, handler); } \
+    static void remove_On##Name(ActionRef handler) { On##Name = Scripting::Remove(On##Name, handler); } \
+    static void Raise##Name()                                                                   \
+    {                                                                                           \
+        if (On##Name != nullptr)                                                                \
+            On##Name->Invoke();                                                                 \
+    }
+
+    // Banner events, banner sizes and the ad-disabling operations.
+    class RBBannerEvents final : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RBBannerEvents)
+    public:
+        RB_AD_EVENT(BannerLoaded)
+        RB_AD_EVENT(BannerShown)
+        RB_AD_EVENT(BannerOther)
+
+        static void DisableAd();
+        static bool IsAdDisabled();
+        static std::int32_t GetBannerHeight();
+        static std::int32_t GetBannerHeightPixels();
+        // The height stands in for a width of 0.
+        static std::int32_t GetWidth();
+        // A height of 0 is asked once more.
+        static std::int32_t GetHeight();
+        static void ResetStatics();
+    };
+
+    // The interstitial's and the video's events and operations.
+    class RBInterstitialEvents final : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RBInterstitialEvents)
+    public:
+        RB_AD_EVENT(InterstitialLoaded)
+        RB_AD_EVENT(InterstitialShown)
+        RB_AD_EVENT(InterstitialClosed)
+        RB_AD_EVENT(InterstitialOther)
+        RB_AD_EVENT(VideoLoaded)
+        RB_AD_EVENT(VideoShown)
+        RB_AD_EVENT(VideoClosed)
+        RB_AD_EVENT(VideoOther)
+
+        static bool IsInterstitialLoaded();
+        static bool IsVideoLoaded();
+        static void ShowInterstitial();
+        static void ShowMandatoryInterstitial();
+        static void ResetStatics();
+    };
+
+    // The rewarded video's events, the reward with its amount, and its
+    // operations.
+    class RBRewardedEvents final : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RBRewardedEvents)
+    public:
+        RB_AD_EVENT(RewardedLoaded)
+        RB_AD_EVENT(RewardedShown)
+        inline static Scripting::Ref<RBRewardHandler> OnRewarded;
+        static void add_OnRewarded(Scripting::Ref<RBRewardHandler> handler) { OnRewarded = Scripting::Combine(OnRewarded, handler); }
+        static void remove_OnRewarded(Scripting::Ref<RBRewardHandler> handler)
+        {
+            OnRewarded = Scripting::Remove(OnRewarded, handler);
+        }
+        static void RaiseRewarded(std::int32_t amount, Scripting::StringRef name)
+        {
+            if (OnRewarded != nullptr)
+                OnRewarded->Invoke(amount, name);
+        }
+        RB_AD_EVENT(RewardedOther)
+
+        static bool IsRewardedVideoReady();
+        static void ShowRewardedVideo(std::int32_t amount, Scripting::StringRef text);
+        static void ResetStatics();
+    };
 
     // Every other ad kind, cross promotion with its once-only latch, and the
     // ad-disabled answer.
@@ -25,8 +110,7 @@ namespace AdScripts
     {
         ORVAN_SCRIPTING_CLASS(RBCrossPromoEvents)
     public:
-        static void add_OnOtherAdEvent(ActionRef handler) { OnOtherAdEvent = Scripting::Combine(OnOtherAdEvent, handler); }
-        static void remove_OnOtherAdEvent(ActionRef handler) { OnOtherAdEvent = Scripting::Remove(OnOtherAdEvent, handler); }
+        RB_AD_EVENT(OtherAdEvent)
         static void add_OnCrossPromo(ActionRef handler) { OnCrossPromo = Scripting::Combine(OnCrossPromo, handler); }
         static void remove_OnCrossPromo(ActionRef handler) { OnCrossPromo = Scripting::Remove(OnCrossPromo, handler); }
         static void add_OnAdDisabled(Scripting::Ref<RBAdDisabledHandler> handler)
@@ -38,7 +122,6 @@ namespace AdScripts
             OnAdDisabled = Scripting::Remove(OnAdDisabled, handler);
         }
 
-        static void RaiseOtherAdEvent();
         // With crossPromoOnce, delivered once until the latch is cleared.
         static void RaiseCrossPromo();
         // Clears the latch first.
@@ -50,10 +133,11 @@ namespace AdScripts
 
         static void ResetStatics();
 
-        inline static ActionRef OnOtherAdEvent;
         inline static ActionRef OnCrossPromo;
         inline static Scripting::Ref<RBAdDisabledHandler> OnAdDisabled;
         inline static Scripting::Bool crossPromoOnce;
         inline static Scripting::Bool crossPromoShown;
     };
+
+
 }

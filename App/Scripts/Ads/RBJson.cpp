@@ -437,10 +437,7 @@ namespace AdScripts
                 out += value > 0 ? u"Infinity" : u"-Infinity";
                 return;
             }
-            char buffer[64];
-            const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
-            for (const char* p = buffer; p < result.ptr; ++p)
-                out.push_back(*p == 'e' ? u'E' : char16_t(*p));
+            out += GeneralNumberText(value, 15);
         }
 
         // A boxed number of any numeric kind (enumerations by their
@@ -595,6 +592,16 @@ namespace AdScripts
         {
             ThrowScriptingException(NewScriptingException(klass, message));
         }
+    }
+
+    std::u16string GeneralNumberText(double value, int digits)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, digits);
+        std::u16string out;
+        for (const char* p = buffer; p < result.ptr; ++p)
+            out.push_back(*p == 'e' ? u'E' : char16_t(*p));
+        return out;
     }
 
     ObjectRef RBJson::Deserialize(StringRef json, Scripting::Bool& success)

@@ -1,9 +1,13 @@
 #include "Pods/Corvalin/Corvalin/Corvalin.h"
 
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Host/UIApplication.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsCollector.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsLocation.h"
+#include "Pods/Corvalin/Corvalin/QNAnalyticsQueue.h"
 #include "Pods/Corvalin/Corvalin/QNLogInternal.h"
+#include "Pods/Corvalin/Corvalin/QNSessionManager.h"
 
 #include <mutex>
 
@@ -18,7 +22,10 @@ namespace
 
 void Corvalin::initialize()
 {
-    std::call_once(s_Initialized, [] { QNAnalyticsCollector::load(); });
+    std::call_once(s_Initialized, [] {
+        QNSessionManager::load();
+        QNAnalyticsCollector::load();
+    });
 }
 
 void Corvalin::startSession(const std::optional<std::string>& applicationId)
@@ -33,9 +40,8 @@ void Corvalin::startSession(const std::optional<std::string>& applicationId)
         post = !s_StartPosted;
         s_StartPosted = true;
     }
-    // FIXME: queued on the main thread once the library has its main queue;
-    // the host calls this on the main thread, where it runs now.
-    (void)QNAnalyticsLocation::location().startMonitoringIfHavePermission();
+    // The library never asks for permission here.
+    QNAnalyticsQueue::addTaskOnMainQueue([] { (void)QNAnalyticsLocation::location().startMonitoringIfHavePermission(); });
     if (post)
         NSNotificationCenter::defaultCenter().postNotification(kQNCorvalinDidStartNotification, nullptr);
 }
@@ -60,8 +66,79 @@ bool Corvalin::backgroundSessionEnabled()
 
 void Corvalin::setBackgroundSessionEnabled(bool enabled)
 {
-    std::lock_guard lock(s_Lock);
-    s_BackgroundSessionEnabled = enabled;
+    {
+        std::lock_guard lock(s_Lock);
+        s_BackgroundSessionEnabled = enabled;
+    }
+    NSNotificationCenter::defaultCenter().postNotification(enabled ? kRBAnalyticsNeedEnableBackgroundSessionNotification
+                                                                   : kRBAnalyticsNeedDisableBackgroundSessionNotification,
+                                                           nullptr);
+}
+
+void Corvalin::startSession()
+{
+    startSession(NSBundle::mainBundle().objectForInfoDictionaryKey("CorvalinInnerId"));
+}
+
+void Corvalin::stopSession()
+{
+    if (UIApplication::sharedApplication().applicationState() == UIApplicationStateActive || !backgroundSessionEnabled())
+        return;
+    if (QNSessionManager::sharedManager().isForceStop())
+    {
+        NSLog("Corvalin: stopSession was called already, to use it again you must start new session by moving an app "
+              "to active state!");
+        return;
+    }
+    NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
+    center.postNotification(kQNApplicationDidEndSessionManualNotification, nullptr);
+    center.postNotification(kRBAnalyticsNeedPauseBackgroundSessionNotification, nullptr);
+}
+
+namespace
+{
+    // The shared check of the five logging operations.
+    bool MayLog(const std::optional<std::string>& name)
+    {
+        if (!Corvalin::innerId())
+        {
+            NSLog("Corvalin : must start a session before logging an event!");
+            return false;
+        }
+        return name.has_value();
+    }
+}
+
+void Corvalin::logEvent(const std::optional<std::string>& name)
+{
+    if (MayLog(name))
+        QNAnalyticsCollector::logEvent(name);
+}
+
+void Corvalin::logEventWithParameters(const std::optional<std::string>& name,
+                                      const std::optional<QNDictionary>& parameters)
+{
+    if (MayLog(name))
+        QNAnalyticsCollector::logEventEventData(name, parameters);
+}
+
+void Corvalin::logTimedEvent(const std::optional<std::string>& name)
+{
+    if (MayLog(name))
+        QNAnalyticsCollector::logTimedEvent(name);
+}
+
+void Corvalin::logTimedEventWithParameters(const std::optional<std::string>& name,
+                                           const std::optional<QNDictionary>& parameters)
+{
+    if (MayLog(name))
+        QNAnalyticsCollector::logTimedEventEventData(name, parameters);
+}
+
+void Corvalin::endTimedEvent(const std::optional<std::string>& name)
+{
+    if (MayLog(name))
+        QNAnalyticsCollector::endTimedEvent(name);
 }
 
 void Corvalin::resetForTesting()

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 
@@ -25,14 +26,45 @@ namespace AdTests
             return options;
         }
 
+        std::string s_LevelName = "Main";
+        std::int32_t s_Orientation = 1;
+
+        // The active scene is scene 1, named as the test says.
+        void GetActiveScene(std::int32_t* handle) { *handle = 1; }
+        ScriptingStringPtr GetSceneName(std::int32_t) { return NewScriptingString(s_LevelName.c_str()); }
+        std::int32_t GetOrientation() { return s_Orientation; }
+
+        template <class F>
+        std::pair<const char*, InternalCallFunction> Entry(const char* name, F* function)
+        {
+            return {name, reinterpret_cast<InternalCallFunction>(function)};
+        }
+
         class AdEnvironment : public testing::Environment
         {
         public:
-            void SetUp() override { ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsAdsTests")); }
+            void SetUp() override
+            {
+                const UiTestScene::Fakes fakes = {
+                    Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
+                    Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
+                    Entry("OrvanEngine.Screen::get_orientation", &GetOrientation)};
+                ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsAdsTests", fakes));
+            }
             void TearDown() override { UiTestScene::StopRuntime(); }
         };
 
         testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new AdEnvironment);
+    }
+
+    void SetLevelName(const std::string& name)
+    {
+        s_LevelName = name;
+    }
+
+    void SetOrientation(std::int32_t orientation)
+    {
+        s_Orientation = orientation;
     }
 
     std::string Raised(const std::function<void()>& call)
@@ -74,6 +106,8 @@ namespace AdTests
     AdClientTest::~AdClientTest()
     {
         AdScripts::ResetAdStatics();
+        s_LevelName = "Main";
+        s_Orientation = 1;
         SetDataFolderOverride("");
         if (InputManager* input = GetInputManager())
             input->SetQuitRequested(false);

@@ -36,6 +36,11 @@ namespace AdTests
         std::filesystem::path m_Data;
     };
 
+    // What the engine answers for the active scene's name ("Main" at the
+    // start of each test) and the screen orientation (1, portrait).
+    void SetLevelName(const std::string& name);
+    void SetOrientation(std::int32_t orientation);
+
     // "Class: message" of the managed exception the call raised, or
     // "<nothing raised>".
     std::string Raised(const std::function<void()>& call);

@@ -1,9 +1,11 @@
 #include "CorvalinTestSupport.h"
 
+#include "Platform/Foundation/FoundationClock.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Host/UIApplication.h"
 #include "Pods/Corvalin/Corvalin/Corvalin.h"
 #include "Pods/Corvalin/Corvalin/CorvalinEntryPoints.h"
+#include "Pods/Corvalin/Corvalin/QNAnalyticsClock.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsClock.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsCollector.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsCrashCapture.h"
@@ -138,11 +140,14 @@ namespace
         void SetUp() override
         {
             CorvalinTest::SetUp();
-            QNAnalyticsSetClockForTesting([this] { return m_Now; });
+            m_Clock.setAbsoluteTime(m_Now - kCFAbsoluteTimeIntervalSince1970);
+            SetFoundationClock(&m_Clock);
             Corvalin::resetForTesting();
             Corvalin::initialize();
-            // The crash capture would install itself in the test process.
+            // The crash capture would install itself in the test process, and
+            // the launch handling would record its own events.
             QNAnalyticsCollector::resetForTesting();
+            QNSessionManager::unloadForTesting();
             Corvalin::startSession(std::string("APP-1"));
             QNSessionManager::sharedManager().resetForTesting();
             UIApplication::sharedApplication().setApplicationState(UIApplicationStateActive);
@@ -154,12 +159,15 @@ namespace
             QNSessionManager::sharedManager().resetForTesting();
             Corvalin::resetForTesting();
             UIApplication::sharedApplication().setApplicationState(UIApplicationStateInactive);
-            QNAnalyticsSetClockForTesting({});
+            SetFoundationClock(nullptr);
             CorvalinTest::TearDown();
         }
         std::string Session() { return QNSessionManager::sharedManager().currentSessionId(); }
 
+        void SetNow(double secondsSince1970) { m_Clock.setAbsoluteTime(secondsSince1970 - kCFAbsoluteTimeIntervalSince1970); }
+
         double m_Now = 1700000000.25;
+        FoundationManualClock m_Clock;
     };
 }
 
@@ -319,13 +327,13 @@ TEST_F(CollectorTest, RepeatedSessionEndsKeepOneRecordThatGrows)
     };
     for (const Step step : {Step{1700000010.9, 10}, Step{1700000075.2, 75}, Step{1700000075.3, 75}})
     {
-        m_Now = step.now;
+        SetNow(step.now);
         QNAnalyticsCollector::sessionEnd();
         const std::vector<Record> records = Records(session);
         ASSERT_EQ(records.size(), 1u) << step.now;
         EXPECT_EQ(records[0].event, "session_end");
         EXPECT_EQ(records[0].data, R"({"time_on":)" + std::to_string(step.timeOn) + R"(,"type":0})") << step.now;
-        EXPECT_EQ(records[0].timestamp, std::int64_t(step.now * 1000.0)) << step.now;
+        EXPECT_EQ(records[0].timestamp, std::int64_t(QNAnalyticsNow() * 1000.0)) << step.now;
     }
     // A background session is of type 1.
     Corvalin::setBackgroundSessionEnabled(true);
