@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Scripts/EngineUI/UI/Text.h"
@@ -26,6 +27,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterImage(image);
     OrvanEngine::UI::RegisterTextClasses(image);
     OrvanEngine::UI::RegisterSelectableClasses(image);
+    OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
