@@ -5,6 +5,7 @@
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
+#include "Scripts/EngineUI/EventSystems/PhysicsRaycasters.h"
 #include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Scripts/EngineUI/UI/Text.h"
@@ -28,6 +29,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterTextClasses(image);
     OrvanEngine::UI::RegisterSelectableClasses(image);
     OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
+    OrvanEngine::EventSystems::RegisterPhysicsRaycasters(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
