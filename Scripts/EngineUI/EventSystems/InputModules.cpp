@@ -409,7 +409,7 @@ namespace OrvanEngine::EventSystems
         return data->get_used();
     }
 
-    bool StandaloneInputModule::ProcessTouchEvents()
+    bool PointerInputModule::ProcessTouches()
     {
         for (std::int32_t i = 0; i < Input::get_touchCount(); ++i)
         {
@@ -419,7 +419,7 @@ namespace OrvanEngine::EventSystems
             bool pressed = false;
             bool released = false;
             const Scripting::Ref<PointerEventData> pointer = GetTouchPointerEventData(touch, pressed, released);
-            ProcessTouchPress(pointer, pressed, released);
+            ProcessTouchPressSteps(pointer, pressed, released);
             if (!released)
             {
                 ProcessMove(pointer);
@@ -431,7 +431,12 @@ namespace OrvanEngine::EventSystems
         return Input::get_touchCount() > 0;
     }
 
-    void StandaloneInputModule::PressPart(const Scripting::Ref<PointerEventData>& data,
+    bool StandaloneInputModule::ProcessTouchEvents()
+    {
+        return ProcessTouches();
+    }
+
+    void PointerInputModule::PressPart(const Scripting::Ref<PointerEventData>& data,
                                           const Scripting::Ref<GameObject>& currentOverGo, bool updateHover)
     {
         const Scripting::Ref<BaseEventData> base(data);
@@ -469,7 +474,7 @@ namespace OrvanEngine::EventSystems
                                                                      ExecuteEvents::get_initializePotentialDrag());
     }
 
-    void StandaloneInputModule::ReleasePart(const Scripting::Ref<PointerEventData>& data,
+    void PointerInputModule::ReleasePart(const Scripting::Ref<PointerEventData>& data,
                                             const Scripting::Ref<GameObject>& currentOverGo)
     {
         const Scripting::Ref<BaseEventData> base(data);
@@ -488,7 +493,8 @@ namespace OrvanEngine::EventSystems
         data->pointerDrag = nullptr;
     }
 
-    void StandaloneInputModule::ProcessTouchPress(Scripting::Ref<PointerEventData> pointerEvent, bool pressed, bool released)
+    void PointerInputModule::ProcessTouchPressSteps(const Scripting::Ref<PointerEventData>& pointerEvent, bool pressed,
+                                                    bool released)
     {
         const Scripting::Ref<GameObject> currentOverGo = pointerEvent->pointerCurrentRaycast.m_GameObject;
         if (pressed)
@@ -501,6 +507,11 @@ namespace OrvanEngine::EventSystems
                                                                  ExecuteEvents::get_pointerExitHandler());
             pointerEvent->pointerEnter = nullptr;
         }
+    }
+
+    void StandaloneInputModule::ProcessTouchPress(Scripting::Ref<PointerEventData> pointerEvent, bool pressed, bool released)
+    {
+        ProcessTouchPressSteps(pointerEvent, pressed, released);
     }
 
     void StandaloneInputModule::ProcessMousePress(Scripting::Ref<MouseButtonEventData> data)
@@ -539,6 +550,52 @@ namespace OrvanEngine::EventSystems
             ExecuteEvents::GetEventHandler<IScrollHandler>(left->buttonData->pointerCurrentRaycast.m_GameObject);
         ExecuteEvents::ExecuteHierarchy<IScrollHandler>(scrollHandler, Scripting::Ref<BaseEventData>(left->buttonData),
                                                         ExecuteEvents::get_scrollHandler());
+    }
+
+    // ---- Touch module ----
+
+    void TouchInputModule::UpdateModule()
+    {
+        m_LastMousePosition = m_MousePosition;
+        const Vector3 mouse = Input::get_mousePosition();
+        m_MousePosition = Vector2(mouse.x, mouse.y);
+    }
+
+    bool TouchInputModule::ShouldActivateModule()
+    {
+        if (!BaseInputModule::ShouldActivateModule())
+            return false;
+        if (m_ForceModuleActive)
+            return true;
+        if (UseFakeInput())
+        {
+            const Vector2 moved(m_MousePosition.x - m_LastMousePosition.x, m_MousePosition.y - m_LastMousePosition.y);
+            return Input::GetMouseButtonDown(0) || moved.get_sqrMagnitude() > 0.0f;
+        }
+        return Input::get_touchCount() > 0;
+    }
+
+    void TouchInputModule::Process()
+    {
+        if (UseFakeInput())
+            FakeTouches();
+        else
+            ProcessTouches();
+    }
+
+    void TouchInputModule::FakeTouches()
+    {
+        const Scripting::Ref<MouseButtonEventData> left =
+            GetMousePointerEventData(0)->GetButtonState(InputButton::Left)->eventData;
+        const Scripting::Ref<PointerEventData> data = left->buttonData;
+        if (left->PressedThisFrame())
+            data->delta = Vector2(0.0f, 0.0f);
+        ProcessTouchPressSteps(data, left->PressedThisFrame(), left->ReleasedThisFrame());
+        if (Input::GetMouseButton(0))
+        {
+            ProcessMove(data);
+            ProcessDrag(data);
+        }
     }
 
     void RegisterInputModuleClasses(ScriptingImagePtr image)
@@ -607,6 +664,18 @@ namespace OrvanEngine::EventSystems
                 .Property("forceModuleActive", "get_forceModuleActive", "set_forceModuleActive");
             builder.Register();
             RegisterFieldRename("StandaloneInputModule", "m_AllowActivationOnMobileDevice", "m_ForceModuleActive");
+        }
+        {
+            using C = TouchInputModule;
+            Scripting::ClassBuilder<C> builder(image, ns, "TouchInputModule", pointer);
+            builder.Field("m_LastMousePosition", &C::m_LastMousePosition, kRunTime);
+            builder.Field("m_MousePosition", &C::m_MousePosition, kRunTime);
+            builder.Field("m_ForceModuleActive", &C::m_ForceModuleActive, kFieldAttributePrivate);
+            ORVAN_SCRIPTING_METHOD(builder, get_forceModuleActive);
+            ORVAN_SCRIPTING_METHOD(builder, set_forceModuleActive);
+            builder.Property("forceModuleActive", "get_forceModuleActive", "set_forceModuleActive");
+            builder.Register();
+            RegisterFieldRename("TouchInputModule", "m_AllowActivationOnStandalone", "m_ForceModuleActive");
         }
     }
 }

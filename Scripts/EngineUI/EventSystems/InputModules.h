@@ -72,6 +72,14 @@ namespace OrvanEngine::EventSystems
 
     protected:
         void Raycast(const Scripting::Ref<PointerEventData>& data);
+        // The press and release steps the touch and mouse paths share.
+        void PressPart(const Scripting::Ref<PointerEventData>& data, const Scripting::Ref<GameObject>& currentOverGo,
+                       bool updateHover);
+        void ReleasePart(const Scripting::Ref<PointerEventData>& data, const Scripting::Ref<GameObject>& currentOverGo);
+        // A touch's press and release, the entered object exited on release.
+        void ProcessTouchPressSteps(const Scripting::Ref<PointerEventData>& pointerEvent, bool pressed, bool released);
+        // Every direct touch of the frame; false when there is none.
+        bool ProcessTouches();
     };
 
     class StandaloneInputModule : public PointerInputModule
@@ -115,11 +123,27 @@ namespace OrvanEngine::EventSystems
         float m_InputActionsPerSecond;
         float m_RepeatDelay;
         Scripting::Bool m_ForceModuleActive;
+    };
 
-    private:
-        void PressPart(const Scripting::Ref<PointerEventData>& data, const Scripting::Ref<GameObject>& currentOverGo,
-                       bool updateHover);
-        void ReleasePart(const Scripting::Ref<PointerEventData>& data, const Scripting::Ref<GameObject>& currentOverGo);
+    // The older touch-only module: no selection or navigation; without touch
+    // support the left mouse button stands in for one finger.
+    class TouchInputModule : public PointerInputModule
+    {
+        ORVAN_SCRIPTING_CLASS(TouchInputModule)
+    public:
+        void UpdateModule() override;
+        bool IsModuleSupported() override { return m_ForceModuleActive || Input::get_touchSupported(); }
+        bool UseFakeInput() { return !Input::get_touchSupported(); }
+        bool ShouldActivateModule() override;
+        void Process() override;
+        void DeactivateModule() override { ClearSelection(); }
+        void FakeTouches();
+        bool get_forceModuleActive() const { return m_ForceModuleActive; }
+        void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
+
+        Vector2 m_LastMousePosition;
+        Vector2 m_MousePosition;
+        Scripting::Bool m_ForceModuleActive;
     };
 
     void RegisterInputModuleClasses(ScriptingImagePtr image);
