@@ -3,6 +3,7 @@
 
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/EventSystems/Tests/EventSystemsTestSupport.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Tests/Support/UiTouchScript.h"
 
 #include <algorithm>
@@ -104,5 +105,85 @@ namespace EngineUITests
         EXPECT_NE(std::find(got.begin(), got.end(), "right:OnDrop"), got.end());
         EXPECT_EQ(got.back(), "left:OnEndDrag");
         EXPECT_EQ(std::find(got.begin(), got.end(), "left:OnPointerClick"), got.end());
+    }
+}
+
+namespace EngineUITests
+{
+    namespace
+    {
+        constexpr int kRightArrow = 275;
+
+        // A selected object holding the right arrow down for frames of 40 ms (no frame falls on a
+        // boundary, which the clock's float rounding would decide).
+        class NavigationTest : public InputModuleTest
+        {
+        protected:
+            NavigationTest()
+            {
+                selected = UiTestScene::NewObject("selected");
+                selected->AddComponent<RecordingHandler>();
+                EventSystem::get_current()->SetSelectedGameObject(selected);
+                Received().clear();
+            }
+            ~NavigationTest() override { GetInputManager()->SetKeyState(kRightArrow, false); }
+
+            // Holds the arrow for the given frames; gives the frame numbers
+            // (0 the first held) that sent a move.
+            std::vector<int> HoldRight(int frames)
+            {
+                GetInputManager()->SetKeyState(kRightArrow, true);
+                std::vector<int> moved;
+                for (int frame = 0; frame < frames; ++frame)
+                {
+                    Received().clear();
+                    fingers.Frame(0.04);
+                    if (std::find(Received().begin(), Received().end(), "selected:OnMove") != Received().end())
+                        moved.push_back(frame);
+                }
+                return moved;
+            }
+
+            GameObjectRef selected;
+        };
+    }
+
+    TEST_F(NavigationTest, AHeldDirectionMovesAtOnceAfterTheDelayAndAtTheRate)
+    {
+        // Strictly later than 0.5 s, then than 0.1 s more each: 0.52, 0.64, 0.76 s...
+        EXPECT_EQ(HoldRight(24), (std::vector<int>{0, 13, 16, 19, 22}));
+    }
+
+    TEST_F(NavigationTest, NoActionsPerSecondStopsTheRepeatsAfterTheFirstDelay)
+    {
+        // The first repeat goes by the repeat delay alone (the steps of the
+        // move); later ones wait 1 / 0 seconds.
+        module->set_inputActionsPerSecond(0.0f);
+        EXPECT_EQ(HoldRight(40), (std::vector<int>{0, 13}));
+    }
+
+    TEST_F(NavigationTest, NavigationOffSendsNoMove)
+    {
+        EventSystem::get_current()->set_sendNavigationEvents(false);
+        EXPECT_TRUE(HoldRight(15).empty());
+    }
+}
+
+namespace EngineUITests
+{
+    TEST_F(InputModuleTest, IndirectTouchesAreSkippedAndTheMouseIsNotProcessed)
+    {
+        // The host reports no mouse (Input.mousePresent is 0 here), so no
+        // frame makes the mouse's record -1.
+        fingers.SetIndirect(true);
+        fingers.Down(3, 50.0f, 50.0f);
+        fingers.Frame();
+        fingers.Up(3, 50.0f, 50.0f);
+        fingers.Frame();
+        fingers.Frame();
+        EXPECT_TRUE(Received().empty());
+        Ref<PointerEventData> data;
+        EXPECT_FALSE(module->GetPointerData(3, data, false));
+        EXPECT_FALSE(module->GetPointerData(-1, data, false));
     }
 }
