@@ -10,11 +10,13 @@
 #include "Classes/ShellFlags.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/UIScreen.h"
+#include "Platform/MediaLibrary/MediaLibrary.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -118,6 +120,20 @@ std::unique_ptr<PlayerRoad> MakeRoad()
     return road;
 }
 
+// "-app-home" and "-music-library" name folders relative to where the
+// player was started; start-up makes the data folder the current one, so
+// they are fixed as absolute folders before it.
+void FixFolderSwitches()
+{
+    std::error_code ignored;
+    const std::string home = GetFirstValueForArgument("app-home");
+    if (!home.empty())
+        FoundationSetHomeDirectory(std::filesystem::absolute(home, ignored).lexically_normal().string());
+    const std::string library = GetFirstValueForArgument("music-library");
+    if (!library.empty())
+        MPMediaLibrarySetFolder(std::filesystem::absolute(library, ignored).lexically_normal().string());
+}
+
 HeadlessHost* s_Host = nullptr;
 OrvanAppController* s_Controller = nullptr;
 } // namespace
@@ -135,6 +151,7 @@ int main(int argc, const char** argv)
         return 1;
     }
     StartMainThreadMemory();
+    FixFolderSwitches();
     LogLine("Orvan player starting");
     LogMemoryManagerStart();
 
