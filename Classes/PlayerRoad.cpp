@@ -332,7 +332,9 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
         ++m_Next;
         if (m_Next == m_Steps.size())
         {
+            // The run ends with the road, whether or not its last step quit.
             Log("Road: done");
+            host.stop();
             return;
         }
         if (step.verb != "wait")

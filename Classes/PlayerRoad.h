@@ -46,8 +46,8 @@ public:
     ~PlayerRoad() override;
 
     // Before each screen refresh: plays the steps due, into the host's
-    // fingers and the input manager. At the end of the road, or at a
-    // failure, the host is stopped.
+    // fingers and the input manager. At the end of the road ("Road: done"),
+    // or at a failure, the host is stopped.
     void BeforeRefresh(HeadlessHost& host, OrvanView* view);
     void OnFrame(const FrameImage& image) override;
 

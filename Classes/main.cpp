@@ -75,9 +75,9 @@ bool IsPlayerDataFolder(const std::string& folder)
     return std::filesystem::is_regular_file(PathJoin(folder, "globalgamemanagers"), ignored);
 }
 
-// "-framefolder DIR": every presented frame is written there as
-// frame-N.png (N from 0); the folder is made when missing.
-std::unique_ptr<FrameSink> MakeFrameSink()
+// "-framefolder DIR": every frame run is written there as frame-N.png (N
+// from 0), as it was last presented; the folder is made when missing.
+std::unique_ptr<PNGFrameSink> MakeFrameSink()
 {
     const std::string folder = GetFirstValueForArgument("framefolder");
     if (folder.empty())
@@ -177,7 +177,7 @@ int main(int argc, const char** argv)
     {
         const std::unique_ptr<PlayerRoad> road = MakeRoad();
         // With a road, the frame folder holds its shots alone.
-        const std::unique_ptr<FrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
+        const std::unique_ptr<PNGFrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
         SetShellFrameSink(road != nullptr ? static_cast<FrameSink*>(road.get()) : frameSink.get());
         // The back buffer has the main screen's pixel size, as the display
         // surface the engine draws for.
@@ -196,12 +196,18 @@ int main(int argc, const char** argv)
             return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
         });
         if (road != nullptr)
-        {
             road->Listen();
-            host.setBeforeRefresh([&road, &host] {
+        int framesWritten = 0;
+        host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten] {
+            // A frame the host counted is over: its picture goes out.
+            if (frameSink != nullptr && host.framesRun() > framesWritten)
+            {
+                frameSink->EndFrame();
+                framesWritten = host.framesRun();
+            }
+            if (road != nullptr)
                 road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
-            });
-        }
+        });
         const int frameCount = road != nullptr && !HasCommandLineArgument("frames") ? kRoadFrameLimit : GetFrameCount();
         if (!host.run(AppControllerClassName, frameCount))
         {
@@ -210,6 +216,8 @@ int main(int argc, const char** argv)
         }
         s_Host = nullptr;
         s_Controller = nullptr;
+        if (frameSink != nullptr)
+            frameSink->EndFrame();
         SetShellFrameSink(nullptr);
         if (road != nullptr && (road->Failed() || !road->Finished()))
         {

@@ -11,9 +11,11 @@
 #include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
+#include "Tests/Support/GlyphInk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,50 +93,70 @@ namespace MixerTests
         }
     }
 
+    // The road runs once for the program's tests: what `make run` runs,
+    // into a folder of its own.
     class AppRoadTest : public MixerTest
     {
     protected:
-        AppRoadTest()
+        struct Run
         {
-            const fs::path base = fs::temp_directory_path() / "orvan-app-road-XXXXXX";
-            std::string pattern = base.string();
-            m_Folder = mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-        }
-        ~AppRoadTest() override
+            fs::path folder;
+            int status = -1;
+            std::string log;
+        };
+
+        static const Run& RoadRun()
         {
-            std::error_code ignored;
-            if (!m_Folder.empty() && !HasFailure())
-                fs::remove_all(m_Folder, ignored);
+            static const Run s_Run = [] {
+                Run run;
+                std::string pattern = (fs::temp_directory_path() / "orvan-app-road-XXXXXX").string();
+                if (mkdtemp(pattern.data()) == nullptr)
+                    return run;
+                run.folder = pattern;
+                const std::string command =
+                    std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA + "\" -app-home \"" +
+                    (run.folder / "home").string() + "\" -music-library \"" + ORVAN_DEMO_SONGS + "\" -pick-songs \"" +
+                    kPickedSong + "\" -audio-output \"wav:" + (run.folder / "sound.wav").string() + "\" -road \"" +
+                    ORVAN_APP_ROAD + "\" -framefolder \"" + (run.folder / "shots").string() + "\" > \"" +
+                    (run.folder / "log.txt").string() + "\" 2>&1";
+                const int status = std::system(command.c_str());
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                run.log = ReadText(run.folder / "log.txt");
+                return run;
+            }();
+            return s_Run;
         }
 
-        // What `make run` runs, into this test's folder; the exit status.
-        int RunRoad()
+        static void TearDownTestSuite()
         {
-            const std::string command = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA +
-                                        "\" -app-home \"" + (m_Folder / "home").string() +
-                                        "\" -music-library \"" + ORVAN_DEMO_SONGS + "\" -pick-songs \"" + kPickedSong +
-                                        "\" -audio-output \"wav:" + (m_Folder / "sound.wav").string() +
-                                        "\" -road \"" + ORVAN_APP_ROAD + "\" -framefolder \"" +
-                                        (m_Folder / "shots").string() + "\" > \"" + (m_Folder / "log.txt").string() +
-                                        "\" 2>&1";
-            const int status = std::system(command.c_str());
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            // Kept for a look when a test failed.
+            if (!RoadRun().folder.empty() && !testing::UnitTest::GetInstance()->failed_test_count())
+            {
+                std::error_code ignored;
+                fs::remove_all(RoadRun().folder, ignored);
+            }
         }
 
-        fs::path m_Folder;
+        static FrameImage Shot(const char* name)
+        {
+            FrameImage image;
+            EXPECT_TRUE(ReadPNG((RoadRun().folder / "shots" / (std::string(name) + ".png")).string(), image)) << name;
+            return image;
+        }
     };
 
     TEST_F(AppRoadTest, TheRoadRunsAndItsSavedTrackIsTheExportThroughAFreshChain)
     {
-        ASSERT_FALSE(m_Folder.empty());
-        ASSERT_EQ(RunRoad(), 0) << ReadText(m_Folder / "log.txt");
-        const std::string log = ReadText(m_Folder / "log.txt");
+        const Run& run = RoadRun();
+        ASSERT_FALSE(run.folder.empty());
+        ASSERT_EQ(run.status, 0) << run.log;
+        const std::string& log = run.log;
         for (const std::string& step : RoadSteps())
             EXPECT_NE(log.find("Road: " + step + "\n"), std::string::npos) << "the log names no step " << step;
         EXPECT_EQ(log.find("Road failed"), std::string::npos);
 
-        const MediaTest::Pcm saved = MediaTest::ReadWav16((m_Folder / "home/Documents" / kSavedTrack).string());
-        const MediaTest::Pcm exported = ExportOf(m_Folder);
+        const MediaTest::Pcm saved = MediaTest::ReadWav16((run.folder / "home/Documents" / kSavedTrack).string());
+        const MediaTest::Pcm exported = ExportOf(run.folder);
         ASSERT_EQ(exported.channels, 1);
         ASSERT_GT(exported.frames(), 0u);
         ASSERT_EQ(saved.rate, exported.rate);
@@ -142,7 +164,7 @@ namespace MixerTests
         ASSERT_EQ(saved.samples.size(), exported.samples.size());
 
         // The chain at the player's output rate, with the preset's row.
-        SetOutputRate(WavRate(m_Folder / "sound.wav"));
+        SetOutputRate(WavRate(run.folder / "sound.wav"));
         MixerScreen screen = Screen();
         Frames(2);
         const Ref<EffectRow> row = screen.chain->AddSlot(kBassBoostKind);
@@ -177,5 +199,52 @@ namespace MixerTests
         EXPECT_EQ(mismatches, 0u) << "first at value " << first;
         // The chain changed the sound: the test compares something.
         EXPECT_NE(saved.samples, exported.samples);
+    }
+}
+
+namespace MixerTests
+{
+    // A shot of each screen the road passes: the start screen, the main
+    // screen with the picked song's row, the mixer, the preset options, a
+    // window (the save's size check), the saved message and the file
+    // browser, each a frame of the screen's size and each its own picture.
+    TEST_F(AppRoadTest, TheRoadKeepsAShotOfEachScreen)
+    {
+        ASSERT_EQ(RoadRun().status, 0) << RoadRun().log;
+        const char* const kShots[] = {"start", "main", "mixer", "options", "window", "saved", "browser"};
+        std::vector<std::uint64_t> hashes;
+        for (const char* name : kShots)
+        {
+            const FrameImage image = Shot(name);
+            EXPECT_GT(image.width, 0) << name;
+            EXPECT_GT(image.height, image.width) << name << ": the app is upright";
+            hashes.push_back(HashFrame(image));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end()) << "two shots show the same picture";
+        // One file for each shot, nothing else.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(RoadRun().folder / "shots"))
+            ++files;
+        EXPECT_EQ(files, std::size(kShots));
+    }
+
+    // The main screen's title, as the device drew it from the app's font
+    // data (DejaVu Sans baked at 24 pixels), against FreeType's rendering of
+    // the text alone: the ink overlaps and carries the label's colour.
+    TEST_F(AppRoadTest, TheMainShotsTitleIsTheTextFreeTypeDraws)
+    {
+        ASSERT_EQ(RoadRun().status, 0) << RoadRun().log;
+        const FrameImage main = Shot("main");
+        ASSERT_GT(main.width, 0);
+        const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24, "Orvan Player", GlyphInk::Kerning::Face);
+        ASSERT_GT(reference.width, 0);
+        // The title's box: 160 x 50 units about (0, 610), a unit a pixel,
+        // y up from the screen's centre.
+        const int centreX = main.width / 2;
+        const int centreY = main.height / 2 - 610;
+        EXPECT_TRUE(GlyphInk::Matches(main, {centreX - 80, centreY - 25, centreX + 80, centreY + 25},
+                                      {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f));
     }
 }
