@@ -161,6 +161,9 @@ int main(int argc, const char** argv)
     NSLog("-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyMarker));
     RegisterFeatures();
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the process's file size limit then fails with an error
+    // the app reports (a save that does not fit), instead of ending it.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     {
         const std::string dataFolder = GetPlayerDataFolder();

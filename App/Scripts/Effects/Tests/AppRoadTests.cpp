@@ -105,25 +105,33 @@ namespace MixerTests
             std::string log;
         };
 
+        // The player on the app's data in a fresh folder, as `make run` runs
+        // it, with a road, a music library, the picker's answer and a
+        // command to run it under (a limit); its log comes through a pipe,
+        // which no file size limit stops.
+        static Run RunPlayer(const std::string& road, const std::string& library, const std::string& prefix = "")
+        {
+            Run run;
+            std::string pattern = (fs::temp_directory_path() / "orvan-app-road-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr)
+                return run;
+            run.folder = pattern;
+            const std::string player = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA +
+                                       "\" -app-home \"" + (run.folder / "home").string() + "\" -music-library \"" +
+                                       library + "\" -pick-songs \"" + kPickedSong + "\" -audio-output \"wav:" +
+                                       (run.folder / "sound.wav").string() + "\" -road \"" + road +
+                                       "\" -framefolder \"" + (run.folder / "shots").string() + "\"";
+            const std::string command = "( " + prefix + player + "; echo $? > \"" + (run.folder / "status").string() +
+                                        "\" ) 2>&1 | cat > \"" + (run.folder / "log.txt").string() + "\"";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            run.status = std::atoi(ReadText(run.folder / "status").c_str());
+            run.log = ReadText(run.folder / "log.txt");
+            return run;
+        }
+
         static const Run& RoadRun()
         {
-            static const Run s_Run = [] {
-                Run run;
-                std::string pattern = (fs::temp_directory_path() / "orvan-app-road-XXXXXX").string();
-                if (mkdtemp(pattern.data()) == nullptr)
-                    return run;
-                run.folder = pattern;
-                const std::string command =
-                    std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA + "\" -app-home \"" +
-                    (run.folder / "home").string() + "\" -music-library \"" + ORVAN_DEMO_SONGS + "\" -pick-songs \"" +
-                    kPickedSong + "\" -audio-output \"wav:" + (run.folder / "sound.wav").string() + "\" -road \"" +
-                    ORVAN_APP_ROAD + "\" -framefolder \"" + (run.folder / "shots").string() + "\" > \"" +
-                    (run.folder / "log.txt").string() + "\" 2>&1";
-                const int status = std::system(command.c_str());
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                run.log = ReadText(run.folder / "log.txt");
-                return run;
-            }();
+            static const Run s_Run = RunPlayer(ORVAN_APP_ROAD, ORVAN_DEMO_SONGS);
             return s_Run;
         }
 
@@ -137,6 +145,10 @@ namespace MixerTests
             }
         }
 
+        // The road's shots (below).
+        static void ExpectAShotOfEachScreen();
+        static void ExpectTheMainTitleAsFreeTypeDrawsIt();
+
         static FrameImage Shot(const char* name)
         {
             FrameImage image;
@@ -145,7 +157,7 @@ namespace MixerTests
         }
     };
 
-    TEST_F(AppRoadTest, TheRoadRunsAndItsSavedTrackIsTheExportThroughAFreshChain)
+    TEST_F(AppRoadTest, TheRoadRunsKeepsItsShotsAndSavesTheExportThroughAFreshChain)
     {
         const Run& run = RoadRun();
         ASSERT_FALSE(run.folder.empty());
@@ -199,6 +211,10 @@ namespace MixerTests
         EXPECT_EQ(mismatches, 0u) << "first at value " << first;
         // The chain changed the sound: the test compares something.
         EXPECT_NE(saved.samples, exported.samples);
+
+        // One run of the road serves these too: it takes seconds.
+        ExpectAShotOfEachScreen();
+        ExpectTheMainTitleAsFreeTypeDrawsIt();
     }
 }
 
@@ -208,9 +224,8 @@ namespace MixerTests
     // screen with the picked song's row, the mixer, the preset options, a
     // window (the save's size check), the saved message and the file
     // browser, each a frame of the screen's size and each its own picture.
-    TEST_F(AppRoadTest, TheRoadKeepsAShotOfEachScreen)
+    void AppRoadTest::ExpectAShotOfEachScreen()
     {
-        ASSERT_EQ(RoadRun().status, 0) << RoadRun().log;
         const char* const kShots[] = {"start", "main", "mixer", "options", "window", "saved", "browser"};
         std::vector<std::uint64_t> hashes;
         for (const char* name : kShots)
@@ -232,13 +247,12 @@ namespace MixerTests
     // The main screen's title, as the device drew it from the app's font
     // data (DejaVu Sans baked at 24 pixels), against FreeType's rendering of
     // the text alone: the ink overlaps and carries the label's colour.
-    TEST_F(AppRoadTest, TheMainShotsTitleIsTheTextFreeTypeDraws)
+    void AppRoadTest::ExpectTheMainTitleAsFreeTypeDrawsIt()
     {
-        ASSERT_EQ(RoadRun().status, 0) << RoadRun().log;
         const FrameImage main = Shot("main");
-        ASSERT_GT(main.width, 0);
         const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(
             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24, "Orvan Player", GlyphInk::Kerning::Face);
+        ASSERT_GT(main.width, 0);
         ASSERT_GT(reference.width, 0);
         // The title's box: 160 x 50 units about (0, 610), a unit a pixel,
         // y up from the screen's centre.
@@ -246,5 +260,52 @@ namespace MixerTests
         const int centreY = main.height / 2 - 610;
         EXPECT_TRUE(GlyphInk::Matches(main, {centreX - 80, centreY - 25, centreX + 80, centreY + 25},
                                       {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f));
+    }
+}
+
+namespace MixerTests
+{
+    // Bad input on the road, one kind each: the message is on the screen
+    // (in a shot), the run ends as it should, and tracks saved before stay.
+    TEST_F(AppRoadTest, AnUnreadableSongIsSaidSoAndTheAppGoesOn)
+    {
+        // The demo songs, with the picked one marked unreadable.
+        std::string pattern = (fs::temp_directory_path() / "orvan-unreadable-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const fs::path library = pattern;
+        fs::copy(ORVAN_DEMO_SONGS, library, fs::copy_options::recursive);
+        std::ofstream(library / "library.json") << "{\"" << kPickedSong << "\": {\"readable\": false}}";
+
+        const Run run = RunPlayer(ORVAN_ROADS "/unreadable-song.txt", library.string());
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_NE(run.log.find("Road: done"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("PlayerController: exporting"), std::string::npos) << "nothing is exported";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/unreadable.png").string(), shot));
+        std::error_code ignored;
+        fs::remove_all(library, ignored);
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+
+    TEST_F(AppRoadTest, ASaveStoppedByTheFileSizeLimitIsSaidSoAndTheEarlierTrackStays)
+    {
+        // The short built-in track fits the limit; the long one does not.
+        constexpr int kLimit = 300000;
+        const Run run = RunPlayer(ORVAN_ROADS "/write-limit.txt", ORVAN_DEMO_SONGS,
+                                  "prlimit --fsize=" + std::to_string(kLimit) + " -- ");
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_NE(run.log.find("Road: done"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("TrackFileWriter: nothing saved: File too large"), std::string::npos) << run.log;
+        const fs::path documents = run.folder / "home/Documents";
+        const MediaTest::Pcm kept = MediaTest::ReadWav16((documents / "Demo_Loop.wav").string());
+        EXPECT_EQ(kept.rate, 22050);
+        EXPECT_EQ(kept.frames(), 22050u) << "the earlier save is whole";
+        EXPECT_FALSE(fs::exists(documents / "Intro.wav")) << "the stopped save leaves no part behind";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/write-limit.png").string(), shot));
+        std::error_code ignored;
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
     }
 }
