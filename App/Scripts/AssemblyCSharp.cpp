@@ -1,6 +1,7 @@
 // "Assembly-CSharp.dll": the app's scripts, registered when the scripting
 // manager first opens the assembly.
 
+#include "App/Scripts/Ads/AdRegistration.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
@@ -18,10 +19,12 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
 {
     // The app's classes derive from the engine API's.
     LoadScriptingAssembly("OrvanEngine.dll");
+    LoadScriptingAssembly("OrvanEngine.UI.dll");
     RegisterToolkitWidgetClasses(image);
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);
-    Corvalin::RegisterAnalyticsClasses(image);
+    AppScripts::Corvalin::RegisterAnalyticsClasses(image);
+    AdScripts::RegisterAdClasses(image);
     // The rows' fields name the knob.
     AppScripts::RegisterKnobClasses(image);
     AppScripts::RegisterEffectClasses(image);

@@ -2,6 +2,8 @@
 // object, string and array roots, the primitive value types, the exceptions
 // the runtime raises and the thread class.
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ManagedDecimal.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -156,12 +158,15 @@ void RegisterScriptingCorlib()
     RegisterException<System::Security::SecurityException>(image, "SecurityException", systemException,
                                                            "System.Security");
     RegisterScriptingIO(image, systemException);
+    RegisterScriptingDecimal(image);
     RegisterScriptingRegex(image);
     ScriptingClassPtr memberAccess =
         RegisterException<System::MemberAccessException>(image, "MemberAccessException", systemException);
     ScriptingClassPtr missingMember =
         RegisterException<System::MissingMemberException>(image, "MissingMemberException", memberAccess);
     RegisterException<System::MissingMethodException>(image, "MissingMethodException", missingMember);
+    RegisterException<System::Reflection::TargetInvocationException>(image, "TargetInvocationException", c.m_Exception,
+                                                                     "System.Reflection");
 
     Scripting::ClassOptions threadOptions;
     threadOptions.m_Flags = kTypeAttributePublic | kTypeAttributeSealed;

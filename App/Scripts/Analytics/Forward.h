@@ -1,7 +1,12 @@
 #pragma once
 // The analytics layer's script classes ("Assembly-CSharp.dll").
 
-namespace Corvalin
+namespace AppScripts
 {
-    class EventManager;
+    class LegacyEventManager;
+    class NativeInfo;
+    namespace Corvalin
+    {
+        class EventManager;
+    }
 }

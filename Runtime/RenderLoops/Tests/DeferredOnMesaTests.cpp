@@ -12,21 +12,29 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/RenderLoops/Culling/SharedLightData.h"
 #include "Runtime/RenderLoops/Tests/MesaTestShapes.h"
 #include "Runtime/RenderLoops/Tests/SpotOnGround.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Tools/DataBuilder/DataBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -868,18 +876,84 @@ TEST_F(DeferredOnMesa, DepthNormalsHoldTheViewSpaceNormal)
 
 // A 40-degree spot four units over a ground filling the view: in both
 // lighting loops the light pass keeps to the cone's disc, and a cookie
-// shuts its half of the disc.
+// shuts its half of the disc. The camera's planes decide how the light is
+// drawn: its pyramid between them is marked in the stencil first, with the
+// near plane inside it its back faces are drawn, and across both planes it
+// is a quad over the view that the shader alone keeps to the cone.
 namespace
 {
+enum class SpotVolume
+{
+    kMarkedPyramid,
+    kInsidePyramid,
+    kQuad,
+};
+
 struct SpotCase
 {
     const char* name;
     bool prePass;
     SpotCookie cookie;
+    SpotVolume volume;
 };
 
+void PrintTo(const SpotCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// The light volumes and the stencil marking shader as the player has them:
+// the built-in resource file made by the data builder from the demo's own
+// entry for the pyramid, loaded through the persistent manager.
 class DeferredSpotOnMesa : public DeferredOnMesa, public testing::WithParamInterface<SpotCase>
 {
+protected:
+    void SetUp() override
+    {
+        DeferredOnMesa::SetUp();
+        if (IsSkipped())
+            return;
+        // The test classes stand a stand-in in for meshes; the volumes are
+        // the engine's own.
+        RTTI* record = FindRTTIByClassID(Mesh::kClassID);
+        record->factory = &ObjectClass<Mesh>::Produce;
+        record->size = static_cast<int>(sizeof(Mesh));
+        CreateFileSystem();
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        char pattern[] = "/tmp/orvan-spot-builtins-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        const std::string data = m_Folder + "/Data";
+        std::string error;
+        ASSERT_TRUE(BuildDataFolder(R"({"objects": [{"key": "builtinPyramid", "file": "orvan default resources",
+            "class": "Mesh", "localID": 10213, "meshSource": "pyramid", "fields": {"m_Name": "pyramid"}}]})",
+                                    data, &error))
+            << error;
+        GetPersistentManager().SetPathRedirect("library/orvan default resources",
+                                               (data + "/orvan default resources").c_str());
+        DestroyBuiltinResourceManager();
+        CreateBuiltinResourceManager();
+        InitializeBuiltinResources();
+        BakeFile("Internal-StencilWrite.shader");
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
+                resources->ReleaseAll();
+            DestroyBuiltinResourceManager();
+            CleanupPersistentManager();
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Folder, ignored);
+        }
+        DeferredOnMesa::TearDown();
+    }
+
+    std::string m_Folder;
 };
 } // namespace
 
@@ -893,10 +967,9 @@ TEST_P(DeferredSpotOnMesa, LightsTheConesDiscThroughItsCookie)
     camera.SetRenderingPath(param.prePass ? 2 : 3);
     camera.SetOrthographic(false);
     camera.SetFov(60.0f);
-    // The light's pyramid crosses both planes, so it is drawn as a quad over
-    // the view and the shader alone keeps the light to its cone.
-    camera.SetNear(2.0f);
-    camera.SetFar(5.5f);
+    // The spot's apex is one unit ahead and its pyramid reaches eleven.
+    camera.SetNear(param.volume == SpotVolume::kMarkedPyramid ? 0.3f : 2.0f);
+    camera.SetFar(param.volume == SpotVolume::kQuad ? 5.5f : 20.0f);
     camera.SetClearFlags(kCameraClearSolidColor);
     camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     Texture2D* cookie = MakeSpotCookie(param.cookie);
@@ -923,8 +996,15 @@ TEST_P(DeferredSpotOnMesa, LightsTheConesDiscThroughItsCookie)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeferredAndPrePass, DeferredSpotOnMesa,
-                         testing::Values(SpotCase{"Deferred", false, SpotCookie::kOpen},
-                                         SpotCase{"DeferredHalfCookie", false, SpotCookie::kRightHalf},
-                                         SpotCase{"PrePass", true, SpotCookie::kOpen},
-                                         SpotCase{"PrePassHalfCookie", true, SpotCookie::kRightHalf}),
+                         testing::Values(SpotCase{"Deferred", false, SpotCookie::kOpen, SpotVolume::kMarkedPyramid},
+                                         SpotCase{"DeferredHalfCookie", false, SpotCookie::kRightHalf,
+                                                  SpotVolume::kMarkedPyramid},
+                                         SpotCase{"DeferredInsideVolume", false, SpotCookie::kOpen,
+                                                  SpotVolume::kInsidePyramid},
+                                         SpotCase{"DeferredQuad", false, SpotCookie::kOpen, SpotVolume::kQuad},
+                                         SpotCase{"PrePass", true, SpotCookie::kOpen, SpotVolume::kMarkedPyramid},
+                                         SpotCase{"PrePassHalfCookie", true, SpotCookie::kRightHalf,
+                                                  SpotVolume::kMarkedPyramid},
+                                         SpotCase{"PrePassInsideVolume", true, SpotCookie::kOpen,
+                                                  SpotVolume::kInsidePyramid}),
                          [](const testing::TestParamInfo<SpotCase>& info) { return std::string(info.param.name); });

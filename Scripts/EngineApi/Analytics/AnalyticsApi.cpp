@@ -124,6 +124,8 @@ namespace OrvanEngine::Analytics
         return EVENT_ICALL("AddDouble").Call<std::int32_t>(Raw(this), key.Get(), value) != 0;
     }
 
+    bool CustomEventData::Add(StringRef key, System::Decimal value) { return Add(key, System::Decimal::ToDouble(value)); }
+
     double CustomEventData::SingleThroughDecimal(float value)
     {
         if (!std::isfinite(value) || std::fabs(double(value)) > kDecimalMax)
@@ -171,6 +173,8 @@ namespace OrvanEngine::Analytics
                 Add(key, Unboxed<float>(value));
             else if (klass == corlib.m_Double)
                 Add(key, Unboxed<double>(value));
+            else if (klass == System::Decimal::s_ScriptingClass)
+                Add(key, Unboxed<System::Decimal>(value));
             else if (ScriptingClassIsValueType(klass))
                 Add(key, ValueText(value));
             else
@@ -244,6 +248,14 @@ namespace OrvanEngine::Analytics
     {
         return GetHandler()->Transaction(productId, amount, currency, receiptPurchaseData, signature, usingIAPService);
     }
+
+    AnalyticsResult AnalyticsService::Transaction(StringRef productId, System::Decimal amount, StringRef currency,
+                                                  StringRef receiptPurchaseData, StringRef signature,
+                                                  bool usingIAPService)
+    {
+        return Transaction(productId, System::Decimal::ToDouble(amount), currency, receiptPurchaseData, signature,
+                           usingIAPService);
+    }
 }
 
 namespace OrvanEngine
@@ -272,6 +284,9 @@ namespace OrvanEngine
             Scripting::ClassBuilder<AnalyticsService> builder(image, kNamespace, "AnalyticsService", root);
             builder.StaticField("s_Handler", &AnalyticsService::s_Handler, kFieldAttributePrivate);
             ORVAN_SCRIPTING_STATIC_METHOD(builder, GetHandler);
+            builder.Method<static_cast<AnalyticsResult (*)(Ref<System::String>, System::Decimal, Ref<System::String>,
+                                                           Ref<System::String>, Ref<System::String>, bool)>(
+                &AnalyticsService::Transaction)>("Transaction", kMethodAttributePublic | kMethodAttributeStatic);
             builder.Register();
         }
     }

@@ -8,6 +8,7 @@
 // Parameter tables are plain C++ values in insertion order: script code is
 // C++, and the runtime has no generic dictionary class.
 
+#include "Platform/ManagedRuntime/ManagedDecimal.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedRef.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -50,6 +51,8 @@ namespace OrvanEngine::Analytics
         // System.OverflowException.
         bool Add(StringRef key, float value);
         bool Add(StringRef key, double value);
+        // Through Decimal.ToDouble.
+        bool Add(StringRef key, System::Decimal value);
         // Each value by its exact class; other value types as their text;
         // another reference type raises System.ArgumentException with the
         // earlier entries already added.
@@ -92,6 +95,9 @@ namespace OrvanEngine::Analytics
         // handler is touched; null parameters send the name alone.
         static AnalyticsResult CustomEvent(StringRef customEventName, const EventParameters* eventData);
         static AnalyticsResult Transaction(StringRef productId, double amount, StringRef currency,
+                                           StringRef receiptPurchaseData, StringRef signature, bool usingIAPService);
+        // The scripts' form: the amount through Decimal.ToDouble.
+        static AnalyticsResult Transaction(StringRef productId, System::Decimal amount, StringRef currency,
                                            StringRef receiptPurchaseData, StringRef signature, bool usingIAPService);
 
         inline static Scripting::Ref<OrvanAnalyticsHandler> s_Handler;

@@ -60,9 +60,10 @@ namespace
         s_Natives.calls.push_back("send event");
         return 1;
     }
-    std::int32_t Transaction(ScriptingObjectPtr, ScriptingStringPtr product, double, ScriptingStringPtr,
+    std::int32_t Transaction(ScriptingObjectPtr, ScriptingStringPtr product, double amount, ScriptingStringPtr,
                              ScriptingStringPtr receipt, ScriptingStringPtr signature, std::int32_t)
     {
+        s_Natives.doubles.push_back(amount);
         s_Natives.calls.push_back("transaction " + Utf8(product) + " [" + Utf8(receipt) + "][" + Utf8(signature) + "]");
         return 1;
     }
@@ -186,4 +187,57 @@ TEST_F(AnalyticsApiTest, TransactionsSendEmptyTextsForMissingReceipts)
 {
     EXPECT_EQ(AnalyticsService::Transaction(Text("album"), 9.99, Text("EUR"), nullptr, nullptr, false), 1);
     EXPECT_EQ(s_Natives.calls.back(), "transaction album [][]");
+}
+
+TEST_F(AnalyticsApiTest, DecimalAmountsReachTheServiceAsDoubles)
+{
+    ScriptingMethodPtr transaction = nullptr;
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(AnalyticsService::s_ScriptingClass, methods);
+    for (ScriptingMethodPtr method : methods)
+        if (std::string(ScriptingMethodGetName(method)) == "Transaction" && ScriptingMethodGetParamCount(method) == 6)
+            transaction = method;
+    ASSERT_NE(transaction, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        System::Decimal amount;
+        double expected;
+    };
+    const Case cases[] = {
+        // 1.2345678901234567890123456789: 29 digits, 28 of them after the point.
+        {"28 digits of scale", System::Decimal::FromParts(0x6e398115u, 0x46bec9b1u, 0x27e41b32u, false, 28),
+         1.2345678901234567890123456789},
+        {"negative", System::Decimal::FromParts(999, 0, 0, true, 2), -9.99},
+        {"zero", System::Decimal::FromParts(0, 0, 0, false, 5), 0.0},
+        {"largest", System::Decimal::FromParts(0xffffffffu, 0xffffffffu, 0xffffffffu, false, 0),
+         79228162514264337593543950335.0},
+    };
+    for (const Case& c : cases)
+    {
+        s_Natives.doubles.clear();
+        System::Decimal amount = c.amount;
+        bool flag = false;
+        ScriptingObjectPtr arguments[6] = {Text("album").Get(), BoxScriptingValue(System::Decimal::s_ScriptingClass, &amount),
+                                           Text("EUR").Get(), nullptr, nullptr,
+                                           BoxScriptingValue(GetScriptingCorlibClasses().m_Boolean, &flag)};
+        ScriptingObjectPtr result = nullptr;
+        ASSERT_TRUE(InvokeScriptingMethodBoxed(transaction, nullptr, arguments, 6, &result)) << c.name;
+        ASSERT_EQ(s_Natives.doubles.size(), 1u) << c.name;
+        EXPECT_EQ(s_Natives.doubles[0], c.expected) << c.name;
+    }
+
+    // A scale beyond 28 is no decimal.
+    EXPECT_EQ(Raised([] { System::Decimal::FromParts(1, 0, 0, false, 29); }), "ArgumentException");
+    System::Decimal invalid = System::Decimal::FromParts(1, 0, 0, false, 0);
+    invalid.flags = 29 << 16;
+    EXPECT_EQ(Raised([&] { System::Decimal::ToDouble(invalid); }), "OverflowException");
+
+    // In a dictionary, a boxed decimal is added as its double.
+    s_Natives.doubles.clear();
+    System::Decimal price = System::Decimal::FromParts(1999, 0, 0, false, 3);
+    EventParameters parameters = {{Text("price"), Ref<System::Object>(BoxScriptingValue(System::Decimal::s_ScriptingClass, &price))}};
+    AnalyticsService::CustomEvent(Text("e"), &parameters);
+    EXPECT_EQ(s_Natives.doubles, std::vector<double>{1.999});
 }
