@@ -1,7 +1,8 @@
 # The two commands of the README, and their companions.
 #   make run    install what is missing, build, play the app on its own data
 #   make test   install what is missing, build, run every test
-#   make bench  build and run the benchmarks (never part of CI)
+#   make bench  build and run the benchmarks (never part of CI), then one table
+#               of every figure with its aim, met or missed
 #   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests, leaks checked
 #   make tsan   build with ThreadSanitizer (clang) in build-tsan/ and run the threaded folders' tests
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each for a bounded time
@@ -49,7 +50,9 @@ test: build
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVAN_BENCH=ON -DORVAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
-	@set -e; for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
+	@rm -f build-bench/summary.tsv
+	@set -e; for b in build-bench/bench/bench_*; do echo "== $$b"; ORVAN_BENCH_SUMMARY=$(CURDIR)/build-bench/summary.tsv $$b; done
+	@bash scripts/bench-summary.sh build-bench/summary.tsv
 
 # The leak checker's thread-local roots skip the dynamic TLS of libraries
 # loaded at run time: one such block in the OpenGL ES tests reads back with a bogus

@@ -131,7 +131,17 @@ void PrintAllocatorRatios(const RatioReporter& reporter)
             {
                 const double rate = reporter.Counter(std::string("Alloc/") + label + suffix, "items_per_second");
                 if (rate > 0)
-                    std::printf("  %-13s %d thread%s: %6.2fx malloc\n", label, threads, threads == 1 ? " " : "s", rate / base);
+                {
+                    // One thread: Default two thirds of malloc's rate, TempAlloc five times it.
+                    const std::string name = label;
+                    const char* aim = threads != 1 ? "" : name == "Default" ? "aim: at least 0.67x" : name == "TempAlloc" ? "aim: at least 5x" : "";
+                    std::printf("  %-13s %d thread%s: %6.2fx malloc%s%s%s\n", label, threads, threads == 1 ? " " : "s",
+                                rate / base, *aim ? " (" : "", aim, *aim ? ")" : "");
+                    char shown[32];
+                    std::snprintf(shown, sizeof shown, "%.2fx malloc", rate / base);
+                    if (*aim)
+                        RecordFigure("Alloc " + name + " 1 thread", rate / base, shown, aim);
+                }
             }
         }
         const double small = reporter.Counter("Alloc/malloc_small" + suffix, "items_per_second");

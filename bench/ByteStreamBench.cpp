@@ -92,7 +92,17 @@ void PrintStreamRatios(const RatioReporter& reporter)
         const double rate = reporter.Counter(name, "bytes_per_second");
         const double peer = reporter.Counter("BM_Memcpy/" + args, "bytes_per_second");
         if (rate > 0 && peer > 0)
-            std::printf("  %-40s %6.1f%% of memcpy\n", args.c_str(), 100.0 * rate / peer);
+        {
+            // 4 KB values at a quarter of memcpy at least, 64-byte ones at a tenth.
+            const std::string value = args.substr(0, args.find('/'));
+            const char* aim = value == "value:64" ? "aim: at least 10%" : value == "value:4096" ? "aim: at least 25%" : "";
+            const double share = 100.0 * rate / peer;
+            std::printf("  %-40s %6.1f%% of memcpy%s%s%s\n", args.c_str(), share, *aim ? " (" : "", aim, *aim ? ")" : "");
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.1f%% of memcpy", share);
+            if (*aim)
+                RecordFigure("ByteStream " + args, share, shown, aim);
+        }
     }
 }
 }

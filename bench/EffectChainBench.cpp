@@ -1,8 +1,8 @@
 // The app's effect chain: the full chain (every effect switched on, eight
 // equalizer bands, eight reverb lines) over 44.1 kHz stereo blocks through the
 // live filter callback, reported as seconds of audio per second of one core;
-// and each effect's frame step beside a plain one-pole low-pass loop over the
-// same frames.
+// and each effect over the chain's blocks beside a plain one-pole low-pass
+// loop over the same frames.
 
 #include "App/Scripts/Effects/DelayEffect.h"
 #include "App/Scripts/Effects/EffectChain.h"
@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -147,9 +148,10 @@ namespace
         for (auto _ : state)
         {
             std::copy(tone.begin(), tone.end(), frames.begin());
+            // In the chain's blocks.
             AudioEffect* step = effect.Get();
-            for (std::size_t i = 0; i < frames.size(); i += 2)
-                step->Process(frames[i], frames[i + 1]);
+            for (std::int32_t at = 0; at < kBlockFrames; at += AudioEffect::kBlockFrames)
+                step->ProcessBlock(frames.data() + 2 * at, std::min(AudioEffect::kBlockFrames, kBlockFrames - at));
             benchmark::DoNotOptimize(frames.data());
         }
         state.SetLabel(kEffectNames[state.range(0)]);
@@ -191,8 +193,11 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     const int result = RunWithRatios(argc, argv, reporter);
-    std::printf("BM_FullChainLive runs %.0fx real time on one core (aim: at least 200x)\n",
-                reporter.Counter("BM_FullChainLive", "x_realtime"));
+    const double realTime = reporter.Counter("BM_FullChainLive", "x_realtime");
+    std::printf("BM_FullChainLive runs %.0fx real time on one core (aim: at least 200x)\n", realTime);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.0fx real time", realTime);
+    RecordFigure("BM_FullChainLive, one core", realTime, shown, "aim: at least 200x");
     for (int kind = 0; kind < 7; ++kind)
     {
         const std::string name = "BM_Effect/" + std::to_string(kind);

@@ -60,6 +60,19 @@ void BM_ExportWav(benchmark::State& state)
 }
 BENCHMARK(BM_ExportWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same song upsampled: 48 kHz stereo 16-bit, twice the source's bytes.
+void BM_ExportWavUpsampled(benchmark::State& state)
+{
+    const std::string out = Folder() + "/ours-48k.wav";
+    AVAudioSettings settings;
+    settings.numbers = {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, 48000}, {AVNumberOfChannelsKey, 2},
+                        {AVLinearPCMBitDepthKey, 16}};
+    for (auto _ : state)
+        if (MediaTest::Transcode(SourceMp3(), out, settings, AVFileTypeWAVE) != AVAssetWriterStatusCompleted)
+            state.SkipWithError("export failed");
+}
+BENCHMARK(BM_ExportWavUpsampled)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Sox(benchmark::State& state)
 {
     const std::string command = "sox -q '" + SourceMp3() + "' -r 22050 -c 1 -b 16 '" + Folder() + "/sox.wav'";
@@ -68,6 +81,15 @@ void BM_Sox(benchmark::State& state)
             state.SkipWithError("sox failed (is sox with its MP3 format installed?)");
 }
 BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SoxUpsampled(benchmark::State& state)
+{
+    const std::string command = "sox -q '" + SourceMp3() + "' -r 48000 -c 2 -b 16 '" + Folder() + "/sox-48k.wav'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("sox failed (is sox with its MP3 format installed?)");
+}
+BENCHMARK(BM_SoxUpsampled)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +99,7 @@ int main(int argc, char** argv)
     const int status = RunWithRatios(argc, argv, reporter);
     std::printf("\n");
     reporter.PrintRatio("BM_ExportWav/real_time", "BM_Sox/real_time", "aim: within 1.5x");
+    reporter.PrintRatio("BM_ExportWavUpsampled/real_time", "BM_SoxUpsampled/real_time", "aim: within 1.5x");
     std::filesystem::remove_all(Folder());
     return status;
 }

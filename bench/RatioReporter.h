@@ -2,13 +2,55 @@
 // A console reporter that also keeps each benchmark's real time per
 // iteration and its counters (items_per_second, bytes_per_second, ...), so a
 // program can print its figure beside the peer measured in the same run.
+//
+// Every figure printed with its aim is also judged against the aim and, when
+// ORVAN_BENCH_SUMMARY names a file, appended to it as one tab-separated line
+// (name, figure, aim, verdict); `make bench` prints those lines as one table
+// at its end. An aim reads "within N", "at most N" or "aim N" (the figure
+// may be N), "below N" or "under N" (less than N), "at least N" (N or more);
+// a text without a number, such as "for reference", judges nothing.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
+
+// "met", "missed", or "-" when the aim names no bound.
+inline const char* JudgeAim(double figure, const std::string& aim)
+{
+    static const std::regex bound(R"((within|at most|below|under|at least|aim:?)\s*([0-9]*\.?[0-9]+))");
+    std::smatch match;
+    if (!std::regex_search(aim, match, bound))
+        return "-";
+    const std::string kind = match[1].str();
+    const double limit = std::strtod(match[2].str().c_str(), nullptr);
+    bool met;
+    if (kind == "below" || kind == "under")
+        met = figure < limit;
+    else if (kind == "at least")
+        met = figure >= limit;
+    else
+        met = figure <= limit;
+    return met ? "met" : "missed";
+}
+
+// Adds one line to the run's summary file, if there is one. shown is the
+// figure as printed (e.g. "1.23x", "296x real time", "12.5% of memcpy").
+inline void RecordFigure(const std::string& name, double figure, const std::string& shown, const std::string& aim)
+{
+    const char* path = std::getenv("ORVAN_BENCH_SUMMARY");
+    if (path == nullptr || *path == '\0')
+        return;
+    if (std::FILE* file = std::fopen(path, "a"))
+    {
+        std::fprintf(file, "%s\t%s\t%s\t%s\n", name.c_str(), shown.c_str(), aim.c_str(), JudgeAim(figure, aim));
+        std::fclose(file);
+    }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -43,7 +85,11 @@ public:
         auto b = m_Times.find(peer);
         if (a == m_Times.end() || b == m_Times.end() || b->second <= 0)
             return;
-        std::printf("%s takes %.2fx the time of %s (%s)\n", ours.c_str(), a->second / b->second, peer.c_str(), aim);
+        const double ratio = a->second / b->second;
+        std::printf("%s takes %.2fx the time of %s (%s)\n", ours.c_str(), ratio, peer.c_str(), aim);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.2fx", ratio);
+        RecordFigure(ours + " / " + peer, ratio, shown, aim);
     }
 
 private:

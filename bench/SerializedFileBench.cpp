@@ -277,8 +277,13 @@ void PrintLoadRatios(const RatioReporter& reporter)
         std::printf("  %-22s %7.0f objects per second\n", "100,000 small objects", objects);
     const double collected = reporter.Counter("BM_CollectSmallObjects/real_time", "objects_per_second");
     if (objects > 0 && collected > 0)
+    {
         std::printf("\nCollecting the 100,000 loaded objects takes %.3fx the time of loading them (aim below 0.1x)\n",
                     objects / collected);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.3fx", objects / collected);
+        RecordFigure("Collect 100,000 loaded objects / load", objects / collected, shown, "aim below 0.1x");
+    }
 }
 
 BENCHMARK(BM_LoadSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,6 +33,11 @@ bool WavFileWriter::Open(const std::string& path, int rate, int channels, WavSam
     m_Format = format;
     m_Frames = 0;
     m_Failed = false;
+    m_Used = 0;
+    if (!m_Buffer)
+        m_Buffer = std::make_unique<unsigned char[]>(kBufferBytes);
+    // The writer's own buffer takes the place of the stream's.
+    std::setvbuf(m_File, nullptr, _IONBF, 0);
     WriteHeader();
     return !m_Failed;
 }
@@ -50,15 +55,27 @@ bool WavFileWriter::WriteFloat(const float* samples, std::size_t frames)
         return false;
     const std::size_t count = frames * static_cast<std::size_t>(m_Channels);
     if (m_Format == WavSampleFormat::Float32)
+        Append(samples, count * sizeof(float));
+    else
     {
-        m_Failed |= std::fwrite(samples, sizeof(float), count, m_File) != count;
-        m_Frames += frames;
-        return !m_Failed;
+        // Converted straight into the buffer, a buffer's worth at a time.
+        for (std::size_t done = 0; done < count;)
+        {
+            if (m_Used + sizeof(std::int16_t) > kBufferBytes)
+                Flush();
+            const std::size_t room = (kBufferBytes - m_Used) / sizeof(std::int16_t);
+            const std::size_t n = std::min(room, count - done);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const std::int16_t value = FloatToPcm16(samples[done + i]);
+                std::memcpy(m_Buffer.get() + m_Used + i * sizeof value, &value, sizeof value);
+            }
+            m_Used += n * sizeof(std::int16_t);
+            done += n;
+        }
     }
-    std::vector<std::int16_t> pcm(count);
-    for (std::size_t i = 0; i < count; ++i)
-        pcm[i] = FloatToPcm16(samples[i]);
-    return WritePcm16(pcm.data(), frames);
+    m_Frames += frames;
+    return !m_Failed;
 }
 
 bool WavFileWriter::WritePcm16(const std::int16_t* samples, std::size_t frames)
@@ -67,15 +84,40 @@ bool WavFileWriter::WritePcm16(const std::int16_t* samples, std::size_t frames)
         return false;
     const std::size_t count = frames * static_cast<std::size_t>(m_Channels);
     // The file is little-endian, as is every machine this runs on.
-    m_Failed |= std::fwrite(samples, sizeof(std::int16_t), count, m_File) != count;
+    Append(samples, count * sizeof(std::int16_t));
     m_Frames += frames;
     return !m_Failed;
+}
+
+void WavFileWriter::Append(const void* bytes, std::size_t size)
+{
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    if (m_Used + size > kBufferBytes)
+    {
+        Flush();
+        // A piece larger than the buffer goes out as it is.
+        if (size >= kBufferBytes)
+        {
+            m_Failed |= std::fwrite(from, 1, size, m_File) != size;
+            return;
+        }
+    }
+    std::memcpy(m_Buffer.get() + m_Used, from, size);
+    m_Used += size;
+}
+
+void WavFileWriter::Flush()
+{
+    if (m_Used > 0)
+        m_Failed |= std::fwrite(m_Buffer.get(), 1, m_Used, m_File) != m_Used;
+    m_Used = 0;
 }
 
 bool WavFileWriter::Close()
 {
     if (m_File == nullptr)
         return !m_Failed;
+    Flush();
     WriteHeader();
     m_Failed |= std::fclose(m_File) != 0;
     m_File = nullptr;

@@ -3,11 +3,14 @@
 // (format 1 for 16-bit PCM, 3 for float32) that is rewritten with the data
 // size whenever the file is closed, and interleaved sample blocks appended in
 // between. Used by the WAV writer outputs and by the media library's export.
-// One thread at a time.
+// Samples gather in a buffer of its own and reach the file in pieces of
+// kBufferBytes, whatever size the blocks come in; a write that failed is
+// reported by the next write or by Close. One thread at a time.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace AudioKit
@@ -35,6 +38,8 @@ public:
     // when the file cannot be created.
     bool Open(const std::string& path, int rate, int channels, WavSampleFormat format);
     bool IsOpen() const { return m_File != nullptr; }
+    static constexpr std::size_t kBufferBytes = 256 * 1024;
+
     // Whole frames of interleaved samples in the file's format. Float blocks
     // into a 16-bit file go through FloatToPcm16.
     bool WriteFloat(const float* samples, std::size_t frames);
@@ -46,6 +51,8 @@ public:
 
 private:
     void WriteHeader();
+    void Append(const void* bytes, std::size_t size);
+    void Flush();
 
     std::FILE* m_File = nullptr;
     int m_Rate = 0;
@@ -53,5 +60,7 @@ private:
     WavSampleFormat m_Format = WavSampleFormat::PCM16;
     std::uint64_t m_Frames = 0;
     bool m_Failed = false;
+    std::unique_ptr<unsigned char[]> m_Buffer;
+    std::size_t m_Used = 0;
 };
 } // namespace AudioKit

@@ -21,6 +21,7 @@ struct Ray;
 struct ScriptingRaycastHit2D;
 struct Touch;
 struct ColorRGBAf;
+struct ScriptingPlayable;
 
 // Material
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self);
@@ -708,3 +709,32 @@ ScriptingStringPtr WWW_get_responseHeadersString(ScriptingObjectPtr self);
 ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self);
 ScriptingObjectPtr WWW_GetAudioClipInternal(ScriptingObjectPtr self, std::int32_t threeD, std::int32_t stream,
                                             std::int32_t compressed, std::int32_t audioType);
+
+// The director's playables (OrvanEngine.Experimental.Director): every call on
+// a handle validates it first and raises for a default, null or stale one
+// (IsValidInternal never raises). A missing playable is written as the null
+// handle (node 0, version 10); a weight out of range reads 0. The node's
+// restriction bits refuse with an error and change nothing.
+void GenericMixerPlayable_InternalCreate(ScriptingPlayable* result);
+std::int32_t Playable_INTERNAL_CALL_IsValidInternal(ScriptingPlayable* self);
+double Playable_INTERNAL_CALL_GetDurationInternal(ScriptingPlayable* self);
+double Playable_INTERNAL_CALL_GetTimeInternal(ScriptingPlayable* self);
+std::int32_t Playable_INTERNAL_CALL_GetInputCountInternal(ScriptingPlayable* self);
+std::int32_t Playable_INTERNAL_CALL_GetOutputCountInternal(ScriptingPlayable* self);
+float Playable_INTERNAL_CALL_GetInputWeightInternal(ScriptingPlayable* self, std::int32_t index);
+void Playable_INTERNAL_CALL_GetInputInternal(ScriptingPlayable* self, std::int32_t index, ScriptingPlayable* result);
+void Playable_INTERNAL_CALL_GetOutputInternal(ScriptingPlayable* self, std::int32_t index, ScriptingPlayable* result);
+void Playable_INTERNAL_CALL_SetDurationInternal(ScriptingPlayable* self, double duration);
+void Playable_INTERNAL_CALL_SetInputWeightFromIndexInternal(ScriptingPlayable* self, std::int32_t index, float weight);
+void Playable_INTERNAL_CALL_SetPlayStateInternal(ScriptingPlayable* self, std::int32_t state);
+void Playable_INTERNAL_CALL_SetTimeInternal(ScriptingPlayable* self, double time);
+std::int32_t Playable_INTERNAL_CALL_GetPlayStateInternal(ScriptingPlayable* self);
+// A null source passes; a default or stale one raises the argument texts.
+std::int32_t Playables_INTERNAL_CALL_ConnectInternal(ScriptingPlayable* source, ScriptingPlayable* target,
+                                                     std::int32_t sourceOutputPort, std::int32_t targetInputPort);
+// Null for a stale version; System.InvalidCastException for a type the node
+// is not.
+ScriptingObjectPtr Playables_CastToInternal(ScriptingObjectPtr type, std::intptr_t node, std::int32_t version);
+void Playables_INTERNAL_CALL_DisconnectInternal(ScriptingPlayable* target, std::int32_t inputPort);
+// Destroys the node and makes every copy of its handle stale.
+void Playables_INTERNAL_CALL_InternalDestroy(ScriptingPlayable* target);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -237,6 +238,7 @@ void RegisterClassList()
     RegisterShadersClasses();
     RegisterCameraClasses();
     RegisterAnimationClasses();
+    RegisterDirectorPlayerClass();
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();

@@ -228,7 +228,7 @@ bool DataBuild::Plan(const Json& description)
                 return Fail(m_Error, name + ": expected true or false");
             (name == "archive" ? m_Archive : m_Bundle) = member->value.GetBool();
         }
-        else if (name != "objects")
+        else if (name != "objects" && name != "bundleInfo")
         {
             return Fail(m_Error, name + ": not a part of a description");
         }
@@ -761,6 +761,50 @@ bool CopyRawFiles(const std::string& baseFolder, const std::string& folder, std:
 }
 }
 
+namespace
+{
+// The bundle's information list beside the data folder (the player's main
+// bundle is the data folder's parent): the description's text entries, in
+// the XML form the bundle reads.
+std::string XmlEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text)
+    {
+        switch (c)
+        {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool WriteBundleInfo(const rapidjson::Value& bundle, const fs::path& folder, std::string* error)
+{
+    if (!bundle.IsObject())
+        return Fail(error, "bundleInfo: not an object");
+    std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& member : bundle.GetObject())
+    {
+        if (!member.value.IsString())
+            return Fail(error, std::string("bundleInfo.") + member.name.GetString() + ": not a text");
+        plist += "  <key>" + XmlEscaped(member.name.GetString()) + "</key>\n  <string>" +
+                 XmlEscaped(member.value.GetString()) + "</string>\n";
+    }
+    plist += "</dict>\n</plist>\n";
+    const fs::path path = folder / "Info.plist";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << plist;
+    if (!out.flush())
+        return Fail(error, "cannot write " + path.string());
+    return true;
+}
+}
+
 bool BuildDataFolderIn(const std::string& description, const std::string& outputFolder, const std::string& baseFolder,
                        std::string* error)
 {
@@ -790,7 +834,9 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
         return Fail(error, "cannot make a folder beside " + output.string());
     const bool built = build.WriteFolder(temporary) &&
                        (build.IsBundle() || CopyRawFiles(baseFolder, temporary, error)) &&
-                       MoveIntoPlace(temporary, output, error);
+                       MoveIntoPlace(temporary, output, error) &&
+                       (!document.HasMember("bundleInfo") ||
+                        WriteBundleInfo(document["bundleInfo"], output.parent_path(), error));
     if (!built)
     {
         std::error_code ignored;

@@ -19,6 +19,21 @@ namespace AppScripts
 
     void AudioEffect::Process(float&, float&) {}
 
+    void AudioEffect::ProcessBlock(float* frames, std::int32_t count)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            float& left = frames[2 * i];
+            float& right = frames[2 * i + 1];
+            Process(left, right);
+            if (!std::isfinite(left) || !std::isfinite(right)) [[unlikely]]
+            {
+                left = right = 0.0f;
+                ClearState();
+            }
+        }
+    }
+
     void AudioEffect::Restart()
     {
         StoreField(transitioning, true);
@@ -69,6 +84,50 @@ namespace AppScripts
         }
         dry = dryGain;
         wet = 1.0f - dryGain;
+    }
+
+    bool AudioEffect::CrossfadeBlock(std::int32_t count, float* dryGains, float* wetGains)
+    {
+        const bool on = IsEnabled();
+        const float rest = on ? 0.0f : 1.0f;
+        if (!IsTransitioning() || count <= 0)
+        {
+            transitionFrame = 0;
+            dry = rest;
+            wet = 1.0f - rest;
+            return false;
+        }
+        // The same steps as UpdateCrossfade, frame by frame, while the fade
+        // lasts.
+        std::int32_t i = 0;
+        for (; i < count; ++i)
+        {
+            const std::int32_t k = on ? kCrossfadeFrames - transitionFrame : transitionFrame;
+            float dryGain = static_cast<float>(static_cast<double>(k) / 22050.0);
+            ++transitionFrame;
+            const bool ended = transitionFrame >= kCrossfadeFrames;
+            if (ended)
+            {
+                StoreField(transitioning, false);
+                transitionFrame = 0;
+                dryGain = rest;
+            }
+            dryGains[2 * i] = dryGains[2 * i + 1] = dryGain;
+            wetGains[2 * i] = wetGains[2 * i + 1] = 1.0f - dryGain;
+            if (ended)
+            {
+                ++i;
+                break;
+            }
+        }
+        for (; i < count; ++i)
+        {
+            dryGains[2 * i] = dryGains[2 * i + 1] = rest;
+            wetGains[2 * i] = wetGains[2 * i + 1] = 1.0f - rest;
+        }
+        dry = dryGains[2 * count - 1];
+        wet = wetGains[2 * count - 1];
+        return true;
     }
 
     float Clamp01(float value)

@@ -22,12 +22,21 @@ namespace AppScripts
         ORVAN_SCRIPTING_CLASS(AudioEffect)
     public:
         static constexpr std::int32_t kCrossfadeFrames = 22050;
+        // The most frames one ProcessBlock call takes.
+        static constexpr std::int32_t kBlockFrames = 256;
 
         // The managed constructor: switched off, with a crossfade pending.
         void Construct();
 
         // One stereo frame in place. The base does nothing.
         virtual void Process(float& left, float& right);
+        // count stereo frames (left and right side by side, at most
+        // kBlockFrames) in place, as the chain runs them: each frame as
+        // Process gives it, and a frame the effect leaves not finite is
+        // written as 0 with the effect's state cleared (ClearState) before
+        // the next. The switches and parameters are read once a block. The
+        // base steps Process; the costly effects run whole blocks.
+        virtual void ProcessBlock(float* frames, std::int32_t count);
         // Called when the effect is switched on.
         virtual void Restart();
         // Forgets everything the effect remembers of past frames (filter
@@ -40,19 +49,23 @@ namespace AppScripts
         void SetEnabled(bool on);
         // Once per processed frame, at the top of Process: sets dry and wet.
         void UpdateCrossfade();
+        // count UpdateCrossfade steps at once. While a fade runs in the
+        // block, true, with each frame's dry and wet gain written twice (once
+        // for each channel of the frame) into dryGains and wetGains of 2 count
+        // values; otherwise false, the arrays untouched, and dry and wet hold
+        // the gains of every frame.
+        bool CrossfadeBlock(std::int32_t count, float* dryGains, float* wetGains);
 
         bool IsEnabled() const;
         bool IsTransitioning() const;
+        // Neither switched on nor fading: the usual Process returns at once.
+        bool IsIdle() const { return !IsEnabled() && !IsTransitioning(); }
 
         Scripting::Bool enabled;
         float dry;
         float wet;
         Scripting::Bool transitioning;
         std::int32_t transitionFrame;
-
-    protected:
-        // Neither switched on nor fading: the usual Process returns at once.
-        bool IsIdle() const { return !IsEnabled() && !IsTransitioning(); }
     };
 
     // A new object of a script class, made by its managed constructor with

@@ -41,6 +41,16 @@ namespace AppScripts
         static Scripting::Ref<DelayEffect> New(float seconds);
 
         void Process(float& left, float& right) override;
+        void ProcessBlock(float* frames, std::int32_t count) override;
+        // count frames through line as count Process steps would give them,
+        // with the crossfade gains of each frame (2 count values, as
+        // CrossfadeBlock writes them; null: dry and wet for every frame) and
+        // no check for values that are not finite: the frames between the
+        // wraps of the line are one loop over both channels.
+        void RunLine(DelayLines* line, float* frames, const float* dryGains, const float* wetGains,
+                     std::int32_t count);
+        // ClearState on the lines in hand.
+        void ClearLine(DelayLines* line);
         // Fresh lines, so an echo never survives switching off and on.
         void Restart() override;
         // Zeroes the lines in place (a full line of 2 seconds is 3 MB).

@@ -266,16 +266,26 @@ namespace AppScripts
 
     void EffectChain::ProcessFrame(float& left, float& right)
     {
+        float pair[2] = {left, right};
+        ProcessFrames(pair, 1);
+        left = pair[0];
+        right = pair[1];
+    }
+
+    void EffectChain::ProcessFrames(float* pairs, std::int32_t count)
+    {
         const ArrayRef<Ref<EffectRow>> list = AcquireField(rows);
         if (list.IsNull())
             return;
         // One NaN kept in a filter state or a delay line would silence every
         // later frame: the input is made finite, so a non-finite value after
-        // an effect is that effect's own, and it starts over from silence.
-        ZeroNonFinite(left, right);
-        const std::int32_t count = list.Length();
-        Ref<EffectRow>* row = list.Data();
+        // an effect is that effect's own, and it starts over from silence
+        // (each effect's ProcessBlock sees to that frame by frame).
         for (std::int32_t i = 0; i < count; ++i)
+            ZeroNonFinite(pairs[2 * i], pairs[2 * i + 1]);
+        const std::int32_t rowCount = list.Length();
+        Ref<EffectRow>* row = list.Data();
+        for (std::int32_t i = 0; i < rowCount; ++i)
         {
             EffectRow* holder = row[i].Get();
             if (holder == nullptr)
@@ -283,9 +293,7 @@ namespace AppScripts
             AudioEffect* effect = AcquireField(holder->effect).Get();
             if (effect == nullptr)
                 continue;
-            effect->Process(left, right);
-            if (ZeroNonFinite(left, right)) [[unlikely]]
-                effect->ClearState();
+            effect->ProcessBlock(pairs, count);
         }
     }
 
@@ -296,30 +304,48 @@ namespace AppScripts
         const float gainRight = LoadField(rightGain);
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
-        if (channels == 1)
+        // Frames of channels samples; with more than one, i + 1 < length: a
+        // tail shorter than a pair is left alone.
+        const std::int32_t frames =
+            channels == 1 ? length : (channels > 1 && length >= 2 ? (length - 2) / channels + 1 : 0);
+        constexpr std::int32_t kBlock = AudioEffect::kBlockFrames;
+        float pairs[2 * kBlock];
+        for (std::int32_t first = 0; first < frames; first += kBlock)
         {
-            for (std::int32_t i = 0; i < length; ++i)
+            const std::int32_t count = frames - first < kBlock ? frames - first : kBlock;
+            if (channels == 1)
             {
-                float left = data[i];
-                float right = data[i];
-                ProcessFrame(left, right);
-                left = left * gainLeft;
-                right = right * gainRight;
-                data[i] = (left + right) * 0.5f;
-                sumLeft += left * left;
-                sumRight += right * right;
+                float* mono = data + first;
+                for (std::int32_t i = 0; i < count; ++i)
+                    pairs[2 * i] = pairs[2 * i + 1] = mono[i];
+                ProcessFrames(pairs, count);
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    const float left = pairs[2 * i] * gainLeft;
+                    const float right = pairs[2 * i + 1] * gainRight;
+                    mono[i] = (left + right) * 0.5f;
+                    sumLeft += left * left;
+                    sumRight += right * right;
+                }
+                continue;
             }
-        }
-        else if (channels > 1)
-        {
-            // i + 1 < length: a tail shorter than a pair is left alone.
-            for (std::int32_t i = 0; i + 1 < length; i += channels)
+            float* frame = data + std::ptrdiff_t(first) * channels;
+            // Stereo runs in place; wider frames lend their first two.
+            float* run = channels == 2 ? frame : pairs;
+            if (channels != 2)
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    pairs[2 * i] = frame[std::ptrdiff_t(i) * channels];
+                    pairs[2 * i + 1] = frame[std::ptrdiff_t(i) * channels + 1];
+                }
+            ProcessFrames(run, count);
+            for (std::int32_t i = 0; i < count; ++i)
             {
-                ProcessFrame(data[i], data[i + 1]);
-                data[i] = data[i] * gainLeft;
-                data[i + 1] = data[i + 1] * gainRight;
-                sumLeft += data[i] * data[i];
-                sumRight += data[i + 1] * data[i + 1];
+                float* out = frame + std::ptrdiff_t(i) * channels;
+                out[0] = run[2 * i] * gainLeft;
+                out[1] = run[2 * i + 1] * gainRight;
+                sumLeft += out[0] * out[0];
+                sumRight += out[1] * out[1];
             }
         }
         if (leftSum != nullptr)

@@ -183,6 +183,9 @@ namespace AppScripts
 
     private:
         void Publish(Scripting::ArrayRef<Scripting::Ref<EffectRow>> list);
+        // count stereo frames (at most AudioEffect::kBlockFrames) through
+        // every row's effect, one effect after the other.
+        void ProcessFrames(float* pairs, std::int32_t count);
         // The one loop of the live and the offline paths; the sums of
         // squares after the gains go to the two meters when asked.
         void ProcessSamples(float* data, std::int32_t length, std::int32_t channels, float* leftSum, float* rightSum);

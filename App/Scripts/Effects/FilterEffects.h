@@ -22,6 +22,7 @@ namespace AppScripts
         static Scripting::Ref<BassBoostEffect> New();
 
         void Process(float& left, float& right) override;
+        void ProcessBlock(float* frames, std::int32_t count) override;
         void ClearState() override;
         void SetBoost(float v);
         void SetFrequency(float v);
@@ -47,6 +48,8 @@ namespace AppScripts
 
         // No crossfade: switching takes effect on the next frame.
         void Process(float& left, float& right) override;
+        // Every band of both channels stepped side by side.
+        void ProcessBlock(float* frames, std::int32_t count) override;
         void ClearState() override;
         // An index outside the bands changes nothing.
         void SetBandGain(std::int32_t index, float v);

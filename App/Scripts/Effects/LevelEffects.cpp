@@ -47,6 +47,33 @@ namespace AppScripts
         MeasureLevel(left, right);
     }
 
+    void GainEffect::ProcessBlock(float* frames, std::int32_t count)
+    {
+        if (count <= 0)
+            return;
+        float dryGains[2 * kBlockFrames];
+        float wetGains[2 * kBlockFrames];
+        const bool fading = CrossfadeBlock(count, dryGains, wetGains);
+        const float g = LoadField(gain);
+        if (fading)
+            for (std::int32_t k = 0; k < 2 * count; ++k)
+                frames[k] = frames[k] * (dryGains[k] + wetGains[k] * g);
+        else
+        {
+            const float m = dry + wet * g;
+            for (std::int32_t k = 0; k < 2 * count; ++k)
+                frames[k] = frames[k] * m;
+        }
+        // The gain keeps no state: a frame made not finite is only zeroed.
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const bool bad = !std::isfinite(frames[2 * i]) || !std::isfinite(frames[2 * i + 1]);
+            frames[2 * i] = bad ? 0.0f : frames[2 * i];
+            frames[2 * i + 1] = bad ? 0.0f : frames[2 * i + 1];
+        }
+        MeasureLevel(frames[2 * count - 2], frames[2 * count - 1]);
+    }
+
     void GainEffect::MeasureLevel(float left, float right)
     {
         StoreField(level, (std::fabs(left) + std::fabs(right)) * 0.5f);
@@ -112,6 +139,43 @@ namespace AppScripts
         const float m = dry + wet * e * LoadField(makeup);
         left = left * m;
         right = right * m;
+    }
+
+    void CompressorEffect::ProcessBlock(float* frames, std::int32_t count)
+    {
+        if (IsIdle() || count <= 0)
+            return;
+        float dryGains[2 * kBlockFrames];
+        float wetGains[2 * kBlockFrames];
+        const bool fading = CrossfadeBlock(count, dryGains, wetGains);
+        const float t = LoadField(threshold);
+        const float a = LoadField(attack);
+        const float r = LoadField(release);
+        const float s = LoadField(slope);
+        const float gain = LoadField(makeup);
+        const float steadyDry = dry;
+        const float steadyWet = wet;
+        float e = LoadField(envelope);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            float& left = frames[2 * i];
+            float& right = frames[2 * i + 1];
+            const float l = FrameLevel(left, right);
+            const float above = a * e + (1.0f - a) * (t + (l - t) * s);
+            const float below = r * e + (1.0f - r) * 1.0f;
+            e = l > t ? above : below;
+            const float d = fading ? dryGains[2 * i] : steadyDry;
+            const float w = fading ? wetGains[2 * i] : steadyWet;
+            const float m = d + w * e * gain;
+            left = left * m;
+            right = right * m;
+            if (!std::isfinite(left) || !std::isfinite(right)) [[unlikely]]
+            {
+                left = right = 0.0f;
+                e = 1.0f;
+            }
+        }
+        StoreField(envelope, e);
     }
 
     void CompressorEffect::ClearState()

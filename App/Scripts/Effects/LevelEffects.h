@@ -19,6 +19,7 @@ namespace AppScripts
         static Scripting::Ref<GainEffect> New();
 
         void Process(float& left, float& right) override;
+        void ProcessBlock(float* frames, std::int32_t count) override;
         void ClearState() override;
         void MeasureLevel(float left, float right);
         void SetGain(float v);
@@ -36,6 +37,7 @@ namespace AppScripts
         static Scripting::Ref<CompressorEffect> New();
 
         void Process(float& left, float& right) override;
+        void ProcessBlock(float* frames, std::int32_t count) override;
         void ClearState() override;
         static float FrameLevel(float left, float right);
         void SetThreshold(float v);

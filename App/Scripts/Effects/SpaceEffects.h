@@ -50,6 +50,7 @@ namespace AppScripts
         static Scripting::Ref<StereoWidenerEffect> New();
 
         void Process(float& left, float& right) override;
+        void ProcessBlock(float* frames, std::int32_t count) override;
         // Empty histories; the write position is kept.
         void Restart() override;
         // Zeroes the histories in place.
@@ -80,6 +81,8 @@ namespace AppScripts
         static Scripting::Ref<ReverbEffect> New(std::int32_t count);
 
         void Process(float& left, float& right) override;
+        // Each line runs over the whole block in turn.
+        void ProcessBlock(float* frames, std::int32_t count) override;
         void Restart() override;
         void ClearState() override;
         float GetLevel() const;

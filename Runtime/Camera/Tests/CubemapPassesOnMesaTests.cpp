@@ -1,7 +1,8 @@
 // The cube passes on the OpenGL ES device over the real driver, with the
 // project's own hidden shaders: a blend of two solid cubes read back face by
-// face and mip by mip through a PNG, and a full convolution of a solid cube
-// that must keep its colour on every mip.
+// face and mip by mip through a PNG, a full convolution of a solid cube that
+// must keep its colour on every mip, and one of six coloured faces read back
+// against the same convolution worked out on the CPU.
 
 #include "Runtime/Camera/CubemapPasses.h"
 #include "Runtime/Camera/Tests/CameraOnMesaFixture.h"

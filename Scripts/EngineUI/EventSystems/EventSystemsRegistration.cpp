@@ -1,6 +1,7 @@
 // The event system's classes as scripts see them. The field order is the
 // stored order of scene data.
 
+#include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
@@ -15,10 +16,7 @@ namespace OrvanEngine::EventSystems
     namespace
     {
         constexpr const char* kNamespace = "OrvanEngine.EventSystems";
-        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
-        constexpr std::uint32_t kAbstract = kVirtual | kMethodAttributeAbstract;
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
+        using namespace OrvanEngine::UI::Registration;
 
         void RegisterBehaviour(ScriptingImagePtr image)
         {

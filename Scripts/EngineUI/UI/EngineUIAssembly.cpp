@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 #include "Scripts/EngineUI/UI/UIRegistration.h"
@@ -19,6 +21,10 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
     OrvanEngine::UI::RegisterGraphicClasses(image);
     OrvanEngine::UI::RegisterGraphicRaycaster(image);
+    OrvanEngine::UI::RegisterRawImage(image);
+    OrvanEngine::UI::RegisterImage(image);
+    OrvanEngine::UI::RegisterTextClasses(image);
+    OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
 namespace OrvanEngine::UI
@@ -29,5 +35,7 @@ namespace OrvanEngine::UI
         ResetRebuildAndLayoutStatics();
         ResetGraphicStatics();
         GraphicRaycaster::ResetStatics();
+        Image::ResetStatics();
+        FontUpdateTracker::ResetStatics();
     }
 }

@@ -2,6 +2,7 @@
 // the graphic and its registry, stencil masks and materials, and the mesh
 // effects. The field order is the stored order of scene data.
 
+#include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineUI/UI/Graphic.h"
@@ -14,10 +15,7 @@ namespace OrvanEngine::UI
     namespace
     {
         constexpr const char* kNamespace = "OrvanEngine.UI";
-        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
-        constexpr std::uint32_t kInterfaceFlags = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        using namespace Registration;
 
         void RegisterGraphic(ScriptingImagePtr image)
         {

@@ -1,6 +1,7 @@
 // The canvas UI's rebuild, clipping and layout classes as scripts see them.
 // The field order is the stored order of scene data.
 
+#include "Scripts/EngineUI/UI/RegistrationFlags.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
@@ -16,10 +17,7 @@ namespace OrvanEngine::UI
     namespace
     {
         constexpr const char* kNamespace = "OrvanEngine.UI";
-        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
-        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
-        constexpr std::uint32_t kRunTime = kFieldAttributePrivate | kFieldAttributeNotSerialized;
-        constexpr std::uint32_t kInterfaceFlags = kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract;
+        using namespace Registration;
 
         template <class I>
         void RegisterInterface(ScriptingImagePtr image, const char* name, ScriptingClassPtr parent = nullptr)

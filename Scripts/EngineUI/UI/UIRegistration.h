@@ -12,4 +12,8 @@ namespace OrvanEngine::UI
     void RegisterGraphicClasses(ScriptingImagePtr image);
     void ResetGraphicStatics();
     void RegisterGraphicRaycaster(ScriptingImagePtr image);
+    void RegisterRawImage(ScriptingImagePtr image);
+    void RegisterImage(ScriptingImagePtr image);
+    void RegisterTextClasses(ScriptingImagePtr image);
+    void RegisterCanvasScaler(ScriptingImagePtr image);
 }

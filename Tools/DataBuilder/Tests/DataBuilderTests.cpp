@@ -2,6 +2,7 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/Tests/ToolsBundle.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/AssetBundleLoadFromStreamAsyncOperation.h"
@@ -42,6 +43,7 @@
 #include "Runtime/Shaders/ShaderPropertyID.h"
 #include "Runtime/Shaders/Tests/QuillmarkTestSupport.h"
 #include "Runtime/Serialization/PreloadData.h"
+
 
 #include <gtest/gtest.h>
 
@@ -480,6 +482,20 @@ TEST_F(DataBuilderTest, ABundleBuiltWithTheToolsLoadsFromAFileAndFromAStream)
     GetCachingManager().SetCurrentCache(kSharedCacheName, kCacheUnlimitedBytes);
     GetCachingManager().GetCurrentCache().WaitForIndex();
     SetFileCacherServices(nullptr);
+}
+
+TEST_F(DataBuilderTest, TheBundlesInformationListGoesBesideTheData)
+{
+    const std::string description =
+        R"({"bundleInfo": {"CFBundleDisplayName": "Tom & <Jerry>", "CFBundleVersion": "7"}, "objects": []})";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(description, (m_Temp / "Data").string(), &error)) << error;
+    FoundationSetMainBundlePath(m_Temp.string());
+    EXPECT_EQ(NSBundle::mainBundle().objectForInfoDictionaryKey("CFBundleDisplayName"), "Tom & <Jerry>");
+    EXPECT_EQ(NSBundle::mainBundle().objectForInfoDictionaryKey("CFBundleVersion"), "7");
+    FoundationSetMainBundlePath("");
+    EXPECT_FALSE(BuildDataFolder(R"({"bundleInfo": {"CFBundleVersion": 7}, "objects": []})", (m_Temp / "Data").string(), &error));
+    EXPECT_EQ(error, "bundleInfo.CFBundleVersion: not a text");
 }
 
 TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)

@@ -438,3 +438,28 @@ TEST_F(AdManagerTest, TheDailyGateOpensOnlineForAnAcceptedListenerOnAnotherDay)
     OrvanEngine::PlayerPrefs::SetInt(NewString("RBAdSequenceDay"), 68);
     EXPECT_FALSE(RBAdManager::ShouldRunSequence());
 }
+
+TEST_F(AdManagerTest, UserInfoGoesToTheBridgeAsJsonWithTheAdapterInDebugMode)
+{
+    std::string sent;
+    static std::string* s_Sent = nullptr;
+    s_Sent = &sent;
+    AdScripts::RBAdEntryPoints entries = RecordingEntries();
+    entries.setUserInfo = [](const char* info) { *s_Sent = info; };
+    AdScripts::RBDeviceAdPlatform::SetEntryPoints(entries);
+    const Ref<AdScripts::RBUserInfo> info(
+        static_cast<AdScripts::RBUserInfo*>(NewScriptingObject(AdScripts::RBUserInfo::s_ScriptingClass)));
+    info->gender = NewString("f");
+    info->birthday = NewString("2000-01-02");
+    info->maritalStatus = NewString("single");
+    info->age = NewString("26");
+    info->Send();
+    EXPECT_EQ(sent, R"({"gender":"f", "birthday":"2000-01-02", "maritalStatus":"single", "age":"26"})");
+    EXPECT_EQ(LinesWith(std::string("[RBAdManager] User info: ") + sent).size(), 1u);
+    EXPECT_TRUE(AdScripts::RBAdMediation::get_platform()->get_DebugMode());
+    EXPECT_EQ(LinesWith("[RBAdManager] SetUserInfo: {").size(), 1u);
+
+    RBAdManager::ShowExitOrMandatory(false);
+    EXPECT_EQ(Count("_showMandatoryInterstitial"), 1);
+    s_Sent = nullptr;
+}

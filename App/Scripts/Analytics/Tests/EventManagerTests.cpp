@@ -18,8 +18,6 @@
 #include "Pods/Corvalin/Corvalin/QNAnalyticsCollector.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsDBManager.h"
 #include "Pods/Corvalin/Corvalin/QNSessionManager.h"
-#include "Runtime/Objects/RuntimeSceneManager.h"
-#include "Runtime/Objects/Scene.h"
 #include "Runtime/Objects/TimeManager.h"
 
 #include <filesystem>
@@ -119,17 +117,8 @@ namespace
                 std::filesystem::copy_file(std::filesystem::path(ORVAN_DEMO_RAW) / name, AssetPath(name),
                                            std::filesystem::copy_options::overwrite_existing);
         }
-        static void NameScene(const char* name)
-        {
-            RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-            Scene* active = scenes.GetActiveScene();
-            if (active == nullptr)
-                active = scenes.CreateEmptyActiveScene();
-            active->SetName(name);
-            // The shared ad-test support answers the scripts' scene-name
-            // call itself.
-            AdTests::SetLevelName(name);
-        }
+        // The active scene's name, as the scripts read it.
+        static void NameScene(const char* name) { AdTests::SetLevelName(name); }
         Ref<Manager> AddManager()
         {
             Ref<OrvanEngine::GameObject> go = UiTestScene::NewObject("Analytics");

@@ -4,6 +4,7 @@
 
 #include "App/Scripts/Effects/AudioOutputRecorder.h"
 #include "App/Scripts/Effects/DelayEffect.h"
+#include "App/Scripts/Effects/FlushToZero.h"
 #include "App/Scripts/Effects/FilterEffects.h"
 #include "App/Scripts/Effects/LevelEffects.h"
 #include "App/Scripts/Effects/SharedField.h"
@@ -457,4 +458,116 @@ TEST_F(ChainTest, RecorderCountsFramesAndStopsWhenFullOrPaused)
     recorder->Update();
     EXPECT_EQ(Preferences()[AudioOutputRecorder::kWithinLimitKey], 0);
     EXPECT_EQ(recorder->TakeRecording().Length(), 40);
+}
+
+namespace
+{
+    // The chain as a frame loop over each effect's frame step: an effect that
+    // leaves a frame not finite gives 0 there and starts over from silence.
+    void StepFrames(const std::vector<Ref<AudioEffect>>& effects, std::vector<float>& values)
+    {
+        FlushToZeroScope flush;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+            for (const Ref<AudioEffect>& effect : effects)
+            {
+                effect->Process(values[i], values[i + 1]);
+                if (!std::isfinite(values[i]) || !std::isfinite(values[i + 1]))
+                {
+                    values[i] = values[i + 1] = 0.0f;
+                    effect->ClearState();
+                }
+            }
+    }
+
+    // The chain's blocks of the given sizes, in turn.
+    void RunBlocks(const Ref<EffectChain>& chain, std::vector<float>& values, const std::vector<int>& sizes)
+    {
+        std::size_t at = 0;
+        for (std::size_t turn = 0; at < values.size(); ++turn)
+        {
+            const std::size_t n = std::min(values.size() - at, std::size_t(2 * sizes[turn % sizes.size()]));
+            ArrayRef<float> block = ToArray(std::vector<float>(values.begin() + std::ptrdiff_t(at),
+                                                               values.begin() + std::ptrdiff_t(at + n)));
+            chain->ProcessBuffer(block);
+            std::copy(block.Data(), block.Data() + n, values.begin() + std::ptrdiff_t(at));
+            at += n;
+        }
+    }
+}
+
+// The chain runs each effect over whole blocks (the equalizer's bands and a
+// channel pair side by side, each reverb line over the block in turn); what
+// comes out is what the frame step gives, bit for bit, through the
+// crossfades, the wraps of the delay lines, very small values, echoes
+// shorter than a block and effects that give NaN and start over.
+TEST_F(ChainTest, BlocksGiveTheBitsOfTheFrameStep)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<Ref<AudioEffect>>&)> change;
+    };
+    const Case cases[] = {
+        {"all seven", [](std::vector<Ref<AudioEffect>>&) {}},
+        {"short echo",
+         [](std::vector<Ref<AudioEffect>>& e) {
+             Scripting::As<DelayEffect>(e[4])->SetDelay(0.0001f);
+             Scripting::As<DelayEffect>(e[4])->SetFeedback(1.0f);
+         }},
+        {"no delay", [](std::vector<Ref<AudioEffect>>& e) { Scripting::As<DelayEffect>(e[4])->SetDelay(0.0f); }},
+        {"three bands, switched off", [](std::vector<Ref<AudioEffect>>& e) {
+             Ref<EqualizerEffect> three = EqualizerEffect::New(3);
+             three->SetBandGain(0, 0.9f);
+             three->SetBandGain(2, 0.1f);
+             three->SetEnabled(true);
+             e[1] = three;
+             e[0]->SetEnabled(false);
+             e[6]->SetEnabled(false);
+         }},
+        {"NaN in the lines and the filters", [&](std::vector<Ref<AudioEffect>>& e) {
+             DelayLines* lines = Scripting::As<DelayEffect>(e[4])->lines.Get();
+             for (std::int32_t i = 0; i < lines->frames.Length(); i += 4099)
+                 lines->frames[i] = kNaN;
+             Ref<ReverbEffect> reverb = Scripting::As<ReverbEffect>(e[6]);
+             DelayLines* line = reverb->lines[3]->lines.Get();
+             for (std::int32_t i = 0; i < line->frames.Length(); i += 3001)
+                 line->frames[i] = kNaN;
+             Scripting::As<EqualizerEffect>(e[1])->bands[2][1]->stage2 = kNaN;
+             Scripting::As<BassBoostEffect>(e[0])->filterLeft->stage1 = kNaN;
+         }},
+        {"huge input", [](std::vector<Ref<AudioEffect>>& e) {
+             Scripting::As<ReverbEffect>(e[6])->SetFeedback(1.0f);
+             Scripting::As<GainEffect>(e[2])->SetGain(1.0f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> song = SongPairs(700, 30000);
+        if (std::string(c.name) == "huge input")
+            for (std::size_t i = 0; i < song.size(); i += 50)
+                song[i] = 3e38f;
+        std::vector<float> stepped = song;
+        std::vector<float> blocked = song;
+        // Both sets are held by chains on the stack: the collector does not
+        // see the vectors.
+        std::vector<Ref<AudioEffect>> reference = AllSeven();
+        const Ref<EffectChain> holder = NewChain(reference);
+        std::vector<Ref<AudioEffect>> effects = AllSeven();
+        const Ref<EffectChain> chain = NewChain(effects);
+        c.change(reference);
+        SetRows(holder, reference);
+        c.change(effects);
+        SetRows(chain, effects);
+        StepFrames(reference, stepped);
+        RunBlocks(chain, blocked, {1024, 1, 7, 300, 255, 4096});
+        ASSERT_EQ(holder->GetSlotCount(), 7);
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < song.size(); ++i)
+        {
+            ASSERT_EQ(Bits(stepped[i]), Bits(blocked[i])) << c.name << " at " << i;
+            changed += stepped[i] != song[i];
+        }
+        EXPECT_GT(changed, song.size() / 2) << c.name;
+    }
 }

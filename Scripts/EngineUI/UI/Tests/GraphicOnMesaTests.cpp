@@ -4,13 +4,27 @@
 // disabled and with its graphic hidden.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/RawImage.h"
+#include "Scripts/EngineUI/UI/Text.h"
+#include "Tests/Support/GlyphInk.h"
 #include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
 #include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace EngineUITests
 {
@@ -74,28 +88,34 @@ namespace EngineUITests
 
             UiTestScene scene;
         };
+
+        // A canvas of the screen's size drawn by an orthographic camera
+        // that clears to opaque black.
+        Ref<RectTransform> CameraCanvas(int width, int height)
+        {
+            const Ref<OrvanEngine::GameObject> cameraObject = UiTestScene::NewObject("camera");
+            const Ref<OrvanEngine::Camera> camera = cameraObject->AddComponent<OrvanEngine::Camera>();
+            camera->set_clearFlags(2);
+            camera->set_backgroundColor(OrvanEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));
+            camera->set_orthographic(true);
+            camera->set_orthographicSize(float(height) / 2.0f);
+            camera->set_nearClipPlane(0.3f);
+            camera->set_farClipPlane(1000.0f);
+            const Ref<RectTransform> root = LayoutTest::NewRect("canvas", nullptr, Vector2(float(width), float(height)));
+            const Ref<OrvanEngine::Canvas> canvas = root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+            auto* native = reinterpret_cast<UI::Canvas*>(canvas->GetNativePointer());
+            native->SetRenderMode(UI::Canvas::kScreenSpaceCamera);
+            native->SetCamera(reinterpret_cast<::Camera*>(camera->GetNativePointer()));
+            native->SetPlaneDistance(10.0f);
+            return root;
+        }
     }
 
     TEST_F(MaskOnMesa, QuadsUnderAStencilMaskDrawOnlyInsideIt)
     {
         if (!scene.DeviceReady())
             GTEST_SKIP() << "no EGL context on the surfaceless platform here";
-        const Ref<OrvanEngine::GameObject> cameraObject = UiTestScene::NewObject("camera");
-        const Ref<OrvanEngine::Camera> camera = cameraObject->AddComponent<OrvanEngine::Camera>();
-        camera->set_clearFlags(2);
-        camera->set_backgroundColor(OrvanEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));
-        camera->set_orthographic(true);
-        camera->set_orthographicSize(float(kSize) / 2.0f);
-        camera->set_nearClipPlane(0.3f);
-        camera->set_farClipPlane(1000.0f);
-
-        const Ref<RectTransform> root = LayoutTest::NewRect("canvas", nullptr, Vector2(float(kSize), float(kSize)));
-        const Ref<OrvanEngine::Canvas> canvas = root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
-        auto* native = reinterpret_cast<UI::Canvas*>(canvas->GetNativePointer());
-        native->SetRenderMode(UI::Canvas::kScreenSpaceCamera);
-        native->SetCamera(reinterpret_cast<::Camera*>(camera->GetNativePointer()));
-        native->SetPlaneDistance(10.0f);
-
+        const Ref<RectTransform> root = CameraCanvas(kSize, kSize);
         // The mask covers (16, 16)-(48, 48) of the screen; the red quad,
         // its child, (8, 8)-(40, 40).
         const Ref<RectTransform> maskRect = LayoutTest::NewRect("mask", root, Vector2(32.0f, 32.0f));
@@ -133,5 +153,211 @@ namespace EngineUITests
             std::string where;
             EXPECT_EQ(WrongPixels(maskBox, redBox, true, where), 0) << where;
         }
+    }
+
+    namespace
+    {
+        constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        constexpr int kTextWidth = 128;
+        constexpr int kTextHeight = 64;
+
+        // The DejaVu face the player's built-in font is, as a dynamic font.
+        Ref<OrvanEngine::Font> DynamicFont(const std::vector<char>& bytes)
+        {
+            using NativeFont = TextRenderingPrivate::Font;
+            auto* font = static_cast<NativeFont*>(Produce(NativeFont::kClassID, 0, kMemFont, ObjectCreationMode::Default));
+            font->SetConvertCase(NativeFont::kDynamicConvertCase);
+            font->SetFontSize(16);
+            font->GetFontData().assign(bytes.begin(), bytes.end());
+            font->GetFontNames().push_back("DejaVu Sans");
+            auto* texture = static_cast<::Texture2D*>(Produce(::Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
+            font->SetTexture(PPtr<Texture>(texture));
+            // A font asset carries a material over its glyph texture.
+            const Ref<OrvanEngine::Material> material =
+                OrvanEngine::Material::New(OrvanEngine::Canvas::GetDefaultCanvasMaterial());
+            material->set_mainTexture(Ref<OrvanEngine::Texture>(static_cast<OrvanEngine::Texture*>(
+                static_cast<System::Object*>(InstanceIDToScriptingObject(texture->GetInstanceID())))));
+            font->SetDefaultMaterial(PPtr<Material>(material->GetInstanceID()));
+            font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+            return Ref<OrvanEngine::Font>(static_cast<OrvanEngine::Font*>(
+                static_cast<System::Object*>(InstanceIDToScriptingObject(font->GetInstanceID()))));
+        }
+
+        class TextOnMesa : public testing::Test
+        {
+        protected:
+            TextOnMesa() : scene(Options()) {}
+            ~TextOnMesa() override { ResetEngineUIStatics(); }
+            static UiTestScene::Options Options()
+            {
+                UiTestScene::Options options;
+                options.createHierarchy = false;
+                options.engineDevice = true;
+                options.screenWidth = kTextWidth;
+                options.screenHeight = kTextHeight;
+                return options;
+            }
+            UiTestScene scene;
+        };
+
+        Ref<Text> AddText(const Ref<RectTransform>& root, const char* text, Vector2 position, OrvanEngine::Color color,
+                          const Ref<OrvanEngine::Font>& font)
+        {
+            const Ref<RectTransform> rect = LayoutTest::NewRect(text, root, Vector2(float(kTextWidth), 32.0f));
+            rect->set_anchoredPosition(position);
+            rect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+            const Ref<Text> label = rect->get_gameObject()->AddComponent<Text>();
+            label->set_font(font);
+            label->set_fontSize(16);
+            label->set_alignment(OrvanEngine::TextAnchor::MiddleCenter);
+            label->set_horizontalOverflow(OrvanEngine::HorizontalWrapMode::Overflow);
+            label->set_verticalOverflow(OrvanEngine::VerticalWrapMode::Overflow);
+            label->set_color(color);
+            label->set_text(Scripting::NewString(text));
+            return label;
+        }
+    }
+
+    // A white and a red text in the dynamic DejaVu font, drawn through the
+    // camera: each glyph area matches FreeType rasterising its string alone.
+    TEST_F(TextOnMesa, TextsDrawTheirGlyphsInTheirColours)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        std::ifstream in(kFontFile, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty())
+            GTEST_SKIP() << kFontFile << " is not installed";
+        const Ref<OrvanEngine::Font> font = DynamicFont(bytes);
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        AddText(root, "Gold", Vector2(0.0f, 32.0f), OrvanEngine::Color(1.0f, 1.0f, 1.0f, 1.0f), font);
+        AddText(root, "Red", Vector2(0.0f, 0.0f), OrvanEngine::Color(1.0f, 0.0f, 0.0f, 1.0f), font);
+        scene.StepFrame();
+        scene.StepFrame();
+        const FrameImage& frame = scene.PresentedFrame();
+        const GlyphInk::Coverage gold = GlyphInk::RasteriseAlone(kFontFile, 16, "Gold", GlyphInk::Kerning::None);
+        const GlyphInk::Coverage red = GlyphInk::RasteriseAlone(kFontFile, 16, "Red", GlyphInk::Kerning::None);
+        ASSERT_GT(gold.width, 0);
+        EXPECT_TRUE(GlyphInk::Matches(frame, {0, 0, kTextWidth, 32}, {1.0f, 1.0f, 1.0f, 1.0f}, gold, 0.6f, 0.1f));
+        EXPECT_TRUE(GlyphInk::Matches(frame, {0, 32, kTextWidth, 64}, {1.0f, 0.0f, 0.0f, 1.0f}, red, 0.6f, 0.1f));
+    }
+
+    namespace
+    {
+        // A texture of one colour inside a frame of another (frame pixels
+        // wide), or of one colour in its lower left quarter.
+        Ref<OrvanEngine::Texture2D> FramedTexture(int size, int frame, OrvanEngine::Color inner, OrvanEngine::Color outer,
+                                                  bool quarter)
+        {
+            const Ref<OrvanEngine::Texture2D> texture = OrvanEngine::Texture2D::New(size, size);
+            auto colors = Scripting::ArrayRef<OrvanEngine::Color>::New(size * size);
+            for (int y = 0; y < size; ++y)
+            {
+                for (int x = 0; x < size; ++x)
+                {
+                    const bool in = quarter ? (x < size / 2 && y < size / 2)
+                                            : (x >= frame && y >= frame && x < size - frame && y < size - frame);
+                    colors[y * size + x] = in ? inner : outer;
+                }
+            }
+            texture->SetPixels(colors);
+            texture->Apply();
+            return texture;
+        }
+
+        // Pixels away from the edges (by margin) of the box that are not
+        // the colour; boxes in screen pixels with y up.
+        int WrongInside(const FrameImage& image, float x0, float y0, float x1, float y1, const int want[3], float margin,
+                        std::string& where)
+        {
+            int wrong = 0;
+            for (int row = 0; row < image.height; ++row)
+            {
+                for (int x = 0; x < image.width; ++x)
+                {
+                    const float cx = float(x) + 0.5f;
+                    const float cy = float(image.height - 1 - row) + 0.5f;
+                    if (cx < x0 + margin || cx > x1 - margin || cy < y0 + margin || cy > y1 - margin)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const int got = image.rgba[std::size_t((row * image.width + x) * 4 + c)];
+                        if (std::abs(got - want[c]) > 3 && wrong++ == 0)
+                            where = "at " + std::to_string(x) + "," + std::to_string(int(cy)) + " got " +
+                                    std::to_string(got) + " want " + std::to_string(want[c]);
+                    }
+                }
+            }
+            return wrong;
+        }
+    }
+
+    // A 32 x 32 sprite with 8-pixel borders sliced at 64 x 48 keeps its
+    // borders 8 pixels wide; a raw image showing the lower left quarter of
+    // its texture shows that quarter's colour only.
+    TEST_F(TextOnMesa, ASlicedSpriteAndARawImageDrawAsComputed)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        const OrvanEngine::Color blue(0.0f, 0.0f, 1.0f, 1.0f);
+        const OrvanEngine::Color green(0.0f, 1.0f, 0.0f, 1.0f);
+        const OrvanEngine::Color red(1.0f, 0.0f, 0.0f, 1.0f);
+        const Ref<RectTransform> imageRect = LayoutTest::NewRect("image", root, Vector2(64.0f, 48.0f));
+        imageRect->set_anchoredPosition(Vector2(0.0f, 8.0f));
+        imageRect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<Image> image = imageRect->get_gameObject()->AddComponent<Image>();
+        image->set_sprite(NewSprite(FramedTexture(32, 8, blue, green, false), OrvanEngine::Vector4(8, 8, 8, 8)));
+        image->set_type(Image::Type::Sliced);
+
+        const Ref<RectTransform> rawRect = LayoutTest::NewRect("raw", root, Vector2(32.0f, 32.0f));
+        rawRect->set_anchoredPosition(Vector2(80.0f, 16.0f));
+        rawRect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<RawImage> raw = rawRect->get_gameObject()->AddComponent<RawImage>();
+        raw->set_texture(Ref<OrvanEngine::Texture>(FramedTexture(8, 0, red, blue, true)));
+        raw->set_uvRect(Rect(0.0f, 0.0f, 0.5f, 0.5f));
+        scene.StepFrame();
+        scene.StepFrame();
+        const FrameImage& frame = scene.PresentedFrame();
+        const int kBlue[3] = {0, 0, 255};
+        const int kGreen[3] = {0, 255, 0};
+        const int kRed[3] = {255, 0, 0};
+        std::string where;
+        EXPECT_EQ(WrongInside(frame, 8.0f, 16.0f, 56.0f, 48.0f, kBlue, 1.5f, where), 0) << "centre " << where;
+        EXPECT_EQ(WrongInside(frame, 0.0f, 8.0f, 8.0f, 56.0f, kGreen, 1.5f, where), 0) << "left border " << where;
+        EXPECT_EQ(WrongInside(frame, 56.0f, 8.0f, 64.0f, 56.0f, kGreen, 1.5f, where), 0) << "right border " << where;
+        EXPECT_EQ(WrongInside(frame, 8.0f, 48.0f, 56.0f, 56.0f, kGreen, 1.5f, where), 0) << "top border " << where;
+        // A texel spans 8 pixels: the filter blends the next quarter's
+        // colour into the last half texel before the cut.
+        EXPECT_EQ(WrongInside(frame, 80.0f, 16.0f, 112.0f, 48.0f, kRed, 4.5f, where), 0) << "raw image " << where;
+    }
+
+    // A checkerboard-alpha sprite: hits pass only on its opaque cells.
+    TEST_F(TextOnMesa, AlphaHitsPassOnlyOnOpaqueCells)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        // Cells of 2 x 2 texels, read where the bilinear read (which wraps)
+        // sees only that cell's texels.
+        const Ref<OrvanEngine::Texture2D> texture = OrvanEngine::Texture2D::New(4, 4);
+        auto colors = Scripting::ArrayRef<OrvanEngine::Color>::New(16);
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool opaque = ((i % 4) < 2) == ((i / 4) < 2);
+            colors[i] = OrvanEngine::Color(1.0f, 1.0f, 1.0f, opaque ? 1.0f : 0.0f);
+        }
+        texture->SetPixels(colors);
+        texture->Apply();
+        const Ref<RectTransform> root = LayoutTest::NewRect("canvas", nullptr, Vector2(200.0f, 200.0f));
+        root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        const Ref<RectTransform> rect = LayoutTest::NewRect("image", root, Vector2(100.0f, 100.0f));
+        rect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<Image> image = rect->get_gameObject()->AddComponent<Image>();
+        image->set_sprite(NewSprite(texture, OrvanEngine::Vector4(0, 0, 0, 0)));
+        image->set_alphaHitTestMinimumThreshold(0.5f);
+        EXPECT_TRUE(image->IsRaycastLocationValid(Vector2(10.0f, 10.0f), nullptr));
+        EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(60.0f, 10.0f), nullptr));
+        EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(10.0f, 60.0f), nullptr));
+        EXPECT_TRUE(image->IsRaycastLocationValid(Vector2(60.0f, 60.0f), nullptr));
     }
 }

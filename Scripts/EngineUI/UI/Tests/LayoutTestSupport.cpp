@@ -3,6 +3,10 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Textures/Sprite.h"
 
 namespace EngineUITests
 {
@@ -69,6 +73,18 @@ namespace EngineUITests
     {
         clip = clipRect;
         clipping = validRect;
+    }
+
+    Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, OrvanEngine::Vector4 border)
+    {
+        auto* sprite = static_cast<::Sprite*>(Produce(::Sprite::kClassID, 0, kMemSprites, ObjectCreationMode::Default));
+        sprite->m_RD.texture = PPtr<::Texture2D>(texture->GetInstanceID());
+        const Rectf rect(0.0f, 0.0f, float(texture->get_width()), float(texture->get_height()));
+        sprite->m_Rect = rect;
+        sprite->m_RD.textureRect = rect;
+        sprite->m_Border = Vector4f(border.x, border.y, border.z, border.w);
+        return Ref<OrvanEngine::Sprite>(static_cast<OrvanEngine::Sprite*>(
+            static_cast<System::Object*>(InstanceIDToScriptingObject(sprite->GetInstanceID()))));
     }
 
     Ref<RectTransform> LayoutTest::NewRect(const char* name, const Ref<RectTransform>& parent, Vector2 size)

@@ -6,6 +6,7 @@
 
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/EngineUI/EventSystems/UIBehaviour.h"
 #include "Scripts/EngineUI/UI/CanvasUpdateRegistry.h"
 #include "Scripts/EngineUI/UI/Clipping.h"
@@ -106,6 +107,10 @@ namespace EngineUITests
         using MaskableGraphic::OnPopulateMesh;
         std::int32_t populated;
     };
+
+    // An engine sprite over the whole texture with those borders (left,
+    // bottom, right, top; pixels).
+    Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, OrvanEngine::Vector4 border);
 
     class LayoutTest : public testing::Test
     {

@@ -1,0 +1,754 @@
+#include "Runtime/Animation/DirectorModule.h"
+
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+constexpr int kPreallocatedHandleNodes = 128;
+constexpr std::uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
+constexpr const char* kCallbackNames[ScriptCallbackCache::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
+                                                                     "OnSetPlayState", "OnDestroy"};
+
+DirectorModule* s_Module = nullptr;
+
+template <class T, class... Args>
+T* NewDirector(Args&&... args)
+{
+    void* memory = LabelledNew(sizeof(T), kMemDirector, alignof(T), __FILE__, __LINE__);
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void DeleteDirector(T* object)
+{
+    object->~T();
+    LabelledFree(object, kMemDirector);
+}
+
+PortBlock* NewPortBlock(std::int32_t sizeClass)
+{
+    PortBlock* block = NewDirector<PortBlock>();
+    block->sizeClass = sizeClass;
+    block->inputs.set_memory_label(kMemDirector);
+    block->outputs.set_memory_label(kMemDirector);
+    block->inputs.reserve(std::size_t(4) << sizeClass);
+    block->outputs.reserve(std::size_t(4) << sizeClass);
+    return block;
+}
+
+std::uint64_t RotateLeft(std::uint64_t value, unsigned amount)
+{
+    amount &= 63u;
+    return amount == 0 ? value : (value << amount) | (value >> (64u - amount));
+}
+
+template <class T, class Match>
+void RemoveSwapping(dynamic_array<T>& items, Match match)
+{
+    for (std::size_t i = 0; i < items.size();)
+    {
+        if (match(items[i]))
+        {
+            items[i] = items.back();
+            items.pop_back();
+        }
+        else
+            ++i;
+    }
+}
+
+void FrameTimeHook()
+{
+    GetDirectorModule().FrameTimeUpdate();
+}
+void FixedTimeHook()
+{
+    GetDirectorModule().FixedTimeUpdate();
+}
+template <int Stage>
+void StageHook()
+{
+    GetDirectorModule().ProcessStage(Stage);
+}
+
+void OnExitPlayMode()
+{
+    if (s_Module != nullptr)
+        s_Module->CleanupDomain();
+}
+
+struct AdvanceJob
+{
+    PlayerRecord* const* records;
+    double scaledDelta;
+    double unscaledDelta;
+    double fixedDelta;
+    bool fixed;
+};
+
+void AdvanceRecordJob(void* userData, unsigned index)
+{
+    const AdvanceJob& job = *static_cast<const AdvanceJob*>(userData);
+    PlayerRecord& record = *job.records[index];
+    double delta = 0.0;
+    if (job.fixed)
+        delta = job.fixedDelta;
+    else if (record.timeMode == PlayerRecord::kUnscaled)
+        delta = job.unscaledDelta;
+    else if (record.timeMode == 0 || record.timeMode == PlayerRecord::kScaled)
+        delta = job.scaledDelta;
+    record.AdvanceTime(delta);
+}
+
+void PrepareNode(Playable& node, void* userData)
+{
+    node.PrepareFrame(*static_cast<const FrameInfo*>(userData));
+}
+
+void ProcessPrepareItem(PrepareFrameItem& item)
+{
+    PlayerRecord& record = *item.record;
+    PlayableVisitor visitor;
+    visitor.callback = &PrepareNode;
+    visitor.userData = &record.frame;
+    visitor.visitZeroWeightPlaying = true;
+    visitor.Visit(item.root, nullptr, 1.0f);
+    if (visitor.topologyHash != item.topologyHash)
+    {
+        record.frame.flags |= FrameInfo::kTopologyChanged;
+        if (item.player != nullptr)
+            item.player->OnGraphTopologyChanged(record.frame, item.root, item.outputIndex);
+        item.topologyHash = visitor.topologyHash;
+    }
+}
+
+void PrepareItemJob(void* userData, unsigned index)
+{
+    ProcessPrepareItem((*static_cast<dynamic_array<PrepareFrameItem>*>(userData))[index]);
+}
+
+// Worker jobs the calling thread waits for; inline when there is no queue.
+void RunForEach(JobForEachFunc* function, void* userData, unsigned count)
+{
+    if (count == 0)
+        return;
+    if (GetJobQueue() == nullptr)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            function(userData, i);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, function, userData, int(count), nullptr);
+    SyncFence(fence);
+}
+
+[[maybe_unused]] int s_DirectorModuleRegistered = RegisterInitCleanupStatic(
+    0, [](void*) { CreateDirectorModule(); }, [](void*) { DestroyDirectorModule(); }, 0, nullptr);
+} // namespace
+
+// ---- PlayableVisitor
+
+void PlayableVisitor::Visit(Playable* node, Playable* parent, float weight)
+{
+    if (node == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        topologyHash = 0;
+        allScriptless = true;
+        if (!node->IsScriptless())
+            allScriptless = false;
+    }
+    else if (allScriptless && !node->IsScriptless())
+        allScriptless = false;
+    if (weight > 0.0f && callback != nullptr)
+        callback(*node, userData);
+    const PortBlock* ports = node->GetPorts();
+    for (std::size_t i = 0; i < ports->inputs.size(); ++i)
+    {
+        const PlayablePort& input = ports->inputs[i];
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(input.connection);
+        topologyHash ^= RotateLeft(address * kTopologyHashMultiplier, unsigned((i + 1) % 64));
+        if (input.connection == nullptr)
+            continue;
+        if (input.weight > 0.0f || (visitZeroWeightPlaying && input.connection->GetPlayState() == 1))
+            Visit(input.connection, node, input.weight * weight);
+    }
+}
+
+// ---- PlayerRecord
+
+PlayerRecord::PlayerRecord()
+    : players(kMemDirector), roots(kMemDirector), topologyHashes(kMemDirector), outputIndices(kMemDirector)
+{
+}
+
+PlayerRecord::~PlayerRecord()
+{
+    if (userDataHandle != 0)
+        FreeGCHandle(userDataHandle);
+}
+
+PlayerRecord* NewPlayerRecord()
+{
+    PlayerRecord* record = NewDirector<PlayerRecord>();
+    record->Init();
+    return record;
+}
+
+void PlayerRecord::Init()
+{
+    timeMode = 0;
+    players.clear();
+    roots.clear();
+    topologyHashes.clear();
+    outputIndices.clear();
+    frame = FrameInfo();
+    stage = 2;
+    started = false;
+    deleteWhenRemoved = false;
+    userDataHandle = 0;
+}
+
+void PlayerRecord::SetTimeMode(std::int32_t mode)
+{
+    if (mode == kManual && s_Module != nullptr)
+        s_Module->RemovePlayerRecord(this);
+    timeMode = mode;
+}
+
+void PlayerRecord::SetStage(std::int32_t value)
+{
+    if (!started && value >= 0 && value < DirectorModule::kStageCount)
+        stage = value;
+}
+
+void PlayerRecord::Bind(Playable* root, DirectorPlayer* player, std::int32_t outputIndex, ScriptingObjectPtr userData)
+{
+    if (root == nullptr)
+    {
+        ReportLogEntry("The playable you are trying to bind is null.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        return;
+    }
+    if (player == nullptr)
+    {
+        ReportLogEntry("The player you are trying to bind is null.", 0, __FILE__, __LINE__, kLogModeError, 0);
+        return;
+    }
+    players.push_back(player);
+    outputIndices.push_back(outputIndex < 0 ? root->GetOutputCount() - 1 : outputIndex);
+    roots.push_back(root);
+    frame.updateId = 0;
+    if (userData != nullptr)
+    {
+        if (userDataHandle != 0)
+            FreeGCHandle(userDataHandle);
+        userDataHandle = NewGCHandle(userData);
+    }
+    PlayableVisitor visitor;
+    visitor.callback = &PrepareNode;
+    visitor.userData = &frame;
+    visitor.visitZeroWeightPlaying = true;
+    visitor.Visit(root, nullptr, 1.0f);
+    frame.allScriptless = visitor.allScriptless;
+    topologyHashes.push_back(visitor.topologyHash);
+}
+
+void PlayerRecord::Start()
+{
+    if (started)
+        return;
+    frame.userData = userDataHandle != 0 ? GetGCHandleTarget(userDataHandle) : nullptr;
+    if (timeMode != kManual)
+        GetDirectorModule().AddPlayerRecord(this);
+    started = true;
+}
+
+void PlayerRecord::Stop()
+{
+    if (!started)
+        return;
+    GetDirectorModule().QueueRecordRemoval(this);
+    started = false;
+}
+
+void PlayerRecord::Release()
+{
+    deleteWhenRemoved = true;
+    if (userDataHandle != 0)
+        FreeGCHandle(userDataHandle);
+    userDataHandle = 0;
+    frame.userData = nullptr;
+    // A record never started is not in the module: it goes through the
+    // removal queue all the same, so that it is freed.
+    started = true;
+    Stop();
+}
+
+void PlayerRecord::AdvanceTime(double deltaTime)
+{
+    frame.flags = 0;
+    const TimeManager* time = GetTimeManager();
+    frame.timeScale = time != nullptr ? time->GetTimeScale() : 1.0f;
+    frame.updateId += 1;
+    frame.previousTime = frame.time;
+    frame.time = frame.time + deltaTime;
+}
+
+// ---- DirectorModule
+
+DirectorModule::DirectorModule()
+    : m_FrameRecords(kMemDirector), m_FixedRecords(kMemDirector), m_CallbackCache(kMemDirector)
+{
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        m_ParallelItems[stage].set_memory_label(kMemDirector);
+        m_MainThreadItems[stage].set_memory_label(kMemDirector);
+        m_ProcessGroups[stage].set_memory_label(kMemDirector);
+    }
+    for (AtomicStack*& stack : m_FreeBlocks)
+        stack = CreateAtomicStack();
+    m_RecordRemovalQueue = CreateAtomicStack();
+    m_RecordAddQueue = CreateAtomicStack();
+    m_DestroyQueue = CreateAtomicStack();
+    m_HandlePool = CreateAtomicStack();
+    for (int i = 0; i < kPreallocatedHandleNodes; ++i)
+    {
+        HandleNode* node = NewDirector<HandleNode>();
+        node->version = 11;
+        m_HandlePool->Push(&node->link);
+    }
+}
+
+DirectorModule::~DirectorModule()
+{
+    DrainRemovals();
+    for (AtomicStack* stack : m_FreeBlocks)
+    {
+        for (AtomicNode* node = stack->PopAll(); node != nullptr;)
+        {
+            AtomicNode* next = node->Next();
+            DeleteDirector(reinterpret_cast<PortBlock*>(node));
+            node = next;
+        }
+        DestroyAtomicStack(stack);
+    }
+    for (AtomicStack* queue : {m_RecordRemovalQueue, m_RecordAddQueue, m_DestroyQueue})
+    {
+        for (AtomicNode* node = queue->PopAll(); node != nullptr;)
+        {
+            AtomicNode* next = node->Next();
+            LabelledFree(node, kMemDirector);
+            node = next;
+        }
+        DestroyAtomicStack(queue);
+    }
+    for (AtomicNode* node = m_HandlePool->PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->Next();
+        DeleteDirector(reinterpret_cast<HandleNode*>(node));
+        node = next;
+    }
+    DestroyAtomicStack(m_HandlePool);
+}
+
+void DirectorModule::PushEntry(AtomicStack* stack, void* payload)
+{
+    auto* entry = static_cast<AtomicNode*>(
+        LabelledNew(sizeof(AtomicNode), kMemDirector, alignof(AtomicNode), __FILE__, __LINE__));
+    entry->m_Next = nullptr;
+    entry->m_Data[0] = payload;
+    stack->Push(entry);
+}
+
+void DirectorModule::AddPlayerRecord(PlayerRecord* record)
+{
+    if (m_Processing)
+        PushEntry(m_RecordAddQueue, record);
+    else
+        ScheduleRecord(record);
+}
+
+void DirectorModule::ScheduleRecord(PlayerRecord* record)
+{
+    (record->stage == 0 ? m_FixedRecords : m_FrameRecords).push_back(record);
+    const int stage = record->stage;
+    for (std::size_t j = 0; j < record->players.size(); ++j)
+    {
+        PrepareFrameItem item;
+        item.record = record;
+        item.player = record->players[j];
+        item.outputIndex = record->outputIndices[j];
+        item.root = record->roots[j];
+        item.topologyHash = record->topologyHashes[j];
+        (record->frame.allScriptless ? m_ParallelItems : m_MainThreadItems)[stage].push_back(item);
+
+        dynamic_array<ProcessCallbackEntry> callbacks(kMemTempAlloc);
+        item.player->AddProcessCallbacks(callbacks);
+        for (const ProcessCallbackEntry& entry : callbacks)
+        {
+            if (entry.stage < 0 || entry.stage >= kStageCount)
+                continue;
+            dynamic_array<ProcessGroup>& groups = m_ProcessGroups[entry.stage];
+            ProcessGroup* group = nullptr;
+            for (ProcessGroup& candidate : groups)
+                if (candidate.callback == entry.callback)
+                    group = &candidate;
+            if (group == nullptr)
+            {
+                group = &groups.push_back();
+                group->callback = entry.callback;
+                group->items.set_memory_label(kMemDirector);
+            }
+            PrepareFrameItem processItem = item;
+            processItem.topologyHash = 0;
+            group->items.push_back(processItem);
+        }
+    }
+}
+
+void DirectorModule::QueueRecordRemoval(PlayerRecord* record)
+{
+    PushEntry(m_RecordRemovalQueue, record);
+}
+
+void DirectorModule::RemovePlayerRecord(PlayerRecord* record)
+{
+    bool found = false;
+    for (dynamic_array<PlayerRecord*>* records : {&m_FrameRecords, &m_FixedRecords})
+        RemoveSwapping(*records, [&](PlayerRecord* candidate) {
+            found = found || candidate == record;
+            return candidate == record;
+        });
+    if (!found)
+        return;
+    const auto ofRecord = [record](const PrepareFrameItem& item) { return item.record == record; };
+    if (record->stage >= 0 && record->stage < kStageCount)
+    {
+        RemoveSwapping(m_ParallelItems[record->stage], ofRecord);
+        RemoveSwapping(m_MainThreadItems[record->stage], ofRecord);
+    }
+    for (dynamic_array<ProcessGroup>& groups : m_ProcessGroups)
+        for (ProcessGroup& group : groups)
+            RemoveSwapping(group.items, ofRecord);
+}
+
+void DirectorModule::UnregisterPlayer(DirectorPlayer* player)
+{
+    std::vector<PlayerRecord*> doomed;
+    for (dynamic_array<PlayerRecord*>* records : {&m_FrameRecords, &m_FixedRecords})
+        for (PlayerRecord* record : *records)
+        {
+            bool holds = false;
+            for (DirectorPlayer* candidate : record->players)
+                holds = holds || candidate == player;
+            if (holds && record->players.size() < 2)
+                doomed.push_back(record);
+        }
+    for (PlayerRecord* record : doomed)
+        RemovePlayerRecord(record);
+}
+
+std::int16_t DirectorModule::CacheScriptCallbacks(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return -1;
+    if (auto found = m_CallbackIndex.find(klass); found != m_CallbackIndex.end())
+        return found->second;
+    ScriptingClassPtr top = klass;
+    while (ScriptingClassGetParent(top) != nullptr)
+        top = ScriptingClassGetParent(top);
+    ScriptingClassPtr key = klass;
+    while (key != top && ScriptingClassIsInflated(key))
+        key = ScriptingClassGetParent(key);
+    if (auto found = m_CallbackIndex.find(key); found != m_CallbackIndex.end())
+        return found->second;
+
+    ++m_CallbackSearches;
+    ScriptCallbackCache entry;
+    bool any = false;
+    std::vector<ScriptingMethodPtr> methods;
+    for (int which = 0; which < ScriptCallbackCache::kCount; ++which)
+        for (ScriptingClassPtr c = key; c != nullptr && c != top && entry.methods[which].IsEmpty();
+             c = ScriptingClassGetParent(c))
+        {
+            methods.clear();
+            GetScriptingClassMethods(c, methods);
+            for (ScriptingMethodPtr method : methods)
+                if (std::strcmp(ScriptingMethodGetName(method), kCallbackNames[which]) == 0)
+                {
+                    entry.methods[which] = ScriptingMethod(method);
+                    any = true;
+                    break;
+                }
+        }
+    if (!any)
+    {
+        m_CallbackIndex[key] = -1;
+        return -1;
+    }
+    m_CallbackCache.push_back(entry);
+    const auto index = std::int16_t(m_CallbackCache.size());
+    m_CallbackIndex[key] = index;
+    return index;
+}
+
+const ScriptCallbackCache& DirectorModule::GetCallbackCache(std::int16_t index) const
+{
+    return m_CallbackCache[std::size_t(index - 1)];
+}
+
+PortBlock* DirectorModule::AcquirePortBlock(std::int32_t sizeClass)
+{
+    PortBlock* block = reinterpret_cast<PortBlock*>(m_FreeBlocks[sizeClass]->Pop());
+    if (block != nullptr)
+        m_InUse[sizeClass].fetch_add(1);
+    else
+    {
+        block = NewPortBlock(sizeClass);
+        m_Total[sizeClass].fetch_add(1);
+        m_InUse[sizeClass].fetch_add(1);
+        std::int32_t expected = 0;
+        while (!m_RefillRequested.compare_exchange_weak(expected, 1) && expected == 0)
+        {
+        }
+    }
+    block->inputs.clear();
+    block->outputs.clear();
+    return block;
+}
+
+void DirectorModule::ReleasePortBlock(PortBlock* block)
+{
+    if (block == nullptr)
+        return;
+    m_InUse[block->sizeClass].fetch_sub(1);
+    m_FreeBlocks[block->sizeClass]->Push(&block->link);
+}
+
+PortBlock* DirectorModule::GrowPortBlock(PortBlock* block)
+{
+    if (block->sizeClass >= kSizeClassCount - 1)
+    {
+        block->inputs.reserve(block->inputs.capacity() * 2);
+        block->outputs.reserve(block->outputs.capacity() * 2);
+        return block;
+    }
+    PortBlock* grown = AcquirePortBlock(block->sizeClass + 1);
+    for (const PlayablePort& port : block->inputs)
+        grown->inputs.push_back(port);
+    for (const PlayablePort& port : block->outputs)
+        grown->outputs.push_back(port);
+    ReleasePortBlock(block);
+    return grown;
+}
+
+void DirectorModule::RefillPortBlocks()
+{
+    if (m_RefillRequested.load() == 0)
+        return;
+    for (int c = 0; c < kSizeClassCount; ++c)
+    {
+        const std::int32_t total = m_Total[c].load();
+        if (total < 1 || !m_FreeBlocks[c]->IsEmpty())
+            continue;
+        const int count = int(float(total) * m_GrowthFactor);
+        for (int i = 0; i < count; ++i)
+        {
+            PortBlock* block = NewPortBlock(c);
+            m_Total[c].fetch_add(1);
+            m_FreeBlocks[c]->Push(&block->link);
+        }
+    }
+    m_RefillRequested.store(0);
+}
+
+HandleNode* DirectorModule::AcquireHandleNode()
+{
+    if (AtomicNode* node = m_HandlePool->Pop())
+        return reinterpret_cast<HandleNode*>(node);
+    return NewDirector<HandleNode>();
+}
+
+void DirectorModule::DestroyPlayable(Playable* playable)
+{
+    if (playable == nullptr || (playable->GetFlags() & Playable::kDestroyInProgress) != 0)
+        return;
+    playable->SetFlags(std::uint16_t(playable->GetFlags() | Playable::kDestroyInProgress));
+    for (std::int32_t i = 0; i < playable->GetInputCount(); ++i)
+    {
+        Playable* source = playable->GetInput(i);
+        if (source == nullptr)
+            continue;
+        Playable::Disconnect(playable, i);
+        DestroyPlayable(source);
+    }
+    PushEntry(m_DestroyQueue, playable);
+}
+
+void DirectorModule::AdvanceRecords(dynamic_array<PlayerRecord*>& records, bool fixed)
+{
+    if (records.empty())
+        return;
+    const TimeManager* time = GetTimeManager();
+    AdvanceJob job{records.data(), 0.0, 0.0, 0.0, fixed};
+    if (time != nullptr)
+    {
+        job.scaledDelta = time->GetDeltaTime();
+        job.unscaledDelta = time->GetUnscaledDeltaTime();
+        job.fixedDelta = time->GetFixedDeltaTime();
+    }
+    RunForEach(&AdvanceRecordJob, &job, unsigned(records.size()));
+}
+
+void DirectorModule::FrameTimeUpdate()
+{
+    RefillPortBlocks();
+    AdvanceRecords(m_FrameRecords, false);
+}
+
+void DirectorModule::FixedTimeUpdate()
+{
+    AdvanceRecords(m_FixedRecords, true);
+}
+
+void DirectorModule::DrainRemovals()
+{
+    for (AtomicNode* entry = m_RecordRemovalQueue->PopAll(); entry != nullptr;)
+    {
+        AtomicNode* next = entry->Next();
+        auto* record = static_cast<PlayerRecord*>(entry->m_Data[0]);
+        LabelledFree(entry, kMemDirector);
+        RemovePlayerRecord(record);
+        if (record->deleteWhenRemoved)
+            DeleteDirector(record);
+        entry = next;
+    }
+}
+
+void DirectorModule::DrainDestructions()
+{
+    for (AtomicNode* entry = m_DestroyQueue->PopAll(); entry != nullptr;)
+    {
+        AtomicNode* next = entry->Next();
+        auto* playable = static_cast<Playable*>(entry->m_Data[0]);
+        LabelledFree(entry, kMemDirector);
+        playable->ReleaseScriptObject();
+        FreePlayable(playable);
+        entry = next;
+    }
+}
+
+void DirectorModule::DrainQueues()
+{
+    for (AtomicNode* entry = m_RecordAddQueue->PopAll(); entry != nullptr;)
+    {
+        AtomicNode* next = entry->Next();
+        auto* record = static_cast<PlayerRecord*>(entry->m_Data[0]);
+        LabelledFree(entry, kMemDirector);
+        // Stopped again before it was scheduled: the removal below frees it.
+        if (record->started)
+            ScheduleRecord(record);
+        entry = next;
+    }
+    DrainRemovals();
+    DrainDestructions();
+}
+
+void DirectorModule::ProcessStage(int stage)
+{
+    if (stage < 0 || stage >= kStageCount)
+        return;
+    DrainQueues();
+    m_Processing = true;
+    dynamic_array<PrepareFrameItem>& parallel = m_ParallelItems[stage];
+    JobFence fence;
+    const bool jobs = GetJobQueue() != nullptr && !parallel.empty();
+    if (jobs)
+        ScheduleJobForEach(fence, &PrepareItemJob, &parallel, int(parallel.size()), nullptr);
+    else
+        for (PrepareFrameItem& item : parallel)
+            ProcessPrepareItem(item);
+    for (std::size_t i = 0; i < m_MainThreadItems[stage].size(); ++i)
+        ProcessPrepareItem(m_MainThreadItems[stage][i]);
+    if (jobs)
+        SyncFence(fence);
+    dynamic_array<ProcessGroup>& groups = m_ProcessGroups[stage];
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        groups[i].callback(groups[i].items);
+    m_Processing = false;
+}
+
+void DirectorModule::CleanupDomain()
+{
+    DrainRemovals();
+    DrainDestructions();
+    m_CallbackIndex.clear();
+    m_CallbackCache.clear();
+}
+
+DirectorModule& GetDirectorModule()
+{
+    if (s_Module == nullptr)
+        CreateDirectorModule();
+    return *s_Module;
+}
+
+DirectorModule* GetDirectorModulePointer()
+{
+    return s_Module;
+}
+
+void CreateDirectorModule()
+{
+    if (s_Module != nullptr)
+        return;
+    s_Module = NewDirector<DirectorModule>();
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.DirectorPreFixedUpdate = &FrameTimeHook;
+    hooks.DirectorFixedUpdate = &FixedTimeHook;
+    hooks.DirectorFixedStage0 = &StageHook<0>;
+    hooks.DirectorFixedStage1 = &StageHook<1>;
+    hooks.DirectorUpdateStage2 = &StageHook<2>;
+    hooks.DirectorUpdateStage3 = &StageHook<3>;
+    hooks.DirectorUpdateStage4 = &StageHook<4>;
+    hooks.DirectorLateStage5 = &StageHook<5>;
+    hooks.DirectorRenderStage6 = &StageHook<6>;
+    GlobalCallbacks::Get().exitPlayMode.Register(&OnExitPlayMode);
+}
+
+void DestroyDirectorModule()
+{
+    if (s_Module == nullptr)
+        return;
+    // The loop outlives the module: hooks left behind would run on freed
+    // memory.
+    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    hooks.DirectorPreFixedUpdate = nullptr;
+    hooks.DirectorFixedUpdate = nullptr;
+    hooks.DirectorFixedStage0 = nullptr;
+    hooks.DirectorFixedStage1 = nullptr;
+    hooks.DirectorUpdateStage2 = nullptr;
+    hooks.DirectorUpdateStage3 = nullptr;
+    hooks.DirectorUpdateStage4 = nullptr;
+    hooks.DirectorLateStage5 = nullptr;
+    hooks.DirectorRenderStage6 = nullptr;
+    GlobalCallbacks::Get().exitPlayMode.Unregister(&OnExitPlayMode);
+    DeleteDirector(s_Module);
+    s_Module = nullptr;
+}

@@ -1,0 +1,500 @@
+#include "Runtime/Animation/DirectorModule.h"
+#include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Animation/Playable.h"
+
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/Tests/RaisedException.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Scripts/EngineApi/Animation/Playables.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace DirectorScripts
+{
+using namespace OrvanEngine::Experimental::Director;
+
+// A script node that records each callback the director makes.
+class RecordingScript : public CustomAnimationPlayable
+{
+    ORVAN_SCRIPTING_CLASS(RecordingScript)
+public:
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> s_Calls;
+        return s_Calls;
+    }
+    void PrepareFrame(FrameData data) override { Calls().push_back("prepare " + std::to_string(data.updateId)); }
+    void ProcessFrame(FrameData data, Scripting::Ref<System::Object>) override
+    {
+        Calls().push_back("process " + std::to_string(data.updateId));
+    }
+    void OnSetTime(float time) override { Calls().push_back("time " + std::to_string(time)); }
+    void OnSetPlayState(PlayState state) override { Calls().push_back("state " + std::to_string(int(state))); }
+    void OnDestroy() override { Calls().push_back("destroy"); }
+};
+
+ScriptingClassPtr Register()
+{
+    static ScriptingClassPtr s_Class = [] {
+        const ScriptingImagePtr image = CreateScriptingImage("DirectorScripts.dll");
+        constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+        using C = RecordingScript;
+        Scripting::ClassBuilder<C> builder(image, "DirectorScripts", "RecordingScript",
+                                           CustomAnimationPlayable::s_ScriptingClass);
+        builder.Method<&C::PrepareFrame>("PrepareFrame", kVirtual);
+        builder.Method<&C::ProcessFrame>("ProcessFrame", kVirtual);
+        builder.Method<&C::OnSetTime>("OnSetTime", kVirtual);
+        builder.Method<&C::OnSetPlayState>("OnSetPlayState", kVirtual);
+        builder.Method<&C::OnDestroy>("OnDestroy", kVirtual);
+        return builder.Register();
+    }();
+    return s_Class;
+}
+} // namespace DirectorScripts
+
+namespace
+{
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> s_Trace;
+    return s_Trace;
+}
+
+// A node that records its calls and holds a value; a mixer's value is the
+// weighted sum of its inputs' values, worked out in its ProcessFrame.
+class ValuePlayable : public Playable
+{
+public:
+    ValuePlayable(std::string name, double value)
+        : Playable(nullptr, nullptr, 0), m_Name(std::move(name)), m_Value(value)
+    {
+    }
+
+    void PrepareFrame(const FrameInfo& frame) override
+    {
+        Trace().push_back("prepare " + m_Name);
+        Playable::PrepareFrame(frame);
+    }
+    void ProcessFrame(std::int32_t outputIndex, const FrameInfo& frame, DirectorPlayer* player, void* extra) override
+    {
+        Trace().push_back("process " + m_Name);
+        if (GetInputCount() > 0)
+        {
+            m_Value = 0.0;
+            for (std::int32_t i = 0; i < GetInputCount(); ++i)
+                if (auto* input = static_cast<ValuePlayable*>(GetInput(i)))
+                    m_Value += GetInputWeight(i) * input->m_Value;
+        }
+        Playable::ProcessFrame(outputIndex, frame, player, extra);
+    }
+    double Value() const { return m_Value; }
+
+private:
+    std::string m_Name;
+    double m_Value;
+};
+
+// Concrete players under the director player's class: the default one, and
+// one that processes in the fixed stages and counts its runs.
+class TestDirectorPlayer : public DirectorPlayer
+{
+public:
+    static Object* Produce(MemoryLabel label, ObjectCreationMode)
+    {
+        void* memory = LabelledNew(sizeof(TestDirectorPlayer), label, 16, "", 0);
+        return memory != nullptr ? new (memory) TestDirectorPlayer(label) : nullptr;
+    }
+
+    void AddProcessCallbacks(dynamic_array<ProcessCallbackEntry>& callbacks) override
+    {
+        if (!fixedStages)
+        {
+            DirectorPlayer::AddProcessCallbacks(callbacks);
+            callbacks.push_back(ProcessCallbackEntry{&CountStage2, 2});
+            return;
+        }
+        callbacks.push_back(ProcessCallbackEntry{&CountStage0, 0});
+        callbacks.push_back(ProcessCallbackEntry{&CountStage1, 1});
+    }
+    void OnGraphTopologyChanged(FrameInfo& frame, Playable*, std::int32_t) override
+    {
+        topologyChanges += (frame.flags & FrameInfo::kTopologyChanged) != 0 ? 1 : 0;
+    }
+    void ApplyUpdateStage() override
+    {
+        if (GetRecord() != nullptr)
+            GetRecord()->SetStage(fixedStages ? 0 : 2);
+    }
+
+    static void CountStage0(dynamic_array<PrepareFrameItem>& items) { Count(items, 0); }
+    static void CountStage1(dynamic_array<PrepareFrameItem>& items) { Count(items, 1); }
+    static void CountStage2(dynamic_array<PrepareFrameItem>& items) { Count(items, 2); }
+    static void Count(dynamic_array<PrepareFrameItem>& items, int stage)
+    {
+        for (PrepareFrameItem& item : items)
+        {
+            auto* player = static_cast<TestDirectorPlayer*>(item.player);
+            player->runs[stage] += 1;
+            if (stage == 2 && player->onStage2)
+                player->onStage2();
+        }
+    }
+
+    bool fixedStages = false;
+    int runs[3] = {};
+    int topologyChanges = 0;
+    std::function<void()> onStage2;
+
+protected:
+    explicit TestDirectorPlayer(MemoryLabel label) : DirectorPlayer(label) {}
+    ~TestDirectorPlayer() override = default;
+};
+
+std::uint64_t s_Now = 0;
+std::uint64_t TestClock(void*)
+{
+    return s_Now;
+}
+constexpr std::uint64_t kFixedStepNanoseconds = 20'000'000;
+
+// The object model with the managers a frame reads, the script runtime, a
+// recording device, a hand-moved clock and the director's hooks alone.
+class DirectorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScriptingInternalCallRegistration(&RegisterEngineInternalCalls);
+        static const char* const kArgs[] = {"AnimationTests"};
+        ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, kArgs));
+        ASSERT_NE(LoadScriptingAssembly("OrvanEngine.dll"), nullptr);
+        Trace().clear();
+        s_Now = 0;
+        SetTimeSinceStartupClock(&TestClock, nullptr);
+        StartObjectModel();
+        RTTI* record = FindRTTIByClassID(DirectorPlayer::kClassID);
+        ASSERT_NE(record, nullptr);
+        record->factory = &TestDirectorPlayer::Produce;
+        record->size = static_cast<int>(sizeof(TestDirectorPlayer));
+        for (int slot : {ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kTimeManager,
+                         ManagerContext::kDelayedCallManager, ManagerContext::kBuildSettings})
+        {
+            auto* manager =
+                static_cast<GameManager*>(ProduceObjectOfClass(GetManagerContext().m_ManagerClassIDs[slot]));
+            ASSERT_NE(manager, nullptr) << slot;
+            manager->Reset();
+            SetGlobalManager(slot, manager);
+        }
+        GetTimeManager()->ResetTime(true);
+        GetPlayerLoopHooks() = PlayerLoopHooks{};
+        ResetPlayerLoopState();
+        SetGfxDevice(&m_Device);
+        CreateDirectorModule();
+        // The frame after the reset and the first stepped one run one fixed
+        // step whatever their length; frames from here on step as they last.
+        Frame();
+        Frame();
+    }
+
+    void TearDown() override
+    {
+        StopObjectModel();
+        DestroyDirectorModule();
+        SetGfxDevice(nullptr);
+        GetPlayerLoopHooks() = PlayerLoopHooks{};
+        ResetPlayerLoopState();
+        SetTimeSinceStartupClock(nullptr, nullptr);
+        CleanupScriptingRuntime();
+    }
+
+    void Frame(std::uint64_t elapsed = kFixedStepNanoseconds)
+    {
+        s_Now += elapsed;
+        PlayerLoop(true);
+    }
+
+    static TestDirectorPlayer& NewPlayer()
+    {
+        auto* player = static_cast<TestDirectorPlayer*>(ProduceObjectOfClass(DirectorPlayer::kClassID));
+        EXPECT_NE(player, nullptr);
+        return *player;
+    }
+
+    RecordingGfxDevice m_Device;
+};
+} // namespace
+
+// A mixer over values 2 and 4 at weights 0.3 and 0.7 reads 3.4; with the
+// first input at weight 0 that input is neither prepared nor processed and
+// the mixer reads 2.8. Parents run before their inputs, and the player's
+// time is 0 after Play and one scaled frame delta after a frame.
+TEST_F(DirectorTest, APlayerPlaysAMixerOverItsWeightedInputsOnceAFrame)
+{
+    auto* mixer = NewPlayable<ValuePlayable>("mixer", 0.0);
+    auto* two = NewPlayable<ValuePlayable>("two", 2.0);
+    auto* four = NewPlayable<ValuePlayable>("four", 4.0);
+    ASSERT_TRUE(Playable::Connect(two, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(four, mixer, -1, -1));
+    mixer->SetInputWeight(0, 0.3f);
+    mixer->SetInputWeight(1, 0.7f);
+    GetTimeManager()->SetTimeScale(0.5f);
+
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(mixer, nullptr);
+    EXPECT_EQ(player.GetTime(), 0.0);
+    Trace().clear();
+    Frame();
+    EXPECT_NEAR(mixer->Value(), 3.4, 1e-6);
+    EXPECT_GT(GetTimeManager()->GetDeltaTime(), 0.0f);
+    EXPECT_DOUBLE_EQ(player.GetTime(), double(GetTimeManager()->GetDeltaTime()));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"prepare mixer", "prepare two", "prepare four", "process mixer",
+                                                 "process two", "process four"}));
+
+    mixer->SetInputWeight(0, 0.0f);
+    Trace().clear();
+    Frame();
+    EXPECT_NEAR(mixer->Value(), 2.8, 1e-6);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"prepare mixer", "prepare four", "process mixer", "process four"}));
+
+    // A new input tells the player once, at the next PrepareFrame pass.
+    auto* eight = NewPlayable<ValuePlayable>("eight", 8.0);
+    ASSERT_TRUE(Playable::Connect(eight, mixer, -1, -1));
+    Frame();
+    Frame();
+    EXPECT_EQ(player.topologyChanges, 1);
+    EXPECT_NEAR(mixer->Value(), 10.8, 1e-6);
+
+    {
+        ScopedLogCapture log;
+        TestDirectorPlayer& empty = NewPlayer();
+        empty.Play(nullptr, nullptr);
+        ASSERT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_EQ(log.GetMessages()[0], "The playable you are trying to bind is null.");
+        DestroyObjectHighLevel(&empty);
+    }
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(mixer);
+    Frame();
+}
+
+// The ports and handles of a node: growth into a larger block, a second
+// connection of an output, weights out of range, stale and default handles,
+// the topology hash and loops.
+TEST_F(DirectorTest, PortsHandlesAndConnectionsKeepTheGraphSound)
+{
+    DirectorModule& module = GetDirectorModule();
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    ValuePlayable* sources[5];
+    for (int i = 0; i < 5; ++i)
+        sources[i] = NewPlayable<ValuePlayable>("source", double(i));
+    EXPECT_EQ(root->GetInputCount(), 0);
+    EXPECT_EQ(root->GetOutputCount(), 1);
+
+    // A fourth input moves the ports to a block of class 1; the old block
+    // goes back to the pool.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Playable::Connect(sources[i], root, -1, -1));
+    EXPECT_EQ(root->GetPortCapacity(), 4);
+    EXPECT_EQ(root->GetInputWeight(2), 1.0f);
+    const std::int32_t classZeroInUse = module.GetPortBlocksInUse(0);
+    ASSERT_TRUE(Playable::Connect(sources[3], root, -1, -1));
+    EXPECT_EQ(root->GetPortCapacity(), 8);
+    EXPECT_EQ(root->GetPorts()->sizeClass, 1);
+    EXPECT_EQ(module.GetPortBlocksInUse(0), classZeroInUse - 1);
+    EXPECT_EQ(root->GetInput(3), sources[3]);
+
+    {
+        // An output connected twice.
+        ScopedLogCapture log;
+        auto* other = NewPlayable<ValuePlayable>("other", 0.0);
+        EXPECT_FALSE(Playable::Connect(sources[0], other, -1, -1));
+        EXPECT_EQ(other->GetInputCount(), 0);
+        ASSERT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_EQ(log.GetMessages()[0], "Cannot connect output 0, it is already connected, the tree topology will be "
+                                        "invalid. Disconnect it first");
+        GetDirectorModule().DestroyPlayable(other);
+    }
+
+    // Weights: negative and out-of-range indexes are ignored, and read -1.
+    root->SetInputWeight(1, -0.5f);
+    root->SetInputWeight(root->GetInputCount(), 0.5f);
+    EXPECT_EQ(root->GetInputWeight(1), 1.0f);
+    EXPECT_EQ(root->GetInputWeight(-1), -1.0f);
+    EXPECT_EQ(root->GetInputWeight(root->GetInputCount()), -1.0f);
+
+    // Swapping two inputs' sources changes the hash.
+    PlayableVisitor before;
+    before.Visit(root, nullptr, 1.0f);
+    ASSERT_TRUE(root->ConnectInput(sources[1], 0));
+    ASSERT_TRUE(root->ConnectInput(sources[0], 1));
+    PlayableVisitor after;
+    after.Visit(root, nullptr, 1.0f);
+    EXPECT_NE(before.topologyHash, after.topologyHash);
+
+    {
+        // A node fed into its own upstream, or into itself, is refused.
+        ScopedLogCapture log;
+        EXPECT_FALSE(Playable::Connect(root, sources[2], -1, -1));
+        EXPECT_FALSE(Playable::Connect(sources[4], sources[4], -1, -1));
+        EXPECT_EQ(sources[2]->GetInputCount(), 0);
+        EXPECT_EQ(sources[4]->GetInputCount(), 0);
+        EXPECT_EQ(log.GetMessages().size(), 2u);
+        EXPECT_EQ(root->GetOutput(0), nullptr);
+    }
+
+    // Handles: a destroyed node's copies are stale; a default one names the
+    // Create method.
+    const PlayableHandle handle = sources[4]->GetHandle();
+    const PlayableHandle copy = handle;
+    EXPECT_TRUE(IsValidHandle(copy));
+    EXPECT_TRUE(ValidatePlayableHandle(copy));
+    DestroyPlayableThroughHandle(handle);
+    EXPECT_FALSE(IsValidHandle(copy));
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(copy); }),
+              "InvalidOperationException: This playable is invalid. It may have been deleted.");
+    EXPECT_EQ(Raised([&] {
+                  ValidatePlayableHandle(PlayableHandle{copy.node, 0});
+              }),
+              "InvalidOperationException: This playable is invalid. To create a valid playable, please use the Create "
+              "method for your playable "
+              "type");
+    EXPECT_EQ(Raised([&] { ValidatePlayableHandle(PlayableHandle{}); }),
+              "NullReferenceException: This playable is null. Call IsValid() on playables to verify that they are "
+              "valid before calling "
+              "methods on them.");
+    EXPECT_EQ(Raised([&] { ValidatePlayableArgument(copy, true); }),
+              "InvalidOperationException: The playable passed as an argument is invalid. It may have been deleted.");
+    EXPECT_TRUE(ValidatePlayableArgument(PlayableHandle{}, true));
+
+    {
+        ScopedLogCapture log;
+        Playable::Disconnect(root, root->GetInputCount());
+        ASSERT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_EQ(log.GetMessages()[0], "Attempt to disconnect invalid input (4)");
+    }
+    Playable::Disconnect(root, 0);
+    EXPECT_EQ(root->GetInput(0), nullptr);
+    EXPECT_EQ(sources[1]->GetOutput(0), nullptr);
+    EXPECT_EQ(root->GetInputWeight(0), 1.0f);
+    module.DestroyPlayable(root);
+    module.DestroyPlayable(sources[1]);
+    module.DestroyPlayable(root);
+    Frame();
+}
+
+// When records are scheduled: a stage-0 record steps with the fixed step and
+// runs its stage-0 and stage-1 work once per step; Play twice in a frame
+// leaves one record; a player started during stage 2 runs from the next
+// hook; a class without callbacks is searched once until exit-play-mode.
+TEST_F(DirectorTest, RecordsAreScheduledByStageAndChangesWaitForTheNextHook)
+{
+    auto* root = NewPlayable<ValuePlayable>("root", 1.0);
+    TestDirectorPlayer& fixed = NewPlayer();
+    fixed.fixedStages = true;
+    fixed.Play(root, nullptr);
+    ASSERT_EQ(GetDirectorModule().GetFixedRecords().size(), 1u);
+    Frame(3 * kFixedStepNanoseconds);
+    EXPECT_EQ(fixed.runs[0], 3);
+    EXPECT_EQ(fixed.runs[1], 3);
+    EXPECT_NEAR(fixed.GetTime(), 3.0 * GetTimeManager()->GetFixedDeltaTime(), 1e-9);
+    fixed.Stop();
+    Frame();
+    EXPECT_TRUE(GetDirectorModule().GetFixedRecords().empty());
+
+    auto* other = NewPlayable<ValuePlayable>("other", 1.0);
+    TestDirectorPlayer& twice = NewPlayer();
+    twice.Play(other, nullptr);
+    twice.Play(other, nullptr);
+    Frame();
+    EXPECT_EQ(GetDirectorModule().GetFrameRecords().size(), 1u);
+    EXPECT_EQ(twice.runs[2], 1);
+
+    auto* late = NewPlayable<ValuePlayable>("late", 1.0);
+    TestDirectorPlayer& added = NewPlayer();
+    twice.onStage2 = [&] {
+        if (added.GetRecord() == nullptr)
+            added.Play(late, nullptr);
+    };
+    Frame();
+    EXPECT_EQ(added.runs[2], 0);
+    EXPECT_EQ(GetDirectorModule().GetFrameRecords().size(), 2u);
+    Frame();
+    EXPECT_EQ(added.runs[2], 1);
+    twice.onStage2 = nullptr;
+
+    DirectorModule& module = GetDirectorModule();
+    ScriptingClassPtr plain = ScriptingClassFromName(GetCorlibImage(), "System", "Exception");
+    ASSERT_NE(plain, nullptr);
+    const int searches = module.GetCallbackSearchCount();
+    EXPECT_EQ(module.CacheScriptCallbacks(plain), -1);
+    EXPECT_EQ(module.CacheScriptCallbacks(plain), -1);
+    EXPECT_EQ(module.GetCallbackSearchCount(), searches + 1);
+    GlobalCallbacks::Get().exitPlayMode.Invoke();
+    EXPECT_EQ(module.CacheScriptCallbacks(plain), -1);
+    EXPECT_EQ(module.GetCallbackSearchCount(), searches + 2);
+
+    DestroyObjectHighLevel(&fixed);
+    DestroyObjectHighLevel(&twice);
+    DestroyObjectHighLevel(&added);
+    EXPECT_TRUE(GetDirectorModule().GetFrameRecords().empty());
+    for (Playable* node : {static_cast<Playable*>(root), static_cast<Playable*>(other), static_cast<Playable*>(late)})
+        GetDirectorModule().DestroyPlayable(node);
+    Frame();
+}
+
+// A script node's callbacks: PrepareFrame at bind and with every frame's
+// update id, ProcessFrame after it, the time and play state reaching it
+// from its parent, and "OnDestroy" when the director frees it. A graph with
+// a script node is walked on the main thread.
+TEST_F(DirectorTest, AScriptNodeIsCalledBackWithTheFrame)
+{
+    ScriptingClassPtr scriptClass = DirectorScripts::Register();
+    ASSERT_NE(scriptClass, nullptr);
+    std::vector<std::string>& calls = DirectorScripts::RecordingScript::Calls();
+    calls.clear();
+    auto* root = NewPlayable<ValuePlayable>("root", 0.0);
+    auto* script = NewPlayable<Playable>(scriptClass, nullptr, 0);
+    EXPECT_GE(script->GetCallbackIndex(), 1);
+    EXPECT_FALSE(script->IsScriptless());
+    ASSERT_TRUE(Playable::Connect(script, root, -1, -1));
+
+    TestDirectorPlayer& player = NewPlayer();
+    player.Play(root, nullptr);
+    EXPECT_EQ(GetDirectorModule().GetMainThreadItems(2).size(), 1u);
+    EXPECT_TRUE(GetDirectorModule().GetParallelItems(2).empty());
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare 0", "prepare 1", "process 1"}));
+
+    calls.clear();
+    root->SetTime(2.5);
+    root->SetPlayState(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"time " + std::to_string(2.5f), "state 0"}));
+    EXPECT_EQ(script->GetPlayState(), 0);
+
+    calls.clear();
+    DestroyObjectHighLevel(&player);
+    GetDirectorModule().DestroyPlayable(root);
+    EXPECT_TRUE(calls.empty());
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"destroy"}));
+}
