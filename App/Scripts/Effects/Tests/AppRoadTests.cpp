@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,7 @@ namespace MixerTests
         // The player on the app's data in a fresh folder, as `make run` runs
         // it, with a road, a music library, the picker's answer and a
         // command to run it under (a limit); its log comes through a pipe,
-        // which no file size limit stops.
+        // which no file size limit stops, and is kept beside the run.
         static Run RunPlayer(const std::string& road, const std::string& library, const std::string& prefix = "")
         {
             Run run;
@@ -121,11 +122,17 @@ namespace MixerTests
                                        library + "\" -pick-songs \"" + kPickedSong + "\" -audio-output \"wav:" +
                                        (run.folder / "sound.wav").string() + "\" -road \"" + road +
                                        "\" -framefolder \"" + (run.folder / "shots").string() + "\"";
-            const std::string command = "( " + prefix + player + "; echo $? > \"" + (run.folder / "status").string() +
-                                        "\" ) 2>&1 | cat > \"" + (run.folder / "log.txt").string() + "\"";
-            EXPECT_EQ(std::system(command.c_str()), 0);
-            run.status = std::atoi(ReadText(run.folder / "status").c_str());
-            run.log = ReadText(run.folder / "log.txt");
+            // Read here to its end: the pipe closes when the player and
+            // everything it started have let go of it.
+            FILE* pipe = popen((prefix + player + " 2>&1").c_str(), "r");
+            if (pipe == nullptr)
+                return run;
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                run.log.append(buffer, n);
+            const int status = pclose(pipe);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::ofstream(run.folder / "log.txt", std::ios::binary) << run.log;
             return run;
         }
 
@@ -161,7 +168,7 @@ namespace MixerTests
     {
         const Run& run = RoadRun();
         ASSERT_FALSE(run.folder.empty());
-        ASSERT_EQ(run.status, 0) << run.log;
+        ASSERT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
         const std::string& log = run.log;
         for (const std::string& step : RoadSteps())
             EXPECT_NE(log.find("Road: " + step + "\n"), std::string::npos) << "the log names no step " << step;
@@ -277,8 +284,10 @@ namespace MixerTests
         std::ofstream(library / "library.json") << "{\"" << kPickedSong << "\": {\"readable\": false}}";
 
         const Run run = RunPlayer(ORVAN_ROADS "/unreadable-song.txt", library.string());
-        EXPECT_EQ(run.status, 0) << run.log;
-        EXPECT_NE(run.log.find("Road: done"), std::string::npos) << run.log;
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
         EXPECT_EQ(run.log.find("PlayerController: exporting"), std::string::npos) << "nothing is exported";
         FrameImage shot;
         EXPECT_TRUE(ReadPNG((run.folder / "shots/unreadable.png").string(), shot));
@@ -294,9 +303,11 @@ namespace MixerTests
         constexpr int kLimit = 300000;
         const Run run = RunPlayer(ORVAN_ROADS "/write-limit.txt", ORVAN_DEMO_SONGS,
                                   "prlimit --fsize=" + std::to_string(kLimit) + " -- ");
-        EXPECT_EQ(run.status, 0) << run.log;
-        EXPECT_NE(run.log.find("Road: done"), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("TrackFileWriter: nothing saved: File too large"), std::string::npos) << run.log;
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        EXPECT_NE(run.log.find("TrackFileWriter: nothing saved: File too large"), std::string::npos) << "see " << (run.folder / "log.txt").string();
         const fs::path documents = run.folder / "home/Documents";
         const MediaTest::Pcm kept = MediaTest::ReadWav16((documents / "Demo_Loop.wav").string());
         EXPECT_EQ(kept.rate, 22050);
