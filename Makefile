@@ -1,5 +1,6 @@
 # The two commands of the README, and their companions.
 #   make run    install what is missing, build, run the player on the demo data
+#   make app    install what is missing, build, open the player in a desktop window
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks (never part of CI)
 #   make asan   build with AddressSanitizer + UBSan in build-asan/ and run the tests, leaks checked
@@ -11,7 +12,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench asan tsan fuzz clean
+.PHONY: all deps configure build run app test bench asan tsan fuzz clean
 
 all: build
 
@@ -38,6 +39,13 @@ run: build
 	@echo "The demo's sound: $(BUILD)/demo-sound.wav"
 	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -frames 1 -framefolder $(BUILD)/frames
 	@echo "First frame on the OpenGL ES device: $(BUILD)/frames/frame-0.png"
+
+# The player in a window for a person (X11): the mouse is a finger, the keys
+# and typed text go to the app, the sound to the sound device, and the media
+# picker asks on this console. Its switches are in Classes/CMakeLists.txt;
+# its home (settings, saved tracks) is build/app-home.
+app: build
+	./$(BUILD)/orvan-app
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

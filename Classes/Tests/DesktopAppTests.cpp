@@ -1,0 +1,258 @@
+// The player as make app runs it: in a desktop window on an X server of the
+// test's own, clicked by the X server's test extension, its picker asking on
+// the console, and the window holding the very pixels the player presented.
+
+#include "Classes/Tests/AppCommand.h"
+#include "Platform/GLES/FrameSink.h"
+#include "Tests/Support/ChildProcess.h"
+#include "Tests/Support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+// After the test framework: Xlib's macros (None, Bool, Status) would rename
+// its types.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kStartMs = 30000;
+// The player builds its data, compiles its shaders on the software
+// rasteriser and writes a PNG per frame: generous, never a measure.
+constexpr int kFramesMs = 180000;
+constexpr int kExitMs = 60000;
+// The main screen's add button, in window pixels.
+constexpr int kAddButtonX = 375;
+constexpr int kAddButtonY = 667;
+
+// The index of frame-N.png, or -1.
+int FrameIndex(const std::string& name)
+{
+    if (name.rfind("frame-", 0) != 0 || name.size() < 11 || name.substr(name.size() - 4) != ".png")
+        return -1;
+    char* end = nullptr;
+    const long index = std::strtol(name.c_str() + 6, &end, 10);
+    return std::string(end) == ".png" ? int(index) : -1;
+}
+
+// Waits until the player has written count frames in the folder (each
+// closed after writing), woken by the file system, never by a clock.
+bool WaitForFrames(const fs::path& folder, int count, int timeoutMs)
+{
+    const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0 || inotify_add_watch(notify, folder.c_str(), IN_CLOSE_WRITE) < 0)
+        return false;
+    int written = 0;
+    const WaitDeadline deadline(timeoutMs);
+    while (written < count && !deadline.Passed())
+    {
+        pollfd fd{notify, POLLIN, 0};
+        if (poll(&fd, 1, deadline.RemainingMs()) <= 0)
+            break;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t got = read(notify, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && FrameIndex(event->name) >= 0)
+                ++written;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(notify);
+    return written >= count;
+}
+
+// The newest frame the player wrote.
+fs::path NewestFrame(const fs::path& folder)
+{
+    int newest = -1;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        newest = std::max(newest, FrameIndex(entry.path().filename().string()));
+    return newest < 0 ? fs::path() : folder / ("frame-" + std::to_string(newest) + ".png");
+}
+
+// The top-level window with the title, or 0.
+Window FindWindow(Display* display, const char* title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr)
+        {
+            if (std::string(name) == title)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// The window's pixels as top-down RGBA8 (alpha 255).
+FrameImage ReadWindow(Display* display, Window window)
+{
+    FrameImage image;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return image;
+    XImage* pixels = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                               AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgba.resize(std::size_t(image.width) * std::size_t(image.height) * 4);
+    // A channel's value from its mask (8 bits each on a 24-bit screen).
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return std::uint8_t((pixel >> shift) & mask);
+    };
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const unsigned long pixel = XGetPixel(pixels, x, y);
+            std::uint8_t* out = &image.rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+            out[0] = channel(pixel, pixels->red_mask);
+            out[1] = channel(pixel, pixels->green_mask);
+            out[2] = channel(pixel, pixels->blue_mask);
+            out[3] = 255;
+        }
+    XDestroyImage(pixels);
+    return image;
+}
+
+// Pixels whose colour differs (alpha is not shown by the window).
+long CountDifferentPixels(const FrameImage& a, const FrameImage& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return LONG_MAX;
+    long different = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+        different += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+    return different;
+}
+
+// A left click at a point of the window, in its pixels, as a mouse would.
+void Click(Display* display, Window window, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+class DesktopAppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        // Tall enough for the phone's screen at its pixel size, so the
+        // window is not scaled.
+        if (!m_Server.Start(1024, 1600, kStartMs, why))
+            GTEST_SKIP() << "no X server for the window: " << why;
+        std::string pattern = (fs::temp_directory_path() / "orvan-desktop-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+        fs::create_directories(m_Folder / "frames");
+        fs::create_directories(m_Folder / "home");
+        m_Display = XOpenDisplay(m_Server.DisplayName().c_str());
+        ASSERT_NE(m_Display, nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(m_Display, &event, &error, &major, &minor));
+    }
+
+    void TearDown() override
+    {
+        if (m_Display != nullptr)
+            XCloseDisplay(m_Display);
+        std::error_code ignored;
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder, ignored);
+    }
+
+    // make app's command, with a home and a frame folder of the test's own.
+    bool StartApp(ChildProcess& player)
+    {
+        std::vector<std::string> command{kPlayerPath};
+        for (const char* argument : kAppSwitches)
+            command.emplace_back(argument);
+        for (const std::string& extra : {std::string("-app-home"), (m_Folder / "home").string(),
+                                          std::string("-framefolder"), (m_Folder / "frames").string()})
+            command.push_back(extra);
+        std::string why;
+        const bool started = player.Start(command, {"DISPLAY=" + m_Server.DisplayName()}, why);
+        EXPECT_TRUE(started) << why;
+        return started;
+    }
+
+    XvfbServer m_Server;
+    fs::path m_Folder;
+    Display* m_Display = nullptr;
+};
+} // namespace
+
+TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsThePresentedFrame)
+{
+    ChildProcess player;
+    ASSERT_TRUE(StartApp(player));
+    // The main screen has drawn a few frames: its layout has settled.
+    ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 10, kFramesMs)) << player.Output();
+    const Window window = FindWindow(m_Display, "Orvan");
+    ASSERT_NE(window, 0u) << player.Output();
+
+    Click(m_Display, window, kAddButtonX, kAddButtonY);
+    ASSERT_TRUE(player.WaitForOutput("Add songs to play\n", kFramesMs)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput("Numbers of the songs, or an empty line to cancel: ", kFramesMs))
+        << player.Output();
+
+    // The player waits on the console now, its last frame presented: the
+    // window holds that frame, pixel for pixel. The window's last image may
+    // still be on its way through the server: each read waits for the
+    // server's queue first.
+    FrameImage presented;
+    ASSERT_TRUE(ReadPNG(NewestFrame(m_Folder / "frames").string(), presented));
+    long different = LONG_MAX;
+    for (int attempt = 0; attempt < 20 && different != 0; ++attempt)
+    {
+        XSync(m_Display, False);
+        different = CountDifferentPixels(ReadWindow(m_Display, window), presented);
+    }
+    EXPECT_EQ(different, 0) << "of " << presented.width << " x " << presented.height;
+
+    // An empty line cancels; closing the window (the terminate signal) ends
+    // the run through the shutdown path.
+    ASSERT_TRUE(player.WriteInput("\n"));
+    player.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(player.WaitForExit(kExitMs, status)) << player.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << player.Output();
+    EXPECT_NE(player.Output().find("Orvan player stopped"), std::string::npos) << player.Output();
+}
