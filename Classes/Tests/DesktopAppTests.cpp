@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros (None, Bool, Status) would rename
 // its types.
-#include <X11/Xlib.h>
+#include "Tests/Support/XWindows.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -83,30 +84,6 @@ fs::path NewestFrame(const fs::path& folder)
     return newest < 0 ? fs::path() : folder / ("frame-" + std::to_string(newest) + ".png");
 }
 
-// The top-level window with the title, or 0.
-Window FindWindow(Display* display, const char* title)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-    {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr)
-        {
-            if (std::string(name) == title)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 // The window's pixels as top-down RGBA8 (alpha 255).
 FrameImage ReadWindow(Display* display, Window window)
 {
@@ -154,18 +131,6 @@ long CountDifferentPixels(const FrameImage& a, const FrameImage& b)
     for (std::size_t i = 0; i < a.rgba.size(); i += 4)
         different += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
     return different;
-}
-
-// A left click at a point of the window, in its pixels, as a mouse would.
-void Click(Display* display, Window window, int x, int y)
-{
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
 }
 
 class DesktopAppTest : public testing::Test
@@ -225,10 +190,10 @@ TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsTheP
     ASSERT_TRUE(StartApp(player));
     // The main screen has drawn a few frames: its layout has settled.
     ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 10, kFramesMs)) << player.Output();
-    const Window window = FindWindow(m_Display, "Orvan");
+    const Window window = FindTopLevelWindow(m_Display, "Orvan");
     ASSERT_NE(window, 0u) << player.Output();
 
-    Click(m_Display, window, kAddButtonX, kAddButtonY);
+    ClickAt(m_Display, window, kAddButtonX, kAddButtonY);
     ASSERT_TRUE(player.WaitForOutput("Add songs to play\n", kFramesMs)) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Numbers of the songs, or an empty line to cancel: ", kFramesMs))
         << player.Output();

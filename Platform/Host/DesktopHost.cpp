@@ -97,6 +97,10 @@ bool DesktopHost::open(const std::string& title, int width, int height)
     if (visual != "0")
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A click that gives the window the focus is a tap too: a phone has no
+    // focus to give, and a click just after the window appeared would be
+    // lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         m_Error = std::string("no video: ") + SDL_GetError();
@@ -252,6 +256,11 @@ void DesktopHost::pumpEvents()
         }
     }
     deliverRows();
+}
+
+bool DesktopHost::waitForEvents(int timeoutMs)
+{
+    return m_VideoReady && SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
 bool DesktopHost::run(const std::string& delegateClassName, int frameCount)

@@ -48,6 +48,9 @@ public:
 
     // Takes the window's pending events (see above) without waiting.
     void pumpEvents();
+    // Waits at most timeoutMs for an event of the window to be pending;
+    // false when none came.
+    bool waitForEvents(int timeoutMs);
     bool closeRequested() const { return m_CloseRequested; }
 
     // Launch, activation, refreshes until the window is closed, stop() was
