@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Libraries the engine calls.
   zlib1g-dev libsparsehash-dev libssl-dev uuid-dev
+  # The analytics store's database.
+  libsqlite3-dev
   # Archive codecs: LZ4, the LZMA SDK's C sources, and liblzma for test fixtures.
   liblz4-dev lzma-dev liblzma-dev
   # The managed-code runtime's collector.
@@ -45,6 +47,8 @@ packages=(
   # The data builder reads its JSON descriptions; the engine writes its JSON
   # reports with it.
   rapidjson-dev
+  # English country names for the analytics location info.
+  iso-codes
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev
   # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is

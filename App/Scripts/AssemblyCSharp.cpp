@@ -18,6 +18,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
 {
     // The app's classes derive from the engine API's.
     LoadScriptingAssembly("OrvanEngine.dll");
+    LoadScriptingAssembly("OrvanEngine.UI.dll");
     RegisterToolkitWidgetClasses(image);
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);

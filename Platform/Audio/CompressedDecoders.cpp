@@ -98,6 +98,7 @@ public:
         if (!InitMpegLibrary() || (m_Handle = mpg123_new(nullptr, &error)) == nullptr)
             return false;
         mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+        mpg123_param(m_Handle, MPG123_PREFRAMES, 4, 0.0);
         if (mpg123_replace_reader_handle(m_Handle, &ReadMpegMemory, &SeekMpegMemory, nullptr) != MPG123_OK ||
             mpg123_open_handle(m_Handle, &m_Reader) != MPG123_OK || mpg123_scan(m_Handle) != MPG123_OK)
             return false;
@@ -165,6 +166,18 @@ public:
         return made;
     }
 
+    // The scan's frame index finds the frame of the target; the library
+    // decodes frames before it again (preframes) so the bit reservoir and
+    // the overlap hold what a straight decode left there. Its synthesis
+    // filter starts over, though: past a seek the samples may differ from a
+    // straight decode's in their last bits (a few units of 1e-8).
+    bool Seek(std::size_t frame) override
+    {
+        m_SpareFrames = 0;
+        m_Ended = false;
+        return mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
+    }
+
 private:
     MemoryReader m_Reader;
     mpg123_handle* m_Handle = nullptr;
@@ -225,6 +238,12 @@ public:
             made += static_cast<std::size_t>(got);
         }
         return made;
+    }
+
+    bool Seek(std::size_t frame) override
+    {
+        m_Ended = false;
+        return ov_pcm_seek(&m_File, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/CompressedDecoders.h"
 #include "Platform/Audio/SoundLoader.h"
+#include "Platform/Audio/StreamRing.h"
 #include "Platform/Audio/VoiceInternal.h"
 #include "Platform/Audio/WavReader.h"
 
@@ -66,6 +67,101 @@ float SampleToFloat(const std::uint8_t* p, int format)
     default:
         return 0.0f;
     }
+}
+
+// A user's PCM read callback as a stream's decoder: whole frames in reads of
+// at most kUserReadBytes, through a buffer made at the open.
+class UserReader final : public StreamDecoder
+{
+public:
+    UserReader(Sound* sound, int format, int channelCount, SOUND_PCMREADCALLBACK read, SOUND_PCMSETPOSCALLBACK setPosition)
+        : m_Sound(sound), m_Format(format), m_Read(read), m_SetPosition(setPosition),
+          m_FrameBytes(BytesOfFormat(format) * static_cast<unsigned>(channelCount)), m_Bytes(kUserReadBytes)
+    {
+        channels = channelCount;
+    }
+
+    std::size_t Decode(float* out, std::size_t count) override
+    {
+        const std::size_t sampleBytes = BytesOfFormat(m_Format);
+        const std::size_t framesPerRead = std::max<std::size_t>(kUserReadBytes / m_FrameBytes, 1);
+        for (std::size_t made = 0; made < count;)
+        {
+            const std::size_t frames = std::min(count - made, framesPerRead);
+            const std::size_t samples = frames * static_cast<std::size_t>(channels);
+            m_Read(m_Sound, m_Bytes.data(), static_cast<unsigned>(frames * m_FrameBytes));
+            float* to = out + made * static_cast<std::size_t>(channels);
+            for (std::size_t i = 0; i < samples; ++i)
+                to[i] = SampleToFloat(m_Bytes.data() + i * sampleBytes, m_Format);
+            made += frames;
+        }
+        return count;
+    }
+
+    bool Seek(std::size_t frame) override
+    {
+        if (m_SetPosition == nullptr)
+            return false;
+        m_SetPosition(m_Sound, 0, static_cast<unsigned>(frame), TIMEUNIT_PCM);
+        return true;
+    }
+
+private:
+    Sound* m_Sound;
+    int m_Format;
+    SOUND_PCMREADCALLBACK m_Read;
+    SOUND_PCMSETPOSCALLBACK m_SetPosition;
+    std::size_t m_FrameBytes;
+    std::vector<std::uint8_t> m_Bytes;
+};
+
+// The samples of a WAV file still arriving, read where they lie in the
+// file's bytes: the buffer was reserved whole, so it never moves while the
+// main thread appends past what the mixer reads.
+class ArrivingSamples final : public StreamDecoder
+{
+public:
+    ArrivingSamples(const std::uint8_t* samples, int format, int channelCount, const std::atomic<std::size_t>& arrived)
+        : m_Samples(samples), m_Format(format), m_Arrived(arrived)
+    {
+        channels = channelCount;
+        starves = true;
+    }
+
+    std::size_t Decode(float* out, std::size_t count) override
+    {
+        // Pairs with the release store of PullStream.
+        const std::size_t arrived = m_Arrived.load(std::memory_order_acquire);
+        const std::size_t frames = std::min(count, arrived > m_At ? arrived - m_At : 0);
+        const std::size_t sampleBytes = BytesOfFormat(m_Format);
+        const std::size_t first = m_At * static_cast<std::size_t>(channels);
+        for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i)
+        {
+            const std::uint8_t* at = m_Samples + (first + i) * sampleBytes;
+            // 8-bit WAV samples are unsigned.
+            const std::uint8_t flipped = static_cast<std::uint8_t>(at[0] ^ 0x80);
+            out[i] = SampleToFloat(m_Format == SOUND_FORMAT_PCM8 ? &flipped : at, m_Format);
+        }
+        m_At += frames;
+        return frames;
+    }
+
+    bool Seek(std::size_t frame) override
+    {
+        m_At = frame;
+        return true;
+    }
+
+private:
+    const std::uint8_t* m_Samples;
+    int m_Format;
+    const std::atomic<std::size_t>& m_Arrived;
+    std::size_t m_At = 0;
+};
+
+StreamRing* MakeRing(StreamDecoder* decoder, float rate)
+{
+    return new StreamRing(std::unique_ptr<StreamDecoder>(decoder), static_cast<std::size_t>(rate * kStreamRingSeconds));
 }
 
 // The whole source: the user's file callbacks, the system's, or the C file API.
@@ -173,7 +269,7 @@ struct Sound::StreamFile
 
 Sound::~Sound()
 {
-    delete m_Decoder;
+    delete m_Ring;
     if (m_Stream != nullptr)
     {
         m_Stream->Close();
@@ -190,85 +286,23 @@ void Sound::PullStream()
     const std::size_t present = m_Stream->raw.size() > m_Stream->dataOffset ? m_Stream->raw.size() - m_Stream->dataOffset : 0;
     const std::size_t frames = std::min(present / frameBytes, m_Frames);
     const bool complete = frames == m_Frames || m_Stream->raw.size() >= m_Stream->fileSize;
-    // The bytes past what arrived are the main thread's; the mixer converts
-    // those before it (DecodeAhead), so the copy needs no lock.
-    const std::size_t from = m_Arrived.load(std::memory_order_relaxed);
-    if (frames > from)
-    {
-        std::memcpy(m_Data.data() + from * frameBytes, m_Stream->raw.data() + m_Stream->dataOffset + from * frameBytes,
-                    (frames - from) * frameBytes);
-        if (m_Format == SOUND_FORMAT_PCM8)
-            for (std::size_t i = from * frameBytes; i < frames * frameBytes; ++i)
-                m_Data[i] = static_cast<std::uint8_t>(m_Data[i] ^ 0x80);
+    // The mixer reads the bytes below m_Arrived in place; Pull only appends
+    // past them.
+    if (frames > m_Arrived.load(std::memory_order_relaxed))
         m_Arrived.store(frames, std::memory_order_release);
-    }
     if (complete)
     {
         // What never came is cut off: the stream ends where its file ended.
         std::unique_lock<std::mutex> lock(m_System->m_Lock);
         m_System->WaitForBlockEnd(lock);
-        const std::size_t converted = m_Available.load(std::memory_order_relaxed);
-        if (frames > converted)
-            RefreshFloat(converted, frames - converted);
         m_Frames = frames;
-        m_Available = static_cast<std::size_t>(-1);
+        m_Ring->Decoder().starves = false;
+        // The samples stay where they are; only their owner changes.
+        m_Encoded.swap(m_Stream->raw);
         m_Stream->Close();
         delete m_Stream;
         m_Stream = nullptr;
     }
-}
-
-
-void Sound::DecodeAhead(std::size_t need)
-{
-    // Enough for a few blocks at a time; a far seek catches up over blocks
-    // and is silent meanwhile.
-    constexpr std::size_t kMostFramesPerBlock = 65536;
-    constexpr std::size_t kDecodeRunFrames = 8192;
-    std::size_t have = m_Available.load(std::memory_order_relaxed);
-    // The arriving file's pointer changes only between blocks.
-    const bool arriving = m_Stream != nullptr;
-    if (have >= m_Frames || (m_Decoder == nullptr && m_UserRead == nullptr && !arriving))
-        return;
-    // A compressed stream that must decode decodes a run of frames: the
-    // decoder's tables stay in cache across it instead of being evicted by
-    // the mix after every block.
-    if (m_Decoder != nullptr && need > have)
-        need = std::max(need, have + kDecodeRunFrames);
-    std::size_t target = std::min({m_Frames, std::max(need, have), have + kMostFramesPerBlock});
-    if (arriving)
-        target = std::min(target, m_Arrived.load(std::memory_order_acquire));
-    if (target <= have)
-        return;
-    if (arriving)
-    {
-        RefreshFloat(have, target - have);
-        have = target;
-    }
-    else if (m_Decoder != nullptr)
-    {
-        const std::size_t channels = static_cast<std::size_t>(m_Channels);
-        float* out = m_Float.data() + have * channels;
-        const std::size_t made = m_Decoder->Decode(out, target - have);
-        // A decoder that ends short of its stated length leaves silence,
-        // written here as the voice reaches it (a bounded piece per block).
-        if (made < target - have)
-            std::fill(out + made * channels, m_Float.data() + target * channels, 0.0f);
-        have = target;
-    }
-    else
-    {
-        const std::size_t frameBytes = BytesPerFrame();
-        for (std::size_t at = have * frameBytes; at < target * frameBytes;)
-        {
-            const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, target * frameBytes - at));
-            m_UserRead(this, m_Data.data() + at, part);
-            at += part;
-        }
-        RefreshFloat(have, target - have);
-        have = target;
-    }
-    m_Available.store(have, std::memory_order_release);
 }
 
 std::uint8_t* Sound::StoredBytes()
@@ -363,21 +397,25 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
             made->m_Channels = exinfo->numchannels;
             made->m_Frequency = static_cast<float>(exinfo->defaultfrequency);
             made->m_Frames = exinfo->length / made->BytesPerFrame();
-            made->m_Data.assign(made->m_Frames * made->BytesPerFrame(), 0);
-            // A user stream is pulled on the mixer thread as it plays; a
-            // sample's samples are pulled now, in reads of at most 16384 bytes.
+            // A user stream is pulled on the mixer thread as it plays, into
+            // its ring; a sample's samples are pulled now, in reads of at
+            // most 16384 bytes.
             if ((mode & MODE_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
+                made->m_Ring = MakeRing(new UserReader(made, made->m_Format, made->m_Channels, exinfo->pcmreadcallback,
+                                                       exinfo->pcmsetposcallback),
+                                        made->m_Frequency);
+            else
             {
-                made->m_UserRead = exinfo->pcmreadcallback;
-                made->m_Available = 0;
+                made->m_Data.assign(made->m_Frames * made->BytesPerFrame(), 0);
+                if (exinfo->pcmreadcallback != nullptr)
+                    for (std::size_t at = 0; at < made->m_Data.size() && result == OK;)
+                    {
+                        const unsigned part =
+                            static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, made->m_Data.size() - at));
+                        exinfo->pcmreadcallback(made, made->m_Data.data() + at, part);
+                        at += part;
+                    }
             }
-            else if (exinfo->pcmreadcallback != nullptr)
-                for (std::size_t at = 0; at < made->m_Data.size() && result == OK;)
-                {
-                    const unsigned part = static_cast<unsigned>(std::min<std::size_t>(kUserReadBytes, made->m_Data.size() - at));
-                    exinfo->pcmreadcallback(made, made->m_Data.data() + at, part);
-                    at += part;
-                }
         }
     }
     else
@@ -409,6 +447,8 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
             {
                 stream->fileSize = exinfo != nullptr && exinfo->length != 0 ? std::min<std::size_t>(size, exinfo->length)
                                                                              : size;
+                // Whole, so the samples the mixer reads in place never move.
+                stream->raw.reserve(stream->fileSize);
                 stream->Pull();
                 WavInfo info;
                 if (stream->raw.size() < stream->fileSize && ReadWavHeader(stream->raw.data(), stream->raw.size(), &info))
@@ -421,12 +461,12 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
                     made->m_Channels = info.channels;
                     made->m_Frequency = static_cast<float>(info.rate);
                     made->m_Frames = stated / frameBytes;
-                    made->m_Data.assign(made->m_Frames * frameBytes, 0);
-                    made->m_Float.assign(made->m_Frames * static_cast<std::size_t>(info.channels), 0.0f);
                     made->m_LoopEnd = made->m_Frames > 0 ? static_cast<unsigned>(made->m_Frames - 1) : 0;
-                    made->m_Available = 0;
                     made->m_Arrived = 0;
                     stream->dataOffset = info.dataOffset;
+                    made->m_Ring = MakeRing(new ArrivingSamples(stream->raw.data() + info.dataOffset, info.format,
+                                                                info.channels, made->m_Arrived),
+                                            made->m_Frequency);
                     made->m_Stream = stream;
                     stream = nullptr;
                 }
@@ -479,32 +519,32 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
                 // read, and the bytes go.
                 const bool stream = (mode & MODE_CREATESTREAM) != 0;
                 made->m_Encoded.swap(bytes);
+                std::unique_ptr<StreamDecoder> decoder;
                 for (int type : {SOUND_TYPE_OGGVORBIS, SOUND_TYPE_MPEG})
-                    if (made->m_Decoder == nullptr && (suggested == SOUND_TYPE_UNKNOWN || suggested == type))
+                    if (decoder == nullptr && (suggested == SOUND_TYPE_UNKNOWN || suggested == type))
                     {
-                        made->m_Decoder = OpenStreamDecoder(type, made->m_Encoded.data(), made->m_Encoded.size());
-                        made->m_Type = made->m_Decoder != nullptr ? type : made->m_Type;
+                        decoder.reset(OpenStreamDecoder(type, made->m_Encoded.data(), made->m_Encoded.size()));
+                        made->m_Type = decoder != nullptr ? type : made->m_Type;
                     }
-                if (made->m_Decoder == nullptr)
+                if (decoder == nullptr)
                     return ERR_FORMAT;
                 made->m_Format = SOUND_FORMAT_PCMFLOAT;
-                made->m_Channels = made->m_Decoder->channels;
-                made->m_Frequency = static_cast<float>(made->m_Decoder->rate);
-                made->m_Frames = made->m_Decoder->frames;
+                made->m_Channels = decoder->channels;
+                made->m_Frequency = static_cast<float>(decoder->rate);
+                made->m_Frames = decoder->frames;
                 const std::size_t samples = made->m_Frames * static_cast<std::size_t>(made->m_Channels);
-                if (!stream && samples > kMaxSampleBytes / sizeof(float))
-                    return ERR_MEMORY;
-                made->m_Float.resize(samples);
                 if (stream)
-                    made->m_Available = 0;
+                    made->m_Ring = MakeRing(decoder.release(), made->m_Frequency);
+                else if (samples > kMaxSampleBytes / sizeof(float))
+                    return ERR_MEMORY;
                 else
                 {
-                    const std::size_t decoded = made->m_Decoder->Decode(made->m_Float.data(), made->m_Frames);
+                    made->m_Float.resize(samples);
+                    const std::size_t decoded = decoder->Decode(made->m_Float.data(), made->m_Frames);
                     // Short of the stated length: silence to the end.
                     std::fill(made->m_Float.begin() + static_cast<std::ptrdiff_t>(decoded * made->m_Channels),
                               made->m_Float.end(), 0.0f);
-                    delete made->m_Decoder;
-                    made->m_Decoder = nullptr;
+                    decoder.reset();
                     std::vector<std::uint8_t>().swap(made->m_Encoded);
                     made->m_FloatOnly = true;
                 }
@@ -530,7 +570,7 @@ RESULT System::OpenSound(Sound* made, const char* name_or_data, MODE mode, const
         return result;
     if (made->m_Stream == nullptr)
     {
-        if (made->m_Decoder == nullptr && !made->m_FloatOnly)
+        if (made->m_Ring == nullptr && !made->m_FloatOnly)
         {
             made->m_Float.resize(made->m_Frames * static_cast<std::size_t>(made->m_Channels));
             made->RefreshFloat(0, made->m_Frames);

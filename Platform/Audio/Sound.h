@@ -10,10 +10,13 @@
 // (OPENRAW with the record's format), MPEG or Vorbis, or a user sound whose
 // samples are zeroed and then pulled from the record's PCM read callback.
 //
-// Streams (CREATESTREAM) of MPEG, Vorbis or a user's callback decode on the
-// mixer thread, block by block just ahead of what their voices read. A WAV
-// stream whose file is still arriving plays what came: past it the voice
-// starves (silence, no end) and a seek there answers 54 until it arrives.
+// Streams (CREATESTREAM) of MPEG, Vorbis, a user's callback or a WAV file
+// still arriving decode on the mixer thread into a ring of a few seconds,
+// just ahead of what their voices read; a loop, a seek or another voice
+// outside the ring seeks the decoder (a user's reader through its
+// set-position callback). A WAV stream whose file is still arriving plays
+// what came: past it the voice starves (silence, no end) and a seek there
+// answers 54 until it arrives.
 //
 // 3D channels (the sound's or the channel's MODE_3D) blend each side's gain
 // as lerp(1, rolloff x panning, pan level); the rolloff callback (or the
@@ -72,6 +75,7 @@ struct UninitializedAllocator : std::allocator<T>
 class Sound;
 class Channel;
 class StreamDecoder;
+class StreamRing;
 
 // The most a decoded sample's floats may take: 512 MiB, 25 minutes of
 // stereo at 44100 Hz.
@@ -231,9 +235,6 @@ private:
     struct StreamFile;
     // Reads what arrived of a stream's file; main thread.
     void PullStream();
-    // Mixer thread: decodes a stream (compressed, user, or the arrived part
-    // of a file) up to frame need, a bounded amount per block.
-    void DecodeAhead(std::size_t need);
     // Converts frames [first, first + count) of the stored bytes to floats.
     void RefreshFloat(std::size_t firstFrame, std::size_t frameCount);
     unsigned BytesPerFrame() const;
@@ -262,19 +263,17 @@ private:
     // A decoded compressed sample: m_Data stays empty and lock writes the
     // floats the voices read directly.
     bool m_FloatOnly = false;
-    // A stream whose file is still arriving: frames past m_Available are not
+    // A stream whose file is still arriving: frames past m_Arrived are not
     // there yet, and a voice that reaches them starves (silence, no end).
     StreamFile* m_Stream = nullptr;
-    // Frames converted for the voices; the mixer thread raises it.
-    std::atomic<std::size_t> m_Available{static_cast<std::size_t>(-1)};
-    // Frames of an arriving file copied in by the main thread (release
-    // store); the mixer converts up to here.
+    // Frames of an arriving file read in by the main thread (release store,
+    // acquired by the mixer's reads of them).
     std::atomic<std::size_t> m_Arrived{0};
-    // Streams decoded as they play: the encoded bytes and their decoder, or
-    // the user's PCM read callback. Voices read m_Float below m_Available.
+    // Streams (compressed, a user's reader, a file still arriving) play from
+    // a ring of a few seconds their decoder fills as the voices read; the
+    // bytes it decodes from stay here.
+    StreamRing* m_Ring = nullptr;
     std::vector<std::uint8_t> m_Encoded;
-    StreamDecoder* m_Decoder = nullptr;
-    SOUND_PCMREADCALLBACK m_UserRead = nullptr;
     // Non-blocking opens: the fields above belong to the loader until the
     // state leaves loading (release store, acquire loads).
     std::atomic<int> m_OpenState{OPENSTATE_READY};

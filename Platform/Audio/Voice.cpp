@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/ChannelGroup.h"
 #include "Platform/Audio/DSP.h"
+#include "Platform/Audio/StreamRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -440,15 +441,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     const float groupPitch = p.group != nullptr ? p.group->m_Pitch.load(std::memory_order_relaxed) : 1.0f;
     const double step = static_cast<double>(p.frequency) * groupPitch * p.doppler / outputRate;
     Sound* sound = p.sound;
-    if (from < to && p.paused == false)
-    {
-        // Streams decode here, just ahead of what this block reads.
-        const double reach = voice.position + step * static_cast<double>(to - from) + 2.0;
-        sound->DecodeAhead(static_cast<std::size_t>(std::min(reach, 1e15)));
-    }
     const int channels = sound->m_Channels;
     const std::size_t length = sound->m_Frames;
     const float* data = sound->m_Float.data();
+    // A stream reads its ring, made present run by run just ahead of what
+    // this block reads.
+    StreamRing* ring = sound->m_Ring;
     const bool loop = p.loop && sound->m_LoopEnd >= sound->m_LoopStart && length > 0;
     const double loopStart = sound->m_LoopStart;
     const double loopEnd = static_cast<double>(sound->m_LoopEnd) + 1.0;
@@ -456,15 +454,9 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
     double position = voice.position;
     const double limit = loop ? loopEnd : static_cast<double>(length);
     const std::size_t stride = static_cast<std::size_t>(channels);
-    // A stream whose file is still arriving starves at its last present frame.
-    const std::size_t available = std::min(sound->m_Available.load(std::memory_order_acquire), length);
-    const bool canStarve = available < length;
-    const double edge = canStarve ? std::min(limit, static_cast<double>(available)) : limit;
     std::uint64_t f = from;
     while (f < to)
     {
-        if (canStarve && position + 1.0 >= static_cast<double>(available))
-            break;
         if (position >= limit)
         {
             if (!loop || loopEnd <= loopStart)
@@ -474,7 +466,20 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
             }
             position = loopStart + std::fmod(position - loopStart, loopEnd - loopStart);
         }
-        // Frames whose next sample is still inside [.., limit): no wrap or
+        double edge = limit;
+        std::size_t present = length;
+        if (ring != nullptr)
+        {
+            const std::size_t index = static_cast<std::size_t>(position);
+            const double reach = std::min(step * static_cast<double>(to - f) + 2.0, static_cast<double>(length));
+            present = ring->Ensure(index, static_cast<std::size_t>(reach) + 1, length);
+            // A stream whose file is still arriving starves at its last
+            // present frame.
+            if (present < length && position + 1.0 >= static_cast<double>(present))
+                break;
+            edge = std::min({limit, static_cast<double>(present), static_cast<double>(ring->RunEnd(index))});
+        }
+        // Frames whose next sample is still inside [.., edge): no wrap or
         // hold inside them, so the loop below has no boundary checks.
         std::uint64_t safe = 0;
         if (step > 0.0 && position < edge - 1.0)
@@ -486,7 +491,8 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         }
         if (safe == 0)
         {
-            // One frame at the edge: the next sample wraps to the loop start or holds.
+            // One frame at the edge: the next sample wraps to the loop start,
+            // holds, or is the first of the ring's next run.
             const std::size_t index = static_cast<std::size_t>(position);
             const float frac = static_cast<float>(position - static_cast<double>(index));
             std::size_t next = index + 1;
@@ -498,6 +504,20 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
             {
                 const float* a = data + index * stride;
                 const float* b = data + next * stride;
+                float held[32];
+                if (ring != nullptr)
+                {
+                    a = ring->Frame(index);
+                    if (next != index + 1 && next != index)
+                    {
+                        // The loop start may lie outside the ring: keep this
+                        // frame while the ring goes there.
+                        std::memcpy(held, a, stride * sizeof(float));
+                        a = held;
+                        ring->Ensure(next, 2, length);
+                    }
+                    b = ring->Frame(next);
+                }
                 float* out = block + f * 2;
                 if (channels == 1)
                 {
@@ -517,10 +537,12 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
         {
             float* __restrict out = block + f * 2;
             const std::size_t first = static_cast<std::size_t>(position);
+            // The run's frames lie together from its first on.
+            const float* run = ring != nullptr ? ring->Frame(first) : data + first * stride;
             if (step == 1.0 && position == static_cast<double>(first))
             {
                 // Ratio 1: the samples themselves.
-                const float* __restrict in = data + first * stride;
+                const float* __restrict in = run;
                 if (channels == 1)
                 {
                     // Unrolled, the loop's branch no longer decides its speed:
@@ -546,7 +568,7 @@ void VoiceTable::RenderVoice(Voice& voice, float* block, unsigned frames, std::u
                     const double at = position + step * static_cast<double>(k);
                     const std::size_t index = static_cast<std::size_t>(at);
                     const float frac = static_cast<float>(at - static_cast<double>(index));
-                    const float* a = data + index * stride;
+                    const float* a = run + (index - first) * stride;
                     if (channels == 1)
                     {
                         const float sample = a[0] + (a[1] - a[0]) * frac;

@@ -5,6 +5,8 @@
 // the readings the manager answers, and pushes accelerometer samples from a
 // thread of its own through the operation queue the updates were started on.
 
+#include "Platform/Device/CoreLocation.h"
+
 #include <functional>
 #include <vector>
 
@@ -87,16 +89,6 @@ private:
     bool m_DeviceMotionActive = false;
 };
 
-// Accuracy in metres.
-inline constexpr double kCLLocationAccuracyKilometer = 1000.0;
-
-// The location service, as far as the engine asks it.
-class CLLocationManager
-{
-public:
-    // Whether compass headings can be reported.
-    static bool headingAvailable();
-};
 
 // The scripted device. Main thread, except what the pushing thread does.
 class FakeMotionDevice

@@ -15,6 +15,9 @@ enum : std::uint32_t
     kReachabilityTransientConnection = 1u << 0,
     kReachabilityReachable = 1u << 1,
     kReachabilityConnectionRequired = 1u << 2,
+    kReachabilityConnectionOnTraffic = 1u << 3,
+    kReachabilityInterventionRequired = 1u << 4,
+    kReachabilityConnectionOnDemand = 1u << 5,
     kReachabilityIsWWAN = 1u << 18,
 };
 

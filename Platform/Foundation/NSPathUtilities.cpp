@@ -72,6 +72,9 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
         case NSCachesDirectory:
             result.push_back(PathJoin(home, "Library/Caches"));
             break;
+        case NSApplicationSupportDirectory:
+            result.push_back(PathJoin(home, "Library/Application Support"));
+            break;
     }
     return result;
 }

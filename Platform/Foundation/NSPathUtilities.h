@@ -4,7 +4,7 @@
 // FoundationSetHomeDirectory, the "-app-home" command-line value,
 // $XDG_DATA_HOME/orvan (absolute XDG_DATA_HOME only), $HOME/.local/share/orvan.
 // Inside it the folders follow the device's layout: "Documents", "Library",
-// "Library/Caches". Nothing here creates folders. Any thread.
+// "Library/Caches", "Library/Application Support". Nothing here creates folders. Any thread.
 
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@ enum NSSearchPathDirectory
     NSLibraryDirectory = 5,
     NSDocumentDirectory = 9,
     NSCachesDirectory = 13,
+    NSApplicationSupportDirectory = 14,
 };
 
 enum NSSearchPathDomainMask

@@ -1,6 +1,10 @@
 #include "Platform/Foundation/NSPropertyListObject.h"
 
+#include "Platform/Foundation/NSURLConnection.h"
+
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -197,4 +201,34 @@ std::optional<NSPropertyListObject> NSPropertyListObjectFromJSON(std::string_vie
     if (document.HasParseError())
         return std::nullopt;
     return FromJSON(document, 0);
+}
+
+std::optional<NSPropertyListObject> NSJSONSerializationJSONObjectWithData(std::string_view data, unsigned options,
+                                                                          NSError* error)
+{
+    auto fail = [error](const std::string& text) -> std::optional<NSPropertyListObject> {
+        if (error != nullptr)
+        {
+            const std::u16string characters(text.begin(), text.end());
+            error->domain = NSString(u"NSCocoaErrorDomain");
+            error->code = 3840;
+            error->localizedDescription = NSString(characters);
+        }
+        return std::nullopt;
+    };
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(data.data(), data.size());
+    if (document.HasParseError())
+    {
+        return fail(std::string("The data couldn't be read because it isn't in the correct format: ") +
+                    rapidjson::GetParseError_En(document.GetParseError()) + " around offset " +
+                    std::to_string(document.GetErrorOffset()) + ".");
+    }
+    if ((options & NSJSONReadingAllowFragments) == 0 && !document.IsObject() && !document.IsArray())
+        return fail("JSON text did not start with array or object and option to allow fragments not set.");
+    std::optional<NSPropertyListObject> object = FromJSON(document, 0);
+    if (!object)
+        return fail("The data couldn't be read because it is nested more than " + std::to_string(kMaxJSONDepth) +
+                    " levels deep.");
+    return object;
 }

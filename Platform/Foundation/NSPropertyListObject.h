@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+struct NSError;
+
 class NSPropertyListObject
 {
 public:
@@ -84,3 +86,15 @@ private:
 // malformed text or nesting deeper than kMaxJSONDepth.
 constexpr int kMaxJSONDepth = 64;
 std::optional<NSPropertyListObject> NSPropertyListObjectFromJSON(std::string_view text);
+
+// NSJSONSerialization's JSONObjectWithData:options:error: over the same
+// reader. Without NSJSONReadingAllowFragments a top-level value that is
+// neither an object nor an array is an error. On failure nothing is
+// answered and, when error is given, it is set (domain "NSCocoaErrorDomain",
+// code 3840, a description naming the offset).
+enum : unsigned
+{
+    NSJSONReadingAllowFragments = 1u << 2,
+};
+std::optional<NSPropertyListObject> NSJSONSerializationJSONObjectWithData(std::string_view data, unsigned options,
+                                                                          NSError* error);

@@ -12,6 +12,7 @@
 // start may run on any thread.
 
 #include "Platform/Foundation/NSDictionary.h"
+#include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSString.h"
 
 #include <atomic>
@@ -85,12 +86,6 @@ public:
     NSMutableDictionary allHeaderFields;
 };
 
-struct NSError
-{
-    NSString domain;
-    long code = 0;
-    NSString localizedDescription;
-};
 
 // NSURLErrorDomain codes this stand-in gives.
 constexpr long NSURLErrorCancelled = -999;

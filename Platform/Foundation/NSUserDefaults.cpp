@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -275,6 +276,29 @@ void NSUserDefaults::setFloatForKey(float value, std::string_view key)
     stored.typeCode = 'f';
     stored.text = text;
     m_Dirty = true;
+}
+
+void NSUserDefaults::setBoolForKey(bool value, std::string_view key)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    NSUserDefaultsValue& stored = m_Values[std::string(key)];
+    stored.typeCode = 'c';
+    stored.text = value ? "1" : "0";
+    m_Dirty = true;
+}
+
+bool NSUserDefaults::boolForKey(std::string_view key) const
+{
+    const std::optional<NSUserDefaultsValue> value = objectForKey(key);
+    if (!value)
+        return false;
+    // A number is true when it is not zero; a text when it starts with
+    // y, Y, t, T or a non-zero digit.
+    const std::string& text = value->text;
+    if (value->IsString())
+        return !text.empty() && (text[0] == 'y' || text[0] == 'Y' || text[0] == 't' || text[0] == 'T' ||
+                                 (text[0] >= '1' && text[0] <= '9'));
+    return std::strtod(text.c_str(), nullptr) != 0.0;
 }
 
 std::map<std::string, NSUserDefaultsValue, std::less<>> NSUserDefaults::dictionaryRepresentation() const

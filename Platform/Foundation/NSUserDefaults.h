@@ -50,6 +50,10 @@ public:
     void setIntegerForKey(std::int64_t value, std::string_view key);
     // Stores the number as a 32-bit float ('f').
     void setFloatForKey(float value, std::string_view key);
+    // Stores the flag as a character number ('c', 1 or 0).
+    void setBoolForKey(bool value, std::string_view key);
+    // boolForKey: false when absent.
+    bool boolForKey(std::string_view key) const;
     // The string under the key; nothing when absent or of another kind.
     std::optional<std::string> stringForKey(std::string_view key) const;
     // Any value under the key.

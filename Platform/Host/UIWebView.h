@@ -2,7 +2,7 @@
 // Stand-in for the device's web view: it renders nothing; it records every
 // request and HTML text it is asked to load, tells its delegate that a load
 // started and finished, and fails the next load with an error text when the
-// host asks it to (failNextLoad). Main thread.
+// host asks it to (failNextLoad). Main thread; setUserAgent any thread.
 
 #include "Platform/Foundation/NSURLConnection.h"
 #include "Platform/Host/UIView.h"
@@ -45,6 +45,14 @@ public:
     void loadHTMLString(const std::string& html);
 
     const std::vector<Load>& loads() const { return m_Loads; }
+
+    // stringByEvaluatingJavaScriptFromString: no script runs here; a script
+    // that reads navigator.userAgent answers the host's user agent, any
+    // other the empty text.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+    // Host control: the user agent web views report; nothing returns to the
+    // one made from the device's facts (model kind and system version).
+    static void setUserAgent(std::optional<std::string> userAgent);
     // Host control: the next request load fails with this text.
     void failNextLoad(std::string localizedDescription) { m_PendingFailure = std::move(localizedDescription); }
 

@@ -9,14 +9,16 @@
 #include "Platform/ManagedRuntime/Forward.h"
 
 // The registration functions, each defined by its assembly's folder: the
-// engine API (Scripts/EngineApi), the app's scripts (App/Scripts) and the
-// demo scripts (Data/Scripts).
+// engine API (Scripts/EngineApi), the engine's canvas UI (Scripts/EngineUI),
+// the app's scripts (App/Scripts) and the demo scripts (Data/Scripts).
 void RegisterEngineApiAssembly(ScriptingImagePtr image);
+void RegisterEngineUIAssembly(ScriptingImagePtr image);
 void RegisterAssemblyCSharp(ScriptingImagePtr image);
 void RegisterOrvanDemoAssembly(ScriptingImagePtr image);
 
 #define ORVAN_SCRIPTING_ASSEMBLY_LIST(ASSEMBLY)              \
     ASSEMBLY("mscorlib.dll", nullptr)                        \
     ASSEMBLY("OrvanEngine.dll", &RegisterEngineApiAssembly)  \
+    ASSEMBLY("OrvanEngine.UI.dll", &RegisterEngineUIAssembly) \
     ASSEMBLY("Assembly-CSharp.dll", &RegisterAssemblyCSharp) \
     ASSEMBLY("OrvanDemo.dll", &RegisterOrvanDemoAssembly)

@@ -4,9 +4,17 @@
 // states, in their serialized order. Texture and font references are
 // instance ids in memory.
 //
-// Plain values; any thread.
+// A style also draws itself with a content for the current GUI context
+// (background per interaction state with a nine-slice border, image and
+// text, cursor, selection and composition underline) and measures content
+// for the layout. Drawing happens on repaint, through the GUI clip
+// materials and the cached text meshes.
+//
+// The records are plain values (any thread); drawing and measuring run on
+// the main thread.
 
 #include "Runtime/Math/ColorRGBA.h"
+#include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -18,6 +26,13 @@
 class StreamReadSwapTransfer;
 class TypeTreeReadTransfer;
 struct RectOffset;
+struct DisplayGUIContext;
+struct GUIContentData;
+struct CachedTextMesh;
+namespace TextRenderingPrivate
+{
+class Font;
+}
 
 // The readers of outside data name their reads of a style's offsets and
 // font; the scripting bridge defines them.
@@ -32,6 +47,20 @@ struct RectOffset
     std::int32_t m_Right = 0;
     std::int32_t m_Top = 0;
     std::int32_t m_Bottom = 0;
+
+    int GetHorizontal() const { return m_Left + m_Right; }
+    int GetVertical() const { return m_Top + m_Bottom; }
+    // The rectangle grown (Add) or shrunk (Remove) by the four edges.
+    Rectf Add(const Rectf& r) const
+    {
+        return Rectf(r.x - float(m_Left), r.y - float(m_Top), r.width + float(GetHorizontal()),
+                     r.height + float(GetVertical()));
+    }
+    Rectf Remove(const Rectf& r) const
+    {
+        return Rectf(r.x + float(m_Left), r.y + float(m_Top), r.width - float(GetHorizontal()),
+                     r.height - float(GetVertical()));
+    }
 
     static const char* GetTypeString() { return "RectOffset"; }
     template <class TransferFunction>
@@ -95,6 +124,52 @@ public:
     static const char* GetTypeString() { return "GUIStyle"; }
     // Member-wise, the unserialized offset included.
     void CopyFrom(const GUIStyle& other) { *this = other; }
+
+    // State index 0 to 7 (normal, hover, active, focused, then the "on"
+    // four); offset index 0 to 3 (border, margin, padding, overflow). Null
+    // for another index.
+    GUIStyleState* GetStyleState(int index);
+    RectOffset* GetRectOffset(int index);
+
+    // Drawing, for the context's current event and colours.
+    void Draw(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content, bool isHover,
+              bool isActive, bool on, bool hasKeyboardFocus) const;
+    // The four flags from the hot and keyboard controls and the mouse.
+    void DrawWithControlId(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content,
+                           int controlId, bool on) const;
+    void DrawWithTextSelection(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content,
+                               bool isHover, bool isActive, bool on, bool hasKeyboardFocus, bool drawAsComposition,
+                               int firstPosition, int lastPosition, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    void DrawCursor(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content, int position,
+                    const ColorRGBAf& color) const;
+
+    // Caret geometry; (0, 0) or 0 without text services.
+    Vector2f GetCursorPixelPosition(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content,
+                                    int index) const;
+    int GetCursorStringIndex(DisplayGUIContext& context, const Rectf& rect, const GUIContentData& content,
+                             const Vector2f& point) const;
+    int GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width) const;
+
+    // Measuring.
+    Vector2f CalcSize(DisplayGUIContext& context, const GUIContentData& content) const;
+    Vector2f CalcSizeWithConstraints(DisplayGUIContext& context, const GUIContentData& content,
+                                     const Vector2f& maximum) const;
+    float CalcHeight(DisplayGUIContext& context, const GUIContentData& content, float width) const;
+    void CalcMinMaxWidth(DisplayGUIContext& context, const GUIContentData& content, float& minimum,
+                         float& maximum) const;
+    float GetLineHeight() const;
+
+    // Its own font, else the scripts' default, else the built-in one.
+    TextRenderingPrivate::Font* GetCurrentFont() const;
+    // The scripts' default font for every style without its own; null
+    // clears it.
+    static void SetDefaultFont(TextRenderingPrivate::Font* font);
+    // The text laid out in rect less the padding, in colour (8-bit
+    // channels); null without text services or for an image-only wrapped
+    // style.
+    CachedTextMesh* GetTextGenerator(const DisplayGUIContext& context, const Rectf& rect,
+                                     const GUIContentData& content, std::uint32_t color) const;
 
     void TransferSafeRead(TypeTreeReadTransfer& transfer);
     void TransferStreamedSwapRead(StreamReadSwapTransfer& transfer);

@@ -322,7 +322,7 @@ namespace
             Produce(MonoManager::kClassID, 0, kMemManager, ObjectCreationMode::Default));
         ASSERT_NE(mono, nullptr);
         SetGlobalManager(ManagerContext::kMonoManager, mono);
-        mono->SetAssemblyNames({"OrvanEngine.dll", "Assembly-CSharp.dll"});
+        mono->SetAssemblyNames({"OrvanEngine.dll", "OrvanEngine.UI.dll", "Assembly-CSharp.dll"});
         mono->FinishLoad(AwakeFromLoadMode(0));
     }
 
@@ -338,8 +338,8 @@ namespace
         return wanted == "Internal-Clear.shader" ? s_ClearShader : nullptr;
     }
 
-    // The shaders a toolkit or canvas screen draws with, baked as the data
-    // builder bakes them and found by their own names.
+    // The shaders a toolkit, canvas or immediate-mode GUI screen draws with,
+    // baked as the data builder bakes them and found by their own names.
     ::Shader* BakeShaderFile(const std::filesystem::path& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -369,7 +369,8 @@ namespace
             BakeShaderFile(folder / file);
         for (const auto& entry : std::filesystem::directory_iterator(folder))
         {
-            if (entry.path().filename().string().starts_with("Loom-"))
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("Loom-") || name.starts_with("Internal-GUITextureClip"))
                 BakeShaderFile(entry.path());
         }
     }
@@ -563,6 +564,9 @@ UiTestScene::UiTestScene(const Options& options)
         // What the player's render settings make first: the shaders' default
         // textures ("white" and the others).
         InitializeBuiltinTextures();
+        // The classes just started registered vertex formats of their own
+        // (the GUI's textured rectangles).
+        StaticObjectRegistry::CreateVertexFormats();
         BakeEngineShaders();
     }
     else

@@ -5,6 +5,7 @@
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/NameCollation.h"
 #include "App/UIToolkit/Widgets/UIPanel.h"
+#include "Platform/ManagedRuntime/ManagedSort.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Math/Mathf.h"
 
@@ -57,139 +58,11 @@ namespace LayoutInternal
         return CompareFloats(b->get_localPosition().y, a->get_localPosition().y);
     }
 
-    namespace
-    {
-        struct IntroSorter
-        {
-            std::vector<Ref<Transform>>& a;
-            const Compare& compare;
-
-            void SwapIfGreater(std::int32_t i, std::int32_t j)
-            {
-                if (i != j && compare(a[std::size_t(i)], a[std::size_t(j)]) > 0)
-                    std::swap(a[std::size_t(i)], a[std::size_t(j)]);
-            }
-
-            void InsertionSort(std::int32_t lo, std::int32_t hi)
-            {
-                for (std::int32_t i = lo; i < hi; ++i)
-                {
-                    std::int32_t j = i;
-                    const Ref<Transform> t = a[std::size_t(i + 1)];
-                    while (j >= lo && compare(t, a[std::size_t(j)]) < 0)
-                    {
-                        a[std::size_t(j + 1)] = a[std::size_t(j)];
-                        --j;
-                    }
-                    a[std::size_t(j + 1)] = t;
-                }
-            }
-
-            void DownHeap(std::int32_t i, std::int32_t n, std::int32_t lo)
-            {
-                const Ref<Transform> d = a[std::size_t(lo + i - 1)];
-                while (i <= n / 2)
-                {
-                    std::int32_t child = 2 * i;
-                    if (child < n && compare(a[std::size_t(lo + child - 1)], a[std::size_t(lo + child)]) < 0)
-                        ++child;
-                    if (!(compare(d, a[std::size_t(lo + child - 1)]) < 0))
-                        break;
-                    a[std::size_t(lo + i - 1)] = a[std::size_t(lo + child - 1)];
-                    i = child;
-                }
-                a[std::size_t(lo + i - 1)] = d;
-            }
-
-            void HeapSort(std::int32_t lo, std::int32_t hi)
-            {
-                const std::int32_t n = hi - lo + 1;
-                for (std::int32_t i = n / 2; i >= 1; --i)
-                    DownHeap(i, n, lo);
-                for (std::int32_t i = n; i > 1; --i)
-                {
-                    std::swap(a[std::size_t(lo)], a[std::size_t(lo + i - 1)]);
-                    DownHeap(1, i - 1, lo);
-                }
-            }
-
-            std::int32_t Partition(std::int32_t lo, std::int32_t hi)
-            {
-                const std::int32_t mid = lo + (hi - lo) / 2;
-                SwapIfGreater(lo, mid);
-                SwapIfGreater(lo, hi);
-                SwapIfGreater(mid, hi);
-                const Ref<Transform> pivot = a[std::size_t(mid)];
-                std::swap(a[std::size_t(mid)], a[std::size_t(hi - 1)]);
-                std::int32_t left = lo;
-                std::int32_t right = hi - 1;
-                while (left < right)
-                {
-                    // Bounded both ways, so a comparison that contradicts
-                    // itself cannot walk off the list.
-                    while (left < hi - 1 && compare(a[std::size_t(++left)], pivot) < 0)
-                    {
-                    }
-                    while (right > lo && compare(pivot, a[std::size_t(--right)]) < 0)
-                    {
-                    }
-                    if (left >= right)
-                        break;
-                    std::swap(a[std::size_t(left)], a[std::size_t(right)]);
-                }
-                if (left != hi - 1)
-                    std::swap(a[std::size_t(left)], a[std::size_t(hi - 1)]);
-                return left;
-            }
-
-            void Sort(std::int32_t lo, std::int32_t hi, std::int32_t depthLimit)
-            {
-                while (hi > lo)
-                {
-                    const std::int32_t size = hi - lo + 1;
-                    if (size <= 16)
-                    {
-                        if (size == 2)
-                            SwapIfGreater(lo, hi);
-                        else if (size == 3)
-                        {
-                            SwapIfGreater(lo, hi - 1);
-                            SwapIfGreater(lo, hi);
-                            SwapIfGreater(hi - 1, hi);
-                        }
-                        else
-                            InsertionSort(lo, hi);
-                        return;
-                    }
-                    if (depthLimit == 0)
-                    {
-                        HeapSort(lo, hi);
-                        return;
-                    }
-                    --depthLimit;
-                    const std::int32_t p = Partition(lo, hi);
-                    Sort(p + 1, hi, depthLimit);
-                    hi = p - 1;
-                }
-            }
-        };
-    }
-
     void Sort(TransformList& list, const Compare& compare)
     {
-        const std::int32_t n = list.Count();
-        if (n < 2)
+        if (list.Count() < 2)
             return;
-        std::vector<Ref<Transform>> items;
-        for (std::int32_t i = 0; i < n; ++i)
-            items.push_back(list[i]);
-        std::int32_t depth = 0;
-        for (std::int32_t k = n; k > 0; k >>= 1)
-            ++depth;
-        IntroSorter sorter{items, compare};
-        sorter.Sort(0, n - 1, 2 * depth);
-        for (std::int32_t i = 0; i < n; ++i)
-            list[i] = items[std::size_t(i)];
+        Scripting::SortRange(list.m_Items.Data(), list.Count(), compare);
     }
 
     void SortBy(TransformList& list, std::int32_t sorting, const Compare& custom, const std::function<void()>& fallback)

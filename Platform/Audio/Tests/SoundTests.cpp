@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -877,6 +878,214 @@ TEST_F(SoundFixture, StarvedStreamIsSilentThenPlays)
     Advance(2048);
     ASSERT_EQ(m_System->update(), OK);
     EXPECT_EQ(channel->isPlaying(&playing), ERR_INVALID_HANDLE);  // it ended and was told
+}
+
+// A user's reader whose samples are a function of the frame (stereo), moved
+// by the set-position callback the library calls when it seeks.
+struct FrameReader
+{
+    static inline std::size_t at = 0;
+    static inline int seeks = 0;
+    static RESULT Read(Sound*, void* data, unsigned length)
+    {
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < length / 8; ++i, ++at)
+        {
+            out[i * 2] = std::sin(static_cast<float>(at) * 0.013f) * 0.5f;
+            out[i * 2 + 1] = static_cast<float>(at % 977) / 977.0f - 0.5f;
+        }
+        return OK;
+    }
+    static RESULT SetPosition(Sound*, int, unsigned position, unsigned postype)
+    {
+        EXPECT_EQ(postype, TIMEUNIT_PCM);
+        at = position;
+        ++seeks;
+        return OK;
+    }
+    static CREATESOUNDEXINFO Info(std::size_t frames)
+    {
+        CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.numchannels = 2;
+        info.defaultfrequency = 22050;
+        info.format = SOUND_FORMAT_PCMFLOAT;
+        info.length = static_cast<unsigned>(frames * 8);
+        info.pcmreadcallback = &Read;
+        info.pcmsetposcallback = &SetPosition;
+        at = 0;
+        return info;
+    }
+};
+
+// Two voices on one sound: one loops over more than a stream keeps decoded
+// (every wrap goes back behind its ring), the other plays resampled from the
+// middle and is seeked back. What comes out.
+std::vector<float> PlayLoopsAndSeeks(System* system, Sound* sound)
+{
+    system->getOutputHandle()->clearCaptured();
+    EXPECT_EQ(sound->setLoopPoints(1000, TIMEUNIT_PCM, 100000, TIMEUNIT_PCM), OK);
+    Channel* looping = nullptr;
+    Channel* seeking = nullptr;
+    EXPECT_EQ(system->playSound(CHANNEL_FREE, sound, true, &looping), OK);
+    EXPECT_EQ(system->playSound(CHANNEL_FREE, sound, true, &seeking), OK);
+    EXPECT_EQ(looping->setMode(MODE_LOOP_NORMAL), OK);
+    EXPECT_EQ(seeking->setFrequency(22050.0f * 1.37f), OK);
+    EXPECT_EQ(seeking->setPosition(50000, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(looping->setPaused(false), OK);
+    EXPECT_EQ(seeking->setPaused(false), OK);
+    EXPECT_EQ(system->update(), OK);
+    EXPECT_EQ(system->getOutputHandle()->advance(40000), OK);
+    EXPECT_EQ(seeking->setPosition(20000, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(system->getOutputHandle()->advance(150000), OK);
+    EXPECT_EQ(system->update(), OK);
+    std::vector<float> out = system->getOutputHandle()->captured();
+    looping->stop();
+    return out;
+}
+
+// A stream keeps a ring of a few seconds, refilled by its decoder and
+// seeked as voices loop, seek back and read it in two places at once; its
+// voices must still give what the fully decoded sound gives, bit for bit.
+TEST_F(SoundFixture, StreamsPlayTheSamplesOfTheDecodedSoundThroughLoopsSeeksAndTwoVoices)
+{
+    ASSERT_EQ(m_System->setSoftwareFormat(22050, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR), OK);
+    Init(512);
+    constexpr std::size_t kFrames = 6 * 22050;
+    std::vector<float> mix = Tone(440.0f, 22050, static_cast<int>(kFrames));
+    const std::vector<float> low = Tone(97.0f, 22050, static_cast<int>(kFrames), 0.3f);
+    for (std::size_t i = 0; i < kFrames; ++i)
+        mix[i] += low[i];
+    std::vector<float> stereo;
+    for (std::size_t i = 0; i < kFrames; ++i)
+        stereo.insert(stereo.end(), {mix[i], low[i]});
+    WavSpec wav;
+    wav.tag = 3;
+    wav.bits = 32;
+    wav.channels = 2;
+    wav.rate = 22050;
+    const std::vector<std::uint8_t> mp3 = EncodeMp3(mix, 22050, true);
+    const std::vector<std::uint8_t> ogg = EncodeOgg(mix, 22050);
+    ArrivingFile::bytes = MakeWav(wav, FloatBytes(stereo));
+
+    struct Case
+    {
+        const char* name;
+        std::function<Sound*(System*)> sample;
+        std::function<Sound*(System*)> stream;
+        // The MPEG decoder's synthesis filter starts over at a seek: past one
+        // its samples may differ from a straight decode's in the last bits.
+        float tolerance = 0.0f;
+    };
+    auto fromMemory = [this](const std::vector<std::uint8_t>& bytes, unsigned mode) {
+        return [this, &bytes, mode](System*) { return FromMemory(bytes, mode); };
+    };
+    auto user = [](unsigned mode) {
+        return [mode](System* system) {
+            CREATESOUNDEXINFO info = FrameReader::Info(kFrames);
+            Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(nullptr, MODE_OPENUSER | mode, &info, &sound), OK);
+            return sound;
+        };
+    };
+    auto arriving = [](System* system) {
+        // Half of it is there at the open; the rest comes at the first update.
+        ArrivingFile::arrived = ArrivingFile::bytes.size() / 2;
+        CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &ArrivingFile::Open;
+        info.userclose = &ArrivingFile::Close;
+        info.userread = &ArrivingFile::Read;
+        info.userseek = &ArrivingFile::Seek;
+        Sound* sound = nullptr;
+        EXPECT_EQ(system->createStream("arriving", MODE_DEFAULT, &info, &sound), OK);
+        ArrivingFile::arrived = ArrivingFile::bytes.size();
+        return sound;
+    };
+    const Case cases[] = {
+        {"mp3", fromMemory(mp3, MODE_CREATESAMPLE), fromMemory(mp3, MODE_CREATESTREAM), 1e-6f},
+        {"ogg vorbis", fromMemory(ogg, MODE_CREATESAMPLE), fromMemory(ogg, MODE_CREATESTREAM)},
+        {"a user's reader", user(MODE_CREATESAMPLE), user(MODE_CREATESTREAM)},
+        {"a wav file arriving", fromMemory(ArrivingFile::bytes, MODE_CREATESAMPLE), arriving},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* sample = c.sample(m_System);
+        ASSERT_NE(sample, nullptr);
+        const std::vector<float> expected = PlayLoopsAndSeeks(m_System, sample);
+        sample->release();
+        FrameReader::seeks = 0;
+        Sound* stream = c.stream(m_System);
+        ASSERT_NE(stream, nullptr);
+        unsigned frames = 0;
+        ASSERT_EQ(stream->getLength(&frames, TIMEUNIT_PCM), OK);
+        EXPECT_GE(frames, kFrames);
+        const std::vector<float> got = PlayLoopsAndSeeks(m_System, stream);
+        stream->release();
+        ASSERT_EQ(got.size(), expected.size());
+        ASSERT_GE(got.size(), 190000u * 2);
+        std::size_t heard = 0;
+        for (float sample : got)
+            heard += sample != 0.0f ? 1 : 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+        {
+            if (std::fabs(got[i] - expected[i]) > c.tolerance || (c.tolerance == 0.0f && got[i] != expected[i]))
+            {
+                ADD_FAILURE() << "frame " << i / 2 << " side " << i % 2 << ": " << got[i] << " for " << expected[i];
+                break;
+            }
+        }
+        EXPECT_GT(heard, got.size() / 2);
+        // The reader was sent back at each wrap of the loop and at the seek.
+        if (std::string(c.name) == "a user's reader")
+            EXPECT_GE(FrameReader::seeks, 3);
+    }
+}
+
+// A stream's memory is its ring, whatever its length: two hours from a
+// user's reader and twenty minutes of MP3 play from their start, their end
+// and a loop between without the decoded song's size.
+TEST_F(SoundFixture, LongStreamsKeepOnlyTheirRing)
+{
+#if defined(ORVAN_SANITIZE)
+    GTEST_SKIP() << "a sanitizer's shadow memory counts in the resident size";
+#endif
+    ASSERT_EQ(m_System->setSoftwareFormat(22050, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR), OK);
+    Init(1024);
+    const std::vector<std::uint8_t> twenty = LongMp3(22050, 20 * 60);
+    if (!MarkPeak())
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const std::size_t before = ResidentBytes("VmRSS");
+    CREATESOUNDEXINFO info = FrameReader::Info(std::size_t{2} * 3600 * 22050);
+    Sound* hours = nullptr;
+    ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM, &info, &hours), OK);
+    Sound* song = FromMemory(twenty, MODE_CREATESTREAM);
+    ASSERT_NE(song, nullptr);
+    unsigned frames = 0;
+    ASSERT_EQ(song->getLength(&frames, TIMEUNIT_PCM), OK);
+    ASSERT_GE(frames, 20u * 60u * 22050u);
+    ASSERT_EQ(song->setLoopPoints(frames - 22050 * 10, TIMEUNIT_PCM, frames - 1, TIMEUNIT_PCM), OK);
+    for (Sound* sound : {hours, song})
+    {
+        Channel* channel = Play(sound);
+        ASSERT_EQ(channel->setMode(MODE_LOOP_NORMAL), OK);
+        Advance(22050);
+        ASSERT_EQ(channel->setPosition(frames - 22050 * 5, TIMEUNIT_PCM), OK);
+        m_System->getOutputHandle()->clearCaptured();
+        const std::vector<float>& out = Advance(22050 * 12);
+        std::size_t heard = 0;
+        for (float sample : out)
+            heard += sample != 0.0f ? 1 : 0;
+        EXPECT_GT(heard, out.size() / 2);
+        m_System->getOutputHandle()->clearCaptured();
+        ASSERT_EQ(channel->stop(), OK);
+    }
+    const std::size_t peak = ResidentBytes("VmHWM");
+    // The MP3's own bytes (4.8 MB, copied at the open) and the rings.
+    EXPECT_LT(peak - before, std::size_t{24} << 20);
+    song->release();
+    hours->release();
 }
 
 struct RolloffLog

@@ -7,6 +7,7 @@
 // orientation (the screen manager's current one). Main thread, except the
 // accelerometer handler.
 
+#include "Platform/Device/CoreLocation.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
@@ -69,16 +70,6 @@ struct HeadingInfo
     double timestamp = 0.0; // seconds since 1970
 };
 
-// What the location service reports, as the platform hands it over.
-struct CLLocation
-{
-    double timestamp = 0.0;
-    double latitude = 0.0;
-    double longitude = 0.0;
-    double altitude = 0.0;
-    double horizontalAccuracy = 0.0;
-    double verticalAccuracy = 0.0;
-};
 struct CLHeading
 {
     double magneticHeading = 0.0;

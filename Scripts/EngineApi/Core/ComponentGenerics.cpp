@@ -17,21 +17,3 @@ namespace OrvanEngine
         return NewScriptingString((nameSpace.empty() ? name : nameSpace + "." + name).c_str());
     }
 }
-
-namespace OrvanEngine::EventSystems
-{
-    void RaiseInvalidEventData(const System::Object* data, ScriptingClassPtr expected)
-    {
-        const char* given =
-            data != nullptr ? ScriptingClassGetName(GetScriptingObjectClass(const_cast<System::Object*>(data))) : "null";
-        RaiseArgumentException("Invalid type: %s passed to event expecting %s", given, ScriptingClassGetName(expected));
-    }
-
-    void RaiseNullEventList()
-    {
-        ScriptingExceptionPtr exception =
-            NewScriptingException(System::ArgumentException::s_ScriptingClass, "The list of handlers to fill is null.");
-        static_cast<System::ArgumentException*>(exception)->m_ParamName = Scripting::NewString("results");
-        ThrowScriptingException(exception);
-    }
-}

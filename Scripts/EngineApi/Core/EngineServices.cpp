@@ -226,7 +226,4 @@ void RegisterEngineServiceClasses(ScriptingImagePtr image)
     RegisterResources(image);
     RegisterScenes(image);
     RegisterAttributeHelper(image);
-    // Bare until the engine UI fills it; its typed check is script logic.
-    Scripting::RegisterClass<EventSystems::ExecuteEvents>(image, "OrvanEngine.EventSystems", "ExecuteEvents",
-                                                          GetScriptingCorlibClasses().m_Object);
 }

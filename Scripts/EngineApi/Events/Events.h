@@ -521,17 +521,22 @@ namespace OrvanEngine::Events
         Scripting::Bool m_CallsDirty;
     };
 
+    // Serialisable events of script classes derive from a constructed
+    // event and make themselves with NewOf.
     template <class... T>
-    class OrvanEvent final : public OrvanEventBase
+    class OrvanEvent : public OrvanEventBase
     {
     public:
         using Action = OrvanAction<T...>;
         inline static ScriptingClassPtr s_ScriptingClass = nullptr;
         ScriptingClassPtr GetScriptingClass() const override { return s_ScriptingClass; }
 
-        static Scripting::Ref<OrvanEvent> New()
+        static Scripting::Ref<OrvanEvent> New() { return NewOf<OrvanEvent>(Scripting::ClassOf<OrvanEvent>::Get()); }
+
+        template <class Derived>
+        static Scripting::Ref<Derived> NewOf(ScriptingClassPtr klass)
         {
-            Scripting::Ref<OrvanEvent> event(static_cast<OrvanEvent*>(NewScriptingObject(Scripting::ClassOf<OrvanEvent>::Get())));
+            Scripting::Ref<Derived> event(static_cast<Derived*>(NewScriptingObject(klass)));
             event->m_InvokeArray = ArgumentArray::New(std::int32_t(sizeof...(T)));
             event->Construct();
             return event;

@@ -33,14 +33,6 @@ namespace ComponentScripts
         ORVAN_SCRIPTING_CLASS(Speaker)
     };
 
-    // A handler interface for event lists; Listener implements it. It has a
-    // C++ type of its own: registering it under System::Object would rebind
-    // that class for every later test in the process.
-    class IPingReceiver : public System::Object
-    {
-        ORVAN_SCRIPTING_CLASS(IPingReceiver)
-    };
-
     // Records what its message methods received.
     class Listener : public MonoBehaviour
     {
@@ -59,12 +51,8 @@ namespace ComponentScripts
         static const bool s_Done = [] {
             const ScriptingImagePtr image = CreateScriptingImage("ComponentScripts.dll");
             Scripting::RegisterClass<Speaker>(image, "ComponentScripts", "Speaker", MonoBehaviour::s_ScriptingClass);
-            Scripting::RegisterClass<IPingReceiver>(
-                image, "ComponentScripts", "IPingReceiver", nullptr,
-                {kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract});
             Scripting::ClassBuilder<Listener> builder(image, "ComponentScripts", "Listener",
                                                       MonoBehaviour::s_ScriptingClass);
-            builder.Interface(IPingReceiver::s_ScriptingClass);
             ORVAN_SCRIPTING_METHOD(builder, Hear);
             ORVAN_SCRIPTING_METHOD(builder, Ping);
             builder.Register();
@@ -251,11 +239,6 @@ TEST_F(ComponentQueryTest, TypedHelpersFindAddAndCheck)
     const auto listeners = OrvanEngine::FindComponentsOfType<Listener>();
     ASSERT_EQ(listeners.Length(), 1);
     EXPECT_EQ(listeners[0], childListener);
-    // The event-data check passes a T through and names both types otherwise.
-    using OrvanEngine::EventSystems::ExecuteEvents;
-    EXPECT_EQ(ExecuteEvents::ValidateEventData<Speaker>(Ref<System::Object>(rootSpeaker)), rootSpeaker);
-    EXPECT_EQ(Raised([&] { ExecuteEvents::ValidateEventData<Listener>(Ref<System::Object>(rootSpeaker)); }),
-              "ArgumentException: Invalid type: Speaker passed to event expecting Listener");
 }
 
 TEST_F(ComponentQueryTest, TypedListGettersFillTheCallersList)
@@ -282,28 +265,3 @@ TEST_F(ComponentQueryTest, TypedListGettersFillTheCallersList)
     EXPECT_EQ(items(speakers), Objects{grandchildSpeaker.Get()});
 }
 
-TEST_F(ComponentQueryTest, EventListsTakeEnabledReceiversOfActiveObjects)
-{
-    using OrvanEngine::EventSystems::ExecuteEvents;
-    using ComponentScripts::IPingReceiver;
-    const auto handlers = Scripting::NewList<Ref<System::Object>>();
-    handlers->Add(Ref<System::Object>(rootSpeaker));
-
-    // An inactive object adds nothing, and the list keeps what it had.
-    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(grandchild, handlers);
-    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(nullptr, handlers);
-    ASSERT_EQ(handlers->Count(), 1);
-
-    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, handlers);
-    ASSERT_EQ(handlers->Count(), 2);
-    EXPECT_EQ((*handlers)[1].Get(), childListener.Get());
-    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(root, handlers);
-    EXPECT_EQ(handlers->Count(), 2) << "the speaker is no receiver";
-
-    childListener->set_enabled(false);
-    ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, handlers);
-    EXPECT_EQ(handlers->Count(), 2) << "a disabled behaviour receives nothing";
-
-    EXPECT_EQ(Raised([&] { ExecuteEvents::GetEventList<IPingReceiver, System::Object>(child, nullptr); }),
-              "ArgumentException: The list of handlers to fill is null.");
-}

@@ -1,0 +1,2 @@
+#pragma once
+// The digest stand-in has functions only.

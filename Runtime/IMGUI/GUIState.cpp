@@ -1,0 +1,322 @@
+#include "Runtime/IMGUI/GUIState.h"
+
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/Objects/InputEvent.h"
+
+#include <new>
+#include <utility>
+
+namespace
+{
+    constexpr int kDisplayStackSize = 128;
+
+    DisplayGUIContext* s_Contexts[kGUIDisplayCount] = {};
+    GlobalControlState* s_GlobalState = nullptr;
+    std::int32_t s_DisplayStack[kDisplayStackSize] = {};
+    int s_DisplayStackTop = -1;
+
+    template <class T, class... Args>
+    T* NewGUI(Args&&... args)
+    {
+        void* memory = LabelledNew(sizeof(T), kMemEditorGui, alignof(T), __FILE__, __LINE__);
+        return new (memory) T(std::forward<Args>(args)...);
+    }
+
+    template <class T>
+    void DeleteGUI(T* object)
+    {
+        if (object == nullptr)
+            return;
+        object->~T();
+        LabelledFree(object, kMemEditorGui);
+    }
+
+    bool IsKeyboardFocusable(int focusType) { return focusType == 1 || focusType > 2; }
+
+    void FreeOwnedEvent(DisplayGUIContext& context)
+    {
+        if (context.ownsEvent)
+            DeleteGUI(context.currentEvent);
+        context.currentEvent = nullptr;
+        context.ownsEvent = false;
+    }
+}
+
+GlobalControlState& GetGlobalControlState()
+{
+    if (s_GlobalState == nullptr)
+        s_GlobalState = NewGUI<GlobalControlState>();
+    return *s_GlobalState;
+}
+
+void DestroyGlobalControlState()
+{
+    DeleteGUI(s_GlobalState);
+    s_GlobalState = nullptr;
+}
+
+void CreateGUIContext(int displayIndex)
+{
+    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount || s_Contexts[displayIndex] != nullptr)
+        return;
+    DisplayGUIContext* context = NewGUI<DisplayGUIContext>();
+    context->shared = &GetGlobalControlState();
+    context->displayIndex = displayIndex;
+    context->currentEvent = NewGUI<InputEvent>(displayIndex);
+    context->ownsEvent = true;
+    s_Contexts[displayIndex] = context;
+}
+
+void DestroyGUIContext(int displayIndex)
+{
+    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount || s_Contexts[displayIndex] == nullptr)
+        return;
+    DisplayGUIContext* context = s_Contexts[displayIndex];
+    FreeOwnedEvent(*context);
+    DeleteGUI(context);
+    s_Contexts[displayIndex] = nullptr;
+}
+
+DisplayGUIContext* GetGUIContext(int displayIndex)
+{
+    return displayIndex >= 0 && displayIndex < kGUIDisplayCount ? s_Contexts[displayIndex] : nullptr;
+}
+
+DisplayGUIContext* GetCurrentGUIContextOrNull() { return GetGUIContext(GetCurrentGUIDisplay()); }
+
+DisplayGUIContext& GetCurrentGUIContext()
+{
+    DisplayGUIContext* context = GetCurrentGUIContextOrNull();
+    ASSERT(context != nullptr, "GUI context used before the GUI module made it");
+    return *context;
+}
+
+bool PushGUIDisplay(int displayIndex)
+{
+    if (s_DisplayStackTop + 1 >= kDisplayStackSize)
+    {
+        ReportLogEntry("GUI Error: the display stack is full; a GUI dispatch nests too deep", 0, "", 0, kLogModeError,
+                       0);
+        return false;
+    }
+    s_DisplayStack[++s_DisplayStackTop] = displayIndex;
+    return true;
+}
+
+int PopGUIDisplay()
+{
+    if (s_DisplayStackTop < 0)
+    {
+        ReportLogEntry("GUI Error: popping a display of an empty display stack", 0, "", 0, kLogModeError, 0);
+        return 0;
+    }
+    return s_DisplayStack[s_DisplayStackTop--];
+}
+
+int GetCurrentGUIDisplay() { return s_DisplayStackTop >= 0 ? s_DisplayStack[s_DisplayStackTop] : 0; }
+
+void BeginOnGUI(DisplayGUIContext& context, ControlIdList& controlIds)
+{
+    context.color = context.backgroundColor = context.contentColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    context.enabled = 1;
+    context.changed = 0;
+    context.sortDepth = 1;
+    context.controlIds = &controlIds;
+    controlIds.Reset();
+    ++context.onGUIDepth;
+}
+
+void EndOnGUI(DisplayGUIContext& context)
+{
+    context.controlIds = nullptr;
+    --context.onGUIDepth;
+}
+
+namespace
+{
+    int MatchControlID(DisplayGUIContext& context, int hint, int focusType, const Rectf* rect)
+    {
+        GlobalControlState& shared = *context.shared;
+        ControlIdList* list = context.controlIds;
+        if (list == nullptr)
+            return shared.nextControlId++;
+        const int kind = context.currentEvent != nullptr ? context.currentEvent->type : GUIEventKind::kIgnore;
+        if (kind == GUIEventKind::kUsed)
+            return -1;
+        const bool focusable = IsKeyboardFocusable(focusType);
+
+        int matched = -1;
+        for (int i = list->cursor; i < int(list->entries.size()); ++i)
+        {
+            if (list->entries[i].hint == hint)
+            {
+                matched = i;
+                break;
+            }
+        }
+        int id = 0;
+        int entryIndex = -1;
+        if (matched >= 0 && list->entries[matched].id != 0)
+        {
+            list->cursor = matched + 1;
+            id = list->entries[matched].id;
+            entryIndex = matched;
+        }
+        else
+        {
+            id = shared.nextControlId++;
+            list->entries.push_back(ControlIdEntry{hint, id, focusable, Rectf(-1.0f, -1.0f, -1.0f, -1.0f)});
+            list->cursor = int(list->entries.size());
+            entryIndex = int(list->entries.size()) - 1;
+        }
+
+        if (kind == GUIEventKind::kKeyDown && context.enabled != 0 && focusable)
+        {
+            if (list->tabState == ControlIdList::kKeyboardControlFound)
+            {
+                list->afterKeyboardControl = id;
+                list->tabState = ControlIdList::kNextControlFound;
+            }
+            else if (list->tabState == ControlIdList::kLookingForKeyboardControl)
+            {
+                if (list->firstFocusable == -1)
+                    list->firstFocusable = id;
+                if (id == context.keyboardControl)
+                {
+                    list->tabState = ControlIdList::kKeyboardControlFound;
+                    list->holdsKeyboardControl = true;
+                }
+                else
+                    list->beforeKeyboardControl = id;
+            }
+            list->lastFocusable = id;
+        }
+
+        if (rect != nullptr && kind != GUIEventKind::kLayout && focusable)
+            list->entries[entryIndex].rect = *rect;
+        return id;
+    }
+}
+
+int GetControlID(DisplayGUIContext& context, int hint, int focusType)
+{
+    return MatchControlID(context, hint, focusType, nullptr);
+}
+
+int GetControlID(DisplayGUIContext& context, int hint, int focusType, const Rectf& rect)
+{
+    return MatchControlID(context, hint, focusType, &rect);
+}
+
+int GetEventTypeForContext(const DisplayGUIContext& context, const InputEvent& event)
+{
+    const int kind = event.type;
+    if (context.enabled != 0)
+    {
+        if (context.clipStack.IsMouseInside() || kind > 16)
+            return kind;
+        switch (kind)
+        {
+            case 0:
+            case 1:
+            case 9:
+            case 10:
+            case 16:
+                return GUIEventKind::kIgnore;
+            default:
+                return kind;
+        }
+    }
+    if (kind == GUIEventKind::kRepaint || kind == GUIEventKind::kLayout || kind == GUIEventKind::kUsed)
+        return kind;
+    return GUIEventKind::kIgnore;
+}
+
+int GetTypeForControl(const DisplayGUIContext& context, const InputEvent& event, int controlId)
+{
+    const int hot = context.shared->hotControl;
+    if (hot == 0)
+        return GetEventTypeForContext(context, event);
+    const int kind = event.type;
+    if (kind == 4 || kind == 5 || kind == 6)
+    {
+        if (context.enabled == 0)
+            return GUIEventKind::kIgnore;
+        if (context.clipStack.IsMouseInside() || hot == controlId || context.keyboardControl == controlId)
+            return kind;
+        return GUIEventKind::kIgnore;
+    }
+    if (kind >= 7)
+        return kind;
+    if (context.enabled == 0)
+        return GUIEventKind::kIgnore;
+    if (context.clipStack.IsMouseInside() || hot == controlId)
+        return kind;
+    return GUIEventKind::kIgnore;
+}
+
+void SetNativeEvent(DisplayGUIContext& context, InputEvent* event)
+{
+    if (context.currentEvent == event)
+    {
+        context.ownsEvent = false;
+        return;
+    }
+    FreeOwnedEvent(context);
+    context.currentEvent = event;
+    context.ownsEvent = false;
+}
+
+void ChooseNextKeyboardControl(DisplayGUIContext& context, ControlIdList* const* lists, int count, bool forward)
+{
+    int holder = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        if (lists[i] != nullptr && lists[i]->holdsKeyboardControl)
+        {
+            holder = i;
+            break;
+        }
+    }
+    int result = 0;
+    if (forward)
+    {
+        if (holder >= 0 && lists[holder]->afterKeyboardControl != -1)
+            result = lists[holder]->afterKeyboardControl;
+        else
+        {
+            const int start = holder >= 0 ? holder + 1 : 0;
+            for (int step = 0; step < count; ++step)
+            {
+                const ControlIdList* list = lists[(start + step) % count];
+                if (list != nullptr && list->firstFocusable != -1)
+                {
+                    result = list->firstFocusable;
+                    break;
+                }
+            }
+        }
+    }
+    else
+    {
+        if (holder >= 0 && lists[holder]->beforeKeyboardControl != -1)
+            result = lists[holder]->beforeKeyboardControl;
+        else
+        {
+            const int from = holder >= 0 ? holder : 0;
+            for (int step = 1; step <= count; ++step)
+            {
+                const ControlIdList* list = lists[((from - step) % count + count) % count];
+                if (list != nullptr && list->lastFocusable != -1)
+                {
+                    result = list->lastFocusable;
+                    break;
+                }
+            }
+        }
+    }
+    context.keyboardControl = result;
+}

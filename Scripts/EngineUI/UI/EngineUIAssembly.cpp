@@ -1,0 +1,25 @@
+#include "Scripts/EngineUI/UI/EngineUIAssembly.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
+#include "Scripts/EngineUI/EventSystems/EventRegistration.h"
+#include "Scripts/EngineUI/UI/TweenRunner.h"
+#include "Scripts/EngineUI/UI/UICollections.h"
+
+void RegisterEngineUIAssembly(ScriptingImagePtr image)
+{
+    // The UI's classes derive from the engine API's.
+    LoadScriptingAssembly("OrvanEngine.dll");
+    OrvanEngine::UI::EngineUIGenericDefinition("OrvanEngine.UI.Collections", "IndexedSet", 1);
+    OrvanEngine::UI::EngineUIGenericDefinition("OrvanEngine.UI", "ObjectPool", 1);
+    OrvanEngine::UI::RegisterTweenClasses(image);
+    OrvanEngine::EventSystems::RegisterEventSystemsClasses(image);
+}
+
+namespace OrvanEngine::UI
+{
+    void ResetEngineUIStatics()
+    {
+        EventSystems::ResetEventSystemsStatics();
+    }
+}
