@@ -6,6 +6,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Classes/OrvanAppController.h"
 #include "Classes/PlayerAudioOutput.h"
+#include "Classes/PlayerRoad.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
@@ -112,7 +113,33 @@ void RegisterFeatures()
     SetPreciseStylusLocations(false);
 }
 
+// A road plays until its end or the app's quit; without "-frames" it may
+// take this many frames.
+constexpr int kRoadFrameLimit = 100000;
+
+// "-road FILE": the scripted user (PlayerRoad.h); its shots go to the
+// frame folder, else to "shots". Null without the switch; exits on a road
+// that cannot be read.
+std::unique_ptr<PlayerRoad> MakeRoad()
+{
+    const std::string path = GetFirstValueForArgument("road");
+    if (path.empty())
+        return nullptr;
+    auto road = std::make_unique<PlayerRoad>();
+    std::string error;
+    if (!road->Load(path, &error))
+    {
+        std::fprintf(stderr, "-road: %s\n", error.c_str());
+        std::exit(1);
+    }
+    const std::string folder = GetFirstValueForArgument("framefolder");
+    std::error_code ignored;
+    road->SetShotFolder(std::filesystem::absolute(folder.empty() ? std::string("shots") : folder, ignored).string());
+    return road;
+}
+
 HeadlessHost* s_Host = nullptr;
+OrvanAppController* s_Controller = nullptr;
 } // namespace
 
 int main(int argc, const char** argv)
@@ -149,11 +176,14 @@ int main(int argc, const char** argv)
         ApplyAudioOutputSwitch(GetFirstValueForArgument("audio-output"));
     else if (IsWindowed())
         ApplyAudioOutputSwitch("device");
+    bool roadFailed = false;
     // Scoped: the frame sink, the host and the controller it made (with its
     // rendering context) are freed while the memory manager still runs.
     {
-        const std::unique_ptr<FrameSink> frameSink = MakeFrameSink();
-        SetShellFrameSink(frameSink.get());
+        const std::unique_ptr<PlayerRoad> road = MakeRoad();
+        // With a road, the frame folder holds its shots alone.
+        const std::unique_ptr<FrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
+        SetShellFrameSink(road != nullptr ? static_cast<FrameSink*>(road.get()) : frameSink.get());
         // The back buffer has the main screen's pixel size, as the display
         // surface the engine draws for.
         const UIScreenMode& screenMode = UIScreen::mainScreen().preferredMode();
@@ -185,17 +215,33 @@ int main(int argc, const char** argv)
         RegisterApplicationDelegateClass(AppControllerClassName, [] {
             auto controller = std::make_unique<OrvanAppController>();
             controller->setQuitHandler([] { s_Host->stop(); });
+            s_Controller = controller.get();
             return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
         });
-        const bool launched = desktop ? desktop->run(AppControllerClassName, GetFrameCount())
-                                      : headless->run(AppControllerClassName, GetFrameCount());
+        if (road != nullptr)
+        {
+            road->Listen();
+            HeadlessHost& host = *s_Host;
+            host.setBeforeRefresh([&road, &host] {
+                road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
+            });
+        }
+        const int frameCount = road != nullptr && !HasCommandLineArgument("frames") ? kRoadFrameLimit : GetFrameCount();
+        const bool launched = desktop ? desktop->run(AppControllerClassName, frameCount)
+                                      : headless->run(AppControllerClassName, frameCount);
         if (!launched)
         {
             std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
             return 1;
         }
         s_Host = nullptr;
+        s_Controller = nullptr;
         SetShellFrameSink(nullptr);
+        if (road != nullptr && (road->Failed() || !road->Finished()))
+        {
+            LogLine(road->Failed() ? "The road failed" : "The run ended before the road did");
+            roadFailed = true;
+        }
         ReleaseProbedGLESContext();
         char summary[128];
         std::snprintf(summary, sizeof(summary), "Ran %d frames", desktop ? desktop->framesRun() : headless->framesRun());
@@ -212,5 +258,5 @@ int main(int argc, const char** argv)
     LogLine(GetMemoryManager()->IsActive() ? "Memory manager still active after shutdown"
                                            : "Memory manager shut down: the bootstrap heap serves every label");
     LogLine("Orvan player stopped");
-    return 0;
+    return roadFailed ? 1 : 0;
 }

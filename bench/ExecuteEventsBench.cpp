@@ -2,7 +2,7 @@
 // (ExecuteHierarchy) beside a hand loop over the same components calling
 // their handler directly; both count managed allocations.
 
-#include "bench/RatioReporter.h"
+#include "bench/EngineUIBench.h"
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
@@ -33,7 +33,6 @@ public:
     std::int32_t clicks;
 };
 
-std::unique_ptr<UiTestScene> g_Scene;
 Ref<OrvanEngine::GameObject> g_Leaf;
 Ref<PointerEventData> g_Data;
 std::vector<ClickCounter*> g_Receivers;
@@ -95,28 +94,17 @@ void BM_HandLoopClick(benchmark::State& state)
 BENCHMARK(BM_ExecuteHierarchyClick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HandLoopClick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv)
+namespace
 {
-    StartMainThreadMemory();
-    RunInitCallbacks();
-    if (!UiTestScene::StartRuntime("bench_execute_events") || LoadScriptingAssembly("OrvanEngine.UI.dll") == nullptr)
-    {
-        std::fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    UiTestScene::Options options;
-    options.createHierarchy = false;
-    g_Scene = std::make_unique<UiTestScene>(options);
-    Build();
-    RatioReporter reporter;
-    const int result = RunWithRatios(argc, argv, reporter);
-    reporter.PrintRatio("BM_ExecuteHierarchyClick/real_time", "BM_HandLoopClick/real_time", "aim: within 2x");
+void Release()
+{
     g_Receivers.clear();
     g_Leaf = nullptr;
     g_Data = nullptr;
-    g_Scene.reset();
-    UiTestScene::StopRuntime();
-    GetMemoryManager()->FrameMaintenance(true);
-    EndThreadMemory();
-    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineUIBench(argc, argv, {"bench_execute_events", &Build, &Release, "BM_ExecuteHierarchyClick/real_time", "BM_HandLoopClick/real_time", "aim: within 2x"});
 }

@@ -27,16 +27,26 @@
 
 namespace
 {
-const std::string& Bundle()
+// Plain arrays, so the exit handler never reads a destroyed string.
+char g_Folder[] = "/tmp/orvan-fuzz-adconfig-XXXXXX";
+char g_File[sizeof g_Folder + 16];
+
+const char* FuzzFile()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/orvan-fuzz-adconfig-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+    static const bool made = [] {
+        if (::mkdtemp(g_Folder) == nullptr)
             std::abort();
-        FoundationSetMainBundlePath(pattern);
-        return std::string(pattern);
+        std::snprintf(g_File, sizeof g_File, "%s/fuzz.txt", g_Folder);
+        FoundationSetMainBundlePath(g_Folder);
+        // The folder goes when the fuzzer ends.
+        std::atexit([] {
+            std::remove(g_File);
+            ::rmdir(g_Folder);
+        });
+        return true;
     }();
-    return folder;
+    (void)made;
+    return g_File;
 }
 
 void ReadEveryValue(const NSPropertyListObject& value, int depth)
@@ -58,8 +68,7 @@ void ReadEveryValue(const NSPropertyListObject& value, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = Bundle() + "/fuzz.txt";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(FuzzFile(), "wb");
     if (file == nullptr)
         return 0;
     std::fwrite(data, 1, size, file);

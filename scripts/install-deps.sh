@@ -47,7 +47,8 @@ packages=(
   # The data builder reads its JSON descriptions; the engine writes its JSON
   # reports with it.
   rapidjson-dev
-  # English country names for the analytics location info.
+  # English names of country and language codes for the device's locale and
+  # the analytics location info.
   iso-codes
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev

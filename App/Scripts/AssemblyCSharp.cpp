@@ -1,6 +1,7 @@
 // "Assembly-CSharp.dll": the app's scripts, registered when the scripting
 // manager first opens the assembly.
 
+#include "App/Scripts/Ads/AdRegistration.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
@@ -23,6 +24,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitTextClasses(image);
     RegisterToolkitInteractionClasses(image);
     Corvalin::RegisterAnalyticsClasses(image);
+    AdScripts::RegisterAdClasses(image);
     // The rows' fields name the knob.
     AppScripts::RegisterKnobClasses(image);
     AppScripts::RegisterEffectClasses(image);

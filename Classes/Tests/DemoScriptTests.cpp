@@ -72,7 +72,7 @@ std::string Joined(const std::vector<std::string>& lines)
     StartObjectModelClasses();
     FinishObjectModelClasses();
     std::string error;
-    if (!BuildDataFolderFromFile(ORVAN_SOURCE_DIR "/Data/demo.json", home + "/Data", &error))
+    if (!BuildDataFolderFromFile(ORVAN_SOURCE_DIR "/Tests/Demo/demo.json", home + "/Data", &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::_Exit(3);
@@ -177,7 +177,7 @@ constexpr char kPhysicsObjects[] = R"([
 // script listed with the scripts.
 std::string PhysicsDemoDescription()
 {
-    std::ifstream file(ORVAN_SOURCE_DIR "/Data/demo.json");
+    std::ifstream file(ORVAN_SOURCE_DIR "/Tests/Demo/demo.json");
     std::stringstream text;
     text << file.rdbuf();
     std::string description = text.str();
@@ -202,7 +202,7 @@ std::string PhysicsDemoDescription()
     FinishObjectModelClasses();
     const std::string description = PhysicsDemoDescription();
     std::string error;
-    if (description.empty() || !BuildDataFolderIn(description, home + "/Data", ORVAN_SOURCE_DIR "/Data", &error))
+    if (description.empty() || !BuildDataFolderIn(description, home + "/Data", ORVAN_SOURCE_DIR "/Tests/Demo", &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::_Exit(3);

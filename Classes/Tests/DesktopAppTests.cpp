@@ -1,6 +1,8 @@
 // The player as make app runs it: in a desktop window on an X server of the
 // test's own, clicked by the X server's test extension, its picker asking on
 // the console, and the window holding the very pixels the player presented.
+// Where the buttons are comes from the app itself: a headless run of the
+// same data taps them by the player's road, which logs where it touched.
 
 #include "Classes/Tests/AppCommand.h"
 #include "Platform/GLES/FrameSink.h"
@@ -33,9 +35,31 @@ constexpr int kStartMs = 30000;
 // rasteriser and writes a PNG per frame: generous, never a measure.
 constexpr int kFramesMs = 180000;
 constexpr int kExitMs = 60000;
-// The main screen's add button, in window pixels.
-constexpr int kAddButtonX = 375;
-constexpr int kAddButtonY = 667;
+
+// The start screen's button, then the main screen's add button, as the
+// road of make run reaches them.
+constexpr char kRoad[] = "frames 10\n"
+                         "tap StartButton\n"
+                         "wait BackKeyStack: pushed\n"
+                         "frames 20\n"
+                         "tap AddButton\n";
+
+struct ScreenPoint
+{
+    double x = -1.0;
+    double y = -1.0;  // pixels, y up
+};
+
+// "Road: touching NAME at (X, Y)" in the output.
+ScreenPoint FindRoadPoint(const std::string& output, const std::string& name)
+{
+    ScreenPoint point;
+    const std::string key = "Road: touching " + name + " at (";
+    const std::size_t at = output.find(key);
+    if (at != std::string::npos)
+        std::sscanf(output.c_str() + at + key.size(), "%lf, %lf", &point.x, &point.y);
+    return point;
+}
 
 // The index of frame-N.png, or -1.
 int FrameIndex(const std::string& name)
@@ -178,6 +202,46 @@ protected:
         return started;
     }
 
+    // Where the road touches the start and add buttons: a headless run of
+    // the same data and screen, with the command line's picker.
+    bool FindButtons(ScreenPoint& start, ScreenPoint& add)
+    {
+        const fs::path road = m_Folder / "road.txt";
+        FILE* file = std::fopen(road.c_str(), "w");
+        if (file == nullptr || std::fputs(kRoad, file) < 0 || std::fclose(file) != 0)
+            return false;
+        std::vector<std::string> command{kPlayerPath, "-batchmode", "-road", road.string(),
+                                         "-app-home", (m_Folder / "road-home").string()};
+        for (std::size_t i = 0; i + 1 < std::size(kAppSwitches); ++i)
+            if (std::string(kAppSwitches[i]) == "-datafolder" || std::string(kAppSwitches[i]) == "-music-library")
+            {
+                command.emplace_back(kAppSwitches[i]);
+                command.emplace_back(kAppSwitches[i + 1]);
+            }
+        // The road ends with the add button tapped; the app runs on, and the
+        // run is ended here.
+        ChildProcess player;
+        std::string why;
+        if (!player.Start(command, {}, why) || !player.WaitForOutput("Road: done", kFramesMs))
+        {
+            ADD_FAILURE() << why << player.Output();
+            return false;
+        }
+        start = FindRoadPoint(player.Output(), "StartButton");
+        add = FindRoadPoint(player.Output(), "AddButton");
+        EXPECT_GE(start.x, 0.0) << player.Output();
+        EXPECT_GE(add.x, 0.0) << player.Output();
+        return start.x >= 0.0 && add.x >= 0.0;
+    }
+
+    // A click at a screen point (y up) of the window.
+    void ClickScreenPoint(Window window, const ScreenPoint& point)
+    {
+        XWindowAttributes attributes;
+        ASSERT_NE(XGetWindowAttributes(m_Display, window, &attributes), 0);
+        ClickAt(m_Display, window, int(point.x), int(double(attributes.height) - point.y));
+    }
+
     XvfbServer m_Server;
     fs::path m_Folder;
     Display* m_Display = nullptr;
@@ -186,14 +250,20 @@ protected:
 
 TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsThePresentedFrame)
 {
+    ScreenPoint start, add;
+    ASSERT_TRUE(FindButtons(start, add));
+
     ChildProcess player;
     ASSERT_TRUE(StartApp(player));
-    // The main screen has drawn a few frames: its layout has settled.
+    // The start screen has drawn a few frames, as the road waits for.
     ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 10, kFramesMs)) << player.Output();
     const Window window = FindTopLevelWindow(m_Display, "Orvan");
     ASSERT_NE(window, 0u) << player.Output();
+    ClickScreenPoint(window, start);
+    ASSERT_TRUE(player.WaitForOutput("BackKeyStack: pushed", kFramesMs)) << player.Output();
+    ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 20, kFramesMs)) << player.Output();
 
-    ClickAt(m_Display, window, kAddButtonX, kAddButtonY);
+    ClickScreenPoint(window, add);
     ASSERT_TRUE(player.WaitForOutput("Add songs to play\n", kFramesMs)) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Numbers of the songs, or an empty line to cancel: ", kFramesMs))
         << player.Output();

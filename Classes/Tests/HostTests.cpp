@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -43,6 +44,30 @@ TEST(HostTest, BlocksQueuedDuringATurnWaitForTheNext)
     loop.runPendingBlocks();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     loop.reset();
+}
+
+// A worker waiting in dispatchSync when the run ends (the host's reset, a
+// test's set-up) returns without its block instead of waiting for good:
+// a waiting export's queue kept the next test's exports, and the process's
+// exit, waiting.
+TEST(HostTest, AResetReleasesAWorkerWaitingForItsBlock)
+{
+    MainRunLoop& loop = MainRunLoop::main();
+    loop.reset();
+    bool ran = false;
+    std::thread worker([&] { loop.dispatchSync([&] { ran = true; }); });
+    loop.waitForPendingBlocks();
+    loop.reset();
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(loop.hasPendingBlocks());
+
+    // One that is run returns as before.
+    std::thread second([&] { loop.dispatchSync([&] { ran = true; }); });
+    loop.waitForPendingBlocks();
+    loop.runPendingBlocks();
+    second.join();
+    EXPECT_TRUE(ran);
 }
 
 TEST(HostTest, DisplayLinkFiresEveryIntervalWhileNotPaused)

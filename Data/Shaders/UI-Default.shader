@@ -1,10 +1,12 @@
 // Interface elements: the texture (plus the sample offset of alpha-only textures) times the vertex colour and the
 // tint, alpha blended, with stencil masking and, where the canvas asks, clipping to a rectangle of canvas space.
+// UI_ALPHACLIP (set on the materials that write the stencil) discards transparent pixels, so a mask's shape is
+// its graphic's visible part and not its whole quad.
 Shader "UI/Default" {
   Properties { [PerRendererData] _MainTex ("Sprite Texture", 2D) = "white" {} _Color ("Tint", Color) = (1, 1, 1, 1)
     _StencilComp ("Stencil Comparison", Float) = 8 _Stencil ("Stencil ID", Float) = 0 _StencilOp ("Stencil Operation", Float) = 0
     _StencilWriteMask ("Stencil Write Mask", Float) = 255 _StencilReadMask ("Stencil Read Mask", Float) = 255
-    _ColorMask ("Color Mask", Float) = 15 }
+    _ColorMask ("Color Mask", Float) = 15 _UseAlphaClip ("Use Alpha Clip", Float) = 0 }
 SubShader {
   Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" "CanUseSpriteAtlas" = "True" }
   Pass {
@@ -43,6 +45,44 @@ void main() {
         highp vec2 inside = step(_ClipRect.xy, local) * step(local, _ClipRect.zw);
         c.a *= inside.x * inside.y;
     }
+    fragColor = c;
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "UI_ALPHACLIP" } Bind "vertex" Vertex Bind "color" Color Bind "texcoord" TexCoord "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+out highp vec2 local;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0 * _Color;
+    uv = in_TEXCOORD0;
+    local = in_POSITION0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
+in lowp vec4 tint;
+in highp vec2 uv;
+in highp vec2 local;
+out lowp vec4 fragColor;
+void main() {
+    lowp vec4 c = (texture(_MainTex, uv) + _TextureSampleAdd) * tint;
+    if (_UseClipRect > 0.5) {
+        highp vec2 inside = step(_ClipRect.xy, local) * step(local, _ClipRect.zw);
+        c.a *= inside.x * inside.y;
+    }
+    if (c.a < 0.001)
+        discard;
     fragColor = c;
 }
 #endif
@@ -103,6 +143,44 @@ void main() {
         highp vec2 inside = step(_ClipRect.xy, local) * step(local, _ClipRect.zw);
         c.a *= inside.x * inside.y;
     }
+    fragColor = c;
+}
+#endif
+" }
+      SubProgram "gles3 " { Keywords { "UI_ALPHACLIP" } "#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+out lowp vec4 tint;
+out highp vec2 uv;
+out highp vec2 local;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    tint = in_COLOR0 * _Color;
+    uv = in_TEXCOORD0;
+    local = in_POSITION0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
+in lowp vec4 tint;
+in highp vec2 uv;
+in highp vec2 local;
+out lowp vec4 fragColor;
+void main() {
+    lowp vec4 c = (texture(_MainTex, uv) + _TextureSampleAdd) * tint;
+    if (_UseClipRect > 0.5) {
+        highp vec2 inside = step(_ClipRect.xy, local) * step(local, _ClipRect.zw);
+        c.a *= inside.x * inside.y;
+    }
+    if (c.a < 0.001)
+        discard;
     fragColor = c;
 }
 #endif

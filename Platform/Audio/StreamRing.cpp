@@ -60,11 +60,15 @@ std::size_t StreamRing::Ensure(std::size_t first, std::size_t count, std::size_t
         return first;
     // Behind the window, or so far ahead that decoding up to it costs more
     // than a seek.
-    if (first < m_Start || first > m_End + m_Capacity / 4)
+    const bool restart = first < m_Start || first > m_End + m_Capacity / 4;
+    if (restart)
         Restart(first);
     if (want <= m_End)
         return want;
-    FillTo(std::min({length, std::max(want, m_End + kDecodeRunFrames), first + m_Capacity}));
+    // Right after a seek only what is asked for: two voices far apart in one
+    // stream seek every block, and a run each time would be thrown away.
+    const std::size_t run = restart ? want : std::max(want, m_End + kDecodeRunFrames);
+    FillTo(std::min({length, run, first + m_Capacity}));
     return std::min(want, m_End);
 }
 } // namespace AudioKit

@@ -26,7 +26,8 @@ namespace
 }
 
 NSManagedObject::NSManagedObject(const NSEntityDescription& entity, NSManagedObjectContext& context)
-    : m_Entity(&entity), m_Context(&context), m_Values(entity.attributes.size())
+    : m_Entity(&entity), m_Context(&context), m_Values(entity.attributes.size()),
+      m_Changed(entity.attributes.size(), false)
 {
 }
 
@@ -55,6 +56,7 @@ bool NSManagedObject::setValueForKey(NSAttributeValue value, std::string_view ke
     if (m_Fault && !m_Context->FillFault(*this))
         return false;
     m_Values[*index] = std::move(value);
+    m_Changed[*index] = true;
     if (!m_Inserted)
         m_Updated = true;
     return true;

@@ -53,6 +53,7 @@ private:
     NSManagedObjectContext* m_Context;
     std::int64_t m_RowId = 0;  // 0 until saved
     std::vector<NSAttributeValue> m_Values;  // by the entity's attribute order
+    std::vector<bool> m_Changed;  // set since the last save, by attribute
     bool m_Fault = false;
     bool m_Inserted = false;
     bool m_Deleted = false;

@@ -116,15 +116,16 @@ bool NSManagedObjectContext::save(NSError* error)
         if (object->m_Deleted)
         {
             if (object->m_RowId != 0)
-                changes.push_back({Change::Kind::Delete, object->m_Entity, object->m_RowId, nullptr});
+                changes.push_back({Change::Kind::Delete, object->m_Entity, object->m_RowId, nullptr, nullptr});
         }
         else if (object->m_Inserted)
         {
-            changes.push_back({Change::Kind::Insert, object->m_Entity, 0, &object->m_Values});
+            changes.push_back({Change::Kind::Insert, object->m_Entity, 0, &object->m_Values, nullptr});
             inserted.push_back(object.get());
         }
         else if (object->m_Updated)
-            changes.push_back({Change::Kind::Update, object->m_Entity, object->m_RowId, &object->m_Values});
+            changes.push_back({Change::Kind::Update, object->m_Entity, object->m_RowId, &object->m_Values,
+                               &object->m_Changed});
     }
     std::vector<std::int64_t> rowIds;
     if (!m_Coordinator->Save(changes, rowIds, error))
@@ -138,6 +139,7 @@ bool NSManagedObjectContext::save(NSError* error)
     for (const auto& object : m_Objects)
     {
         object->m_Updated = false;
+        object->m_Changed.assign(object->m_Changed.size(), false);
         if (object->m_Deleted && object->m_RowId != 0)
         {
             m_ByRow.erase({object->m_Entity, object->m_RowId});

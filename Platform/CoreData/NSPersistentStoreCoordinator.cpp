@@ -133,6 +133,10 @@ bool NSPersistentStoreCoordinator::addPersistentStoreWithType(const char* storeT
     };
     if (rc != SQLITE_OK)
         return fail(m_Db != nullptr ? sqlite3_errmsg(m_Db) : "out of memory");
+    // A quoted name that is no column must be an error, never a text
+    // literal: the shape check below relies on it.
+    sqlite3_db_config(m_Db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_Db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Another process (or connection) may hold the write lock for a moment.
     sqlite3_busy_timeout(m_Db, 5000);
     // A file that is no database fails here, at the first read.
@@ -303,10 +307,15 @@ bool NSPersistentStoreCoordinator::Save(const std::vector<Change>& changes, std:
         else if (change.kind == Change::Kind::Update)
         {
             sql = "UPDATE " + Quoted(entity.name) + " SET ";
+            bool any = false;
             for (std::size_t i = 0; i < entity.attributes.size(); ++i)
-                sql += (i ? ", " : "") + Quoted(entity.attributes[i].name) + " = ?" + std::to_string(i + 1);
+                if (change.changed == nullptr || (*change.changed)[i])
+                {
+                    sql += (any ? ", " : "") + Quoted(entity.attributes[i].name) + " = ?" + std::to_string(i + 1);
+                    any = true;
+                }
             sql += " WHERE Z_PK = ?" + std::to_string(entity.attributes.size() + 1);
-            if (entity.attributes.empty())
+            if (!any)
                 continue;
         }
         else
@@ -321,8 +330,11 @@ bool NSPersistentStoreCoordinator::Save(const std::vector<Change>& changes, std:
             bound = sqlite3_bind_int64(statement, 1, change.rowId) == SQLITE_OK;
         else
         {
+            // Parameters keep their attribute's number, so unchanged ones
+            // are simply not used by an update.
             for (std::size_t i = 0; i < entity.attributes.size() && bound; ++i)
-                bound = Bind(statement, int(i) + 1, (*change.values)[i]);
+                if (change.kind == Change::Kind::Insert || change.changed == nullptr || (*change.changed)[i])
+                    bound = Bind(statement, int(i) + 1, (*change.values)[i]);
             if (change.kind == Change::Kind::Update && bound)
                 bound = sqlite3_bind_int64(statement, int(entity.attributes.size()) + 1, change.rowId) == SQLITE_OK;
         }

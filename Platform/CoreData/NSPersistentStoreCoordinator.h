@@ -70,6 +70,9 @@ public:
         const NSEntityDescription* entity = nullptr;
         std::int64_t rowId = 0;  // Update, Delete
         const std::vector<NSAttributeValue>* values = nullptr;  // Insert, Update
+        // Update: the attributes written (the others keep their stored
+        // values, so an unchanged indexed column costs no index write).
+        const std::vector<bool>* changed = nullptr;
     };
     bool Fetch(const NSEntityDescription& entity, const NSPredicate* predicate, bool withValues,
                std::vector<FetchedRow>& rows, NSError* error);

@@ -1,5 +1,7 @@
 #include "Platform/Device/CoreLocation.h"
 
+#include "Platform/Device/MotionSensors.h"
+
 #include <algorithm>
 #include <mutex>
 #include <variant>
@@ -30,6 +32,11 @@ namespace
         std::lock_guard lock(s_Lock);
         return *s_Managers;
     }
+}
+
+bool CLLocationManager::headingAvailable()
+{
+    return MotionSensorsHeadingAvailable();
 }
 
 CLLocationManager::CLLocationManager()

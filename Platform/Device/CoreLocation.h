@@ -50,6 +50,7 @@ public:
     virtual ~CLLocationManagerDelegate() = default;
     virtual void locationManagerDidUpdateLocations(CLLocationManager&, const std::vector<CLLocation>&) {}
     virtual void locationManagerDidFailWithError(CLLocationManager&, const NSError&) {}
+    virtual void locationManagerDidFinishDeferredUpdatesWithError(CLLocationManager&, const NSError&) {}
     virtual void locationManagerDidChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus) {}
 };
 
@@ -99,6 +100,7 @@ public:
 struct CLPlacemark
 {
     std::optional<std::string> ISOcountryCode;
+    std::optional<std::string> country;
 };
 
 using CLGeocodeCompletionHandler = std::function<void(const std::vector<CLPlacemark>& placemarks, const NSError* error)>;

@@ -94,7 +94,7 @@ bool CMMotionManager::deviceMotion(CMDeviceMotion& out) const
     return true;
 }
 
-bool CLLocationManager::headingAvailable()
+bool MotionSensorsHeadingAvailable()
 {
     std::lock_guard<std::mutex> lock(s_Lock);
     return s_Device.heading;

@@ -89,6 +89,9 @@ private:
     bool m_DeviceMotionActive = false;
 };
 
+// Whether the scripted device reports compass headings (the location
+// manager's headingAvailable, Platform/Device/CoreLocation.h).
+bool MotionSensorsHeadingAvailable();
 
 // The scripted device. Main thread, except what the pushing thread does.
 class FakeMotionDevice

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -66,8 +67,37 @@ std::optional<std::uint32_t> ReachabilityGetFlagsForZeroAddress()
     return ReachabilityFlagsFromInterfaces(interfaces);
 }
 
-void ReachabilitySetFake(std::optional<std::optional<std::uint32_t>> flags)
+namespace
+{
+    std::map<int, std::function<void()>>* g_Observers = new std::map<int, std::function<void()>>();
+    int g_NextObserver = 1;
+}
+
+int ReachabilityAddChangeObserver(std::function<void()> observer)
 {
     std::lock_guard<std::mutex> guard(g_Lock);
-    g_Fake = std::move(flags);
+    const int token = g_NextObserver++;
+    g_Observers->emplace(token, std::move(observer));
+    return token;
+}
+
+void ReachabilityRemoveChangeObserver(int token)
+{
+    std::lock_guard<std::mutex> guard(g_Lock);
+    g_Observers->erase(token);
+}
+
+void ReachabilitySetFake(std::optional<std::optional<std::uint32_t>> flags)
+{
+    std::map<int, std::function<void()>> observers;
+    {
+        std::lock_guard<std::mutex> guard(g_Lock);
+        const bool changed = g_Fake != flags;
+        g_Fake = std::move(flags);
+        if (changed)
+            observers = *g_Observers;
+    }
+    // Outside the lock: an observer reads the flags.
+    for (auto& [token, observer] : observers)
+        observer();
 }

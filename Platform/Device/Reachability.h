@@ -6,6 +6,7 @@
 // cellular one. A fake for tests replaces the interface list. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ struct ReachabilityInterface
 std::optional<std::uint32_t> ReachabilityGetFlagsForZeroAddress();
 // The flags a list of interfaces gives.
 std::uint32_t ReachabilityFlagsFromInterfaces(const std::vector<ReachabilityInterface>& interfaces);
+
+// A change of the flags the fake answers is told to every observer, on the
+// thread that made it; the host's own interfaces are not watched. The
+// observer's token removes it.
+int ReachabilityAddChangeObserver(std::function<void()> observer);
+void ReachabilityRemoveChangeObserver(int token);
 
 // Test control: a fixed answer (an empty optional inside means "the flags
 // cannot be read"); nothing returns to the host's interfaces.

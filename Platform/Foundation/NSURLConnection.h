@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +163,7 @@ private:
 };
 
 class NSURLConnection;
+class NSOperationQueue;
 
 // NSURLConnectionDataDelegate: every call comes on the thread that runs the
 // connection's start. The defaults follow redirects, handle challenges as by
@@ -210,6 +213,15 @@ public:
     // null restores the steady clock. Process-wide; read from every load's
     // thread.
     static void setTimeoutClock(double (*seconds)());
+
+    // sendAsynchronousRequest:queue:completionHandler: loads the request on
+    // the given queue and calls the handler there once, with the HTTP
+    // response (none for a file URL or a failure), the body and the error.
+    // The queue is kept until the handler has returned.
+    using AsynchronousCompletion = std::function<void(const std::optional<NSHTTPURLResponse>& response,
+                                                      const NSData& data, const std::optional<NSError>& error)>;
+    static void sendAsynchronousRequest(const NSURLRequest& request, std::shared_ptr<NSOperationQueue> queue,
+                                        AsynchronousCompletion handler);
 
     // sendSynchronousRequest:returningResponse:error: the body, or nil with
     // the error set. response and error may be null.

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
-#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -556,6 +556,18 @@ void NSURLConnection::LoadHTTP(NSURLRequest request)
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
 
         curl_slist* fields = curl_slist_append(nullptr, "Expect:");
+        // A body goes with the content type the request names, and none when
+        // it names none (the transfer library would add a form type).
+        bool namesContentType = false;
+        for (const NSString& key : request.allHTTPHeaderFields().allKeys())
+        {
+            std::string name = Utf8(key);
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            namesContentType = namesContentType || name == "content-type";
+        }
+        if (!namesContentType)
+            fields = curl_slist_append(fields, "Content-Type:");
         for (const NSString& key : request.allHTTPHeaderFields().allKeys())
         {
             const std::string line = Utf8(key) + ": " + Utf8(*request.allHTTPHeaderFields().objectForKey(key));

@@ -82,24 +82,32 @@ bool HeadlessHost::launch(const std::string& delegateClassName)
     return true;
 }
 
+// The state changes as on the device: active before the delegate hears it
+// became active, still active while it hears it will resign, in the
+// background before it hears so, and inactive once it has heard it will
+// come to the foreground.
 void HeadlessHost::becomeActive()
 {
+    UIApplication::sharedApplication().setApplicationState(UIApplicationStateActive);
     Tell(&UIApplicationDelegate::applicationDidBecomeActive, "UIApplicationDidBecomeActiveNotification");
 }
 
 void HeadlessHost::resignActive()
 {
     Tell(&UIApplicationDelegate::applicationWillResignActive, "UIApplicationWillResignActiveNotification");
+    UIApplication::sharedApplication().setApplicationState(UIApplicationStateInactive);
 }
 
 void HeadlessHost::enterBackground()
 {
+    UIApplication::sharedApplication().setApplicationState(UIApplicationStateBackground);
     Tell(&UIApplicationDelegate::applicationDidEnterBackground, "UIApplicationDidEnterBackgroundNotification");
 }
 
 void HeadlessHost::enterForeground()
 {
     Tell(&UIApplicationDelegate::applicationWillEnterForeground, "UIApplicationWillEnterForegroundNotification");
+    UIApplication::sharedApplication().setApplicationState(UIApplicationStateInactive);
 }
 
 void HeadlessHost::memoryWarning()
@@ -128,6 +136,8 @@ int HeadlessHost::tick()
     m_Clock.waitUntil(m_NextRefresh);
     m_NextRefresh += m_RefreshSeconds;
     ++m_Ticks;
+    if (m_BeforeRefresh)
+        m_BeforeRefresh();
     std::vector<std::vector<TouchRow>> touches;
     touches.swap(m_QueuedTouches);
     for (const auto& rows : touches)

@@ -9,6 +9,7 @@
 
 #include "Platform/Host/TouchScript.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     // Rows delivered at the start of the next refresh, before its blocks.
     void queueTouches(std::vector<TouchRow> rows) { m_QueuedTouches.push_back(std::move(rows)); }
     TouchScript& touches() { return m_Touches; }
+    // Called at the start of each refresh, before the queued touches are
+    // delivered (a scripted user: the player's road).
+    void setBeforeRefresh(std::function<void()> hook) { m_BeforeRefresh = std::move(hook); }
 
     // Launch, activation, refreshes until the display links have run
     // frameCount frames or stop() was called, then will-resign-active and
@@ -87,4 +91,5 @@ private:
     bool m_Launched = false;
     TouchScript m_Touches;
     std::vector<std::vector<TouchRow>> m_QueuedTouches;
+    std::function<void()> m_BeforeRefresh;
 };

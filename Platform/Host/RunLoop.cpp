@@ -1,5 +1,7 @@
 #include "Platform/Host/RunLoop.h"
 
+#include "Platform/Host/NSTimer.h"
+
 #include <algorithm>
 
 MainRunLoop& MainRunLoop::main()
@@ -28,6 +30,7 @@ void MainRunLoop::runPendingBlocks()
     }
     for (auto& block : turn)
         block();
+    NSTimer::FireDueTimers();
 }
 
 bool MainRunLoop::hasPendingBlocks() const
@@ -51,8 +54,10 @@ void MainRunLoop::dispatchSync(const std::function<void()>& block)
         done = true;
         m_Ran.notify_all();
     });
+    m_SyncWaiters.push_back(&done);
     m_Queued.notify_all();
     m_Ran.wait(lock, [&done] { return done; });
+    m_SyncWaiters.erase(std::find(m_SyncWaiters.begin(), m_SyncWaiters.end(), &done));
 }
 
 void MainRunLoop::waitForPendingBlocks()
@@ -88,8 +93,12 @@ void MainRunLoop::reset()
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Pending.clear();
+        for (bool* done : m_SyncWaiters)
+            *done = true;
     }
+    m_Ran.notify_all();
     m_Links.clear();
+    NSTimer::InvalidateAll();
 }
 
 CADisplayLink::~CADisplayLink()

@@ -24,8 +24,8 @@ public:
     // dispatch_async(main queue) and performSelector...afterDelay:0: runs on
     // the next turn, never inside the caller.
     void dispatchAsync(std::function<void()> block);
-    // Runs the blocks queued before this call; blocks they queue wait for the
-    // next turn.
+    // Runs the blocks queued before this call, then the timers that are due
+    // (NSTimer.h); blocks they queue wait for the next turn.
     void runPendingBlocks();
     bool hasPendingBlocks() const;
     // dispatch_sync(main queue): from the main thread the block runs at once;
@@ -45,7 +45,10 @@ public:
     // input already waiting. The headless host queues none, so nothing runs.
     void acceptPendingInput() {}
 
-    // Forgets every queued block and link (the end of a host run, tests).
+    // Forgets every queued block and link (the end of a host run, tests). A
+    // thread waiting in dispatchSync for a forgotten block returns without
+    // it: left waiting, it would hold its queue (and the process's exit,
+    // which waits for that queue) for good.
     void reset();
 
 private:
@@ -56,6 +59,8 @@ private:
     std::condition_variable m_Ran;
     const std::thread::id m_MainThread = std::this_thread::get_id();
     std::vector<std::function<void()>> m_Pending;
+    // The done flags of the callers waiting in dispatchSync.
+    std::vector<bool*> m_SyncWaiters;
     std::vector<CADisplayLink*> m_Links;
 };
 

@@ -34,3 +34,36 @@ void RegisterApplicationDelegateClass(const std::string& className, UIApplicatio
 {
     DelegateClasses()[className] = std::move(factory);
 }
+
+unsigned long UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_TaskLock);
+    const unsigned long identifier = m_NextTask++;
+    m_Tasks.emplace(identifier, std::move(handler));
+    return identifier;
+}
+
+void UIApplication::endBackgroundTask(unsigned long identifier)
+{
+    std::lock_guard lock(m_TaskLock);
+    m_Tasks.erase(identifier);
+}
+
+std::size_t UIApplication::runningBackgroundTaskCount() const
+{
+    std::lock_guard lock(m_TaskLock);
+    return m_Tasks.size();
+}
+
+void UIApplication::expireBackgroundTasks()
+{
+    std::map<unsigned long, std::function<void()>> tasks;
+    {
+        std::lock_guard lock(m_TaskLock);
+        tasks = m_Tasks;
+    }
+    // A handler ends its task, which takes the lock.
+    for (auto& [identifier, handler] : tasks)
+        if (handler)
+            handler();
+}

@@ -4,12 +4,15 @@
 // life-cycle callbacks the host drives, URL opening and the system idle timer
 // (enabled unless disabled, as on the device).
 //
-// Main thread, except the idle timer switch (any thread).
+// Main thread, except the idle timer switch and the application state (any
+// thread).
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,15 @@ public:
     virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::string&) {}
 };
 
+inline constexpr unsigned long UIBackgroundTaskInvalid = 0;
+
+enum UIApplicationState : long
+{
+    UIApplicationStateActive = 0,
+    UIApplicationStateInactive = 1,
+    UIApplicationStateBackground = 2,
+};
+
 using UIApplicationDelegateFactory = std::function<std::unique_ptr<UIApplicationDelegate>()>;
 
 class UIApplication
@@ -86,6 +98,21 @@ public:
     // Host control, before launch.
     void setLaunchOptions(LaunchOptions options) { m_LaunchOptions = std::move(options); }
 
+    // Inactive until the host makes the application active; the host's
+    // life-cycle calls keep it (any thread may read it).
+    UIApplicationState applicationState() const { return m_ApplicationState.load(); }
+    void setApplicationState(UIApplicationState state) { m_ApplicationState.store(state); }
+
+    // Background tasks: beginBackgroundTaskWithExpirationHandler: answers a
+    // new identifier (never UIBackgroundTaskInvalid); endBackgroundTask:
+    // ends it, an unknown or ended one is ignored. The host decides when
+    // time runs out (expireBackgroundTasks), calling each running task's
+    // handler once, outside the lock. Any thread.
+    unsigned long beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    void endBackgroundTask(unsigned long identifier);
+    std::size_t runningBackgroundTaskCount() const;
+    void expireBackgroundTasks();
+
     // The interface orientation (1 portrait, 2 upside down, 3 landscape
     // right, 4 landscape left); portrait at start.
     long statusBarOrientation() const { return m_StatusBarOrientation; }
@@ -108,6 +135,10 @@ private:
     UIApplication() = default;
 
     std::atomic<bool> m_IdleTimerDisabled{false};
+    std::atomic<UIApplicationState> m_ApplicationState{UIApplicationStateInactive};
+    mutable std::mutex m_TaskLock;
+    unsigned long m_NextTask = 1;
+    std::map<unsigned long, std::function<void()>> m_Tasks;
     bool m_IgnoringInteraction = false;
     long m_StatusBarOrientation = 1;
     bool m_StatusBarHidden = false;

@@ -1,7 +1,7 @@
 #pragma once
 // Base class library types the runtime itself provides beyond the object
-// model: System.Type, the attribute base with ObsoleteAttribute and the
-// enumerator interface. One
+// model: System.Type, the attribute base with ObsoleteAttribute, the
+// reflective call's exception wrapper and the enumerator interface. One
 // System.Type object exists per class (ScriptingClassGetSystemType).
 
 #include "Platform/ManagedRuntime/ManagedObject.h"
@@ -35,6 +35,16 @@ namespace System
 
         Scripting::Ref<String> m_Message;
     };
+
+    namespace Reflection
+    {
+        // What a reflective call raises around the callee's exception (the
+        // inner exception).
+        class TargetInvocationException final : public Exception
+        {
+            ORVAN_SCRIPTING_CLASS(TargetInvocationException)
+        };
+    }
 }
 
 // System.Collections.IEnumerator, an interface (no C++ type).

@@ -28,6 +28,15 @@ namespace System
     };
 }
 
+namespace System::Net
+{
+    // A request that failed on the network or with an error status.
+    class WebException final : public SystemException
+    {
+        ORVAN_SCRIPTING_CLASS(WebException)
+    };
+}
+
 namespace System::IO
 {
     class IOException : public SystemException
@@ -64,6 +73,12 @@ namespace System::IO
         // Renames within or across folders; an existing destination raises
         // System.IO.IOException and is left as it was.
         static void Move(Scripting::Ref<String> sourceFileName, Scripting::Ref<String> destFileName);
+        // The whole file as text: UTF-8, or UTF-16 when a byte-order mark
+        // says so (a UTF-8 mark is dropped); malformed bytes read as U+FFFD.
+        static Scripting::Ref<String> ReadAllText(Scripting::Ref<String> path);
+        // Replaces the file's contents with the text in UTF-8, without a
+        // byte-order mark; a null text writes an empty file.
+        static void WriteAllText(Scripting::Ref<String> path, Scripting::Ref<String> contents);
     };
 
     class FileInfo final : public Object

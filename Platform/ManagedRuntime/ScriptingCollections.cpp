@@ -2,6 +2,7 @@
 // interfaces (ManagedCollections.h).
 
 #include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -23,6 +24,7 @@ namespace
     ScriptingClassPtr s_List = nullptr;
     ScriptingClassPtr s_Dictionary = nullptr;
     ScriptingClassPtr s_DictionaryEnumerator = nullptr;
+    ScriptingClassPtr s_DictionaryDefinition = nullptr;
 
     const char* const kCollectionModified = "Collection was modified; enumeration operation may not execute.";
 
@@ -327,6 +329,50 @@ namespace
     }
 }
 
+ScriptingClassPtr GetScriptingDictionaryDefinition()
+{
+    return s_DictionaryDefinition;
+}
+
+[[noreturn]] void Scripting::ThrowDictionaryNullKey()
+{
+    auto* exception = static_cast<System::ArgumentException*>(
+        NewScriptingException(System::ArgumentNullException::s_ScriptingClass, "Value cannot be null.\nParameter name: key"));
+    if (exception != nullptr)
+        exception->m_ParamName = static_cast<System::String*>(NewScriptingString("key"));
+    ThrowScriptingException(exception);
+}
+
+[[noreturn]] void Scripting::ThrowDictionaryDuplicateKey()
+{
+    Raise(System::ArgumentException::s_ScriptingClass, "An item with the same key has already been added.");
+}
+
+[[noreturn]] void Scripting::ThrowDictionaryKeyNotFound()
+{
+    Raise(System::Collections::Generic::KeyNotFoundException::s_ScriptingClass,
+          "The given key was not present in the dictionary.");
+}
+
+[[noreturn]] void Scripting::ThrowDictionaryModified()
+{
+    Raise(System::InvalidOperationException::s_ScriptingClass, kCollectionModified);
+}
+
+std::int32_t Scripting::HashScriptingString(const System::String* text)
+{
+    // FNV-1a over the UTF-16 units.
+    std::uint32_t hash = 2166136261u;
+    const std::int32_t length = text->GetLength();
+    const char16_t* units = text->GetChars();
+    for (std::int32_t i = 0; i < length; ++i)
+    {
+        hash ^= std::uint32_t(units[i]);
+        hash *= 16777619u;
+    }
+    return std::int32_t(hash);
+}
+
 ScriptingClassPtr GetScriptingEnumerableInterface()
 {
     return s_Enumerable;
@@ -358,9 +404,21 @@ void RegisterScriptingCollections(ScriptingImagePtr image)
     options.m_Flags = kTypeAttributePublic | kTypeAttributeSerializable;
     Scripting::RegisterClass<ArgumentOutOfRangeException>(image, "System", "ArgumentOutOfRangeException",
                                                           System::ArgumentException::s_ScriptingClass, options);
+    Scripting::RegisterClass<System::Collections::Generic::KeyNotFoundException>(
+        image, "System.Collections.Generic", "KeyNotFoundException", System::SystemException::s_ScriptingClass, options);
     RegisterDateTime(image);
     RegisterInterfaces(image);
     RegisterCollections(image);
+    {
+        ScriptingClassDefinition definition;
+        definition.m_Namespace = "System.Collections.Generic";
+        definition.m_Name = "Dictionary`2";
+        definition.m_Parent = GetScriptingCorlibClasses().m_Object;
+        definition.m_Flags = kTypeAttributePublic | kTypeAttributeSerializable;
+        definition.m_IsGenericDefinition = true;
+        definition.m_InstanceSize = std::uint32_t(kScriptingObjectHeaderSize);
+        s_DictionaryDefinition = RegisterScriptingClass(image, definition);
+    }
 }
 
 // ---- DateTime ----

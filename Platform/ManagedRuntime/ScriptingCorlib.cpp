@@ -2,6 +2,7 @@
 // object, string and array roots, the primitive value types, the exceptions
 // the runtime raises and the thread class.
 
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Platform/ManagedRuntime/ScriptingRuntimeInternal.h"
@@ -162,6 +163,8 @@ void RegisterScriptingCorlib()
     ScriptingClassPtr missingMember =
         RegisterException<System::MissingMemberException>(image, "MissingMemberException", memberAccess);
     RegisterException<System::MissingMethodException>(image, "MissingMethodException", missingMember);
+    RegisterException<System::Reflection::TargetInvocationException>(image, "TargetInvocationException", c.m_Exception,
+                                                                     "System.Reflection");
 
     Scripting::ClassOptions threadOptions;
     threadOptions.m_Flags = kTypeAttributePublic | kTypeAttributeSealed;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -159,6 +160,72 @@ namespace System::IO
         }
         if (error)
             RaiseFor(error, dest, DirectoryNotFoundException::s_ScriptingClass);
+    }
+
+    Ref<String> File::ReadAllText(Ref<String> path)
+    {
+        const std::string file = CheckedPath(path);
+        std::error_code error;
+        if (fs::is_directory(fs::path(file), error))
+            RaiseFor(std::make_error_code(std::errc::permission_denied), file, FileNotFoundException::s_ScriptingClass);
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            RaiseFor(std::error_code(errno, std::generic_category()), file, FileNotFoundException::s_ScriptingClass);
+        std::string bytes;
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t got = ::read(descriptor, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                const int reason = errno;
+                ::close(descriptor);
+                RaiseFor(std::error_code(reason, std::generic_category()), file, FileNotFoundException::s_ScriptingClass);
+            }
+            if (got == 0)
+                break;
+            bytes.append(buffer, std::size_t(got));
+        }
+        ::close(descriptor);
+        auto starts = [&bytes](const char* mark, std::size_t length) {
+            return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+        };
+        if (starts("\xEF\xBB\xBF", 3))
+            return Scripting::NewString(std::string_view(bytes).substr(3));
+        const bool little = starts("\xFF\xFE", 2);
+        if (little || starts("\xFE\xFF", 2))
+        {
+            std::u16string units;
+            for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            {
+                const auto a = std::uint8_t(bytes[i]);
+                const auto b = std::uint8_t(bytes[i + 1]);
+                units.push_back(little ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+            }
+            return Scripting::NewString(std::u16string_view(units));
+        }
+        return Scripting::NewString(bytes);
+    }
+
+    void File::WriteAllText(Ref<String> path, Ref<String> contents)
+    {
+        Ref<FileStream> stream = CreateFile(path);
+        const std::string text = Scripting::ToUTF8(contents);
+        try
+        {
+            auto bytes = Scripting::ArrayRef<std::uint8_t>::New(std::intptr_t(text.size()));
+            if (!text.empty())
+                std::memcpy(bytes.Data(), text.data(), text.size());
+            stream->Write(bytes, 0, std::int32_t(text.size()));
+        }
+        catch (...)
+        {
+            stream->Close();
+            throw;
+        }
+        stream->Close();
     }
 
     void FileInfo::Construct(Ref<String> path)
@@ -319,6 +386,7 @@ void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemExcept
         Scripting::RegisterClass<DirectoryNotFoundException>(image, "System.IO", "DirectoryNotFoundException", io,
                                                              options);
         Scripting::RegisterClass<FileNotFoundException>(image, "System.IO", "FileNotFoundException", io, options);
+        Scripting::RegisterClass<System::Net::WebException>(image, "System.Net", "WebException", systemException, options);
     }
     {
         Scripting::ClassBuilder<Directory> builder(image, "System.IO", "Directory", GetScriptingCorlibClasses().m_Object);
@@ -333,6 +401,8 @@ void RegisterScriptingIO(ScriptingImagePtr image, ScriptingClassPtr systemExcept
         builder.Method<&File::Exists>("Exists", kStatic);
         builder.Method<&File::Delete>("Delete", kStatic);
         builder.Method<&File::Move>("Move", kStatic);
+        builder.Method<&File::ReadAllText>("ReadAllText", kStatic);
+        builder.Method<&File::WriteAllText>("WriteAllText", kStatic);
         builder.Register();
     }
     {

@@ -1,5 +1,7 @@
 #include "Pods/AdMediation/RBWrapper.h"
 
+#include "Pods/AdMediation/RBAdBridgeClass.h"
+
 namespace
 {
 int s_Starts = 0;
@@ -8,6 +10,8 @@ int s_Starts = 0;
 void RBWrapper::start()
 {
     ++s_Starts;
+    // Ad events reach scripts through the bridge class found by name.
+    RBRegisterAdBridgeClass();
 }
 
 int RBWrapper::startCount()

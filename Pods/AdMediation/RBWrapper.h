@@ -1,7 +1,8 @@
 #pragma once
 // The ad-mediation layer's entry as the application controller calls it at
-// launch. The layer's analytics are not built yet: start only counts its
-// calls, so the controller's order can be checked. Main thread.
+// launch. The layer's analytics are not built yet: start registers the ad
+// bridge with the object runtime and counts its calls, so the controller's
+// order can be checked. Main thread.
 
 class RBWrapper
 {

@@ -42,9 +42,17 @@ AudioListener* GetActiveAudioListener()
     return manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetAudioListener()) : nullptr;
 }
 
+// Unlinked in CleanupBeforeDestroy; a listener deleted without being
+// unregistered (never registered) still leaves the list.
 AudioListener::~AudioListener()
 {
     m_ListenerNode.Unlink();
+}
+
+void AudioListener::CleanupBeforeDestroy()
+{
+    m_ListenerNode.Unlink();
+    AudioBehaviour::CleanupBeforeDestroy();
 }
 
 template <class TransferFunction>

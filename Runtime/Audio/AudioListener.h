@@ -38,6 +38,10 @@ public:
     void AudioUpdate() override { Update(); }
     void AudioFixedUpdate() override { FixedUpdate(); }
 
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
+
 protected:
     explicit AudioListener(MemoryLabel label) : AudioBehaviour(label) {}
     ~AudioListener() override;

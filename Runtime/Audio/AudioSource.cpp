@@ -101,7 +101,20 @@ AudioSource::AudioSource(MemoryLabel label) : AudioBehaviour(label)
     spreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
 }
 
+// Done in CleanupBeforeDestroy on the main thread; here only for a source
+// deleted without being unregistered, when nothing is left to do.
 AudioSource::~AudioSource()
+{
+    LetGoOfChannels();
+}
+
+void AudioSource::CleanupBeforeDestroy()
+{
+    LetGoOfChannels();
+    AudioBehaviour::CleanupBeforeDestroy();
+}
+
+void AudioSource::LetGoOfChannels()
 {
     m_ScheduledNode.Unlink();
     m_SourceNode.Unlink();

@@ -156,9 +156,15 @@ public:
     void UpdatePauseState() override { UpdatePause(); }
     void ApplyVirtualizeEffects(bool) override { UpdateSpatializerActive(true); }
 
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
+
 protected:
     explicit AudioSource(MemoryLabel label);
     ~AudioSource() override;
+    // Leaves the manager's lists and lets go of the channels and one-shots.
+    void LetGoOfChannels();
 
 private:
     friend class AudioSourceTestAccess;

@@ -204,6 +204,12 @@ void Camera::CleanupBeforeDestroy()
     if (!GetStereoEnabled())
         m_ShadowMapCache.Clear();
     RemoveCameraLODData(*this);
+    // The pool of temporary buffers is the main thread's, and the destructor
+    // may run on the batch deleter's: what the render loop and a stereo
+    // camera's shadow maps hold of it goes back now.
+    if (m_RenderLoop != nullptr)
+        RenderLoop::Cleanup(*m_RenderLoop);
+    m_ShadowMapCache.Clear();
     Super::CleanupBeforeDestroy();
 }
 

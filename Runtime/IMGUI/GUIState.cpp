@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Objects/InputEvent.h"
 
 #include <new>
@@ -16,6 +17,7 @@ namespace
     DisplayGUIContext* s_Contexts[kGUIDisplayCount] = {};
     GlobalControlState* s_GlobalState = nullptr;
     std::int32_t s_DisplayStack[kDisplayStackSize] = {};
+    float s_LastInputTime[kGUIDisplayCount] = {};
     int s_DisplayStackTop = -1;
 
     template <class T, class... Args>
@@ -76,6 +78,8 @@ void DestroyGUIContext(int displayIndex)
         return;
     DisplayGUIContext* context = s_Contexts[displayIndex];
     FreeOwnedEvent(*context);
+    DestroyWindowRegistry(context->windows);
+    context->windows = nullptr;
     DeleteGUI(context);
     s_Contexts[displayIndex] = nullptr;
 }
@@ -114,6 +118,17 @@ int PopGUIDisplay()
         return 0;
     }
     return s_DisplayStack[s_DisplayStackTop--];
+}
+
+float GetLastInputTime(int displayIndex)
+{
+    return displayIndex >= 0 && displayIndex < kGUIDisplayCount ? s_LastInputTime[displayIndex] : 0.0f;
+}
+
+void SetLastInputTime(int displayIndex, float seconds)
+{
+    if (displayIndex >= 0 && displayIndex < kGUIDisplayCount)
+        s_LastInputTime[displayIndex] = seconds;
 }
 
 int GetCurrentGUIDisplay() { return s_DisplayStackTop >= 0 ? s_DisplayStack[s_DisplayStackTop] : 0; }

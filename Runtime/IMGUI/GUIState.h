@@ -118,6 +118,11 @@ int GetEventTypeForContext(const DisplayGUIContext& context, const InputEvent& e
 // The record becomes the current event, not owned; an owned one is freed.
 void SetNativeEvent(DisplayGUIContext& context, InputEvent* event);
 
+// The real time (seconds since start-up) of the display's last mouse-down,
+// mouse-up or key-down, which the cursor blink starts from; 0 before any.
+float GetLastInputTime(int displayIndex);
+void SetLastInputTime(int displayIndex, float seconds);
+
 // Moves the keyboard control to the next (or previous) focusable control
 // across the lists, wrapping around; 0 when there is none.
 void ChooseNextKeyboardControl(DisplayGUIContext& context, ControlIdList* const* lists, int count, bool forward);

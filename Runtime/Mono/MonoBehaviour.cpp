@@ -881,10 +881,9 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObject
         klass = script->GetClass();
     if (klass == nullptr)
         return;
-    m_ScriptCache = GetScriptingMethodCache(klass, this);
+    m_ScriptCache = AcquireScriptingMethodCache(klass, this);
     if (m_ScriptCache == nullptr)
         return;
-    m_ScriptCache->Retain();
     const int kind = m_ScriptCache->GetScriptKind();
     if (IsPlaying() && !IsValidScriptKind(kind))
         LogWithInstance(ScriptKindErrorMessage(kind, GetScriptFullClassName().c_str()), kLogModeWarning,

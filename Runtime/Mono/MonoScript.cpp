@@ -104,13 +104,7 @@ void MonoScript::LoadClass()
 void MonoScript::Rebuild(ScriptingClassPtr klass)
 {
     ReleaseCache();
-    ScriptingMethodCache* cache = GetScriptingMethodCache(klass, this);
-    // With a manager, a fresh record's first reference becomes the map's
-    // and the script takes one of its own; without one, the script keeps
-    // the builder's.
-    if (GetScriptingManagerPtr() != nullptr)
-        cache->Retain();
-    m_ScriptCache = cache;
+    m_ScriptCache = AcquireScriptingMethodCache(klass, this);
 }
 
 ScriptingClassPtr MonoScript::GetClass() const

@@ -80,17 +80,55 @@ void ScriptingManager::RegisterScriptCache(ScriptingMethodCache* cache)
         slot = cache;
 }
 
-void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass)
+ScriptingMethodCache* ScriptingManager::AcquireScriptCache(ScriptingClassPtr klass, Object* behaviour)
+{
+    {
+        Mutex::AutoLock lock(m_ScriptCacheLock);
+        auto it = m_ScriptCaches.find(klass);
+        if (it != m_ScriptCaches.end() && it->second != nullptr)
+        {
+            it->second->m_ReferenceCount.fetch_add(1);
+            return it->second;
+        }
+    }
+    // Built outside the lock: building resolves methods and logs.
+    ScriptingMethodCache* built = ScriptingMethodCache::Build(klass, behaviour);
+    ScriptingMethodCache* acquired = built;
+    {
+        Mutex::AutoLock lock(m_ScriptCacheLock);
+        ScriptingMethodCache*& slot = m_ScriptCaches[built->GetKeyClass()];
+        if (slot == nullptr)
+            slot = built;
+        acquired = slot;
+        acquired->m_ReferenceCount.fetch_add(1);
+    }
+    // Another thread entered its record first: ours was never shared.
+    if (acquired != built)
+        built->Release();
+    return acquired;
+}
+
+void ScriptingManager::RetainScriptCache(ScriptingMethodCache* cache)
 {
     Mutex::AutoLock lock(m_ScriptCacheLock);
-    auto it = m_ScriptCaches.find(klass);
-    if (it == m_ScriptCaches.end() || it->second == nullptr)
-        return;
-    ScriptingMethodCache* cache = it->second;
-    if (cache->GetReferenceCount() > 1)
-        return;
+    cache->m_ReferenceCount.fetch_add(1);
+    ScriptingMethodCache*& slot = m_ScriptCaches[cache->GetKeyClass()];
+    if (slot == nullptr)
+        slot = cache;
+}
+
+bool ScriptingManager::ReleaseScriptCache(ScriptingMethodCache* cache)
+{
+    Mutex::AutoLock lock(m_ScriptCacheLock);
+    const std::int32_t left = cache->m_ReferenceCount.fetch_sub(1) - 1;
+    if (left != 1)
+        return left == 0;
+    auto it = m_ScriptCaches.find(cache->GetKeyClass());
+    if (it == m_ScriptCaches.end() || it->second != cache)
+        return false;
     m_ScriptCaches.erase(it);
-    cache->Release();
+    cache->m_ReferenceCount.fetch_sub(1);
+    return true;
 }
 
 void ScriptingManager::RebuildClassIDToScriptingClass()
@@ -213,24 +251,17 @@ ScriptingMethodCache::~ScriptingMethodCache()
 
 void ScriptingMethodCache::Retain()
 {
-    m_ReferenceCount.fetch_add(1);
     if (ScriptingManager* manager = GetScriptingManagerPtr())
-    {
-        if (manager->FindScriptCache(m_KeyClass) == nullptr)
-            manager->RegisterScriptCache(this);
-    }
+        manager->RetainScriptCache(this);
+    else
+        m_ReferenceCount.fetch_add(1);
 }
 
 void ScriptingMethodCache::Release()
 {
-    if (m_ReferenceCount.fetch_sub(1) - 1 == 0)
-    {
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const bool last = manager != nullptr ? manager->ReleaseScriptCache(this) : m_ReferenceCount.fetch_sub(1) == 1;
+    // Freed outside the map's lock.
+    if (last)
         delete this;
-        return;
-    }
-    if (ScriptingManager* manager = GetScriptingManagerPtr())
-    {
-        if (manager->FindScriptCache(m_KeyClass) == this)
-            manager->ReleaseScriptCache(m_KeyClass);
-    }
 }

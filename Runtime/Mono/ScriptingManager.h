@@ -114,9 +114,17 @@ public:
     ScriptingMethodCache* FindScriptCache(ScriptingClassPtr klass) const;
     // An existing non-null record of the class stays.
     void RegisterScriptCache(ScriptingMethodCache* cache);
-    // When the class's record is held by the map alone, it leaves the map
-    // and is released once more.
-    void ReleaseScriptCache(ScriptingClassPtr klass);
+    // The class's record with a reference for the caller: the map's, else
+    // one built (ScriptingMethodCache::Build) and entered, its first
+    // reference the map's. Two threads building at once keep one record.
+    ScriptingMethodCache* AcquireScriptCache(ScriptingClassPtr klass, Object* behaviour);
+    // A record's references change under the map's lock while the manager
+    // lives, so no lookup hands out a record whose last release is under
+    // way. Retaining enters a record whose class the map lacks; a release
+    // that leaves the map alone holding the record drops the map's
+    // reference too. True when the record is to be freed.
+    void RetainScriptCache(ScriptingMethodCache* cache);
+    [[nodiscard]] bool ReleaseScriptCache(ScriptingMethodCache* cache);
 
     const CommonScriptingClasses& GetCommonScriptingClasses() const { return m_CommonClasses; }
 
@@ -148,7 +156,8 @@ private:
     LabelledSet<int, kMemScriptManager> m_Scripts;
     dynamic_array<ScriptingClassPtr> m_ClassIDToClass{kMemScriptManager};
     // Behaviours made on the loading thread (SetupScript) reach the caches
-    // as the main thread's do.
+    // as the main thread's do; the records' reference counts change under
+    // it too.
     mutable Mutex m_ScriptCacheLock;
     LabelledMap<ScriptingClassPtr, ScriptingMethodCache*, kMemScriptManager> m_ScriptCaches GUARDED_BY(m_ScriptCacheLock);
     // Sorted by class address; the first id entered for a class wins.

@@ -404,13 +404,10 @@ bool ScriptingMethodCache::CheckParameters(ScriptingMethodPtr method, std::uint8
     return CheckParameters(method, flag, klass, expected, 4, behaviour, manager);
 }
 
-ScriptingMethodCache* GetScriptingMethodCache(ScriptingClassPtr klass, Object* behaviour)
+ScriptingMethodCache* AcquireScriptingMethodCache(ScriptingClassPtr klass, Object* behaviour)
 {
     if (ScriptingManager* manager = GetScriptingManagerPtr())
-    {
-        if (ScriptingMethodCache* cache = manager->FindScriptCache(klass))
-            return cache;
-    }
+        return manager->AcquireScriptCache(klass, behaviour);
     return ScriptingMethodCache::Build(klass, behaviour);
 }
 

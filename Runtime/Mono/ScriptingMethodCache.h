@@ -153,6 +153,8 @@ public:
     }
 
 private:
+    // Counts change under the map's lock while a manager lives.
+    friend class ScriptingManager;
     // Frees the field command lists with the record.
     ~ScriptingMethodCache();
 
@@ -166,10 +168,11 @@ private:
     std::atomic<ManagedFieldCommandCache*> m_FieldCommandCache{nullptr};
 };
 
-// The scripting manager's record of the class without taking a reference,
-// else a new one (ScriptingMethodCache::Build). Holders Retain what they
-// keep.
-ScriptingMethodCache* GetScriptingMethodCache(ScriptingClassPtr klass, Object* behaviour);
+// The scripting manager's record of the class, else a new one
+// (ScriptingMethodCache::Build) entered in its map, with a reference the
+// caller owns and Releases. The lookup and the reference are one step: a
+// record found is never one another thread is freeing.
+ScriptingMethodCache* AcquireScriptingMethodCache(ScriptingClassPtr klass, Object* behaviour);
 
 // The message for an invalid kind ("" for any other); an empty class name
 // reads "Unknown".

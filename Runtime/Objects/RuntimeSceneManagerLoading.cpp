@@ -5,9 +5,11 @@
 // manager's own start-up and shutdown.
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RuntimeSceneManagerInternal.h"
@@ -265,6 +267,19 @@ PreloadManagerOperation* LoadSceneAsyncFromScript(const char* nameOrPath, std::i
     RuntimeSceneManager* manager = GetRuntimeSceneManagerPtr();
     if (manager == nullptr || !ResolveSceneLoadInfo(nameOrPath, buildIndex, info))
         return nullptr;
+    // A build scene's files lie in the data folder under the names start-up
+    // gave the first scene's: a second name for one file would load its
+    // objects again, apart from the ones already loaded, and its references
+    // to other files would miss them (a behaviour then loses its script).
+    if (info.buildIndex >= 0)
+    {
+        const std::string dataFolder = GetDataFolder();
+        if (!dataFolder.empty())
+        {
+            info.levelFile = PathJoin(dataFolder, info.levelFile);
+            info.assetPath = PathJoin(dataFolder, info.assetPath);
+        }
+    }
     Scene* scene = nullptr;
     PreloadManagerOperation* operation = manager->LoadSceneAsync(
         info.path.c_str(), info.levelFile.c_str(), info.assetPath.c_str(), GUID(), info.buildIndex,

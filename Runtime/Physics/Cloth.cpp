@@ -129,6 +129,12 @@ Cloth::~Cloth()
     Cleanup();
 }
 
+void Cloth::CleanupBeforeDestroy()
+{
+    Cleanup();
+    Orvan::Component::CleanupBeforeDestroy();
+}
+
 // ---- Parameters
 
 void Cloth::SetBendingStiffness(float value)

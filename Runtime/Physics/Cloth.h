@@ -79,6 +79,10 @@ public:
     const Vector3f& GetBoundsCenter() const { return m_BoundsCenter; }
     const Vector3f& GetBoundsExtents() const { return m_BoundsExtents; }
 
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
+
 protected:
     explicit Cloth(MemoryLabel label);
     ~Cloth() override;

@@ -73,10 +73,18 @@ Collider::Collider(MemoryLabel label) : Orvan::Component(label), m_Ignored(label
 
 // A collider deleted without being deactivated first (a whole scene torn down
 // object by object) must still take its shape off the body, which would
-// otherwise hand the freed collider back when it releases its actor.
+// otherwise hand the freed collider back when it releases its actor: on the
+// main thread, in CleanupBeforeDestroy, as the kit's scene is the main
+// thread's; the destructor has nothing left to do then.
 Collider::~Collider()
 {
     Cleanup();
+}
+
+void Collider::CleanupBeforeDestroy()
+{
+    Cleanup();
+    Orvan::Component::CleanupBeforeDestroy();
 }
 
 Transform* Collider::GetTransformPtr() const

@@ -79,6 +79,10 @@ public:
     // supported-message mask.
     static std::uint32_t PairFlagsForMessages(std::uint32_t mask);
 
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
+
 protected:
     explicit Collider(MemoryLabel label);
     ~Collider() override;

@@ -167,7 +167,20 @@ Rigidbody2D* FindAttachedRigidbody2D(const GameObject* gameObject, const Rigidbo
     return SearchRigidbody(gameObject, excluded, false, &where);
 }
 
+// The world is the main thread's: fixtures and contacts go in
+// CleanupBeforeDestroy, and the destructor finds none left.
 Collider2D::~Collider2D()
+{
+    DestroyFixturesAndContacts();
+}
+
+void Collider2D::CleanupBeforeDestroy()
+{
+    DestroyFixturesAndContacts();
+    Behaviour::CleanupBeforeDestroy();
+}
+
+void Collider2D::DestroyFixturesAndContacts()
 {
     if (!m_Fixtures.empty() && IsPhysics2DInitialized())
     {
@@ -601,6 +614,13 @@ Rigidbody2D::~Rigidbody2D()
 {
     if (m_Body != nullptr && IsPhysics2DInitialized())
         DestroyBody();
+}
+
+void Rigidbody2D::CleanupBeforeDestroy()
+{
+    if (m_Body != nullptr && IsPhysics2DInitialized())
+        DestroyBody();
+    Orvan::Component::CleanupBeforeDestroy();
 }
 
 void Rigidbody2D::CreateBody()

@@ -123,9 +123,14 @@ public:
     // The world z of the collider's transform.
     float GetDepthZ() const;
 
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
+
 protected:
     explicit Collider2D(MemoryLabel label) : Behaviour(label) {}
     ~Collider2D() override;
+    void DestroyFixturesAndContacts();
 
     // Makes the fixtures on body from the definition's shape, or one per
     // shape, then resets the body's mass once and stores the placement.
@@ -330,6 +335,10 @@ public:
     std::uint8_t m_SleepingMode = 1;
     std::uint8_t m_CollisionDetection = 0;
     int m_Constraints = 0;
+
+    // The object's links into main-thread state go here, on the main
+    // thread: its destructor may run on the batch deleter's.
+    void CleanupBeforeDestroy() override;
 
 protected:
     explicit Rigidbody2D(MemoryLabel label) : Orvan::Component(label) {}

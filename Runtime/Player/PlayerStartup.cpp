@@ -47,8 +47,11 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/ImageLoading.h"
+#include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/WebRequest.h"
 
+#include <limits>
 #include <string>
 
 namespace
@@ -63,6 +66,22 @@ constexpr const char kDefaultResourcesFile[] = "orvan default resources";
 constexpr const char kBuiltinExtraFile[] = "Resources/orvan_builtin_extra";
 // The object hide flag that keeps an object out of saved data.
 constexpr int kDontSaveHideFlag = 4;
+
+// Texture downloads decode on the request's job and finish on the main
+// thread, through the texture code's own steps.
+Texture2D* CreateDownloadedTexture(const std::uint8_t* bytes, std::size_t size, bool nonReadable)
+{
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    return CreateTextureFromImageData(bytes, static_cast<std::uint32_t>(size), nonReadable);
+}
+
+void FinishDownloadedTexture(Texture2D* texture)
+{
+    FinishTextureFromImageData(*texture);
+}
+
+constexpr DownloadTextureInterface kDownloadTextures = {&CreateDownloadedTexture, &FinishDownloadedTexture};
 
 bool s_EngineCoreInitialized = false;
 bool s_EngineGraphicsInitialized = false;
@@ -295,6 +314,8 @@ bool InitializeEngineGraphics()
     // The formats that engine code declared at start-up get their layouts
     // now that vertex formats can be made.
     StaticObjectRegistry::CreateVertexFormats();
+    // Downloaded textures upload to the device: they are made from here on.
+    SetDownloadTextureInterface(&kDownloadTextures);
     s_EngineGraphicsInitialized = true;
     GlobalCallbacks::Get().graphicsInitialized.Invoke();
     return true;
@@ -377,6 +398,7 @@ void CleanupEngineGraphics()
 {
     if (!s_EngineGraphicsInitialized)
         return;
+    SetDownloadTextureInterface(nullptr);
     if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
         resources->ReleaseAll();
     ReleaseSkyboxBuffers();

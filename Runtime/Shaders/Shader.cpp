@@ -97,13 +97,7 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
         UpdateShadowCasterPass();
 }
 
-Shader::~Shader()
-{
-    if (s_ErrorShader == this)
-        s_ErrorShader = nullptr;
-    if (s_ClearShader == this)
-        s_ClearShader = nullptr;
-}
+Shader::~Shader() = default;
 
 void Shader::DestroyRuntime()
 {
@@ -114,6 +108,12 @@ void Shader::DestroyRuntime()
 
 void Shader::CleanupBeforeDestroy()
 {
+    // The main thread reads these: they are let go here, not in the
+    // destructor, which may run on the batch deleter's thread.
+    if (s_ErrorShader == this)
+        s_ErrorShader = nullptr;
+    if (s_ClearShader == this)
+        s_ClearShader = nullptr;
     DestroyRuntime();
     ForgetShadowCasterPass();
     TextAsset::CleanupBeforeDestroy();

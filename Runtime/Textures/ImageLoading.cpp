@@ -208,14 +208,18 @@ int CompressFor(const Texture2D& texture)
     return IsDXTFormat(texture.GetTextureFormat()) ? kLoadImageCompress : 0;
 }
 
-void FinishTextureFromImageData(void* userData)
+void FinishTextureJob(void* userData)
 {
-    auto* texture = static_cast<Texture2D*>(userData);
-    AllocateAndAssignInstanceID(texture);
-    UploadLoadedImage(*texture);
-    texture->FinishLoad(static_cast<AwakeFromLoadMode>(2));
+    FinishTextureFromImageData(*static_cast<Texture2D*>(userData));
 }
 } // namespace
+
+void FinishTextureFromImageData(Texture2D& texture)
+{
+    AllocateAndAssignInstanceID(&texture);
+    UploadLoadedImage(texture);
+    texture.FinishLoad(static_cast<AwakeFromLoadMode>(2));
+}
 
 bool PrepareTextureForImage(Texture2D& texture, int width, int height, TextureFormat format)
 {
@@ -265,7 +269,7 @@ JobFence ScheduleTextureFromImageData(const void* bytes, std::uint32_t length, b
     texture = CreateTextureFromImageData(bytes, length, markNonReadable);
     if (texture == nullptr)
         return JobFence();
-    return ScheduleJobFlags(&FinishTextureFromImageData, texture, JobFence());
+    return ScheduleJobFlags(&FinishTextureJob, texture, JobFence());
 }
 
 Texture2D* CreateTexture2DObject(AwakeFromLoadMode mode, MemoryLabel label)

@@ -36,6 +36,9 @@ bool PrepareTextureForImage(Texture2D& texture, int width, int height, TextureFo
 // A new texture without instance id holding the image (or the error
 // image); null only when no texture could be made. Any thread.
 Texture2D* CreateTextureFromImageData(const void* bytes, std::uint32_t length, bool markNonReadable);
+// The main-thread step for a texture of CreateTextureFromImageData: its
+// instance id, its upload and the end of its load.
+void FinishTextureFromImageData(Texture2D& texture);
 // CreateTextureFromImageData, then one main-thread job that gives the
 // texture its instance id, uploads it and finishes its load. texture is
 // null (and the fence empty) when no texture could be made.

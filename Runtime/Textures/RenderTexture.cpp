@@ -142,8 +142,11 @@ RenderTexture::RenderTexture(MemoryLabel label) : Texture(label)
         m_SecondaryTextureID = device->CreateTextureID();
 }
 
+// The id goes in CleanupBeforeDestroy; one never registered still has it.
 RenderTexture::~RenderTexture()
 {
+    if (m_SecondaryTextureID == 0)
+        return;
     if (GfxDevice* device = GetGfxDevice())
         device->FreeTextureID(m_SecondaryTextureID);
 }
@@ -180,6 +183,11 @@ void RenderTexture::CleanupBeforeDestroy()
     Release();
     LeaveList();
     UnregisterTextureID(m_SecondaryTextureID, this);
+    // The device's ids are the main thread's; the destructor may run on the
+    // batch deleter's.
+    if (GfxDevice* device = GetGfxDevice())
+        device->FreeTextureID(m_SecondaryTextureID);
+    m_SecondaryTextureID = 0;
     Super::CleanupBeforeDestroy();
 }
 

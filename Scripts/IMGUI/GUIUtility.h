@@ -7,9 +7,12 @@
 // the OnGUI pass come with the GUI layer. Main thread only.
 
 #include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Scripts/EngineApi/Math/Rect.h"
 
 #include <cstdint>
 
@@ -28,10 +31,55 @@ namespace OrvanEngine
         inline static Scripting::Ref<System::Collections::Hashtable> s_StateCache;
     };
 
+    class GUISkin;
+
+    // Thrown by GUI code to leave the OnGUI pass at once; the pass ends
+    // quietly.
+    class ExitOnGUIException final : public System::Exception
+    {
+        ORVAN_SCRIPTING_CLASS(ExitOnGUIException)
+    };
+
+    // The displays (a bit mask) a script's OnGUI method draws on.
+    class GUITargetAttribute final : public System::Attribute
+    {
+        ORVAN_SCRIPTING_CLASS(GUITargetAttribute)
+    public:
+        // The mask of the attribute on the class's instance method of that
+        // name; -1 when there is no such method or attribute.
+        static std::int32_t GetGUITargetAttrValue(Scripting::Ref<System::Type> type, Scripting::StringRef method);
+
+        std::int32_t displayMask;
+    };
+
     class GUIUtility : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUIUtility)
     public:
+        // The native pass's entry points, called by name.
+        static void BeginGUI(std::int32_t skinMode, std::int32_t instanceId, std::int32_t useLayout);
+        static void EndGUI(std::int32_t layoutType);
+        static bool EndGUIFromException(Scripting::Ref<System::Exception> exception);
+        // Raises an argument exception outside an OnGUI pass.
+        static void RequireOnGUI();
+
+        static std::int32_t GetControlID(std::int32_t hint, std::int32_t focusType);
+        static std::int32_t GetControlID(std::int32_t focusType) { return GetControlID(0, focusType); }
+        static std::int32_t GetControlID(std::int32_t hint, std::int32_t focusType, Rect position);
+        static std::int32_t get_keyboardControl();
+        static bool get_mouseUsed();
+        static void set_mouseUsed(bool value);
+        static float get_pixelsPerPoint();
+        static Scripting::Ref<GUISkin> GetDefaultSkin();
+        static void ResetStatics()
+        {
+            s_SkinMode = 0;
+            s_OriginalID = 0;
+        }
+
+        inline static std::int32_t s_SkinMode = 0;
+        inline static std::int32_t s_OriginalID = 0;
+
         // The control that owns the mouse; 0 for none.
         static std::int32_t get_hotControl();
         static void set_hotControl(std::int32_t value);
@@ -44,10 +92,29 @@ namespace OrvanEngine
         static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
     };
 
+    class GUIStyle;
+
     class GUI : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUI)
     public:
+        // The function a window's contents are made by, given its id.
+        class WindowFunction final : public Scripting::Delegate<void(std::int32_t)>
+        {
+            ORVAN_SCRIPTING_CLASS(WindowFunction)
+        };
+
+        // The current skin; setting null makes the default skin current.
+        // Both raise outside OnGUI.
+        static Scripting::Ref<GUISkin> get_skin();
+        static void set_skin(Scripting::Ref<GUISkin> value);
+        inline static Scripting::Ref<GUISkin> s_Skin;
+
+        // Called by the native windows by name to run one window's function.
+        static void CallWindowDelegate(Scripting::Ref<WindowFunction> function, std::int32_t id,
+                                       Scripting::Ref<GUISkin> skin, std::int32_t forceRect, float width, float height,
+                                       Scripting::Ref<GUIStyle> style);
+
         static void set_changed(bool value);
         static bool get_usePageScrollbars();
         static void InternalRepaintEditorWindow();
@@ -58,6 +125,7 @@ namespace OrvanEngine
         static void set_scrollTroughSide(std::int32_t value) { s_ScrollTroughSide = value; }
         static void ResetStatics()
         {
+            s_Skin = nullptr;
             s_NextScrollStepTime = System::DateTime{};
             s_ScrollTroughSide = 0;
         }

@@ -29,6 +29,50 @@ float RoundedBoxDistance(float px, float py, float hx, float hy, float r)
     const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
     return outside + std::min(std::max(qx, qy), 0.0f) - r;
 }
+
+// Distance to the segment from (ax, ay) to (bx, by), less half its width.
+float StrokeDistance(float px, float py, float ax, float ay, float bx, float by, float halfWidth)
+{
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - ax - t * dx, py - ay - t * dy) - halfWidth;
+}
+
+// The icons, drawn inside the image with a margin of an eighth of its size
+// (hx, hy: half the image). Negative inside; a large distance for a shape
+// not an icon's.
+bool IconDistance(const std::string& shape, float px, float py, float hx, float hy, float* distance)
+{
+    const float s = std::min(hx, hy) * 0.75f;
+    const float stroke = std::max(1.0f, s * 0.22f);
+    if (shape == "play")
+    {
+        // A triangle pointing right: the larger of its three edge distances.
+        const float edgeLeft = -s * 0.7f - px;
+        const float n = 1.0f / std::hypot(1.0f, 2.0f);
+        const float edgeTop = (px * 1.0f + py * 2.0f - s) * n;
+        const float edgeBottom = (px * 1.0f - py * 2.0f - s) * n;
+        *distance = std::max({edgeLeft, edgeTop, edgeBottom});
+    }
+    else if (shape == "pause")
+    {
+        const float bar = RoundedBoxDistance(std::fabs(px) - s * 0.45f, py, s * 0.22f, s, 1.0f);
+        *distance = bar;
+    }
+    else if (shape == "plus")
+        *distance = std::min(RoundedBoxDistance(px, py, s, stroke, 1.0f), RoundedBoxDistance(px, py, stroke, s, 1.0f));
+    else if (shape == "cross")
+        *distance = std::min(StrokeDistance(px, py, -s, -s, s, s, stroke), StrokeDistance(px, py, -s, s, s, -s, stroke));
+    else if (shape == "chevronLeft" || shape == "chevronRight")
+    {
+        const float x = shape == "chevronLeft" ? px : -px;
+        *distance = std::min(StrokeDistance(x, py, -s * 0.45f, 0.0f, s * 0.45f, s, stroke),
+                             StrokeDistance(x, py, -s * 0.45f, 0.0f, s * 0.45f, -s, stroke));
+    }
+    else
+        return false;
+    return true;
+}
 }
 
 bool DrawAtlasImage(const Json& sprite, AtlasImage* image, std::string* error)
@@ -107,6 +151,8 @@ bool DrawAtlasImage(const Json& sprite, AtlasImage* image, std::string* error)
             }
             else if (shape == "gradient")
                 alpha = 1.0f - (float(image->height - 1 - row) + 0.5f) / h;
+            else if (float d = 0.0f; IconDistance(shape, px, py, hx, hy, &d))
+                alpha = Coverage(d);
             else
                 return Fail(error, ".shape: unknown shape " + shape);
             std::uint8_t* out = &image->rgba[(std::size_t(row) * std::size_t(image->width) + std::size_t(column)) * 4];

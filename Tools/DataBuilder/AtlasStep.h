@@ -19,7 +19,10 @@
 //          the radius), "frame" (a rounded outline one border wide),
 //          "disc" (a circle filling the image), "ring" (a circle's outline
 //          of the border's left width), "gradient" (the colour fading to
-//          transparent from bottom to top).
+//          transparent from bottom to top); the icons "play" (a triangle
+//          pointing right), "pause" (two bars), "plus", "cross",
+//          "chevronLeft" and "chevronRight", drawn a stroke wide inside
+//          an eighth of the image's size from its edges.
 // Images are packed in rows, tallest first, one transparent pixel apart.
 // Errors name the place ("atlases[0].sprites[2].shape: unknown shape") and
 // change nothing. One thread.

@@ -5,6 +5,9 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/FontStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
+#include "Tools/DataBuilder/HierarchyStep.h"
+#include "Tools/DataBuilder/ToneSound.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 #include "Tools/ShaderBaker/ShaderBaker.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -13,6 +16,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingLookups.h"
@@ -70,6 +74,7 @@ struct PlannedObject
     std::string shaderSource; // a Shader's source file, baked when stored
     std::string fontSource;   // a Font's font file, its bytes stored as the font data
     std::string meshSource;   // a Mesh made in code by the builder (BuiltinMeshes.h)
+    const Json* audioSource = nullptr; // an AudioClip's generated sound
     std::string path; // "objects[i]"
 };
 
@@ -185,7 +190,7 @@ private:
                          LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
                          const std::string& shaderSource = std::string(),
                          const std::string& fontSource = std::string(),
-                         const std::string& meshSource = std::string());
+                         const std::string& meshSource = std::string(), const Json* audioSource = nullptr);
     bool BakeInto(Object& object, const std::string& sourcePath, const std::string& path);
     bool LookUp(PlannedFile& file, const std::string& fileName, const std::string& key, const char* pointerType,
                 FileReference* reference, std::string* reason);
@@ -206,6 +211,8 @@ private:
     std::vector<PlannedObject> m_Objects;
     std::map<std::string, std::size_t> m_ByKey;
     std::map<std::string, PlannedFile> m_Files;
+    // The resource files beside the serialized files: the clips' sounds.
+    std::map<std::string, std::vector<std::uint8_t>> m_Resources;
 };
 
 bool DataBuild::Plan(const Json& description)
@@ -255,7 +262,7 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
     {
         const std::string name = member->name.GetString();
         if (name != "key" && name != "class" && name != "file" && name != "localID" && name != "fields" &&
-            name != "shaderSource" && name != "fontSource" && name != "meshSource")
+            name != "shaderSource" && name != "fontSource" && name != "meshSource" && name != "audioSource")
             return Fail(m_Error, planned.path + "." + name + ": not a part of an object");
     }
     for (const char* required : {"key", "class", "file"})
@@ -324,6 +331,15 @@ bool DataBuild::PlanObject(const Json& entry, std::size_t index)
         if (planned.classID != Mesh::kClassID)
             return Fail(m_Error, planned.path + ".meshSource: only a Mesh is made in code");
         planned.meshSource = source.GetString();
+    }
+    if (entry.HasMember("audioSource"))
+    {
+        if (planned.classID != AudioClip::kClassID)
+            return Fail(m_Error, planned.path + ".audioSource: only an AudioClip has a sound");
+        std::string reason;
+        if (!CheckToneDescription(entry["audioSource"], &reason))
+            return Fail(m_Error, planned.path + ".audioSource" + reason);
+        planned.audioSource = &entry["audioSource"];
     }
     if (entry.HasMember("fields"))
     {
@@ -428,6 +444,9 @@ bool DataBuild::StartScripts()
     if (!IsScriptingRuntimeInitialized())
     {
         static const char* const kArguments[] = {"orvan-databuild"};
+        // With the engine's calls, as in the player: the scripts' constructors
+        // (a tween's curve) call into the engine for their stored defaults.
+        InstallEngineInternalCallRegistration();
         if (!InitializeScriptingRuntime("", "", 1, kArguments))
             return Fail(m_Error, described->path + ": the script runtime does not start");
         m_StartedScriptRuntime = true;
@@ -504,7 +523,7 @@ bool DataBuild::BakeInto(Object& object, const std::string& sourcePath, const st
 bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, int classID,
                                 LocalIdentifierInFileType localID, const Json& fields, const std::string& path,
                                 const std::string& shaderSource, const std::string& fontSource,
-                                const std::string& meshSource)
+                                const std::string& meshSource, const Json* audioSource)
 {
     // The running manager stands for the described one: ending a second
     // manager would take the running one's hooks with it.
@@ -533,6 +552,25 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
         }
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         static_cast<TextRenderingPrivate::Font*>(object)->GetFontData().assign(bytes.data(), bytes.data() + bytes.size());
+    }
+    if (audioSource != nullptr)
+    {
+        // The clip reads its WAV from the resource file beside its own,
+        // named relative to the data folder the player runs in.
+        const ToneSound sound = MakeToneSound(*audioSource);
+        const std::string resourceName = fileName + ".resource";
+        std::vector<std::uint8_t>& resource = m_Resources[resourceName];
+        StreamedResource where;
+        where.m_Source = resourceName.c_str();
+        where.m_Offset = resource.size();
+        where.m_Size = sound.wav.size();
+        resource.insert(resource.end(), sound.wav.begin(), sound.wav.end());
+        // Aligned, as a resource reader may map the next sound.
+        resource.resize((resource.size() + 15) / 16 * 16, 0);
+        AudioClip& clip = static_cast<AudioClip&>(*object);
+        clip.SetResource(where);
+        clip.SetFormat(sound.rate, sound.channels, 16, float(sound.frames) / float(sound.rate));
+        clip.SetLoadSettings(0, true, false, 0);
     }
     if (auto* behaviour = ObjectCast<MonoBehaviour>(object); behaviour != nullptr && !BindScript(*behaviour, fields, path))
     {
@@ -587,7 +625,7 @@ bool DataBuild::StoreObject(PlannedFile& file, const std::string& fileName, cons
     static const Json kNoFields(rapidjson::kObjectType);
     return StoreFromFields(file, fileName, planned.classID, planned.localID,
                            planned.fields != nullptr ? *planned.fields : kNoFields, planned.path, planned.shaderSource,
-                           planned.fontSource, planned.meshSource);
+                           planned.fontSource, planned.meshSource, planned.audioSource);
 }
 
 bool DataBuild::StorePreloadData(PlannedFile& file, const std::string& fileName)
@@ -631,6 +669,13 @@ bool DataBuild::WriteFolder(const std::string& folder)
     {
         const std::string path = folder + "/" + name;
         if (!file.writer->WriteToFile(path))
+            return Fail(m_Error, "cannot write " + name);
+    }
+    for (const auto& [name, bytes] : m_Resources)
+    {
+        std::ofstream out(folder + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out)
             return Fail(m_Error, "cannot write " + name);
     }
     return !m_Archive || PackArchiveInto(folder);
@@ -735,7 +780,7 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     if (output.is_relative())
         output = fs::absolute(output);
 
-    if (!ExpandAtlases(document, error) || !ExpandFonts(document, error))
+    if (!ExpandAtlases(document, error) || !ExpandFonts(document, error) || !ExpandHierarchies(document, error))
         return false;
     DataBuild build(error, baseFolder);
     if (!build.Plan(document))

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Platform/ManagedRuntime/Tests/ClassLayoutCheck.h"
 #include "Platform/ManagedRuntime/Tests/ClassMemberTestClasses.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
@@ -180,32 +181,6 @@ namespace
         return nullptr;
     }
 
-    std::size_t AlignUp(std::size_t value, std::size_t alignment)
-    {
-        return (value + alignment - 1) / alignment * alignment;
-    }
-
-    // End of the registered data of klass (its own and its bases' fields),
-    // laid out as the C++ compiler lays out a class with a vtable: fields in
-    // order at their natural alignment, a derived class continuing right
-    // after its base's last field.
-    std::size_t RegisteredDataEnd(ScriptingClassPtr klass, std::string& problems)
-    {
-        std::size_t position = kScriptingObjectHeaderSize;
-        if (!klass->m_IsValueType && klass->m_Parent != nullptr && klass->m_Parent->m_NativeSize != 0)
-            position = RegisteredDataEnd(klass->m_Parent, problems);
-        for (ScriptingFieldPtr field : klass->m_Fields)
-        {
-            position = AlignUp(position, field->m_Alignment);
-            if (field->m_Offset != position)
-            {
-                problems += klass->m_Namespace + "." + klass->m_Name + "." + field->m_Name + " at " +
-                            std::to_string(field->m_Offset) + ", expected " + std::to_string(position) + "; ";
-            }
-            position = field->m_Offset + field->m_Size;
-        }
-        return position;
-    }
 }
 
 TEST(ScriptingClassMembers, FieldsComeBackInDeclarationOrderWithHeaderOffsets)
@@ -260,35 +235,9 @@ TEST(ScriptingClassMembers, RegisteredFieldsCoverEveryClassLayout)
 {
     // A data member left out of a registration leaves a gap (or shifts a
     // later offset) that the compiler's layout does not have.
-    struct Walk
-    {
-        std::string problems;
-        int checked = 0;
-    } walk;
-    ForEachScriptingClass(
-        [](ScriptingClassPtr klass, void* userData) {
-            auto& w = *static_cast<Walk*>(userData);
-            if (klass->m_NativeSize == 0 || klass->m_FieldsUnlisted || klass->m_ElementClass != nullptr)
-                return;
-            // An empty value type still takes the one byte the language gives every object.
-            if (klass->m_IsValueType && klass->m_NativeSize == 1 && klass->m_Fields.empty())
-                return;
-            ++w.checked;
-            std::size_t end = RegisteredDataEnd(klass, w.problems);
-            std::size_t alignment = std::max<std::size_t>(klass->m_NativeAlignment, 1);
-            std::size_t expected = klass->m_IsValueType ? kScriptingObjectHeaderSize + klass->m_NativeSize : klass->m_NativeSize;
-            std::size_t covered = klass->m_IsValueType
-                                      ? kScriptingObjectHeaderSize + AlignUp(end - kScriptingObjectHeaderSize, alignment)
-                                      : AlignUp(end, alignment);
-            if (covered != expected)
-            {
-                w.problems += klass->m_Namespace + "." + klass->m_Name + " covers " + std::to_string(covered) +
-                              " of " + std::to_string(expected) + " bytes; ";
-            }
-        },
-        &walk);
-    EXPECT_GT(walk.checked, 30);
-    EXPECT_EQ(walk.problems, "");
+    std::string problems;
+    EXPECT_GT(RuntimeTests::CheckRegisteredLayouts(nullptr, problems), 30);
+    EXPECT_EQ(problems, "");
 }
 
 TEST(ScriptingClassMembers, ParentAndInterfaceRelations)

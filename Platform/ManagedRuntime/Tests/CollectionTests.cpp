@@ -1,5 +1,7 @@
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
+#include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -114,6 +116,59 @@ TEST(ManagedCollections, HashtableFindsEqualKeysAndEnumeratesInInsertionOrder)
     Call(table, "Add", {NewScriptingString("late"), nullptr});
     EXPECT_EQ(RaisedException([&] { Call(stale, "MoveNext"); }),
               "InvalidOperationException: Collection was modified; enumeration operation may not execute.");
+}
+
+TEST(ManagedCollections, DictionaryHashesTextKeysAndEnumeratesInSlotOrder)
+{
+    using Scripting::NewString;
+    using Map = System::Collections::Generic::Dictionary<Scripting::StringRef, Scripting::Ref<System::Object>>;
+    Scripting::Ref<Map> map = Scripting::NewDictionary<Scripting::StringRef, Scripting::Ref<System::Object>>();
+    auto keys = [&map] {
+        std::string joined;
+        map->ForEach([&joined](const Scripting::StringRef& key, const Scripting::Ref<System::Object>&) {
+            joined += Scripting::ToUTF8(key) + " ";
+        });
+        return joined;
+    };
+    // Enough keys to grow the table several times: order stays insertion.
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        map->Add(NewString("k" + std::to_string(i)), NewString(std::to_string(i)));
+        expected += "k" + std::to_string(i) + " ";
+    }
+    EXPECT_EQ(keys(), expected);
+    EXPECT_EQ(map->Count(), 40);
+    EXPECT_EQ(Text(map->get_Item(NewString("k17")).Get()), "17");
+
+    // A removed member added back takes its freed slot, so it keeps its place.
+    EXPECT_TRUE(map->Remove(NewString("k1")));
+    EXPECT_FALSE(map->Remove(NewString("k1")));
+    EXPECT_FALSE(map->ContainsKey(NewString("k1")));
+    map->set_Item(NewString("k1"), nullptr);
+    EXPECT_EQ(keys(), expected);
+    map->set_Item(NewString("k0"), NewString("zero"));
+    EXPECT_EQ(Text(map->get_Item(NewString("k0")).Get()), "zero");
+    EXPECT_EQ(map->Count(), 40);
+
+    Scripting::Ref<System::Object> found;
+    EXPECT_FALSE(map->TryGetValue(NewString("absent"), found));
+    EXPECT_EQ(RaisedException([&] { map->get_Item(NewString("absent")); }),
+              "KeyNotFoundException: The given key was not present in the dictionary.");
+    EXPECT_EQ(RaisedException([&] { map->Add(NewString("k2"), nullptr); }),
+              "ArgumentException: An item with the same key has already been added.");
+    EXPECT_EQ(RaisedException([&] { map->ContainsKey(nullptr); }),
+              "ArgumentNullException: Value cannot be null.\nParameter name: key");
+    EXPECT_EQ(RaisedException([&] { map->ForEach([&](auto&, auto&) { map->Remove(NewString("k3")); }); }),
+              "InvalidOperationException: Collection was modified; enumeration operation may not execute.");
+
+    map->Clear();
+    EXPECT_EQ(map->Count(), 0);
+    EXPECT_EQ(keys(), "");
+    map->Add(NewString("again"), nullptr);
+    EXPECT_EQ(keys(), "again ");
+    ASSERT_NE(GetScriptingObjectClass(map.Get()), nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(map.Get())->m_GenericDefinition, GetScriptingDictionaryDefinition());
 }
 
 TEST(ManagedCollections, ArrayListGrowsChecksIndicesAndEnumerates)

@@ -63,6 +63,36 @@ namespace
     };
 }
 
+TEST_F(ManagedIOTest, WholeFilesAreReadAsTextByTheirMarkAndWrittenAsUTF8)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::u16string text;
+    };
+    const std::vector<Case> cases = {
+        {"plain \xC3\xA9", u"plain \u00e9"},
+        {"\xEF\xBB\xBFmarked", u"marked"},
+        {std::string("\xFF\xFE" "a\0\xAC\x20", 6), u"a\u20ac"},
+        {std::string("\xFE\xFF\0b", 4), u"b"},
+        {"bad \xFF", u"bad \uFFFD"},
+        {"", u""},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(Path("t.txt"), std::ios::binary | std::ios::trunc) << c.bytes;
+        const Scripting::StringRef read = File::ReadAllText(Scripting::NewString(Path("t.txt")));
+        EXPECT_EQ(std::u16string(read->GetChars(), std::size_t(read->GetLength())), c.text) << c.bytes;
+    }
+    File::WriteAllText(Scripting::NewString(Path("t.txt")), Scripting::NewString("new \xC3\xA9"));
+    std::ifstream in(Path("t.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new \xC3\xA9");
+    EXPECT_EQ(RaisedException([&] { File::ReadAllText(Scripting::NewString(Path("missing"))); }),
+              "FileNotFoundException: Could not find file '" + Path("missing") + "'");
+    EXPECT_EQ(RaisedException([&] { File::ReadAllText(Scripting::NewString(Path("b"))); }),
+              "UnauthorizedAccessException: Access to the path '" + Path("b") + "' is denied.");
+}
+
 TEST_F(ManagedIOTest, ListingsGiveFullPathsInOrdinalOrder)
 {
     const std::string root = m_Root.string();

@@ -51,7 +51,10 @@ NSManagedObjectModel QNAnalyticsCoreDataManager::MakeModel()
                           {kQNSSIDStatus, NSAttributeType::Integer64, true},
                           {kQNSSIDChangeStatusTime, NSAttributeType::Double, false}}}) &&
         model.addEntity(
-            {kQNEventEntity, {{kQNEventSSID, NSAttributeType::String, true}, {kQNEventBody, NSAttributeType::String, false}}});
+            {kQNEventEntity,
+             {{kQNEventSSID, NSAttributeType::String, true},
+              {kQNEventBody, NSAttributeType::String, false},
+              {kQNEventName, NSAttributeType::String, true}}});
     (void)added;  // constant names, always accepted
     return model;
 }

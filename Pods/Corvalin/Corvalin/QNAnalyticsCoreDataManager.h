@@ -28,6 +28,9 @@ inline constexpr char kQNSSIDChangeStatusTime[] = "changeStatusTime";
 inline constexpr char kQNEventEntity[] = "QNEvent";
 inline constexpr char kQNEventSSID[] = "ssid";
 inline constexpr char kQNEventBody[] = "body";
+// The record's event name beside its body, indexed, so a session's
+// "session_end" record is found without reading every body.
+inline constexpr char kQNEventName[] = "event";
 
 class QNAnalyticsCoreDataManager
 {

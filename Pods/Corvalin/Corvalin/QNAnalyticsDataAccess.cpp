@@ -1,8 +1,8 @@
 #include "Pods/Corvalin/Corvalin/QNAnalyticsDataAccess.h"
 
+#include "Pods/Corvalin/Corvalin/QNAnalyticsClock.h"
 #include "Pods/Corvalin/Corvalin/QNLogInternal.h"
 
-#include <chrono>
 
 namespace
 {
@@ -79,7 +79,7 @@ double QNAnalyticsSSIDDataAccessDefault::creationTime()
 {
     if (m_Clock)
         return m_Clock();
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return QNAnalyticsNow();
 }
 
 void QNAnalyticsSSIDDataAccessDefault::saveOrUpdateSSID(const std::string& ssid, std::int64_t status)

@@ -56,7 +56,7 @@ public:
 class QNAnalyticsSSIDDataAccessDefault final : public QNAnalyticsSSIDDataAccess
 {
 public:
-    // The clock gives seconds since 1970; the system clock when empty.
+    // The clock gives seconds since 1970; the library's clock when empty.
     explicit QNAnalyticsSSIDDataAccessDefault(std::function<double()> clock = {});
 
     void saveOrUpdateSSID(const std::string& ssid, std::int64_t status) override;

@@ -1,7 +1,8 @@
 #include "Pods/Corvalin/Corvalin/QNAnalyticsLocation.h"
 
 #include "Platform/Device/DeviceFacts.h"
-#include "Platform/Device/LocaleAndTimeZone.h"
+#include "Platform/Device/CoreTelephony.h"
+#include "Platform/Device/DeviceLocale.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 

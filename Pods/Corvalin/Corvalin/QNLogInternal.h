@@ -4,7 +4,13 @@
 
 #include "Platform/Foundation/NSLog.h"
 
-// "Corvalin Debug: WARNINGS: '<file>' '<function>':'<line>', <text>"
-#define QN_WARNING(format, ...)                                                                               \
-    NSLog("Corvalin Debug: WARNINGS: '%s' '%s':'%d', " format, __FILE_NAME__, __func__, __LINE__ __VA_OPT__(, ) \
-              __VA_ARGS__)
+#include <string>
+
+// "Class::method" of a compiler's pretty function name: without the return
+// type, the parameters and any template arguments.
+std::string QNMethodName(const char* prettyFunction);
+
+// "Corvalin Debug: WARNINGS: '<method>' '<file>':'<line>', <text>"
+#define QN_WARNING(format, ...)                                                                                 \
+    NSLog("Corvalin Debug: WARNINGS: '%s' '%s':'%d', " format, QNMethodName(__PRETTY_FUNCTION__).c_str(), \
+          __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,7 +1,8 @@
 #include "Pods/Corvalin/Corvalin/QNStaticAnalyticsInfo.h"
 
 #include "Platform/Device/DeviceFacts.h"
-#include "Platform/Device/LocaleAndTimeZone.h"
+#include "Platform/Device/CoreTelephony.h"
+#include "Platform/Device/DeviceLocale.h"
 #include "Platform/Device/Reachability.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
@@ -116,7 +117,7 @@ std::string QNStaticAnalyticsInfo::deviceOSVersion() { return DeviceCurrentFacts
 
 std::string QNStaticAnalyticsInfo::deviceCarrierName()
 {
-    const std::optional<CTCarrier> carrier = DeviceSubscriberCellularProvider();
+    const std::optional<CTCarrier> carrier = CTTelephonySubscriberCellularProvider();
     return carrier ? carrier->carrierName.value_or("") : std::string();
 }
 

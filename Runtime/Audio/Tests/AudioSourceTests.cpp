@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -762,4 +763,38 @@ TEST_F(AudioSourceTest, Version4RoundTripsThroughTheWriter)
     ReadFromBytes<StreamReadTransfer>(bytes, streamed, flags);
     EXPECT_EQ(streamed.GetMaxDistance(), 42.0f);
     EXPECT_EQ(streamed.GetSpreadCurve().GetKey(1).value, 0.75f);
+}
+
+// Unused assets die in batches: the main thread unregisters them and the
+// batch deleter's thread runs their destructors. What a source and a
+// listener share with the main thread (the manager's lists, the channels
+// and one-shots) is let go of before the batch leaves the main thread, so
+// the audio updates right after neither find them nor race the
+// destructors (the race detector's build shows the second).
+TEST_F(AudioSourceTest, BatchDeletedSourcesAndListenersLeaveTheManagerOnTheMainThread)
+{
+    AudioClip* clip = Clip();
+    AudioSource& source = Playing(clip);
+    source.PlayOneShot(*clip, 0.5f);
+    AudioListener& listener = MakeListener();
+    AudioUpdate();
+    ASSERT_EQ(GetAudioManager().GetAudioListener(), static_cast<AudioListenerLink*>(&listener));
+    int playing = 0;
+    ASSERT_EQ(GetAudioManager().GetFMODSystem()->getChannelsPlaying(&playing), AudioKit::OK);
+    ASSERT_EQ(playing, 2);
+
+    std::vector<int> ids;
+    for (GameObject* gameObject : {&source.GetGameObject(), &listener.GetGameObject()})
+    {
+        for (std::size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            ids.push_back(gameObject->GetComponentAtIndex(i).GetInstanceID());
+        ids.push_back(gameObject->GetInstanceID());
+    }
+    StartBatchDeleteThread();
+    BatchDeleteObjects(ids.data(), static_cast<std::uint32_t>(ids.size()));
+    EXPECT_EQ(GetAudioManager().GetAudioListener(), nullptr);
+    // The channels play on, no longer telling the source.
+    AudioUpdate();
+    AudioUpdate();
+    StopBatchDeleteThread();
 }

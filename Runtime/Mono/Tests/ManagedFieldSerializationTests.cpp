@@ -742,9 +742,8 @@ namespace
 
     TEST_F(ManagedFieldSerializationTest, CacheBuildsOnceAndRacingBuildersPublishOne)
     {
-        ScriptingMethodCache* cache = GetScriptingMethodCache(Everything::s_ScriptingClass, nullptr);
+        ScriptingMethodCache* cache = AcquireScriptingMethodCache(Everything::s_ScriptingClass, nullptr);
         ASSERT_NE(cache, nullptr);
-        cache->Retain();
         std::uint8_t warned = 0;
         EXPECT_EQ(GetManagedFieldCommands(nullptr, kManagedTransferStreamRead, warned), nullptr);
         const ManagedFieldCommandList* read = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -151,12 +152,10 @@ TEST_F(ScriptingMethodCacheTest, KindsOfClassesThatCannotBeHosted)
 TEST_F(ScriptingMethodCacheTest, SharedCacheLivesAsLongAsItsHolders)
 {
     ScriptingClassPtr klass = Script("CoroutineScript");
-    ScriptingMethodCache* cache = GetScriptingMethodCache(klass, nullptr);
-    cache->Retain();
+    ScriptingMethodCache* cache = AcquireScriptingMethodCache(klass, nullptr);
     EXPECT_EQ(m_Manager->FindScriptCache(klass), cache);
-    ScriptingMethodCache* shared = GetScriptingMethodCache(klass, nullptr);
+    ScriptingMethodCache* shared = AcquireScriptingMethodCache(klass, nullptr);
     EXPECT_EQ(shared, cache);
-    shared->Retain();
     EXPECT_EQ(cache->GetReferenceCount(), 3);
 
     shared->Release();
@@ -206,4 +205,25 @@ TEST_F(ScriptingMethodCacheTest, LazyCacheGrowsBeforeHalfFull)
     }
     EXPECT_EQ(GetLazyMethodCacheEntryCount(), entries);
     EXPECT_EQ(GetLazyMethodCacheBucketCount(), 64u);
+}
+
+// A behaviour set up on the loading thread takes and drops the class's
+// record while the main thread does the same: the record one side finds
+// must not be freed by the other's last release before it is retained.
+TEST_F(ScriptingMethodCacheTest, RecordsTakenAndDroppedOnTwoThreadsStayWhole)
+{
+    ScriptingClassPtr klass = Script("CoroutineScript");
+    constexpr int kRounds = 2000;
+    auto churn = [klass] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            ScriptingMethodCache* cache = AcquireScriptingMethodCache(klass, nullptr);
+            EXPECT_EQ(cache->GetClass(), klass);
+            cache->Release();
+        }
+    };
+    std::thread loading(churn);
+    churn();
+    loading.join();
+    EXPECT_EQ(m_Manager->FindScriptCache(klass), nullptr);
 }

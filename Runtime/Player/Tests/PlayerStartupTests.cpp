@@ -5,14 +5,17 @@
 // serialized writer, and, for the archive case, packed with the packer.
 
 #include "Runtime/Player/PlayerStartup.h"
+#include "Classes/Orvan/WWWConnection.h"
 
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
+#include "Runtime/Math/ColorRGBA.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InputManager.h"
@@ -27,17 +30,23 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/WebRequest.h"
+#include "Tests/Support/ImageFixtures.h"
+#include "Tests/Support/LoopbackHttpServer.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/SerializedWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -360,3 +369,58 @@ TEST_F(PlayerStartupTest, DeviceEventsReachTheCallbacksAndRecordTheType)
         testing::ExitedWithCode(0), "");
 }
 } // namespace
+
+// A texture download once the player has started: the request's job
+// decodes the image and the main thread gives the texture its id and
+// uploads it, so the handler ends with a real texture of the image.
+TEST_F(PlayerStartupTest, ATextureDownloadEndsWithATextureOfTheImage)
+{
+    WriteDataFolder(m_Data, DataLayout::LooseFiles);
+    PngFixture png;
+    png.width = 4;
+    png.height = 2;
+    png.colorType = 6;  // RGBA
+    for (int i = 0; i < png.width * png.height; ++i)
+        png.rows.insert(png.rows.end(), {10, 200, 30, 255});
+    const std::vector<std::uint8_t> bytes = WritePngFile(png);
+    EXPECT_EXIT(
+        {
+            // The transport the app controller installs at its launch.
+            InstallWWWConnections();
+            StartWithoutGraphics();
+            StartWithGraphics();
+            LoopbackHttpServer server;
+            server.Route("/image.png", [&bytes](const LoopbackHttpServer::Request&) {
+                return LoopbackHttpServer::Response{200, {}, std::string(bytes.begin(), bytes.end())};
+            });
+            OrvanWebRequest* request = OrvanWebRequest::Create();
+            request->SetUrl(server.Url("/image.png"));
+            DownloadHandlerTexture* handler = new DownloadHandlerTexture(true);
+            CHILD_CHECK(request->SetDownloadHandler(handler) == 0);
+            std::int32_t begin = -1;
+            OrvanWebRequestAsyncOperation* operation = SendWebRequest(*request, begin);
+            CHILD_CHECK(begin == 0 && operation != nullptr);
+            // The request's job waits while this thread finishes the texture.
+            while (operation->GetRefCount() > 1)
+                if (!ExecuteMainThreadJob())
+                    std::this_thread::yield();
+            CHILD_CHECK(request->GetErrorCode() == 0);
+            Texture2D* texture = handler->GetTexture();
+            CHILD_CHECK(texture != nullptr);
+            CHILD_CHECK(texture->GetInstanceID() != 0);
+            CHILD_CHECK(texture->GetDataWidth() == 4 && texture->GetDataHeight() == 2);
+            CHILD_CHECK(texture->IsReadable());
+            ColorRGBAf pixels[8];
+            CHILD_CHECK(texture->GetPixels(0, 0, 4, 2, 0, pixels, 0));
+            for (const ColorRGBAf& pixel : pixels)
+                CHILD_CHECK(std::abs(pixel.r - 10.0f / 255.0f) < 1e-3f && std::abs(pixel.g - 200.0f / 255.0f) < 1e-3f &&
+                            std::abs(pixel.b - 30.0f / 255.0f) < 1e-3f && pixel.a == 1.0f);
+            request->Abort();
+            request->Release();
+            operation->Release();
+            handler->Release();
+            Quit();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}

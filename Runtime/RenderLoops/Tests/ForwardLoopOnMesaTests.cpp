@@ -517,7 +517,7 @@ TEST_F(ForwardLoopOnMesa, OverlappingAlphaQuadsBlendBackToFront)
     }
 }
 
-// The player's first frame of the demo data folder (Data/demo.json): an
+// The player's first frame of the demo data folder (Tests/Demo/demo.json): an
 // orthographic camera of size 6 at the origin, a cube of side 2 five units
 // ahead seen face-on with the "Demo/Lit" material, a main directional light
 // turned 60 degrees about x and an important second one looking straight

@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/Input.h"
+#include "Scripts/EngineApi/Core/ObjectStack.h"
 #include "Scripts/EngineApi/Core/PlayerPrefs.h"
 #include "Scripts/EngineApi/Core/StackTraceUtility.h"
 #include "Scripts/EngineApi/Math/Color.h"
@@ -503,4 +504,5 @@ void RegisterEngineCoreClasses(ScriptingImagePtr image)
     RegisterDisplayClasses(image);
     RegisterCameraClasses(image);
     RegisterMouseEventClasses(image);
+    OrvanEngine::RegisterObjectStackClass(image);
 }

@@ -262,14 +262,25 @@ namespace OrvanEngine
             builder.Register();
         }
         {
+            Scripting::ClassBuilder<ICanvasRaycastFilter> builder(image, kNamespace, "ICanvasRaycastFilter", nullptr);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeInterface | kTypeAttributeAbstract);
+            builder.Method<&ICanvasRaycastFilter::IsRaycastLocationValid>(
+                "IsRaycastLocationValid", kMethodAttributePublic | kMethodAttributeVirtual | kMethodAttributeAbstract);
+            const ScriptingClassPtr filter = builder.Register();
+            std::vector<ScriptingMethodPtr> methods;
+            GetScriptingClassMethods(filter, methods);
+            ICanvasRaycastFilter::s_Method = methods.empty() ? nullptr : methods.front();
+        }
+        {
             Scripting::ClassBuilder<CanvasGroup> builder(image, kNamespace, "CanvasGroup", Behaviour::s_ScriptingClass);
-            builder.Flags(kTypeAttributePublic | kTypeAttributeSealed);
+            builder.Flags(kTypeAttributePublic | kTypeAttributeSealed).Interface(ICanvasRaycastFilter::s_ScriptingClass);
             ORVAN_SCRIPTING_METHOD(builder, get_alpha);
             ORVAN_SCRIPTING_METHOD(builder, set_alpha);
             ORVAN_SCRIPTING_METHOD(builder, get_interactable);
             ORVAN_SCRIPTING_METHOD(builder, get_blocksRaycasts);
             ORVAN_SCRIPTING_METHOD(builder, get_ignoreParentGroups);
-            ORVAN_SCRIPTING_METHOD(builder, IsRaycastLocationValid);
+            builder.Method<&CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid",
+                                                                 kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Property("alpha", "get_alpha", "set_alpha")
                 .Property("interactable", "get_interactable")
                 .Property("blocksRaycasts", "get_blocksRaycasts")

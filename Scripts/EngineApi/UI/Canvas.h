@@ -74,6 +74,18 @@ namespace OrvanEngine
         inline static Scripting::Ref<WillRenderCanvases> willRenderCanvases;
     };
 
+    // The hit-test filter of canvas components (groups, masks, images): a
+    // point the filter refuses is no hit. Implementers register the method
+    // as virtual; the interface's own body is never called.
+    class ICanvasRaycastFilter : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(ICanvasRaycastFilter)
+    public:
+        bool IsRaycastLocationValid(Vector2, Scripting::Ref<Camera>) { return true; }
+        // The declared method, found at registration.
+        inline static ScriptingMethodPtr s_Method = nullptr;
+    };
+
     class CanvasGroup : public Behaviour
     {
         ORVAN_SCRIPTING_CLASS(CanvasGroup)

@@ -194,7 +194,9 @@ namespace OrvanEngine::EventSystems
                 continue;
             module->Raycast(eventData, raycastResults);
         }
-        Scripting::SortRange(raycastResults->m_Items.Data(), raycastResults->Count(), &RaycastComparer);
+        // An empty list may have no item array yet.
+        if (raycastResults->Count() > 1)
+            Scripting::SortRange(raycastResults->m_Items.Data(), raycastResults->Count(), &RaycastComparer);
     }
 
     bool EventSystem::IsPointerOverGameObject(std::int32_t pointerId)

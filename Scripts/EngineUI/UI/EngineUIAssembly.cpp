@@ -3,8 +3,10 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
+#include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
+#include "Scripts/EngineUI/UI/UIRegistration.h"
 
 void RegisterEngineUIAssembly(ScriptingImagePtr image)
 {
@@ -14,6 +16,9 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::EngineUIGenericDefinition("OrvanEngine.UI", "ObjectPool", 1);
     OrvanEngine::UI::RegisterTweenClasses(image);
     OrvanEngine::EventSystems::RegisterEventSystemsClasses(image);
+    OrvanEngine::UI::RegisterRebuildAndLayoutClasses(image);
+    OrvanEngine::UI::RegisterGraphicClasses(image);
+    OrvanEngine::UI::RegisterGraphicRaycaster(image);
 }
 
 namespace OrvanEngine::UI
@@ -21,5 +26,8 @@ namespace OrvanEngine::UI
     void ResetEngineUIStatics()
     {
         EventSystems::ResetEventSystemsStatics();
+        ResetRebuildAndLayoutStatics();
+        ResetGraphicStatics();
+        GraphicRaycaster::ResetStatics();
     }
 }

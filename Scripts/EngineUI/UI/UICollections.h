@@ -143,6 +143,8 @@ namespace OrvanEngine::UI::Collections
         template <class Comparison>
         void Sort(Comparison&& compare)
         {
+            if (m_List->Count() < 2)
+                return;
             Scripting::SortRange(m_List->m_Items.Data(), m_List->Count(), compare);
             for (std::int32_t i = 0; i < m_List->Count(); ++i)
                 Map()[Detail::IndexedSetKey((*m_List)[i])] = i;

@@ -210,7 +210,8 @@ TEST_F(ShaderBakerTest, TheDemoShadersBakeAndBuildForTheDevice)
             {"Unlit-Color.shader", "Unlit/Color", 1},
             {"Unlit-Texture.shader", "Unlit/Texture", 1},
             {"Sprites-Default.shader", "Sprites/Default", 1},
-            {"UI-Default.shader", "UI/Default", 1},
+            // Its alpha-clip variant of the GLES programs.
+            {"UI-Default.shader", "UI/Default", 1, 6, 2},
             {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
             {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
             {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", 2, 22, 8},

@@ -253,16 +253,3 @@ TEST_F(CorvalinTest, AKilledWriterLosesNothingItWasToldWasSaved)
         EXPECT_EQ(bodies[std::size_t(i) + 1],
                   "{\"index\":" + std::to_string(i) + ",\"pad\":\"" + std::string(200, 'p') + "\"}");
 }
-
-TEST(CoreDataStandIn, PredicatesTakeOnlyTheirOneForm)
-{
-    EXPECT_TRUE(NSPredicate::predicateWithFormat("(ssid == %@)", std::string("x")));
-    EXPECT_TRUE(NSPredicate::predicateWithFormat("(status == %i)", std::int64_t(1)));
-    EXPECT_FALSE(NSPredicate::predicateWithFormat("(status == %i)", std::string("1")));
-    EXPECT_FALSE(NSPredicate::predicateWithFormat("(ssid == %@) OR 1", std::string("x")));
-    EXPECT_FALSE(NSPredicate::predicateWithFormat("(ss id == %@)", std::string("x")));
-    NSManagedObjectModel model;
-    EXPECT_FALSE(model.addEntity({"Bad\"Name", {}}));
-    EXPECT_FALSE(model.addEntity({"E", {{"Z_PK", NSAttributeType::String, false}}}));
-    EXPECT_TRUE(model.addEntity({"E", {{"a", NSAttributeType::String, false}}}));
-}

@@ -1,7 +1,8 @@
 #include "CorvalinTestSupport.h"
 
 #include "Platform/Device/DeviceFacts.h"
-#include "Platform/Device/LocaleAndTimeZone.h"
+#include "Platform/Device/CoreTelephony.h"
+#include "Platform/Device/DeviceLocale.h"
 #include "Platform/Device/Reachability.h"
 #include "Pods/Corvalin/Corvalin/QNAnalyticsLocation.h"
 #include "Pods/Corvalin/Corvalin/QNStaticAnalyticsInfo.h"
@@ -26,7 +27,7 @@ namespace
         void TearDown() override
         {
             DeviceSetTimeZone(std::nullopt);
-            DeviceSetCellularProvider(std::nullopt);
+            CTTelephonySetSubscriberCellularProvider(std::nullopt);
             DeviceSetAdvertisingFramework(std::nullopt);
             DeviceSetLocaleIdentifier(std::nullopt);
             ReachabilitySetFake(std::nullopt);
@@ -106,9 +107,9 @@ TEST_F(InfoTest, MissingCarrierAndAdvertisingGiveEmptyTexts)
 {
     EXPECT_EQ(Text(QNStaticAnalyticsInfo::deviceInfo(), "carrier_name"), "");
     EXPECT_EQ(Text(QNStaticAnalyticsInfo::deviceInfo(), "gaid"), "");
-    DeviceSetCellularProvider(CTCarrier{});
+    CTTelephonySetSubscriberCellularProvider(CTCarrier{});
     EXPECT_EQ(QNStaticAnalyticsInfo::deviceCarrierName(), "");
-    DeviceSetCellularProvider(CTCarrier{"Orange"});
+    CTTelephonySetSubscriberCellularProvider(CTCarrier{"Orange"});
     EXPECT_EQ(Text(QNStaticAnalyticsInfo::deviceInfo(), "carrier_name"), "Orange");
 
     // While tracking is off the identifier is not reported.

@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/EngineApi/GUI/Tests/GUITestNatives.h"
@@ -24,11 +25,12 @@ namespace
         static Ref<Event> Make(std::int32_t type, std::int32_t modifiers, std::int32_t keyCode, Vector2 mouse = {0, 0})
         {
             const Ref<Event> made = Event::New(0);
-            GUITestNatives::EventRecord& record = GUITestNatives::RecordOf(made.Get());
+            InputEvent& record = GUITestNatives::RecordOf(made.Get());
             record.type = type;
             record.modifiers = modifiers;
-            record.keyCode = keyCode;
-            record.mouse = mouse;
+            record.keyCode = std::uint16_t(keyCode);
+            record.mousePosition = Vector2f(mouse.x, mouse.y);
+            GUITestNatives::Refresh(record);
             return made;
         }
     };
@@ -49,7 +51,7 @@ TEST_F(EventTest, MasterSwitchByNameMakesOneMasterEventCurrent)
     const Ref<Event> master = Event::get_current();
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(GUITestNatives::RecordOf(master.Get()).displayIndex, 2);
-    EXPECT_EQ(GUITestNatives::Get().currentNativeEvent, &GUITestNatives::RecordOf(master.Get()));
+    EXPECT_EQ(GetGUIContext(2)->currentEvent, &GUITestNatives::RecordOf(master.Get()));
 
     Event::Internal_MakeMasterEventCurrent(0);
     EXPECT_EQ(Event::get_current(), master);
@@ -100,7 +102,7 @@ TEST_F(EventTest, TextNamesTypeModifiersAndKey)
     GUITestNatives::RecordOf(key.Get()).character = u'A';
     EXPECT_EQ(Scripting::ToUTF8(key->ToString()), "Event:KeyDown Character:65 Modifiers:Shift, CapsLock KeyCode:A");
     const Ref<Event> command = Make(14, 0, 0);
-    GUITestNatives::RecordOf(command.Get()).commandName = "Copy";
+    GUITestNatives::RecordOf(command.Get()).SetCommandName("Copy");
     EXPECT_EQ(Scripting::ToUTF8(command->ToString()), "Event:ExecuteCommand \"Copy\"");
     EXPECT_EQ(Scripting::ToUTF8(Make(7, 0, 0)->ToString()), "Repaint");
     EXPECT_EQ(Scripting::ToUTF8(Make(3, 0, 0, Vector2(1.5f, 2.0f))->ToString()).substr(0, 25), "Event:MouseDrag Position:");

@@ -37,9 +37,10 @@ namespace
         // Handle of a fresh handler, as the GUI's slider function does.
         float Send(std::int32_t type, float mouseX, float value, float size, float start, float end, float width)
         {
-            GUITestNatives::EventRecord& record = GUITestNatives::RecordOf(Event::get_current().Get());
+            InputEvent& record = GUITestNatives::RecordOf(Event::get_current().Get());
             record.type = type;
-            record.mouse = Vector2(mouseX, 10.0f);
+            record.mousePosition = Vector2f(mouseX, 10.0f);
+            GUITestNatives::Refresh(record);
             SliderHandler handler{};
             handler.Construct(Rect(0.0f, 0.0f, width, 20.0f), value, size, start, end, m_Slider, m_Thumb, true, kId);
             return handler.Handle();

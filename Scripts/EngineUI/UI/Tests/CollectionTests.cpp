@@ -9,6 +9,7 @@
 #include "Scripts/EngineUI/UI/EngineUIAssembly.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
+#include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
 #include "Tests/Support/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ namespace
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine.UI.dll"), nullptr);
             Scripting::RegisterClass<TweenHost>(CreateScriptingImage("EngineUITestScripts.dll"), "EngineUITests",
                                                 "TweenHost", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            EngineUITests::RegisterLayoutTestScripts();
         }
         void TearDown() override { UiTestScene::StopRuntime(); }
     };

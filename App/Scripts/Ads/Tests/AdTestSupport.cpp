@@ -1,0 +1,116 @@
+#include "App/Scripts/Ads/Tests/AdTestSupport.h"
+
+#include "App/Scripts/Ads/AdRegistration.h"
+#include "Runtime/Core/Utilities/Folders.h"
+#include "Platform/ManagedRuntime/ScriptingClass.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace AdTests
+{
+    namespace fs = std::filesystem;
+
+    namespace
+    {
+        UiTestScene::Options SceneOptions()
+        {
+            UiTestScene::Options options;
+            options.createHierarchy = false;
+            return options;
+        }
+
+        class AdEnvironment : public testing::Environment
+        {
+        public:
+            void SetUp() override { ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsAdsTests")); }
+            void TearDown() override { UiTestScene::StopRuntime(); }
+        };
+
+        testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new AdEnvironment);
+    }
+
+    std::string Raised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const ThrownScriptingException& thrown)
+        {
+            auto* exception = static_cast<System::Exception*>(thrown.GetException());
+            return ScriptingClassGetName(GetScriptingObjectClass(exception)) + std::string(": ") +
+                   Utf8(exception->GetMessage());
+        }
+        return "<nothing raised>";
+    }
+
+    std::string Utf8(const Scripting::StringRef& text)
+    {
+        return text == nullptr ? "<null>" : Scripting::ToUTF8(text);
+    }
+
+    AdClientTest::AdClientTest() : scene(SceneOptions())
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvan-ads-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_Data = pattern;
+        fs::create_directories(m_Data / "Raw");
+        SetDataFolderOverride(m_Data.string());
+        // The client's objects survive scene loads, as in the player, whose
+        // scene manager lives as long as the process.
+        if (GetRuntimeSceneManagerPtr() == nullptr)
+            CreateRuntimeSceneManager();
+        AdScripts::ResetAdStatics();
+        if (InputManager* input = GetInputManager())
+            input->SetQuitRequested(false);
+    }
+
+    AdClientTest::~AdClientTest()
+    {
+        AdScripts::ResetAdStatics();
+        SetDataFolderOverride("");
+        if (InputManager* input = GetInputManager())
+            input->SetQuitRequested(false);
+        std::error_code ignored;
+        fs::remove_all(m_Data, ignored);
+    }
+
+    void AdClientTest::WriteAsset(const char* name, const std::string& text)
+    {
+        std::ofstream(m_Data / "Raw" / name, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    std::string AdClientTest::ReadAsset(const char* name) const
+    {
+        std::ifstream in(m_Data / "Raw" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string AdClientTest::AssetPath(const char* name) const
+    {
+        return (m_Data / "Raw" / name).string();
+    }
+
+    std::vector<std::string> AdClientTest::LinesWith(const std::string& text) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& message : log.GetMessages())
+        {
+            if (message.find(text) != std::string::npos)
+                lines.push_back(message);
+        }
+        return lines;
+    }
+
+    bool AdClientTest::QuitRequested() const
+    {
+        InputManager* input = GetInputManager();
+        return input != nullptr && input->GetQuitRequested();
+    }
+}

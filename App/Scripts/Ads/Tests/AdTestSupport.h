@@ -1,0 +1,45 @@
+#pragma once
+// What the ad client's tests share: the script runtime with the app's
+// assembly (started once for the program), a headless scene stepped by a
+// fake clock, a streaming-assets folder of the test's own, the engine log
+// captured, and the client's class state reset around each test.
+
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Tests/Support/UiTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace AdTests
+{
+    class AdClientTest : public testing::Test
+    {
+    protected:
+        AdClientTest();
+        ~AdClientTest() override;
+
+        // Writes a file of the streaming-assets folder.
+        void WriteAsset(const char* name, const std::string& text);
+        std::string ReadAsset(const char* name) const;
+        std::string AssetPath(const char* name) const;
+        // The captured lines that contain text.
+        std::vector<std::string> LinesWith(const std::string& text) const;
+        bool QuitRequested() const;
+
+        UiTestScene scene;
+        ScopedLogCapture log;
+        std::filesystem::path m_Data;
+    };
+
+    // "Class: message" of the managed exception the call raised, or
+    // "<nothing raised>".
+    std::string Raised(const std::function<void()>& call);
+
+    // The UTF-8 form of a managed text, "<null>" for null.
+    std::string Utf8(const Scripting::StringRef& text);
+}

@@ -1,0 +1,353 @@
+#include "Classes/PlayerRoad.h"
+
+#include "App/UIToolkit/Interaction/UICamera.h"
+#include "Classes/UI/OrvanView.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Core/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Scripts/EngineApi/Core/Camera.h"
+#include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Core/Transform.h"
+#include "Scripts/EngineApi/Physics/Colliders.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+constexpr int kTouchId = 1;
+// A drag's moves, one a frame.
+constexpr int kDragSteps = 10;
+
+void Log(const std::string& text)
+{
+    ReportLogEntry(text.c_str(), 0, "", 0, kLogModeLog, 0);
+}
+
+bool ParseNumber(const std::string& text, float* out)
+{
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value))
+        return false;
+    *out = value;
+    return true;
+}
+
+bool ParseCount(const std::string& text, int* out, int limit)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value < 0 || value > limit)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+// A shot's name is a file name in the shot folder, nothing more.
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+    {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool PlayerRoad::Load(const std::string& path, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        line = line.substr(first);
+        Step step;
+        step.line = line;
+        const std::size_t space = line.find(' ');
+        step.verb = line.substr(0, space);
+        step.argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        bool ok = !step.argument.empty();
+        if (step.verb == "drag")
+        {
+            std::istringstream words(step.argument);
+            std::string dx, dy, rest;
+            words >> step.argument >> dx >> dy;
+            ok = words && !(words >> rest) && ParseNumber(dx, &step.dx) && ParseNumber(dy, &step.dy);
+        }
+        else if (step.verb == "key")
+            ok = ParseCount(step.argument, &step.count, 511);
+        else if (step.verb == "frames")
+            ok = ParseCount(step.argument, &step.count, 100000);
+        else if (step.verb == "shot")
+            ok = IsPlainName(step.argument);
+        else if (step.verb != "tap" && step.verb != "wait")
+        {
+            *error = where + "unknown step \"" + step.verb + "\"";
+            return false;
+        }
+        if (!ok)
+        {
+            *error = where + "a " + step.verb + " step needs " +
+                     (step.verb == "drag"    ? "a name and two numbers"
+                      : step.verb == "key"   ? "a key code of 0 to 511"
+                      : step.verb == "frames" ? "a count"
+                      : step.verb == "shot"  ? "a file name (letters, digits, - _ .)"
+                                             : "a text");
+            return false;
+        }
+        m_Steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+void PlayerRoad::Listen()
+{
+    RegisterLogMessageHook(&PlayerRoad::OnLog, this);
+    m_Listening = true;
+}
+
+PlayerRoad::~PlayerRoad()
+{
+    if (m_Listening)
+        UnregisterLogMessageHook(&PlayerRoad::OnLog);
+}
+
+void PlayerRoad::OnLog(void* self, const char* message, const char*, LogType, bool)
+{
+    PlayerRoad* road = static_cast<PlayerRoad*>(self);
+    std::lock_guard<std::mutex> guard(road->m_Lock);
+    road->m_Lines.emplace_back(message != nullptr ? message : "");
+}
+
+bool PlayerRoad::WaitFound()
+{
+    const std::string& text = m_Steps[m_Next].argument;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    for (std::size_t i = m_WaitFrom; i < m_Lines.size(); ++i)
+    {
+        // The road's own lines name the text too.
+        if (m_Lines[i].rfind("Road: ", 0) != 0 && m_Lines[i].find(text) != std::string::npos)
+        {
+            m_WaitFrom = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlayerRoad::Fail(HeadlessHost& host, const std::string& reason)
+{
+    Log("Road failed: " + reason);
+    m_Failed = true;
+    m_Running = false;
+    m_Next = m_Steps.size();
+    host.stop();
+}
+
+bool PlayerRoad::Touch(HeadlessHost& host, OrvanView* view, int phase, float x, float y)
+{
+    if (view == nullptr)
+        return false;
+    // Screen pixels, y up, to the view's points, y down.
+    const CGRect bounds = view->bounds();
+    const float width = float(GetScreenManager()->GetWidth());
+    const float height = float(GetScreenManager()->GetHeight());
+    TouchRow row;
+    row.id = kTouchId;
+    row.phase = phase;
+    row.location = CGPoint{bounds.size.width * x / width, bounds.size.height * (1.0 - y / height)};
+    row.previousLocation = row.location;
+    row.view = view;
+    host.queueTouches({row});
+    return true;
+}
+
+bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
+{
+    const Step& step = m_Steps[m_Next];
+    Log("Road: " + step.line);
+    if (step.verb == "tap" || step.verb == "drag")
+    {
+        namespace E = OrvanEngine;
+        const Scripting::Ref<E::GameObject> go = E::GameObject::Find(Scripting::NewString(step.argument.c_str()));
+        if (!E::Object::op_Implicit(go))
+        {
+            Fail(host, "no active object is named \"" + step.argument + "\"");
+            return false;
+        }
+        const Scripting::Ref<E::Collider> collider = go->GetComponent<E::Collider>();
+        if (!E::Object::op_Implicit(collider))
+        {
+            Fail(host, "\"" + step.argument + "\" has no collider to touch");
+            return false;
+        }
+        const Scripting::Ref<E::BoxCollider> box = go->GetComponent<E::BoxCollider>();
+        const E::Vector3 centre = E::Object::op_Implicit(box) ? go->get_transform()->TransformPoint(box->get_center())
+                                                              : go->get_transform()->get_position();
+        const Scripting::Ref<UICamera> eventCamera = UICamera::FindEventCameraForLayer(go->get_layer());
+        if (!E::Object::op_Implicit(eventCamera))
+        {
+            Fail(host, "no event camera sees \"" + step.argument + "\"");
+            return false;
+        }
+        const E::Vector3 point = eventCamera->get_ownCamera()->WorldToScreenPoint(centre);
+        m_X = point.x;
+        m_Y = point.y;
+        char where[96];
+        std::snprintf(where, sizeof(where), "Road: touching %s at (%.0f, %.0f)", step.argument.c_str(), m_X, m_Y);
+        Log(where);
+        if (!Touch(host, view, UITouchPhaseBegan, m_X, m_Y))
+        {
+            Fail(host, "the app has no view to touch");
+            return false;
+        }
+        m_Frame = 0;
+        m_Running = true;
+        return false;
+    }
+    if (step.verb == "key")
+    {
+        GetInputManager()->SetKeyState(step.count, true);
+        m_Key = step.count;
+        m_Frame = 0;
+        m_Running = true;
+        return false;
+    }
+    if (step.verb == "shot")
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_ShotPending = step.argument;
+        m_ShotWritten = false;
+        m_ShotFailed = false;
+    }
+    m_Frame = 0;
+    m_Running = true;
+    return false;
+}
+
+void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
+{
+    // Steps that end at once (a wait already met) let the next one start in
+    // the same refresh.
+    while (m_Next < m_Steps.size())
+    {
+        if (!m_Running)
+        {
+            Begin(host, view);
+            if (!m_Running)
+                return;
+        }
+        const Step& step = m_Steps[m_Next];
+        bool done = false;
+        if (step.verb == "tap")
+        {
+            // Down on one frame, up on the next, and a frame for the click.
+            if (m_Frame == 1)
+                Touch(host, view, UITouchPhaseEnded, m_X, m_Y);
+            done = m_Frame >= 3;
+        }
+        else if (step.verb == "drag")
+        {
+            if (m_Frame >= 1 && m_Frame <= kDragSteps)
+            {
+                const float t = float(m_Frame) / float(kDragSteps);
+                Touch(host, view, UITouchPhaseMoved, m_X + step.dx * t, m_Y + step.dy * t);
+            }
+            else if (m_Frame == kDragSteps + 1)
+                Touch(host, view, UITouchPhaseEnded, m_X + step.dx, m_Y + step.dy);
+            done = m_Frame >= kDragSteps + 3;
+        }
+        else if (step.verb == "key")
+        {
+            if (m_Frame == 1)
+            {
+                GetInputManager()->SetKeyState(m_Key, false);
+                done = true;
+            }
+        }
+        else if (step.verb == "frames")
+            done = m_Frame >= step.count;
+        else if (step.verb == "wait")
+        {
+            done = WaitFound();
+            if (!done && m_Frame >= kWaitFrameLimit)
+            {
+                Fail(host, "no log line held \"" + step.argument + "\" within " + std::to_string(kWaitFrameLimit) +
+                               " frames");
+                return;
+            }
+        }
+        else if (step.verb == "shot")
+        {
+            bool failed = false;
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                done = m_ShotWritten;
+                failed = m_ShotFailed || (!done && m_Frame >= kWaitFrameLimit);
+                if (failed)
+                    m_ShotPending.clear();
+            }
+            if (failed)
+            {
+                Fail(host, "the shot " + step.argument + " was not written");
+                return;
+            }
+        }
+        ++m_Frame;
+        if (!done)
+            return;
+        m_Running = false;
+        ++m_Next;
+        if (m_Next == m_Steps.size())
+        {
+            Log("Road: done");
+            return;
+        }
+        if (step.verb != "wait")
+            return;
+    }
+}
+
+void PlayerRoad::OnFrame(const FrameImage& image)
+{
+    if (m_NextSink != nullptr)
+        m_NextSink->OnFrame(image);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_ShotPending.empty())
+            return;
+        name.swap(m_ShotPending);
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(m_ShotFolder, ignored);
+    const std::string path = (std::filesystem::path(m_ShotFolder) / (name + ".png")).string();
+    const bool written = WritePNG(path, image);
+    if (written)
+        Log("Road: kept " + path);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_ShotWritten = written;
+    m_ShotFailed = !written;
+}

@@ -1,0 +1,461 @@
+#include "Scripts/EngineUI/UI/Masking.h"
+
+#include "Platform/ManagedRuntime/ManagedString.h"
+#include "Scripts/EngineApi/Core/Application.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineUI/UI/LayoutRebuilder.h"
+
+#include <string>
+
+namespace OrvanEngine::UI
+{
+    namespace
+    {
+        bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+
+        // The shaders' names of the stencil state and of alpha clipping.
+        constexpr const char* kStencilProperties[] = {"_Stencil", "_StencilOp", "_StencilComp",
+                                                      "_StencilReadMask", "_StencilWriteMask", "_ColorMask"};
+        constexpr const char* kAlphaClipProperty = "_UseAlphaClip";
+        constexpr const char* kAlphaClipKeyword = "UI_ALPHACLIP";
+    }
+
+    // ---- Stencil materials ----
+
+    Scripting::Ref<StencilMaterial::EntryList> StencilMaterial::Entries()
+    {
+        if (m_List == nullptr)
+            m_List = Scripting::NewList<Scripting::Ref<MatEntry>>();
+        return m_List;
+    }
+
+    Scripting::Ref<Material> StencilMaterial::Add(Scripting::Ref<Material> baseMat, std::int32_t stencilID,
+                                                  std::int32_t operation, std::int32_t compareFunction,
+                                                  std::int32_t colorWriteMask, std::int32_t readMask,
+                                                  std::int32_t writeMask)
+    {
+        if ((stencilID <= 0 && colorWriteMask == StencilValues::kColorMaskAll) || !Alive(baseMat.Get()))
+            return baseMat;
+        for (const char* property : kStencilProperties)
+        {
+            if (!baseMat->HasProperty(Scripting::NewString(property)))
+            {
+                const std::string message = "Material " + Scripting::ToUTF8(baseMat->get_name()) +
+                                            " doesn't have " + property + " property";
+                Debug::LogWarning(Scripting::Ref<System::Object>(Scripting::NewString(message)),
+                                  Scripting::Ref<OrvanEngine::Object>(baseMat));
+                return baseMat;
+            }
+        }
+        const Scripting::Ref<EntryList> list = Entries();
+        for (std::int32_t i = 0; i < list->Count(); ++i)
+        {
+            const Scripting::Ref<MatEntry> entry = (*list)[i];
+            if (OrvanEngine::Object::CompareEngineObjects(entry->baseMat.Get(), baseMat.Get()) &&
+                entry->stencilId == stencilID && entry->operation == operation &&
+                entry->compareFunction == compareFunction && entry->readMask == readMask &&
+                entry->writeMask == writeMask && entry->colorMask == colorWriteMask)
+            {
+                ++entry->count;
+                return entry->customMat;
+            }
+        }
+        const Scripting::Ref<MatEntry> entry(static_cast<MatEntry*>(NewScriptingObject(MatEntry::s_ScriptingClass)));
+        entry->count = 1;
+        entry->baseMat = baseMat;
+        entry->customMat = Material::New(baseMat);
+        entry->customMat->set_hideFlags(HideFlags::HideAndDontSave);
+        entry->stencilId = stencilID;
+        entry->operation = operation;
+        entry->compareFunction = compareFunction;
+        entry->readMask = readMask;
+        entry->writeMask = writeMask;
+        entry->colorMask = colorWriteMask;
+        entry->useAlphaClip = writeMask > 0 && operation != StencilValues::kKeep;
+        const std::string name = "Stencil Id:" + std::to_string(stencilID) + ", Op:" + std::to_string(operation) +
+                                 ", Comp:" + std::to_string(compareFunction) + ", WriteMask:" + std::to_string(writeMask) +
+                                 ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorWriteMask) +
+                                 ", AlphaClip:" + (entry->useAlphaClip ? "True" : "False") + " (" +
+                                 Scripting::ToUTF8(baseMat->get_name()) + ")";
+        entry->customMat->set_name(Scripting::NewString(name));
+        const std::int32_t values[] = {stencilID, operation, compareFunction, readMask, writeMask, colorWriteMask};
+        const std::int32_t order[] = {0, 1, 2, 3, 4, 5};
+        for (std::int32_t i : order)
+            entry->customMat->SetInt(Scripting::NewString(kStencilProperties[i]), values[i]);
+        if (entry->customMat->HasProperty(Scripting::NewString(kAlphaClipProperty)))
+            entry->customMat->SetInt(Scripting::NewString(kAlphaClipProperty), entry->useAlphaClip ? 1 : 0);
+        if (entry->useAlphaClip)
+            entry->customMat->EnableKeyword(Scripting::NewString(kAlphaClipKeyword));
+        else
+            entry->customMat->DisableKeyword(Scripting::NewString(kAlphaClipKeyword));
+        list->Add(entry);
+        return entry->customMat;
+    }
+
+    void StencilMaterial::Remove(Scripting::Ref<Material> customMat)
+    {
+        if (customMat == nullptr)
+            return;
+        const Scripting::Ref<EntryList> list = Entries();
+        for (std::int32_t i = 0; i < list->Count(); ++i)
+        {
+            const Scripting::Ref<MatEntry> entry = (*list)[i];
+            if (entry->customMat.Get() != customMat.Get())
+                continue;
+            if (--entry->count == 0)
+            {
+                Misc::DestroyImmediate(Scripting::Ref<OrvanEngine::Object>(entry->customMat));
+                entry->baseMat = nullptr;
+                list->RemoveAt(i);
+            }
+            return;
+        }
+    }
+
+    void StencilMaterial::ClearAll()
+    {
+        const Scripting::Ref<EntryList> list = Entries();
+        for (std::int32_t i = 0; i < list->Count(); ++i)
+        {
+            Misc::DestroyImmediate(Scripting::Ref<OrvanEngine::Object>((*list)[i]->customMat));
+            (*list)[i]->baseMat = nullptr;
+        }
+        list->Clear();
+    }
+
+    void Misc::Destroy(Scripting::Ref<OrvanEngine::Object> obj)
+    {
+        if (!Alive(obj.Get()))
+            return;
+        if (Application::get_isPlaying())
+        {
+            if (const Scripting::Ref<GameObject> go = CastAs<GameObject>(obj))
+                go->get_transform()->set_parent(nullptr);
+            OrvanEngine::Object::Destroy(obj);
+        }
+        else
+            OrvanEngine::Object::DestroyImmediate(obj);
+    }
+
+    void Misc::DestroyImmediate(Scripting::Ref<OrvanEngine::Object> obj)
+    {
+        if (!Alive(obj.Get()))
+            return;
+        if (Application::get_isEditor())
+            OrvanEngine::Object::DestroyImmediate(obj);
+        else
+            OrvanEngine::Object::Destroy(obj);
+    }
+
+    // ---- Lookups ----
+
+    void MaskUtilities::NotifyStencilStateChanged(Scripting::Ref<Component> mask)
+    {
+        const auto components = ListPool<Scripting::Ref<Component>>::Get();
+        mask->GetComponentsInChildren<Component>(components);
+        for (std::int32_t i = 0; i < components->Count(); ++i)
+        {
+            const Scripting::Ref<Component> component = (*components)[i];
+            if (component == nullptr || component->get_gameObject() == mask->get_gameObject())
+                continue;
+            if (const IMaskable::Calls* calls = InterfaceTables<IMaskable>::Of(component.Get()))
+                calls->RecalculateMasking(component.Get());
+        }
+        ListPool<Scripting::Ref<Component>>::Release(components);
+    }
+
+    Scripting::Ref<Transform> MaskUtilities::FindRootSortOverrideCanvas(Scripting::Ref<Transform> start)
+    {
+        const auto canvases = ListPool<Scripting::Ref<Canvas>>::Get();
+        start->GetComponentsInParent<Canvas>(false, canvases);
+        Scripting::Ref<Canvas> canvas;
+        for (std::int32_t i = 0; i < canvases->Count(); ++i)
+        {
+            canvas = (*canvases)[i];
+            if (canvas->get_overrideSorting())
+                break;
+        }
+        ListPool<Scripting::Ref<Canvas>>::Release(canvases);
+        return canvas != nullptr ? canvas->get_transform() : nullptr;
+    }
+
+    std::int32_t MaskUtilities::GetStencilDepth(Scripting::Ref<Transform> transform, Scripting::Ref<Transform> stopAfter)
+    {
+        if (OrvanEngine::Object::CompareEngineObjects(transform.Get(), stopAfter.Get()))
+            return 0;
+        std::int32_t depth = 0;
+        const auto masks = ListPool<Scripting::Ref<Mask>>::Get();
+        for (Scripting::Ref<Transform> t = transform->get_parent(); Alive(t.Get()); t = t->get_parent())
+        {
+            t->GetComponents<Mask>(masks);
+            for (std::int32_t i = 0; i < masks->Count(); ++i)
+            {
+                const Scripting::Ref<Mask> mask = (*masks)[i];
+                if (mask != nullptr && mask->MaskEnabled() && mask->get_graphic()->IsActive())
+                {
+                    ++depth;
+                    break;
+                }
+            }
+            if (OrvanEngine::Object::CompareEngineObjects(t.Get(), stopAfter.Get()))
+                break;
+        }
+        ListPool<Scripting::Ref<Mask>>::Release(masks);
+        return depth;
+    }
+
+    // ---- Maskable graphic ----
+
+    void MaskableGraphic::Construct()
+    {
+        m_ShouldRecalculateStencil = true;
+        m_Maskable = true;
+        m_OnCullStateChanged = CullStateChangedEvent::New();
+        m_Corners = Scripting::ArrayRef<Vector3>::New(4);
+        Graphic::Construct();
+    }
+
+    void MaskableGraphic::set_maskable(bool value)
+    {
+        if (bool(m_Maskable) == value)
+            return;
+        m_Maskable = value;
+        m_ShouldRecalculateStencil = true;
+        SetMaterialDirty();
+    }
+
+    Scripting::Ref<Material> MaskableGraphic::GetModifiedMaterial(Scripting::Ref<Material> baseMaterial)
+    {
+        if (m_ShouldRecalculateStencil)
+        {
+            const Scripting::Ref<Transform> root = MaskUtilities::FindRootSortOverrideCanvas(get_transform());
+            m_StencilValue = m_Maskable ? MaskUtilities::GetStencilDepth(get_transform(), root) : 0;
+            m_ShouldRecalculateStencil = false;
+        }
+        if (m_StencilValue > 0 && GetComponent<Mask>() == nullptr)
+        {
+            const std::int32_t bits = (1 << m_StencilValue) - 1;
+            const Scripting::Ref<Material> maskMaterial = StencilMaterial::Add(
+                baseMaterial, bits, StencilValues::kKeep, StencilValues::kEqual, StencilValues::kColorMaskAll, bits, 0);
+            StencilMaterial::Remove(m_MaskMaterial);
+            m_MaskMaterial = maskMaterial;
+            return m_MaskMaterial;
+        }
+        return baseMaterial;
+    }
+
+    void MaskableGraphic::RecalculateMasking()
+    {
+        m_ShouldRecalculateStencil = true;
+        SetMaterialDirty();
+    }
+
+    Rect MaskableGraphic::get_rootCanvasRect()
+    {
+        get_rectTransform()->GetWorldCorners(m_Corners);
+        if (Alive(get_canvas().Get()))
+        {
+            const Scripting::Ref<Transform> root = get_canvas()->get_rootCanvas()->get_transform();
+            for (std::int32_t i = 0; i < 4; ++i)
+                m_Corners[i] = root->InverseTransformPoint(m_Corners[i]);
+        }
+        return Rect(m_Corners[0].x, m_Corners[0].y, m_Corners[2].x - m_Corners[0].x, m_Corners[2].y - m_Corners[0].y);
+    }
+
+    void MaskableGraphic::Cull(Rect clipRect, bool validRect)
+    {
+        // The renderer's own move flag says whether anything could have
+        // changed.
+        if (!get_canvasRenderer()->get_hasMoved())
+            return;
+        const bool cull = !validRect || !clipRect.Overlaps(get_rootCanvasRect(), true);
+        UpdateCull(cull);
+    }
+
+    void MaskableGraphic::UpdateCull(bool cull)
+    {
+        const Scripting::Ref<CanvasRenderer> renderer = get_canvasRenderer();
+        const bool cullingChanged = renderer->get_cull() != cull;
+        renderer->set_cull(cull);
+        if (!cullingChanged)
+            return;
+        m_OnCullStateChanged->Invoke(cull);
+        SetVerticesDirty();
+    }
+
+    void MaskableGraphic::SetClipRect(Rect clipRect, bool validRect)
+    {
+        if (validRect)
+            get_canvasRenderer()->EnableRectClipping(clipRect);
+        else
+            get_canvasRenderer()->DisableRectClipping();
+    }
+
+    void MaskableGraphic::UpdateClipParent()
+    {
+        const Scripting::Ref<IClippable> self(reinterpret_cast<IClippable*>(static_cast<System::Object*>(this)));
+        const Scripting::Ref<RectMask2D> newParent =
+            m_Maskable && IsActive() ? MaskUtilities::GetRectMaskForClippable(self) : nullptr;
+        if (m_ParentMask != nullptr && (newParent.Get() != m_ParentMask.Get() || !m_ParentMask->IsActive()))
+        {
+            m_ParentMask->RemoveClippable(self);
+            UpdateCull(false);
+        }
+        if (newParent != nullptr && newParent->IsActive())
+            newParent->AddClippable(self);
+        m_ParentMask = newParent;
+    }
+
+    void MaskableGraphic::OnEnable()
+    {
+        Graphic::OnEnable();
+        m_ShouldRecalculateStencil = true;
+        UpdateClipParent();
+        SetMaterialDirty();
+        if (GetComponent<Mask>() != nullptr)
+            MaskUtilities::NotifyStencilStateChanged(Scripting::Ref<Component>(this));
+    }
+
+    void MaskableGraphic::OnDisable()
+    {
+        Graphic::OnDisable();
+        m_ShouldRecalculateStencil = true;
+        SetMaterialDirty();
+        UpdateClipParent();
+        StencilMaterial::Remove(m_MaskMaterial);
+        m_MaskMaterial = nullptr;
+        if (GetComponent<Mask>() != nullptr)
+            MaskUtilities::NotifyStencilStateChanged(Scripting::Ref<Component>(this));
+    }
+
+    void MaskableGraphic::OnTransformParentChanged()
+    {
+        Graphic::OnTransformParentChanged();
+        if (!get_isActiveAndEnabled())
+            return;
+        m_ShouldRecalculateStencil = true;
+        UpdateClipParent();
+        SetMaterialDirty();
+    }
+
+    void MaskableGraphic::OnCanvasHierarchyChanged()
+    {
+        Graphic::OnCanvasHierarchyChanged();
+        if (!get_isActiveAndEnabled())
+            return;
+        m_ShouldRecalculateStencil = true;
+        UpdateClipParent();
+        SetMaterialDirty();
+    }
+
+    // ---- Mask ----
+
+    void Mask::Construct()
+    {
+        m_ShowMaskGraphic = true;
+    }
+
+    Scripting::Ref<RectTransform> Mask::get_rectTransform()
+    {
+        if (m_RectTransform == nullptr)
+            m_RectTransform = GetComponent<RectTransform>();
+        return m_RectTransform;
+    }
+
+    Scripting::Ref<Graphic> Mask::get_graphic()
+    {
+        if (m_Graphic == nullptr)
+            m_Graphic = GetComponent<Graphic>();
+        return m_Graphic;
+    }
+
+    void Mask::set_showMaskGraphic(bool value)
+    {
+        if (bool(m_ShowMaskGraphic) == value)
+            return;
+        m_ShowMaskGraphic = value;
+        if (get_graphic() != nullptr)
+            get_graphic()->SetMaterialDirty();
+    }
+
+    bool Mask::MaskEnabled()
+    {
+        return IsActive() && get_graphic() != nullptr;
+    }
+
+    bool Mask::IsRaycastLocationValid(Vector2 sp, Scripting::Ref<Camera> eventCamera)
+    {
+        if (!get_isActiveAndEnabled())
+            return true;
+        return RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), sp, eventCamera);
+    }
+
+    Scripting::Ref<Material> Mask::GetModifiedMaterial(Scripting::Ref<Material> baseMaterial)
+    {
+        if (!MaskEnabled())
+            return baseMaterial;
+        const Scripting::Ref<Transform> root = MaskUtilities::FindRootSortOverrideCanvas(get_transform());
+        const std::int32_t stencilDepth = MaskUtilities::GetStencilDepth(get_transform(), root);
+        if (stencilDepth >= 8)
+        {
+            Debug::LogError(Scripting::Ref<System::Object>(Scripting::NewString(
+                                "Attempting to use a stencil mask with depth > 8")),
+                            Scripting::Ref<OrvanEngine::Object>(get_gameObject()));
+            return baseMaterial;
+        }
+        using namespace StencilValues;
+        const std::int32_t colorMask = m_ShowMaskGraphic ? kColorMaskAll : kColorMaskNone;
+        Scripting::Ref<Material> maskMaterial;
+        Scripting::Ref<Material> unmaskMaterial;
+        if (stencilDepth == 0)
+        {
+            maskMaterial = StencilMaterial::Add(baseMaterial, 1, kReplace, kAlways, colorMask);
+            StencilMaterial::Remove(m_MaskMaterial);
+            m_MaskMaterial = maskMaterial;
+            unmaskMaterial = StencilMaterial::Add(baseMaterial, 1, kZero, kAlways, kColorMaskNone);
+        }
+        else
+        {
+            const std::int32_t bit = 1 << stencilDepth;
+            maskMaterial = StencilMaterial::Add(baseMaterial, bit | (bit - 1), kReplace, kEqual, colorMask, bit - 1,
+                                                bit | (bit - 1));
+            StencilMaterial::Remove(m_MaskMaterial);
+            m_MaskMaterial = maskMaterial;
+            get_graphic()->get_canvasRenderer()->set_hasPopInstruction(true);
+            unmaskMaterial = StencilMaterial::Add(baseMaterial, bit - 1, kReplace, kEqual, kColorMaskNone, bit - 1,
+                                                  bit | (bit - 1));
+        }
+        StencilMaterial::Remove(m_UnmaskMaterial);
+        m_UnmaskMaterial = unmaskMaterial;
+        get_graphic()->get_canvasRenderer()->set_popMaterialCount(1);
+        get_graphic()->get_canvasRenderer()->SetPopMaterial(m_UnmaskMaterial, 0);
+        return m_MaskMaterial;
+    }
+
+    void Mask::OnEnable()
+    {
+        UIBehaviour::OnEnable();
+        if (get_graphic() != nullptr)
+        {
+            get_graphic()->get_canvasRenderer()->set_hasPopInstruction(true);
+            get_graphic()->SetMaterialDirty();
+        }
+        MaskUtilities::NotifyStencilStateChanged(Scripting::Ref<Component>(this));
+    }
+
+    void Mask::OnDisable()
+    {
+        UIBehaviour::OnDisable();
+        if (get_graphic() != nullptr)
+        {
+            get_graphic()->SetMaterialDirty();
+            get_graphic()->get_canvasRenderer()->set_hasPopInstruction(false);
+            get_graphic()->get_canvasRenderer()->set_popMaterialCount(0);
+        }
+        StencilMaterial::Remove(m_MaskMaterial);
+        m_MaskMaterial = nullptr;
+        StencilMaterial::Remove(m_UnmaskMaterial);
+        m_UnmaskMaterial = nullptr;
+        MaskUtilities::NotifyStencilStateChanged(Scripting::Ref<Component>(this));
+    }
+}

@@ -1,0 +1,159 @@
+#pragma once
+// Stencil masking ("OrvanEngine.UI.dll"): a Mask's graphic writes one
+// stencil bit, every maskable graphic below draws only where all the mask
+// bits above it are set, and the mask's graphic is drawn again afterwards
+// to take its bit away. Stencil-testing material copies are shared through
+// StencilMaterial's reference-counted cache. MaskableGraphic is also the
+// rectangular masks' clipping target. Main thread only.
+
+#include "Scripts/EngineUI/UI/Clipping.h"
+#include "Scripts/EngineUI/UI/Graphic.h"
+
+namespace OrvanEngine::UI
+{
+    // The stencil situation above the element changed.
+    class IMaskable : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(IMaskable)
+    public:
+        struct Calls
+        {
+            void (*RecalculateMasking)(System::Object*);
+        };
+        template <class T>
+        static constexpr Calls CallsOf()
+        {
+            return {[](System::Object* o) { static_cast<T*>(o)->RecalculateMasking(); }};
+        }
+    };
+
+    // The engine's numbering of the stencil and colour-mask states.
+    namespace StencilValues
+    {
+        constexpr std::int32_t kKeep = 0;
+        constexpr std::int32_t kZero = 1;
+        constexpr std::int32_t kReplace = 2;
+        constexpr std::int32_t kEqual = 3;
+        constexpr std::int32_t kAlways = 8;
+        constexpr std::int32_t kColorMaskNone = 0;
+        constexpr std::int32_t kColorMaskAll = 15;
+    }
+
+    class StencilMaterial : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(StencilMaterial)
+    public:
+        class MatEntry final : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(MatEntry)
+        public:
+            void Construct() { compareFunction = StencilValues::kAlways; }
+
+            Scripting::Ref<Material> baseMat;
+            Scripting::Ref<Material> customMat;
+            std::int32_t count;
+            std::int32_t stencilId;
+            std::int32_t operation;
+            std::int32_t compareFunction;
+            std::int32_t readMask;
+            std::int32_t writeMask;
+            Scripting::Bool useAlphaClip;
+            std::int32_t colorMask;
+        };
+        using EntryList = System::Collections::Generic::List<Scripting::Ref<MatEntry>>;
+
+        // A shared copy of baseMat with the stencil settings (counted), or
+        // baseMat itself when nothing is to change or it cannot take them.
+        static Scripting::Ref<Material> Add(Scripting::Ref<Material> baseMat, std::int32_t stencilID, std::int32_t operation,
+                                            std::int32_t compareFunction, std::int32_t colorWriteMask,
+                                            std::int32_t readMask, std::int32_t writeMask);
+        static Scripting::Ref<Material> Add(Scripting::Ref<Material> baseMat, std::int32_t stencilID, std::int32_t operation,
+                                            std::int32_t compareFunction, std::int32_t colorWriteMask)
+        {
+            return Add(baseMat, stencilID, operation, compareFunction, colorWriteMask, 255, 255);
+        }
+        // The copy dies with its last reference.
+        static void Remove(Scripting::Ref<Material> customMat);
+        static void ClearAll();
+        static Scripting::Ref<EntryList> Entries();
+        static void ResetStatics() { m_List = nullptr; }
+
+        inline static Scripting::Ref<EntryList> m_List;
+    };
+
+    class Misc : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(Misc)
+    public:
+        static void Destroy(Scripting::Ref<OrvanEngine::Object> obj);
+        static void DestroyImmediate(Scripting::Ref<OrvanEngine::Object> obj);
+    };
+
+    class MaskableGraphic : public Graphic
+    {
+        ORVAN_SCRIPTING_CLASS(MaskableGraphic)
+    public:
+        class CullStateChangedEvent final : public Events::OrvanEvent<bool>
+        {
+            ORVAN_SCRIPTING_CLASS(CullStateChangedEvent)
+        public:
+            static Scripting::Ref<CullStateChangedEvent> New() { return NewOf<CullStateChangedEvent>(s_ScriptingClass); }
+        };
+
+        void Construct();
+
+        bool get_maskable() const { return m_Maskable; }
+        void set_maskable(bool value);
+        Scripting::Ref<CullStateChangedEvent> get_onCullStateChanged() const { return m_OnCullStateChanged; }
+        void set_onCullStateChanged(Scripting::Ref<CullStateChangedEvent> value) { m_OnCullStateChanged = value; }
+
+        virtual Scripting::Ref<Material> GetModifiedMaterial(Scripting::Ref<Material> baseMaterial);
+        virtual void RecalculateMasking();
+        virtual void RecalculateClipping() { UpdateClipParent(); }
+        // Re-evaluated only when the renderer moved.
+        virtual void Cull(Rect clipRect, bool validRect);
+        virtual void SetClipRect(Rect clipRect, bool validRect);
+        void UpdateCull(bool cull);
+        void UpdateClipParent();
+        Rect get_rootCanvasRect();
+
+        void OnEnable() override;
+        void OnDisable() override;
+        void OnTransformParentChanged() override;
+        void OnCanvasHierarchyChanged() override;
+
+        Scripting::Bool m_ShouldRecalculateStencil;
+        Scripting::Ref<Material> m_MaskMaterial;
+        Scripting::Ref<RectMask2D> m_ParentMask;
+        Scripting::Bool m_Maskable;
+        Scripting::Ref<CullStateChangedEvent> m_OnCullStateChanged;
+        std::int32_t m_StencilValue;
+        Scripting::ArrayRef<Vector3> m_Corners;
+    };
+
+    class Mask : public EventSystems::UIBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(Mask)
+    public:
+        void Construct();
+
+        Scripting::Ref<RectTransform> get_rectTransform();
+        bool get_showMaskGraphic() const { return m_ShowMaskGraphic; }
+        void set_showMaskGraphic(bool value);
+        Scripting::Ref<Graphic> get_graphic();
+        virtual bool MaskEnabled();
+        bool IsRaycastLocationValid(Vector2 sp, Scripting::Ref<Camera> eventCamera);
+        virtual Scripting::Ref<Material> GetModifiedMaterial(Scripting::Ref<Material> baseMaterial);
+
+        void OnEnable() override;
+        void OnDisable() override;
+
+        Scripting::Ref<RectTransform> m_RectTransform;
+        Scripting::Bool m_ShowMaskGraphic;
+        Scripting::Ref<Graphic> m_Graphic;
+        Scripting::Ref<Material> m_MaskMaterial;
+        Scripting::Ref<Material> m_UnmaskMaterial;
+    };
+
+    void RegisterMaskingClasses(ScriptingImagePtr image);
+}

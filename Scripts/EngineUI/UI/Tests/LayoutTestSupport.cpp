@@ -1,0 +1,134 @@
+#include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
+
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+
+namespace EngineUITests
+{
+    using namespace OrvanEngine::UI;
+
+    std::vector<std::string>& Events()
+    {
+        static std::vector<std::string> events;
+        return events;
+    }
+
+    void QueuedElement::Rebuild(CanvasUpdate executing)
+    {
+        Events().push_back(Name(Ref<OrvanEngine::Component>(this)) + ":" + std::to_string(std::int32_t(executing)));
+        if (executing == CanvasUpdate::Prelayout && registerDuringPrelayout != nullptr)
+            CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(
+                CanvasUpdateRegistry::AsElement(registerDuringPrelayout.Get()));
+        if (executing == CanvasUpdate::PreRender && registerGraphicAgain)
+            Events().push_back(CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(
+                                   CanvasUpdateRegistry::AsElement(this))
+                                   ? "accepted"
+                                   : "refused");
+        if (throws)
+            ThrowScriptingException(NewScriptingException(System::Exception::s_ScriptingClass, "rebuild failed"));
+    }
+    namespace
+    {
+        // A destroyed element still gets its completion call.
+        std::string Label(QueuedElement* element)
+        {
+            return element->IsDestroyed() ? std::string("(destroyed)") : Name(Ref<OrvanEngine::Component>(element));
+        }
+    }
+    void QueuedElement::LayoutComplete() { Events().push_back(Label(this) + ":layout done"); }
+    void QueuedElement::GraphicUpdateComplete() { Events().push_back(Label(this) + ":graphic done"); }
+
+    void ClipTarget::RecalculateClipping()
+    {
+        const Ref<RectMask2D> found =
+            IsActive() ? MaskUtilities::GetRectMaskForClippable(Ref<IClippable>(reinterpret_cast<IClippable*>(this)))
+                       : nullptr;
+        if (found.Get() == mask.Get())
+            return;
+        if (mask != nullptr)
+            mask->RemoveClippable(Ref<IClippable>(reinterpret_cast<IClippable*>(this)));
+        mask = found;
+        if (mask != nullptr)
+            mask->AddClippable(Ref<IClippable>(reinterpret_cast<IClippable*>(this)));
+        culled = false;
+    }
+    void ClipTarget::OnDisable()
+    {
+        if (mask != nullptr)
+            mask->RemoveClippable(Ref<IClippable>(reinterpret_cast<IClippable*>(this)));
+        mask = nullptr;
+        culled = false;
+    }
+    void ClipTarget::Cull(Rect clipRect, bool validRect)
+    {
+        (void)clipRect;
+        culled = !validRect;
+    }
+    void ClipTarget::SetClipRect(Rect clipRect, bool validRect)
+    {
+        clip = clipRect;
+        clipping = validRect;
+    }
+
+    Ref<RectTransform> LayoutTest::NewRect(const char* name, const Ref<RectTransform>& parent, Vector2 size)
+    {
+        auto types = Scripting::ArrayRef<Ref<System::Type>>::New(1);
+        types[0] = OrvanEngine::TypeOf<RectTransform>();
+        const Ref<OrvanEngine::GameObject> object = OrvanEngine::GameObject::New(Scripting::NewString(name), types);
+        const Ref<RectTransform> rect = object->GetComponent<RectTransform>();
+        if (parent != nullptr)
+            rect->SetParent(parent, false);
+        rect->set_anchorMin(Vector2(0.0f, 0.0f));
+        rect->set_anchorMax(Vector2(0.0f, 0.0f));
+        rect->set_pivot(Vector2(0.0f, 0.0f));
+        rect->set_anchoredPosition(Vector2(0.0f, 0.0f));
+        rect->set_sizeDelta(size);
+        return rect;
+    }
+
+    namespace
+    {
+        void RegisterTestScripts()
+        {
+            const ScriptingImagePtr image = CreateScriptingImage("EngineUILayoutTestScripts.dll");
+            const ScriptingClassPtr behaviour = OrvanEngine::EventSystems::UIBehaviour::s_ScriptingClass;
+            {
+                Scripting::ClassBuilder<QueuedElement> builder(image, "EngineUITests", "QueuedElement", behaviour);
+                ORVAN_SCRIPTING_FIELD(builder, throws);
+                ORVAN_SCRIPTING_FIELD(builder, registerGraphicAgain);
+                ORVAN_SCRIPTING_FIELD(builder, registerDuringPrelayout);
+                RegisterImplementing<ICanvasElement>(builder);
+            }
+            {
+                Scripting::ClassBuilder<FixedLayoutElement> builder(image, "EngineUITests", "FixedLayoutElement", behaviour);
+                ORVAN_SCRIPTING_FIELD(builder, minWidth);
+                ORVAN_SCRIPTING_FIELD(builder, preferredWidth);
+                ORVAN_SCRIPTING_FIELD(builder, flexibleWidth);
+                ORVAN_SCRIPTING_FIELD(builder, minHeight);
+                ORVAN_SCRIPTING_FIELD(builder, preferredHeight);
+                ORVAN_SCRIPTING_FIELD(builder, flexibleHeight);
+                ORVAN_SCRIPTING_FIELD(builder, priority);
+                RegisterImplementing<ILayoutElement>(builder);
+            }
+            {
+                Scripting::ClassBuilder<TestQuad> builder(image, "EngineUITests", "TestQuad",
+                                                          MaskableGraphic::s_ScriptingClass);
+                builder.Method<&TestQuad::Construct>(".ctor", kMethodAttributePublic | kMethodAttributeSpecialName);
+                ORVAN_SCRIPTING_FIELD(builder, populated);
+                builder.Register();
+            }
+            {
+                Scripting::ClassBuilder<ClipTarget> builder(image, "EngineUITests", "ClipTarget", behaviour);
+                ORVAN_SCRIPTING_FIELD(builder, mask);
+                ORVAN_SCRIPTING_FIELD(builder, clip);
+                ORVAN_SCRIPTING_FIELD(builder, clipping);
+                ORVAN_SCRIPTING_FIELD(builder, culled);
+                RegisterImplementing<IClippable>(builder);
+            }
+        }
+    }
+
+    // Called by the program's environment once the assembly is loaded.
+    void RegisterLayoutTestScripts() { RegisterTestScripts(); }
+}

@@ -1,0 +1,171 @@
+// The rebuild registry's frame and the rectangular masks over real
+// rectangles and canvases.
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineUI/UI/Tests/LayoutTestSupport.h"
+
+namespace EngineUITests
+{
+    using namespace OrvanEngine::UI;
+    using Strings = std::vector<std::string>;
+
+    namespace
+    {
+        Ref<QueuedElement> Element(const char* name, const Ref<RectTransform>& parent)
+        {
+            return LayoutTest::NewRect(name, parent, Vector2(10.0f, 10.0f))->get_gameObject()->AddComponent<QueuedElement>();
+        }
+        Ref<ICanvasElement> As(const Ref<QueuedElement>& element) { return CanvasUpdateRegistry::AsElement(element.Get()); }
+    }
+
+    TEST_F(LayoutTest, LayoutStagesRunParentsFirstAndOncePerStage)
+    {
+        const Ref<QueuedElement> parent = Element("parent", nullptr);
+        const Ref<QueuedElement> child = Element("child", parent->GetComponent<RectTransform>());
+        const Ref<QueuedElement> late = Element("late", nullptr);
+        child->registerDuringPrelayout = late;
+        CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(As(child));
+        CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(As(parent));
+        EXPECT_FALSE(CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(As(child))) << "already queued";
+        OrvanEngine::Canvas::SendWillRenderCanvases();
+        EXPECT_EQ(Events(), (Strings{"parent:0", "child:0", "late:0", "parent:1", "child:1", "late:1", "parent:2",
+                                     "child:2", "late:2", "parent:layout done", "child:layout done", "late:layout done"}));
+        Events().clear();
+        OrvanEngine::Canvas::SendWillRenderCanvases();
+        EXPECT_TRUE(Events().empty()) << "the queues are empty after a frame";
+    }
+
+    TEST_F(LayoutTest, GraphicStagesRefuseRequeueingAndLogFailuresOnce)
+    {
+        const Ref<QueuedElement> failing = Element("failing", nullptr);
+        failing->throws = true;
+        const Ref<QueuedElement> again = Element("again", nullptr);
+        again->registerGraphicAgain = true;
+        const Ref<QueuedElement> destroyed = Element("destroyed", nullptr);
+        CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(As(failing));
+        CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(As(again));
+        CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(As(destroyed));
+        OrvanEngine::Object::DestroyImmediate(destroyed);
+        ScopedLogCapture log;
+        OrvanEngine::Canvas::SendWillRenderCanvases();
+        // The destroyed one is completed while the queue is cleaned.
+        EXPECT_EQ(Events(), (Strings{"(destroyed):graphic done", "failing:3", "again:3", "refused", "failing:4", "again:4",
+                                     "failing:graphic done", "again:graphic done"}));
+        const auto messages = log.GetMessages();
+        ASSERT_EQ(messages.size(), 3u);
+        std::size_t failures = 0;
+        std::size_t refusals = 0;
+        for (const std::string& message : messages)
+        {
+            failures += message.find("rebuild failed") != std::string::npos;
+            refusals += message.find("again") != std::string::npos;
+        }
+        EXPECT_EQ(failures, 2u) << "one per stage";
+        EXPECT_EQ(refusals, 1u);
+    }
+
+    TEST_F(LayoutTest, UnregisteringCompletesTheElement)
+    {
+        const Ref<QueuedElement> element = Element("element", nullptr);
+        CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(As(element));
+        CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(As(element));
+        EXPECT_EQ(Events(), (Strings{"element:layout done", "element:graphic done"}));
+        Events().clear();
+        OrvanEngine::Canvas::SendWillRenderCanvases();
+        EXPECT_TRUE(Events().empty());
+    }
+
+    TEST_F(LayoutTest, RectIntersectionsAndTheEmptyCanvasRect)
+    {
+        const Rect touching = Clipping::RectIntersect(Rect(0, 0, 10, 10), Rect(10, 0, 10, 10));
+        EXPECT_EQ(touching.width, 0.0f);
+        EXPECT_EQ(touching.height, 10.0f);
+        const Rect disjoint = Clipping::RectIntersect(Rect(0, 0, 10, 10), Rect(20, 20, 10, 10));
+        EXPECT_EQ(disjoint.width + disjoint.height + disjoint.x + disjoint.y, 0.0f);
+        const Ref<RectTransform> rect = NewRect("rect", nullptr, Vector2(10.0f, 10.0f));
+        const Rect none = RectangularVertexClipper::New()->GetCanvasRect(rect, nullptr);
+        EXPECT_EQ(none.width, 0.0f);
+        const Ref<RectMask2D> mask = rect->get_gameObject()->AddComponent<RectMask2D>();
+        ClipperRegistry::Register(ClipperRegistry::AsClipper(mask.Get()));
+        ClipperRegistry::Register(nullptr);
+        EXPECT_EQ(ClipperRegistry::get_instance()->m_Clippers->get_Count(), 1);
+    }
+
+    namespace
+    {
+        struct ClipScene
+        {
+            Ref<RectTransform> root;
+            Ref<RectMask2D> outer;
+            Ref<RectMask2D> inner;
+            Ref<ClipTarget> target;
+        };
+        // A canvas of 200 x 200 holding an outer mask (0, 0)-(100, 100) and,
+        // inside it, an inner mask at (50, 50) of size innerSize with a
+        // target.
+        ClipScene BuildClipScene(Vector2 innerOffset, Vector2 innerSize)
+        {
+            ClipScene s;
+            s.root = LayoutTest::NewRect("canvas", nullptr, Vector2(200.0f, 200.0f));
+            s.root->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+            const Ref<RectTransform> outerRect = LayoutTest::NewRect("outer", s.root, Vector2(100.0f, 100.0f));
+            s.outer = outerRect->get_gameObject()->AddComponent<RectMask2D>();
+            const Ref<RectTransform> innerRect = LayoutTest::NewRect("inner", outerRect, innerSize);
+            innerRect->set_anchoredPosition(innerOffset);
+            s.inner = innerRect->get_gameObject()->AddComponent<RectMask2D>();
+            const Ref<RectTransform> targetRect = LayoutTest::NewRect("target", innerRect, Vector2(10.0f, 10.0f));
+            s.target = targetRect->get_gameObject()->AddComponent<ClipTarget>();
+            return s;
+        }
+    }
+
+    TEST_F(LayoutTest, NestedMasksIntersectAndDisjointOnesCull)
+    {
+        ClipScene s = BuildClipScene(Vector2(50.0f, 50.0f), Vector2(100.0f, 100.0f));
+        EXPECT_EQ(s.target->mask, s.inner) << "the nearest mask";
+        ClipperRegistry::Cull();
+        EXPECT_TRUE(s.target->clipping);
+        EXPECT_EQ(s.target->clip.x, 50.0f);
+        EXPECT_EQ(s.target->clip.y, 50.0f);
+        EXPECT_EQ(s.target->clip.width, 50.0f);
+        EXPECT_EQ(s.target->clip.height, 50.0f);
+        EXPECT_FALSE(s.target->culled);
+
+        s.inner->get_rectTransform()->set_anchoredPosition(Vector2(150.0f, 150.0f));
+        ClipperRegistry::Cull();
+        EXPECT_FALSE(s.target->clipping);
+        EXPECT_TRUE(s.target->culled);
+
+        // Disabling the mask turns the target's clipping off and un-culls it.
+        s.inner->set_enabled(false);
+        EXPECT_EQ(s.target->mask, s.outer);
+        EXPECT_FALSE(s.target->culled);
+        s.outer->set_enabled(false);
+        EXPECT_EQ(s.target->mask, nullptr);
+        EXPECT_FALSE(s.target->clipping);
+    }
+
+    TEST_F(LayoutTest, AnOverrideSortingCanvasCutsTheOuterMaskOff)
+    {
+        ClipScene s = BuildClipScene(Vector2(50.0f, 50.0f), Vector2(100.0f, 100.0f));
+        const Ref<OrvanEngine::Canvas> nested = s.inner->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        nested->set_overrideSorting(true);
+        s.inner->OnCanvasHierarchyChanged();
+        ClipperRegistry::Cull();
+        // The inner mask alone: its own rectangle in the outermost canvas.
+        EXPECT_EQ(s.target->clip.width, 100.0f);
+        EXPECT_EQ(s.target->clip.x, 50.0f);
+
+        // Between a target and its nearest mask, the canvas leaves the
+        // target unmasked.
+        const Ref<RectTransform> loose = NewRect("loose", s.outer->get_rectTransform(), Vector2(10.0f, 10.0f));
+        loose->get_gameObject()->AddComponent<OrvanEngine::Canvas>()->set_overrideSorting(true);
+        const Ref<RectTransform> cut = NewRect("cut", loose, Vector2(5.0f, 5.0f));
+        EXPECT_EQ(cut->get_gameObject()->AddComponent<ClipTarget>()->mask, nullptr);
+        // A mask on the target's own object does not clip it.
+        const Ref<RectTransform> own = NewRect("own", s.root, Vector2(5.0f, 5.0f));
+        own->get_gameObject()->AddComponent<RectMask2D>();
+        EXPECT_EQ(own->get_gameObject()->AddComponent<ClipTarget>()->mask, nullptr);
+    }
+}

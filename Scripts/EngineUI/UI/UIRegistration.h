@@ -1,0 +1,15 @@
+#pragma once
+// Registration of the canvas UI's rebuild, clipping and layout classes, and
+// the reset of their class-wide state.
+
+#include "Platform/ManagedRuntime/Forward.h"
+
+namespace OrvanEngine::UI
+{
+    void RegisterRebuildAndLayoutClasses(ScriptingImagePtr image);
+    void ResetRebuildAndLayoutStatics();
+    // The vertex helper, graphics, stencil masks and mesh effects.
+    void RegisterGraphicClasses(ScriptingImagePtr image);
+    void ResetGraphicStatics();
+    void RegisterGraphicRaycaster(ScriptingImagePtr image);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The automatic layout pass ("OrvanEngine.dll"): one layout context per
+// script instance and per window, the current context the running code
+// works on (a mirror of the selected one), the stack of open containers,
+// the free-standing areas, the rectangle reservation of every laid-out
+// control, and the measuring and arranging of a tree at the end of the
+// layout event. In the events after it the recorded tree is replayed item
+// by item.
+//
+// Replay mismatches raise argument errors naming the event type; closing
+// one container too many raises the stack's invalid-operation error.
+// Contexts live as long as the process. Main thread only, inside OnGUI.
+
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Scripts/EngineApi/Math/Rect.h"
+#include "Scripts/IMGUI/GUILayoutItems.h"
+
+#include <cstdint>
+
+namespace OrvanEngine
+{
+    class ObjectStack;
+
+    class GUILayoutContext : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUILayoutContext)
+    public:
+        // A new column pushed on a new stack, and a new floating list.
+        static Scripting::Ref<GUILayoutContext> New();
+
+        Scripting::Ref<GUILayoutContainer> activeContainer;
+        Scripting::Ref<ObjectStack> containerStack;
+        Scripting::Ref<GUILayoutContainer> floatingContainers;
+    };
+
+    class GUILayoutUtility : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(GUILayoutUtility)
+    public:
+        enum class ContainerKind
+        {
+            Plain,
+            Scroll,
+        };
+
+        static Scripting::Ref<GUILayoutContext> SelectContext(std::int32_t id, bool forWindow);
+        static void BeginPass(std::int32_t instanceId);
+        static void BeginWindowPass(std::int32_t windowId, Scripting::Ref<GUIStyle> style,
+                                    GUILayoutConstraintList constraints);
+        static Scripting::Ref<GUILayoutContainer> BeginContainer(Scripting::Ref<GUIStyle> style,
+                                                                 GUILayoutConstraintList constraints, ContainerKind kind);
+        static Scripting::Ref<GUILayoutContainer> BeginFloatingContainer(Scripting::Ref<GUIStyle> style,
+                                                                         ContainerKind kind);
+        static void EndContainer();
+        static Scripting::Ref<GUILayoutContainer> CreateContainer(ContainerKind kind);
+        static Rect ReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                GUILayoutConstraintList constraints);
+        static Rect DoReserveRect(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                  GUILayoutConstraintList constraints);
+        static void PerformLayout();
+        static void LayoutFloating(Scripting::Ref<GUILayoutContainer> list);
+        static void LayoutSingle(Scripting::Ref<GUILayoutContainer> container);
+        static Rect Internal_GetWindowRect(std::int32_t windowId);
+        static void Internal_MoveWindow(std::int32_t windowId, Rect rect);
+
+        // The mirror of the selected context, made on first use.
+        static Scripting::Ref<GUILayoutContext> get_current();
+        static void ResetStatics()
+        {
+            s_ScriptContexts = nullptr;
+            s_WindowContexts = nullptr;
+            s_Current = nullptr;
+        }
+
+        inline static Scripting::Ref<System::Collections::Hashtable> s_ScriptContexts;
+        inline static Scripting::Ref<System::Collections::Hashtable> s_WindowContexts;
+        inline static Scripting::Ref<GUILayoutContext> s_Current;
+        static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
+    };
+
+    void RegisterGUILayoutUtilityClasses(ScriptingImagePtr image);
+}

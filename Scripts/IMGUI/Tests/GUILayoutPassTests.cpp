@@ -1,0 +1,209 @@
+// The script side of the OnGUI pass and automatic layout through whole
+// events: BeginGUI and EndGUI around recorded and replayed rectangles,
+// contexts per script and window, the screen limit, fixed areas and windows.
+
+#include "Runtime/IMGUI/ControlIdList.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Scripts/EngineApi/GUI/Event.h"
+#include "Scripts/IMGUI/GUILayoutUtility.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
+#include "Scripts/IMGUI/GUIUtility.h"
+#include "Scripts/IMGUI/Tests/IMGUIScriptTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+    namespace Script = OrvanEngine;
+    using Scripting::Ref;
+    using Kind = Script::GUILayoutConstraint::Kind;
+
+    class GUILayoutPassTest : public IMGUIScriptTest
+    {
+    protected:
+        void SetUp() override
+        {
+            IMGUIScriptTest::SetUp();
+            Script::Event::Internal_MakeMasterEventCurrent(0);
+            m_Record = m_Context->currentEvent;
+            m_Label = Script::GUIStyle::New();
+            m_Label->set_fixedWidth(40);
+            m_Label->set_fixedHeight(10);
+        }
+        void TearDown() override
+        {
+            Script::GUILayoutUtility::ResetStatics();
+            Script::GUISkin::ClearStatics();
+            Script::GUI::ResetStatics();
+            Script::Event::ResetStatics();
+            SetNativeEvent(*m_Context, &m_Event);
+            IMGUIScriptTest::TearDown();
+        }
+
+        // One OnGUI call of a layout script in an event of that kind, as the
+        // native pass runs it.
+        void Pass(int kind, std::int32_t instanceId, const std::function<void()>& onGUI)
+        {
+            m_Record->type = kind;
+            m_Context->clipStack.Begin(*m_Record);
+            BeginOnGUI(*m_Context, m_Ids);
+            Script::GUIUtility::BeginGUI(0, instanceId, 1);
+            onGUI();
+            Script::GUIUtility::EndGUI(1);
+            EndOnGUI(*m_Context);
+        }
+
+        Script::Rect Reserve() { return Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), m_Label, nullptr); }
+
+        InputEvent* m_Record = nullptr;
+        ControlIdList m_Ids;
+        Ref<Script::GUIStyle> m_Label;
+    };
+}
+
+TEST_F(GUILayoutPassTest, RecordedRectanglesAreReplayedInOrderAndAnExtraOneRaises)
+{
+    std::vector<Script::Rect> rects;
+    Pass(GUIEventKind::kLayout, 11, [&] {
+        for (int i = 0; i < 3; ++i)
+            rects.push_back(Reserve());
+    });
+    for (const Script::Rect& r : rects)
+        EXPECT_EQ(r.width, 1.0f) << "the placeholder in the layout event";
+    rects.clear();
+    std::string raised;
+    Pass(GUIEventKind::kRepaint, 11, [&] {
+        for (int i = 0; i < 3; ++i)
+            rects.push_back(Reserve());
+        raised = Raised([&] { Reserve(); });
+    });
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].y, 0.0f);
+    EXPECT_EQ(rects[1].y, 10.0f);
+    EXPECT_EQ(rects[2].y, 20.0f);
+    EXPECT_EQ(rects[2].width, 40.0f);
+    EXPECT_EQ(raised.rfind("ArgumentException", 0), 0u) << raised;
+    EXPECT_NE(raised.find("Repaint"), std::string::npos) << raised;
+
+    // A used event records nothing and answers the placeholder.
+    Pass(GUIEventKind::kUsed, 11, [&] { EXPECT_EQ(Reserve().height, 1.0f); });
+}
+
+TEST_F(GUILayoutPassTest, AScriptsTreeIsCappedAtTheScreenInPointsAndScriptsKeepSeparateTrees)
+{
+    m_Context->pixelsPerPoint = 2.0f;
+    const auto wide = Script::GUILayoutConstraintList::New(1);
+    wide[0] = Script::GUILayoutConstraint::New(Kind::MinWidth, 1000);
+    Pass(GUIEventKind::kLayout, 21, [&] {
+        Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), m_Label, wide);
+    });
+    Pass(GUIEventKind::kLayout, 22, [&] { Reserve(); });
+    m_Context->pixelsPerPoint = 1.0f;
+    // The scene's screen is 1136 pixels wide.
+    const Ref<Script::GUILayoutContext> first = Script::GUILayoutUtility::SelectContext(21, false);
+    const Ref<Script::GUILayoutContext> second = Script::GUILayoutUtility::SelectContext(22, false);
+    EXPECT_EQ(first->activeContainer->rect.width, 568.0f);
+    EXPECT_NE(first->activeContainer, second->activeContainer);
+    EXPECT_EQ(second->activeContainer->rect.width, 40.0f);
+}
+
+TEST_F(GUILayoutPassTest, AGroupWhereALabelWasRecordedRaisesNamingTheEvent)
+{
+    Pass(GUIEventKind::kLayout, 31, [&] { Reserve(); });
+    std::string raised;
+    Pass(GUIEventKind::kMouseDown, 31, [&] {
+        raised = Raised([&] {
+            Script::GUILayoutUtility::BeginContainer(Script::GUIStyle::get_none(), nullptr,
+                                                     Script::GUILayoutUtility::ContainerKind::Plain);
+        });
+    });
+    EXPECT_EQ(raised.rfind("ArgumentException", 0), 0u) << raised;
+    EXPECT_NE(raised.find("MouseDown"), std::string::npos) << raised;
+}
+
+TEST_F(GUILayoutPassTest, AFixedAreaIsExactlyItsSizeAndAWindowIsWidenedToItsContents)
+{
+    Ref<Script::GUILayoutContainer> area;
+    Pass(GUIEventKind::kLayout, 41, [&] {
+        area = Script::GUILayoutUtility::BeginFloatingContainer(Script::GUIStyle::get_none(),
+                                                                Script::GUILayoutUtility::ContainerKind::Plain);
+        area->minWidth = area->maxWidth = 300;
+        area->minHeight = area->maxHeight = 200;
+        area->rect = Script::Rect(5, 6, 0, 0);
+        Reserve();
+        Script::GUILayoutUtility::EndContainer();
+    });
+    EXPECT_EQ(area->rect.x, 5.0f);
+    EXPECT_EQ(area->rect.width, 300.0f);
+    EXPECT_EQ(area->rect.height, 200.0f);
+
+    // A window needing 200 points, shown at 150.
+    NativeDoWindow(*m_Context, 5, Rectf(10, 10, 150, 100), nullptr, GUIContentData(), nullptr, nullptr, false);
+    const auto needs = Script::GUILayoutConstraintList::New(1);
+    needs[0] = Script::GUILayoutConstraint::New(Kind::MinWidth, 200);
+    m_Record->type = GUIEventKind::kLayout;
+    BeginOnGUI(*m_Context, m_Ids);
+    Script::GUILayoutUtility::SelectContext(5, true);
+    Script::GUILayoutUtility::BeginWindowPass(5, Script::GUIStyle::get_none(), nullptr);
+    const Ref<Script::GUILayoutContainer> root = Script::GUILayoutUtility::get_current()->activeContainer;
+    root->isWindowRoot = true;
+    Script::GUILayoutUtility::ReserveRect(Script::GUIContent::get_none(), m_Label, needs);
+    Script::GUILayoutUtility::PerformLayout();
+    EndOnGUI(*m_Context);
+    // Widened to its contents' minimum, and no taller than their maximum.
+    EXPECT_EQ(GetWindowRect(*m_Context, 5), Rectf(10, 10, 200, 10));
+    EXPECT_TRUE(m_Context->windows->Find(5)->moved);
+}
+
+TEST_F(GUILayoutPassTest, TheUtilitySideOfThePass)
+{
+    // Use-layout 0 selects no context; EndGUI with type 0 in a layout event
+    // runs no layout but selects the stored instance's context and resets
+    // the temporaries.
+    m_Record->type = GUIEventKind::kLayout;
+    BeginOnGUI(*m_Context, m_Ids);
+    Script::GUIUtility::BeginGUI(0, 51, 0);
+    EXPECT_EQ(Script::GUILayoutUtility::s_ScriptContexts, nullptr);
+    Script::GUIContent::TempText(Scripting::NewString("kept"));
+    Script::GUIUtility::EndGUI(0);
+    EndOnGUI(*m_Context);
+    ASSERT_NE(Script::GUILayoutUtility::s_ScriptContexts, nullptr);
+    EXPECT_EQ(Script::GUIContent::TempText(nullptr), Script::GUIContent::s_Text);
+    EXPECT_EQ(Script::GUIContent::s_Image->m_Image, nullptr);
+
+    // Outside a pass the GUI refuses.
+    EXPECT_EQ(Raised([] { Script::GUIUtility::RequireOnGUI(); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(Raised([] { Script::GUI::get_skin(); }).rfind("ArgumentException", 0), 0u);
+
+    // The exit exception, wrapped twice in invocation wrappers, is handled;
+    // inside another class it is not.
+    auto make = [](ScriptingClassPtr klass, Ref<System::Exception> inner) {
+        Ref<System::Exception> e(static_cast<System::Exception*>(NewScriptingObject(klass)));
+        e->m_InnerException = inner;
+        return e;
+    };
+    const Ref<System::Exception> exit = make(Script::ExitOnGUIException::s_ScriptingClass, nullptr);
+    const ScriptingClassPtr wrapper = System::Reflection::TargetInvocationException::s_ScriptingClass;
+    EXPECT_TRUE(Script::GUIUtility::EndGUIFromException(make(wrapper, make(wrapper, exit))));
+    EXPECT_FALSE(Script::GUIUtility::EndGUIFromException(make(GetScriptingCorlibClasses().m_Exception, exit)));
+    EXPECT_FALSE(Script::GUIUtility::EndGUIFromException(nullptr));
+
+    // State objects by exact class: A, then B, is a fresh B.
+    const ScriptingClassPtr a = Script::GUIContent::s_ScriptingClass;
+    const ScriptingClassPtr b = Script::GUISettings::s_ScriptingClass;
+    const Ref<System::Object> first = Script::GUIControlStateCache::GetStateObject(a, 77);
+    EXPECT_EQ(Script::GUIControlStateCache::GetStateObject(a, 77), first);
+    const Ref<System::Object> other = Script::GUIControlStateCache::GetStateObject(b, 77);
+    EXPECT_EQ(other->GetScriptingClass(), b);
+    EXPECT_NE(Script::GUIControlStateCache::GetStateObject(a, 77), first);
+
+    // A static method or one without the attribute gives -1.
+    const Ref<System::Type> style(reinterpret_cast<System::Type*>(ScriptingClassGetSystemType(Script::GUIStyle::s_ScriptingClass)));
+    EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("get_none")), -1);
+    EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("get_name")), -1);
+    EXPECT_EQ(Script::GUITargetAttribute::GetGUITargetAttrValue(style, Scripting::NewString("nothing")), -1);
+}
