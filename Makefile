@@ -1,5 +1,6 @@
 # The two commands of the README, and their companions.
 #   make run    install what is missing, build, play the app on its own data
+#   make app    install what is missing, build, open the app in a desktop window
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks (never part of CI), then one table
 #               of every figure with its aim, met or missed
@@ -12,7 +13,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench asan tsan fuzz clean
+.PHONY: all deps configure build run app test bench asan tsan fuzz clean
 
 all: build
 
@@ -43,6 +44,13 @@ run: build
 	  -music-library $(BUILD)/DemoSongs -pick-songs "$(RUN_SONG)" -audio-output wav:$(RUN_FOLDER)/sound.wav \
 	  -road Data/App/road.txt -framefolder $(RUN_FOLDER)/shots
 	@echo "The shots: $(RUN_FOLDER)/shots; the sound: $(RUN_FOLDER)/sound.wav; the saved track: $(RUN_FOLDER)/home/Documents"
+
+# The player in a window for a person (X11): the mouse is a finger, the keys
+# and typed text go to the app, the sound to the sound device, and the media
+# picker asks on this console. Its switches are in Classes/CMakeLists.txt;
+# its home (settings, saved tracks) is build/app-home.
+app: build
+	./$(BUILD)/orvan-app
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

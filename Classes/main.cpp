@@ -14,9 +14,11 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
+#include "Platform/Host/DesktopHost.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Runtime/Objects/InputManager.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -49,12 +51,30 @@ void LogMemoryManagerStart()
     LogLine(text);
 }
 
-// "-frames N": how many frames to run before quitting; at least one.
+// "-window": the player runs in a desktop window, for a person, until the
+// window is closed; without it, headless.
+bool IsWindowed()
+{
+    return HasCommandLineArgument("window");
+}
+
+// "-frames N": how many frames to run before quitting; at least one. A
+// window without the switch runs until it is closed (0).
 int GetFrameCount()
 {
     const std::string value = GetFirstValueForArgument("frames");
+    if (value.empty() && IsWindowed())
+        return 0;
     const long frames = value.empty() ? kDefaultFrameCount : std::strtol(value.c_str(), nullptr, 10);
     return frames > 0 ? int(frames) : 1;
+}
+
+// The desktop window's keys, as a hardware keyboard's reach the input.
+void SetPlayerKeyState(int code, bool pressed)
+{
+    InputManager* input = GetInputManager();
+    if (input != nullptr && code > 0 && code < kKeyCodeCount)
+        input->SetKeyState(code, pressed);
 }
 
 // "-datafolder PATH", else "Data" in the working directory; absolute, since
@@ -174,6 +194,8 @@ int main(int argc, const char** argv)
     // output when it starts.
     if (HasCommandLineArgument("audio-output"))
         ApplyAudioOutputSwitch(GetFirstValueForArgument("audio-output"));
+    else if (IsWindowed())
+        ApplyAudioOutputSwitch("device");
     bool roadFailed = false;
     // Scoped: the frame sink, the host and the controller it made (with its
     // rendering context) are freed while the memory manager still runs.
@@ -189,9 +211,27 @@ int main(int argc, const char** argv)
         // The host stands for the operating system: it launches the controller,
         // activates it and drives the display link until the frames are run. A
         // quit asked by scripts ends the run instead of the process, so that the
-        // shutdown below still happens.
-        HeadlessHost host(GetSystemHostClock());
-        s_Host = &host;
+        // shutdown below still happens. The desktop host drives the same host
+        // and shows its frames in a window the size of the back buffer; it is
+        // opened before the controller makes its first GL context.
+        std::unique_ptr<DesktopHost> desktop;
+        std::unique_ptr<HeadlessHost> headless;
+        if (IsWindowed())
+        {
+            desktop = std::make_unique<DesktopHost>(GetSystemHostClock());
+            if (!desktop->open("Orvan", int(screenMode.size.width), int(screenMode.size.height)))
+            {
+                std::fprintf(stderr, "cannot open the player's window: %s\n", desktop->lastError().c_str());
+                return 1;
+            }
+            desktop->setKeyHandler(&SetPlayerKeyState);
+            s_Host = &desktop->host();
+        }
+        else
+        {
+            headless = std::make_unique<HeadlessHost>(GetSystemHostClock());
+            s_Host = headless.get();
+        }
         RegisterApplicationDelegateClass(AppControllerClassName, [] {
             auto controller = std::make_unique<OrvanAppController>();
             controller->setQuitHandler([] { s_Host->stop(); });
@@ -200,6 +240,7 @@ int main(int argc, const char** argv)
         });
         if (road != nullptr)
             road->Listen();
+        HeadlessHost& host = *s_Host;
         int framesWritten = 0;
         host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten] {
             // A frame the host counted is over: its picture goes out.
@@ -212,7 +253,9 @@ int main(int argc, const char** argv)
                 road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
         });
         const int frameCount = road != nullptr && !HasCommandLineArgument("frames") ? kRoadFrameLimit : GetFrameCount();
-        if (!host.run(AppControllerClassName, frameCount))
+        const bool launched = desktop ? desktop->run(AppControllerClassName, frameCount)
+                                      : headless->run(AppControllerClassName, frameCount);
+        if (!launched)
         {
             std::fprintf(stderr, "no application delegate named %s\n", AppControllerClassName);
             return 1;
@@ -229,7 +272,7 @@ int main(int argc, const char** argv)
         }
         ReleaseProbedGLESContext();
         char summary[128];
-        std::snprintf(summary, sizeof(summary), "Ran %d frames", host.framesRun());
+        std::snprintf(summary, sizeof(summary), "Ran %d frames", desktop ? desktop->framesRun() : headless->framesRun());
         LogLine(summary);
     }
 

@@ -24,8 +24,13 @@ packages=(
   # OpenGL ES and desktop GL on Mesa through EGL's surfaceless platform, and
   # PNG files for presented frames.
   libegl-dev libgles-dev libgl1-mesa-dri libopengl-dev libpng-dev
-  # The audio library stand-in: its sound-device output, its MPEG and Vorbis
-  # decoders, and the MP3 encoder its tests make fixtures with.
+  # The desktop host's window (SDL2, below, over X11 and the GL layer's
+  # window surface), and the X server and input-faking extension its test
+  # drives it with.
+  libx11-dev xvfb libxtst-dev
+  # The audio library stand-in and the desktop host: the sound-device
+  # output and the window; the audio library's MPEG and Vorbis decoders,
+  # and the MP3 encoder its tests make fixtures with.
   libsdl2-dev
   libmpg123-dev
   libvorbis-dev

@@ -4,8 +4,10 @@
 // the desktop-level paths), sharegroups whose contexts share GL objects, and
 // one current context per thread.
 //
-// There is no window: framebuffer 0 is undefined, so whoever draws to the
-// screen renders into a framebuffer it owns (see ShellGL.h). Contexts are
+// Without a window framebuffer 0 is undefined, so whoever draws to the
+// screen renders into a framebuffer it owns (see ShellGL.h). A desktop run
+// moves every context onto an X display instead (EAGLUseX11Display), and the
+// context that presents gets that display's window as its drawable. Contexts are
 // created and destroyed on any thread; a context is current on at most one
 // thread at a time (the caller's duty, as with the device's own contexts).
 
@@ -51,13 +53,38 @@ public:
     static bool SetCurrentContext(EAGLContext* context);
     static EAGLContext* CurrentContext();
 
+    // Not a device call: the X window (of the display given to
+    // EAGLUseX11Display) becomes this context's drawable, bound whenever the
+    // context is made current; 0 detaches it. False when there is no X
+    // display or EGL refuses the window. Call while no other thread has the
+    // context current.
+    bool AttachWindow(unsigned long x11Window);
+    bool HasWindow() const { return m_Surface != nullptr; }
+    // The window's size in pixels; false without a window.
+    bool WindowSize(int& width, int& height) const;
+    // Shows what was drawn into the window's framebuffer 0; the context must
+    // be current on the calling thread.
+    bool SwapWindowBuffers();
+
 private:
     EAGLContext() = default;
 
     EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;
     std::shared_ptr<EAGLSharegroup> m_Sharegroup;
     void* m_Context = nullptr;  // EGLContext
+    void* m_Config = nullptr;   // EGLConfig, for the window's surface
+    void* m_Surface = nullptr;  // EGLSurface of the attached window, or null
 };
+
+// Not a device call: contexts are made on this X display (an Xlib Display*
+// that the caller keeps open until exit) instead of the surfaceless
+// platform, so that a window can show them. Only before the first context
+// is made; false when that has happened or EGL cannot use the display, and
+// the surfaceless platform stays.
+bool EAGLUseX11Display(void* x11Display);
+// The X visual a window needs for the contexts' config; 0 before
+// EAGLUseX11Display succeeded.
+unsigned long EAGLWindowVisualID();
 
 // The context platform's own lookup of GL functions by name. It answers a stub
 // for any name at all, so callers ask only for names they know exist.

@@ -17,6 +17,7 @@ struct Shell
     int width = 640;
     int height = 480;
     FrameSink* sink = nullptr;
+    unsigned long window = 0;
 };
 
 Shell& GetShell()
@@ -42,6 +43,31 @@ void CreateBackBuffer(Shell& shell)
     glViewport(0, 0, shell.width, shell.height);
 }
 
+// The back buffer into the window's framebuffer 0, then shown. The device
+// keeps its own record of bindings and the scissor test, so each is put back
+// as it was.
+void ShowInWindow(Shell& shell)
+{
+    int width = 0, height = 0;
+    if (!shell.context->WindowSize(width, height) || width <= 0 || height <= 0)
+        return;
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shell.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool sameSize = width == shell.width && height == shell.height;
+    glBlitFramebuffer(0, 0, shell.width, shell.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    shell.context->SwapWindowBuffers();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
 void DestroyBackBuffer(Shell& shell)
 {
     if (shell.framebuffer)
@@ -63,6 +89,13 @@ void SetShellFrameSink(FrameSink* sink)
     GetShell().sink = sink;
 }
 
+bool SetShellWindow(unsigned long x11Window)
+{
+    Shell& shell = GetShell();
+    shell.window = x11Window;
+    return !shell.context || shell.context->AttachWindow(x11Window);
+}
+
 bool CreateMasterGraphicsContext(int api)
 {
     Shell& shell = GetShell();
@@ -75,6 +108,9 @@ bool CreateMasterGraphicsContext(int api)
         if (!shell.context)
             return false;
         SetGLExtensionProcLookup(&EAGLGetProcAddress);
+        // A window the context refuses leaves a run that still draws.
+        if (shell.window != 0)
+            shell.context->AttachWindow(shell.window);
         if (!EAGLContext::SetCurrentContext(shell.context.get()))
         {
             shell.context.reset();
@@ -117,9 +153,13 @@ FrameImage ReadShellBackBuffer()
 void PresentFrameToScreen()
 {
     Shell& shell = GetShell();
-    if (!shell.context || !shell.sink)
+    if (!shell.context)
         return;
-    shell.sink->OnFrame(ReadShellBackBuffer());
+    // The sink first: once the window shows a frame, the sink has it too.
+    if (shell.sink)
+        shell.sink->OnFrame(ReadShellBackBuffer());
+    if (shell.context->HasWindow())
+        ShowInWindow(shell);
 }
 
 bool CheckContextState(bool& recreated)

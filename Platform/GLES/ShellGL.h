@@ -2,7 +2,8 @@
 // The shell's GL operations the graphics device relies on, in their least
 // form: the main context, the back buffer the shell owns (there is no
 // framebuffer 0 without a window), and presenting, which reads the back
-// buffer into the frame sink.
+// buffer into the frame sink and, in a desktop run, copies it into the
+// window and shows it.
 //
 // Called from the thread that drives rendering; the main context is current
 // on one thread at a time.
@@ -14,6 +15,11 @@
 void SetShellScreenSize(int width, int height);
 // Frames presented from now on go to sink (null: dropped). Not owned.
 void SetShellFrameSink(FrameSink* sink);
+// Frames presented from now on are shown in this X window as well (a window
+// of the display given to EAGLUseX11Display), scaled to its size; 0 stops
+// that. The main context takes the window when it exists or is made; false
+// when it refuses it. Call while no other thread renders.
+bool SetShellWindow(unsigned long x11Window);
 
 // Creates the main context for the API number (2, 3, or the desktop core
 // value), makes it current and makes its back buffer; true when a context
@@ -22,7 +28,7 @@ bool CreateMasterGraphicsContext(int api);
 // Makes the main context current on the calling thread, creating an ES 3
 // context when there is none.
 bool MakeMasterContextCurrent();
-// Reads the back buffer into the frame sink.
+// Reads the back buffer into the frame sink, then shows it in the window.
 void PresentFrameToScreen();
 // The context is never lost here.
 bool CheckContextState(bool& recreated);

@@ -109,6 +109,33 @@ bool HostKeyboard::typeText(const std::string& utf8)
     return true;
 }
 
+bool HostKeyboard::deleteBackward()
+{
+    auto* editor = dynamic_cast<UITextEditorView*>(UIView::currentFirstResponder());
+    if (editor == nullptr)
+        return false;
+    const std::u16string& characters = editor->text().characters();
+    NSRange range = editor->selectedRange;
+    range.location = std::min(range.location, characters.size());
+    range.length = std::min(range.length, characters.size() - range.location);
+    if (range.length == 0)
+    {
+        if (range.location == 0)
+            return false;
+        const bool pair = range.location >= 2 && characters[range.location - 1] >= 0xDC00 &&
+                          characters[range.location - 1] <= 0xDFFF && characters[range.location - 2] >= 0xD800 &&
+                          characters[range.location - 2] <= 0xDBFF;
+        range.length = pair ? 2 : 1;
+        range.location -= range.length;
+    }
+    const NSString nothing;
+    if (!editor->shouldChangeText(range, nothing))
+        return false;
+    editor->selectedRange = range;
+    editor->insertText(nothing);
+    return true;
+}
+
 bool HostKeyboard::pressReturn()
 {
     UIView* responder = UIView::currentFirstResponder();

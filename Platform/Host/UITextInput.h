@@ -170,6 +170,10 @@ public:
     // Text typed into the first responder; false when there is none or its
     // delegate refused the change.
     bool typeText(const std::string& utf8);
+    // The delete key: the selection, or else the character before the caret
+    // (a surrogate pair as one), goes; false when there is no editor, nothing
+    // before the caret, or its delegate refused.
+    bool deleteBackward();
     // The return key: a text field asks its delegate; a text view takes a
     // line break.
     bool pressReturn();

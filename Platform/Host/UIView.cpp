@@ -390,3 +390,20 @@ CGRect UIView::convertRectFromWindow(CGRect rect) const
     rect.origin.y -= origin.y;
     return rect;
 }
+
+UIView* UIView::hitTest(CGPoint point)
+{
+    const CGRect b = m_Bounds;
+    if (m_Hidden || point.x < b.origin.x || point.y < b.origin.y || point.x >= b.origin.x + b.size.width ||
+        point.y >= b.origin.y + b.size.height)
+        return nullptr;
+    for (auto it = m_Subviews.rbegin(); it != m_Subviews.rend(); ++it)
+    {
+        const UIView& sub = **it;
+        const CGPoint inSub{point.x - sub.frame().origin.x + sub.bounds().origin.x,
+                            point.y - sub.frame().origin.y + sub.bounds().origin.y};
+        if (UIView* hit = (*it)->hitTest(inSub))
+            return hit;
+    }
+    return this;
+}

@@ -122,6 +122,9 @@ public:
     // A rectangle in window points to this view's points (frame origins; no
     // rotation is followed).
     CGRect convertRectFromWindow(CGRect rect) const;
+    // The deepest view that is not hidden under a point of this view's
+    // points, the topmost subview first; null outside the bounds.
+    UIView* hitTest(CGPoint point);
 
     UIView* superview() const { return m_Superview; }
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return m_Subviews; }
