@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     ScopedLogCapture capture;
     NetworkManager manager;
+    // No scene here: script messages go nowhere.
+    manager.SetMessageSink(nullptr, nullptr);
     const NetKit::SystemAddress sender{0x7F000001u, 40000};
     if ((data[0] & 1) == 0 && manager.InitializeServer(2, 0, "127.0.0.1") != 0)
         return 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Core/Utilities/Format.h"
 
 #include <cstdarg>
@@ -18,7 +19,7 @@ void LogAlways(const std::string& text, std::uint32_t mode)
 }
 } // namespace
 
-NetworkManager::NetworkManager()
+NetworkManager::NetworkManager() : m_Sink(&SendNetworkMessageByName)
 {
     m_ViewIDAllocator.Reset(50, 100, 0, -1);
     Disconnect(0, true);

@@ -2,6 +2,8 @@
 
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -285,4 +287,33 @@ void PingThreadMain(PingTime* ping)
         PrintSystemError("Ping: Error closing socket");
     ping->SetResult(timeMs, true);
     ping->Release();
+}
+
+void SendNetworkMessageToAll(const MessageIdentifier& message, int value)
+{
+    MessageData data = MessageData::FromInt(value);
+    SendMessageToAllGameObjects(message, data);
+}
+
+void SendNetworkMessageToAllNoArg(const MessageIdentifier& message)
+{
+    MessageData none;
+    SendMessageToAllGameObjects(message, none);
+}
+
+void SendNetworkMessageByName(void*, const char* message, int argument, bool hasArgument)
+{
+    const MessageIdentifier* const kMessages[] = {&kOnServerInitialized, &kOnPlayerConnected, &kOnConnectedToServer,
+                                                  &kOnPlayerDisconnected, &kOnDisconnectedFromServer,
+                                                  &kOnFailedToConnect};
+    for (const MessageIdentifier* identifier : kMessages)
+    {
+        if (std::strcmp(identifier->messageName, message) != 0)
+            continue;
+        if (hasArgument)
+            SendNetworkMessageToAll(*identifier, argument);
+        else
+            SendNetworkMessageToAllNoArg(*identifier);
+        return;
+    }
 }

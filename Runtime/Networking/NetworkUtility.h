@@ -9,6 +9,7 @@
 #include <string>
 
 namespace NetKit { struct SystemAddress; }
+struct MessageIdentifier;
 
 // One ping request, shared by the requester and the ping thread; the last
 // Release destroys it. Time and done are read under the lock.
@@ -47,3 +48,11 @@ void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, co
 // Runs one ping and releases the thread's reference. Datagram ICMP sockets
 // where the system offers them; a raw socket otherwise (IPv4 only).
 void PingThreadMain(PingTime* ping);
+
+// Sends a network message to every active game object, with an int
+// argument or none.
+void SendNetworkMessageToAll(const MessageIdentifier& message, int value);
+void SendNetworkMessageToAllNoArg(const MessageIdentifier& message);
+// The network manager's sink onto the two above, by message name; an
+// unknown name sends nothing.
+void SendNetworkMessageByName(void* user, const char* message, int argument, bool hasArgument);

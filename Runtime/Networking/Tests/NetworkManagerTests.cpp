@@ -1,6 +1,12 @@
 #include "Runtime/Networking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/Tests/TestComponents.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/MessageHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +239,47 @@ TEST(NetworkManager, ClientJoinsAServerManager)
 
     client.Disconnect(0, true);
     EXPECT_EQ(clientMessages.messages.back(), "OnDisconnectedFromServer 19");
+}
+
+namespace
+{
+std::vector<int> s_ConnectedPlayers;
+
+void RecordConnected(Object*, int, MessageData& data)
+{
+    s_ConnectedPlayers.push_back(data.GetInt());
+}
+} // namespace
+
+TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
+{
+    StartObjectModel([] { RegisterMessageHandler(108, kOnPlayerConnected, &RecordConnected, kMessageArgInt); });
+    InstallTestComponentFactories();
+    s_ConnectedPlayers.clear();
+    CreateGameObject("Listener", {"Transform", "Light"});
+    {
+        NetworkManager server;
+        ASSERT_EQ(server.InitializeServer(2, 0, "127.0.0.1"), 0);
+        Peer kit;
+        ASSERT_EQ(kit.Startup(0, 1, 0), StartupResult::Started);
+        ASSERT_EQ(kit.Connect("127.0.0.1", server.GetPeer().GetBoundPort(), ""), ConnectionAttemptResult::Started);
+        std::unique_ptr<Packet> accepted;
+        for (int round = 0; round < 200000 && !accepted; ++round)
+        {
+            server.NetworkUpdate();
+            accepted = kit.Receive();
+        }
+        ASSERT_TRUE(accepted);
+        const std::uint8_t init[] = {131, 0, 0, 0, 1};
+        ASSERT_TRUE(kit.Send(init, sizeof init, PacketPriority::High, PacketReliability::ReliableOrdered, 0,
+                             accepted->systemAddress, false));
+        for (int round = 0; round < 200000 && s_ConnectedPlayers.empty(); ++round)
+        {
+            server.NetworkUpdate();
+            if (auto packet = kit.Receive())
+                kit.PushBackPacket(std::move(packet));
+        }
+    }
+    EXPECT_EQ(s_ConnectedPlayers, std::vector<int>{1});
+    StopObjectModel();
 }
