@@ -63,6 +63,7 @@ void UiTouchScript::Add(int id, int phase, float x, float y, int tapCount)
         row.previousLocation = live->location;
     row.timestamp = m_Time;
     row.tapCount = tapCount;
+    row.type = m_Indirect ? UITouchTypeIndirect : UITouchTypeDirect;
     row.view = m_View.get();
     m_Rows.push_back(row);
 }

@@ -27,6 +27,9 @@ public:
     void Move(int id, float x, float y);
     void Up(int id, float x, float y, int tapCount = 1);
     void Cancel(int id, float x, float y);
+    // Rows added from now on are indirect touches (a trackpad's) or, with
+    // false, direct ones again.
+    void SetIndirect(bool indirect) { m_Indirect = indirect; }
 
     // Delivers the rows, takes the engine's touch snapshot and runs one
     // frame after the clock moved by seconds.
@@ -45,4 +48,5 @@ private:
     std::vector<TouchRow> m_Rows;
     double m_Time = 1.0;
     int m_Height;
+    bool m_Indirect = false;
 };

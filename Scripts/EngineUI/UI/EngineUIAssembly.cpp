@@ -4,7 +4,10 @@
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineUI/EventSystems/EventRegistration.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/EventSystems/InputModules.h"
+#include "Scripts/EngineUI/EventSystems/PhysicsRaycasters.h"
 #include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/Selectable.h"
 #include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
@@ -24,6 +27,9 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterRawImage(image);
     OrvanEngine::UI::RegisterImage(image);
     OrvanEngine::UI::RegisterTextClasses(image);
+    OrvanEngine::UI::RegisterSelectableClasses(image);
+    OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
+    OrvanEngine::EventSystems::RegisterPhysicsRaycasters(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
 }
 
@@ -37,5 +43,6 @@ namespace OrvanEngine::UI
         GraphicRaycaster::ResetStatics();
         Image::ResetStatics();
         FontUpdateTracker::ResetStatics();
+        Selectable::ResetStatics();
     }
 }

@@ -15,5 +15,6 @@ namespace OrvanEngine::UI
     void RegisterRawImage(ScriptingImagePtr image);
     void RegisterImage(ScriptingImagePtr image);
     void RegisterTextClasses(ScriptingImagePtr image);
+    void RegisterSelectableClasses(ScriptingImagePtr image);
     void RegisterCanvasScaler(ScriptingImagePtr image);
 }

@@ -45,6 +45,34 @@ namespace EngineUITests
     void RecordingHandler::OnDeselect(Ref<BaseEventData>) { Record(this, "OnDeselect"); }
     void RecordingHandler::OnMove(Ref<AxisEventData>) { Record(this, "OnMove"); }
 
+    void StripRaycaster::Raycast(Ref<PointerEventData> eventData, Ref<RaycastResultList> results)
+    {
+        if (target == nullptr || eventData->position.x < minX || eventData->position.x >= maxX)
+            return;
+        RaycastResult hit{};
+        hit.m_GameObject = target;
+        hit.module = Ref<BaseRaycaster>(this);
+        hit.index = float(results->Count());
+        hit.screenPosition = eventData->position;
+        results->Add(hit);
+    }
+
+    void PointerRecorder::OnPointerDown(Ref<PointerEventData> e)
+    {
+        lastClickCount = e->clickCount;
+        lastDelta = e->delta;
+        Record(this, "OnPointerDown");
+    }
+    void PointerRecorder::OnPointerUp(Ref<PointerEventData>) { Record(this, "OnPointerUp"); }
+    void PointerRecorder::OnPointerClick(Ref<PointerEventData> e)
+    {
+        lastClickCount = e->clickCount;
+        Record(this, "OnPointerClick");
+    }
+    void PointerRecorder::OnDrag(Ref<PointerEventData>) { Record(this, "OnDrag"); }
+    void PointerRecorder::OnDrop(Ref<PointerEventData>) { Record(this, "OnDrop"); }
+    void PointerRecorder::OnEndDrag(Ref<PointerEventData>) { Record(this, "OnEndDrag"); }
+
     namespace
     {
         constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
@@ -90,6 +118,35 @@ namespace EngineUITests
             }
         }
 
+        void RegisterPointerScripts(ScriptingImagePtr image)
+        {
+            {
+                Scripting::ClassBuilder<StripRaycaster> builder(image, "EngineUITests", "StripRaycaster",
+                                                                BaseRaycaster::s_ScriptingClass);
+                ORVAN_SCRIPTING_FIELD(builder, target);
+                ORVAN_SCRIPTING_FIELD(builder, minX);
+                ORVAN_SCRIPTING_FIELD(builder, maxX);
+                builder.Register();
+            }
+            Scripting::ClassBuilder<PointerRecorder> builder(image, "EngineUITests", "PointerRecorder",
+                                                             OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            builder.Interface(IPointerDownHandler::s_ScriptingClass)
+                .Interface(IPointerUpHandler::s_ScriptingClass)
+                .Interface(IPointerClickHandler::s_ScriptingClass)
+                .Interface(IDragHandler::s_ScriptingClass)
+                .Interface(IDropHandler::s_ScriptingClass)
+                .Interface(IEndDragHandler::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(builder, lastClickCount);
+            ORVAN_SCRIPTING_FIELD(builder, lastDelta);
+            builder.Method<&PointerRecorder::OnPointerDown>("OnPointerDown", kVirtual);
+            builder.Method<&PointerRecorder::OnPointerUp>("OnPointerUp", kVirtual);
+            builder.Method<&PointerRecorder::OnPointerClick>("OnPointerClick", kVirtual);
+            builder.Method<&PointerRecorder::OnDrag>("OnDrag", kVirtual);
+            builder.Method<&PointerRecorder::OnDrop>("OnDrop", kVirtual);
+            builder.Method<&PointerRecorder::OnEndDrag>("OnEndDrag", kVirtual);
+            builder.Register();
+        }
+
         class EngineUIEnvironment : public testing::Environment
         {
         public:
@@ -98,6 +155,7 @@ namespace EngineUITests
                 ASSERT_TRUE(UiTestScene::StartRuntime("EngineUIEventSystemsTests"));
                 ASSERT_NE(LoadScriptingAssembly("OrvanEngine.UI.dll"), nullptr);
                 RegisterTestScripts();
+                RegisterPointerScripts(CreateScriptingImage("EngineUIPointerScripts.dll"));
             }
             void TearDown() override { UiTestScene::StopRuntime(); }
         };

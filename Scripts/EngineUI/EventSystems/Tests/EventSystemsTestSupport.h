@@ -72,6 +72,34 @@ namespace EngineUITests
         std::int32_t renderOrder;
     };
 
+    // Hits its target wherever the pointer's x lies in [minX, maxX).
+    class StripRaycaster : public BaseRaycaster
+    {
+        ORVAN_SCRIPTING_CLASS(StripRaycaster)
+    public:
+        void Raycast(Ref<PointerEventData> eventData, Ref<RaycastResultList> results) override;
+        Ref<OrvanEngine::Camera> get_eventCamera() override { return nullptr; }
+
+        GameObjectRef target;
+        float minX;
+        float maxX;
+    };
+
+    // Records the pointer events it receives with their click counts.
+    class PointerRecorder : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(PointerRecorder)
+    public:
+        void OnPointerDown(Ref<PointerEventData> eventData);
+        void OnPointerUp(Ref<PointerEventData> eventData);
+        void OnPointerClick(Ref<PointerEventData> eventData);
+        void OnDrag(Ref<PointerEventData> eventData);
+        void OnDrop(Ref<PointerEventData> eventData);
+        void OnEndDrag(Ref<PointerEventData> eventData);
+        std::int32_t lastClickCount;
+        OrvanEngine::Vector2 lastDelta;
+    };
+
     class EngineUITest : public testing::Test
     {
     protected:

@@ -11,7 +11,11 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
+#include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/Selectable.h"
+#include "Tests/Support/UiTouchScript.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
 #include "Scripts/EngineUI/UI/Text.h"
 #include "Tests/Support/GlyphInk.h"
@@ -29,6 +33,7 @@
 namespace EngineUITests
 {
     using namespace OrvanEngine::UI;
+    namespace ES = OrvanEngine::EventSystems;
 
     namespace
     {
@@ -359,5 +364,60 @@ namespace EngineUITests
         EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(60.0f, 10.0f), nullptr));
         EXPECT_FALSE(image->IsRaycastLocationValid(Vector2(10.0f, 60.0f), nullptr));
         EXPECT_TRUE(image->IsRaycastLocationValid(Vector2(60.0f, 60.0f), nullptr));
+    }
+
+    // An event system, a camera canvas with a graphic ray caster and a
+    // button (image and text) built in code: fingers on the headless host
+    // click it through the standalone input module.
+    TEST_F(TextOnMesa, AnInjectedTapClicksAButton)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        std::ifstream in(kFontFile, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty())
+            GTEST_SKIP() << kFontFile << " is not installed";
+        UiTouchScript fingers(scene);
+        scene.StepFrame(1.0);
+        const Ref<OrvanEngine::GameObject> systemObject = UiTestScene::NewObject("event system");
+        systemObject->AddComponent<ES::EventSystem>();
+        systemObject->AddComponent<ES::StandaloneInputModule>();
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        root->get_gameObject()->AddComponent<GraphicRaycaster>();
+        const Ref<RectTransform> rect = LayoutTest::NewRect("button", root, Vector2(64.0f, 32.0f));
+        rect->set_anchoredPosition(Vector2(32.0f, 16.0f));
+        rect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        rect->get_gameObject()->AddComponent<Image>();
+        const Ref<Button> button = rect->get_gameObject()->AddComponent<Button>();
+        AddText(rect, "Go", Vector2(0.0f, 0.0f), OrvanEngine::Color(0.0f, 0.0f, 0.0f, 1.0f), DynamicFont(bytes))
+            ->set_raycastTarget(false);
+        std::int32_t* const clicks = new std::int32_t(0);
+        button->get_onClick()->AddListener(Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<>>([clicks] { ++*clicks; }));
+        scene.StepFrame();
+        scene.StepFrame();
+
+        // Down and up on the button: one click.
+        fingers.Down(1, 40.0f, 24.0f);
+        fingers.Frame();
+        fingers.Frame();
+        // The frame after the press shows the pressed tint on its way.
+        const FrameImage& pressing = scene.PresentedFrame();
+        const int row = kTextHeight - 1 - 20;
+        const int shown = pressing.rgba[std::size_t((row * kTextWidth + 36) * 4)];
+        EXPECT_LT(shown, 250);
+        EXPECT_GT(shown, 200);
+        fingers.Up(1, 40.0f, 24.0f);
+        fingers.Frame();
+        EXPECT_EQ(*clicks, 1);
+
+        // Begun beside it, ended on it: nothing.
+        fingers.Down(2, 110.0f, 60.0f);
+        fingers.Frame();
+        fingers.Move(2, 40.0f, 24.0f);
+        fingers.Frame();
+        fingers.Up(2, 40.0f, 24.0f);
+        fingers.Frame();
+        EXPECT_EQ(*clicks, 1);
+        delete clicks;
     }
 }
