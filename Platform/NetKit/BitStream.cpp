@@ -17,41 +17,48 @@ void BitStream::Reset()
     m_ReadOffset = 0;
 }
 
+void BitStream::AppendBits(std::uint32_t value, int count)
+{
+    // Whole runs into the partial byte at a time: state packing writes
+    // tens of thousands of unaligned fields a message.
+    while (count > 0)
+    {
+        const int used = static_cast<int>(m_BitsWritten % 8);
+        if (used == 0)
+            m_Data.push_back(0);
+        const int room = 8 - used;
+        const int take = count < room ? count : room;
+        const std::uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
+        m_Data.back() = static_cast<std::uint8_t>(m_Data.back() | (chunk << (room - take)));
+        count -= take;
+        m_BitsWritten += static_cast<std::size_t>(take);
+    }
+}
+
 void BitStream::WriteBit(bool bit)
 {
-    if (m_BitsWritten % 8 == 0)
-        m_Data.push_back(0);
-    if (bit)
-        m_Data[m_BitsWritten / 8] |= static_cast<std::uint8_t>(0x80u >> (m_BitsWritten % 8));
-    ++m_BitsWritten;
+    AppendBits(bit ? 1u : 0u, 1);
 }
 
 void BitStream::WriteBits(std::uint32_t value, int bits)
 {
     for (int byte = 0; bits > 0; ++byte, bits -= 8)
-    {
-        const int count = bits < 8 ? bits : 8;
-        const std::uint32_t part = (value >> (8 * byte)) & 0xFFu;
-        for (int i = count - 1; i >= 0; --i)
-            WriteBit(((part >> i) & 1u) != 0);
-    }
+        AppendBits((value >> (8 * byte)) & 0xFFu, bits < 8 ? bits : 8);
 }
 
 void BitStream::WriteU8(std::uint8_t value)
 {
-    WriteBits(value, 8);
+    AppendBits(value, 8);
 }
 
 void BitStream::WriteU16(std::uint16_t value)
 {
-    WriteU8(static_cast<std::uint8_t>(value >> 8));
-    WriteU8(static_cast<std::uint8_t>(value));
+    AppendBits(value, 16);
 }
 
 void BitStream::WriteU32(std::uint32_t value)
 {
-    WriteU16(static_cast<std::uint16_t>(value >> 16));
-    WriteU16(static_cast<std::uint16_t>(value));
+    AppendBits(value, 32);
 }
 
 void BitStream::WriteFloat(float value)

@@ -60,6 +60,9 @@ public:
     void Reset();
 
 private:
+    // The low 'count' bits of 'value' (at most 32), most significant first.
+    void AppendBits(std::uint32_t value, int count);
+
     std::vector<std::uint8_t> m_Data;
     std::size_t m_BitsWritten = 0;
     std::size_t m_ReadOffset = 0;
