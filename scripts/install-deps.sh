@@ -52,6 +52,8 @@ packages=(
   iso-codes
   # The rigid-body physics kit stand-in stands on this (float build).
   libbullet-dev
+  # The networking kit stand-in's peer stands on this.
+  libenet-dev
   # The media library stand-in: tags, reading, resampling, AAC in M4A; sox is
   # the peer its export benchmark is measured against.
   libtag1-dev libsndfile1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev

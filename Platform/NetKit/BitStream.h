@@ -1,0 +1,71 @@
+#pragma once
+// The kit's bit stream: bits most significant first, multi-byte fields
+// big-endian. An n-bit value goes out as n right-aligned bits of its bytes
+// taken least significant byte first (a 10-bit value: bits 7..0, then 9..8).
+//
+// Owned by one thread. Every read is bounded by the bits written or given:
+// a read past the end returns false and leaves the read position unchanged,
+// so a packet from a peer can never make it read outside its buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NetKit
+{
+
+// Strings carry at most this many bytes; longer ones are refused on both
+// sides, so a peer's length field cannot ask for more.
+constexpr std::uint32_t kMaxStringBytes = 4096;
+
+class BitStream
+{
+public:
+    BitStream() = default;
+    // Copies the bytes; the whole of them is readable.
+    BitStream(const std::uint8_t* data, std::size_t bytes);
+
+    void WriteBit(bool bit);
+    // Writes the low 'bits' bits of 'value' in the kit's n-bit order.
+    void WriteBits(std::uint32_t value, int bits);
+    void WriteU8(std::uint8_t value);
+    void WriteU16(std::uint16_t value);
+    void WriteU32(std::uint32_t value);
+    void WriteFloat(float value);
+    void WriteBytes(const void* data, std::size_t bytes);
+    // Length as a 16-bit field, then the bytes; false (nothing written) for a
+    // string longer than kMaxStringBytes.
+    bool WriteString(const std::string& text);
+
+    [[nodiscard]] bool ReadBit(bool& bit);
+    [[nodiscard]] bool ReadBits(std::uint32_t& value, int bits);
+    [[nodiscard]] bool ReadU8(std::uint8_t& value);
+    [[nodiscard]] bool ReadU16(std::uint16_t& value);
+    [[nodiscard]] bool ReadU32(std::uint32_t& value);
+    // The bits of the float as sent; callers that take values from peers
+    // decide about NaN and infinity.
+    [[nodiscard]] bool ReadFloat(float& value);
+    [[nodiscard]] bool ReadBytes(void* data, std::size_t bytes);
+    // Fails, leaving 'text' empty and the position unchanged, for a length
+    // beyond kMaxStringBytes or beyond the unread bits.
+    [[nodiscard]] bool ReadString(std::string& text);
+
+    std::size_t GetNumberOfBitsUsed() const { return m_BitsWritten; }
+    std::size_t GetNumberOfBytesUsed() const { return (m_BitsWritten + 7) / 8; }
+    std::size_t GetReadOffset() const { return m_ReadOffset; }
+    void SetReadOffset(std::size_t bits) { m_ReadOffset = bits < m_BitsWritten ? bits : m_BitsWritten; }
+    std::size_t GetNumberOfUnreadBits() const { return m_BitsWritten - m_ReadOffset; }
+    const std::uint8_t* GetData() const { return m_Data.data(); }
+    void Reset();
+
+private:
+    // The low 'count' bits of 'value' (at most 32), most significant first.
+    void AppendBits(std::uint32_t value, int count);
+
+    std::vector<std::uint8_t> m_Data;
+    std::size_t m_BitsWritten = 0;
+    std::size_t m_ReadOffset = 0;
+};
+
+} // namespace NetKit

@@ -1,0 +1,416 @@
+#include "Platform/NetKit/Peer.h"
+
+#include "Platform/NetKit/BitStream.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <random>
+
+namespace NetKit
+{
+namespace
+{
+// The kit's own handshake rides on channel 0 of ENet's connection, under ids
+// the engine never sees.
+constexpr std::uint8_t kHandshakeRequest = 4;
+constexpr std::uint8_t kHandshakeAccept = 5;
+constexpr std::uint8_t kHandshakeRefuse = 6;
+constexpr std::size_t kChannelCount = 32;
+// Disconnect data of a notified close; a timeout reports 0.
+constexpr enet_uint32 kNotified = 1;
+
+bool s_Initialized = false;
+
+void EnsureENet()
+{
+    if (!s_Initialized && enet_initialize() == 0)
+        s_Initialized = true;
+}
+
+SystemAddress FromENet(const ENetAddress& address)
+{
+    return {ntohl(address.host), address.port};
+}
+} // namespace
+
+struct Peer::Remote
+{
+    ENetPeer* peer = nullptr;
+    SystemAddress address;
+    GUID guid;
+    std::string password;
+    bool outgoing = false;
+    // Set once the handshake passed; only then does data reach the queue.
+    bool accepted = false;
+};
+
+std::string SystemAddress::ToString(bool withPort) const
+{
+    char text[32];
+    const std::uint32_t a = binaryAddress;
+    if (withPort)
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255, port);
+    else
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
+    return text;
+}
+
+bool SystemAddress::SetBinaryAddress(const char* host)
+{
+    EnsureENet();
+    ENetAddress address{};
+    if (host == nullptr || enet_address_set_host(&address, host) != 0)
+        return false;
+    binaryAddress = ntohl(address.host);
+    return true;
+}
+
+std::string GUID::ToString() const
+{
+    return std::to_string(g);
+}
+
+Peer::Peer()
+{
+    std::random_device device;
+    m_GUID.g = (static_cast<std::uint64_t>(device()) << 32) | device();
+    if (m_GUID.g == 0)
+        m_GUID.g = 1;
+}
+
+Peer::~Peer()
+{
+    Shutdown(0);
+}
+
+StartupResult Peer::Startup(std::uint16_t port, int maxConnections, int maxIncoming, const char* bindAddress)
+{
+    if (m_Host)
+        return StartupResult::AlreadyStarted;
+    EnsureENet();
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (bindAddress && *bindAddress && enet_address_set_host_ip(&address, bindAddress) != 0)
+        return StartupResult::SocketFailedToBind;
+    const std::size_t peers = static_cast<std::size_t>(std::max(maxConnections, 1));
+    m_Host = enet_host_create(&address, peers, kChannelCount, 0, 0);
+    if (!m_Host)
+        return StartupResult::SocketFailedToBind;
+    m_MaxIncoming = std::max(maxIncoming, 0);
+    return StartupResult::Started;
+}
+
+void Peer::Shutdown(std::uint32_t blockDurationMs)
+{
+    if (!m_Host)
+        return;
+    for (auto& remote : m_Remotes)
+        enet_peer_disconnect(remote->peer, kNotified);
+    if (blockDurationMs > 0)
+        enet_host_flush(m_Host);
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    m_Remotes.clear();
+    m_Queue.clear();
+}
+
+std::uint16_t Peer::GetBoundPort() const
+{
+    return m_Host ? m_Host->address.port : 0;
+}
+
+SystemAddress Peer::GetInternalID() const
+{
+    if (!m_Host)
+        return {};
+    const std::uint32_t host = m_Host->address.host == ENET_HOST_ANY ? 0x7F000001u : ntohl(m_Host->address.host);
+    return {host, m_Host->address.port};
+}
+
+ConnectionAttemptResult Peer::Connect(const char* host, std::uint16_t port, const std::string& password, int attempts,
+                                      std::uint32_t timeBetweenAttemptsMs)
+{
+    if (!m_Host)
+        return ConnectionAttemptResult::NotStarted;
+    if (host == nullptr || *host == 0 || port == 0 || password.size() > kMaxStringBytes)
+        return ConnectionAttemptResult::InvalidParameter;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host) != 0)
+        return ConnectionAttemptResult::CannotResolveDomainName;
+    address.port = port;
+    if (FindRemote(FromENet(address)))
+        return ConnectionAttemptResult::AlreadyConnected;
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    if (!peer)
+        return ConnectionAttemptResult::InvalidParameter;
+    // ENet retransmits the connect itself; its give-up time stands for the
+    // attempts the caller asked for.
+    const std::uint32_t totalMs = static_cast<std::uint32_t>(std::max(attempts, 1)) * std::max(timeBetweenAttemptsMs, 1u);
+    enet_peer_timeout(peer, 0, totalMs, totalMs);
+    auto remote = std::make_unique<Remote>();
+    remote->peer = peer;
+    remote->address = FromENet(address);
+    remote->password = password;
+    remote->outgoing = true;
+    m_Remotes.push_back(std::move(remote));
+    return ConnectionAttemptResult::Started;
+}
+
+void Peer::CloseConnection(const SystemAddress& address, bool sendNotification)
+{
+    Remote* remote = FindRemote(address);
+    if (!remote)
+        return;
+    if (sendNotification)
+    {
+        enet_peer_disconnect_later(remote->peer, kNotified);
+        remote->accepted = false;
+        return;
+    }
+    enet_peer_reset(remote->peer);
+    Drop(remote->peer);
+}
+
+ConnectionState Peer::GetConnectionState(const SystemAddress& address) const
+{
+    const Remote* remote = FindRemote(address);
+    if (!remote)
+        return ConnectionState::NotConnected;
+    if (remote->accepted)
+        return ConnectionState::Connected;
+    return remote->peer->state == ENET_PEER_STATE_DISCONNECT_LATER ||
+                   remote->peer->state == ENET_PEER_STATE_DISCONNECTING
+               ? ConnectionState::Disconnecting
+               : ConnectionState::Connecting;
+}
+
+int Peer::NumberOfConnections() const
+{
+    return static_cast<int>(std::count_if(m_Remotes.begin(), m_Remotes.end(), [](const auto& r) { return r->accepted; }));
+}
+
+bool Peer::Send(const std::uint8_t* data, std::size_t length, PacketPriority priority, PacketReliability reliability,
+                int channel, const SystemAddress& address, bool broadcast)
+{
+    if (!m_Host || data == nullptr || length == 0 || channel < 0 || channel >= static_cast<int>(kChannelCount))
+        return false;
+    enet_uint32 flags = 0;
+    switch (reliability)
+    {
+    case PacketReliability::Unreliable: flags = ENET_PACKET_FLAG_UNSEQUENCED; break;
+    case PacketReliability::UnreliableSequenced: flags = 0; break;
+    default: flags = ENET_PACKET_FLAG_RELIABLE; break;
+    }
+    bool sent = false;
+    for (auto& remote : m_Remotes)
+    {
+        if (!remote->accepted)
+            continue;
+        if (broadcast ? remote->address == address : !(remote->address == address))
+            continue;
+        ENetPacket* packet = enet_packet_create(data, length, flags);
+        if (packet && enet_peer_send(remote->peer, static_cast<enet_uint8>(channel), packet) == 0)
+            sent = true;
+        else if (packet)
+            enet_packet_destroy(packet);
+    }
+    if (sent && priority == PacketPriority::Immediate)
+        enet_host_flush(m_Host);
+    return sent;
+}
+
+Peer::Remote* Peer::FindRemote(const SystemAddress& address) const
+{
+    for (const auto& remote : m_Remotes)
+        if (remote->address == address)
+            return remote.get();
+    return nullptr;
+}
+
+Peer::Remote* Peer::FindRemote(ENetPeer* peer) const
+{
+    for (const auto& remote : m_Remotes)
+        if (remote->peer == peer)
+            return remote.get();
+    return nullptr;
+}
+
+GUID Peer::GetGuidFromSystemAddress(const SystemAddress& address) const
+{
+    const Remote* remote = FindRemote(address);
+    return remote ? remote->guid : GUID{};
+}
+
+SystemAddress Peer::GetSystemAddressFromGuid(const GUID& guid) const
+{
+    for (const auto& remote : m_Remotes)
+        if (remote->guid == guid)
+            return remote->address;
+    return {};
+}
+
+void Peer::Queue(std::uint8_t id, const Remote& remote)
+{
+    auto packet = std::make_unique<Packet>();
+    packet->systemAddress = remote.address;
+    packet->guid = remote.guid;
+    packet->data.push_back(id);
+    m_Queue.push_back(std::move(packet));
+}
+
+void Peer::Drop(ENetPeer* peer)
+{
+    m_Remotes.erase(std::remove_if(m_Remotes.begin(), m_Remotes.end(), [peer](const auto& r) { return r->peer == peer; }),
+                    m_Remotes.end());
+}
+
+void Peer::HandleHandshake(Remote& remote, const std::uint8_t* data, std::size_t length)
+{
+    BitStream in(data, length);
+    std::uint8_t id = 0;
+    (void)in.ReadU8(id);
+    std::uint32_t guidHigh = 0, guidLow = 0;
+    const bool hasGuid = in.ReadU32(guidHigh) && in.ReadU32(guidLow);
+    if (id == kHandshakeRequest && !remote.outgoing && hasGuid)
+    {
+        std::string password;
+        const bool passwordRead = in.ReadString(password);
+        BitStream reply;
+        const bool full = NumberOfConnections() >= m_MaxIncoming;
+        const bool ok = passwordRead && password == m_IncomingPassword && !full;
+        reply.WriteU8(ok ? kHandshakeAccept : kHandshakeRefuse);
+        reply.WriteU32(static_cast<std::uint32_t>(m_GUID.g >> 32));
+        reply.WriteU32(static_cast<std::uint32_t>(m_GUID.g));
+        reply.WriteU8(full ? ID_NO_FREE_INCOMING_CONNECTIONS : ID_INVALID_PASSWORD);
+        ENetPacket* packet = enet_packet_create(reply.GetData(), reply.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(remote.peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+        if (!ok)
+        {
+            enet_peer_disconnect_later(remote.peer, kNotified);
+            return;
+        }
+        remote.guid.g = (static_cast<std::uint64_t>(guidHigh) << 32) | guidLow;
+        remote.accepted = true;
+        Queue(ID_NEW_INCOMING_CONNECTION, remote);
+        return;
+    }
+    if (id == kHandshakeAccept && remote.outgoing && hasGuid)
+    {
+        remote.guid.g = (static_cast<std::uint64_t>(guidHigh) << 32) | guidLow;
+        remote.accepted = true;
+        Queue(ID_CONNECTION_REQUEST_ACCEPTED, remote);
+        return;
+    }
+    if (id == kHandshakeRefuse && remote.outgoing)
+    {
+        std::uint8_t reason = ID_INVALID_PASSWORD;
+        (void)in.ReadU8(reason);
+        Queue(reason == ID_NO_FREE_INCOMING_CONNECTIONS ? ID_NO_FREE_INCOMING_CONNECTIONS : ID_INVALID_PASSWORD, remote);
+        enet_peer_reset(remote.peer);
+        Drop(remote.peer);
+        return;
+    }
+    // Anything else before the handshake passed is not taken.
+}
+
+void Peer::Pump()
+{
+    if (!m_Host)
+        return;
+    ENetEvent event;
+    while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+        {
+            Remote* remote = FindRemote(event.peer);
+            if (!remote)
+            {
+                auto incoming = std::make_unique<Remote>();
+                incoming->peer = event.peer;
+                incoming->address = FromENet(event.peer->address);
+                remote = incoming.get();
+                m_Remotes.push_back(std::move(incoming));
+                if (m_MaxIncoming == 0)
+                {
+                    enet_peer_disconnect_later(event.peer, kNotified);
+                    break;
+                }
+            }
+            if (remote->outgoing)
+            {
+                BitStream request;
+                request.WriteU8(kHandshakeRequest);
+                request.WriteU32(static_cast<std::uint32_t>(m_GUID.g >> 32));
+                request.WriteU32(static_cast<std::uint32_t>(m_GUID.g));
+                (void)request.WriteString(remote->password);
+                ENetPacket* packet =
+                    enet_packet_create(request.GetData(), request.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+                if (packet && enet_peer_send(event.peer, 0, packet) != 0)
+                    enet_packet_destroy(packet);
+            }
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            Remote* remote = FindRemote(event.peer);
+            if (remote && event.packet->dataLength > 0)
+            {
+                if (!remote->accepted)
+                {
+                    HandleHandshake(*remote, event.packet->data, event.packet->dataLength);
+                }
+                else
+                {
+                    auto packet = std::make_unique<Packet>();
+                    packet->systemAddress = remote->address;
+                    packet->guid = remote->guid;
+                    packet->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                    m_Queue.push_back(std::move(packet));
+                }
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            Remote* remote = FindRemote(event.peer);
+            if (remote)
+            {
+                if (remote->accepted)
+                    Queue(event.data == kNotified ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, *remote);
+                else if (remote->outgoing)
+                    Queue(ID_CONNECTION_ATTEMPT_FAILED, *remote);
+                Drop(event.peer);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+std::unique_ptr<Packet> Peer::Receive()
+{
+    Pump();
+    if (m_Queue.empty())
+        return nullptr;
+    std::unique_ptr<Packet> packet = std::move(m_Queue.front());
+    m_Queue.pop_front();
+    return packet;
+}
+
+void Peer::PushBackPacket(std::unique_ptr<Packet> packet)
+{
+    if (packet)
+        m_Queue.push_front(std::move(packet));
+}
+
+} // namespace NetKit

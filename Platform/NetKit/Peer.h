@@ -1,0 +1,170 @@
+#pragma once
+// The kit's peer over ENet: one UDP host that connects out or takes incoming
+// connections, runs its own connection handshake (GUIDs and the password)
+// on top of ENet's, and queues what arrives as packets whose first byte is
+// the kit's message id: 14 connection accepted, 15 connection attempt
+// failed, 16 already connected, 17 new incoming connection, 18 no free
+// incoming connections, 19 disconnection notice, 20 connection lost,
+// 23 invalid password; everything else is a sender's own message.
+//
+// Main thread. A remote system's data reaches the queue only after it passed
+// the handshake (password checked by the accepting side), so nobody can speak
+// to the engine without being let in first. Pumping (Receive) never blocks.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace NetKit
+{
+
+enum MessageID : std::uint8_t
+{
+    ID_CONNECTION_REQUEST_ACCEPTED = 14,
+    ID_CONNECTION_ATTEMPT_FAILED = 15,
+    ID_ALREADY_CONNECTED = 16,
+    ID_NEW_INCOMING_CONNECTION = 17,
+    ID_NO_FREE_INCOMING_CONNECTIONS = 18,
+    ID_DISCONNECTION_NOTIFICATION = 19,
+    ID_CONNECTION_LOST = 20,
+    ID_INVALID_PASSWORD = 23,
+    ID_PONG = 28,
+};
+
+enum class PacketPriority
+{
+    Immediate,
+    High,
+    Medium,
+    Low,
+};
+
+enum class PacketReliability
+{
+    Unreliable,
+    UnreliableSequenced,
+    Reliable,
+    ReliableOrdered,
+    ReliableSequenced,
+};
+
+// An IPv4 address in host order and a port; the all-zero address is
+// unassigned.
+struct SystemAddress
+{
+    std::uint32_t binaryAddress = 0;
+    std::uint16_t port = 0;
+
+    bool IsUnassigned() const { return binaryAddress == 0 && port == 0; }
+    // "a.b.c.d" with ":port" when asked.
+    std::string ToString(bool withPort = true) const;
+    // From "a.b.c.d" or a host name (looked up); false when neither.
+    [[nodiscard]] bool SetBinaryAddress(const char* host);
+    friend bool operator==(const SystemAddress&, const SystemAddress&) = default;
+};
+
+struct GUID
+{
+    std::uint64_t g = 0;
+    std::string ToString() const;
+    friend bool operator==(const GUID&, const GUID&) = default;
+};
+
+struct Packet
+{
+    SystemAddress systemAddress;
+    GUID guid;
+    std::vector<std::uint8_t> data;
+    std::size_t length() const { return data.size(); }
+};
+
+enum class StartupResult
+{
+    Started,
+    AlreadyStarted,
+    SocketFailedToBind,
+};
+
+enum class ConnectionAttemptResult
+{
+    Started,
+    InvalidParameter,
+    CannotResolveDomainName,
+    AlreadyConnected,
+    NotStarted,
+};
+
+enum class ConnectionState
+{
+    Pending,
+    Connecting,
+    Connected,
+    Disconnecting,
+    NotConnected,
+};
+
+class Peer
+{
+public:
+    Peer();
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    // Port 0 binds an ephemeral port (GetBoundPort answers it). A peer that
+    // only connects out passes maxIncoming 0.
+    StartupResult Startup(std::uint16_t port, int maxConnections, int maxIncoming, const char* bindAddress = nullptr);
+    void Shutdown(std::uint32_t blockDurationMs);
+    bool IsActive() const { return m_Host != nullptr; }
+    std::uint16_t GetBoundPort() const;
+
+    void SetIncomingPassword(const std::string& password) { m_IncomingPassword = password; }
+    ConnectionAttemptResult Connect(const char* host, std::uint16_t port, const std::string& password,
+                                    int attempts = 12, std::uint32_t timeBetweenAttemptsMs = 500);
+    // Notification tells the remote system (it sees 19); without it the
+    // connection is dropped at once.
+    void CloseConnection(const SystemAddress& address, bool sendNotification);
+    ConnectionState GetConnectionState(const SystemAddress& address) const;
+    int NumberOfConnections() const;
+
+    // False for a system not connected, or when 'broadcast' reaches no one.
+    // With broadcast, 'address' is the one system excluded.
+    bool Send(const std::uint8_t* data, std::size_t length, PacketPriority priority, PacketReliability reliability,
+              int channel, const SystemAddress& address, bool broadcast);
+    // Pumps the socket once and hands out the next packet, or null.
+    std::unique_ptr<Packet> Receive();
+    // Stops handing out packets while the caller cannot take them; they
+    // stay queued.
+    void PushBackPacket(std::unique_ptr<Packet> packet);
+
+    GUID GetMyGUID() const { return m_GUID; }
+    GUID GetGuidFromSystemAddress(const SystemAddress& address) const;
+    SystemAddress GetSystemAddressFromGuid(const GUID& guid) const;
+    // The address a remote system sees this peer as is not known here: the
+    // bound address, 127.0.0.1 for any.
+    SystemAddress GetInternalID() const;
+
+private:
+    struct Remote;
+    void Pump();
+    Remote* FindRemote(const SystemAddress& address) const;
+    Remote* FindRemote(_ENetPeer* peer) const;
+    void Queue(std::uint8_t id, const Remote& remote);
+    void HandleHandshake(Remote& remote, const std::uint8_t* data, std::size_t length);
+    void Drop(_ENetPeer* peer);
+
+    _ENetHost* m_Host = nullptr;
+    GUID m_GUID;
+    std::string m_IncomingPassword;
+    int m_MaxIncoming = 0;
+    std::vector<std::unique_ptr<Remote>> m_Remotes;
+    std::deque<std::unique_ptr<Packet>> m_Queue;
+};
+
+} // namespace NetKit

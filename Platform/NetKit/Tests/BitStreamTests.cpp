@@ -1,0 +1,79 @@
+#include "Platform/NetKit/BitStream.h"
+
+#include <gtest/gtest.h>
+
+using NetKit::BitStream;
+
+TEST(BitStream, NBitValuesGoLowByteFirstMostSignificantBitFirst)
+{
+    // A 10-bit value: bits 7..0, then bits 9..8.
+    BitStream stream;
+    stream.WriteBits(0x2A5, 10); // 10 1010 0101
+    ASSERT_EQ(stream.GetNumberOfBitsUsed(), 10u);
+    EXPECT_EQ(stream.GetData()[0], 0xA5);
+    EXPECT_EQ(stream.GetData()[1], 0x80); // bits 9..8 = 10
+    std::uint32_t back = 0;
+    ASSERT_TRUE(stream.ReadBits(back, 10));
+    EXPECT_EQ(back, 0x2A5u);
+}
+
+TEST(BitStream, FieldsAreBigEndianAndReadsStopAtTheEnd)
+{
+    BitStream stream;
+    stream.WriteBit(true);
+    stream.WriteU16(0x1234);
+    stream.WriteU32(0xDEADBEEF);
+    stream.WriteFloat(1.5f);
+    bool bit = false;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    float f = 0;
+    ASSERT_TRUE(stream.ReadBit(bit));
+    ASSERT_TRUE(stream.ReadU16(u16));
+    ASSERT_TRUE(stream.ReadU32(u32));
+    ASSERT_TRUE(stream.ReadFloat(f));
+    EXPECT_TRUE(bit);
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(u32, 0xDEADBEEFu);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_FALSE(stream.ReadBit(bit));
+    EXPECT_FALSE(stream.ReadU32(u32));
+
+    BitStream bytes;
+    bytes.WriteU32(0x01020304);
+    EXPECT_EQ(bytes.GetData()[0], 1);
+    EXPECT_EQ(bytes.GetData()[3], 4);
+}
+
+TEST(BitStream, StringsRoundTripAndRefuseLengthsBeyondLimitOrPacket)
+{
+    BitStream stream;
+    const std::string withNul("a\0b", 3);
+    ASSERT_TRUE(stream.WriteString(withNul));
+    EXPECT_FALSE(stream.WriteString(std::string(NetKit::kMaxStringBytes + 1, 'x')));
+    ASSERT_TRUE(stream.WriteString(std::string(NetKit::kMaxStringBytes, 'y')));
+    std::string text;
+    ASSERT_TRUE(stream.ReadString(text));
+    EXPECT_EQ(text, withNul);
+    ASSERT_TRUE(stream.ReadString(text));
+    EXPECT_EQ(text.size(), NetKit::kMaxStringBytes);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> packet;
+    };
+    const Case kCases[] = {
+        {"length past the packet", {0x00, 0x05, 'a', 'b'}},
+        {"length past the limit", {0x10, 0x01, 'a'}},
+        {"half a length field", {0x00}},
+    };
+    for (const Case& c : kCases)
+    {
+        BitStream in(c.packet.data(), c.packet.size());
+        std::string out = "stale";
+        EXPECT_FALSE(in.ReadString(out)) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
+        EXPECT_EQ(in.GetReadOffset(), 0u) << c.name;
+    }
+}

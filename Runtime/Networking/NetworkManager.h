@@ -1,0 +1,140 @@
+#pragma once
+// The legacy multiplayer layer's manager: owns the kit's peer, the table of
+// connected players and the view-id allocator; once a frame NetworkUpdate
+// drains the kit's queue and dispatches every packet by its message id.
+// Connection events reach scripts through the message sink (the engine's
+// send-to-all-game-objects path, or a test's recorder).
+//
+// Main thread. Packets are a peer's bytes: every handler reads through the
+// bounded bit stream, and counts taken from a packet take no more room than
+// the packet holds.
+
+#include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/Peer.h"
+#include "Runtime/Networking/NetworkViewIDAllocator.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NetworkPlayerEntry
+{
+    int playerIndex = -1;
+    int slotIndex = 0;
+    NetKit::SystemAddress address;
+    std::uint32_t receiveGroupMask = ~0u;
+    std::uint32_t sendGroupMask = ~0u;
+    bool disconnected = false;
+    bool proxied = false;
+    std::string guid;
+};
+
+// Script messages of the manager; 'hasArgument' false for the ones without.
+using NetworkMessageSink = void (*)(void* user, const char* message, int argument, bool hasArgument);
+
+class NetworkManager
+{
+public:
+    enum : std::uint8_t
+    {
+        kMsgStateUpdate = 127,
+        kMsgStateUpdateInitial = 128,
+        kMsgSetPlayerID = 129,
+        kMsgRemoveRPCs = 130,
+        kMsgClientInit = 131,
+        kMsgClientInitProxied = 132,
+        kMsgRelayMarker = 133,
+        kMsgRelayHeader = 134,
+        kMsgRelayed = 135,
+        kMsgProxyInit = 136,
+    };
+    static constexpr std::uint8_t kTimestampMarker = 27;
+
+    NetworkManager();
+    ~NetworkManager();
+
+    void SetMessageSink(NetworkMessageSink sink, void* user) { m_Sink = sink; m_SinkUser = user; }
+
+    // 0 on success, else the kit's start-up failure (logged).
+    int InitializeServer(int connections, std::uint16_t listenPort, const char* bindAddress = nullptr);
+    // The direct path: 0 started, -3 refused by the kit (logged).
+    int ConnectToServer(const std::string& ip, std::uint16_t port, const std::string& password);
+    void Disconnect(std::uint32_t blockDurationMs, bool resetSecurity);
+    // Acts only when 'quitting' (the input manager's quit flag).
+    void ResetOnQuit(bool quitting);
+
+    void NetworkUpdate();
+    // Dispatches one packet as NetworkUpdate does with each it receives.
+    void DispatchPacket(std::unique_ptr<NetKit::Packet> packet);
+    void ProcessPacket(std::uint8_t messageID);
+    void MsgClientInit(const NetKit::SystemAddress& relayedClient);
+    void MsgSetPlayerID();
+    void ClientDisconnected(const NetKit::SystemAddress& address);
+    void ServerDisconnected(int kitMessageID);
+    int AllocatePlayerSlot();
+
+    bool IsServer() const { return m_PeerType == 1; }
+    bool IsClient() const { return m_PeerType == 2; }
+    int GetPeerType() const { return m_PeerType; }
+    int GetPlayerID() const { return m_PlayerID; }
+    int GetConnectionCount() const { return static_cast<int>(m_Players.size()); }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    NetKit::Peer& GetPeer() { return m_Peer; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetIncomingPassword(const std::string& password);
+    bool IsPasswordProtected() const { return !m_IncomingPassword.empty(); }
+    void SetMinimumViewIDs(int count) { m_MinimumViewIDs = count; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
+    NetKit::SystemAddress GetPlayerAddress(int playerIndex) const;
+    int FindPlayerIndex(const NetKit::SystemAddress& address) const;
+    const NetworkPlayerEntry* FindPlayerEntry(const NetKit::SystemAddress& address) const;
+    std::vector<NetworkPlayerEntry> GetPlayerTable() const { return m_Players; }
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+    bool IsMine(const NetworkViewID& id) const;
+    int GetOwner(const NetworkViewID& id) const;
+    // The proxy this server connected to; only it may relay (message 135).
+    void SetConnectedProxy(const NetKit::SystemAddress& proxy) { m_ProxyAddress = proxy; m_ProxyConnected = true; }
+    std::uint16_t GetRelayPort() const { return m_RelayPort; }
+    const std::vector<bool>& GetUsedSlots() const { return m_UsedSlots; }
+
+    void LogNetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogNetworkFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogNetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    void Send(const char* message, int argument, bool hasArgument);
+    bool SendEngineMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
+    void DispatchCurrentPacket();
+    void RefillScratch();
+    void ProcessRelayed();
+
+    NetKit::Peer m_Peer;
+    std::unique_ptr<NetKit::Packet> m_Packet;
+    NetKit::BitStream m_Scratch;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    std::vector<NetworkPlayerEntry> m_Players;
+    std::vector<bool> m_UsedSlots;
+    NetKit::SystemAddress m_ServerAddress;
+    NetKit::SystemAddress m_ProxyAddress;
+    std::string m_ServerPassword;
+    std::string m_IncomingPassword;
+    NetworkMessageSink m_Sink = nullptr;
+    void* m_SinkUser = nullptr;
+    float m_Sendrate = 15.0f;
+    double m_LastSendTime = -1.0;
+    int m_PeerType = 0;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumViewIDs = 100;
+    int m_LevelPrefix = 0;
+    int m_DebugLevel = 0;
+    int m_MaxConnections = 0;
+    std::uint32_t m_SendGroupMask = 0;
+    std::uint16_t m_RelayPort = 0;
+    bool m_MessageQueueRunning = true;
+    bool m_UseProxy = false;
+    bool m_ProxyConnected = false;
+};

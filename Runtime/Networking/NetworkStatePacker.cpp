@@ -1,0 +1,370 @@
+#include "Runtime/Networking/NetworkStatePacker.h"
+
+#include "Platform/NetKit/BitStream.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <cmath>
+#include <cstring>
+
+NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
+                                       const std::uint8_t* reference, int referenceSize, Direction direction)
+    : m_Stream(stream), m_Reference(reference), m_ReferenceSize(reference ? referenceSize : 0),
+      m_NewState(newState), m_Reading(direction == Direction::Reading)
+{
+}
+
+NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, Direction direction)
+    : m_Stream(stream), m_Reading(direction == Direction::Reading)
+{
+}
+
+void NetworkStatePacker::ReadReference(void* out, int size)
+{
+    // Past the reference's end the value is zero, as for a first message;
+    // the position advances all the same so later values stay aligned.
+    const std::int64_t pos = m_ReferencePos;
+    if (pos >= 0 && pos + size <= m_ReferenceSize)
+        std::memcpy(out, m_Reference + pos, static_cast<std::size_t>(size));
+    else
+        std::memset(out, 0, static_cast<std::size_t>(size));
+    m_ReferencePos += size;
+}
+
+std::string NetworkStatePacker::ReadReferenceBlock(bool& present)
+{
+    present = false;
+    const std::int64_t pos = m_ReferencePos;
+    if (pos < 0 || pos + 4 > m_ReferenceSize)
+        return {};
+    std::uint32_t length;
+    std::memcpy(&length, m_Reference + pos, 4);
+    // 64-bit: a stated length must not wrap the position.
+    const std::int64_t end = pos + 4 + static_cast<std::int64_t>(length);
+    m_ReferencePos = end > INT32_MAX ? INT32_MAX : static_cast<int>(end);
+    if (end > m_ReferenceSize)
+        return {};
+    present = true;
+    return std::string(reinterpret_cast<const char*>(m_Reference + pos + 4), length);
+}
+
+void NetworkStatePacker::Append(const void* data, int size)
+{
+    if (!m_NewState)
+        return;
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + static_cast<std::size_t>(size);
+    if (end > m_NewState->size())
+        m_NewState->resize(end);
+    std::memcpy(m_NewState->data() + m_NewStatePos, data, static_cast<std::size_t>(size));
+    m_NewStatePos = static_cast<int>(end);
+}
+
+void NetworkStatePacker::AppendBlock(const std::uint8_t* data, std::size_t size)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(size);
+    Append(&length, 4);
+    if (size > 0)
+        Append(data, static_cast<int>(size));
+}
+
+bool NetworkStatePacker::ReadFiniteFloat(float& value)
+{
+    float wire;
+    if (!m_Stream.ReadFloat(wire))
+        return false;
+    if (!std::isfinite(wire))
+    {
+        if (!m_LoggedNonFinite)
+        {
+            m_LoggedNonFinite = true;
+            ReportLogEntry("Network: refused a NaN or infinite float in a received state", 0, __FILE__, __LINE__,
+                           kLogModeError, 0);
+        }
+        return false;
+    }
+    value = wire;
+    return true;
+}
+
+template <typename T, typename Equal, typename WriteWire, typename ReadWire>
+void NetworkStatePacker::SerializeDelta(T& value, Equal equal, WriteWire writeWire, ReadWire readWire)
+{
+    if (!HasReference())
+    {
+        if (m_Reading)
+        {
+            if (!readWire(value))
+                m_ReadOK = false;
+        }
+        else
+        {
+            writeWire(value);
+            m_Changed = true;
+        }
+        return;
+    }
+    T reference{};
+    ReadReference(&reference, sizeof(T));
+    if (!m_Reading)
+    {
+        if (equal(value, reference))
+        {
+            m_Stream.WriteBit(false);
+            Append(&reference, sizeof(T));
+        }
+        else
+        {
+            m_Stream.WriteBit(true);
+            writeWire(value);
+            Append(&value, sizeof(T));
+            m_Changed = true;
+        }
+        return;
+    }
+    bool changed = false;
+    if (!m_Stream.ReadBit(changed))
+    {
+        value = reference;
+        Append(&reference, sizeof(T));
+        m_ReadOK = false;
+        return;
+    }
+    if (changed)
+    {
+        T read{};
+        if (!readWire(read))
+        {
+            read = reference;
+            m_ReadOK = false;
+        }
+        value = read;
+    }
+    else
+    {
+        value = reference;
+    }
+    Append(&value, sizeof(T));
+}
+
+void NetworkStatePacker::Serialize(bool& value)
+{
+    if (!HasReference())
+    {
+        if (m_Reading)
+        {
+            bool bit = false;
+            if (m_Stream.ReadBit(bit))
+                value = bit;
+            else
+                m_ReadOK = false;
+        }
+        else
+        {
+            m_Stream.WriteBit(value);
+            m_Changed = true;
+        }
+        return;
+    }
+    std::uint8_t reference = 0;
+    ReadReference(&reference, 1);
+    if (!m_Reading)
+    {
+        m_Stream.WriteBit(value);
+        if ((reference != 0) != value)
+            m_Changed = true;
+    }
+    else
+    {
+        bool bit = false;
+        if (m_Stream.ReadBit(bit))
+            value = bit;
+        else
+            m_ReadOK = false;
+    }
+    const std::uint8_t stored = value ? 1 : 0;
+    Append(&stored, 1);
+}
+
+void NetworkStatePacker::Serialize(char& value)
+{
+    SerializeDelta(
+        value, [](char a, char b) { return a == b; },
+        [this](char v) { m_Stream.WriteU8(static_cast<std::uint8_t>(v)); },
+        [this](char& v) {
+            std::uint8_t byte;
+            if (!m_Stream.ReadU8(byte))
+                return false;
+            v = static_cast<char>(byte);
+            return true;
+        });
+}
+
+void NetworkStatePacker::Serialize(short& value)
+{
+    SerializeDelta(
+        value, [](short a, short b) { return a == b; },
+        [this](short v) { m_Stream.WriteU16(static_cast<std::uint16_t>(v)); },
+        [this](short& v) {
+            std::uint16_t word;
+            if (!m_Stream.ReadU16(word))
+                return false;
+            v = static_cast<short>(word);
+            return true;
+        });
+}
+
+void NetworkStatePacker::Serialize(int& value)
+{
+    SerializeDelta(
+        value, [](int a, int b) { return a == b; },
+        [this](int v) { m_Stream.WriteU32(static_cast<std::uint32_t>(v)); },
+        [this](int& v) {
+            std::uint32_t word;
+            if (!m_Stream.ReadU32(word))
+                return false;
+            v = static_cast<int>(word);
+            return true;
+        });
+}
+
+void NetworkStatePacker::Serialize(float& value, float maxDelta)
+{
+    SerializeDelta(
+        value, [maxDelta](float a, float b) { return std::fabs(a - b) <= maxDelta; },
+        [this](float v) { m_Stream.WriteFloat(v); },
+        [this](float& v) { return ReadFiniteFloat(v); });
+}
+
+void NetworkStatePacker::Serialize(Vector3f& value, float maxDelta)
+{
+    Serialize(value.x, maxDelta);
+    Serialize(value.y, maxDelta);
+    Serialize(value.z, maxDelta);
+}
+
+void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
+{
+    Serialize(value.x, maxDelta);
+    Serialize(value.y, maxDelta);
+    Serialize(value.z, maxDelta);
+    Serialize(value.w, maxDelta);
+}
+
+void NetworkStatePacker::Serialize(NetworkViewID& value)
+{
+    SerializeDelta(
+        value, [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; },
+        [this](const NetworkViewID& v) { v.Write(m_Stream); },
+        [this](NetworkViewID& v) { return v.Read(m_Stream); });
+}
+
+void NetworkStatePacker::Serialize(std::string& value)
+{
+    if (!HasReference())
+    {
+        if (m_Reading)
+        {
+            if (!m_Stream.ReadString(value))
+            {
+                value.clear();
+                m_ReadOK = false;
+            }
+        }
+        else
+        {
+            (void)m_Stream.WriteString(value);
+            m_Changed = true;
+        }
+        return;
+    }
+    bool present = false;
+    std::string reference = ReadReferenceBlock(present);
+    if (!m_Reading)
+    {
+        if (value == reference)
+        {
+            m_Stream.WriteBit(false);
+            AppendBlock(reinterpret_cast<const std::uint8_t*>(reference.data()), reference.size());
+        }
+        else
+        {
+            m_Stream.WriteBit(true);
+            (void)m_Stream.WriteString(value);
+            AppendBlock(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+            m_Changed = true;
+        }
+        return;
+    }
+    bool changed = false;
+    if (m_Stream.ReadBit(changed) && changed)
+    {
+        std::string read;
+        value = m_Stream.ReadString(read) ? read : reference;
+    }
+    else
+    {
+        // A missing bit leaves read ok set for strings.
+        value = reference;
+    }
+    AppendBlock(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+}
+
+void NetworkStatePacker::Serialize(std::uint8_t* data, int size)
+{
+    if (size < 0)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(size);
+    if (!HasReference())
+    {
+        if (m_Reading)
+        {
+            if (!m_Stream.ReadBytes(data, bytes))
+                m_ReadOK = false;
+        }
+        else
+        {
+            m_Stream.WriteBytes(data, bytes);
+            m_Changed = true;
+        }
+        return;
+    }
+    bool present = false;
+    std::string reference = ReadReferenceBlock(present);
+    const auto* referenceBytes = reinterpret_cast<const std::uint8_t*>(reference.data());
+    if (!m_Reading)
+    {
+        if (reference.size() == bytes && std::memcmp(reference.data(), data, bytes) == 0)
+        {
+            m_Stream.WriteBit(false);
+            AppendBlock(referenceBytes, reference.size());
+        }
+        else
+        {
+            m_Stream.WriteBit(true);
+            m_Stream.WriteBytes(data, bytes);
+            AppendBlock(data, bytes);
+            m_Changed = true;
+        }
+        return;
+    }
+    bool changed = false;
+    if (!m_Stream.ReadBit(changed))
+    {
+        AppendBlock(referenceBytes, reference.size());
+        m_ReadOK = false;
+        return;
+    }
+    if (!changed)
+    {
+        AppendBlock(referenceBytes, reference.size());
+        return;
+    }
+    if (!m_Stream.ReadBytes(data, bytes))
+    {
+        m_ReadOK = false;
+        AppendBlock(referenceBytes, reference.size());
+        return;
+    }
+    AppendBlock(data, bytes);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Moves typed values between variables and a kit bit stream, written or read.
+// With a reference state (the last state both peers hold) each value costs a
+// clear bit when unchanged, or a set bit and the value, and the packer
+// builds the new state that becomes the next reference. Without one every
+// value is written in full.
+//
+// Main thread. Reads never stop early: a missing bit clears ReadOK and gives
+// the reference value (or zero). A float that is NaN or infinite on the wire
+// is refused the same way, with one error per packer, so no peer can feed a
+// non-finite value into the scene.
+
+#include "Runtime/Networking/NetworkViewID.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NetKit { class BitStream; }
+struct Vector3f;
+struct Quaternionf;
+
+class NetworkStatePacker
+{
+public:
+    enum class Direction
+    {
+        Writing,
+        Reading,
+    };
+
+    // Delta mode: 'reference' (not owned, may be null) is the last state;
+    // the state produced is appended to 'newState' (not owned).
+    NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
+                       const std::uint8_t* reference, int referenceSize, Direction direction);
+    NetworkStatePacker(NetKit::BitStream& stream, Direction direction);
+
+    void Serialize(bool& value);
+    void Serialize(char& value);
+    void Serialize(short& value);
+    void Serialize(int& value);
+    void Serialize(float& value, float maxDelta);
+    void Serialize(Vector3f& value, float maxDelta);
+    void Serialize(Quaternionf& value, float maxDelta);
+    void Serialize(NetworkViewID& value);
+    void Serialize(std::string& value);
+    // Reading fills 'size' bytes at 'data' (left untouched when unchanged).
+    void Serialize(std::uint8_t* data, int size);
+
+    bool IsReading() const { return m_Reading; }
+    bool IsWriting() const { return !m_Reading; }
+    bool HasChanged() const { return m_Changed; }
+    bool ReadOK() const { return m_ReadOK; }
+    NetKit::BitStream& GetStream() { return m_Stream; }
+    // Bytes of the new state produced so far.
+    int GetNewStateSize() const { return m_NewStatePos; }
+
+private:
+    bool HasReference() const { return m_NewState != nullptr; }
+    void ReadReference(void* out, int size);
+    std::string ReadReferenceBlock(bool& present);
+    void Append(const void* data, int size);
+    void AppendBlock(const std::uint8_t* data, std::size_t size);
+    template <typename T, typename Equal, typename WriteWire, typename ReadWire>
+    void SerializeDelta(T& value, Equal equal, WriteWire writeWire, ReadWire readWire);
+    bool ReadFiniteFloat(float& value);
+
+    NetKit::BitStream& m_Stream;
+    const std::uint8_t* m_Reference = nullptr;
+    int m_ReferenceSize = 0;
+    int m_ReferencePos = 0;
+    std::vector<std::uint8_t>* m_NewState = nullptr;
+    int m_NewStatePos = 0;
+    bool m_Changed = false;
+    bool m_Reading = false;
+    bool m_ReadOK = true;
+    bool m_LoggedNonFinite = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Small services of the networking layer: this device's own IPv4 address,
+// its interface addresses, host look-up into a kit address, ICMP echo pings
+// measured on the ping thread.
+
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <string>
+
+namespace NetKit { struct SystemAddress; }
+struct MessageIdentifier;
+
+// One ping request, shared by the requester and the ping thread; the last
+// Release destroys it. Time and done are read under the lock.
+class PingTime
+{
+public:
+    explicit PingTime(const std::string& ip) : m_IP(ip) {}
+
+    std::string GetIP() const;
+    int GetTime() const;
+    bool IsDone() const;
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+private:
+    friend void PingThreadMain(PingTime* ping);
+    ~PingTime() = default;
+    void SetResult(int timeMs, bool done);
+
+    mutable Mutex m_Lock;
+    std::string m_IP;
+    int m_Time = -1;
+    bool m_Done = false;
+    std::atomic<int> m_RefCount{1};
+};
+
+// Dotted IPv4 of the interface that reaches outside, else the first
+// interface address, else "0.0.0.0". Connecting a UDP socket sends nothing.
+std::string GetLocalIP();
+// Up to 10 active IPv4 interface addresses other than 127.0.0.1, as
+// NUL-terminated text in 16-byte slots of 'buffer' (160 bytes).
+int GetLocalInterfaceAddresses(char (*buffer)[16]);
+// Fills an address whose IPv4 value is 0 from 'host'; logs 'errorText' when
+// the look-up fails. An address already set is left alone.
+void ResolveHostIntoAddress(NetKit::SystemAddress& address, const char* host, const char* errorText);
+// Runs one ping and releases the thread's reference. Datagram ICMP sockets
+// where the system offers them; a raw socket otherwise (IPv4 only).
+void PingThreadMain(PingTime* ping);
+
+// Sends a network message to every active game object, with an int
+// argument or none.
+void SendNetworkMessageToAll(const MessageIdentifier& message, int value);
+void SendNetworkMessageToAllNoArg(const MessageIdentifier& message);
+// The network manager's sink onto the two above, by message name; an
+// unknown name sends nothing.
+void SendNetworkMessageByName(void* user, const char* message, int argument, bool hasArgument);

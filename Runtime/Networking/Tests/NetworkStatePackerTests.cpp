@@ -1,0 +1,185 @@
+#include "Runtime/Networking/NetworkStatePacker.h"
+
+#include "Platform/NetKit/BitStream.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Math/Vector3f.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using Direction = NetworkStatePacker::Direction;
+
+namespace
+{
+
+// One peer's side of a delta-synchronised value: the reference each message
+// is packed against, replaced by the state the packer built.
+struct DeltaPeer
+{
+    std::vector<std::uint8_t> reference;
+
+    template <typename Fn>
+    void Pack(NetKit::BitStream& stream, Direction direction, Fn fn, bool* changed = nullptr, bool* readOK = nullptr)
+    {
+        std::vector<std::uint8_t> next;
+        NetworkStatePacker packer(stream, &next, reference.empty() ? nullptr : reference.data(),
+                                  static_cast<int>(reference.size()), direction);
+        fn(packer);
+        if (changed)
+            *changed = packer.HasChanged();
+        if (readOK)
+            *readOK = packer.ReadOK();
+        next.resize(static_cast<std::size_t>(packer.GetNewStateSize()));
+        reference = std::move(next);
+    }
+};
+
+} // namespace
+
+TEST(NetworkStatePacker, UnchangedIntIsOneClearBit)
+{
+    DeltaPeer writer;
+    int value = 42;
+    NetKit::BitStream first;
+    writer.Pack(first, Direction::Writing, [&](NetworkStatePacker& p) { p.Serialize(value); });
+    EXPECT_EQ(first.GetNumberOfBitsUsed(), 33u);
+
+    NetKit::BitStream second;
+    bool changed = true;
+    writer.Pack(second, Direction::Writing, [&](NetworkStatePacker& p) { p.Serialize(value); }, &changed);
+    EXPECT_EQ(second.GetNumberOfBitsUsed(), 1u);
+    EXPECT_FALSE(changed);
+    bool bit = true;
+    ASSERT_TRUE(second.ReadBit(bit));
+    EXPECT_FALSE(bit);
+}
+
+TEST(NetworkStatePacker, FloatDriftIsSentOnceBeyondTheDelta)
+{
+    DeltaPeer writer, reader;
+    float sent = 0.0f;
+    float received = 0.0f;
+    std::vector<bool> changes;
+    for (int message = 0; message < 4; ++message)
+    {
+        NetKit::BitStream stream;
+        bool changed = false;
+        writer.Pack(stream, Direction::Writing, [&](NetworkStatePacker& p) { p.Serialize(sent, 0.5f); }, &changed);
+        if (message > 0)
+            changes.push_back(changed);
+        reader.Pack(stream, Direction::Reading, [&](NetworkStatePacker& p) { p.Serialize(received, 0.5f); });
+        EXPECT_EQ(writer.reference, reader.reference) << message;
+        sent += 0.2f;
+    }
+    // Messages with 0.2, 0.4 keep the reference 0; 0.6 goes out.
+    EXPECT_EQ(changes, (std::vector<bool>{false, false, true}));
+    EXPECT_FLOAT_EQ(received, 0.6f);
+}
+
+TEST(NetworkStatePacker, BoolCostsOneBitAndChangesOnlyOnFlip)
+{
+    DeltaPeer writer;
+    struct Step
+    {
+        bool value;
+        bool changed;
+    };
+    const Step kSteps[] = {{false, false}, {false, false}, {true, true}, {true, false}, {false, true}};
+    for (const Step& step : kSteps)
+    {
+        bool value = step.value;
+        NetKit::BitStream stream;
+        bool changed = false;
+        writer.Pack(stream, Direction::Writing, [&](NetworkStatePacker& p) { p.Serialize(value); }, &changed);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), 1u);
+        EXPECT_EQ(changed, step.changed) << step.value;
+    }
+}
+
+TEST(NetworkStatePacker, EarlyEndAndShortReferenceGiveReferenceOrZero)
+{
+    // The reference holds an int 7 only; the state also has a short and a
+    // string, which a first message would not have either.
+    DeltaPeer reader;
+    reader.reference.resize(4);
+    const int seven = 7;
+    std::memcpy(reader.reference.data(), &seven, 4);
+
+    NetKit::BitStream empty;
+    int i = 0;
+    short s = 5;
+    std::string text = "x";
+    bool ok = true;
+    reader.Pack(empty, Direction::Reading, [&](NetworkStatePacker& p) {
+        p.Serialize(i);
+        p.Serialize(s);
+        p.Serialize(text);
+    }, nullptr, &ok);
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reader.reference.size(), 4u + 2u + 4u);
+}
+
+TEST(NetworkStatePacker, FullValuesRoundTripWithoutReference)
+{
+    NetKit::BitStream stream;
+    bool b = true;
+    char c = 'q';
+    short s = -3;
+    int i = -70000;
+    Vector3f v(1, 2, 3);
+    NetworkViewID id = NetworkViewID::Scene(4, 1);
+    std::string text("n\0ul", 4);
+    std::uint8_t block[3] = {9, 8, 7};
+    {
+        NetworkStatePacker w(stream, Direction::Writing);
+        w.Serialize(b); w.Serialize(c); w.Serialize(s); w.Serialize(i); w.Serialize(v, 0.0f);
+        w.Serialize(id); w.Serialize(text); w.Serialize(block, 3);
+        EXPECT_TRUE(w.HasChanged());
+    }
+    bool b2 = false; char c2 = 0; short s2 = 0; int i2 = 0; Vector3f v2; NetworkViewID id2; std::string text2;
+    std::uint8_t block2[3] = {};
+    NetworkStatePacker r(stream, Direction::Reading);
+    r.Serialize(b2); r.Serialize(c2); r.Serialize(s2); r.Serialize(i2); r.Serialize(v2, 0.0f);
+    r.Serialize(id2); r.Serialize(text2); r.Serialize(block2, 3);
+    EXPECT_TRUE(r.ReadOK());
+    EXPECT_TRUE(b2); EXPECT_EQ(c2, 'q'); EXPECT_EQ(s2, -3); EXPECT_EQ(i2, -70000);
+    EXPECT_EQ(v2.z, 3.0f); EXPECT_EQ(id2, id); EXPECT_EQ(text2, text);
+    EXPECT_EQ(block2[2], 7);
+    int more = 1;
+    r.Serialize(more);
+    EXPECT_FALSE(r.ReadOK());
+}
+
+TEST(NetworkStatePacker, NonFiniteFloatsFromPeersAreRefusedWithOneLog)
+{
+    NetKit::BitStream stream;
+    stream.WriteFloat(std::numeric_limits<float>::quiet_NaN());
+    stream.WriteFloat(std::numeric_limits<float>::infinity());
+    ScopedLogCapture capture;
+    NetworkStatePacker reader(stream, Direction::Reading);
+    float a = 1.0f, b = 2.0f;
+    reader.Serialize(a, 0.0f);
+    reader.Serialize(b, 0.0f);
+    EXPECT_FALSE(reader.ReadOK());
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(b, 2.0f);
+    EXPECT_EQ(capture.GetMessages().size(), 1u);
+}
+
+TEST(NetworkStatePacker, ReferenceStringWithLengthPastItsEnd)
+{
+    // A stated length beyond the reference: empty, position past it.
+    DeltaPeer reader;
+    reader.reference = {0xFF, 0xFF, 0xFF, 0x7F, 'a'};
+    NetKit::BitStream stream;
+    stream.WriteBit(false);
+    std::string text = "old";
+    reader.Pack(stream, Direction::Reading, [&](NetworkStatePacker& p) { p.Serialize(text); });
+    EXPECT_EQ(text, "");
+}
