@@ -1,5 +1,5 @@
 # The two commands of the README, and their companions.
-#   make run    install what is missing, build, run the player on the demo data
+#   make run    install what is missing, build, play the app on its own data
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks (never part of CI), then one table
 #               of every figure with its aim, met or missed
@@ -28,17 +28,21 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo data folder is built from Data/demo.json by orvan-databuild as part
-# of the build; the player runs on it headless for RUN_FRAMES frames, then
-# quits through its quit path. A second run draws the demo scene on the
-# OpenGL ES device (Mesa) and writes its frames as PNG files.
-RUN_FRAMES ?= 120
+# The app plays on its own data (build/Data, from Data/App) on the OpenGL ES
+# device (Mesa), from a fresh home, with the demo songs (build/DemoSongs) as
+# its music library and its sound written to a WAV file: the road of
+# Data/App/road.txt taps, drags and waits through it as a user would (start,
+# a song picked and exported, the mixer and a preset, play and pause, the
+# track saved, back to quit), logging every step and keeping its shots.
+RUN_FOLDER ?= $(BUILD)/run
+RUN_SONG   ?= Bright Bells.wav
 
 run: build
-	./$(BUILD)/Classes/orvan-player -batchmode -datafolder $(BUILD)/Data -frames $(RUN_FRAMES) -audio-output wav:$(BUILD)/demo-sound.wav
-	@echo "The demo's sound: $(BUILD)/demo-sound.wav"
-	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -frames 1 -framefolder $(BUILD)/frames
-	@echo "First frame on the OpenGL ES device: $(BUILD)/frames/frame-0.png"
+	rm -rf $(RUN_FOLDER) && mkdir -p $(RUN_FOLDER)
+	./$(BUILD)/Classes/orvan-player -datafolder $(BUILD)/Data -app-home $(RUN_FOLDER)/home \
+	  -music-library $(BUILD)/DemoSongs -pick-songs "$(RUN_SONG)" -audio-output wav:$(RUN_FOLDER)/sound.wav \
+	  -road Data/App/road.txt -framefolder $(RUN_FOLDER)/shots
+	@echo "The shots: $(RUN_FOLDER)/shots; the sound: $(RUN_FOLDER)/sound.wav; the saved track: $(RUN_FOLDER)/home/Documents"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

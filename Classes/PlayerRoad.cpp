@@ -191,7 +191,17 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
     if (step.verb == "tap" || step.verb == "drag")
     {
         namespace E = OrvanEngine;
-        const Scripting::Ref<E::GameObject> go = E::GameObject::Find(Scripting::NewString(step.argument.c_str()));
+        // "Row/Part": the active object named Row, then its descendants by name.
+        const std::string& name = step.argument;
+        const std::size_t slash = name.find('/');
+        Scripting::Ref<E::GameObject> go = E::GameObject::Find(Scripting::NewString(name.substr(0, slash).c_str()));
+        if (E::Object::op_Implicit(go) && slash != std::string::npos)
+        {
+            const Scripting::Ref<E::Transform> child =
+                go->get_transform()->Find(Scripting::NewString(name.substr(slash + 1).c_str()));
+            go = E::Object::op_Implicit(child) && child->get_gameObject()->get_activeInHierarchy() ? child->get_gameObject()
+                                                                                                 : nullptr;
+        }
         if (!E::Object::op_Implicit(go))
         {
             Fail(host, "no active object is named \"" + step.argument + "\"");
@@ -322,7 +332,9 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
         ++m_Next;
         if (m_Next == m_Steps.size())
         {
+            // The run ends with the road, whether or not its last step quit.
             Log("Road: done");
+            host.stop();
             return;
         }
         if (step.verb != "wait")

@@ -3,6 +3,7 @@
 // plays into the app, one line each, in order:
 //   tap NAME          a finger down and up at the centre of the collider of
 //                     the active object of that name, as the screen shows it
+//                     ("Parent/Child/..." names a descendant of it)
 //   drag NAME DX DY   a finger down there, moved DX, DY screen pixels (y up)
 //                     in steps, and up
 //   wait TEXT         until a log line holding TEXT (since the last wait's)
@@ -31,7 +32,7 @@ class PlayerRoad final : public FrameSink
 {
 public:
     // Frames a wait may take before the road gives up.
-    static constexpr int kWaitFrameLimit = 3600;
+    static constexpr int kWaitFrameLimit = 1200;
 
     // False with a reason when the file cannot be read or a line is not a
     // step.
@@ -45,8 +46,8 @@ public:
     ~PlayerRoad() override;
 
     // Before each screen refresh: plays the steps due, into the host's
-    // fingers and the input manager. At the end of the road, or at a
-    // failure, the host is stopped.
+    // fingers and the input manager. At the end of the road ("Road: done"),
+    // or at a failure, the host is stopped.
     void BeforeRefresh(HeadlessHost& host, OrvanView* view);
     void OnFrame(const FrameImage& image) override;
 

@@ -10,11 +10,13 @@
 #include "Classes/ShellFlags.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/GLES/FrameSink.h"
 #include "Platform/GLES/ShellGL.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/UIScreen.h"
+#include "Platform/MediaLibrary/MediaLibrary.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -73,9 +75,9 @@ bool IsPlayerDataFolder(const std::string& folder)
     return std::filesystem::is_regular_file(PathJoin(folder, "globalgamemanagers"), ignored);
 }
 
-// "-framefolder DIR": every presented frame is written there as
-// frame-N.png (N from 0); the folder is made when missing.
-std::unique_ptr<FrameSink> MakeFrameSink()
+// "-framefolder DIR": every frame run is written there as frame-N.png (N
+// from 0), as it was last presented; the folder is made when missing.
+std::unique_ptr<PNGFrameSink> MakeFrameSink()
 {
     const std::string folder = GetFirstValueForArgument("framefolder");
     if (folder.empty())
@@ -118,6 +120,20 @@ std::unique_ptr<PlayerRoad> MakeRoad()
     return road;
 }
 
+// "-app-home" and "-music-library" name folders relative to where the
+// player was started; start-up makes the data folder the current one, so
+// they are fixed as absolute folders before it.
+void FixFolderSwitches()
+{
+    std::error_code ignored;
+    const std::string home = GetFirstValueForArgument("app-home");
+    if (!home.empty())
+        FoundationSetHomeDirectory(std::filesystem::absolute(home, ignored).lexically_normal().string());
+    const std::string library = GetFirstValueForArgument("music-library");
+    if (!library.empty())
+        MPMediaLibrarySetFolder(std::filesystem::absolute(library, ignored).lexically_normal().string());
+}
+
 HeadlessHost* s_Host = nullptr;
 OrvanAppController* s_Controller = nullptr;
 } // namespace
@@ -135,6 +151,7 @@ int main(int argc, const char** argv)
         return 1;
     }
     StartMainThreadMemory();
+    FixFolderSwitches();
     LogLine("Orvan player starting");
     LogMemoryManagerStart();
 
@@ -144,6 +161,9 @@ int main(int argc, const char** argv)
     NSLog("-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyMarker));
     RegisterFeatures();
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the process's file size limit then fails with an error
+    // the app reports (a save that does not fit), instead of ending it.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     {
         const std::string dataFolder = GetPlayerDataFolder();
@@ -160,7 +180,7 @@ int main(int argc, const char** argv)
     {
         const std::unique_ptr<PlayerRoad> road = MakeRoad();
         // With a road, the frame folder holds its shots alone.
-        const std::unique_ptr<FrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
+        const std::unique_ptr<PNGFrameSink> frameSink = road != nullptr ? nullptr : MakeFrameSink();
         SetShellFrameSink(road != nullptr ? static_cast<FrameSink*>(road.get()) : frameSink.get());
         // The back buffer has the main screen's pixel size, as the display
         // surface the engine draws for.
@@ -179,12 +199,18 @@ int main(int argc, const char** argv)
             return std::unique_ptr<UIApplicationDelegate>(std::move(controller));
         });
         if (road != nullptr)
-        {
             road->Listen();
-            host.setBeforeRefresh([&road, &host] {
+        int framesWritten = 0;
+        host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten] {
+            // A frame the host counted is over: its picture goes out.
+            if (frameSink != nullptr && host.framesRun() > framesWritten)
+            {
+                frameSink->EndFrame();
+                framesWritten = host.framesRun();
+            }
+            if (road != nullptr)
                 road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
-            });
-        }
+        });
         const int frameCount = road != nullptr && !HasCommandLineArgument("frames") ? kRoadFrameLimit : GetFrameCount();
         if (!host.run(AppControllerClassName, frameCount))
         {
@@ -193,6 +219,8 @@ int main(int argc, const char** argv)
         }
         s_Host = nullptr;
         s_Controller = nullptr;
+        if (frameSink != nullptr)
+            frameSink->EndFrame();
         SetShellFrameSink(nullptr);
         if (road != nullptr && (road->Failed() || !road->Finished()))
         {

@@ -67,5 +67,14 @@ void RecordingFrameSink::OnFrame(const FrameImage& image)
 
 void PNGFrameSink::OnFrame(const FrameImage& image)
 {
-    WritePNG(m_Folder + "/frame-" + std::to_string(m_Count++) + ".png", image);
+    m_Last = image;
+    m_Pending = true;
+}
+
+void PNGFrameSink::EndFrame()
+{
+    if (!m_Pending)
+        return;
+    m_Pending = false;
+    WritePNG(m_Folder + "/frame-" + std::to_string(m_Count++) + ".png", m_Last);
 }

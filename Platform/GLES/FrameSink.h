@@ -42,14 +42,19 @@ private:
     std::vector<std::uint64_t> m_Hashes;
 };
 
-// Writes frame N as <folder>/frame-N.png.
+// Keeps the frame last presented; EndFrame writes it as <folder>/frame-N.png
+// (N from 0), so a frame that presented more than once (start-up, a resize)
+// still makes one file. Nothing is written for a frame that presented none.
 class PNGFrameSink : public FrameSink
 {
 public:
     explicit PNGFrameSink(std::string folder) : m_Folder(std::move(folder)) {}
     void OnFrame(const FrameImage& image) override;
+    void EndFrame();
 
 private:
     std::string m_Folder;
     int m_Count = 0;
+    bool m_Pending = false;
+    FrameImage m_Last;
 };

@@ -20,9 +20,16 @@
 //              fields are set; for a Font optional "fontSource": a font
 //              file whose bytes become the font data; for a Mesh optional
 //              "meshSource": "cube", "icosphere", "icosahedron" or
-//              "pyramid", made in code (BuiltinMeshes.h)}.
+//              "pyramid", made in code (BuiltinMeshes.h); for an AudioClip
+//              optional "audioSource": a sound the builder makes
+//              (ToneSound.h), its WAV bytes stored in the resource file
+//              "<file>.resource" beside the clip's file and read from there}.
 //   "atlases": optional list of atlas prefabs whose images are drawn and
 //              packed by the builder (AtlasStep.h); they add objects.
+//   "fonts":   optional list of bitmap fonts baked by the builder
+//              (FontStep.h); they add objects.
+//   "hierarchies": optional list of game object trees written as they
+//              nest (HierarchyStep.h); they add objects.
 // Files: "globalgamemanagers" (global managers only, each at its manager
 // slot + 1), "globalgamemanagers.assets" and "sharedassets<N>.assets" (a
 // PreloadData at local id 1 lists the file's other objects), "level<N>",
@@ -39,7 +46,7 @@
 // the other file's name.
 //
 // With a MonoManager in the description, the script runtime runs with the
-// assemblies the manager lists, and each MonoBehaviour takes the class of
+// engine's calls and the assemblies the manager lists, and each MonoBehaviour takes the class of
 // the MonoScript its "m_Script" names before its type tree is made: its
 // script's serialized fields are then set by name like the others. A
 // script class not found is an error.

@@ -164,7 +164,9 @@ bool ExpandFonts(rapidjson::Document& description, std::string* error)
                 pixels.PushBack(255, a).PushBack(255, a).PushBack(255, a);
                 pixels.PushBack(int(baked.coverage[std::size_t(row) * std::size_t(width) + std::size_t(x)]), a);
             }
-        writer.AddTexturedObject(name, width, height, std::move(pixels), shader, "Font");
+        // The glyphs are drawn at the size they were rasterised at: read
+        // texel for texel, they stay as FreeType drew them.
+        writer.AddTexturedObject(name, width, height, std::move(pixels), shader, "Font", true);
         {
             Json glyphs(rapidjson::kArrayType);
             for (const Glyph& g : baked.glyphs)

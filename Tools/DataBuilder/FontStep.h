@@ -17,7 +17,7 @@
 //   "source": the face file; "size": the pixel size (4 to 256);
 //   "width", "height": the texture size in pixels.
 // Glyphs are packed in rows, one transparent pixel apart; glyph records
-// count rows from the texture's top. Errors name the place
+// count rows from the texture's top. The texture is point filtered. Errors name the place
 // ("fonts[0].source: cannot read the face") and change nothing. One thread.
 
 #include <rapidjson/document.h>

@@ -64,7 +64,7 @@ namespace PrefabObjects
     }
 
     void Writer::AddTexturedObject(const std::string& name, std::int32_t width, std::int32_t height, Json imageData,
-                                   const std::string& shader, const std::string& behaviour)
+                                   const std::string& shader, const std::string& behaviour, bool pointFiltered)
     {
         auto& a = m_Allocator;
         {
@@ -78,6 +78,12 @@ namespace PrefabObjects
             fields.AddMember("m_IsReadable", true, a);
             fields.AddMember("m_ImageCount", 1, a);
             fields.AddMember("m_TextureDimension", 2, a);
+            if (pointFiltered)
+            {
+                Json settings(rapidjson::kObjectType);
+                settings.AddMember("m_FilterMode", 0, a);
+                fields.AddMember("m_TextureSettings", settings, a);
+            }
             fields.AddMember("image data", imageData, a);
             Add(m_Key + "Texture", "Texture2D", std::move(fields));
         }

@@ -31,9 +31,10 @@ namespace PrefabObjects
 
         // "<key>Texture" (RGBA32 bytes, rows from the bottom), "<key>Material" with it as
         // "_MainTex" under shader, the game object "<key>" with "<key>Transform" and the
-        // behaviour "<key><behaviour>".
+        // behaviour "<key><behaviour>". A point-filtered texture is read texel
+        // for texel, never between two.
         void AddTexturedObject(const std::string& name, std::int32_t width, std::int32_t height, Json imageData,
-                               const std::string& shader, const std::string& behaviour);
+                               const std::string& shader, const std::string& behaviour, bool pointFiltered = false);
         // The fields every prefab behaviour starts with: its object, script and material.
         Json BehaviourFields(const std::string& script);
 

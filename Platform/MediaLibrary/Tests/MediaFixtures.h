@@ -1,7 +1,9 @@
 #pragma once
-// Fixtures of the media library's tests, benchmark and fuzz seeds: tones,
-// MP3 files by libmp3lame (with the info frame that makes decoding exact),
-// 16-bit WAV files, tags written by TagLib, and measures of decoded audio.
+// Fixtures of the media library's tests, benchmark and fuzz seeds: the
+// writers of sound files and tags (Tools/MediaWriters), transcodes, and
+// measures of decoded audio.
+
+#include "Tools/MediaWriters/MediaWriters.h"
 
 #include <cstdint>
 #include <string>
@@ -11,16 +13,11 @@ struct AVAudioSettings;
 
 namespace MediaTest
 {
-struct Tags
-{
-    std::string title, artist, album, genre, composer;
-};
-
-// Interleaved frames of a sine of that frequency, the same on every channel.
-std::vector<float> Tone(float frequency, int rate, int frames, int channels, float amplitude);
-bool WriteMp3(const std::string& path, const std::vector<float>& interleaved, int rate, int channels);
-bool WriteWav16(const std::string& path, const std::vector<std::int16_t>& interleaved, int rate, int channels);
-bool WriteTags(const std::string& path, const Tags& tags);
+using MediaWriters::Tags;
+using MediaWriters::Tone;
+using MediaWriters::WriteMp3;
+using MediaWriters::WriteTags;
+using MediaWriters::WriteWav16;
 
 struct Pcm
 {

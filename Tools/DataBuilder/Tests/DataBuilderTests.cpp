@@ -12,6 +12,8 @@
 #include "Runtime/Player/SceneUnloading.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Files/ArchiveFileSystem.h"
@@ -192,6 +194,72 @@ TEST_F(DataBuilderTest, BuiltFolderLoadsWithItsFieldsAndReferences)
     ASSERT_EQ(sharedPreload->m_Assets.size(), 1u);
     EXPECT_EQ(sharedPreload->m_Assets[0].GetInstanceID(), words->GetInstanceID());
     EXPECT_NE(Load<PreloadData>("globalgamemanagers.assets", 1), nullptr);
+}
+
+// A scene written as it nests, and a clip whose sound the builder makes.
+const char* const kHierarchy = R"({
+  "objects": [
+    {"key": "tone", "file": "sharedassets0.assets", "class": "AudioClip", "fields": {"m_Name": "Tone"},
+     "audioSource": {"tones": [440, 660], "seconds": 0.5, "rate": 22050, "channels": 2}}
+  ],
+  "hierarchies": [
+    {"file": "level0", "name": "Root", "layer": 5, "position": [1, 2, 3], "components": [
+       {"class": "BoxCollider", "fields": {"m_Size": [4, 5, 6]}},
+       {"class": "AudioSource", "key": "speaker", "fields": {"m_audioClip": "tone"}}],
+     "children": [
+       {"name": "Child", "scale": [2, 2, 2], "active": false},
+       {"name": "Other", "key": "other", "tag": 20000}]}
+  ]
+})";
+
+TEST_F(DataBuilderTest, HierarchiesBecomeObjectsWiredBothWaysAndClipsGetTheirSound)
+{
+    const fs::path data = m_Temp / "Data";
+    std::string error;
+    ASSERT_TRUE(BuildDataFolder(kHierarchy, data.string(), &error)) << error;
+    RedirectFilesOf(data);
+
+    // The root's objects first: its game object, transform and components,
+    // then its children's, depth first.
+    GameObject* root = nullptr;
+    for (LocalIdentifierInFileType id = 1; id < 20 && root == nullptr; ++id)
+    {
+        auto* go = Load<GameObject>("level0", id);
+        if (go != nullptr && std::string(go->GetName()) == "Root")
+            root = go;
+    }
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetLayer(), 5);
+    Transform* transform = root->QueryTransform();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetLocalPosition(), Vector3f(1, 2, 3));
+    ASSERT_EQ(transform->GetChildrenCount(), 2u);
+    GameObject& child = transform->GetChild(0)->GetGameObject();
+    GameObject& other = transform->GetChild(1)->GetGameObject();
+    EXPECT_STREQ(child.GetName(), "Child");
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_EQ(child.GetLayer(), 5) << "a child takes its parent's layer";
+    EXPECT_EQ(transform->GetChild(0)->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(transform->GetChild(0)->GetParent(), transform);
+    EXPECT_STREQ(other.GetName(), "Other");
+    EXPECT_EQ(other.GetTag(), 20000u);
+    ASSERT_EQ(root->GetComponentCount(), 3);
+    EXPECT_EQ(&root->GetComponentAtIndex(1).GetGameObject(), root);
+
+    // The clip's WAV lies in the resource file beside its own.
+    auto* clip = ObjectCast<AudioClip>(root->GetComponentAtIndex(2).GetClassID() == AudioSource::kClassID
+                                           ? static_cast<AudioSource&>(root->GetComponentAtIndex(2)).GetClip()
+                                           : nullptr);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_FLOAT_EQ(clip->GetLengthSeconds(), 0.5f);
+    const StreamedResource& resource = clip->GetResource();
+    EXPECT_STREQ(resource.m_Source.c_str(), "sharedassets0.assets.resource");
+    std::ifstream in(data / "sharedassets0.assets.resource", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), resource.m_Offset + resource.m_Size);
+    EXPECT_EQ(std::string(bytes.data() + resource.m_Offset, 4), "RIFF");
+    EXPECT_EQ(resource.m_Size, 44u + 11025u * 2u * 2u) << "half a second of 16-bit stereo and its header";
 }
 
 TEST_F(DataBuilderTest, TheDemoDescriptionBuildsAndItsManagersLoad)
@@ -508,6 +576,35 @@ TEST_F(DataBuilderTest, ErrorsNameThePlaceInTheDescription)
     }
     EXPECT_FALSE(BuildDataFolder(R"({"bundle": true, "archive": true, "objects": []})", data.string(), &error));
     EXPECT_EQ(error, "archive: a bundle's files are packed by orvan-pack");
+    EXPECT_TRUE(FolderEntries().empty());
+
+    // The hierarchies' and sounds' places.
+    const Case kNested[] = {
+        {R"("hierarchies": [{"file": "level0", "name": "A", "children": [{"position": [0, 0, 0]}]}])",
+         "hierarchies[0].children[0].name: expected a text"},
+        {R"("hierarchies": [{"file": "level0", "name": "A", "components": [{"class": "Nothing"}]}])",
+         "hierarchies[0].components[0].class: no class is named \"Nothing\""},
+        {R"("hierarchies": [{"file": "level0", "name": "A", "components": [{"class": "BoxCollider", "script": "X"}]}])",
+         "hierarchies[0].components[0]: expected either a \"class\" or a \"script\""},
+        {R"("hierarchies": [{"file": "level0", "name": "A", "children": [{"name": "B", "key": "A"}]}, {"file": "level0", "name": "A", "key": "A"}])",
+         "hierarchies[1].key: \"A\" names another object already"},
+        {R"("hierarchies": [{"file": "level0", "name": "A", "scale": [1, 2]}])",
+         "hierarchies[0].scale: expected 3 numbers"},
+        {R"("objects": [{"key": "c", "file": "sharedassets0.assets", "class": "AudioClip",
+                          "audioSource": {"tones": [440], "seconds": 1, "rate": 100, "channels": 1}}])",
+         "objects[0].audioSource.rate: expected 8000 to 96000 frames per second"},
+        {R"("objects": [{"key": "c", "file": "sharedassets0.assets", "class": "TextAsset",
+                          "audioSource": {"tones": [440], "seconds": 1, "rate": 8000, "channels": 1}}])",
+         "objects[0].audioSource: only an AudioClip has a sound"},
+    };
+    for (const Case& c : kNested)
+    {
+        const std::string body = c.objects;
+        const std::string description = body.rfind("\"objects\"", 0) == 0 ? "{" + body + "}"
+                                                                           : R"({"objects": [], )" + body + "}";
+        EXPECT_FALSE(BuildDataFolder(description, data.string(), &error));
+        EXPECT_EQ(error, c.error);
+    }
     EXPECT_TRUE(FolderEntries().empty());
 }
 

@@ -25,8 +25,9 @@ namespace MixerTests
     namespace
     {
         std::atomic<bool> s_Playing{false};
+        std::atomic<std::int32_t> s_OutputRate{kOutputRate};
 
-        std::int32_t OutputRate() { return kOutputRate; }
+        std::int32_t OutputRate() { return s_OutputRate.load(); }
         std::int32_t IsPlaying(ScriptingObjectPtr) { return s_Playing.load() ? 1 : 0; }
 
         template <class F>
@@ -77,6 +78,11 @@ namespace MixerTests
         s_Playing.store(playing);
     }
 
+    void SetOutputRate(std::int32_t rate)
+    {
+        s_OutputRate.store(rate);
+    }
+
     // The first frame is long: a first tap within the double-click window of
     // the clock's start would count as a second one.
     MixerTest::MixerTest() : scene(WithPhysics()), fingers(scene)
@@ -90,6 +96,7 @@ namespace MixerTests
     {
         BackKeyStack::ResetStatics();
         SetPlaying(false);
+        SetOutputRate(kOutputRate);
     }
 
     Ref<RotaryKnob> MixerTest::Knob(GameObjectRef parent, float x, float y, std::int32_t dialWidth)

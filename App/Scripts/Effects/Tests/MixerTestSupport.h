@@ -7,8 +7,8 @@
 // (clipped, scrolled row container with its content, footer and scroll
 // bar, output knobs and meter bars).
 //
-// The scene runs no audio system: the output rate reads kOutputRate and an
-// audio source plays while SetPlaying says so.
+// The scene runs no audio system: the output rate reads kOutputRate (or
+// what SetOutputRate gave) and an audio source plays while SetPlaying says so.
 
 #include "App/Scripts/Effects/EffectChain.h"
 #include "App/Scripts/RotaryKnob.h"
@@ -48,6 +48,9 @@ namespace MixerTests
 
     // What AudioSource.isPlaying answers for every source.
     void SetPlaying(bool playing);
+    // What AudioSettings.outputSampleRate answers (kOutputRate until a test
+    // changes it for its own run).
+    void SetOutputRate(std::int32_t rate);
 
     // The screen around one chain, as the player screen's scene holds it.
     struct MixerScreen

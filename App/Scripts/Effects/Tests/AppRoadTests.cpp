@@ -1,0 +1,322 @@
+// The app on its own data, as `make run` plays it: the player runs the road
+// of Data/App/road.txt headless on the OpenGL ES device (Mesa), and the track
+// it saved is checked against the song's export run through a chain built
+// afresh here with the rows and values the road left: the road pauses and
+// applies its preset again before saving, so both chains start fresh.
+
+#include "App/Scripts/Effects/MixerSlots.h"
+#include "App/Scripts/Effects/Tests/MixerTestSupport.h"
+#include "App/Scripts/TrackFileWriter.h"
+#include "Platform/MediaLibrary/AVAsset.h"
+#include "Platform/MediaLibrary/AVAssetReaderWriter.h"
+#include "Platform/MediaLibrary/MediaLibrary.h"
+#include "Platform/MediaLibrary/Tests/MediaFixtures.h"
+#include "Tests/Support/GlyphInk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace MixerTests
+{
+    using namespace AppScripts;
+    namespace fs = std::filesystem;
+
+    namespace
+    {
+        constexpr char kPickedSong[] = "Bright Bells.wav";
+        constexpr char kSavedTrack[] = "Bright_Bells.wav";
+        // The preset the road steps to from the start one: the built-in
+        // bass boost, its boost and frequency knobs.
+        constexpr std::int32_t kBassBoostKind = 1;
+        constexpr float kBassValues[] = {0.75f, 0.9f};
+
+        std::string ReadText(const fs::path& path)
+        {
+            std::ifstream in(path);
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+
+        // The road's steps, as the road logs them.
+        std::vector<std::string> RoadSteps()
+        {
+            std::vector<std::string> steps;
+            std::istringstream lines(ReadText(ORVAN_APP_ROAD));
+            std::string line;
+            while (std::getline(lines, line))
+            {
+                const std::size_t first = line.find_first_not_of(" \t");
+                if (first != std::string::npos && line[first] != '#')
+                    steps.push_back(line.substr(first));
+            }
+            return steps;
+        }
+
+        // The sample rate of a WAV file's header.
+        std::int32_t WavRate(const fs::path& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            unsigned char header[28] = {};
+            in.read(reinterpret_cast<char*>(header), sizeof header);
+            return std::int32_t(header[24] | header[25] << 8 | header[26] << 16 | header[27] << 24);
+        }
+
+        // The song exported as the player's plug-in exports it: mono 16-bit
+        // WAV at the player's export rate.
+        MediaTest::Pcm ExportOf(const fs::path& folder)
+        {
+            MPMediaLibrarySetFolder(ORVAN_DEMO_SONGS);
+            AVAudioSettings settings;
+            settings.numbers[AVFormatIDKey] = kAudioFormatLinearPCM;
+            settings.numbers[AVSampleRateKey] = PlayerController::kExportSampleRate;
+            settings.numbers[AVNumberOfChannelsKey] = 1;
+            settings.numbers[AVChannelLayoutKey] = 1;
+            settings.channelLayout = AVChannelLayoutRecord(kAudioChannelLayoutTag_Mono);
+            settings.numbers[AVLinearPCMBitDepthKey] = 16;
+            settings.numbers[AVLinearPCMIsNonInterleaved] = 0;
+            settings.numbers[AVLinearPCMIsFloatKey] = 0;
+            settings.numbers[AVLinearPCMIsBigEndianKey] = 0;
+            const std::string url =
+                "ipod-library://item/item.wav?id=" + std::to_string(MPMediaPersistentIDForPath(kPickedSong));
+            const fs::path out = folder / "export.wav";
+            EXPECT_EQ(MediaTest::Transcode(url, out.string(), settings, AVFileTypeWAVE), AVAssetWriterStatusCompleted);
+            MPMediaLibrarySetFolder("");
+            return MediaTest::ReadWav16(out.string());
+        }
+    }
+
+    // The road runs once for the program's tests: what `make run` runs,
+    // into a folder of its own.
+    class AppRoadTest : public MixerTest
+    {
+    protected:
+        struct Run
+        {
+            fs::path folder;
+            int status = -1;
+            std::string log;
+        };
+
+        // The player on the app's data in a fresh folder, as `make run` runs
+        // it, with a road, a music library, the picker's answer and a
+        // command to run it under (a limit); its log comes through a pipe,
+        // which no file size limit stops, and is kept beside the run.
+        static Run RunPlayer(const std::string& road, const std::string& library, const std::string& prefix = "")
+        {
+            Run run;
+            std::string pattern = (fs::temp_directory_path() / "orvan-app-road-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr)
+                return run;
+            run.folder = pattern;
+            const std::string player = std::string("\"") + ORVAN_PLAYER_PATH + "\" -datafolder \"" + ORVAN_APP_DATA +
+                                       "\" -app-home \"" + (run.folder / "home").string() + "\" -music-library \"" +
+                                       library + "\" -pick-songs \"" + kPickedSong + "\" -audio-output \"wav:" +
+                                       (run.folder / "sound.wav").string() + "\" -road \"" + road +
+                                       "\" -framefolder \"" + (run.folder / "shots").string() + "\"";
+            // Read here to its end: the pipe closes when the player and
+            // everything it started have let go of it.
+            FILE* pipe = popen((prefix + player + " 2>&1").c_str(), "r");
+            if (pipe == nullptr)
+                return run;
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                run.log.append(buffer, n);
+            const int status = pclose(pipe);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::ofstream(run.folder / "log.txt", std::ios::binary) << run.log;
+            return run;
+        }
+
+        static const Run& RoadRun()
+        {
+            static const Run s_Run = RunPlayer(ORVAN_APP_ROAD, ORVAN_DEMO_SONGS);
+            return s_Run;
+        }
+
+        static void TearDownTestSuite()
+        {
+            // Kept for a look when a test failed.
+            if (!RoadRun().folder.empty() && !testing::UnitTest::GetInstance()->failed_test_count())
+            {
+                std::error_code ignored;
+                fs::remove_all(RoadRun().folder, ignored);
+            }
+        }
+
+        // The road's shots (below).
+        static void ExpectAShotOfEachScreen();
+        static void ExpectTheMainTitleAsFreeTypeDrawsIt();
+
+        static FrameImage Shot(const char* name)
+        {
+            FrameImage image;
+            EXPECT_TRUE(ReadPNG((RoadRun().folder / "shots" / (std::string(name) + ".png")).string(), image)) << name;
+            return image;
+        }
+    };
+
+    TEST_F(AppRoadTest, TheRoadRunsKeepsItsShotsAndSavesTheExportThroughAFreshChain)
+    {
+        const Run& run = RoadRun();
+        ASSERT_FALSE(run.folder.empty());
+        ASSERT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        const std::string& log = run.log;
+        for (const std::string& step : RoadSteps())
+            EXPECT_NE(log.find("Road: " + step + "\n"), std::string::npos) << "the log names no step " << step;
+        EXPECT_EQ(log.find("Road failed"), std::string::npos);
+
+        const MediaTest::Pcm saved = MediaTest::ReadWav16((run.folder / "home/Documents" / kSavedTrack).string());
+        const MediaTest::Pcm exported = ExportOf(run.folder);
+        ASSERT_EQ(exported.channels, 1);
+        ASSERT_GT(exported.frames(), 0u);
+        ASSERT_EQ(saved.rate, exported.rate);
+        ASSERT_EQ(saved.channels, exported.channels);
+        ASSERT_EQ(saved.samples.size(), exported.samples.size());
+
+        // The chain at the player's output rate, with the preset's row.
+        SetOutputRate(WavRate(run.folder / "sound.wav"));
+        MixerScreen screen = Screen();
+        Frames(2);
+        const Ref<EffectRow> row = screen.chain->AddSlot(kBassBoostKind);
+        ASSERT_TRUE(row != nullptr);
+        const Ref<MixerSlotBassBoost> bass = Scripting::Cast<MixerSlotBassBoost>(row);
+        const Ref<RotaryKnob> knobs[] = {bass->boostKnob, bass->frequencyKnob};
+        for (int i = 0; i < 2; ++i)
+        {
+            knobs[i]->startValue = kBassValues[i];
+            knobs[i]->ResetValue();
+        }
+        Frames(2);
+
+        // As the writer reads the clip: 16-bit values over 32768, in its
+        // chunks, each run through the chain, clamped, scaled and truncated.
+        const std::int32_t chunk = TrackFileWriter::ChunkValues(exported.channels);
+        std::size_t mismatches = 0;
+        std::size_t first = 0;
+        for (std::size_t at = 0; at < exported.samples.size(); at += std::size_t(chunk))
+        {
+            const std::size_t n = std::min(std::size_t(chunk), exported.samples.size() - at);
+            Scripting::ArrayRef<float> values = Scripting::ArrayRef<float>::New(std::int32_t(n));
+            for (std::size_t i = 0; i < n; ++i)
+                values[std::int32_t(i)] = float(exported.samples[at + i]) / 32768.0f;
+            screen.chain->ProcessBuffer(values, exported.channels);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                if (TrackFileWriter::ToSample(values[std::int32_t(i)]) != saved.samples[at + i] && mismatches++ == 0)
+                    first = at + i;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << "first at value " << first;
+        // The chain changed the sound: the test compares something.
+        EXPECT_NE(saved.samples, exported.samples);
+
+        // One run of the road serves these too: it takes seconds.
+        ExpectAShotOfEachScreen();
+        ExpectTheMainTitleAsFreeTypeDrawsIt();
+    }
+}
+
+namespace MixerTests
+{
+    // A shot of each screen the road passes: the start screen, the main
+    // screen with the picked song's row, the mixer, the preset options, a
+    // window (the save's size check), the saved message and the file
+    // browser, each a frame of the screen's size and each its own picture.
+    void AppRoadTest::ExpectAShotOfEachScreen()
+    {
+        const char* const kShots[] = {"start", "main", "mixer", "options", "window", "saved", "browser"};
+        std::vector<std::uint64_t> hashes;
+        for (const char* name : kShots)
+        {
+            const FrameImage image = Shot(name);
+            EXPECT_GT(image.width, 0) << name;
+            EXPECT_GT(image.height, image.width) << name << ": the app is upright";
+            hashes.push_back(HashFrame(image));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end()) << "two shots show the same picture";
+        // One file for each shot, nothing else.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(RoadRun().folder / "shots"))
+            ++files;
+        EXPECT_EQ(files, std::size(kShots));
+    }
+
+    // The main screen's title, as the device drew it from the app's font
+    // data (DejaVu Sans baked at 24 pixels), against FreeType's rendering of
+    // the text alone: the ink overlaps and carries the label's colour.
+    void AppRoadTest::ExpectTheMainTitleAsFreeTypeDrawsIt()
+    {
+        const FrameImage main = Shot("main");
+        const GlyphInk::Coverage reference = GlyphInk::RasteriseAlone(
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24, "Orvan Player", GlyphInk::Kerning::Face);
+        ASSERT_GT(main.width, 0);
+        ASSERT_GT(reference.width, 0);
+        // The title's box: 160 x 50 units about (0, 610), a unit a pixel,
+        // y up from the screen's centre.
+        const int centreX = main.width / 2;
+        const int centreY = main.height / 2 - 610;
+        EXPECT_TRUE(GlyphInk::Matches(main, {centreX - 80, centreY - 25, centreX + 80, centreY + 25},
+                                      {0.85f, 0.87f, 0.9f, 1.0f}, reference, 0.6f, 0.1f));
+    }
+}
+
+namespace MixerTests
+{
+    // Bad input on the road, one kind each: the message is on the screen
+    // (in a shot), the run ends as it should, and tracks saved before stay.
+    TEST_F(AppRoadTest, AnUnreadableSongIsSaidSoAndTheAppGoesOn)
+    {
+        // The demo songs, with the picked one marked unreadable.
+        std::string pattern = (fs::temp_directory_path() / "orvan-unreadable-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const fs::path library = pattern;
+        fs::copy(ORVAN_DEMO_SONGS, library, fs::copy_options::recursive);
+        std::ofstream(library / "library.json") << "{\"" << kPickedSong << "\": {\"readable\": false}}";
+
+        const Run run = RunPlayer(ORVAN_ROADS "/unreadable-song.txt", library.string());
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        EXPECT_EQ(run.log.find("PlayerController: exporting"), std::string::npos) << "nothing is exported";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/unreadable.png").string(), shot));
+        std::error_code ignored;
+        fs::remove_all(library, ignored);
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+
+    TEST_F(AppRoadTest, ASaveStoppedByTheFileSizeLimitIsSaidSoAndTheEarlierTrackStays)
+    {
+        // The short built-in track fits the limit; the long one does not.
+        constexpr int kLimit = 300000;
+        const Run run = RunPlayer(ORVAN_ROADS "/write-limit.txt", ORVAN_DEMO_SONGS,
+                                  "prlimit --fsize=" + std::to_string(kLimit) + " -- ");
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        EXPECT_NE(run.log.find("TrackFileWriter: nothing saved: File too large"), std::string::npos) << "see " << (run.folder / "log.txt").string();
+        const fs::path documents = run.folder / "home/Documents";
+        const MediaTest::Pcm kept = MediaTest::ReadWav16((documents / "Demo_Loop.wav").string());
+        EXPECT_EQ(kept.rate, 22050);
+        EXPECT_EQ(kept.frames(), 22050u) << "the earlier save is whole";
+        EXPECT_FALSE(fs::exists(documents / "Intro.wav")) << "the stopped save leaves no part behind";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/write-limit.png").string(), shot));
+        std::error_code ignored;
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+}
