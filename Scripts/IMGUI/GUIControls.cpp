@@ -152,6 +152,7 @@ namespace OrvanEngine
     }
 
     void GUI::set_contentColor(Color value) { GUI_ICALL("INTERNAL_set_contentColor").Call<void>(&value); }
+    bool GUI::get_enabled() { return GUI_ICALL("get_enabled").Call<std::int32_t>() != 0; }
 
     void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
@@ -277,7 +278,7 @@ namespace OrvanEngine
         const std::int32_t hot = GUIUtility::get_hotControl();
         const std::int32_t under = GridCellAtPoint(laid, inside, hot == id);
         GUIUtility::set_mouseUsed(GUIUtility::get_mouseUsed() || local.Contains(inside));
-        const bool enabled = GUI_ICALL("get_enabled").Call<std::int32_t>() != 0;
+        const bool enabled = get_enabled();
         Ref<GUIStyle> selectedStyle;
         for (std::int32_t i = 0; i < count; ++i)
         {
@@ -418,6 +419,8 @@ namespace OrvanEngine
         constexpr std::uint32_t kStatic = kMethodAttributePublic | kMethodAttributeStatic;
         builder.Method<&GUI::set_contentColor>("set_contentColor", kStatic);
         builder.Property("contentColor", "", "set_contentColor");
+        builder.Method<&GUI::get_enabled>("get_enabled", kStatic);
+        builder.Property("enabled", "get_enabled", "");
         builder.Method<&GUI::Label>("Label", kStatic);
         builder.Method<&GUI::Button>("Button", kStatic);
         builder.Method<&GUI::Toggle>("Toggle", kStatic);

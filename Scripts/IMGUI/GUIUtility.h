@@ -124,6 +124,8 @@ namespace OrvanEngine
         inline static Scripting::Ref<GUISkin> s_Skin;
 
         static void set_contentColor(Color value);
+        // Whether controls of the current context take input.
+        static bool get_enabled();
 
         // What a scroll view keeps between passes, by its control id.
         class ScrollViewInfo final : public System::Object

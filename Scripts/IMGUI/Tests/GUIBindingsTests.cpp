@@ -122,7 +122,12 @@ TEST_F(GUIBindingsTest, EventAndUtilityCallsAnswerFromTheCurrentContext)
     Script::GUI::set_changed(true);
     EXPECT_EQ(m_Context->changed, 1);
     m_Context->enabled = 0;
-    EXPECT_EQ(ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_enabled").Call<std::int32_t>(), 0);
+    EXPECT_FALSE(Script::GUI::get_enabled());
+    m_Context->enabled = 1;
+    EXPECT_TRUE(Script::GUI::get_enabled());
+    Script::GUI::set_contentColor(Script::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(m_Context->contentColor.g, 0.5f);
+    EXPECT_EQ(m_Context->color.g, 1.0f); // the other two colours stay
     m_Context->keyboardControl = 9;
     EXPECT_EQ(ORVAN_ENGINE_ICALL("OrvanEngine.GUIUtility", "get_keyboardControl").Call<std::int32_t>(), 9);
     ORVAN_ENGINE_ICALL("OrvanEngine.GUIUtility", "set_mouseUsed").Call<void>(std::int32_t(1));

@@ -1,6 +1,6 @@
 // The OnGUI pass through the module with behaviours of the test program:
 // which behaviour sees which event in which order, focus, display masks and
-// exceptions.
+// exceptions; and taps on a laid-out window read back from the frame on Mesa.
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
@@ -8,7 +8,10 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GUIEventManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/IMGUI/GUILayoutUtility.h"
@@ -18,6 +21,10 @@
 #include "Scripts/IMGUI/Tests/IMGUIScriptTest.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -259,4 +266,135 @@ TEST_F(IMGUIModuleTest, TapsOnALaidOutWindowClickItsButtonOnceAndDragTheWindow)
     EXPECT_EQ(shown.x, 40.0f);
     EXPECT_EQ(shown.y, 50.0f);
     EXPECT_EQ(clicks, 1);
+}
+
+namespace
+{
+    // 4 x 4 of one colour, sampled by point: a background-only style draws
+    // its rectangle flat.
+    Texture2D* SolidTexture(ColorRGBA32 color)
+    {
+        auto* texture = static_cast<Texture2D*>(Produce(Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
+        texture->Reset();
+        texture->FinishLoad(AwakeFromLoadMode::Created);
+        if (!texture->InitTexture(4, 4, TextureFormat::RGBA32, 0, 1, 1, nullptr))
+            return nullptr;
+        const std::vector<ColorRGBA32> pixels(16, color);
+        texture->SetPixelsFromColor32(0, pixels.data(), std::int64_t(pixels.size()));
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    // Every state shows the texture, so hover and press change nothing seen.
+    Ref<Script::GUIStyle> BackgroundOnly(Texture2D* texture)
+    {
+        const Ref<Script::GUIStyle> style = Script::GUIStyle::New();
+        auto& native = *reinterpret_cast<::GUIStyle*>(style->m_Ptr.m_Value);
+        for (GUIStyleState* state : {&native.m_Normal, &native.m_Hover, &native.m_Active, &native.m_Focused,
+                                     &native.m_OnNormal, &native.m_OnHover, &native.m_OnActive, &native.m_OnFocused})
+            state->m_Background = PPtr<Object>(texture);
+        return style;
+    }
+}
+
+TEST(IMGUIModuleOnMesa, TapsOnALaidOutWindowClickItsButtonOnceAndTheDraggedWindowReadsBackAsLaidOut)
+{
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 240;
+    UiTestScene::Options options;
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    options.engineDevice = true;
+    UiTestScene scene(options);
+    if (!scene.DeviceReady())
+        GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+    const ColorRGBA32 kBlue{0, 0, 255, 255};
+    const ColorRGBA32 kGreen{0, 255, 0, 255};
+    const ColorRGBA32 kBlack{0, 0, 0, 255};
+    Texture2D* windowTexture = SolidTexture(kBlue);
+    Texture2D* buttonTexture = SolidTexture(kGreen);
+    ASSERT_NE(windowTexture, nullptr);
+    ASSERT_NE(buttonTexture, nullptr);
+    CreateIMGUIModule();
+    GUIProbe::s_Hook = nullptr;
+    const Ref<GUIProbe> probe = UiTestScene::NewObject("probe")->AddComponent<GUIProbe>();
+    probe->tag = 1;
+    probe->set_useGUILayout(true);
+    const Ref<Script::GUIStyle> windowStyle = BackgroundOnly(windowTexture);
+    const Ref<Script::GUIStyle> buttonStyle = BackgroundOnly(buttonTexture);
+    buttonStyle->set_fixedWidth(150);
+    buttonStyle->set_fixedHeight(20);
+    int clicks = 0;
+    Script::Rect shown(10, 10, 100, 100);
+    const Ref<Script::GUI::WindowFunction> contents =
+        Scripting::NewClosureDelegate<Script::GUI::WindowFunction>([&clicks, buttonStyle](std::int32_t) {
+            if (Script::GUILayout::Button(Script::GUIContent::get_none(), buttonStyle))
+                ++clicks;
+            Script::GUI::DragWindow(Script::Rect(0, 0, 10000, 10000));
+        });
+    GUIProbe::s_Hook = [&](GUIProbe&) {
+        shown = Script::GUILayout::DoWindow(3, shown, contents, Script::GUIContent::get_none(), windowStyle, nullptr);
+    };
+
+    // Taps go through the input queue the frame loop drains.
+    ASSERT_NE(GetGUIEventManager(), nullptr);
+    GUIEventManager& queue = *GetGUIEventManager();
+    queue.Clear();
+    const auto tap = [&](std::initializer_list<std::pair<int, Vector2f>> events) {
+        for (const auto& [kind, mouse] : events)
+        {
+            InputEvent event;
+            event.type = kind;
+            event.mousePosition = mouse;
+            queue.QueueEvent(event);
+        }
+        scene.StepFrame();
+    };
+    scene.StepFrame();
+    tap({{GUIEventKind::kMouseDown, Vector2f(20, 15)}, {GUIEventKind::kMouseUp, Vector2f(20, 15)}});
+    EXPECT_EQ(clicks, 1);
+    tap({{GUIEventKind::kMouseDown, Vector2f(20, 80)},
+         {GUIEventKind::kMouseDrag, Vector2f(50, 120)},
+         {GUIEventKind::kMouseUp, Vector2f(50, 120)}});
+    scene.StepFrame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(queue.GetEventCount(), 0);
+    ASSERT_EQ(shown.x, 40.0f);
+    ASSERT_EQ(shown.y, 50.0f);
+
+    // The image the laid-out rects make: the button's rect in the window's
+    // coordinates, the window on black.
+    const Script::Rect item = Script::GUILayoutUtility::SelectContext(3, true)->activeContainer->GetItem(0)->rect;
+    const Rectf window(shown.x, shown.y, shown.width, shown.height);
+    const Rectf button(shown.x + item.x, shown.y + item.y, item.width, item.height);
+    EXPECT_EQ(button.width, 150.0f);
+    EXPECT_EQ(button.height, 20.0f);
+    const auto inside = [](const Rectf& r, int x, int y) {
+        return float(x) >= r.x && float(x) < r.x + r.width && float(y) >= r.y && float(y) < r.y + r.height;
+    };
+    const FrameImage& frame = scene.PresentedFrame();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const ColorRGBA32 expected = inside(button, x, y) ? kGreen : (inside(window, x, y) ? kBlue : kBlack);
+            const std::uint8_t* p = &frame.rgba[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+            const bool matches = std::abs(int(p[0]) - int(expected.r)) <= 2 && std::abs(int(p[1]) - int(expected.g)) <= 2 &&
+                                 std::abs(int(p[2]) - int(expected.b)) <= 2;
+            if (!matches && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    GUIProbe::s_Hook = nullptr;
+    DestroyIMGUIModule();
+    Script::GUILayoutUtility::ResetStatics();
+    Script::GUI::ResetStatics();
+    Script::GUIUtility::ResetStatics();
+    Script::Event::ResetStatics();
 }
