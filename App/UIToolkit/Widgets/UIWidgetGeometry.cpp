@@ -26,33 +26,31 @@ void UIWidgetGeometry::Clear()
     uvs->Clear();
     cols->Clear();
     mRtpVerts->Clear();
-}
-
-bool UIWidgetGeometry::HasFiniteVertices()
-{
-    for (std::int32_t i = 0; i < mRtpVerts->size; ++i)
-    {
-        const Vector3& p = mRtpVerts->buffer[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return false;
-    }
-    for (std::int32_t i = 0; i < uvs->size; ++i)
-    {
-        const Vector2& uv = uvs->buffer[i];
-        if (!std::isfinite(uv.x) || !std::isfinite(uv.y))
-            return false;
-    }
-    return true;
+    mFinite = true;
 }
 
 void UIWidgetGeometry::ApplyTransform(Matrix4x4 widgetToPanel)
 {
     const std::int32_t count = verts->size;
     mRtpVerts->Clear();
+    // Checked here, once per transform, not on every draw call rebuild: the
+    // uvs are filled before the transform and the positions made by it.
+    bool finite = true;
+    for (std::int32_t i = 0; i < uvs->size; ++i)
+    {
+        const Vector2& uv = uvs->buffer[i];
+        finite = finite && std::isfinite(uv.x) && std::isfinite(uv.y);
+    }
+    mFinite = finite;
     if (count == 0)
         return;
     for (std::int32_t i = 0; i < count; ++i)
-        mRtpVerts->Add(widgetToPanel.MultiplyPoint3x4(verts->buffer[i]));
+    {
+        const Vector3 p = widgetToPanel.MultiplyPoint3x4(verts->buffer[i]);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        mRtpVerts->Add(p);
+    }
+    mFinite = finite;
     mRtpNormal = widgetToPanel.MultiplyVector(Vector3::get_back()).get_normalized();
     const Vector3 tangent = widgetToPanel.MultiplyVector(Vector3::get_right()).get_normalized();
     mRtpTan = Vector4(tangent.x, tangent.y, tangent.z, -1.0f);

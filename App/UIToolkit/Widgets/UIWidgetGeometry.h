@@ -22,9 +22,10 @@ public:
 
     bool get_hasVertices() { return verts->size > 0; }
     bool get_hasTransformed() { return mRtpVerts->size > 0 && mRtpVerts->size == verts->size; }
-    // Whether the panel-space positions and the uvs are all finite: a widget
-    // placed, scaled or filled with a NaN must not reach the draw call.
-    bool HasFiniteVertices();
+    // Whether the panel-space positions and the uvs are all finite, as found
+    // by the last transform: a widget placed, scaled or filled with a NaN
+    // must not reach the draw call.
+    bool HasFiniteVertices() const { return mFinite; }
     void Clear();
     void ApplyTransform(OrvanEngine::Matrix4x4 widgetToPanel);
     // n may be null; t must then be given too.
@@ -37,4 +38,5 @@ public:
     List<OrvanEngine::Vector3> mRtpVerts;
     OrvanEngine::Vector3 mRtpNormal;
     OrvanEngine::Vector4 mRtpTan;
+    bool mFinite = true;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -171,6 +172,38 @@ namespace
         scene.StepFrame();
         EXPECT_EQ(scene.panel->drawCalls->size, 0);
         EXPECT_EQ(w->drawCall, nullptr);
+    }
+
+    // The finiteness a rebuild reads is the one the last transform found:
+    // a non-finite uv or placement drops the widget from its draw call, and
+    // a finite transform brings it back.
+    TEST(UIPanelTest, ANonFiniteWidgetIsLeftOutUntilItIsTransformedFinite)
+    {
+        UiTestScene scene;
+        Ref<SolidQuadWidget> w = AddQuad(scene.panel->get_gameObject(), 1, NewMaterial());
+        scene.StepFrame();
+        ASSERT_NE(w->drawCall, nullptr);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Ref<UIWidgetGeometry> geometry = w->geometry;
+
+        geometry->uvs->buffer[1] = Vector2(nan, 0.0f);
+        geometry->ApplyTransform(Matrix4x4::get_identity());
+        scene.panel->FillAllDrawCalls();
+        EXPECT_EQ(w->drawCall, nullptr);
+
+        geometry->uvs->buffer[1] = Vector2(0.0f, 1.0f);
+        geometry->ApplyTransform(Matrix4x4::get_identity());
+        scene.panel->FillAllDrawCalls();
+        EXPECT_NE(w->drawCall, nullptr);
+
+        Matrix4x4 placed = Matrix4x4::get_identity();
+        placed.m03 = std::numeric_limits<float>::infinity();
+        geometry->ApplyTransform(placed);
+        scene.panel->FillAllDrawCalls();
+        EXPECT_EQ(w->drawCall, nullptr);
+
+        geometry->Clear();
+        EXPECT_TRUE(geometry->HasFiniteVertices());
     }
 
     // A rebuild asks a run of widgets sharing a material for its texture
