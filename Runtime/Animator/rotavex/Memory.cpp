@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/Objects/Object.h"
 
 #include <atomic>
 #include <cstring>
@@ -46,5 +47,18 @@ std::uint32_t CRC32(const void* bytes, std::size_t n)
 std::uint32_t CRC32(const char* text)
 {
     return text == nullptr ? ComputeCRC32("", 0) : ComputeCRC32(text, std::strlen(text));
+}
+
+Object* DereferenceObject(std::int32_t instanceID)
+{
+    return DereferenceInstanceID(instanceID);
+}
+
+Object* CopyReferenceIfAlive(const ObjectReferencePair& source, ObjectReferencePair& destination)
+{
+    Object* object = DereferenceObject(source.m_InstanceID);
+    destination.m_InstanceID = object != nullptr ? source.m_InstanceID : 0;
+    destination.m_Value = source.m_Value;
+    return object;
 }
 } // namespace rotavex

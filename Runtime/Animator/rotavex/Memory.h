@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Object;
+
 namespace rotavex::memory
 {
 class Allocator
@@ -43,4 +45,17 @@ bool IsCRC32TableReady();
 // The standard reflected CRC-32 of a byte string.
 std::uint32_t CRC32(const void* bytes, std::size_t n);
 std::uint32_t CRC32(const char* text);
+
+// An object reference (instance id) with a value that travels with it.
+struct ObjectReferencePair
+{
+    std::int32_t m_InstanceID = 0;
+    std::int32_t m_Value = 0;
+};
+// The object behind an instance id: 0 gives null, then the id map, then the
+// persistent manager, which loads it on demand. Main thread.
+Object* DereferenceObject(std::int32_t instanceID);
+// Copies the pair, storing 0 for a reference that no longer reaches an
+// object; returns that object or null.
+Object* CopyReferenceIfAlive(const ObjectReferencePair& source, ObjectReferencePair& destination);
 } // namespace rotavex
