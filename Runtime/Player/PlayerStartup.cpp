@@ -19,6 +19,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterface.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -227,6 +228,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* /*applicatio
     RegisterPhysics2DModule(ModuleCallbacks::Get());
     RegisterAudioModule(ModuleCallbacks::Get());
     RegisterTextRenderingModule(ModuleCallbacks::Get());
+    RegisterIMGUIModuleCallbacks(ModuleCallbacks::Get());
     WebRequestModule::Register(ModuleCallbacks::Get());
     if (!InitializeEngineNoGraphics())
     {

@@ -106,12 +106,12 @@ namespace OrvanEngine
 
     Ref<GUILayoutContext> GUILayoutUtility::SelectContext(std::int32_t id, bool forWindow)
     {
-        if (s_ScriptContexts == nullptr)
+        if (scriptContexts == nullptr)
         {
-            s_ScriptContexts = NewMap();
-            s_WindowContexts = NewMap();
+            scriptContexts = NewMap();
+            windowContexts = NewMap();
         }
-        const Ref<System::Collections::Hashtable> map = forWindow ? s_WindowContexts : s_ScriptContexts;
+        const Ref<System::Collections::Hashtable> map = forWindow ? windowContexts : scriptContexts;
         Ref<GUILayoutContext> ctx(static_cast<GUILayoutContext*>(map->get_Item(Key(id)).Get()));
         if (ctx == nullptr)
         {
@@ -325,8 +325,8 @@ namespace OrvanEngine
         {
             using U = GUILayoutUtility;
             Scripting::ClassBuilder<U> builder(image, kNamespace, "GUILayoutUtility", object);
-            builder.StaticField("s_ScriptContexts", &U::s_ScriptContexts, kFieldAttributePrivate);
-            builder.StaticField("s_WindowContexts", &U::s_WindowContexts, kFieldAttributePrivate);
+            builder.StaticField("scriptContexts", &U::scriptContexts, kFieldAttributePrivate);
+            builder.StaticField("windowContexts", &U::windowContexts, kFieldAttributePrivate);
             builder.StaticField("current", &U::s_Current, kFieldAttributePrivate);
             builder.Method<&U::SelectContext>("SelectContext", kStatic);
             builder.Method<&U::BeginPass>("BeginPass", kStatic);

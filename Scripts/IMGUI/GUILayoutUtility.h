@@ -68,13 +68,13 @@ namespace OrvanEngine
         static Scripting::Ref<GUILayoutContext> get_current();
         static void ResetStatics()
         {
-            s_ScriptContexts = nullptr;
-            s_WindowContexts = nullptr;
+            scriptContexts = nullptr;
+            windowContexts = nullptr;
             s_Current = nullptr;
         }
 
-        inline static Scripting::Ref<System::Collections::Hashtable> s_ScriptContexts;
-        inline static Scripting::Ref<System::Collections::Hashtable> s_WindowContexts;
+        inline static Scripting::Ref<System::Collections::Hashtable> scriptContexts;
+        inline static Scripting::Ref<System::Collections::Hashtable> windowContexts;
         inline static Scripting::Ref<GUILayoutContext> s_Current;
         static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
     };

@@ -7,7 +7,10 @@
 #include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Scripts/EngineApi/Text/Font.h"
+#include "Scripts/EngineApi/Core/Input.h"
+#include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIUtility.h"
 
 #include <cmath>
 #include <cstddef>
@@ -383,6 +386,73 @@ namespace OrvanEngine
             .Call<void>(m_Ptr, &position, Raw(content.Get()), controlId, std::int32_t(0));
     }
 
+    namespace
+    {
+        // The record Internal_DrawWithTextSelection reads, zero-filled.
+        struct Internal_DrawWithTextSelectionArguments
+        {
+            Scripting::NativeInt target;
+            Rect position;
+            std::int32_t firstPos;
+            std::int32_t lastPos;
+            Color cursorColor;
+            Color selectionColor;
+            std::int32_t isHover;
+            std::int32_t isActive;
+            std::int32_t on;
+            std::int32_t hasKeyboardFocus;
+            std::int32_t drawSelectionAsComposition;
+        };
+
+        // The skin's cursor colour in the visible half of the blink, else
+        // transparent.
+        Color BlinkingCursorColor()
+        {
+            const Ref<GUISettings> settings = GUI::get_skin() != nullptr ? GUI::get_skin()->get_settings() : nullptr;
+            if (settings == nullptr)
+                return Color(0.0f, 0.0f, 0.0f, 0.0f);
+            float speed = settings->cursorFlashSpeed;
+            if (!(speed >= 0.0f))
+                speed = ORVAN_ENGINE_ICALL("OrvanEngine.GUISettings", "Internal_GetCursorFlashSpeed").Call<float>();
+            const float t = Time::get_realtimeSinceStartup() - STYLE_ICALL("Internal_GetCursorFlashOffset").Call<float>();
+            if (speed == 0.0f || std::fmod(t, speed) / speed < 0.5f)
+                return settings->cursorColor;
+            return Color(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+    }
+
+    void GUIStyle::DrawCursor(Rect position, Ref<GUIContent> content, std::int32_t, std::int32_t characterIndex)
+    {
+        const Ref<Event> event = Event::get_current();
+        if (event == nullptr || event->get_type() != EventType::Repaint)
+            return;
+        Color color = BlinkingCursorColor();
+        STYLE_ICALL("INTERNAL_CALL_Internal_DrawCursor")
+            .Call<void>(m_Ptr, &position, Raw(content.Get()), characterIndex, &color);
+    }
+
+    void GUIStyle::DrawWithTextSelection(Rect position, Ref<GUIContent> content, std::int32_t controlId,
+                                         std::int32_t firstSelected, std::int32_t lastSelected,
+                                         bool drawSelectionAsComposition)
+    {
+        Internal_DrawWithTextSelectionArguments arguments{};
+        arguments.target = m_Ptr;
+        arguments.position = position;
+        arguments.firstPos = firstSelected;
+        arguments.lastPos = lastSelected;
+        arguments.cursorColor = BlinkingCursorColor();
+        const Ref<GUISkin> skin = GUI::get_skin();
+        arguments.selectionColor =
+            skin != nullptr ? skin->get_settings()->selectionColor : Color(0.5f, 0.5f, 1.0f, 1.0f);
+        const Ref<Event> event = Event::get_current();
+        arguments.isHover = Flag(event != nullptr && position.Contains(event->get_mousePosition()));
+        arguments.isActive = Flag(controlId == GUIUtility::get_hotControl());
+        arguments.on = 0;
+        arguments.hasKeyboardFocus = Flag(controlId == GUIUtility::get_keyboardControl() && drawKeyboardFocus);
+        arguments.drawSelectionAsComposition = Flag(drawSelectionAsComposition);
+        STYLE_ICALL("Internal_DrawWithTextSelection").Call<void>(Raw(content.Get()), &arguments);
+    }
+
     Vector2 GUIStyle::CalcSize(Ref<GUIContent> content)
     {
         Vector2 result{};
@@ -605,6 +675,10 @@ namespace OrvanEngine
             builder.Method<&S::FromName>("op_Implicit", kStatic | kMethodAttributeSpecialName);
             builder.Method<&S::InternalOnAfterDeserialize>("InternalOnAfterDeserialize", kMethodAttributePublic);
             builder.Method<&S::get_none>("get_none", kStatic);
+            builder.Method<&S::ClearNone>("ClearNone", kStatic);
+            builder.Method<&S::DrawCursor>("DrawCursor");
+            builder.Method<static_cast<void (S::*)(Rect, Ref<GUIContent>, std::int32_t, std::int32_t, std::int32_t, bool)>(
+                &S::DrawWithTextSelection)>("DrawWithTextSelection");
             builder.Property("none", "get_none");
             builder.Register();
         }

@@ -204,6 +204,13 @@ namespace OrvanEngine
         }
         void Draw(Rect position, std::int32_t controlId) { Draw(position, GUIContent::get_none(), controlId, false); }
         void DrawPrefixLabel(Rect position, Scripting::Ref<GUIContent> content, std::int32_t controlId);
+        // The text cursor at a character, blinking by the skin's settings;
+        // only on repaint.
+        void DrawCursor(Rect position, Scripting::Ref<GUIContent> content, std::int32_t controlId,
+                        std::int32_t characterIndex);
+        void DrawWithTextSelection(Rect position, Scripting::Ref<GUIContent> content, std::int32_t controlId,
+                                   std::int32_t firstSelected, std::int32_t lastSelected,
+                                   bool drawSelectionAsComposition = false);
 
         // Measuring.
         Vector2 CalcSize(Scripting::Ref<GUIContent> content);
@@ -226,6 +233,7 @@ namespace OrvanEngine
 
         // The shared style that draws nothing, made on first use.
         static Scripting::Ref<GUIStyle> get_none();
+        static void ClearNone() { s_None = nullptr; }
         static void ResetStatics()
         {
             s_None = nullptr;

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
+#include "Scripts/EngineApi/Core/WrapperCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Scripts/EngineApi/GUI/Event.h"
@@ -16,6 +17,7 @@ namespace OrvanEngine
 {
     using Scripting::Ref;
     using Scripting::StringRef;
+    using WrapperCalls::Raw;
 
     // ---- GUIControlStateCache
 
@@ -126,8 +128,23 @@ namespace OrvanEngine
 
     Ref<GUISkin> GUIUtility::GetDefaultSkin()
     {
-        return Ref<GUISkin>(
+        Ref<GUISkin> skin(
             static_cast<GUISkin*>(UTILITY_ICALL("Internal_GetDefaultSkin").Call<ScriptingObjectPtr>(s_SkinMode)));
+        if (skin != nullptr)
+            return skin;
+        // Data without the built-in skin: one made here, whose texts show on
+        // the dark screens the app draws, so the GUI stays usable.
+        if (!OrvanEngine::Object::IsAlive(s_FallbackSkin.Get()))
+        {
+            s_FallbackSkin = ScriptableObject::CreateInstance<GUISkin>();
+            if (s_FallbackSkin != nullptr)
+            {
+                s_FallbackSkin->Apply();
+                for (int slot : {0, 1, 2, 3, 6})
+                    s_FallbackSkin->GetSlot(slot)->get_normal()->set_textColor(Color(0.9f, 0.9f, 0.9f, 1.0f));
+            }
+        }
+        return s_FallbackSkin;
     }
 
     // ---- GUIUtility
@@ -185,22 +202,36 @@ namespace OrvanEngine
         return ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "get_usePageScrollbars").Call<std::int32_t>() != 0;
     }
 
-    void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin>, std::int32_t, float,
-                                 float, Ref<GUIStyle>)
+    void GUI::CallWindowDelegate(Ref<WindowFunction> function, std::int32_t id, Ref<GUISkin> skin, std::int32_t forceRect,
+                                 float width, float height, Ref<GUIStyle> style)
     {
-        if (function != nullptr)
-            function->Invoke(id);
+        GUILayoutUtility::SelectContext(id, true);
+        const Ref<GUISkin> callerSkin = get_skin();
+        const Ref<Event> event = Event::get_current();
+        const bool layout = event != nullptr && event->get_type() == EventType::Layout;
+        if (layout)
+        {
+            GUILayoutOptions options;
+            if (forceRect != 0)
+            {
+                options = GUILayoutOptions::New(2);
+                options[0] = GUILayout::FixedWidth(width);
+                options[1] = GUILayout::FixedHeight(height);
+            }
+            GUILayoutUtility::BeginWindowPass(id, style != nullptr ? style : GUIStyle::get_none(), options);
+        }
+        set_skin(skin);
+        if (function == nullptr)
+            ThrowScriptingNullReference();
+        function->Invoke(id);
+        if (layout)
+            GUILayoutUtility::PerformLayout();
+        set_skin(callerSkin);
     }
 
     void GUI::InternalRepaintEditorWindow() { ORVAN_ENGINE_ICALL("OrvanEngine.GUI", "InternalRepaintEditorWindow").Call<void>(); }
 
     // ---- GUILayout
-
-    void GUILayout::Label(StringRef text)
-    {
-        if (s_LabelHandler != nullptr)
-            s_LabelHandler(text);
-    }
 
     void RegisterGUIUtilityClasses(ScriptingImagePtr image)
     {
@@ -233,6 +264,7 @@ namespace OrvanEngine
             Scripting::ClassBuilder<U> builder(image, kNamespace, "GUIUtility", object);
             builder.StaticField("s_SkinMode", &U::s_SkinMode, kFieldAttributePrivate);
             builder.StaticField("s_OriginalID", &U::s_OriginalID, kFieldAttributePrivate);
+            builder.StaticField("s_FallbackSkin", &U::s_FallbackSkin, kFieldAttributePrivate);
             builder.Method<&U::BeginGUI>("BeginGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUI>("EndGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUIFromException>("EndGUIFromException", kMethodAttributePrivate | kMethodAttributeStatic);
@@ -263,23 +295,25 @@ namespace OrvanEngine
             builder.Method<&GUI::CallWindowDelegate>("CallWindowDelegate", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.StaticField("s_Skin", &GUI::s_Skin, kFieldAttributePrivate);
             builder.Method<&GUI::get_skin>("get_skin", kStatic);
+            RegisterGUIControls(builder);
             builder.Method<&GUI::set_skin>("set_skin", kStatic);
             builder.Property("skin", "get_skin", "set_skin");
-            builder.StaticField("s_NextScrollStepTime", &GUI::s_NextScrollStepTime, kFieldAttributePrivate);
-            builder.StaticField("s_ScrollTroughSide", &GUI::s_ScrollTroughSide, kFieldAttributePrivate);
+            builder.StaticField("s_ScrollRepeatTime", &GUI::s_ScrollRepeatTime, kFieldAttributePrivate);
+            builder.StaticField("s_ScrollTrackSide", &GUI::s_ScrollTrackSide, kFieldAttributePrivate);
             builder.Method<&GUI::set_changed>("set_changed", kStatic);
             builder.Method<&GUI::get_usePageScrollbars>("get_usePageScrollbars", kStatic);
             builder.Method<&GUI::InternalRepaintEditorWindow>("InternalRepaintEditorWindow",
                                                               kMethodAttributePrivate | kMethodAttributeStatic);
-            builder.Method<&GUI::get_nextScrollStepTime>("get_nextScrollStepTime", kStatic);
-            builder.Method<&GUI::set_nextScrollStepTime>("set_nextScrollStepTime", kStatic);
-            builder.Method<&GUI::get_scrollTroughSide>("get_scrollTroughSide", kStatic);
-            builder.Method<&GUI::set_scrollTroughSide>("set_scrollTroughSide", kStatic);
+            builder.Method<&GUI::get_scrollRepeatTime>("get_scrollRepeatTime", kStatic);
+            builder.Method<&GUI::set_scrollRepeatTime>("set_scrollRepeatTime", kStatic);
+            builder.Method<&GUI::get_scrollTrackSide>("get_scrollTrackSide", kStatic);
+            builder.Method<&GUI::set_scrollTrackSide>("set_scrollTrackSide", kStatic);
             builder.Property("changed", "", "set_changed")
                 .Property("usePageScrollbars", "get_usePageScrollbars")
-                .Property("nextScrollStepTime", "get_nextScrollStepTime", "set_nextScrollStepTime")
-                .Property("scrollTroughSide", "get_scrollTroughSide", "set_scrollTroughSide");
+                .Property("scrollRepeatTime", "get_scrollRepeatTime", "set_scrollRepeatTime")
+                .Property("scrollTrackSide", "get_scrollTrackSide", "set_scrollTrackSide");
             gui = builder.Register();
+            RegisterScrollViewInfo(image, gui);
         }
         {
             Scripting::ClassBuilder<GUI::WindowFunction> builder(image, kNamespace, "WindowFunction",
@@ -290,8 +324,8 @@ namespace OrvanEngine
         {
             Scripting::ClassBuilder<GUILayout> builder(image, kNamespace, "GUILayout", object);
             builder.Flags(kStaticClass);
-            builder.Method<&GUILayout::Label>("Label", kStatic);
-            builder.Register();
+            RegisterGUILayoutControls(builder);
+            RegisterAutoLayoutWindow(image, builder.Register());
         }
     }
 }

@@ -12,9 +12,17 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Platform/ManagedRuntime/ScriptingClass.h"
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
+#include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
+
+namespace Scripting
+{
+    template <class T>
+    class ClassBuilder;
+}
 
 namespace OrvanEngine
 {
@@ -48,6 +56,7 @@ namespace OrvanEngine
         // The mask of the attribute on the class's instance method of that
         // name; -1 when there is no such method or attribute.
         static std::int32_t GetGUITargetAttrValue(Scripting::Ref<System::Type> type, Scripting::StringRef method);
+        void Construct(std::int32_t mask) { displayMask = mask; }
 
         std::int32_t displayMask;
     };
@@ -75,10 +84,12 @@ namespace OrvanEngine
         {
             s_SkinMode = 0;
             s_OriginalID = 0;
+            s_FallbackSkin = nullptr;
         }
 
         inline static std::int32_t s_SkinMode = 0;
         inline static std::int32_t s_OriginalID = 0;
+        inline static Scripting::Ref<GUISkin> s_FallbackSkin;
 
         // The control that owns the mouse; 0 for none.
         static std::int32_t get_hotControl();
@@ -92,7 +103,9 @@ namespace OrvanEngine
         static Scripting::Ref<T> GetStateObject(std::int32_t controlId);
     };
 
+    class GUIContent;
     class GUIStyle;
+    class ObjectStack;
 
     class GUI : public System::Object
     {
@@ -110,6 +123,82 @@ namespace OrvanEngine
         static void set_skin(Scripting::Ref<GUISkin> value);
         inline static Scripting::Ref<GUISkin> s_Skin;
 
+        static void set_contentColor(Color value);
+
+        // What a scroll view keeps between passes, by its control id.
+        class ScrollViewInfo final : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(ScrollViewInfo)
+        public:
+            void Construct() {}
+
+            Rect position;
+            Vector2 scrollPosition;
+            Rect viewRect;
+            Rect visibleRect;
+            bool apply;
+        };
+
+        // A slider through the engine's slider handling.
+        static float Slider(Rect position, float value, float size, float start, float end,
+                            Scripting::Ref<GUIStyle> slider, Scripting::Ref<GUIStyle> thumb, bool horizontal,
+                            std::int32_t id);
+        // Scrollbars: a slider between two step buttons that repeat while
+        // held (at once, after 250 ms, then every 30 ms).
+        static float HorizontalScrollbar(Rect position, float value, float size, float left, float right,
+                                         Scripting::Ref<GUIStyle> style);
+        static float VerticalScrollbar(Rect position, float value, float size, float top, float bottom,
+                                       Scripting::Ref<GUIStyle> style);
+        static float Scroller(Rect position, float value, float size, float left, float right,
+                              Scripting::Ref<GUIStyle> slider, Scripting::Ref<GUIStyle> thumb,
+                              Scripting::Ref<GUIStyle> minusButton, Scripting::Ref<GUIStyle> plusButton, bool horizontal);
+        static bool ScrollerStepButton(std::int32_t scrollerId, Rect position, Scripting::Ref<GUIStyle> style);
+        // A clipped view of a larger area; the wheel moves it from the next
+        // pass on.
+        static Vector2 BeginScrollView(Rect position, Vector2 scroll, Rect view, bool alwaysHorizontal,
+                                       bool alwaysVertical, Scripting::Ref<GUIStyle> horizontalBar,
+                                       Scripting::Ref<GUIStyle> verticalBar, Scripting::Ref<GUIStyle> background);
+        static void EndScrollView(bool handleWheel);
+
+        inline static float s_ScrollStep = 10.0f;
+        inline static std::int32_t s_ActiveScrollerId = 0;
+        inline static Scripting::Ref<ObjectStack> s_ScrollViewStack;
+
+        // The basic controls over the native label, button and box.
+        static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static bool Button(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // A toggle with a control id of its own; the new value.
+        static bool Toggle(Rect position, bool value, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // True on every repaint while held with the pointer inside, and once
+        // more on release inside.
+        static bool RepeatButton(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static bool DoRepeatButton(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                   std::int32_t focusType);
+        // A floating window whose contents the callback makes; the
+        // window's rectangle after this event.
+        static Rect Window(std::int32_t id, Rect clientRect, Scripting::Ref<WindowFunction> function,
+                           Scripting::Ref<GUIContent> title, Scripting::Ref<GUIStyle> style);
+        static Rect DoWindow(std::int32_t id, Rect clientRect, Scripting::Ref<WindowFunction> function,
+                             Scripting::Ref<GUIContent> title, Scripting::Ref<GUIStyle> style,
+                             Scripting::Ref<GUISkin> skin, bool forceRect);
+        static void DragWindow(Rect position);
+        // A clip area drawn with a box behind it; content coordinates from 0.
+        static void BeginGroup(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void EndGroup();
+        // One of the cells selected; a release picks the nearest cell. A null
+        // style takes the skin's button style.
+        static std::int32_t SelectionGrid(Rect position, std::int32_t selected,
+                                          Scripting::ArrayRef<Scripting::Ref<GUIContent>> contents,
+                                          std::int32_t cellsPerRow, Scripting::Ref<GUIStyle> style);
+        static std::int32_t DoSelectionGrid(Rect position, std::int32_t selected,
+                                            Scripting::ArrayRef<Scripting::Ref<GUIContent>> contents,
+                                            std::int32_t cellsPerRow, Scripting::Ref<GUIStyle> style,
+                                            Scripting::Ref<GUIStyle> first, Scripting::Ref<GUIStyle> middle,
+                                            Scripting::Ref<GUIStyle> last);
+        // The control-id hints, hashed from our texts.
+        static std::int32_t Hint(const char* text);
+
         // Called by the native windows by name to run one window's function.
         static void CallWindowDelegate(Scripting::Ref<WindowFunction> function, std::int32_t id,
                                        Scripting::Ref<GUISkin> skin, std::int32_t forceRect, float width, float height,
@@ -119,37 +208,96 @@ namespace OrvanEngine
         static bool get_usePageScrollbars();
         static void InternalRepaintEditorWindow();
 
-        static System::DateTime get_nextScrollStepTime() { return s_NextScrollStepTime; }
-        static void set_nextScrollStepTime(System::DateTime value) { s_NextScrollStepTime = value; }
-        static std::int32_t get_scrollTroughSide() { return s_ScrollTroughSide; }
-        static void set_scrollTroughSide(std::int32_t value) { s_ScrollTroughSide = value; }
+        static System::DateTime get_scrollRepeatTime() { return s_ScrollRepeatTime; }
+        static void set_scrollRepeatTime(System::DateTime value) { s_ScrollRepeatTime = value; }
+        static std::int32_t get_scrollTrackSide() { return s_ScrollTrackSide; }
+        static void set_scrollTrackSide(std::int32_t value) { s_ScrollTrackSide = value; }
         static void ResetStatics()
         {
             s_Skin = nullptr;
-            s_NextScrollStepTime = System::DateTime{};
-            s_ScrollTroughSide = 0;
+            s_ScrollStep = 10.0f;
+            s_ActiveScrollerId = 0;
+            s_ScrollViewStack = nullptr;
+            s_ScrollRepeatTime = System::DateTime{};
+            s_ScrollTrackSide = 0;
         }
 
-        inline static System::DateTime s_NextScrollStepTime{};
-        inline static std::int32_t s_ScrollTroughSide = 0;
+        inline static System::DateTime s_ScrollRepeatTime{};
+        inline static std::int32_t s_ScrollTrackSide = 0;
     };
 
-    // Controls placed without rectangles. The layout pass that reserves their
-    // rectangles and draws them is not here yet: it installs itself as the
-    // label handler; until then a label is laid out nowhere.
+    // Controls placed without rectangles: each reserves its rectangle in
+    // the layout pass and draws there in the events after it, with the
+    // current skin's style. Outside OnGUI they raise.
+    class GUILayoutConstraint;
+    using GUILayoutOptions = Scripting::ArrayRef<Scripting::Ref<GUILayoutConstraint>>;
+
     class GUILayout : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(GUILayout)
     public:
-        using LabelHandler = void (*)(Scripting::StringRef text);
+        static void Label(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static void Label(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                          GUILayoutOptions options = nullptr);
+        static void Box(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static void Box(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                        GUILayoutOptions options = nullptr);
+        static bool Button(Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static bool Button(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                           GUILayoutOptions options = nullptr);
+        static bool Toggle(bool value, Scripting::StringRef text, Scripting::Ref<GUIStyle> style,
+                           GUILayoutOptions options = nullptr);
+        // A scroll view laid out as a column; the scroll position after
+        // this event.
+        static Vector2 BeginScrollArea(Vector2 scrollPosition, GUILayoutOptions options = nullptr);
+        static Vector2 BeginScrollArea(Vector2 scrollPosition, bool alwaysHorizontal, bool alwaysVertical,
+                                       Scripting::Ref<GUIStyle> horizontalBar, Scripting::Ref<GUIStyle> verticalBar,
+                                       Scripting::Ref<GUIStyle> background, GUILayoutOptions options);
+        static void EndScrollArea(bool handleWheel = true);
 
-        // A label with the current skin's label style and no layout options.
-        static void Label(Scripting::StringRef text);
+        // A window whose contents are laid out automatically and which is
+        // sized to them.
+        static Rect Window(std::int32_t id, Rect screenRect, Scripting::Ref<GUI::WindowFunction> function,
+                           Scripting::StringRef text, GUILayoutOptions options = nullptr);
+        static Rect DoWindow(std::int32_t id, Rect screenRect, Scripting::Ref<GUI::WindowFunction> function,
+                             Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                             GUILayoutOptions options);
 
-        static void SetLabelHandler(LabelHandler handler) { s_LabelHandler = handler; }
+        // Binds a caller's window function to the window's layout.
+        class AutoLayoutWindow final : public System::Object
+        {
+            ORVAN_SCRIPTING_CLASS(AutoLayoutWindow)
+        public:
+            void Invoke(std::int32_t windowId);
 
-    private:
-        inline static LabelHandler s_LabelHandler = nullptr;
+            Scripting::Ref<GUI::WindowFunction> m_Function;
+            Rect m_ScreenRect;
+            GUILayoutOptions m_Options;
+            Scripting::Ref<GUIStyle> m_Style;
+        };
+
+        // Rows and columns; with a style or content other than none they
+        // draw a box behind themselves.
+        static void BeginRow(GUILayoutOptions options = nullptr);
+        static void BeginRow(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                             GUILayoutOptions options = nullptr);
+        static void EndRow();
+        static void BeginColumn(GUILayoutOptions options = nullptr);
+        static void BeginColumn(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
+                                GUILayoutOptions options = nullptr);
+        static void EndColumn();
+        // A column of the given screen rectangle, its coordinates from 0.
+        static void BeginFixedArea(Rect screenRect);
+        static void BeginFixedArea(Rect screenRect, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void EndFixedArea();
+
+        static Scripting::Ref<GUILayoutConstraint> FixedWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> FixedHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> MinWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> MaxWidth(float width);
+        static Scripting::Ref<GUILayoutConstraint> MinHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> MaxHeight(float height);
+        static Scripting::Ref<GUILayoutConstraint> StretchWidth(bool stretch);
     };
 
     template <class T>
@@ -162,4 +310,9 @@ namespace OrvanEngine
     }
 
     void RegisterGUIUtilityClasses(ScriptingImagePtr image);
+    // The controls' part of the GUI and GUILayout classes.
+    void RegisterGUIControls(Scripting::ClassBuilder<GUI>& builder);
+    void RegisterGUILayoutControls(Scripting::ClassBuilder<GUILayout>& builder);
+    void RegisterAutoLayoutWindow(ScriptingImagePtr image, ScriptingClassPtr layout);
+    void RegisterScrollViewInfo(ScriptingImagePtr image, ScriptingClassPtr gui);
 }

@@ -55,7 +55,7 @@ namespace OrvanEngine
     {
         if (!position.Contains(MouseAt()) || IsEmptySlider())
             return currentValue;
-        GUI::set_scrollTroughSide(0);
+        GUI::set_scrollTrackSide(0);
         GUIUtility::set_hotControl(id);
         CurrentEvent()->Use();
         if (ThumbSelectionRect().Contains(MouseAt()))
@@ -67,8 +67,8 @@ namespace OrvanEngine
         if (SupportsPageMovements())
         {
             SliderStateObject()->isDragging = false;
-            GUI::set_nextScrollStepTime(After(System::DateTime::get_Now(), kFirstScrollStepMs));
-            GUI::set_scrollTroughSide(CurrentScrollTroughSide());
+            GUI::set_scrollRepeatTime(After(System::DateTime::get_Now(), kFirstScrollStepMs));
+            GUI::set_scrollTrackSide(CurrentScrollTrackSide());
             return PageMovementValue();
         }
         const float value = ValueForCurrentMousePosition();
@@ -108,15 +108,15 @@ namespace OrvanEngine
             return currentValue;
         if (ThumbRect().Contains(MouseAt()))
         {
-            if (GUI::get_scrollTroughSide() != 0)
+            if (GUI::get_scrollTrackSide() != 0)
                 GUIUtility::set_hotControl(0);
             return currentValue;
         }
         GUI::InternalRepaintEditorWindow();
         const System::DateTime now = System::DateTime::get_Now();
-        if (now.m_Ticks < GUI::get_nextScrollStepTime().m_Ticks || CurrentScrollTroughSide() != GUI::get_scrollTroughSide())
+        if (now.m_Ticks < GUI::get_scrollRepeatTime().m_Ticks || CurrentScrollTrackSide() != GUI::get_scrollTrackSide())
             return currentValue;
-        GUI::set_nextScrollStepTime(After(now, kScrollStepMs));
+        GUI::set_scrollRepeatTime(After(now, kScrollStepMs));
         if (!SupportsPageMovements())
             return ClampedCurrentValue();
         SliderStateObject()->isDragging = false;
@@ -219,7 +219,7 @@ namespace OrvanEngine
         return Clamp(value);
     }
 
-    std::int32_t SliderHandler::CurrentScrollTroughSide() const
+    std::int32_t SliderHandler::CurrentScrollTrackSide() const
     {
         const Vector2 mouse = MouseAt();
         const Rect thumbRect = ThumbRect();

@@ -74,7 +74,7 @@ namespace OrvanEngine
         float ValueForCurrentMousePosition() const;
         float PageUpMovementBound() const;
         float PageMovementValue() const;
-        std::int32_t CurrentScrollTroughSide() const;
+        std::int32_t CurrentScrollTrackSide() const;
         bool SupportsPageMovements() const;
 
     private:

@@ -167,11 +167,11 @@ TEST_F(GUILayoutPassTest, TheUtilitySideOfThePass)
     m_Record->type = GUIEventKind::kLayout;
     BeginOnGUI(*m_Context, m_Ids);
     Script::GUIUtility::BeginGUI(0, 51, 0);
-    EXPECT_EQ(Script::GUILayoutUtility::s_ScriptContexts, nullptr);
+    EXPECT_EQ(Script::GUILayoutUtility::scriptContexts, nullptr);
     Script::GUIContent::TempText(Scripting::NewString("kept"));
     Script::GUIUtility::EndGUI(0);
     EndOnGUI(*m_Context);
-    ASSERT_NE(Script::GUILayoutUtility::s_ScriptContexts, nullptr);
+    ASSERT_NE(Script::GUILayoutUtility::scriptContexts, nullptr);
     EXPECT_EQ(Script::GUIContent::TempText(nullptr), Script::GUIContent::s_Text);
     EXPECT_EQ(Script::GUIContent::s_Image->m_Image, nullptr);
 

@@ -60,7 +60,7 @@ TEST_F(SliderHandlerTest, TroughPressPagesNineTowardThePressThenRepeatsOnTheFake
     float value = Send(kMouseDown, 80.0f, 0.0f, 10.0f, 0.0f, 100.0f, 110.0f);
     EXPECT_EQ(value, 9.0f);
     EXPECT_EQ(GUIUtility::get_hotControl(), kId);
-    EXPECT_EQ(GUI::get_scrollTroughSide(), 1);
+    EXPECT_EQ(GUI::get_scrollTrackSide(), 1);
     EXPECT_EQ(GUITestNatives::RecordOf(Event::get_current().Get()).type, 12) << "the press is used";
 
     struct Step
@@ -87,7 +87,7 @@ TEST_F(SliderHandlerTest, TroughPressPagesNineTowardThePressThenRepeatsOnTheFake
 
     // A press below the thumb pages down, to the minimum at most.
     EXPECT_EQ(Send(kMouseDown, 5.0f, 50.0f, 10.0f, 0.0f, 100.0f, 110.0f), 41.0f);
-    EXPECT_EQ(GUI::get_scrollTroughSide(), -1);
+    EXPECT_EQ(GUI::get_scrollTrackSide(), -1);
     EXPECT_EQ(Send(kMouseDown, 0.5f, 5.0f, 10.0f, 0.0f, 100.0f, 110.0f), 0.0f);
 }
 
