@@ -5,7 +5,6 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Hash.h"
-#include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Objects/ClassTypeIndex.h"
 
 #include <cstdio>
@@ -39,10 +38,6 @@ void FlushScriptTablesHook()
     if (s_Cache != nullptr)
         s_Cache->FlushScriptTables();
 }
-
-[[maybe_unused]] int s_BindingCacheRegistered = RegisterInitCleanupStatic(
-    0, [](void*) { CreateGenericAnimationBindingCache(); }, [](void*) { DestroyGenericAnimationBindingCache(); }, 0,
-    nullptr);
 } // namespace
 
 GenericAnimationBindingCache::GenericAnimationBindingCache()

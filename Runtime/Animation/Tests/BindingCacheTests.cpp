@@ -1,5 +1,7 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 
+#include "Runtime/Animation/RotavexAnimation.h"
+
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Hash.h"
@@ -50,22 +52,33 @@ std::uint32_t Crc(const char* text)
 
 using BindingCacheTest = ObjectModelTest;
 
-TEST_F(BindingCacheTest, TheEngineRegistryLivesBetweenStartUpAndShutdown)
+TEST_F(BindingCacheTest, TheModuleForwardsRegistrationsUntilItIsDestroyed)
 {
-    const bool running = GetGenericAnimationBindingCache() != nullptr;
-    CreateGenericAnimationBindingCache();
+    const bool running = GetIAnimation() != nullptr;
+    CreateRotavexAnimation();
+    IAnimation* module = GetIAnimation();
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
+    ASSERT_NE(module, nullptr);
     ASSERT_NE(cache, nullptr);
-    CreateGenericAnimationBindingCache();
-    EXPECT_EQ(GetGenericAnimationBindingCache(), cache);
+    CreateRotavexAnimation();
+    EXPECT_EQ(GetIAnimation(), module);
     EXPECT_EQ(cache->GetIsActiveHash(), Crc("m_IsActive"));
+
+    ClaimingBinding binding("m_Depth", 5);
+    const int before = cache->GetRegistrationCount();
+    module->RegisterBinding(kComponentClassID, 27, &binding);
+    EXPECT_EQ(cache->GetRegistrationCount(), before + 1);
+    EXPECT_EQ(cache->GetCustomBinding(27), &binding);
+
     // The flush hook runs on the engine's callback and keeps the registry.
     GlobalCallbacks::Get().beforeCleanupObjects.Invoke();
     EXPECT_EQ(cache->GetScriptTableCount(), 0);
-    DestroyGenericAnimationBindingCache();
+    EXPECT_EQ(cache->GetCustomBinding(27), &binding);
+    DestroyRotavexAnimation();
+    EXPECT_EQ(GetIAnimation(), nullptr);
     EXPECT_EQ(GetGenericAnimationBindingCache(), nullptr);
     if (running)
-        CreateGenericAnimationBindingCache();
+        CreateRotavexAnimation();
 }
 
 TEST_F(BindingCacheTest, RegistrationsClaimAttributesInOrderForDerivedClasses)
