@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -394,6 +395,12 @@ std::string PathBelow(const Transform& ancestor, const Transform& transform)
     return path;
 }
 
+void OnAnimatorEvent(void* userData, Object*, int eventCode)
+{
+    if (eventCode == kEventObjectDestroyed)
+        ReleaseAnimatorLink(*static_cast<SkinnedRendererData*>(userData));
+}
+
 Object* FindAnimator(const GameObject& gameObject)
 {
     for (const Transform* t = gameObject.QueryTransform(); t != nullptr; t = t->GetParent())
@@ -417,6 +424,7 @@ SkinnedRendererData::SkinnedRendererData()
 SkinnedRendererData::~SkinnedRendererData()
 {
     pendingNode.Unlink();
+    ReleaseAnimatorLink(*this);
     SyncFence(boneMatrixFence);
     SharedGfxBuffer::Release(outputBuffer);
 }
@@ -475,8 +483,8 @@ void SkinJobCallback(SkinJobRecord* record)
 
 void BindSkinToAnimator(SkinnedRendererData& renderer)
 {
+    ReleaseAnimatorLink(renderer);
     renderer.skeletonIndices.clear();
-    renderer.animator = nullptr;
     renderer.rootSkeletonIndex = 0;
     Mesh* mesh = renderer.mesh;
     if (mesh == nullptr)
@@ -515,6 +523,67 @@ void BindSkinToAnimator(SkinnedRendererData& renderer)
     }
     renderer.animator = animator;
     renderer.rootSkeletonIndex = rootIndex;
+    GetEventManager().AddEvent(animator, &OnAnimatorEvent, &renderer);
+}
+
+void ReleaseAnimatorLink(SkinnedRendererData& renderer)
+{
+    if (renderer.animator == nullptr)
+        return;
+    GetEventManager().RemoveEvent(renderer.animator, &OnAnimatorEvent, &renderer);
+    SyncFence(renderer.boneMatrixFence);
+    renderer.skeletonIndices.clear();
+    renderer.skeletonIndices.shrink_to_fit();
+    renderer.animator = nullptr;
+}
+
+bool GetBoneMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, int n)
+{
+    if (renderer.bones.empty())
+    {
+        if (renderer.mesh == nullptr || renderer.mesh->GetSharedMeshData().m_BindPose.empty() || n <= 0)
+            return false;
+        if (renderer.skeletonIndices.empty())
+            BindSkinToAnimator(renderer);
+        IAnimation* animation = GetIAnimation();
+        if (renderer.skeletonIndices.empty() || renderer.animator == nullptr || animation == nullptr ||
+            animation->GetSkinMatrixJob() == nullptr)
+            return false;
+        void* memory = LabelledAlloc(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
+                                     __LINE__);
+        if (memory == nullptr)
+            return false;
+        // Run at once: the caller reads the matrices on return.
+        RunSkinMatrixJob(new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
+                                                        renderer.rootSkeletonIndex, n, nullptr, 0, out});
+        return true;
+    }
+    if (n < 1 || std::size_t(n) > renderer.bones.size())
+        return false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (const Transform* bone = PPtr<Transform>(renderer.bones[std::size_t(i)]).Dereference())
+            bone->GetWorldTransformInto(out[i]);
+        else
+            out[i].SetIdentity();
+    }
+    return true;
+}
+
+bool GetSkinMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, Matrix4x4f* scratch, int n)
+{
+    if (!GetBoneMatrices(renderer, scratch, n))
+        return false;
+    const dynamic_array<Matrix4x4f>& bindPoses = renderer.mesh != nullptr
+                                                     ? renderer.mesh->GetSharedMeshData().m_BindPose
+                                                     : dynamic_array<Matrix4x4f>();
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = scratch[i];
+        if (std::size_t(i) < bindPoses.size())
+            out[i].Multiply(bindPoses[std::size_t(i)]);
+    }
+    return true;
 }
 
 void ScheduleMeshDeformations(bool graphicsPass, dynamic_array<SkinnedRendererData*>* processed)
