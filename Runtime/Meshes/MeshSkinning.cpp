@@ -141,23 +141,36 @@ void RunSkinMatrixJob(void* userData)
     FreeSkinMatrixJobData(data);
 }
 
-bool ScheduleAnimatorBoneMatrices(SkinnedRendererData& renderer, SkinJobRecord& record, SharedMeshData& mesh,
-                                  JobBatchDispatcher* batch)
+// The pose-fetch job's record for the linked animator (binding it first
+// when the renderer has no bone map yet); null when there is no pose to
+// fetch. Takes a reference on mesh when given.
+SkinMatrixJobData* NewSkinMatrixJobData(SkinnedRendererData& renderer, std::int32_t boneCount, SharedMeshData* mesh,
+                                        Matrix4x4f* out)
 {
     if (renderer.skeletonIndices.empty())
         BindSkinToAnimator(renderer);
     IAnimation* animation = GetIAnimation();
     if (renderer.skeletonIndices.empty() || animation == nullptr || renderer.animator == nullptr ||
         animation->GetSkinMatrixJob() == nullptr)
-        return false;
+        return nullptr;
     void* memory = LabelledAlloc(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
                                  __LINE__);
     if (memory == nullptr)
+        return nullptr;
+    if (mesh != nullptr)
+        mesh->AddRef();
+    return new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
+                                          renderer.rootSkeletonIndex, boneCount, mesh, 0, out};
+}
+
+bool ScheduleAnimatorBoneMatrices(SkinnedRendererData& renderer, SkinJobRecord& record, SharedMeshData& mesh,
+                                  JobBatchDispatcher* batch)
+{
+    SkinMatrixJobData* data =
+        NewSkinMatrixJobData(renderer, std::int32_t(record.boneCount), &mesh, record.boneMatrices);
+    if (data == nullptr)
         return false;
-    mesh.AddRef();
-    auto* data = new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
-                                                renderer.rootSkeletonIndex, std::int32_t(record.boneCount), &mesh, 0,
-                                                record.boneMatrices};
+    IAnimation* animation = GetIAnimation();
     JobFence* animatorFence = animation->GetAnimatorJobFence(*renderer.animator);
     const JobFence after = animatorFence != nullptr ? *animatorFence : JobFence();
     JobFence fence;
@@ -543,19 +556,11 @@ bool GetBoneMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, int n)
     {
         if (renderer.mesh == nullptr || renderer.mesh->GetSharedMeshData().m_BindPose.empty() || n <= 0)
             return false;
-        if (renderer.skeletonIndices.empty())
-            BindSkinToAnimator(renderer);
-        IAnimation* animation = GetIAnimation();
-        if (renderer.skeletonIndices.empty() || renderer.animator == nullptr || animation == nullptr ||
-            animation->GetSkinMatrixJob() == nullptr)
-            return false;
-        void* memory = LabelledAlloc(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
-                                     __LINE__);
-        if (memory == nullptr)
+        SkinMatrixJobData* data = NewSkinMatrixJobData(renderer, n, nullptr, out);
+        if (data == nullptr)
             return false;
         // Run at once: the caller reads the matrices on return.
-        RunSkinMatrixJob(new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
-                                                        renderer.rootSkeletonIndex, n, nullptr, 0, out});
+        RunSkinMatrixJob(data);
         return true;
     }
     if (n < 1 || std::size_t(n) > renderer.bones.size())
