@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -140,23 +141,36 @@ void RunSkinMatrixJob(void* userData)
     FreeSkinMatrixJobData(data);
 }
 
-bool ScheduleAnimatorBoneMatrices(SkinnedRendererData& renderer, SkinJobRecord& record, SharedMeshData& mesh,
-                                  JobBatchDispatcher* batch)
+// The pose-fetch job's record for the linked animator (binding it first
+// when the renderer has no bone map yet); null when there is no pose to
+// fetch. Takes a reference on mesh when given.
+SkinMatrixJobData* NewSkinMatrixJobData(SkinnedRendererData& renderer, std::int32_t boneCount, SharedMeshData* mesh,
+                                        Matrix4x4f* out)
 {
     if (renderer.skeletonIndices.empty())
         BindSkinToAnimator(renderer);
     IAnimation* animation = GetIAnimation();
     if (renderer.skeletonIndices.empty() || animation == nullptr || renderer.animator == nullptr ||
         animation->GetSkinMatrixJob() == nullptr)
-        return false;
+        return nullptr;
     void* memory = LabelledAlloc(sizeof(SkinMatrixJobData), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
                                  __LINE__);
     if (memory == nullptr)
+        return nullptr;
+    if (mesh != nullptr)
+        mesh->AddRef();
+    return new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
+                                          renderer.rootSkeletonIndex, boneCount, mesh, 0, out};
+}
+
+bool ScheduleAnimatorBoneMatrices(SkinnedRendererData& renderer, SkinJobRecord& record, SharedMeshData& mesh,
+                                  JobBatchDispatcher* batch)
+{
+    SkinMatrixJobData* data =
+        NewSkinMatrixJobData(renderer, std::int32_t(record.boneCount), &mesh, record.boneMatrices);
+    if (data == nullptr)
         return false;
-    mesh.AddRef();
-    auto* data = new (memory) SkinMatrixJobData{renderer.animator, renderer.skeletonIndices.data(),
-                                                renderer.rootSkeletonIndex, std::int32_t(record.boneCount), &mesh, 0,
-                                                record.boneMatrices};
+    IAnimation* animation = GetIAnimation();
     JobFence* animatorFence = animation->GetAnimatorJobFence(*renderer.animator);
     const JobFence after = animatorFence != nullptr ? *animatorFence : JobFence();
     JobFence fence;
@@ -394,6 +408,12 @@ std::string PathBelow(const Transform& ancestor, const Transform& transform)
     return path;
 }
 
+void OnAnimatorEvent(void* userData, Object*, int eventCode)
+{
+    if (eventCode == kEventObjectDestroyed)
+        ReleaseAnimatorLink(*static_cast<SkinnedRendererData*>(userData));
+}
+
 Object* FindAnimator(const GameObject& gameObject)
 {
     for (const Transform* t = gameObject.QueryTransform(); t != nullptr; t = t->GetParent())
@@ -417,6 +437,7 @@ SkinnedRendererData::SkinnedRendererData()
 SkinnedRendererData::~SkinnedRendererData()
 {
     pendingNode.Unlink();
+    ReleaseAnimatorLink(*this);
     SyncFence(boneMatrixFence);
     SharedGfxBuffer::Release(outputBuffer);
 }
@@ -475,8 +496,8 @@ void SkinJobCallback(SkinJobRecord* record)
 
 void BindSkinToAnimator(SkinnedRendererData& renderer)
 {
+    ReleaseAnimatorLink(renderer);
     renderer.skeletonIndices.clear();
-    renderer.animator = nullptr;
     renderer.rootSkeletonIndex = 0;
     Mesh* mesh = renderer.mesh;
     if (mesh == nullptr)
@@ -515,6 +536,59 @@ void BindSkinToAnimator(SkinnedRendererData& renderer)
     }
     renderer.animator = animator;
     renderer.rootSkeletonIndex = rootIndex;
+    GetEventManager().AddEvent(animator, &OnAnimatorEvent, &renderer);
+}
+
+void ReleaseAnimatorLink(SkinnedRendererData& renderer)
+{
+    if (renderer.animator == nullptr)
+        return;
+    GetEventManager().RemoveEvent(renderer.animator, &OnAnimatorEvent, &renderer);
+    SyncFence(renderer.boneMatrixFence);
+    renderer.skeletonIndices.clear();
+    renderer.skeletonIndices.shrink_to_fit();
+    renderer.animator = nullptr;
+}
+
+bool GetBoneMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, int n)
+{
+    if (renderer.bones.empty())
+    {
+        if (renderer.mesh == nullptr || renderer.mesh->GetSharedMeshData().m_BindPose.empty() || n <= 0)
+            return false;
+        SkinMatrixJobData* data = NewSkinMatrixJobData(renderer, n, nullptr, out);
+        if (data == nullptr)
+            return false;
+        // Run at once: the caller reads the matrices on return.
+        RunSkinMatrixJob(data);
+        return true;
+    }
+    if (n < 1 || std::size_t(n) > renderer.bones.size())
+        return false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (const Transform* bone = PPtr<Transform>(renderer.bones[std::size_t(i)]).Dereference())
+            bone->GetWorldTransformInto(out[i]);
+        else
+            out[i].SetIdentity();
+    }
+    return true;
+}
+
+bool GetSkinMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, Matrix4x4f* scratch, int n)
+{
+    if (!GetBoneMatrices(renderer, scratch, n))
+        return false;
+    const dynamic_array<Matrix4x4f>& bindPoses = renderer.mesh != nullptr
+                                                     ? renderer.mesh->GetSharedMeshData().m_BindPose
+                                                     : dynamic_array<Matrix4x4f>();
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = scratch[i];
+        if (std::size_t(i) < bindPoses.size())
+            out[i].Multiply(bindPoses[std::size_t(i)]);
+    }
+    return true;
 }
 
 void ScheduleMeshDeformations(bool graphicsPass, dynamic_array<SkinnedRendererData*>* processed)

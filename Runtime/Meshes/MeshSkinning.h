@@ -132,7 +132,17 @@ void RunSkinJob(SkinJobRecord& record);
 void SkinJobCallback(SkinJobRecord* record);
 void FreeSkinJobRecord(SkinJobRecord* record);
 Transform* GetSkinRootTransform(const SkinnedRendererData& renderer);
+// Links the renderer to the animator above it, which it then listens to, so
+// the link goes when the animator is destroyed.
 void BindSkinToAnimator(SkinnedRendererData& renderer);
+// Stops listening, waits for the last pose job and drops the bone map.
+void ReleaseAnimatorLink(SkinnedRendererData& renderer);
+// World matrices of the first n bones (identity for an empty reference);
+// without bones, the linked animator's pose. False for n outside 1..bone
+// count, or when there is no pose to fetch.
+bool GetBoneMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, int n);
+// The bone matrices (into scratch) times the mesh's bind poses, into out.
+bool GetSkinMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, Matrix4x4f* scratch, int n);
 // After the cloth simulation: moves each renderer's CPU output into its
 // output buffer and takes the cloth's world bounds as local bounds.
 void ApplyClothResults(const dynamic_array<SkinnedRendererData*>& renderers, const AABB* clothWorldBounds);

@@ -297,3 +297,39 @@ TEST_F(RendererDrawTest, DeformationPassesTakeTheirOwnRenderers)
     SharedGfxBuffer::Release(held);
     m_Device.EndGeometryJob(plain.pendingGeometryJob);
 }
+
+TEST_F(RendererDrawTest, BoneMatricesAreTheBonesWorldMatricesTimesBindPoses)
+{
+    SkinnedRendererData renderer;
+    renderer.mesh = NewSkinnedMesh(3, Influence({1.0f}, {0}));
+    const std::int32_t parent = NewBone(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(2.0f, 2.0f, 2.0f));
+    const std::int32_t child = NewBone(Vector3f(0.0f, 3.0f, 0.0f));
+    PPtr<Transform>(child).Dereference()->SetParent(PPtr<Transform>(parent).Dereference(), TransformParentMode::LocalPositionStays);
+    renderer.bones.push_back(parent);
+    renderer.bones.push_back(child);
+    renderer.bones.push_back(0); // an empty reference reads as the identity
+
+    Matrix4x4f out[4];
+    EXPECT_FALSE(GetBoneMatrices(renderer, out, 0));
+    EXPECT_FALSE(GetBoneMatrices(renderer, out, 4));
+    ASSERT_TRUE(GetBoneMatrices(renderer, out, 3));
+    const Vector3f childOrigin = out[1].MultiplyPoint3(Vector3f::zero);
+    EXPECT_FLOAT_EQ(childOrigin.x, 1.0f);
+    EXPECT_FLOAT_EQ(childOrigin.y, 6.0f);
+    EXPECT_FLOAT_EQ(out[2].MultiplyPoint3(Vector3f(4.0f, 5.0f, 6.0f)).z, 6.0f);
+
+    // The mesh's second bind pose moves by 1 along z before the bone.
+    Matrix4x4f poses[2];
+    poses[1].SetTranslate(Vector3f(0.0f, 0.0f, 1.0f));
+    renderer.mesh->SetBindPoses(poses, 2);
+    Matrix4x4f skin[3];
+    Matrix4x4f scratch[3];
+    ASSERT_TRUE(GetSkinMatrices(renderer, skin, scratch, 3));
+    const Vector3f moved = skin[1].MultiplyPoint3(Vector3f::zero);
+    EXPECT_FLOAT_EQ(moved.z, 2.0f);
+    EXPECT_FLOAT_EQ(moved.y, 6.0f);
+
+    // Without bones and without an animator there is no pose.
+    renderer.bones.clear();
+    EXPECT_FALSE(GetBoneMatrices(renderer, out, 2));
+}

@@ -1,0 +1,281 @@
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace rotavex;
+using math::float4;
+
+namespace
+{
+// A constant with the given kinds in order, each indexed within its kind.
+struct Shape
+{
+    memory::RotavexAllocator alloc{kMemAnimation};
+    ValueArrayConstant* constant = nullptr;
+
+    explicit Shape(std::vector<std::uint32_t> kinds)
+    {
+        constant = CreateValueArrayConstant(kLastType, static_cast<std::uint32_t>(kinds.size()), alloc);
+        std::uint32_t next[16] = {};
+        for (std::uint32_t i = 0; i < kinds.size(); ++i)
+        {
+            const std::uint32_t kind = kinds[i] == kTriggerType ? kBoolType : kinds[i];
+            constant->m_ValueArray[i] = ValueConstant{100 + i, 0, kinds[i], next[kind]++};
+        }
+    }
+    ~Shape() { DestroyValueArrayConstant(constant, alloc); }
+};
+
+struct Blend
+{
+    Shape& shape;
+    ValueArray* acc = CreateValueArray(shape.constant, shape.alloc);
+    ValueArrayWeight* sums = CreateValueArrayWeight(shape.constant, shape.alloc);
+    ValueArrayMask* touched = CreateValueArrayMask(shape.constant, shape.alloc);
+    ValueArray* in = CreateValueArray(shape.constant, shape.alloc);
+    ValueArrayMask* all = CreateValueArrayMask(shape.constant, shape.alloc);
+
+    explicit Blend(Shape& s) : shape(s) { SetValueArrayMask(all, 1); }
+    ~Blend()
+    {
+        DestroyValueArray(acc, shape.alloc);
+        DestroyValueArrayWeight(sums, shape.alloc);
+        DestroyValueArrayMask(touched, shape.alloc);
+        DestroyValueArray(in, shape.alloc);
+        DestroyValueArrayMask(all, shape.alloc);
+    }
+    void Add(float w) { AccumulateValueArray(acc, sums, touched, in, all, w); }
+};
+
+void ExpectQuat(float4 expected, float4 actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+    EXPECT_NEAR(expected.w, actual.w, tolerance);
+}
+} // namespace
+
+TEST(ValueArray, CreateShapesEachKindWithItsDefaults)
+{
+    Shape shape({kTriggerType, kFloatType, kTriggerType, kBoolType, kQuaternionType, kScaleType, 10});
+    ValueArray* values = CreateValueArray(shape.constant, shape.alloc);
+    EXPECT_EQ(values->m_BoolCount, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(values->m_BoolValues[i], 0);
+    EXPECT_EQ(values->m_FloatCount, 1u);
+    EXPECT_EQ(values->m_IntCount, 0u);
+    EXPECT_TRUE(values->m_IntValues.IsNull());
+    ExpectQuat({0, 0, 0, 1}, values->m_QuaternionValues[0]);
+    ExpectQuat({1, 1, 1, 1}, values->m_ScaleValues[0]);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values->m_QuaternionValues.Get()) % 16, 0u);
+
+    ValueArrayMask* mask = CreateValueArrayMask(shape.constant, shape.alloc);
+    EXPECT_EQ(mask->m_BoolCount, 0u);
+    EXPECT_TRUE(mask->m_BoolValues.IsNull());
+    EXPECT_EQ(mask->m_FloatCount, 1u);
+
+    // A mask has no bool flags, so a masked copy leaves the bools alone.
+    ValueArray* other = CreateValueArray(shape.constant, shape.alloc);
+    other->m_BoolValues[1] = 1;
+    other->m_FloatValues[0] = 3.f;
+    SetValueArrayMask(mask, 1);
+    CopyValueArrayMasked(other, values, mask);
+    EXPECT_EQ(values->m_BoolValues[1], 0);
+    EXPECT_EQ(values->m_FloatValues[0], 3.f);
+
+    DestroyValueArray(other, shape.alloc);
+    DestroyValueArrayMask(mask, shape.alloc);
+    DestroyValueArray(values, shape.alloc);
+    DestroyValueArray(nullptr, shape.alloc);
+}
+
+TEST(ValueArray, FindValueIndexGivesTheFirstMatch)
+{
+    Shape shape({kFloatType, kFloatType, kFloatType});
+    shape.constant->m_ValueArray[2].m_ID = 101;
+    EXPECT_EQ(FindValueIndex(shape.constant, 101), 1);
+    EXPECT_EQ(FindValueIndex(shape.constant, 7), -1);
+    EXPECT_EQ(FindValueIndex(nullptr, 101), -1);
+}
+
+TEST(ValueArray, BuiltinIdsAreTheCrcOfTheirNames)
+{
+    EXPECT_EQ(GetBuiltinValueID(0), CRC32("T"));
+    EXPECT_EQ(GetBuiltinValueID(kGravityWeightValue), CRC32("GravityWeight"));
+    EXPECT_STREQ(GetBuiltinValueName(kPositionXValue), "PositionX");
+    EXPECT_STREQ(GetBuiltinValueName(102), "DynamicCurve");
+    // The standard check value of the reflected CRC-32.
+    EXPECT_EQ(CRC32("123456789"), 0xCBF43926u);
+}
+
+TEST(ValueArray, MixerAccumulatesAndCompletesAgainstDefaults)
+{
+    Shape shape({kFloatType, kInt32Type, kQuaternionType, kFloatType});
+    Blend blend(shape);
+    ValueArray* defaults = CreateValueArray(shape.constant, shape.alloc);
+    defaults->m_FloatValues[0] = 2.f;
+    // The second float is never touched: its previous contents stay.
+    blend.all->m_FloatValues[1] = 0;
+    blend.acc->m_FloatValues[1] = 42.f;
+
+    blend.in->m_FloatValues[0] = 4.f;
+    blend.in->m_IntValues[0] = 7;
+    blend.in->m_QuaternionValues[0] = {0, 0, 0, 1};
+    blend.Add(0.25f);
+    blend.in->m_FloatValues[0] = 8.f;
+    blend.in->m_IntValues[0] = 9;
+    blend.in->m_QuaternionValues[0] = {0, 0, 0, -1}; // -q is the same rotation
+    blend.Add(0.5f);
+    FinishValueArrayBlend(blend.acc, blend.touched, blend.sums, defaults);
+
+    EXPECT_FLOAT_EQ(blend.acc->m_FloatValues[0], 5.5f);
+    EXPECT_EQ(blend.acc->m_FloatValues[1], 42.f);
+    EXPECT_EQ(blend.acc->m_IntValues[0], 9);
+    ExpectQuat({0, 0, 0, 1}, blend.acc->m_QuaternionValues[0]);
+    DestroyValueArray(defaults, shape.alloc);
+}
+
+TEST(ValueArray, HeaviestIntWinsAndTheFirstOfEqualsStays)
+{
+    struct Case
+    {
+        float first, second;
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{0.3f, 0.7f, 2}, Case{0.5f, 0.5f, 1}, Case{0.7f, 0.3f, 1}})
+    {
+        Shape shape({kInt32Type});
+        Blend blend(shape);
+        blend.in->m_IntValues[0] = 1;
+        blend.Add(c.first);
+        blend.in->m_IntValues[0] = 2;
+        blend.Add(c.second);
+        EXPECT_EQ(blend.acc->m_IntValues[0], c.expected) << c.first << "/" << c.second;
+    }
+}
+
+TEST(ValueArray, NegativeZeroDotFlipsTheAddedQuaternion)
+{
+    Shape shape({kQuaternionType});
+    Blend blend(shape);
+    blend.in->m_QuaternionValues[0] = {1, 0, 0, 0};
+    blend.Add(1.f);
+    // Every product of the dot with (1,0,0,0) is -0, so the dot is -0 and
+    // its sign bit flips the added term.
+    blend.in->m_QuaternionValues[0] = {-0.f, -1, -1, -1};
+    blend.Add(1.f);
+    ExpectQuat({1, 1, 1, 1}, blend.acc->m_QuaternionValues[0]);
+}
+
+TEST(ValueArray, ZeroWeightRotationNormalisesToIdentity)
+{
+    Shape shape({kQuaternionType});
+    Blend blend(shape);
+    blend.Add(0.f);
+    FinishValueArrayBlend(blend.acc, blend.touched, blend.sums, nullptr);
+    ExpectQuat({0, 0, 0, 1}, blend.acc->m_QuaternionValues[0]);
+}
+
+TEST(ValueArray, LayerBlendOverridesAndAdds)
+{
+    Shape shape({kInt32Type, kPositionType, kQuaternionType, kFloatType});
+    memory::RotavexAllocator& alloc = shape.alloc;
+    ValueArray* defaults = CreateValueArray(shape.constant, alloc);
+    ValueArray* layer = CreateValueArray(shape.constant, alloc);
+    ValueArray* out = CreateValueArray(shape.constant, alloc);
+    ValueArrayMask* layerMask = CreateValueArrayMask(shape.constant, alloc);
+    ValueArrayMask* untouched = CreateValueArrayMask(shape.constant, alloc);
+    SetValueArrayMask(layerMask, 1);
+    const float4 base = math::QuatNormalize({0.f, 0.3826834f, 0.f, 0.9238795f});
+    defaults->m_IntValues[0] = 5;
+    defaults->m_PositionValues[0] = {1, 2, 3, 0};
+    defaults->m_QuaternionValues[0] = base;
+    defaults->m_FloatValues[0] = 1.f;
+    layer->m_IntValues[0] = 6;
+    layer->m_PositionValues[0] = {10, 10, 10, 0};
+    layer->m_FloatValues[0] = 3.f;
+
+    for (const float w : {0.5f, 0.51f})
+    {
+        SetValueArrayMask(untouched, 1);
+        BlendValueArrayLayer(defaults, layer, layerMask, LayerBlend::Override, out, untouched, w);
+        EXPECT_EQ(out->m_IntValues[0], w > 0.5f ? 6 : 5);
+        EXPECT_EQ(untouched->m_IntValues[0], 0);
+    }
+    EXPECT_NEAR(out->m_FloatValues[0], 3.f * 0.51f + 0.49f * 1.f, 1e-6f);
+
+    for (const float layerW : {1.f, -1.f})
+    {
+        layer->m_QuaternionValues[0] = {0.6f, 0.f, 0.f, layerW * 0.8f};
+        SetValueArrayMask(untouched, 1);
+        BlendValueArrayLayer(defaults, layer, layerMask, LayerBlend::Additive, out, untouched, 0.f);
+        ExpectQuat(math::QuatMul(base, {0, 0, 0, layerW}), out->m_QuaternionValues[0]);
+        ExpectQuat({1, 2, 3, 0}, out->m_PositionValues[0]);
+    }
+    DestroyValueArrayMask(untouched, alloc);
+    DestroyValueArrayMask(layerMask, alloc);
+    DestroyValueArray(out, alloc);
+    DestroyValueArray(layer, alloc);
+    DestroyValueArray(defaults, alloc);
+}
+
+TEST(ValueArray, ReferenceSubtractionUndoneByTheFullDelta)
+{
+    Shape shape({kPositionType, kQuaternionType, kFloatType});
+    memory::RotavexAllocator& alloc = shape.alloc;
+    ValueArray* ref = CreateValueArray(shape.constant, alloc);
+    ValueArray* values = CreateValueArray(shape.constant, alloc);
+    ValueArray* identity = CreateValueArray(shape.constant, alloc);
+    ValueArray* target = CreateValueArray(shape.constant, alloc);
+    ValueArrayMask* mask = CreateValueArrayMask(shape.constant, alloc);
+    SetValueArrayMask(mask, 1);
+    ref->m_PositionValues[0] = {1, 1, 1, 0};
+    ref->m_QuaternionValues[0] = math::QuatNormalize({0.2f, 0.1f, 0.f, 0.9f});
+    ref->m_FloatValues[0] = 2.f;
+    values->m_PositionValues[0] = {4, 5, 6, 0};
+    values->m_QuaternionValues[0] = math::QuatNormalize({0.f, 0.5f, 0.1f, 0.8f});
+    values->m_FloatValues[0] = 7.f;
+    CopyValueArray(values, target);
+    SubtractValueArrayReference(ref, values, mask);
+    EXPECT_FLOAT_EQ(values->m_FloatValues[0], 5.f);
+
+    // The reference plus the whole delta gives the original values back.
+    ValueArray* rebuilt = CreateValueArray(shape.constant, alloc);
+    CopyValueArray(ref, rebuilt);
+    AddValueArrayDelta(values, identity, rebuilt, mask, 1.f);
+    ExpectQuat(target->m_PositionValues[0], rebuilt->m_PositionValues[0]);
+    ExpectQuat(target->m_QuaternionValues[0], rebuilt->m_QuaternionValues[0]);
+    EXPECT_FLOAT_EQ(rebuilt->m_FloatValues[0], 7.f);
+
+    for (ValueArray* v : {ref, values, identity, target, rebuilt})
+        DestroyValueArray(v, alloc);
+    DestroyValueArrayMask(mask, alloc);
+}
+
+TEST(ValueArray, MapCopiesSkipUnmappedAndMismatchedTypes)
+{
+    Shape source({kFloatType, kInt32Type, kFloatType});
+    Shape destination({kFloatType, kFloatType, kFloatType});
+    ValueArray* s = CreateValueArray(source.constant, source.alloc);
+    ValueArray* d = CreateValueArray(destination.constant, destination.alloc);
+    s->m_FloatValues[0] = 1.f;
+    s->m_FloatValues[1] = 2.f;
+    s->m_IntValues[0] = 9;
+    const std::int32_t byDestination[3] = {2, 1, -1};
+    CopyValueArrayByDestinationMap(source.constant, s, destination.constant, d, byDestination);
+    EXPECT_EQ(d->m_FloatValues[0], 2.f);
+    EXPECT_EQ(d->m_FloatValues[1], 0.f); // an int source is not a float
+    EXPECT_EQ(d->m_FloatValues[2], 0.f);
+    const std::int32_t bySource[3] = {2, 0, -1};
+    CopyValueArrayBySourceMap(source.constant, s, destination.constant, d, bySource);
+    EXPECT_EQ(d->m_FloatValues[2], 1.f);
+    DestroyValueArray(s, source.alloc);
+    DestroyValueArray(d, destination.alloc);
+}

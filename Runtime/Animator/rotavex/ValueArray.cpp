@@ -1,0 +1,598 @@
+#include "Runtime/Animator/rotavex/ValueArray.h"
+
+#include "Runtime/Animator/rotavex/Memory.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace rotavex
+{
+using math::float4;
+
+namespace
+{
+const char* const kBuiltinNames[kBuiltinValueCount] = {
+    "T", "Q", "S", "A", "B", "C", "D", "E", "X", "Y", "Z", "W", "Result", "Min", "Max", "Value", "MinMin", "MinMax",
+    "MaxMin", "MaxMax", "In", "Out", "RangeA", "RangeB", "RangeC", "RangeD", "RangeE", "WeightA", "WeightB",
+    "WeightC", "WeightD", "WeightE", "OutA", "OutB", "OutC", "OutD", "OutE", "Num", "Den", "Rem", "DampTime",
+    "DeltaTime", "PreviousValue", "GravityWeight", "SrcRefX", "DstRefX", "SrcPivotX", "DstPivotX", "RefWeight",
+    "PivotWeight", "XI", "XO", "Condition", "StateTime", "StateSpeed", "StateExitTime", "DoTransition",
+    "NextStateStartTime", "TransitionDuration", "TransitionOffset", "TransitionStartTime", "StateMachineWeight",
+    "TransitionTime", "BlendWeight", "StateWeight", "StabilizeFeet", "RootX", "LeftFoot.WeightT",
+    "LeftFoot.WeightR", "RightFoot.WeightT", "RightFoot.WeightR", "ComputeSource", "LookAt", "LeftFootX",
+    "RightFootX", "LeftFootSpeedT", "LeftFootSpeedQ", "RightFootSpeedT", "RightFootSpeedQ", "LeftFootStableT",
+    "LeftFootStableQ", "RightFootStableT", "RightFootStableQ", "RootSpeedT", "RootSpeedQ", "RootStableT",
+    "RootStableQ", "LeftFootProjX", "RightFootProjX", "PlantFeet", "LeftFootSafeX", "RightFootSafeX", "PositionX",
+    "PositionY", "PositionZ", "QuaternionX", "QuaternionY", "QuaternionZ", "QuaternionW", "ScaleX", "ScaleY",
+    "ScaleZ", "DynamicCurve"};
+
+std::uint32_t s_BuiltinIDs[kBuiltinValueCount];
+std::once_flag s_BuiltinOnce;
+
+void BuildBuiltinIDs()
+{
+    for (std::uint32_t i = 0; i < kBuiltinValueCount; ++i)
+        s_BuiltinIDs[i] = CRC32(kBuiltinNames[i]);
+}
+
+template <class T>
+T* AllocArray(memory::Allocator& alloc, std::uint32_t count, std::size_t alignment)
+{
+    return count == 0 ? nullptr : static_cast<T*>(alloc.Allocate(sizeof(T) * count, alignment));
+}
+
+template <class T>
+void FillArray(OffsetPtr<T>& field, std::uint32_t& countField, std::uint32_t count, memory::Allocator& alloc,
+               std::size_t alignment, const T& value)
+{
+    countField = count;
+    T* data = AllocArray<T>(alloc, count, alignment);
+    if (data == nullptr)
+        countField = 0;
+    for (std::uint32_t i = 0; i < countField; ++i)
+        data[i] = value;
+    field.Set(data);
+}
+
+struct KindCounts
+{
+    std::uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
+};
+
+KindCounts CountKinds(const ValueArrayConstant* constant)
+{
+    KindCounts c;
+    if (constant == nullptr)
+        return c;
+    const ValueConstant* v = constant->m_ValueArray.Get();
+    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+    {
+        switch (v[i].m_Type)
+        {
+        case kBoolType:
+        case kTriggerType: ++c.bools; break;
+        case kInt32Type: ++c.ints; break;
+        case kFloatType: ++c.floats; break;
+        case kPositionType: ++c.positions; break;
+        case kQuaternionType: ++c.quaternions; break;
+        case kScaleType: ++c.scales; break;
+        default: break;
+        }
+    }
+    return c;
+}
+
+template <class T>
+T* Make(memory::Allocator& alloc)
+{
+    void* p = alloc.Allocate(sizeof(T), 8);
+    return p == nullptr ? nullptr : new (p) T();
+}
+
+template <class T>
+void Release(OffsetPtr<T>& field, memory::Allocator& alloc)
+{
+    alloc.Deallocate(field.Get());
+    field.Set(nullptr);
+}
+
+// Flags of a mask kind, or none: a mask without a part reads as unset.
+inline bool Flag(const OffsetPtr<std::uint8_t>& flags, std::uint32_t count, std::uint32_t i)
+{
+    return i < count && flags.Get()[i] != 0;
+}
+
+template <class Mask, class F>
+void ForEachMaskKind(Mask* mask, F f)
+{
+    f(mask->m_IntValues, mask->m_IntCount);
+    f(mask->m_FloatValues, mask->m_FloatCount);
+    f(mask->m_PositionValues, mask->m_PositionCount);
+    f(mask->m_QuaternionValues, mask->m_QuaternionCount);
+    f(mask->m_ScaleValues, mask->m_ScaleCount);
+}
+
+bool SameType(const ValueArrayConstant* a, std::uint32_t ai, const ValueArrayConstant* b, std::uint32_t bi)
+{
+    return ai < a->m_Count && bi < b->m_Count && a->m_ValueArray[ai].m_Type == b->m_ValueArray[bi].m_Type;
+}
+
+void CopyOneValue(std::uint32_t type, const ValueArray* source, std::uint32_t sourceIndex, ValueArray* destination,
+                  std::uint32_t destinationIndex)
+{
+    switch (type)
+    {
+    case kBoolType:
+    case kTriggerType:
+        if (sourceIndex < source->m_BoolCount && destinationIndex < destination->m_BoolCount)
+            destination->m_BoolValues[destinationIndex] = source->m_BoolValues[sourceIndex];
+        break;
+    case kInt32Type:
+        if (sourceIndex < source->m_IntCount && destinationIndex < destination->m_IntCount)
+            destination->m_IntValues[destinationIndex] = source->m_IntValues[sourceIndex];
+        break;
+    case kFloatType:
+        if (sourceIndex < source->m_FloatCount && destinationIndex < destination->m_FloatCount)
+            destination->m_FloatValues[destinationIndex] = source->m_FloatValues[sourceIndex];
+        break;
+    case kPositionType:
+        if (sourceIndex < source->m_PositionCount && destinationIndex < destination->m_PositionCount)
+            destination->m_PositionValues[destinationIndex] = source->m_PositionValues[sourceIndex];
+        break;
+    case kQuaternionType:
+        if (sourceIndex < source->m_QuaternionCount && destinationIndex < destination->m_QuaternionCount)
+            destination->m_QuaternionValues[destinationIndex] = source->m_QuaternionValues[sourceIndex];
+        break;
+    case kScaleType:
+        if (sourceIndex < source->m_ScaleCount && destinationIndex < destination->m_ScaleCount)
+            destination->m_ScaleValues[destinationIndex] = source->m_ScaleValues[sourceIndex];
+        break;
+    default: break;
+    }
+}
+} // namespace
+
+std::int32_t FindValueIndex(const ValueArrayConstant* constant, std::uint32_t id)
+{
+    if (constant == nullptr)
+        return -1;
+    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+        if (constant->m_ValueArray[i].m_ID == id)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::uint32_t GetBuiltinValueID(std::uint32_t index)
+{
+    std::call_once(s_BuiltinOnce, BuildBuiltinIDs);
+    return index < kBuiltinValueCount ? s_BuiltinIDs[index] : 0;
+}
+
+const char* GetBuiltinValueName(std::uint32_t index)
+{
+    return index < kBuiltinValueCount ? kBuiltinNames[index] : nullptr;
+}
+
+void InitValueArrayConstant(ValueArrayConstant* constant, std::uint32_t kind, std::uint32_t count,
+                            memory::Allocator& alloc)
+{
+    ValueConstant* entries = AllocArray<ValueConstant>(alloc, count, 4);
+    constant->m_Count = entries == nullptr ? 0 : count;
+    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+        entries[i] = ValueConstant{0, 0, kind, i};
+    constant->m_ValueArray.Set(entries);
+}
+
+ValueArrayConstant* CreateValueArrayConstant(std::uint32_t kind, std::uint32_t count, memory::Allocator& alloc)
+{
+    ValueArrayConstant* constant = Make<ValueArrayConstant>(alloc);
+    if (constant != nullptr)
+        InitValueArrayConstant(constant, kind, count, alloc);
+    return constant;
+}
+
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant* source, std::uint32_t count,
+                                           memory::Allocator& alloc)
+{
+    ValueArrayConstant* constant = Make<ValueArrayConstant>(alloc);
+    if (constant == nullptr)
+        return nullptr;
+    count = source == nullptr ? 0 : std::min(count, source->m_Count);
+    ValueConstant* entries = AllocArray<ValueConstant>(alloc, count, 4);
+    constant->m_Count = entries == nullptr ? 0 : count;
+    for (std::uint32_t i = 0; i < constant->m_Count; ++i)
+        entries[i] = source->m_ValueArray[i];
+    constant->m_ValueArray.Set(entries);
+    return constant;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& alloc)
+{
+    if (constant == nullptr)
+        return;
+    Release(constant->m_ValueArray, alloc);
+    alloc.Deallocate(constant);
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& alloc)
+{
+    ValueArray* values = Make<ValueArray>(alloc);
+    if (values == nullptr)
+        return nullptr;
+    const KindCounts c = CountKinds(constant);
+    FillArray<std::uint8_t>(values->m_BoolValues, values->m_BoolCount, c.bools, alloc, 1, 0);
+    FillArray<std::int32_t>(values->m_IntValues, values->m_IntCount, c.ints, alloc, 4, 0);
+    FillArray<float>(values->m_FloatValues, values->m_FloatCount, c.floats, alloc, 4, 0.f);
+    FillArray<float4>(values->m_PositionValues, values->m_PositionCount, c.positions, alloc, 16, float4{});
+    FillArray<float4>(values->m_QuaternionValues, values->m_QuaternionCount, c.quaternions, alloc, 16,
+                      math::QuatIdentity());
+    FillArray<float4>(values->m_ScaleValues, values->m_ScaleCount, c.scales, alloc, 16, float4{1.f, 1.f, 1.f, 1.f});
+    return values;
+}
+
+void DestroyValueArray(ValueArray* values, memory::Allocator& alloc)
+{
+    if (values == nullptr)
+        return;
+    Release(values->m_BoolValues, alloc);
+    Release(values->m_IntValues, alloc);
+    Release(values->m_FloatValues, alloc);
+    Release(values->m_PositionValues, alloc);
+    Release(values->m_QuaternionValues, alloc);
+    Release(values->m_ScaleValues, alloc);
+    alloc.Deallocate(values);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory::Allocator& alloc)
+{
+    ValueArrayMask* mask = Make<ValueArrayMask>(alloc);
+    if (mask == nullptr)
+        return nullptr;
+    const KindCounts c = CountKinds(constant);
+    FillArray<std::uint8_t>(mask->m_IntValues, mask->m_IntCount, c.ints, alloc, 1, 0);
+    FillArray<std::uint8_t>(mask->m_FloatValues, mask->m_FloatCount, c.floats, alloc, 1, 0);
+    FillArray<std::uint8_t>(mask->m_PositionValues, mask->m_PositionCount, c.positions, alloc, 1, 0);
+    FillArray<std::uint8_t>(mask->m_QuaternionValues, mask->m_QuaternionCount, c.quaternions, alloc, 1, 0);
+    FillArray<std::uint8_t>(mask->m_ScaleValues, mask->m_ScaleCount, c.scales, alloc, 1, 0);
+    return mask;
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
+{
+    if (mask == nullptr)
+        return;
+    Release(mask->m_BoolValues, alloc);
+    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t&) { Release(f, alloc); });
+    alloc.Deallocate(mask);
+}
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, memory::Allocator& alloc)
+{
+    ValueArrayWeight* weight = Make<ValueArrayWeight>(alloc);
+    if (weight == nullptr)
+        return nullptr;
+    const KindCounts c = CountKinds(constant);
+    FillArray<float>(weight->m_IntValues, weight->m_IntCount, c.ints, alloc, 4, 0.f);
+    FillArray<float>(weight->m_FloatValues, weight->m_FloatCount, c.floats, alloc, 4, 0.f);
+    FillArray<float>(weight->m_PositionValues, weight->m_PositionCount, c.positions, alloc, 4, 0.f);
+    FillArray<float>(weight->m_QuaternionValues, weight->m_QuaternionCount, c.quaternions, alloc, 4, 0.f);
+    FillArray<float>(weight->m_ScaleValues, weight->m_ScaleCount, c.scales, alloc, 4, 0.f);
+    return weight;
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& alloc)
+{
+    if (weight == nullptr)
+        return;
+    ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t&) { Release(f, alloc); });
+    alloc.Deallocate(weight);
+}
+
+void SetValueArrayMask(ValueArrayMask* mask, std::uint8_t value)
+{
+    ForEachMaskKind(mask, [&](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
+}
+
+void ClearValueArrayMask(ValueArrayMask* mask)
+{
+    SetValueArrayMask(mask, 0);
+}
+
+void SetValueArrayWeight(ValueArrayWeight* weight, float value)
+{
+    ForEachMaskKind(weight, [&](OffsetPtr<float>& f, std::uint32_t& n) { std::fill_n(f.Get(), n, value); });
+}
+
+void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    for (std::uint32_t i = 0; i < destination->m_IntCount; ++i)
+        destination->m_IntValues[i] = Flag(source->m_IntValues, source->m_IntCount, i);
+    for (std::uint32_t i = 0; i < destination->m_FloatCount; ++i)
+        destination->m_FloatValues[i] = Flag(source->m_FloatValues, source->m_FloatCount, i);
+    for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
+        destination->m_PositionValues[i] = Flag(source->m_PositionValues, source->m_PositionCount, i);
+    for (std::uint32_t i = 0; i < destination->m_QuaternionCount; ++i)
+        destination->m_QuaternionValues[i] = Flag(source->m_QuaternionValues, source->m_QuaternionCount, i);
+    for (std::uint32_t i = 0; i < destination->m_ScaleCount; ++i)
+        destination->m_ScaleValues[i] = Flag(source->m_ScaleValues, source->m_ScaleCount, i);
+}
+
+void AndValueArrayMask(ValueArrayMask* mask, const ValueArrayMask* other)
+{
+    for (std::uint32_t i = 0; i < mask->m_IntCount; ++i)
+        mask->m_IntValues[i] = mask->m_IntValues[i] && Flag(other->m_IntValues, other->m_IntCount, i);
+    for (std::uint32_t i = 0; i < mask->m_FloatCount; ++i)
+        mask->m_FloatValues[i] = mask->m_FloatValues[i] && Flag(other->m_FloatValues, other->m_FloatCount, i);
+    for (std::uint32_t i = 0; i < mask->m_PositionCount; ++i)
+        mask->m_PositionValues[i] =
+            mask->m_PositionValues[i] && Flag(other->m_PositionValues, other->m_PositionCount, i);
+    for (std::uint32_t i = 0; i < mask->m_QuaternionCount; ++i)
+        mask->m_QuaternionValues[i] =
+            mask->m_QuaternionValues[i] && Flag(other->m_QuaternionValues, other->m_QuaternionCount, i);
+    for (std::uint32_t i = 0; i < mask->m_ScaleCount; ++i)
+        mask->m_ScaleValues[i] = mask->m_ScaleValues[i] && Flag(other->m_ScaleValues, other->m_ScaleCount, i);
+}
+
+void InvertValueArrayMask(ValueArrayMask* mask)
+{
+    ForEachMaskKind(mask, [](OffsetPtr<std::uint8_t>& f, std::uint32_t& n) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            f[i] = f[i] == 0 ? 1 : 0;
+    });
+}
+
+void CopyValueArray(const ValueArray* source, ValueArray* destination)
+{
+    std::copy_n(source->m_BoolValues.Get(), std::min(source->m_BoolCount, destination->m_BoolCount),
+                destination->m_BoolValues.Get());
+    std::copy_n(source->m_IntValues.Get(), std::min(source->m_IntCount, destination->m_IntCount),
+                destination->m_IntValues.Get());
+    std::copy_n(source->m_FloatValues.Get(), std::min(source->m_FloatCount, destination->m_FloatCount),
+                destination->m_FloatValues.Get());
+    std::copy_n(source->m_PositionValues.Get(), std::min(source->m_PositionCount, destination->m_PositionCount),
+                destination->m_PositionValues.Get());
+    std::copy_n(source->m_QuaternionValues.Get(),
+                std::min(source->m_QuaternionCount, destination->m_QuaternionCount),
+                destination->m_QuaternionValues.Get());
+    std::copy_n(source->m_ScaleValues.Get(), std::min(source->m_ScaleCount, destination->m_ScaleCount),
+                destination->m_ScaleValues.Get());
+}
+
+void CopyValueArrayMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    for (std::uint32_t i = 0; i < destination->m_PositionCount; ++i)
+        if (Flag(mask->m_PositionValues, mask->m_PositionCount, i) && i < source->m_PositionCount)
+            destination->m_PositionValues[i] = source->m_PositionValues[i];
+    for (std::uint32_t i = 0; i < destination->m_QuaternionCount; ++i)
+        if (Flag(mask->m_QuaternionValues, mask->m_QuaternionCount, i) && i < source->m_QuaternionCount)
+            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
+    for (std::uint32_t i = 0; i < destination->m_ScaleCount; ++i)
+        if (Flag(mask->m_ScaleValues, mask->m_ScaleCount, i) && i < source->m_ScaleCount)
+            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
+    for (std::uint32_t i = 0; i < destination->m_FloatCount; ++i)
+        if (Flag(mask->m_FloatValues, mask->m_FloatCount, i) && i < source->m_FloatCount)
+            destination->m_FloatValues[i] = source->m_FloatValues[i];
+    for (std::uint32_t i = 0; i < destination->m_IntCount; ++i)
+        if (Flag(mask->m_IntValues, mask->m_IntCount, i) && i < source->m_IntCount)
+            destination->m_IntValues[i] = source->m_IntValues[i];
+    for (std::uint32_t i = 0; i < destination->m_BoolCount; ++i)
+        if (Flag(mask->m_BoolValues, mask->m_BoolCount, i) && i < source->m_BoolCount)
+            destination->m_BoolValues[i] = source->m_BoolValues[i];
+}
+
+void CopyValueArrayByDestinationMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,
+                                    const ValueArrayConstant* destinationConstant, ValueArray* destination,
+                                    const std::int32_t* map)
+{
+    for (std::uint32_t i = 0; i < destinationConstant->m_Count; ++i)
+    {
+        if (map[i] < 0 || !SameType(sourceConstant, static_cast<std::uint32_t>(map[i]), destinationConstant, i))
+            continue;
+        const ValueConstant& s = sourceConstant->m_ValueArray[map[i]];
+        CopyOneValue(s.m_Type, source, s.m_Index, destination, destinationConstant->m_ValueArray[i].m_Index);
+    }
+}
+
+void CopyValueArrayBySourceMap(const ValueArrayConstant* sourceConstant, const ValueArray* source,
+                               const ValueArrayConstant* destinationConstant, ValueArray* destination,
+                               const std::int32_t* map)
+{
+    for (std::uint32_t i = 0; i < sourceConstant->m_Count; ++i)
+    {
+        if (map[i] < 0 || !SameType(sourceConstant, i, destinationConstant, static_cast<std::uint32_t>(map[i])))
+            continue;
+        const ValueConstant& s = sourceConstant->m_ValueArray[i];
+        CopyOneValue(s.m_Type, source, s.m_Index, destination, destinationConstant->m_ValueArray[map[i]].m_Index);
+    }
+}
+
+namespace
+{
+// Clears a value on its first touch by a mixer input.
+template <class T>
+bool FirstTouch(std::uint8_t& touched, float& weightSum, T& value, float startSum, const T& zero)
+{
+    if (touched != 0)
+        return false;
+    weightSum = startSum;
+    value = zero;
+    touched = 1;
+    return true;
+}
+
+void AccumulateVectors(float4* acc, float* sums, std::uint8_t* touched, const float4* src,
+                       const OffsetPtr<std::uint8_t>& srcMask, std::uint32_t maskCount, std::uint32_t n, float w,
+                       bool rotation)
+{
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        if (!Flag(srcMask, maskCount, i))
+            continue;
+        FirstTouch(touched[i], sums[i], acc[i], 0.f, float4{});
+        sums[i] += w;
+        acc[i] = acc[i] + w * (rotation ? math::QuatAlign(acc[i], src[i]) : src[i]);
+    }
+}
+} // namespace
+
+void AccumulateValueArray(ValueArray* accumulator, ValueArrayWeight* weightSums, ValueArrayMask* touched,
+                          const ValueArray* source, const ValueArrayMask* sourceMask, float weight)
+{
+    AccumulateVectors(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                      touched->m_PositionValues.Get(), source->m_PositionValues.Get(), sourceMask->m_PositionValues,
+                      sourceMask->m_PositionCount, accumulator->m_PositionCount, weight, false);
+    AccumulateVectors(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                      touched->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                      sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount, accumulator->m_QuaternionCount,
+                      weight, true);
+    AccumulateVectors(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
+                      source->m_ScaleValues.Get(), sourceMask->m_ScaleValues, sourceMask->m_ScaleCount,
+                      accumulator->m_ScaleCount, weight, false);
+    for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
+    {
+        if (!Flag(sourceMask->m_FloatValues, sourceMask->m_FloatCount, i))
+            continue;
+        FirstTouch(touched->m_FloatValues[i], weightSums->m_FloatValues[i], accumulator->m_FloatValues[i], 0.f, 0.f);
+        weightSums->m_FloatValues[i] += weight;
+        accumulator->m_FloatValues[i] += weight * source->m_FloatValues[i];
+    }
+    for (std::uint32_t i = 0; i < accumulator->m_IntCount; ++i)
+    {
+        if (!Flag(sourceMask->m_IntValues, sourceMask->m_IntCount, i))
+            continue;
+        FirstTouch(touched->m_IntValues[i], weightSums->m_IntValues[i], accumulator->m_IntValues[i], -1.f,
+                   std::int32_t{0});
+        if (weightSums->m_IntValues[i] < weight)
+        {
+            weightSums->m_IntValues[i] = weight;
+            accumulator->m_IntValues[i] = source->m_IntValues[i];
+        }
+    }
+}
+
+void FinishValueArrayBlend(ValueArray* accumulator, const ValueArrayMask* touched, const ValueArrayWeight* weightSums,
+                           const ValueArray* defaults)
+{
+    auto complete = [&](float4* acc, const float* sums, const std::uint8_t* flags, const float4* def,
+                        std::uint32_t n, bool rotation) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (flags[i] != 0 && sums[i] < 1.f)
+                acc[i] = acc[i] + (1.f - sums[i]) * (rotation ? math::QuatAlign(acc[i], def[i]) : def[i]);
+    };
+    if (defaults != nullptr)
+    {
+        complete(accumulator->m_PositionValues.Get(), weightSums->m_PositionValues.Get(),
+                 touched->m_PositionValues.Get(), defaults->m_PositionValues.Get(), accumulator->m_PositionCount,
+                 false);
+        complete(accumulator->m_QuaternionValues.Get(), weightSums->m_QuaternionValues.Get(),
+                 touched->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
+                 accumulator->m_QuaternionCount, true);
+        complete(accumulator->m_ScaleValues.Get(), weightSums->m_ScaleValues.Get(), touched->m_ScaleValues.Get(),
+                 defaults->m_ScaleValues.Get(), accumulator->m_ScaleCount, false);
+        for (std::uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
+            if (touched->m_FloatValues[i] != 0 && weightSums->m_FloatValues[i] < 1.f)
+                accumulator->m_FloatValues[i] += (1.f - weightSums->m_FloatValues[i]) * defaults->m_FloatValues[i];
+    }
+    for (std::uint32_t i = 0; i < accumulator->m_QuaternionCount; ++i)
+        if (touched->m_QuaternionValues[i] != 0)
+            accumulator->m_QuaternionValues[i] = math::QuatNormalize(accumulator->m_QuaternionValues[i]);
+}
+
+void BlendValueArrayLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
+                          LayerBlend mode, ValueArray* output, ValueArrayMask* untouched, float w)
+{
+    const bool additive = mode == LayerBlend::Additive;
+    auto linear = [&](const float4* def, const float4* lay, const OffsetPtr<std::uint8_t>& flags,
+                      std::uint32_t flagCount, float4* out, std::uint8_t* fresh, std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            if (!Flag(flags, flagCount, i))
+                continue;
+            const float4 base = fresh[i] != 0 ? def[i] : out[i];
+            out[i] = additive ? w * lay[i] + base : w >= 1.f ? lay[i] : base + w * (lay[i] - base);
+            fresh[i] = 0;
+        }
+    };
+    linear(defaults->m_PositionValues.Get(), layer->m_PositionValues.Get(), layerMask->m_PositionValues,
+           layerMask->m_PositionCount, output->m_PositionValues.Get(), untouched->m_PositionValues.Get(),
+           layer->m_PositionCount);
+    linear(defaults->m_ScaleValues.Get(), layer->m_ScaleValues.Get(), layerMask->m_ScaleValues,
+           layerMask->m_ScaleCount, output->m_ScaleValues.Get(), untouched->m_ScaleValues.Get(),
+           layer->m_ScaleCount);
+    for (std::uint32_t i = 0; i < layer->m_QuaternionCount; ++i)
+    {
+        if (!Flag(layerMask->m_QuaternionValues, layerMask->m_QuaternionCount, i))
+            continue;
+        const float4 base =
+            untouched->m_QuaternionValues[i] != 0 ? defaults->m_QuaternionValues[i] : output->m_QuaternionValues[i];
+        const float4 q = layer->m_QuaternionValues[i];
+        float4& out = output->m_QuaternionValues[i];
+        if (additive)
+            out = math::QuatMul(base, math::QuatNormalize({w * q.x, w * q.y, w * q.z, q.w}));
+        else if (w >= 1.f)
+            out = q;
+        else
+            out = math::QuatNormalize(base + w * (math::QuatAlign(base, q) - base));
+        untouched->m_QuaternionValues[i] = 0;
+    }
+    for (std::uint32_t i = 0; i < layer->m_FloatCount; ++i)
+    {
+        if (!Flag(layerMask->m_FloatValues, layerMask->m_FloatCount, i))
+            continue;
+        const float base =
+            untouched->m_FloatValues[i] != 0 ? defaults->m_FloatValues[i] : output->m_FloatValues[i];
+        const float v = layer->m_FloatValues[i];
+        output->m_FloatValues[i] = additive ? v * w + base : w >= 1.f ? v : v * w + (1.f - w) * base;
+        untouched->m_FloatValues[i] = 0;
+    }
+    for (std::uint32_t i = 0; i < layer->m_IntCount; ++i)
+    {
+        if (!Flag(layerMask->m_IntValues, layerMask->m_IntCount, i))
+            continue;
+        const std::int32_t base =
+            untouched->m_IntValues[i] != 0 ? defaults->m_IntValues[i] : output->m_IntValues[i];
+        output->m_IntValues[i] = w > 0.5f ? layer->m_IntValues[i] : base;
+        untouched->m_IntValues[i] = 0;
+    }
+}
+
+void SubtractValueArrayReference(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask)
+{
+    for (std::uint32_t i = 0; i < values->m_PositionCount; ++i)
+        if (Flag(mask->m_PositionValues, mask->m_PositionCount, i))
+            values->m_PositionValues[i] = values->m_PositionValues[i] - reference->m_PositionValues[i];
+    for (std::uint32_t i = 0; i < values->m_ScaleCount; ++i)
+        if (Flag(mask->m_ScaleValues, mask->m_ScaleCount, i))
+            values->m_ScaleValues[i] = values->m_ScaleValues[i] - reference->m_ScaleValues[i];
+    for (std::uint32_t i = 0; i < values->m_FloatCount; ++i)
+        if (Flag(mask->m_FloatValues, mask->m_FloatCount, i))
+            values->m_FloatValues[i] -= reference->m_FloatValues[i];
+    for (std::uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+        if (Flag(mask->m_QuaternionValues, mask->m_QuaternionCount, i))
+            values->m_QuaternionValues[i] = math::QuatNormalize(
+                math::QuatMul(math::QuatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
+}
+
+void AddValueArrayDelta(const ValueArray* a, const ValueArray* b, ValueArray* target, const ValueArrayMask* mask,
+                        float w)
+{
+    for (std::uint32_t i = 0; i < target->m_PositionCount; ++i)
+        if (Flag(mask->m_PositionValues, mask->m_PositionCount, i))
+            target->m_PositionValues[i] =
+                target->m_PositionValues[i] + w * (a->m_PositionValues[i] - b->m_PositionValues[i]);
+    for (std::uint32_t i = 0; i < target->m_ScaleCount; ++i)
+        if (Flag(mask->m_ScaleValues, mask->m_ScaleCount, i))
+            target->m_ScaleValues[i] = target->m_ScaleValues[i] + w * (a->m_ScaleValues[i] - b->m_ScaleValues[i]);
+    for (std::uint32_t i = 0; i < target->m_FloatCount; ++i)
+        if (Flag(mask->m_FloatValues, mask->m_FloatCount, i))
+            target->m_FloatValues[i] += (a->m_FloatValues[i] - b->m_FloatValues[i]) * w;
+    for (std::uint32_t i = 0; i < target->m_QuaternionCount; ++i)
+    {
+        if (!Flag(mask->m_QuaternionValues, mask->m_QuaternionCount, i))
+            continue;
+        const float4 d = math::QuatMul(math::QuatConj(b->m_QuaternionValues[i]), a->m_QuaternionValues[i]);
+        const float4 r = math::QuatNormalize({w * d.x, w * d.y, w * d.z, d.w});
+        target->m_QuaternionValues[i] = math::QuatNormalize(math::QuatMul(target->m_QuaternionValues[i], r));
+    }
+}
+} // namespace rotavex
