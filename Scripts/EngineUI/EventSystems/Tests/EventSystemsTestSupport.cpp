@@ -72,6 +72,10 @@ namespace EngineUITests
     void PointerRecorder::OnDrag(Ref<PointerEventData>) { Record(this, "OnDrag"); }
     void PointerRecorder::OnDrop(Ref<PointerEventData>) { Record(this, "OnDrop"); }
     void PointerRecorder::OnEndDrag(Ref<PointerEventData>) { Record(this, "OnEndDrag"); }
+    void SelectionRecorder::OnUpdateSelected(Ref<BaseEventData>) { Record(this, "OnUpdateSelected"); }
+    void SelectionRecorder::OnMove(Ref<AxisEventData>) { Record(this, "OnMove"); }
+    void SelectionRecorder::OnSubmit(Ref<BaseEventData>) { Record(this, "OnSubmit"); }
+    void SelectionRecorder::OnCancel(Ref<BaseEventData>) { Record(this, "OnCancel"); }
 
     namespace
     {
@@ -145,6 +149,17 @@ namespace EngineUITests
             builder.Method<&PointerRecorder::OnDrop>("OnDrop", kVirtual);
             builder.Method<&PointerRecorder::OnEndDrag>("OnEndDrag", kVirtual);
             builder.Register();
+            Scripting::ClassBuilder<SelectionRecorder> selection(image, "EngineUITests", "SelectionRecorder",
+                                                                 OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            selection.Interface(IUpdateSelectedHandler::s_ScriptingClass)
+                .Interface(IMoveHandler::s_ScriptingClass)
+                .Interface(ISubmitHandler::s_ScriptingClass)
+                .Interface(ICancelHandler::s_ScriptingClass);
+            selection.Method<&SelectionRecorder::OnUpdateSelected>("OnUpdateSelected", kVirtual);
+            selection.Method<&SelectionRecorder::OnMove>("OnMove", kVirtual);
+            selection.Method<&SelectionRecorder::OnSubmit>("OnSubmit", kVirtual);
+            selection.Method<&SelectionRecorder::OnCancel>("OnCancel", kVirtual);
+            selection.Register();
         }
 
         class EngineUIEnvironment : public testing::Environment

@@ -100,6 +100,18 @@ namespace EngineUITests
         OrvanEngine::Vector2 lastDelta;
     };
 
+    // Records what a selected object is sent each frame: update-selected,
+    // moves, submits and cancels.
+    class SelectionRecorder : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(SelectionRecorder)
+    public:
+        void OnUpdateSelected(Ref<BaseEventData> eventData);
+        void OnMove(Ref<AxisEventData> eventData);
+        void OnSubmit(Ref<BaseEventData> eventData);
+        void OnCancel(Ref<BaseEventData> eventData);
+    };
+
     class EngineUITest : public testing::Test
     {
     protected:

@@ -167,6 +167,43 @@ namespace EngineUITests
         EventSystem::get_current()->set_sendNavigationEvents(false);
         EXPECT_TRUE(HoldRight(15).empty());
     }
+
+    // Arrow, return and escape go down together on a selected object: with
+    // navigation on it gets its move, submit and cancel; with it off, only
+    // the update-selected of each frame.
+    TEST_F(NavigationTest, WithNavigationOffOnlyUpdateSelectedIsSent)
+    {
+        constexpr int kReturn = 13;
+        constexpr int kEscape = 27;
+        const GameObjectRef target = UiTestScene::NewObject("target");
+        target->AddComponent<SelectionRecorder>();
+        EventSystem::get_current()->SetSelectedGameObject(target);
+        for (const bool navigation : {true, false})
+        {
+            SCOPED_TRACE(navigation ? "navigation on" : "navigation off");
+            EventSystem::get_current()->set_sendNavigationEvents(navigation);
+            fingers.Frame(0.04);
+            Received().clear();
+            for (const int key : {kRightArrow, kReturn, kEscape})
+                GetInputManager()->SetKeyState(key, true);
+            fingers.Frame(0.04);
+            fingers.Frame(0.04);
+            for (const int key : {kRightArrow, kReturn, kEscape})
+                GetInputManager()->SetKeyState(key, false);
+            const Strings& got = Received();
+            EXPECT_EQ(std::count(got.begin(), got.end(), "target:OnUpdateSelected"), 2);
+            const Strings sentBesides = navigation ? Strings{"target:OnMove", "target:OnSubmit", "target:OnCancel"}
+                                                   : Strings{};
+            Strings others;
+            for (const std::string& event : got)
+                if (event != "target:OnUpdateSelected")
+                    others.push_back(event);
+            std::sort(others.begin(), others.end());
+            Strings expected = sentBesides;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(others, expected);
+        }
+    }
 }
 
 namespace EngineUITests

@@ -400,12 +400,23 @@ namespace EngineUITests
         fingers.Down(1, 40.0f, 24.0f);
         fingers.Frame();
         fingers.Frame();
-        // The frame after the press shows the pressed tint on its way.
+        // The frame after the press shows the pressed tint on its way. In
+        // the press frame the enter and the select each start a fade to the
+        // highlighted colour and the press one to the pressed colour, each
+        // from where the last left off and each taking its first tick at
+        // once; the next frame takes the pressed fade's second tick.
+        const ColorBlock colors = button->get_colors();
+        const float tick = (1.0f / 60.0f) / colors.m_FadeDuration;
+        const float highlighted = colors.m_HighlightedColor.r * colors.m_ColorMultiplier;
+        const float pressed = colors.m_PressedColor.r * colors.m_ColorMultiplier;
+        float tint = colors.m_NormalColor.r * colors.m_ColorMultiplier;
+        tint += (highlighted - tint) * tick;
+        tint += (highlighted - tint) * tick;
+        tint += (pressed - tint) * 2.0f * tick;
         const FrameImage& pressing = scene.PresentedFrame();
         const int row = kTextHeight - 1 - 20;
         const int shown = pressing.rgba[std::size_t((row * kTextWidth + 36) * 4)];
-        EXPECT_LT(shown, 250);
-        EXPECT_GT(shown, 200);
+        EXPECT_NEAR(shown, tint * 255.0f, 1.0f);
         fingers.Up(1, 40.0f, 24.0f);
         fingers.Frame();
         EXPECT_EQ(*clicks, 1);
