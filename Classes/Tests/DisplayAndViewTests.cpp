@@ -31,6 +31,7 @@ public:
     {
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
+        WriteAdLayerFiles(m_Path);
         FoundationSetMainBundlePath(m_Path.string());
     }
     ~TestBundle()

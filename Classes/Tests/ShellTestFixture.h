@@ -5,10 +5,12 @@
 #include "Classes/OrvanAppController.h"
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Services/AVAudioSession.h"
+#include "Pods/AdMediation/RBAnalyticsLite.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 
 #include "Classes/Orvan/DisplayManager.h"
@@ -19,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -131,6 +138,28 @@ const DisplaySurfaceBackend kCountingBackend = {
     [](OrvanDisplaySurfaceBase*) {},
 };
 
+// The files the ad layer's start-up reads from the bundle: the inner id
+// and report addresses on a loopback port nothing listens on.
+inline void WriteAdLayerFiles(const std::filesystem::path& bundle)
+{
+    std::ofstream(bundle / "rb_builds.txt") << R"({"build_params":[{"innerID":"shell-test"}]})";
+    std::ofstream(bundle / "rb_analytics_lite_config.txt")
+        << R"({"inst_url":"http://127.0.0.1:9/install","usage_url":"http://127.0.0.1:9/usage"})";
+}
+
+// One bundle for the process, holding the ad layer's files.
+inline const std::string& AdLayerBundle()
+{
+    static const std::string s_Path = [] {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("orvan-shell-ads-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        WriteAdLayerFiles(path);
+        return path.string();
+    }();
+    return s_Path;
+}
+
 class AppControllerTest : public testing::Test
 {
 protected:
@@ -154,16 +183,26 @@ protected:
         SetShellAssertionHandler([](const char* text) { s_Assertions.push_back(text); });
         AVAudioSession::sharedInstance().reset();
         RegisterOrvanAppController();
+        FoundationSetMainBundlePath(AdLayerBundle());
     }
 
     void TearDown() override
     {
         m_Host.terminate();
+        // The ad layer's reports and the analytics session's sends answer on
+        // their own threads: none may outlive the test's process statics.
+        while (!RBAnalyticsLite::allReportsAnswered() ||
+               UIApplication::sharedApplication().runningBackgroundTaskCount() > 0)
+        {
+            MainRunLoop::main().runPendingBlocks();
+            std::this_thread::yield();
+        }
         SetShellEngine(nullptr);
         SetShellAssertionHandler(nullptr);
         SetDisplaySurfaceBackend(nullptr);
         ResetAppControllerState();
         ResetIPhoneScreenState();
+        FoundationSetMainBundlePath("");
     }
 
     OrvanAppController& Controller() { return *GetAppController(); }

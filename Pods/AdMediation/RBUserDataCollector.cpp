@@ -5,6 +5,7 @@
 #include "Pods/AdMediation/RBLogger.h"
 #include "Pods/AdMediation/RBNetwork.h"
 #include "Pods/AdMediation/RBThreadRunner.h"
+#include "Pods/AdMediation/RBWrapper.h"
 
 #include "Platform/Device/CoreTelephony.h"
 #include "Platform/Device/DeviceFacts.h"
@@ -430,19 +431,10 @@ std::string RBUserDataCollector::app_id()
         if (g_Caches.appId)
             return *g_Caches.appId;
     }
-    RBBuildsConfigParser parser(RBBuildsConfigParser::kFileName, "txt");
-    parser.parseWithCompletionHandler([](const NSError* error, const NSException* exception) {
-        if (error != nullptr)
-            NSLog("%s", RBErrorDescription(*error).c_str());
-        if (exception != nullptr)
-            NSLog("%s", exception->description().c_str());
-        NSException::raise(NSInvalidArgumentException, "Parse exception, see more above");
-    });
-    if (!parser.innerID())
-        NSException::raise(NSInvalidArgumentException, "InnerID is nil!");
+    const std::string innerId = RBWrapper::innerId();
     std::lock_guard<std::mutex> guard(g_CacheLock);
-    g_Caches.appId = parser.innerID();
-    return *parser.innerID();
+    g_Caches.appId = innerId;
+    return innerId;
 }
 
 std::string RBUserDataCollector::user_interface_idiom()
