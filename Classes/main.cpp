@@ -242,12 +242,14 @@ int main(int argc, const char** argv)
             road->Listen();
         HeadlessHost& host = *s_Host;
         int framesWritten = 0;
-        host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten] {
+        // The desktop host counts the frames of the refreshes it drives.
+        const auto framesRun = [&desktop, &headless] { return desktop ? desktop->framesRun() : headless->framesRun(); };
+        host.setBeforeRefresh([&road, &host, &frameSink, &framesWritten, &framesRun] {
             // A frame the host counted is over: its picture goes out.
-            if (frameSink != nullptr && host.framesRun() > framesWritten)
+            if (frameSink != nullptr && framesRun() > framesWritten)
             {
                 frameSink->EndFrame();
-                framesWritten = host.framesRun();
+                framesWritten = framesRun();
             }
             if (road != nullptr)
                 road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
