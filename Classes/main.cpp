@@ -188,6 +188,7 @@ int main(int argc, const char** argv)
     {
         const std::string dataFolder = GetPlayerDataFolder();
         FoundationSetMainBundlePath(PathParent(dataFolder));
+        FoundationSetMainBundleDataFolder(dataFolder);
         SetDataFolderOverride(dataFolder);
     }
     // Before the host launches the application: the audio manager takes its

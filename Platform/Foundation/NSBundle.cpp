@@ -15,6 +15,7 @@ struct BundleOverride
 {
     std::mutex lock;
     std::string path;
+    std::string dataFolder;
 };
 
 BundleOverride& GetBundleOverride()
@@ -92,6 +93,30 @@ std::optional<std::string> NSBundle::pathForResource(std::string_view name, std:
 std::optional<std::string> NSBundle::bundleIdentifier() const
 {
     return objectForInfoDictionaryKey("CFBundleIdentifier");
+}
+
+void FoundationSetMainBundleDataFolder(const std::string& path)
+{
+    BundleOverride& bundleOverride = GetBundleOverride();
+    std::lock_guard<std::mutex> guard(bundleOverride.lock);
+    bundleOverride.dataFolder = path;
+}
+
+std::string NSBundle::pathInBundle(std::string_view relative) const
+{
+    {
+        BundleOverride& bundleOverride = GetBundleOverride();
+        std::lock_guard<std::mutex> guard(bundleOverride.lock);
+        if (!bundleOverride.dataFolder.empty() && this == &mainBundle())
+        {
+            if (relative == "Data")
+                return bundleOverride.dataFolder;
+            if (relative.substr(0, 5) == "Data/")
+                return bundleOverride.dataFolder + std::string(relative.substr(4));
+        }
+    }
+    const std::string base = bundlePath();
+    return base.empty() ? std::string() : base + "/" + std::string(relative);
 }
 
 void FoundationSetMainBundlePath(const std::string& path)

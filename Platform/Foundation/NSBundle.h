@@ -28,6 +28,9 @@ public:
     std::optional<std::string> pathForResource(std::string_view name, std::string_view type) const;
     // The "CFBundleIdentifier" entry.
     std::optional<std::string> bundleIdentifier() const;
+    // A path inside the bundle: "Data" and what lies under it name the
+    // player's data folder when the host gave one of another place or name.
+    std::string pathInBundle(std::string_view relative) const;
 
 private:
     NSBundle() = default;
@@ -37,3 +40,6 @@ private:
 // bundle's folder (tests, hosts); an empty text returns to the executable's
 // folder.
 void FoundationSetMainBundlePath(const std::string& path);
+// Stand-in control: the folder the main bundle's "Data" stands for (a player
+// data folder given by the host); empty means the bundle's own "Data".
+void FoundationSetMainBundleDataFolder(const std::string& path);

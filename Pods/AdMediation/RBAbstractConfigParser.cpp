@@ -24,10 +24,9 @@ std::optional<std::string> FindInFolder(Class anchor, std::string_view folder, s
     const std::string relative = std::string(folder) + "/" + std::string(name) + "." + std::string(extension);
     for (NSBundle* bundle : {&BundleForClass(anchor), &NSBundle::mainBundle()})
     {
-        const std::string base = bundle->bundlePath();
-        if (base.empty())
+        const std::string path = bundle->pathInBundle(relative);
+        if (path.empty())
             continue;
-        const std::string path = base + "/" + relative;
         if (RBAbstractConfigParser::isExistsFileAtPath(path))
             return path;
     }
