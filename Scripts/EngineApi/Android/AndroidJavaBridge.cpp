@@ -38,8 +38,6 @@ namespace OrvanEngine
         StringRef Text(const char* text) { return Scripting::NewString(text); }
         StringRef Text(const std::string& text) { return Scripting::NewString(text); }
 
-        JavaPtr Out(JavaPtr& slot) { return slot; }
-
         ScriptingClassPtr ClassOfObject(const Ref<System::Object>& object)
         {
             return GetScriptingObjectClass(object.Get());
@@ -94,7 +92,7 @@ namespace OrvanEngine
     {
         JavaPtr slot = 0;
         JNI_ICALL("INTERNAL_CALL_FindClass").Call<void>(name.Get(), &slot);
-        return Out(slot);
+        return slot;
     }
     JavaPtr AndroidJNI::FromReflectedMethod(JavaPtr reflectedMethod)
     {
@@ -328,6 +326,7 @@ namespace OrvanEngine
             DeleteLocalRef(throwableClass);
             DeleteLocalRef(logClass);
         };
+        Ref<AndroidJavaThrowable> thrown;
         try
         {
             throwableClass = AndroidJNI::FindClass(Text(kThrowableClass));
@@ -339,19 +338,15 @@ namespace OrvanEngine
             JValues args = JValues::New(1);
             args[0].l = exception;
             const StringRef javaStackTrace = AndroidJNI::CallStaticStringMethod(logClass, stackTrace, args);
-            const Ref<AndroidJavaThrowable> thrown = AndroidJavaThrowable::New(message, javaStackTrace);
-            release();
-            ThrowScriptingException(thrown.Get());
-        }
-        catch (const ThrownScriptingException&)
-        {
-            throw;
+            thrown = AndroidJavaThrowable::New(message, javaStackTrace);
         }
         catch (...)
         {
             release();
             throw;
         }
+        release();
+        ThrowScriptingException(thrown.Get());
     }
 
     // ---- AndroidJavaThrowable
