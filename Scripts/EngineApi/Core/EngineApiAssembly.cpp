@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ScriptingAssemblyList.h"
 #include "Scripts/EngineApi/Analytics/AnalyticsApi.h"
+#include "Scripts/EngineApi/Android/AndroidJavaBridge.h"
 #include "Scripts/EngineApi/Animation/AnimationRegistration.h"
 #include "Scripts/EngineApi/Core/EngineCoreClasses.h"
 #include "Scripts/EngineApi/Events/Events.h"
@@ -25,6 +26,7 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiAnimationClasses(image);
     OrvanEngine::RegisterWebRequestClasses(image);
     OrvanEngine::RegisterAnalyticsClasses(image);
+    OrvanEngine::RegisterAndroidJavaBridgeClasses(image);
     RegisterEngineApiRenderingClasses(image);
     RegisterEngineApiTextClasses(image);
     OrvanEngine::RegisterCanvasClasses(image);
