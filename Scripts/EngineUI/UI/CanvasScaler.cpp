@@ -84,7 +84,7 @@ namespace OrvanEngine::UI
 
     void CanvasScaler::HandleScaleWithScreenSize()
     {
-        Vector2 screenSize(float(Screen::get_width()), float(Screen::get_height()));
+        Vector2 screenSize{float(Screen::get_width()), float(Screen::get_height())};
         const std::int32_t displayIndex = m_Canvas->get_targetDisplay();
         const auto displays = Display::get_displays();
         if (displayIndex > 0 && !displays.IsNull() && displayIndex < displays.Length())
