@@ -131,7 +131,7 @@ std::string QNValidUTF8(std::string_view text)
         else if (lead >= 0xF0 && lead <= 0xF4)
             length = 4, minimum = 0x10000;
         bool ok = length > 0 && i + length <= text.size();
-        std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        std::uint32_t code = length <= 1 ? lead : lead & (0x3F >> (length - 1));
         for (std::size_t k = 1; ok && k < length; ++k)
         {
             const unsigned char c = static_cast<unsigned char>(text[i + k]);
