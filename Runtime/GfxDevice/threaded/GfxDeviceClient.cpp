@@ -43,6 +43,16 @@ public:
     PropertyBuffer LookupBuffer(std::int32_t) const override { return {}; }
 };
 
+} // namespace
+
+const GpuProgramPropertySource& GetDefaultsOnlyPropertySource()
+{
+    static const NoPropertySource s_Source;
+    return s_Source;
+}
+
+namespace
+{
 std::uint32_t NextFence(std::uint32_t fence)
 {
     ++fence;
@@ -126,6 +136,12 @@ GfxDeviceClient::~GfxDeviceClient()
 {
     if (ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Get())
         cache->MergePendingDeclarations();
+    // The back-buffer records are the client's alone; the real device frees
+    // the surfaces behind them itself.
+    LabelledFree(GetState().backBufferColor, kMemGfxThread);
+    LabelledFree(GetState().backBufferDepth, kMemGfxThread);
+    GetState().backBufferColor = nullptr;
+    GetState().backBufferDepth = nullptr;
     DestroyBaseResources();
     if (m_Worker != nullptr)
     {
@@ -139,10 +155,6 @@ GfxDeviceClient::~GfxDeviceClient()
         m_Worker->Shutdown();
     }
     m_Worker.reset();
-    LabelledFree(GetState().backBufferColor, kMemGfxThread);
-    LabelledFree(GetState().backBufferDepth, kMemGfxThread);
-    GetState().backBufferColor = nullptr;
-    GetState().backBufferDepth = nullptr;
     ThreadedVertexDeclarationCache::Release();
     for (RecordingContext& context : m_Contexts)
         context.stream.reset();
@@ -506,7 +518,9 @@ bool GfxDeviceClient::GetWireframe() const
 #define CLIENT_MATRIX(Name, command)                           \
     void GfxDeviceClient::Name(const Matrix4x4f& matrix)       \
     {                                                          \
+        m_InBaseBehaviour = true;                              \
         GfxDevice::Name(matrix);                               \
+        m_InBaseBehaviour = false;                             \
         if (m_Serialize)                                       \
         {                                                      \
             m_Writer.WriteCommand(command);                    \
@@ -523,6 +537,10 @@ CLIENT_MATRIX(SetProjectionMatrix, kGfxCmd_SetProjectionMatrix)
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    // Inside a matrix operation's base behaviour: the device derives the
+    // products itself when it receives the matrix.
+    if (m_InBaseBehaviour)
+        return;
     if (m_Serialize)
         m_Writer.WriteCommand(kGfxCmd_UpdateViewProjectionMatrix);
     else
@@ -661,7 +679,7 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 
 void GfxDeviceClient::SetShadersMainThread(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters)
 {
-    SetShadersMainThreadFrom(programs, parameters, NoPropertySource());
+    SetShadersMainThreadFrom(programs, parameters, GetDefaultsOnlyPropertySource());
 }
 
 void GfxDeviceClient::SetShadersMainThreadFrom(const GpuProgramSet& programs,

@@ -150,9 +150,13 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     std::uint32_t m_PresentCount = 0;
+    bool m_InBaseBehaviour = false;
     // Prepared values for the direct path's threadable call.
     dynamic_array<std::uint8_t> m_DirectValues{kMemGfxThread};
 };
+
+// A source that answers every lookup with its default.
+const GpuProgramPropertySource& GetDefaultsOnlyPropertySource();
 
 // The client's creator for CreateGfxDevice.
 GfxDevice* CreateGfxDeviceClient(int renderer, std::uint32_t flags, bool threaded);

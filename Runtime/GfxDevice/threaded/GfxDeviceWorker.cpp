@@ -4,6 +4,16 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 
+namespace
+{
+GfxDeviceWorker::RealDeviceFactory s_Factory = nullptr;
+}
+
+void GfxDeviceWorker::SetRealDeviceFactory(RealDeviceFactory factory)
+{
+    s_Factory = factory;
+}
+
 GfxDeviceWorker::GfxDeviceWorker(GfxDeviceClient& client, ThreadedByteStream& stream)
     : m_Client(client), m_Stream(stream)
 {
@@ -16,7 +26,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
 
 GfxDevice* GfxDeviceWorker::Startup(int renderer, bool, bool)
 {
-    m_RealDevice = CreateRealGfxDevice(renderer);
+    m_RealDevice = s_Factory != nullptr ? s_Factory(renderer) : CreateRealGfxDevice(renderer);
     if (m_RealDevice == nullptr)
         return nullptr;
     SetRealGfxDevice(m_RealDevice);

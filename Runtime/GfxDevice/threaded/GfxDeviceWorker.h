@@ -38,6 +38,10 @@ public:
     GfxDeviceWorker(const GfxDeviceWorker&) = delete;
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
+    // Tests put any device behind the worker; null restores the creators.
+    using RealDeviceFactory = GfxDevice* (*)(int renderer);
+    static void SetRealDeviceFactory(RealDeviceFactory factory);
+
     // Makes the real device and publishes it as the real device; null when
     // none could be made.
     GfxDevice* Startup(int renderer, bool runThread, bool passToWorker);
