@@ -283,9 +283,21 @@ TEST(GfxDeviceClient, ClientCases)
         EXPECT_TRUE(client->EndRecording(&list, nullptr));
         ASSERT_NE(list, nullptr);
         EXPECT_GT(list->GetSize(), 0u);
+        // Each recording ran once: the worker's stream calls both lists, and
+        // holds nothing else of them.
+        const auto* ring = static_cast<const std::uint8_t*>(client->GetWorkerStream().GetBuffer());
+        EXPECT_EQ(Ring(*client, 20).substr(0, 8), "84270000");
+        EXPECT_EQ(Ring(*client, 20).substr(32, 8), "00000000");
+        EXPECT_EQ(Ring(*client, 48).substr(40, 8), "84270000");
+        EXPECT_EQ(Ring(*client, 32).substr(48, 16), Le64(list));
+        // The worker would drop the references the calls took.
+        for (std::size_t at : {8u, 24u})
+        {
+            const ThreadedDisplayList* called = nullptr;
+            std::memcpy(&called, ring + at, sizeof(called));
+            called->Release();
+        }
         list->Release();
-        // Nothing of either recording reached the worker's stream.
-        EXPECT_TRUE(nothingWritten(*client));
     }
     {
         auto client = MakeRecordingClient();

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -751,12 +752,26 @@ void GfxDeviceClient::SetShadersMainThreadFrom(const GpuProgramSet& programs,
             continue;
         const GpuProgramParameters* set = table.parameters[stage];
         m_DirectValues.clear();
+        std::size_t patchCounts[PreparedValueRecorder::kKindCount] = {};
+        if (recorder != nullptr)
+            for (int kind = 0; kind < PreparedValueRecorder::kKindCount; ++kind)
+                patchCounts[kind] = recorder->patches[kind].size();
         bool usedDefaultTexture = false;
         if (set != nullptr)
             set->PrepareValues(source, m_DirectValues, recorder, recorder != nullptr ? &usedDefaultTexture : nullptr);
         const std::uint32_t n = static_cast<std::uint32_t>(m_DirectValues.size());
         m_Writer.WriteU32(n);
-        m_Writer.WriteBytes(m_DirectValues.data(), n);
+        auto* area = static_cast<std::uint8_t*>(m_Writer.ReserveItem(n, 4));
+        if (area != nullptr && n != 0)
+            std::memcpy(area, m_DirectValues.data(), n);
+        // The patches point into the recorded bytes from now on.
+        if (recorder != nullptr && area != nullptr)
+        {
+            const auto base = static_cast<std::uint32_t>(area - static_cast<std::uint8_t*>(m_Writer.GetStream().GetBuffer()));
+            for (int kind = 0; kind < PreparedValueRecorder::kKindCount; ++kind)
+                for (std::size_t i = patchCounts[kind]; i < recorder->patches[kind].size(); ++i)
+                    recorder->patches[kind][i].offset += base;
+        }
         // A default texture is bound by id at recording time and would not
         // follow a later change of the sheet.
         if (usedDefaultTexture)
@@ -2617,7 +2632,7 @@ void GfxDeviceClient::CopyStateFromClient(const GfxDevice& client)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    return nullptr;
+    return new ThreadedDynamicVBO(*this);
 }
 
 // Display lists.
@@ -2677,6 +2692,15 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const GpuProgr
     else
         list->Release();
     return true;
+}
+
+void GfxDeviceClient::WriteDisplayListCall(const ThreadedDisplayList& list, const std::uint8_t* values,
+                                           std::uint32_t size)
+{
+    m_Writer.WriteCommand(kGfxCmd_CallDisplayList);
+    m_Writer.WriteAddress(&list);
+    m_Writer.WriteU32(size);
+    m_Writer.WriteBytes(values, size);
 }
 
 void GfxDeviceClient::RestoreContextFromList(const std::uint8_t stageActive[kGpuProgramStageSlots],
