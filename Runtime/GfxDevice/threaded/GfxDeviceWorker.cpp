@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -149,11 +150,21 @@ void GfxDeviceWorker::ReportUnhandledCommand(std::uint32_t lastCommand, std::uin
 void GfxDeviceWorker::RunCommand()
 {
     ThreadedCommandReader reader(*m_CurrentStream);
-    const std::uint32_t id = reader.ReadCommand();
+    std::uint32_t id;
+    if (m_CurrentStream == m_MainQueue && m_Thread.IsRunning())
+    {
+        // The first read blocks while the queue is empty: that wait is not rendering.
+        const double start = GetTimeSinceStartup();
+        id = reader.ReadCommand();
+        m_ReaderWaitTime += GetTimeSinceStartup() - start;
+    }
+    else
+        id = reader.ReadCommand();
     const bool handled = IsWritableGfxCommand(id) && Execute(id, reader);
     if (!handled)
     {
-        ReportUnhandledCommand(s_LastCommand, id);
+        const std::uint32_t lastCommand = s_LastCommand;
+        ReportUnhandledCommand(lastCommand, id);
         s_LastCommand = id;
         // The record's length is unknown: a list is abandoned and its caller
         // goes on; in the main queue nothing after it can be read.
@@ -162,6 +173,8 @@ void GfxDeviceWorker::RunCommand()
             LeaveDisplayList();
             return;
         }
+        std::fprintf(stderr, "Gfx command not handled: %d (Last command: %d)\n", static_cast<int>(id),
+                     static_cast<int>(lastCommand));
         std::abort();
     }
     s_LastCommand = id;
@@ -702,7 +715,10 @@ bool GfxDeviceWorker::Execute(std::uint32_t id, ThreadedCommandReader& reader)
             else
                 device.PresentFrame();
             if (signal)
+            {
+                m_PresentSignals.fetch_add(1);
                 m_Presented.Signal();
+            }
             m_LastPresentedFrame.store(frame, std::memory_order_release);
             return true;
         }
@@ -810,10 +826,11 @@ bool GfxDeviceWorker::Execute(std::uint32_t id, ThreadedCommandReader& reader)
             return true;
         case kGfxCmd_EndFrameStats:
         {
-            device.EndFrameStats();
             // Time spent waiting for commands is not rendering.
             GfxDeviceStats& stats = device.GetState().stats;
-            stats.renderThreadFrameTime = static_cast<float>(stats.renderThreadFrameTime - m_ReaderWaitTime);
+            const float before = stats.frameTime;
+            device.EndFrameStats();
+            stats.renderThreadFrameTime += static_cast<float>((stats.frameTime - before) - m_ReaderWaitTime);
             return true;
         }
         case kGfxCmd_SaveStats: device.SaveStats(); return true;

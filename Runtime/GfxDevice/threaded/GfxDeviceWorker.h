@@ -79,6 +79,7 @@ public:
 
     std::uint32_t GetCompletedFence() const { return m_CompletedFences.load(); }
     std::uint32_t GetLastPresentedFrame() const { return m_LastPresentedFrame.load(); }
+    int GetPresentSignalCount() const { return m_PresentSignals.load(); }
     // What the worker waited for commands within the current frame; tests
     // set it in place of a measured wait.
     void AddReaderWaitTime(double seconds) { m_ReaderWaitTime += seconds; }
@@ -114,6 +115,7 @@ private:
     Semaphore m_FenceSignal;
     std::atomic<std::uint32_t> m_CompletedFences{0};
     std::atomic<std::uint32_t> m_LastPresentedFrame{0};
+    std::atomic<int> m_PresentSignals{0};
     Mutex m_RequestMutex;
     std::deque<GpuProgramRequest*> m_Requests;
     Mutex m_StatsMutex;
