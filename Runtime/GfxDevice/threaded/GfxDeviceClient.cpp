@@ -1768,7 +1768,9 @@ void GfxDeviceClient::BeginFrame()
     }
     else
         CLIENT_DIRECT(BeginFrame());
-    if (m_RealDevice != nullptr)
+    // Only the device's owner may ask it: while the worker owns it the value
+    // taken at creation stands.
+    if (m_RealDevice != nullptr && !m_Serialize)
         m_HookValue = static_cast<std::uint32_t>(m_RealDevice->QueryHookB());
 }
 
