@@ -144,6 +144,11 @@ GfxDeviceClient::~GfxDeviceClient()
     GetState().backBufferColor = nullptr;
     GetState().backBufferDepth = nullptr;
     DestroyBaseResources();
+    ReleaseDynamicVBO();
+    // Buffers their owners never deleted go with the device, as on the real one.
+    for (int kind = 0; kind < 2; ++kind)
+        while (GfxBuffer* buffer = GetState().liveBuffers[kind])
+            DeleteBuffer(buffer);
     if (m_Worker != nullptr)
     {
         if (m_Threaded && m_RealDevice != nullptr)
@@ -870,6 +875,7 @@ GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
     auto* buffer = new ThreadedBuffer();
     buffer->kind = GfxBufferKind::Index;
+    DeviceBufferList::Link(*this, buffer);
     if (m_Serialize)
     {
         m_Writer.WriteCommand(kGfxCmd_CreateIndexBuffer);
@@ -885,6 +891,7 @@ GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
     auto* buffer = new ThreadedBuffer();
     buffer->kind = GfxBufferKind::Vertex;
+    DeviceBufferList::Link(*this, buffer);
     if (m_Serialize)
     {
         m_Writer.WriteCommand(kGfxCmd_CreateVertexBuffer);
@@ -996,6 +1003,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         return;
     LabelledFree(threaded->staging, kMemGfxThread);
     threaded->staging = nullptr;
+    DeviceBufferList::Unlink(*this, threaded);
     if (m_Serialize)
     {
         // The worker deletes the real buffer and frees the record.
