@@ -1060,9 +1060,15 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream*
     m_Writer.WriteCommand(kGfxCmd_DrawBuffers);
     if (void* item = m_Writer.ReserveItem(64, 8))
         std::memcpy(item, head, 64);
+    // Field by field: the padding after the stride is not the caller's to send.
     if (streamCount != 0)
-        if (void* item = m_Writer.ReserveItem(static_cast<std::uint32_t>(streamCount) * 16u, 8))
-            std::memcpy(item, streams, static_cast<std::size_t>(streamCount) * 16u);
+        if (auto* item = static_cast<std::uint8_t*>(m_Writer.ReserveItem(static_cast<std::uint32_t>(streamCount) * 16u, 8)))
+            for (int i = 0; i < streamCount; ++i)
+            {
+                const std::uint64_t buffer = reinterpret_cast<std::uintptr_t>(streams[i].buffer);
+                std::memcpy(item + i * 16, &buffer, 8);
+                std::memcpy(item + i * 16 + 8, &streams[i].stride, 4);
+            }
     if (rangeCount != 0)
         if (auto* item = static_cast<std::uint8_t*>(m_Writer.ReserveItem(static_cast<std::uint32_t>(rangeCount) * 32u, 4)))
             for (int i = 0; i < rangeCount; ++i)
