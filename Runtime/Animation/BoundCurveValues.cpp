@@ -43,12 +43,23 @@ bool IsFinite(const rotavex::math::float4& v)
     return IsFinite3(v) && std::isfinite(v.w);
 }
 
+// Clips and scripts that produce a bad value tend to do so every frame: each
+// target is reported once while it stays among the last few reported. The
+// writers run on the main thread only.
 void ReportNonFinite(const Object* target)
 {
+    constexpr int kRemembered = 32;
+    static int s_Reported[kRemembered] = {};
+    static int s_Next = 0;
     const int id = target != nullptr ? target->GetInstanceID() : 0;
+    for (int reported : s_Reported)
+        if (reported == id && id != 0)
+            return;
+    s_Reported[s_Next] = id;
+    s_Next = (s_Next + 1) % kRemembered;
     char message[128];
-    std::snprintf(message, sizeof message, "Animation: a non-finite value for object %d was not written", id);
-    ReportLogEntryOnce(message, kLogModeWarning, id);
+    std::snprintf(message, sizeof message, "Animation: a value that is not finite was not written to object %d", id);
+    ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeWarning, id);
 }
 
 Vector3f ToVector3(const rotavex::math::float4& v)

@@ -7,7 +7,8 @@
 //
 // Bad input: unbound curves are skipped. Values come from clips and
 // scripts: a NaN or infinite float is refused, the target keeps its value,
-// and the first refusal per target is logged.
+// and the refusal is logged as a warning once per target (among the last
+// few targets reported).
 
 #include <cstdint>
 

@@ -47,6 +47,10 @@ public:
     std::uint32_t GetIsActiveHash() const { return m_IsActiveHash; }
     int GetRegistrationCount() const { return static_cast<int>(m_Registrations.size()); }
     int GetScriptTableCount() const { return static_cast<int>(m_ScriptTables.size()); }
+    bool HasClassTable(int classID) const
+    {
+        return classID >= 0 && classID < kClassTableCount && m_ClassTables[classID] != nullptr;
+    }
     // Frees the script classes' tables, which die with their scripts; the
     // component classes' tables stay.
     void FlushScriptTables();
