@@ -50,9 +50,7 @@ private:
 RotavexAnimation* s_Module = nullptr;
 RectTransformAnimationBinding* s_RectTransformBinding = nullptr;
 
-// Core start-up runs before the class start-ups that register bindings.
-[[maybe_unused]] int s_ModuleRegistered = RegisterInitCleanupStatic(
-    0, [](void*) { CreateRotavexAnimation(); }, [](void*) { DestroyRotavexAnimation(); }, 0, nullptr);
+bool s_ModuleRegistered = false;
 
 template <class T>
 T* NewAnimationObject()
@@ -71,6 +69,15 @@ void DeleteAnimationObject(T*& object)
     object = nullptr;
 }
 } // namespace
+
+void RegisterAnimationModule()
+{
+    if (s_ModuleRegistered)
+        return;
+    s_ModuleRegistered = true;
+    RegisterInitCleanup([](void*) { CreateRotavexAnimation(); }, [](void*) { DestroyRotavexAnimation(); }, 0,
+                        nullptr);
+}
 
 void RotavexAnimation::RegisterBinding(int classID, int customType, IAnimationBinding* binding)
 {

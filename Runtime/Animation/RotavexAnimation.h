@@ -18,6 +18,9 @@ public:
     SkinMatrixJobFunction GetSkinMatrixJob() override;
 };
 
+// Enters the module's creation and destruction into the engine's start-up
+// table (once), whose inits run before the classes' start-ups.
+void RegisterAnimationModule();
 // Creates the binding registry and the module object, registers the
 // RectTransform binding, installs the pose-fetch hook and publishes the
 // module; again while it exists does nothing.
