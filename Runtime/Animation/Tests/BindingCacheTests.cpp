@@ -1,21 +1,23 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 
+#include "Runtime/Animation/BoundCurveValues.h"
 #include "Runtime/Animation/RotavexAnimation.h"
 #include "Runtime/Animation/Tests/AnimatedProbe.h"
-
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
 
 namespace
 {
@@ -122,6 +124,10 @@ TEST_F(BindingCacheTest, TheModuleForwardsRegistrationsUntilItIsDestroyed)
     CreateRotavexAnimation();
     EXPECT_EQ(GetIAnimation(), module);
     EXPECT_EQ(cache->GetIsActiveHash(), Crc("m_IsActive"));
+    // The module's own: the RectTransform binding and the pose fetch.
+    EXPECT_NE(cache->GetCustomBinding(28), nullptr);
+    EXPECT_EQ(GetPlayerLoopHooks().SkinningPoseFetch, &FetchSkinningPose);
+    EXPECT_EQ(module->GetSkinMatrixJob(), &FetchSkinningPose);
 
     ClaimingBinding binding("m_Depth", 5);
     const int before = cache->GetRegistrationCount();
@@ -136,6 +142,7 @@ TEST_F(BindingCacheTest, TheModuleForwardsRegistrationsUntilItIsDestroyed)
     DestroyRotavexAnimation();
     EXPECT_EQ(GetIAnimation(), nullptr);
     EXPECT_EQ(GetGenericAnimationBindingCache(), nullptr);
+    EXPECT_EQ(GetPlayerLoopHooks().SkinningPoseFetch, nullptr);
     if (running)
         CreateRotavexAnimation();
 }
@@ -296,4 +303,43 @@ TEST_F(ResolutionTest, CustomBindingsGetTheFirstComponentOfTheirClass)
     // No registered binding under the type.
     record.customType = 26;
     EXPECT_EQ(Bind(record, twice, bound), -1);
+}
+
+TEST_F(BindingCacheTest, WithoutAnAnimatedPoseThePoseFetchWritesIdentities)
+{
+    Matrix4x4f matrices[2];
+    matrices[0].SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    matrices[1].SetTranslate(Vector3f(4.0f, 5.0f, 6.0f));
+    SkinMatrixJobData job{nullptr, nullptr, 0, 2, nullptr, 0, matrices};
+    ScopedLogCapture log;
+    FetchSkinningPose(&job);
+    ASSERT_EQ(log.GetMessages().size(), 1u);
+    EXPECT_NE(log.GetMessages()[0].find("no animated pose. thread failure."), std::string::npos);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (const Matrix4x4f& matrix : matrices)
+        EXPECT_EQ(std::memcmp(matrix.GetPtr(), identity.GetPtr(), sizeof identity.m_Data), 0);
+}
+
+TEST_F(ResolutionTest, ARectTransformsDepthIsItsOwnBinding)
+{
+    const bool running = GetIAnimation() != nullptr;
+    CreateRotavexAnimation();
+    GenericAnimationBindingCache& cache = *GetGenericAnimationBindingCache();
+    GameObject& panel = CreateGameObject("Panel", {"RectTransform"});
+    auto& rect = static_cast<UI::RectTransform&>(*panel.QueryComponent<Transform>());
+
+    GenericBinding record;
+    cache.CreateGenericBinding("", UI::RectTransform::kClassID, 0, "m_LocalPosition.z", false, record);
+    EXPECT_EQ(record.customType, 28);
+    BoundCurve bound;
+    ASSERT_EQ(cache.BindGenericBinding(record, rect, bound), kBindTypeFloat);
+    BoundCurveSetFloat(bound, 3.0f);
+    EXPECT_EQ(rect.GetLocalPosition().z, 3.0f);
+    EXPECT_EQ(BoundCurveGetFloat(bound), 3.0f);
+    // A plain transform's depth is no custom binding.
+    cache.CreateGenericBinding("", kTransformClassID, 0, "m_LocalPosition.z", false, record);
+    EXPECT_EQ(record.customType, 0);
+    if (!running)
+        DestroyRotavexAnimation();
 }
