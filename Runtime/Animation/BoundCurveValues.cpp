@@ -164,28 +164,34 @@ int BoundCurveGetPPtr(const BoundCurve& bound)
     return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
 }
 
-void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
+namespace
+{
+// Value i through binding i, for as many as both have.
+template <class Value, class Setter>
+void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, const Value* values,
+                        std::uint32_t valueCount, Setter set)
 {
     ChangeRun run;
-    const std::uint32_t count = std::min(bindings.genericBindingCount, values.m_FloatCount);
+    const std::uint32_t count = std::min(bindingCount, valueCount);
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        const BoundCurve& bound = bindings.genericBindings[i];
-        if (bound.targetType != 0 && BoundCurveSetFloat(bound, values.m_FloatValues[i]))
+        const BoundCurve& bound = bindings[i];
+        if (bound.targetType != 0 && set(bound, values[i]))
             run.Changed(bound.targetObject);
     }
+}
+} // namespace
+
+void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
+{
+    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, values.m_FloatValues.Get(),
+                       values.m_FloatCount, &BoundCurveSetFloat);
 }
 
 void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
 {
-    ChangeRun run;
-    const std::uint32_t count = std::min(bindings.genericPPtrBindingCount, values.m_IntCount);
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        const BoundCurve& bound = bindings.genericPPtrBindings[i];
-        if (bound.targetType != 0 && BoundCurveSetPPtr(bound, values.m_IntValues[i]))
-            run.Changed(bound.targetObject);
-    }
+    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, values.m_IntValues.Get(),
+                       values.m_IntCount, &BoundCurveSetPPtr);
 }
 
 void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,

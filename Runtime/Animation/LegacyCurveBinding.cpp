@@ -152,7 +152,7 @@ bool BindMaterialAttribute(Renderer& renderer, const char* attribute, BoundCurve
     {
         index = std::strtol(attribute + 1, nullptr, 10);
         const char* dot = std::strchr(attribute, '.');
-        if (dot == nullptr || index < 0)
+        if (dot == nullptr || index < 0 || index > INT32_MAX)
             return false;
         property = dot + 1;
     }
@@ -408,7 +408,10 @@ bool SetLegacyFloatValue(const LegacyBoundCurve& record, float value)
     const int component = int(bound.targetType >> kComponentShift);
     const auto index = int(reinterpret_cast<std::intptr_t>(bound.targetPtr));
     auto* renderer = static_cast<Renderer*>(bound.targetObject);
-    if (renderer == nullptr || index >= renderer->GetMaterialCount() || kind > kMaterialScaleOffset)
+    if (renderer == nullptr || index < 0 || index >= renderer->GetMaterialCount() || kind > kMaterialScaleOffset)
+        return false;
+    // An empty slot has no material to make an instance of.
+    if (DereferenceInstanceID(renderer->GetMaterial(index)) == nullptr)
         return false;
     Material* material = renderer->GetMaterialInstance(index, 0);
     if (material == nullptr)

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Renderers/Renderer.h"
 #include "Runtime/Shaders/ShaderPropertyID.h"
 
@@ -36,7 +37,7 @@ protected:
         // The shader property names that material attributes resolve to.
         InitShaderPropertyNames(nullptr);
         RegisterAnimatedProbe();
-        StartObjectModel();
+        StartObjectModel(nullptr, CoreClasses::Engine, ShaderClasses::Engine);
         m_MadeModule = GetIAnimation() == nullptr;
         CreateRotavexAnimation();
         m_MadeTreeCache = GetLegacyTypeTreeCache() == nullptr;
@@ -184,8 +185,25 @@ TEST_F(LegacyBindingTest, MaterialAttributesChooseIndexPropertyAndComponent)
     }
     EXPECT_EQ(Slot("Arm", kMaterialClassID, "_Color").bound.targetType, 0u);
 
-    // A material index beyond the renderer's materials writes nothing.
-    renderer->SetMaterialCount(1);
+    // Writes reach the renderer's own copy of its material; an index beyond
+    // its materials, or an empty slot, writes nothing.
+    EXPECT_FALSE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "_Color.z"), 0.5f));
+    Material* shared = Material::CreateMaterial(nullptr, 0);
+    ASSERT_NE(shared, nullptr);
+    renderer->SetMaterial(shared->GetInstanceID(), 0);
+    const std::int32_t color = ShaderPropertyID::Lookup("_Color");
+    const std::int32_t texture = ShaderPropertyID::Lookup("_MainTex");
+    shared->SetColor(color, ColorRGBAf(0.f, 0.f, 0.f, 0.f));
+    EXPECT_TRUE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "_Color.z"), 0.5f));
+    EXPECT_TRUE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "_MainTex.oy"), 0.25f));
+    EXPECT_TRUE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "_Color"), 2.0f));
+    Material* own = ObjectCast<Material>(DereferenceInstanceID(renderer->GetMaterial(0)));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->GetColor(color).b, 0.5f);
+    EXPECT_EQ(own->GetTextureScaleAndOffset(texture).w, 0.25f);
+    EXPECT_EQ(own->GetFloat(color), 2.0f);
+    EXPECT_EQ(shared->GetColor(color).b, 0.0f);
     EXPECT_FALSE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "[1]._Color.a"), 0.5f));
     EXPECT_FALSE(SetLegacyFloatValue(Slot("Leg", kMaterialClassID, "_Color.q"), 0.5f));
     EXPECT_EQ(m_Mask, 0u);
