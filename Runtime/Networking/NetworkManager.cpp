@@ -21,6 +21,14 @@ void LogAlways(const std::string& text, std::uint32_t mode)
     ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, mode, 0);
 }
 
+const NetworkPlayerEntry* FindByIndex(const std::vector<NetworkPlayerEntry>& players, int playerIndex)
+{
+    for (const NetworkPlayerEntry& entry : players)
+        if (entry.playerIndex == playerIndex)
+            return &entry;
+    return nullptr;
+}
+
 void* PingThreadEntry(void* ping)
 {
     PingThreadMain(static_cast<PingTime*>(ping));
@@ -538,10 +546,8 @@ int NetworkManager::AllocatePlayerSlot()
 
 SystemAddress NetworkManager::GetPlayerAddress(int playerIndex) const
 {
-    for (const NetworkPlayerEntry& entry : m_Players)
-        if (entry.playerIndex == playerIndex)
-            return entry.address;
-    return {};
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address : SystemAddress{};
 }
 
 int NetworkManager::FindPlayerIndex(const SystemAddress& address) const
@@ -556,6 +562,59 @@ const NetworkPlayerEntry* NetworkManager::FindPlayerEntry(const SystemAddress& a
         if (entry.address == address)
             return &entry;
     return nullptr;
+}
+
+bool NetworkManager::MayReceiveFrom(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* entry = FindPlayerEntry(address);
+    return entry != nullptr && group >= 0 && group < 32 && (entry->receiveGroupMask & (1u << group)) != 0;
+}
+
+bool NetworkManager::MaySendTo(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* entry = FindPlayerEntry(address);
+    return entry != nullptr && group >= 0 && group < 32 && (entry->sendGroupMask & (1u << group)) != 0;
+}
+
+std::string NetworkManager::GetIPAddress(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPort(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address.port : 0;
+}
+
+std::string NetworkManager::GetGUID(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_Peer.GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->guid : std::string("0");
+}
+
+// The kit cannot learn how others see this peer; the bound address stands
+// for it.
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer.GetInternalID().ToString(false);
+}
+
+int NetworkManager::GetExternalPort() const
+{
+    return m_Peer.GetInternalID().port;
+}
+
+int NetworkManager::GetLocalPort() const
+{
+    return m_Peer.IsActive() ? m_Peer.GetInternalID().port : 0;
 }
 
 bool NetworkManager::IsMine(const NetworkViewID& id) const

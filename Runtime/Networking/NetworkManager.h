@@ -105,6 +105,21 @@ public:
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
     NetKit::SystemAddress GetPlayerAddress(int playerIndex) const;
     int FindPlayerIndex(const NetKit::SystemAddress& address) const;
+    // A player's group masks: a peer not in the table may do neither.
+    bool MayReceiveFrom(const NetKit::SystemAddress& address, int group) const;
+    bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
+    bool GetUseNat() const { return false; }
+    NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
+
+    // The script player queries, by player index; -2 is the proxy's relay
+    // while this server uses one. Unknown indices give "", 0 and "0".
+    std::string GetIPAddress(int playerIndex) const;
+    int GetPort(int playerIndex) const;
+    std::string GetGUID(int playerIndex) const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetLocalPort() const;
+    std::string GetLocalGUID() const { return m_Peer.GetMyGUID().ToString(); }
     const NetworkPlayerEntry* FindPlayerEntry(const NetKit::SystemAddress& address) const;
     std::vector<NetworkPlayerEntry> GetPlayerTable() const { return m_Players; }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }

@@ -149,6 +149,17 @@ TEST_F(ServerFixture, ClientInitBringsPlayerIDWithBatches)
     EXPECT_EQ(values, (std::vector<std::uint32_t>{1, 0, 1}));
     EXPECT_TRUE(serverMessages.Has("OnPlayerConnected 1"));
     EXPECT_EQ(server.GetOwner(NetworkViewID::Allocated(60)), 1);
+
+    // The script player queries over the new row, and for an index no row has.
+    EXPECT_EQ(server.GetIPAddress(1), "127.0.0.1");
+    EXPECT_EQ(server.GetPort(1), kitClient.GetBoundPort());
+    EXPECT_EQ(server.GetGUID(1), kitClient.GetMyGUID().ToString());
+    EXPECT_EQ(server.GetIPAddress(7), "");
+    EXPECT_EQ(server.GetPort(7), 0);
+    EXPECT_EQ(server.GetGUID(7), "0");
+    EXPECT_EQ(server.GetLocalPort(), server.GetPeer().GetBoundPort());
+    EXPECT_TRUE(server.MayReceiveFrom(server.GetPlayerAddress(1), 3));
+    EXPECT_FALSE(server.MaySendTo({0x0A000001u, 1}, 0));
 }
 
 TEST_F(ServerFixture, MinimumOf101TakesThreeBatches)
