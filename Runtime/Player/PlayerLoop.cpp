@@ -30,6 +30,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Shaders/Renderers/Renderer.h"
@@ -335,6 +336,10 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
         if (!batchMode && device != nullptr)
             RenderFrame(false);
         CallEndOfFrameCallbacks(true);
+        // OpenGL ES captures while the shell prepares the present; Metal's
+        // frame can only be read before the device ends it.
+        if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
+            CaptureRequestedScreenshot();
         if (!batchMode && device != nullptr)
         {
             const bool valid = device->IsValidFrame();
