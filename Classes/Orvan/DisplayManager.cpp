@@ -147,8 +147,8 @@ void DisplayConnection::initRendering()
     _surface = AllocateZeroedSurface(api);
     if (api == apiMetal)
         static_cast<OrvanDisplaySurfaceMTL*>(_surface)->layer = _view.get();
-    else
-        static_cast<OrvanDisplaySurfaceGLES*>(_surface)->layer = _view.get();
+    else if (auto* rendering = dynamic_cast<OrvanRenderingView*>(_view.get()))
+        static_cast<OrvanDisplaySurfaceGLES*>(_surface)->layer = &rendering->glLayer();
     _surface->api = api;
     GetDisplaySurfaceBackend().initRendering(_surface);
 }

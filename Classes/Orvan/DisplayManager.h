@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class CAEAGLLayer;
 class EAGLContext;
 class UIScreen;
 class UIView;
@@ -66,7 +67,7 @@ struct OrvanDisplaySurfaceBase
 
 struct OrvanDisplaySurfaceGLES : OrvanDisplaySurfaceBase
 {
-    UIView* layer;
+    CAEAGLLayer* layer;
     EAGLContext* context;
     std::uint32_t systemFB;
     std::uint32_t systemColorRB;
