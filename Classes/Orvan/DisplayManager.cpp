@@ -220,6 +220,11 @@ void DisplayConnection::present()
     recreateSurface(params);
     _needRecreateSurface = false;
     _requestedRenderingSize = CGSize{double(_surface->targetWidth), double(_surface->targetHeight)};
+    // The engine keeps its own record of its back buffer: it takes the
+    // re-made buffers, as after the view re-creates the surface.
+    if (DisplayManager::Instance().mainDisplay() == this)
+        GetShellEngine().installMainDisplayBuffers(int(_surface->targetWidth), int(_surface->targetHeight),
+                                                   _surface->engineColorBuffer, _surface->engineDepthBuffer);
 }
 
 OrvanDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
