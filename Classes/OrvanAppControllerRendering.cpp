@@ -299,6 +299,7 @@ void ResetAppControllerState()
 {
     s_SelectedAPI = apiNone;
     SetGLESContextBridgeShell(nullptr);
+    SetShellDisplayRenderingSizeAt(nullptr);
     if (&GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendGLES())
         SetDisplaySurfaceBackend(nullptr);
     s_ProbedContext.reset();

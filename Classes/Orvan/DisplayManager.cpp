@@ -8,6 +8,7 @@
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/Host/UIView.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,6 +323,25 @@ void DisplayManager::present()
     enumerateDisplaysWithBlock([](DisplayConnection& display) { display.present(); });
 }
 
+DisplayConnection* DisplayManager::displayAt(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (const std::shared_ptr<UIScreen>& screen : UIScreen::screens())
+        if (DisplayConnection* connection = display(screen.get()); connection != nullptr && index-- == 0)
+            return connection;
+    return nullptr;
+}
+
+void DisplayManager::updateDisplayListInOrvan()
+{
+    std::vector<const void*> screens;
+    for (const std::shared_ptr<UIScreen>& screen : UIScreen::screens())
+        if (display(screen.get()) != nullptr)
+            screens.push_back(screen.get());
+    RecreateDisplayList(screens.data(), int(screens.size()));
+}
+
 void DisplayManager::screenDidConnect(const UIScreen* screen)
 {
     for (const std::shared_ptr<UIScreen>& candidate : UIScreen::screens())
@@ -394,6 +414,15 @@ void GetDisplayRenderingResolution(const UIScreen* screen, int* width, int* heig
         *width = int(display->surface()->targetWidth);
         *height = int(display->surface()->targetHeight);
     }
+}
+
+bool GetDisplayRenderingResolutionAt(int index, int* width, int* height)
+{
+    DisplayConnection* display = DisplayManager::Instance().displayAt(index);
+    if (display == nullptr)
+        return false;
+    GetDisplayRenderingResolution(display->screen(), width, height);
+    return true;
 }
 
 EAGLContext* GetMainDisplayGLESContext()

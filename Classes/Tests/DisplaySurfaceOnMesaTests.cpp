@@ -6,6 +6,15 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/DisplayGlue.h"
+#include "Runtime/Platform/iOS/PlayerLoopGlue.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Shaders/Renderers/ScreenManager.h"
+#include "Runtime/UI/CanvasDisplays.h"
+
+#include <filesystem>
+#include <unistd.h>
+
 
 #include <cstdlib>
 #include <string>
@@ -16,6 +25,9 @@ namespace
 // the back buffer and presents.
 GfxDevice* s_Device = nullptr;
 int s_DisableDepth = 0;
+// A red corner (bottom left) over the clear: a flipped or shifted copy shows.
+bool s_MarkCorner = false;
+const float kCornerColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float kClearColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 const std::uint8_t kClearBytes[4] = {51, 102, 153, 255};
 
@@ -35,6 +47,12 @@ ShellEngine MakeMesaEngine()
         ++s_Engine.frames;
         s_Device->BeginFrame();
         s_Device->Clear(kGfxClearColor | kGfxClearDepth, kClearColor, 1.0f, 0);
+        if (s_MarkCorner)
+        {
+            s_Device->SetScissorRect(RectInt{0, 0, 100, 40});
+            s_Device->Clear(kGfxClearColor, kCornerColor, 1.0f, 0);
+            s_Device->DisableScissor();
+        }
         s_Device->EndFrame();
         s_Device->PresentFrame();
     };
@@ -60,6 +78,7 @@ protected:
         SetRenderingAPIProbe(nullptr);
         s_Engine.graphicsAPIs = {11};
         s_DisableDepth = 0;
+        s_MarkCorner = false;
         SetShellFrameSink(&m_Sink);
     }
 
@@ -143,5 +162,96 @@ TEST_F(DisplaySurfaceOnMesa, TheSurfacesFollowTheRequestAndTheLayerShowsTheClear
         EXPECT_TRUE(s_Assertions.empty()) << s_Assertions.front();
         EXPECT_TRUE(SinkHoldsTheClearColour(750, 1334));
     }
+}
+
+TEST_F(DisplaySurfaceOnMesa, ASecondDisplayGetsItsOwnSurfacesWhileTheScreenShowsTheMainOne)
+{
+    StartApp();
+    std::shared_ptr<UIScreen> screen = UIScreen::connectScreen(CGSize{1024, 768}, 1.0);
+    EXPECT_EQ(ShellDisplayCount(), 2);
+    EXPECT_TRUE(IsDeferredPlayerEventSet(kDeferredDisplaysUpdated));
+    // A canvas of display 1 sizes by it; asking makes its surfaces.
+    float width = 0.0f, height = 0.0f;
+    GetCanvasDisplayRenderingSize(1, width, height);
+    EXPECT_EQ(width, 1024.0f);
+    EXPECT_EQ(height, 768.0f);
+    const OrvanDisplaySurfaceGLES* external = DisplayManager::Instance().display(screen.get())->surfaceGLES();
+    ASSERT_NE(external, nullptr);
+    EXPECT_NE(external->systemColorRB, 0u);
+    EXPECT_NE(external->context, Main().context);
+    int w = 0, h = 0;
+    EXPECT_FALSE(ShellDisplayRenderingResolutionAt(2, &w, &h));
+    EXPECT_EQ(GetDisplayInfo(8), nullptr);
+
+    m_Host.tick();
+    EXPECT_TRUE(SinkHoldsTheClearColour(750, 1334)) << "only the main display reaches the screen";
+    UIScreen::disconnectScreen(screen);
+    EXPECT_EQ(ShellDisplayCount(), 1);
+    m_Host.tick();
+    EXPECT_TRUE(SinkHoldsTheClearColour(750, 1334));
+    EXPECT_TRUE(s_Assertions.empty());
+}
+
+TEST_F(DisplaySurfaceOnMesa, BindingTheBoundFramebufferAgainIssuesNothing)
+{
+    StartApp();
+    const GLuint system = Main().systemFB;
+    ASSERT_NE(system, 0u);
+    GLESEntryPoints& gl = static_cast<GfxDeviceGLES*>(s_Device)->Api().api;
+    BindFramebufferGLES(0, system);
+    // Behind the cache's back: a second bind of the same name must not
+    // reach GL, so this binding stays.
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    BindFramebufferGLES(0, system);
+    GLint bound = -1;
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    BindFramebufferGLES(0, 0);
+    BindFramebufferGLES(0, system);
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), system);
+}
+
+TEST_F(DisplaySurfaceOnMesa, AScreenshotHoldsThePresentedFramePixelForPixel)
+{
+    // The engine's screen manager and file system, as the player has them.
+    const bool ownFileSystem = GetFileSystemIfCreated() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    InstallScreenManagerIPhone();
+    CreateScreenManager();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvan-mesa-shot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (int samples : {0, 4})
+    {
+        SCOPED_TRACE(samples);
+        TearDown();
+        SetUp();
+        s_Engine.antiAliasing = samples;
+        s_MarkCorner = true;
+        StartApp();
+        const std::string path = (folder / ("shot-" + std::to_string(samples) + ".png")).string();
+        ASSERT_TRUE(RequestScreenshot(path.c_str(), 1));
+        m_Host.tick();
+        WaitForScreenshotWriter();
+        EXPECT_FALSE(IsScreenshotRequested());
+        FrameImage shot;
+        ASSERT_TRUE(ReadPNG(path, shot));
+        const FrameImage& shown = m_Sink.LastFrame();
+        ASSERT_EQ(shot.width, shown.width);
+        ASSERT_EQ(shot.height, shown.height);
+        EXPECT_TRUE(shot.rgba == shown.rgba);
+        // Rows top first: the corner is at the bottom left.
+        const std::uint8_t* corner = &shown.rgba[(std::size_t(shown.height - 1) * shown.width) * 4];
+        EXPECT_EQ(corner[0], 255);
+        EXPECT_EQ(corner[2], 0);
+        EXPECT_EQ(shown.rgba[0], kClearBytes[0]);
+    }
+    std::filesystem::remove_all(folder);
+    DestroyScreenManager();
+    SetScreenManagerCreator(nullptr);
+    if (ownFileSystem)
+        DestroyFileSystem();
 }
 } // namespace

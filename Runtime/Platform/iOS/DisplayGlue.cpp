@@ -259,7 +259,9 @@ void DestroyRenderSurface(RenderSurfaceBase* surface)
 
 void RegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, unsigned framebuffer)
 {
-    if (GfxDeviceGLES* gles = DeviceGLES(); gles != nullptr && framebuffer != 0)
+    // Framebuffers belong to one context: another display's are no use to
+    // the device, which renders in the main display's.
+    if (GfxDeviceGLES* gles = DeviceGLES(); gles != nullptr && framebuffer != 0 && InDeviceContext())
         gles->GetCurrentFramebuffer().RegisterFramebufferForSetup(MakeRenderTargetSetup(color, depth), framebuffer);
 }
 
@@ -383,9 +385,9 @@ void OnDisplayDisconnected(void* colorBuffer, void* depthBuffer)
     for (Object* object : cameras)
     {
         Camera& camera = static_cast<Camera&>(*object);
-        bool targets = colorBuffer != nullptr && camera.GetTargetDepthBuffer().object == depthBuffer;
+        bool targets = depthBuffer != nullptr && camera.GetTargetDepthBuffer().object == depthBuffer;
         for (int i = 0; i < camera.GetTargetColorBufferCount() && !targets; ++i)
-            targets = camera.GetTargetColorBuffer(i).object == colorBuffer;
+            targets = colorBuffer != nullptr && camera.GetTargetColorBuffer(i).object == colorBuffer;
         if (targets)
             camera.SetTargetBuffers(nullptr, 1, &none, RenderSurfaceHandle(), noTexture);
     }
