@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 #include "Runtime/Platform/iOS/SendMessage.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -360,7 +361,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     if (GUIEventManager* events = GetGUIEventManager())
         events->Clear();
 
-    // 36. Memory and device maintenance.
+    // 36. Queued platform answers (one a frame), memory and device maintenance.
+    GameCenterDeliverPendingCallback();
     GetMemoryManager()->FrameMaintenance(false);
     if (device != nullptr)
     {
