@@ -17,6 +17,7 @@
 #include <vector>
 
 class UIViewController;
+class GKPlayer;
 
 // A photo as the kit hands it over: its size in points and its PNG bytes.
 struct GKPhoto
@@ -49,6 +50,7 @@ struct ScriptedLocalPlayer
 class GKLocalPlayer
 {
 public:
+    using FriendIDsHandler = std::function<void(const std::vector<std::string>&, const NSError*)>;
     using AuthenticateHandler = std::function<void(std::shared_ptr<UIViewController>, const NSError*)>;
     using PhotoHandler = std::function<void(const GKPhoto*, const NSError*)>;
 
@@ -64,6 +66,10 @@ public:
     void authenticateWithCompletionHandler(std::function<void(const NSError*)> completion);
     // PhotoSizeSmall is 0.
     void loadPhotoForSize(int size, PhotoHandler completion);
+    bool respondsToLoadFriendPlayers() const;
+    void loadFriendPlayers(std::function<void(const std::vector<GKPlayer>&, const NSError*)> completion);
+    // The older call: the friends' ids only.
+    void loadFriendsWithCompletionHandler(FriendIDsHandler completion);
 
     // Test control: the sign-in controller shown is answered; the handler
     // runs again without a controller.
@@ -74,6 +80,7 @@ public:
 private:
     friend void InstallScriptedGameKit(const ScriptedLocalPlayer* player);
     friend ScriptedLocalPlayer* GetScriptedLocalPlayer();
+    friend struct GameKitCompletions;
     void complete(std::function<void()> completion);
 
     ScriptedLocalPlayer m_Script;
@@ -81,9 +88,151 @@ private:
     int m_Authentications = 0;
 };
 
+// Other players, achievements and scores as a test scripts them.
+struct ScriptedPlayer
+{
+    std::optional<std::string> alias;
+    std::optional<std::string> playerID;
+    bool isFriend = false;
+    std::optional<GKPhoto> photo;
+    bool photoFails = false;
+};
+
+struct ScriptedAchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int maximumPoints = 0;
+    std::optional<GKPhoto> image;
+    bool imageFails = false;
+};
+
+struct ScriptedScore
+{
+    std::string leaderboard;
+    std::int64_t value = 0;
+    double date = 0;
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+};
+
+struct ScriptedGameKitContent
+{
+    std::vector<ScriptedPlayer> friends;
+    // The newer friend-players call; without it only friend ids load.
+    bool hasLoadFriendPlayers = true;
+    // Every player a lookup by id can find (friends are found too).
+    std::vector<ScriptedPlayer> players;
+    bool playerLookupFails = false;
+    std::vector<ScriptedAchievementDescription> descriptions;
+    bool descriptionsFail = false;
+    bool achievementsFail = false;
+    bool reportFails = false;
+    bool resetFails = false;
+    std::vector<ScriptedScore> scores;
+    bool scoresFail = false;
+    bool scoreReportFails = false;
+    // Photo and image completions wait until the test releases them.
+    bool holdImageCompletions = false;
+};
+
+class GKPlayer
+{
+public:
+    using PlayersHandler = std::function<void(const std::vector<GKPlayer>&, const NSError*)>;
+    explicit GKPlayer(ScriptedPlayer script) : m_Script(std::move(script)) {}
+    std::optional<std::string> alias() const { return m_Script.alias; }
+    std::optional<std::string> playerID() const { return m_Script.playerID; }
+    bool isFriend() const { return m_Script.isFriend; }
+    void loadPhotoForSize(int size, GKLocalPlayer::PhotoHandler completion) const;
+    // loadPlayersForIdentifiers:withCompletionHandler:
+    static void loadPlayersForIdentifiers(const std::vector<std::string>& ids, PlayersHandler completion);
+
+private:
+    ScriptedPlayer m_Script;
+};
+
+struct GKAchievementDescription
+{
+    ScriptedAchievementDescription script;
+    void loadImage(GKLocalPlayer::PhotoHandler completion) const;
+    static void loadAchievementDescriptions(
+        std::function<void(const std::vector<GKAchievementDescription>&, const NSError*)> completion);
+};
+
+// An achievement is shared between the kit's store and whoever holds it.
+struct GKAchievement
+{
+    std::string identifier;
+    double percentComplete = 0;
+    bool completed = false;
+    bool hidden = false;
+    double lastReportedDate = 0;
+    bool showsCompletionBanner = false;
+
+    using List = std::vector<std::shared_ptr<GKAchievement>>;
+    static void loadAchievements(std::function<void(const List&, const NSError*)> completion);
+    static void reportAchievements(const List& achievements, std::function<void(const NSError*)> completion);
+    static void resetAchievements(std::function<void(const NSError*)> completion);
+};
+
+struct GKScore
+{
+    std::string leaderboardIdentifier;
+    std::int64_t value = 0;
+    double date = 0;
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+
+    static void reportScores(const std::vector<GKScore>& scores, std::function<void(const NSError*)> completion);
+};
+
+class GKLeaderboard
+{
+public:
+    GKLeaderboard() = default;
+    // initWithPlayers:
+    explicit GKLeaderboard(std::vector<std::string> playerIDs) : m_Players(std::move(playerIDs)) {}
+    std::string identifier;
+    int timeScope = 2;
+    int playerScope = 0;
+    int rangeLocation = 1;
+    int rangeLength = 25;
+    bool isLoading() const { return m_Loading; }
+    const std::optional<GKScore>& localPlayerScore() const { return m_Local; }
+    int maxRange() const { return m_MaxRange; }
+    const std::string& title() const { return m_Title; }
+    const std::vector<std::string>& players() const { return m_Players; }
+    // The scores of the leaderboard's identifier within the range.
+    void loadScores(std::function<void(const std::vector<GKScore>&, const NSError*)> completion);
+
+private:
+    std::vector<std::string> m_Players;
+    bool m_Loading = false;
+    std::optional<GKScore> m_Local;
+    int m_MaxRange = 0;
+    std::string m_Title;
+};
+
 // Installs a kit with that local player (copied); null takes the kit away.
 // Later loads of the bundle follow what is installed.
 void InstallScriptedGameKit(const ScriptedLocalPlayer* player);
+// The rest of the installed kit (empty at install), for a test to fill;
+// null without a kit.
+ScriptedGameKitContent* GetScriptedGameKitContent();
+// What the kit was told: achievements reported (in order), scores reported.
+const std::vector<GKAchievement>& GetReportedAchievements();
+const std::vector<GKScore>& GetReportedScores();
+// Runs the photo and image completions held so far, in the given order of
+// their indices (0 the first held); the rest stay held.
+void ReleaseHeldImageCompletions(const std::vector<int>& order);
+int HeldImageCompletionCount();
+
 // The scripted local player, for a test to change between calls; null
 // without a kit.
 ScriptedLocalPlayer* GetScriptedLocalPlayer();

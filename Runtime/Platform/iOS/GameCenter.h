@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The records handed to scripts, in the layouts the script side declares
 // (little-endian, 64-bit references).
@@ -114,6 +115,36 @@ bool GameCenterIsUnderage();
 // The kept image once signed in; else a 76 x 76 placeholder, kept.
 ScriptingObjectPtr GameCenterUserImage();
 void GameCenterLoadFriends();
+// The players of these ids; the final callback comes also when none loads.
+void GameCenterLoadUsers(const std::vector<std::string>& playerIDs);
+
+// Achievements.
+void GameCenterLoadAchievementDescriptions();
+void GameCenterLoadAchievements();
+// Through a cache that never lowers progress; the first report loads the
+// achievements first.
+void GameCenterReportProgress(const char* identifier, double percent);
+void GameCenterResetAllAchievements();
+void GameCenterSetShowDefaultAchievementBanner(bool show);
+// The Game Center views (achievements; leaderboards, all of them for a null
+// id), focus lost until the view finishes.
+void GameCenterShowAchievementsUI();
+void GameCenterShowLeaderboardUI(const char* leaderboard, int timeScope);
+void GameCenterViewControllerDidFinish();
+
+// Scores.
+void GameCenterReportScore(std::int64_t score, const char* leaderboard);
+// The plain query: the first all-time score of the leaderboard.
+void GameCenterLoadScores(const char* leaderboard);
+// A query for a script leaderboard object: the holder it keeps, freed by
+// dispose; player ids may be null.
+struct GameCenterLeaderboardHolder;
+GameCenterLeaderboardHolder* GameCenterLeaderboardLoadScores(ScriptingObjectPtr scriptLeaderboard,
+                                                             const char* leaderboard, int from, int count,
+                                                             const std::vector<std::string>* playerIDs,
+                                                             int playerScope, int timeScope);
+bool GameCenterLeaderboardIsLoading(const GameCenterLeaderboardHolder* holder);
+void GameCenterLeaderboardDispose(GameCenterLeaderboardHolder* holder);
 
 // A texture of the photo's size in points with its PNG bytes loaded (none:
 // blank), and its managed object; the placeholder is a blank 76 x 76 one.

@@ -40,6 +40,32 @@ public:
     static void TriggerFriendsCallbackWrapper(std::int32_t value) { Record("TriggerFriends", std::to_string(value)); }
     static void TriggerUsersCallbackWrapper() { Record("TriggerUsers"); }
     static void ProgressCallbackWrapper(std::int32_t value) { Record("Progress", std::to_string(value)); }
+    static void ClearUsers(std::int32_t count) { Record("ClearUsers", std::to_string(count)); }
+    static void SetFriends(Scripting::NativeInt record, std::int32_t index) { RecordUser("SetFriends", record, index); }
+    static void SetUser(Scripting::NativeInt record, std::int32_t index) { RecordUser("SetUser", record, index); }
+    static void SetFriendImage(Scripting::Ref<System::Object>, std::int32_t index)
+    {
+        Record("SetFriendImage", std::to_string(index));
+    }
+    static void SetUserImage(Scripting::Ref<System::Object>, std::int32_t index)
+    {
+        Record("SetUserImage", std::to_string(index));
+    }
+    static void TriggerResetAchievementCallback(std::int32_t value) { Record("Reset", std::to_string(value)); }
+    static void ScoreCallbackWrapper(std::int32_t value) { Record("Score", std::to_string(value)); }
+    static void ScoreLoaderCallbackWrapper(Scripting::Ref<System::Object> scores)
+    {
+        const auto array = reinterpret_cast<ScriptingArrayPtr>(scores.Get());
+        Record("ScoreLoader", array != nullptr ? std::to_string(GetScriptingArrayLength(array)) : "null");
+    }
+
+private:
+    static void RecordUser(const char* method, Scripting::NativeInt record, std::int32_t index)
+    {
+        const auto* user = reinterpret_cast<const GameCenterUserRecord*>(record.m_Value);
+        Record(method, ScriptingStringToUTF8(user->playerID) + " " + std::to_string(user->isFriend) + " " +
+                           std::to_string(index));
+    }
 };
 
 class GameCenterTest : public testing::Test
@@ -60,6 +86,14 @@ protected:
         ORVAN_SCRIPTING_STATIC_METHOD(builder, TriggerFriendsCallbackWrapper);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, TriggerUsersCallbackWrapper);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, ProgressCallbackWrapper);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, ClearUsers);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetFriends);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetUser);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetFriendImage);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetUserImage);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, TriggerResetAchievementCallback);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, ScoreCallbackWrapper);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, ScoreLoaderCallbackWrapper);
         builder.Register();
         StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine, TextureClasses::Engine,
                          ShaderClasses::StandIn, CameraClasses::StandIn);
@@ -234,5 +268,110 @@ TEST_F(GameCenterTest, RecordsHaveTheScriptSidesLayout)
     const GameCenterUserRecord user = MakeGameCenterUserRecord(nullptr, "G:3", true, nullptr);
     EXPECT_EQ(word(&user, 16), 1);
     EXPECT_EQ(pointer(&user, 24), nullptr);
+}
+
+ScriptedLocalPlayer SignedInPlayer()
+{
+    ScriptedLocalPlayer player;
+    player.authenticated = true;
+    player.playerID = "G:me";
+    return player;
+}
+
+ScriptedPlayer Player(const char* id, bool isFriend = false)
+{
+    ScriptedPlayer player;
+    player.alias = std::string("alias of ") + id;
+    player.playerID = id;
+    player.isFriend = isFriend;
+    return player;
+}
+
+TEST_F(GameCenterTest, OverlappingFriendsAndUsersRequestsEachGetTheirOwnFinalCallback)
+{
+    InstallKit(SignedInPlayer());
+    ScriptedGameKitContent& kit = *GetScriptedGameKitContent();
+    kit.friends = {Player("G:f1", true), Player("G:f2", true)};
+    kit.players = {Player("G:u1")};
+    kit.holdImageCompletions = true;
+
+    GameCenterLoadFriends();
+    GameCenterLoadUsers({"G:u1", "G:unknown"});
+    EXPECT_EQ(s_Calls, (Calls{"ClearFriends 2", "SetFriends G:f1 1 0", "SetFriends G:f2 1 1", "ClearUsers 1",
+                              "SetUser G:u1 0 0"}));
+    ASSERT_EQ(HeldImageCompletionCount(), 3);
+    s_Calls.clear();
+    // One friend's photo, the user's, then the other friend's.
+    ReleaseHeldImageCompletions({0, 2, 1});
+    EXPECT_EQ(s_Calls, (Calls{"SetFriendImage 0", "SetUserImage 0", "SetFriendImage 1"}));
+    EXPECT_EQ(DeliverAll(), (Calls{"TriggerUsers", "TriggerFriends 1"}));
+}
+
+TEST_F(GameCenterTest, UsersAreFriendsByTheFriendListAndEmptyRequestsEndAtOnce)
+{
+    InstallKit(SignedInPlayer());
+    ScriptedGameKitContent& kit = *GetScriptedGameKitContent();
+    kit.friends = {Player("G:f1", true)};
+    kit.players = {Player("G:u1")};
+    GameCenterLoadUsers({"G:f1", "G:u1"});
+    EXPECT_EQ(s_Calls, (Calls{"ClearUsers 2", "SetUser G:f1 1 0", "SetUserImage 0", "SetUser G:u1 0 1",
+                              "SetUserImage 1"}));
+    EXPECT_EQ(DeliverAll(), (Calls{"TriggerUsers"}));
+
+    s_Calls.clear();
+    GameCenterLoadUsers({});
+    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_EQ(DeliverAll(), (Calls{"TriggerUsers"}));
+
+    // The older friends interface with no friends: only the final callback.
+    kit.friends.clear();
+    kit.hasLoadFriendPlayers = false;
+    s_Calls.clear();
+    GameCenterLoadFriends();
+    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_EQ(DeliverAll(), (Calls{"TriggerFriends 1"}));
+}
+
+TEST_F(GameCenterTest, ProgressNeverGoesDownAndAFailedFirstLoadStillAnswers)
+{
+    InstallKit(SignedInPlayer());
+    GameCenterReportProgress("first", 50.0);
+    GameCenterReportProgress("first", 40.0);
+    ASSERT_EQ(GetReportedAchievements().size(), 1u) << "50 then 40 reports once";
+    EXPECT_EQ(GetReportedAchievements()[0].percentComplete, 50.0);
+    EXPECT_EQ(DeliverAll(), (Calls{"Progress 1", "Progress 0"}));
+
+    GameCenterReportProgress("first", 100.0);
+    GameCenterReportProgress("first", 100.0);
+    EXPECT_EQ(GetReportedAchievements().size(), 2u);
+    EXPECT_EQ(DeliverAll(), (Calls{"Progress 1", "Progress 0"}));
+
+    InstallKit(SignedInPlayer());
+    GetScriptedGameKitContent()->achievementsFail = true;
+    GameCenterReportProgress("second", 10.0);
+    EXPECT_TRUE(GetReportedAchievements().empty());
+    EXPECT_EQ(DeliverAll(), (Calls{"Progress 0"})) << "the script is not left waiting";
+
+    GameCenterResetAllAchievements();
+    GetScriptedGameKitContent()->resetFails = true;
+    GameCenterResetAllAchievements();
+    EXPECT_EQ(DeliverAll(), (Calls{"Reset 1", "Reset 0"}));
+}
+
+TEST_F(GameCenterTest, ScoresAreReportedWholeAndAFailedQueryStillAnswers)
+{
+    InstallKit(SignedInPlayer());
+    GameCenterReportScore((std::int64_t(1) << 33) + 7, "board");
+    ASSERT_EQ(GetReportedScores().size(), 1u);
+    EXPECT_EQ(GetReportedScores()[0].value, (std::int64_t(1) << 33) + 7);
+    EXPECT_EQ(DeliverAll(), (Calls{"Score 1"}));
+
+    GetScriptedGameKitContent()->scores = {ScriptedScore{"board", 5, 0, "5", "G:me", 1}};
+    s_Calls.clear();
+    GameCenterLoadScores("board");
+    GetScriptedGameKitContent()->scoresFail = true;
+    GameCenterLoadScores("board");
+    EXPECT_EQ(s_Calls, (Calls{"ScoreLoader null", "ScoreLoader null"}))
+        << "without the score class the arrays are null, but both queries answer";
 }
 } // namespace
