@@ -51,6 +51,18 @@ public:
     {
         Record("SetUserImage", std::to_string(index));
     }
+    static void ClearAchievementDescriptions(std::int32_t count) { Record("ClearDescriptions", std::to_string(count)); }
+    static void SetAchievementDescription(Scripting::NativeInt record, std::int32_t index)
+    {
+        const auto* description = reinterpret_cast<const GcAchievementDescriptionRecord*>(record.m_Value);
+        Record("SetDescription", ScriptingStringToUTF8(description->identifier) + " " +
+                                     std::to_string(description->maximumPoints) + " " + std::to_string(index));
+    }
+    static void SetAchievementDescriptionImage(Scripting::Ref<System::Object>, std::int32_t index)
+    {
+        Record("SetDescriptionImage", std::to_string(index));
+    }
+    static void TriggerAchievementDescriptionCallback() { Record("TriggerDescriptions"); }
     static void TriggerResetAchievementCallback(std::int32_t value) { Record("Reset", std::to_string(value)); }
     static void ScoreCallbackWrapper(std::int32_t value) { Record("Score", std::to_string(value)); }
     static void ScoreLoaderCallbackWrapper(Scripting::Ref<System::Object> scores)
@@ -91,6 +103,10 @@ protected:
         ORVAN_SCRIPTING_STATIC_METHOD(builder, SetUser);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, SetFriendImage);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, SetUserImage);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, ClearAchievementDescriptions);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetAchievementDescription);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, SetAchievementDescriptionImage);
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, TriggerAchievementDescriptionCallback);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, TriggerResetAchievementCallback);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, ScoreCallbackWrapper);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, ScoreLoaderCallbackWrapper);
@@ -373,5 +389,38 @@ TEST_F(GameCenterTest, ScoresAreReportedWholeAndAFailedQueryStillAnswers)
     GameCenterLoadScores("board");
     EXPECT_EQ(s_Calls, (Calls{"ScoreLoader null", "ScoreLoader null"}))
         << "without the score class the arrays are null, but both queries answer";
+}
+
+TEST_F(GameCenterTest, DescriptionsArriveWithTheImagesThatLoadedAndFailuresStillEnd)
+{
+    InstallKit(SignedInPlayer());
+    ScriptedGameKitContent& kit = *GetScriptedGameKitContent();
+    ScriptedAchievementDescription withImage{"first", "First", "done", "not yet", false, 10, GKPhoto{4, 4, {}}, false};
+    ScriptedAchievementDescription failing{"second", "Second", "", "", true, 20, std::nullopt, true};
+    kit.descriptions = {withImage, failing};
+    GameCenterLoadAchievementDescriptions();
+    EXPECT_EQ(s_Calls, (Calls{"ClearDescriptions 2", "SetDescription first 10 0", "SetDescriptionImage 0",
+                              "SetDescription second 20 1"}));
+    EXPECT_EQ(DeliverAll(), (Calls{"TriggerDescriptions"}));
+
+    kit.descriptionsFail = true;
+    GameCenterLoadAchievementDescriptions();
+    EXPECT_EQ(DeliverAll(), (Calls{"ClearDescriptions 0", "TriggerDescriptions"}));
+}
+
+TEST_F(GameCenterTest, TheGameCenterViewHoldsTheFocusUntilItCloses)
+{
+    GameCenterShowAchievementsUI();
+    EXPECT_TRUE(m_Presenter.log().empty()) << "no view without the framework";
+    InstallKit(SignedInPlayer());
+    GameCenterShowAchievementsUI();
+    GameCenterShowAchievementsUI();
+    GameCenterViewControllerDidFinish();
+    GameCenterShowLeaderboardUI("board", 1);
+    GameCenterViewControllerDidFinish();
+    EXPECT_EQ(m_Presenter.log(), (std::vector<std::string>{"present GKGameCenterViewController achievements animated",
+                                                           "dismiss animated",
+                                                           "present GKGameCenterViewController leaderboards board 1 animated",
+                                                           "dismiss animated"}));
 }
 } // namespace
