@@ -49,6 +49,7 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Textures/ImageLoading.h"
 #include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/WebRequest.h"
@@ -190,6 +191,8 @@ void DestroyAllObjects()
     // Whatever is left but the player settings.
     const GameManager* playerSettings = GetGlobalManager(ManagerContext::kPlayerSettings);
     DeleteObjectsWhere([playerSettings](Object& object) { return &object != playerSettings; });
+    // The last capture's file is complete before the engine goes.
+    WaitForScreenshotWriter();
     UnlockObjectMutex();
 }
 } // namespace
