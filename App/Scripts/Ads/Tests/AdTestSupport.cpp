@@ -8,6 +8,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Tests/Support/GUIDrawRecorder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -45,10 +46,12 @@ namespace AdTests
         public:
             void SetUp() override
             {
-                const UiTestScene::Fakes fakes = {
+                UiTestScene::Fakes fakes = {
                     Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
                     Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
                     Entry("OrvanEngine.Screen::get_orientation", &GetOrientation)};
+                for (const auto& fake : GUIDrawRecorder::Fakes())
+                    fakes.push_back(fake);
                 ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsAdsTests", fakes));
             }
             void TearDown() override { UiTestScene::StopRuntime(); }
@@ -56,6 +59,12 @@ namespace AdTests
 
         testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new AdEnvironment);
     }
+
+    const char kSettings[] = R"({"settings": [{"primaryText": "p", "secondaryText": "s", "tertiaryText": "t",
+        "textList": [], "modeText": "m", "firstFlag": true, "secondFlag": true, "choice": "live"}]})";
+    const char kOptions[] = R"({"options": {"firstList": [], "steps": [], "mode": "standard",
+        "pair": {"first": "top", "second": "any"}, "variant": "a", "secondList": []},
+        "disableEngineEvents": false, "applyCrossPromoOnce": false, "thirdFlag": false})";
 
     void SetLevelName(const std::string& name)
     {

@@ -36,6 +36,10 @@ namespace AdTests
         std::filesystem::path m_Data;
     };
 
+    // Two configuration files the loader accepts, with empty lists.
+    extern const char kSettings[];
+    extern const char kOptions[];
+
     // What the engine answers for the active scene's name ("Main" at the
     // start of each test) and the screen orientation (1, portrait).
     void SetLevelName(const std::string& name);
