@@ -128,7 +128,6 @@ namespace AdScripts
     {
         toggleKey = kBackQuote;
         shakeThreshold = 5.0f;
-        iconAssets = Scripting::ArrayRef<Ref<OrvanEngine::TextAsset>>::New(5);
         titleBarRect = OrvanEngine::Rect(0.0f, 0.0f, 10000.0f, float(Screen::get_width() / 20));
         windowRect = OrvanEngine::Rect(20.0f, 20.0f, float(Screen::get_width() - 40), float(Screen::get_height() - 40));
     }
@@ -176,6 +175,7 @@ namespace AdScripts
         {
             icons[i] = OrvanEngine::Texture2D::New(kIconSize, kIconSize);
         }
+        iconAssets = Scripting::ArrayRef<Ref<OrvanEngine::TextAsset>>::New(5);
         for (std::int32_t i = 0; i < 5; ++i)
         {
             iconAssets[i] = Scripting::As<OrvanEngine::TextAsset>(
