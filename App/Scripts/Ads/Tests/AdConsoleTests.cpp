@@ -21,7 +21,6 @@
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/GUIDrawRecorder.h"
 #include "Tests/Support/ImageFixtures.h"
-#include "Tests/Support/UiTouchScript.h"
 
 #include <algorithm>
 #include <cctype>
@@ -128,14 +127,8 @@ namespace
             const std::vector<Call> calls = GUIDrawRecorder::Repainted(control);
             const auto it = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& c) { return c.text == text; });
             ASSERT_NE(it, calls.rend()) << text;
-            const float x = console->windowRect.x + it->rect.x + it->rect.width / 2;
-            const float y = console->windowRect.y + it->rect.y + it->rect.height / 2;
-            UiTouchScript touch(scene);
-            const float screenY = float(OrvanEngine::Screen::get_height()) - y;
-            touch.Down(1, x, screenY);
-            touch.Frame();
-            touch.Up(1, x, screenY);
-            touch.Frame();
+            AdTests::TapGUI(scene, console->windowRect.x + it->rect.x + it->rect.width / 2,
+                            console->windowRect.y + it->rect.y + it->rect.height / 2);
         }
 
         std::vector<Object*> m_Objects;

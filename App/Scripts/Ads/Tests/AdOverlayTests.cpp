@@ -16,7 +16,6 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/GUIDrawRecorder.h"
-#include "Tests/Support/UiTouchScript.h"
 
 #include <algorithm>
 #include <optional>
@@ -97,19 +96,10 @@ namespace
             return manager;
         }
 
-        // A tap at a point of the GUI (origin top left) through the touch
-        // input, as a finger gives it.
-        void Tap(float x, float y)
+        void TapCentre(const Call& call)
         {
-            UiTouchScript touch(scene);
-            const float screenY = float(OrvanEngine::Screen::get_height()) - y;
-            touch.Down(1, x, screenY);
-            touch.Frame();
-            touch.Up(1, x, screenY);
-            touch.Frame();
+            AdTests::TapGUI(scene, call.rect.x + call.rect.width / 2, call.rect.y + call.rect.height / 2);
         }
-
-        void TapCentre(const Call& call) { Tap(call.rect.x + call.rect.width / 2, call.rect.y + call.rect.height / 2); }
 
         Ref<RBAdTestMenuPage> TopPage()
         {

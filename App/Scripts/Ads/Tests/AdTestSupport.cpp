@@ -8,7 +8,9 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/GUIDrawRecorder.h"
+#include "Tests/Support/UiTouchScript.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +67,16 @@ namespace AdTests
     const char kOptions[] = R"({"options": {"firstList": [], "steps": [], "mode": "standard",
         "pair": {"first": "top", "second": "any"}, "variant": "a", "secondList": []},
         "disableEngineEvents": false, "applyCrossPromoOnce": false, "thirdFlag": false})";
+
+    void TapGUI(UiTestScene& scene, float x, float y)
+    {
+        UiTouchScript touch(scene);
+        const float screenY = float(OrvanEngine::Screen::get_height()) - y;
+        touch.Down(1, x, screenY);
+        touch.Frame();
+        touch.Up(1, x, screenY);
+        touch.Frame();
+    }
 
     void SetLevelName(const std::string& name)
     {

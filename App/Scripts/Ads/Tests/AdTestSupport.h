@@ -45,6 +45,11 @@ namespace AdTests
     void SetLevelName(const std::string& name);
     void SetOrientation(std::int32_t orientation);
 
+    // A tap at a point of the immediate-mode GUI (origin top left) through
+    // the engine's touch input, as a finger gives it: one frame down, one
+    // up.
+    void TapGUI(UiTestScene& scene, float x, float y);
+
     // "Class: message" of the managed exception the call raised, or
     // "<nothing raised>".
     std::string Raised(const std::function<void()>& call);

@@ -11,7 +11,6 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/GUIDrawRecorder.h"
-#include "Tests/Support/UiTouchScript.h"
 
 #include <algorithm>
 #include <optional>
@@ -100,13 +99,7 @@ namespace
 
         void Tap(const Call& button)
         {
-            UiTouchScript touch(scene);
-            const float x = button.rect.x + button.rect.width / 2;
-            const float y = float(OrvanEngine::Screen::get_height()) - (button.rect.y + button.rect.height / 2);
-            touch.Down(1, x, y);
-            touch.Frame();
-            touch.Up(1, x, y);
-            touch.Frame();
+            AdTests::TapGUI(scene, button.rect.x + button.rect.width / 2, button.rect.y + button.rect.height / 2);
         }
     };
 }
