@@ -11,19 +11,14 @@
 
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Mono/ScriptingObjectHelpers.h"
-#include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/InputManager.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/ResourceManager.h"
 #include "Scripts/EngineApi/Core/Debug.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
 #include "Tests/Support/GUIDrawRecorder.h"
 #include "Tests/Support/ImageFixtures.h"
 
 #include <algorithm>
-#include <cctype>
+#include <memory>
 #include <optional>
 
 namespace
@@ -66,36 +61,19 @@ namespace
         ~ConsoleTest() override
         {
             DestroyIMGUIModule();
-            SetGlobalManager(ManagerContext::kResourceManager, nullptr);
-            for (Object* object : m_Objects)
-                DestroyObjectHighLevel(object);
             UiTestScene::SetScreenSize(1136, 640);
         }
 
-        // The five icons in the resources, as the data builder places them.
+        // The five icons in the resources (the first count of them).
         void PlaceIcons(int count = 5)
         {
-            auto* resources =
-                static_cast<ResourceManager*>(Produce(ResourceManager::kClassID, 0, kMemResource, ObjectCreationMode::Default));
-            resources->Reset();
-            m_Objects.push_back(resources);
+            m_Resources = std::make_unique<AdTests::ResourceFolder>();
             for (int i = 0; i < count; ++i)
             {
-                auto* asset = static_cast<TextAsset*>(Produce(TextAsset::kClassID, 0, kMemTextAsset, ObjectCreationMode::Default));
-                asset->Reset();
-                asset->StoreScriptText(IconFile(std::uint8_t(40 * (i + 1))));
-                m_Objects.push_back(asset);
-                // Loaded objects carry their script wrapper.
-                (void)InstanceIDToScriptingObject(asset->GetInstanceID());
                 const std::u16string path = std::u16string(RBDebugConsole::kIconFolder) + RBDebugConsole::kIconNames[i];
-                std::string key = Scripting::ToUTF8(NewString(path));
-                std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-                resources->m_Container.push_back({key, PPtr<Object>(asset)});
+                m_Resources->Add(Scripting::ToUTF8(NewString(path)), IconFile(std::uint8_t(40 * (i + 1))));
             }
-            // Kept sorted by path, as the build writes it.
-            std::stable_sort(resources->m_Container.begin(), resources->m_Container.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            SetGlobalManager(ManagerContext::kResourceManager, resources);
+            m_Resources->Install();
         }
 
         // A console on an object with a renderer, started by a frame.
@@ -131,7 +109,7 @@ namespace
                             console->windowRect.y + it->rect.y + it->rect.height / 2);
         }
 
-        std::vector<Object*> m_Objects;
+        std::unique_ptr<AdTests::ResourceFolder> m_Resources = std::make_unique<AdTests::ResourceFolder>();
     };
 }
 
