@@ -35,7 +35,7 @@ namespace OrvanEngine::UI
     ORVAN_SCRIPTING_METHOD(builder, get_##name); \
     builder.Property(#name, "get_" #name);
 
-        void RegisterToggles(ScriptingImagePtr image)
+        void Registers(ScriptingImagePtr image)
         {
             ScriptingClassPtr toggle;
             {
@@ -73,8 +73,9 @@ namespace OrvanEngine::UI
                 builder.Field("m_Toggles", &C::m_Toggles, kRunTime);
                 ORVAN_CONTROL_PROPERTY(allowSwitchOff)
                 ORVAN_SCRIPTING_METHOD(builder, NotifyToggleOn);
-                ORVAN_SCRIPTING_METHOD(builder, UnregisterToggle);
-                ORVAN_SCRIPTING_METHOD(builder, RegisterToggle);
+                ORVAN_SCRIPTING_METHOD(builder, EnsureMember);
+                ORVAN_SCRIPTING_METHOD(builder, Unregister);
+                ORVAN_SCRIPTING_METHOD(builder, Register);
                 ORVAN_SCRIPTING_METHOD(builder, AnyTogglesOn);
                 ORVAN_SCRIPTING_METHOD(builder, ActiveToggles);
                 ORVAN_SCRIPTING_METHOD(builder, SetAllTogglesOff);
@@ -289,7 +290,7 @@ namespace OrvanEngine::UI
 
     void RegisterControlClasses(ScriptingImagePtr image)
     {
-        RegisterToggles(image);
+        Registers(image);
         RegisterSlider(image);
         RegisterScrollbar(image);
         RegisterScrollRect(image);

@@ -48,11 +48,11 @@ namespace OrvanEngine::UI
     {
         const Scripting::Ref<ToggleGroup> oldGroup = m_Group;
         if (Alive(m_Group.Get()))
-            m_Group->UnregisterToggle(Scripting::Ref<Toggle>(this));
+            m_Group->Unregister(Scripting::Ref<Toggle>(this));
         if (setMemberValue)
             m_Group = newGroup;
         if (Alive(newGroup.Get()) && IsActive())
-            newGroup->RegisterToggle(Scripting::Ref<Toggle>(this));
+            newGroup->Register(Scripting::Ref<Toggle>(this));
         if (Alive(newGroup.Get()) && !Same(newGroup.Get(), oldGroup.Get()) && m_IsOn && IsActive())
             newGroup->NotifyToggleOn(Scripting::Ref<Toggle>(this));
     }
@@ -142,7 +142,7 @@ namespace OrvanEngine::UI
         m_Toggles = Scripting::NewList<Scripting::Ref<Toggle>>();
     }
 
-    void ToggleGroup::ValidateToggleIsInGroup(const Scripting::Ref<Toggle>& toggle)
+    void ToggleGroup::EnsureMember(Scripting::Ref<Toggle> toggle)
     {
         if (toggle != nullptr && IndexOf(m_Toggles, toggle) >= 0)
             return;
@@ -153,7 +153,7 @@ namespace OrvanEngine::UI
 
     void ToggleGroup::NotifyToggleOn(Scripting::Ref<Toggle> toggle)
     {
-        ValidateToggleIsInGroup(toggle);
+        EnsureMember(toggle);
         for (std::int32_t i = 0; i < m_Toggles->Count(); ++i)
         {
             const Scripting::Ref<Toggle> member = (*m_Toggles)[i];
@@ -163,14 +163,14 @@ namespace OrvanEngine::UI
         }
     }
 
-    void ToggleGroup::UnregisterToggle(Scripting::Ref<Toggle> toggle)
+    void ToggleGroup::Unregister(Scripting::Ref<Toggle> toggle)
     {
         const std::int32_t index = IndexOf(m_Toggles, toggle);
         if (index >= 0)
             m_Toggles->RemoveAt(index);
     }
 
-    void ToggleGroup::RegisterToggle(Scripting::Ref<Toggle> toggle)
+    void ToggleGroup::Register(Scripting::Ref<Toggle> toggle)
     {
         if (IndexOf(m_Toggles, toggle) < 0)
             m_Toggles->Add(toggle);

@@ -74,8 +74,8 @@ namespace OrvanEngine::UI
         void set_allowSwitchOff(bool value) { m_AllowSwitchOff = value; }
 
         void NotifyToggleOn(Scripting::Ref<Toggle> toggle);
-        void UnregisterToggle(Scripting::Ref<Toggle> toggle);
-        void RegisterToggle(Scripting::Ref<Toggle> toggle);
+        void Unregister(Scripting::Ref<Toggle> toggle);
+        void Register(Scripting::Ref<Toggle> toggle);
         bool AnyTogglesOn();
         // The members that are on, in list order, read as the sequence is
         // walked.
@@ -85,9 +85,8 @@ namespace OrvanEngine::UI
         Scripting::Bool m_AllowSwitchOff;
         Scripting::Ref<ToggleList> m_Toggles;
 
-    private:
         // Raises System.ArgumentException naming both for a toggle that is
         // not listed.
-        void ValidateToggleIsInGroup(const Scripting::Ref<Toggle>& toggle);
+        void EnsureMember(Scripting::Ref<Toggle> toggle);
     };
 }

@@ -232,6 +232,11 @@ namespace EngineUITests
         content->set_anchoredPosition(Vector2(0.0f, -80.0f));
         EXPECT_EQ(scroll->get_verticalNormalizedPosition(), 1.0f);
 
+        // The view rect resolved first stays in use.
+        const Ref<RectTransform> other = NewRect("other", own, Vector2(10.0f, 10.0f));
+        scroll->set_viewport(other);
+        EXPECT_EQ(scroll->get_viewRect(), viewport);
+
         // Disabled, it no longer listens to the bar.
         scroll->set_enabled(false);
         const Vector2 before = content->get_anchoredPosition();
