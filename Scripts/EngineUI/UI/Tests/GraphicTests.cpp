@@ -188,6 +188,27 @@ namespace EngineUITests
         EXPECT_EQ(Graphic::get_workerMesh()->get_vertexCount(), 0);
     }
 
+    // The mesh modifiers found for a rebuild are kept for the next one: an
+    // effect added or removed in between shows at once.
+    TEST_F(LayoutTest, KeptMeshModifiersFollowEachChange)
+    {
+        QuadScene s = BuildQuad(Vector2(20.0f, 10.0f));
+        const auto rebuild = [&] {
+            s.quad->SetVerticesDirty();
+            OrvanEngine::Canvas::SendWillRenderCanvases();
+            return Graphic::get_workerMesh()->get_vertexCount();
+        };
+        EXPECT_EQ(rebuild(), 4);
+        const Ref<Shadow> shadow = s.quad->get_gameObject()->AddComponent<Shadow>();
+        EXPECT_EQ(rebuild(), 12);
+        shadow->set_enabled(false);
+        EXPECT_EQ(rebuild(), 4);
+        shadow->set_enabled(true);
+        EXPECT_EQ(rebuild(), 12);
+        OrvanEngine::Object::DestroyImmediate(shadow);
+        EXPECT_EQ(rebuild(), 4);
+    }
+
     TEST_F(LayoutTest, ACrossFadeFinishesAtTimeScaleZero)
     {
         QuadScene s = BuildQuad(Vector2(20.0f, 10.0f));
