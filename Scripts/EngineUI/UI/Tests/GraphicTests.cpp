@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
@@ -207,6 +208,25 @@ namespace EngineUITests
         EXPECT_EQ(rebuild(), 12);
         OrvanEngine::Object::DestroyImmediate(shadow);
         EXPECT_EQ(rebuild(), 4);
+    }
+
+    // The raycast filters of each level up are kept between tests: a filter
+    // added, removed, or cut off by a canvas sorting on its own shows at once.
+    TEST_F(LayoutTest, KeptRaycastFiltersFollowEachChange)
+    {
+        QuadScene s = BuildQuad(Vector2(20.0f, 10.0f));
+        const Vector2 point(100.0f, 100.0f);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr));
+        const Ref<OrvanEngine::CanvasGroup> group = s.root->get_gameObject()->AddComponent<OrvanEngine::CanvasGroup>();
+        reinterpret_cast<UI::CanvasGroup*>(group->GetNativePointer())->SetBlocksRaycasts(false);
+        EXPECT_FALSE(s.quad->Raycast(point, nullptr));
+        const Ref<OrvanEngine::Canvas> nested = s.quad->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        nested->set_overrideSorting(true);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr)) << "the walk ends at the sorting canvas";
+        OrvanEngine::Object::DestroyImmediate(nested);
+        EXPECT_FALSE(s.quad->Raycast(point, nullptr));
+        OrvanEngine::Object::DestroyImmediate(group);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr));
     }
 
     TEST_F(LayoutTest, ACrossFadeFinishesAtTimeScaleZero)
