@@ -40,7 +40,16 @@ namespace OrvanEngine::UI
         {
             if (object == nullptr)
                 return nullptr;
-            return static_cast<const Calls*>(Detail::FindInterfaceTable(Tables(), object->GetScriptingClass()));
+            // A layout pass asks for one class's table over and over.
+            static ScriptingClassPtr s_LastClass = nullptr;
+            static const void* s_LastTable = nullptr;
+            const ScriptingClassPtr klass = object->GetScriptingClass();
+            if (klass != s_LastClass || klass == nullptr)
+            {
+                s_LastTable = Detail::FindInterfaceTable(Tables(), klass);
+                s_LastClass = klass;
+            }
+            return static_cast<const Calls*>(s_LastTable);
         }
     };
 
