@@ -163,31 +163,8 @@ namespace EngineUITests
 
     namespace
     {
-        constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
         constexpr int kTextWidth = 128;
         constexpr int kTextHeight = 64;
-
-        // The DejaVu face the player's built-in font is, as a dynamic font.
-        Ref<OrvanEngine::Font> DynamicFont(const std::vector<char>& bytes)
-        {
-            using NativeFont = TextRenderingPrivate::Font;
-            auto* font = static_cast<NativeFont*>(Produce(NativeFont::kClassID, 0, kMemFont, ObjectCreationMode::Default));
-            font->SetConvertCase(NativeFont::kDynamicConvertCase);
-            font->SetFontSize(16);
-            font->GetFontData().assign(bytes.begin(), bytes.end());
-            font->GetFontNames().push_back("DejaVu Sans");
-            auto* texture = static_cast<::Texture2D*>(Produce(::Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
-            font->SetTexture(PPtr<Texture>(texture));
-            // A font asset carries a material over its glyph texture.
-            const Ref<OrvanEngine::Material> material =
-                OrvanEngine::Material::New(OrvanEngine::Canvas::GetDefaultCanvasMaterial());
-            material->set_mainTexture(Ref<OrvanEngine::Texture>(static_cast<OrvanEngine::Texture*>(
-                static_cast<System::Object*>(InstanceIDToScriptingObject(texture->GetInstanceID())))));
-            font->SetDefaultMaterial(PPtr<Material>(material->GetInstanceID()));
-            font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
-            return Ref<OrvanEngine::Font>(static_cast<OrvanEngine::Font*>(
-                static_cast<System::Object*>(InstanceIDToScriptingObject(font->GetInstanceID()))));
-        }
 
         class TextOnMesa : public testing::Test
         {
