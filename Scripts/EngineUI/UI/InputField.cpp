@@ -422,6 +422,7 @@ namespace OrvanEngine::UI
     // ---- Positions ----
 
     bool InputField::InPlaceEditing() { return !TouchScreenKeyboard::get_isSupported(); }
+    bool InputField::get_shouldActivateOnSelect() { return Application::get_platform() != 31; }
 
     std::int32_t InputField::ClampPos(std::int32_t pos, std::int32_t length)
     {
@@ -517,7 +518,7 @@ namespace OrvanEngine::UI
     void InputField::OnSelect(Scripting::Ref<EventSystems::BaseEventData> eventData)
     {
         Selectable::OnSelect(eventData);
-        if (Application::get_platform() != 31)
+        if (get_shouldActivateOnSelect())
             ActivateInputField();
     }
 
@@ -884,7 +885,7 @@ namespace OrvanEngine::UI
     {
         if (m_ReadOnly)
             return;
-        if (get_hasSelection())
+        if (get_hasTextSelection())
             Delete();
         else
         {
@@ -905,7 +906,7 @@ namespace OrvanEngine::UI
     {
         if (m_ReadOnly)
             return;
-        if (get_hasSelection())
+        if (get_hasTextSelection())
             Delete();
         else
         {
@@ -922,7 +923,7 @@ namespace OrvanEngine::UI
 
     Scripting::StringRef InputField::GetSelectedString()
     {
-        if (!get_hasSelection())
+        if (!get_hasTextSelection())
             return Scripting::NewString("");
         const std::u16string_view text = Units(m_Text);
         const std::int32_t length = std::int32_t(text.size());
@@ -999,7 +1000,7 @@ namespace OrvanEngine::UI
 
     void InputField::MoveLeft(bool shift, bool ctrl)
     {
-        if (get_hasSelection() && !shift)
+        if (get_hasTextSelection() && !shift)
         {
             const std::int32_t low = std::min(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(low);
@@ -1014,7 +1015,7 @@ namespace OrvanEngine::UI
 
     void InputField::MoveRight(bool shift, bool ctrl)
     {
-        if (get_hasSelection() && !shift)
+        if (get_hasTextSelection() && !shift)
         {
             const std::int32_t high = std::max(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(high);
@@ -1029,7 +1030,7 @@ namespace OrvanEngine::UI
 
     void InputField::MoveUp(bool shift, bool goToFirstChar)
     {
-        if (get_hasSelection() && !shift)
+        if (get_hasTextSelection() && !shift)
         {
             const std::int32_t low = std::min(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(low);
@@ -1044,7 +1045,7 @@ namespace OrvanEngine::UI
 
     void InputField::MoveDown(bool shift, bool goToLastChar)
     {
-        if (get_hasSelection() && !shift)
+        if (get_hasTextSelection() && !shift)
         {
             const std::int32_t high = std::max(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(high);
@@ -1475,7 +1476,7 @@ namespace OrvanEngine::UI
             if (bool(self->m_CaretVisible) != blinkState)
             {
                 self->m_CaretVisible = blinkState;
-                if (!self->get_hasSelection())
+                if (!self->get_hasTextSelection())
                     self->MarkGeometryAsDirty();
             }
             co_yield nullptr;
@@ -1568,7 +1569,7 @@ namespace OrvanEngine::UI
                              reference + Vector2(r.width * pivot.x, r.height * pivot.y);
             offset.x = offset.x - std::floor(0.5f + offset.x);
             offset.y = offset.y - std::floor(0.5f + offset.y);
-            if (!get_hasSelection())
+            if (!get_hasTextSelection())
                 GenerateCaret(helper, offset);
             else
                 GenerateHighlight(helper, offset);
@@ -1577,7 +1578,7 @@ namespace OrvanEngine::UI
         helper->Dispose();
     }
 
-    void InputField::CreateCursorVertices()
+    void InputField::CreateCaretVertices()
     {
         m_CursorVertices = Scripting::ArrayRef<UIVertex>::New(4);
         for (std::int32_t i = 0; i < 4; ++i)
@@ -1592,7 +1593,7 @@ namespace OrvanEngine::UI
         if (!m_CaretVisible)
             return;
         if (m_CursorVertices.IsNull())
-            CreateCursorVertices();
+            CreateCaretVertices();
         const Scripting::Ref<TextGenerator> gen = m_TextComponent->get_cachedTextGenerator();
         const std::int32_t adjustedPos = std::max(0, get_caretPositionInternal() - m_DrawStart);
         if (gen->get_lineCount() == 0)

@@ -144,11 +144,13 @@ namespace OrvanEngine::UI
 
         // ---- Focus, keyboard and editing ----
         static bool InPlaceEditing();
+        // Off one platform selecting a field also starts editing it.
+        static bool get_shouldActivateOnSelect();
         std::int32_t get_caretPositionInternal() const;
         void set_caretPositionInternal(std::int32_t value);
         std::int32_t get_caretSelectPositionInternal() const;
         void set_caretSelectPositionInternal(std::int32_t value);
-        bool get_hasSelection() const { return get_caretPositionInternal() != get_caretSelectPositionInternal(); }
+        bool get_hasTextSelection() const { return get_caretPositionInternal() != get_caretSelectPositionInternal(); }
         std::int32_t get_caretPosition() const { return get_caretSelectPositionInternal(); }
         void set_caretPosition(std::int32_t value);
         std::int32_t get_selectionAnchorPosition() const { return get_caretPositionInternal(); }
@@ -283,7 +285,7 @@ namespace OrvanEngine::UI
         bool HasValidator() const;
         void KeyboardFrame();
         std::int32_t GetUnclampedCharacterLineFromPosition(Vector2 pos, const Scripting::Ref<TextGenerator>& generator);
-        void CreateCursorVertices();
+        void CreateCaretVertices();
     };
 
     void RegisterInputFieldClasses(ScriptingImagePtr image);

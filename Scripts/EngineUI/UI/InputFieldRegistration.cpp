@@ -101,6 +101,11 @@ namespace OrvanEngine::UI
         ORVAN_INPUT_PROPERTY(caretPosition)
         ORVAN_INPUT_PROPERTY(selectionAnchorPosition)
         ORVAN_INPUT_PROPERTY(selectionFocusPosition)
+        ORVAN_INPUT_PROPERTY(caretPositionInternal)
+        ORVAN_INPUT_PROPERTY(caretSelectPositionInternal)
+        ORVAN_INPUT_GETTER(hasTextSelection)
+        ORVAN_SCRIPTING_STATIC_METHOD(builder, get_shouldActivateOnSelect);
+        builder.Property("shouldActivateOnSelect", "get_shouldActivateOnSelect");
         ORVAN_INPUT_GETTER(multiLine)
         ORVAN_INPUT_GETTER(isFocused)
         ORVAN_INPUT_GETTER(wasCanceled)

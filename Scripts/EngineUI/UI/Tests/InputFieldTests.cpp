@@ -376,7 +376,7 @@ namespace EngineUITests
         Key(276, 0, kShift);
         Frame();
         EXPECT_EQ(field->get_text()->GetLength(), (1 << 20) - 2);
-        EXPECT_TRUE(field->get_hasSelection());
+        EXPECT_TRUE(field->get_hasTextSelection());
     }
 
     TEST_F(InputFieldTest, TheShownRangeKeepsTheCaretInView)
