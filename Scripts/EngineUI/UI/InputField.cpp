@@ -788,7 +788,12 @@ namespace OrvanEngine::UI
         if (m_ReadOnly || !InPlaceEditing())
             return;
         const std::u16string pasted(Units(input));
-        const auto kept = [](char16_t c) { return c >= u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+        // A single line takes no line breaks or tabs from a paste either, as
+        // it takes none from its text setter or its keys.
+        const bool multiLine = get_multiLine();
+        const auto kept = [multiLine](char16_t c) {
+            return c >= u' ' || (multiLine && (c == u'\t' || c == u'\r' || c == u'\n'));
+        };
         // A script's validator or a script's own character append sees
         // every character on its own.
         if (m_OnValidateInput != nullptr || GetScriptingClass() != s_ScriptingClass)

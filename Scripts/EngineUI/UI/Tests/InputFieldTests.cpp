@@ -13,6 +13,7 @@
 #include "Scripts/EngineApi/Rendering/Mesh.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
 #include "Scripts/EngineUI/EventSystems/EventSystem.h"
+#include "Scripts/EngineUI/EventSystems/ExecuteEvents.h"
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/UI/InputField.h"
 #include "Scripts/EngineUI/UI/LayoutElements.h"
@@ -112,9 +113,9 @@ namespace EngineUITests
                 return field;
             }
 
-            void Frame()
+            void Frame(double seconds = 1.0 / 60.0)
             {
-                scene.StepFrame();
+                scene.StepFrame(seconds);
                 OrvanEngine::Canvas::SendWillRenderCanvases();
             }
 
@@ -348,6 +349,14 @@ namespace EngineUITests
         Frame();
         EXPECT_EQ(Str(field->get_text()), "ab");
 
+        // A single line takes no line break from a paste.
+        field->set_characterLimit(0);
+        field->set_text(Scripting::NewString(""));
+        OrvanEngine::GUIUtility::set_systemCopyBuffer(Scripting::NewString("a\nb\tc"));
+        Key('v', u'v', kControl);
+        Frame();
+        EXPECT_EQ(Str(field->get_text()), "abc");
+
         // A large paste with control characters and lone surrogates: only
         // what the limit allows, validated, lands.
         field->set_characterLimit(5);
@@ -448,5 +457,64 @@ namespace EngineUITests
         EXPECT_EQ(caret->get_parent(), label->get_transform()->get_parent());
         EXPECT_EQ(Ref<OrvanEngine::Transform>(caret), label->get_transform()->get_parent()->GetChild(0)) << "the first child";
         EXPECT_TRUE(caret->GetComponent<LayoutElement>()->get_ignoreLayout());
+    }
+
+    namespace
+    {
+        // The screen point at (u, v) of the field's text rectangle (0 to 1
+        // across it; outside for values beyond).
+        Vector2 OnText(const Ref<Text>& label, float u, float v)
+        {
+            auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
+            label->get_rectTransform()->GetWorldCorners(corners);
+            return Vector2(corners[0].x + (corners[2].x - corners[0].x) * u, corners[0].y + (corners[2].y - corners[0].y) * v);
+        }
+    }
+
+    TEST_F(InputFieldTest, PressesPlaceTheCaretOnceFocusedAndDragsStepOutside)
+    {
+        ORVAN_NEEDS_FONT();
+        TestPlatform() = kNoKeyboardPlatform;
+        const Ref<InputField> field = NewField();
+        field->set_text(Scripting::NewString(std::string(40, 'm')));
+        const auto press = [&](Vector2 at) {
+            const Ref<ES::PointerEventData> data = ES::PointerEventData::New(system);
+            data->button = ES::PointerEventData::InputButton::Left;
+            data->position = at;
+            ES::ExecuteEvents::Execute<ES::IPointerDownHandler>(field->get_gameObject(), data,
+                                                                ES::ExecuteEvents::get_pointerDownHandler());
+            return data;
+        };
+        // The first press only focuses; the next one places the caret.
+        press(OnText(label, 0.25f, 0.5f));
+        Frame();
+        ASSERT_TRUE(field->get_isFocused());
+        EXPECT_TRUE(field->get_hasTextSelection()) << "focus selected everything";
+        press(OnText(label, 0.25f, 0.5f));
+        EXPECT_FALSE(field->get_hasTextSelection());
+        const std::int32_t placed = field->get_caretPosition();
+        EXPECT_GT(placed, 0);
+        EXPECT_LT(placed, 40);
+
+        // Dragged left of the text: the selection grows a character every
+        // 0.05 s of real time while the pointer stays out, then stops.
+        Key(279);
+        Frame();
+        ASSERT_GT(field->m_DrawStart, 0);
+        const Ref<ES::PointerEventData> drag = press(OnText(label, 1.0f, 0.5f));
+        field->OnBeginDrag(drag);
+        drag->position = OnText(label, -0.2f, 0.5f);
+        field->OnDrag(drag);
+        const std::int32_t first = field->get_selectionFocusPosition();
+        for (int i = 0; i < 4; ++i)
+            Frame(0.03);
+        EXPECT_EQ(field->get_selectionFocusPosition(), first - 2);
+        EXPECT_EQ(field->get_selectionAnchorPosition(), 40);
+        field->OnEndDrag(drag);
+        Frame(0.03);
+        const std::int32_t stopped = field->get_selectionFocusPosition();
+        for (int i = 0; i < 4; ++i)
+            Frame(0.03);
+        EXPECT_EQ(field->get_selectionFocusPosition(), stopped);
     }
 }
