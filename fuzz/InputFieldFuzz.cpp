@@ -6,6 +6,7 @@
 // break on a single line), and the caret and the selection stay inside it.
 
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/InitCleanup.h"
 #include "Runtime/Objects/GUIEventManager.h"

@@ -768,7 +768,9 @@ namespace OrvanEngine::UI
             break;
         }
         char16_t c = evt->get_character();
-        if (!get_multiLine() && (c == u'\t' || c == u'\r' || c == u'\n'))
+        // An end-of-text would become a line feed, which a single line never
+        // holds (its text setter drops them too).
+        if (!get_multiLine() && (c == u'\t' || c == u'\r' || c == u'\n' || c == 3))
             return EditState::Continue;
         if (c == u'\r' || c == 3)
             c = u'\n';

@@ -318,9 +318,10 @@ namespace EngineUITests
         EXPECT_TRUE(Events().empty());
         Key(279);
         Key(8);
+        Key(0, 3);
         Key(13, u'\r');
         Frame();
-        EXPECT_EQ(Events(), (std::vector<std::string>{"changed:hell", "end:hell"}));
+        EXPECT_EQ(Events(), (std::vector<std::string>{"changed:hell", "end:hell"})) << "no end-of-text on a single line";
     }
 
     TEST_F(InputFieldTest, TheClipboardAndTheLimitGuardWhatIsPasted)
@@ -413,6 +414,23 @@ namespace EngineUITests
         Key(278);
         Frame();
         EXPECT_EQ(field->m_DrawStart, 0);
+
+        // A password shows its mask; an empty text shows the placeholder.
+        const Ref<RectTransform> hintRect =
+            NewRect("hint", OrvanEngine::CastAs<RectTransform>(field->get_transform()), Vector2(140.0f, 20.0f));
+        hintRect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<Text> hint = hintRect->get_gameObject()->AddComponent<Text>();
+        field->set_placeholder(hint);
+        field->set_contentType(InputField::ContentType::Password);
+        field->set_asteriskChar(u'#');
+        field->set_text(Scripting::NewString("abc"));
+        Frame();
+        EXPECT_EQ(Str(label->get_text()), "###");
+        EXPECT_FALSE(hint->get_enabled());
+        field->set_text(Scripting::NewString(""));
+        Frame();
+        EXPECT_EQ(Str(label->get_text()), "");
+        EXPECT_TRUE(hint->get_enabled());
     }
 
     TEST_F(InputFieldTest, TheCaretBlinksByItsRateAndSelectionsDrawPerLine)
