@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
@@ -54,6 +55,31 @@ template <class TransferFunction>
 void NetworkManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+}
+
+void NetworkManager::FinishLoad(AwakeFromLoadMode mode)
+{
+    Super::FinishLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid);
+}
+
+const GUID* NetworkManager::FindPrefabGUID(int prefabInstanceID) const
+{
+    const auto it = m_PrefabToAsset.find(prefabInstanceID);
+    return it != m_PrefabToAsset.end() ? &it->second : nullptr;
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(NetworkManager)

@@ -12,14 +12,18 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/GUID.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+class GameObject;
 class PingTime;
 
 struct NetworkPlayerEntry
@@ -63,6 +67,18 @@ public:
     void OnQuit() override;
     // Stops the ping thread, releases queued pings and the peer.
     void CleanupBeforeDestroy() override;
+    // The serialized defaults: debug level 0, send rate 15, no prefabs.
+    void Reset() override;
+    // Rebuilds the prefab instance id -> GUID map.
+    void FinishLoad(AwakeFromLoadMode mode) override;
+
+    using AssetToPrefab = std::map<GUID, PPtr<GameObject>>;
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void SetAssetToPrefab(const AssetToPrefab& map) { m_AssetToPrefab = map; }
+    // The GUID a prefab was registered under; null when it was not.
+    const GUID* FindPrefabGUID(int prefabInstanceID) const;
+    float GetSendrate() const { return m_Sendrate; }
+    void SetSendrate(float rate) { m_Sendrate = rate; }
 
     void SetMessageSink(NetworkMessageSink sink, void* user) { m_Sink = sink; m_SinkUser = user; }
 
@@ -173,6 +189,8 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int, GUID> m_PrefabToAsset;
     Thread m_PingThread;
     std::deque<PingTime*> m_PingQueue;
 };
