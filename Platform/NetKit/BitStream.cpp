@@ -77,6 +77,12 @@ void BitStream::WriteU32(std::uint32_t value)
     AppendBits(value, 32);
 }
 
+void BitStream::WriteU64(std::uint64_t value)
+{
+    AppendBits(value >> 32, 32);
+    AppendBits(value & 0xFFFFFFFFu, 32);
+}
+
 void BitStream::WriteFloat(float value)
 {
     std::uint32_t bits;
@@ -164,6 +170,15 @@ bool BitStream::ReadU32(std::uint32_t& value)
     if (GetNumberOfUnreadBits() < 32)
         return false;
     value = TakeBits(32);
+    return true;
+}
+
+bool BitStream::ReadU64(std::uint64_t& value)
+{
+    if (GetNumberOfUnreadBits() < 64)
+        return false;
+    const std::uint64_t high = TakeBits(32);
+    value = (high << 32) | TakeBits(32);
     return true;
 }
 

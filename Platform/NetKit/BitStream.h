@@ -45,6 +45,7 @@ public:
     void WriteU8(std::uint8_t value);
     void WriteU16(std::uint16_t value);
     void WriteU32(std::uint32_t value);
+    void WriteU64(std::uint64_t value);
     void WriteFloat(float value);
     void WriteBytes(const void* data, std::size_t bytes);
     // Length as a 16-bit field, then the bytes; false (nothing written) for a
@@ -56,6 +57,7 @@ public:
     [[nodiscard]] bool ReadU8(std::uint8_t& value);
     [[nodiscard]] bool ReadU16(std::uint16_t& value);
     [[nodiscard]] bool ReadU32(std::uint32_t& value);
+    [[nodiscard]] bool ReadU64(std::uint64_t& value);
     // The bits of the float as sent; callers that take values from peers
     // decide about NaN and infinity.
     [[nodiscard]] bool ReadFloat(float& value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -66,6 +67,26 @@ bool SystemAddress::SetBinaryAddress(const char* host)
         return false;
     binaryAddress = ntohl(address.host);
     return true;
+}
+
+namespace
+{
+TimeSource s_TimeSource = nullptr;
+void* s_TimeSourceUser = nullptr;
+} // namespace
+
+std::uint64_t GetTimeMS()
+{
+    if (s_TimeSource != nullptr)
+        return s_TimeSource(s_TimeSourceUser);
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetTimeSource(TimeSource source, void* user)
+{
+    s_TimeSource = source;
+    s_TimeSourceUser = user;
 }
 
 std::string GUID::ToString() const

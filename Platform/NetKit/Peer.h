@@ -109,6 +109,12 @@ enum class ConnectionState
     NotConnected,
 };
 
+// The kit's clock in milliseconds (a monotonic count). Tests replace the
+// source to step time; null restores the system clock.
+std::uint64_t GetTimeMS();
+using TimeSource = std::uint64_t (*)(void* user);
+void SetTimeSource(TimeSource source, void* user);
+
 class Peer
 {
 public:

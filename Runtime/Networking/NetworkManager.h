@@ -24,6 +24,7 @@
 #include <vector>
 
 class GameObject;
+class NetworkView;
 class PingTime;
 
 struct NetworkPlayerEntry
@@ -100,6 +101,8 @@ public:
     void ProcessPacket(std::uint8_t messageID);
     void MsgClientInit(const NetKit::SystemAddress& relayedClient);
     void MsgSetPlayerID();
+    // A state update (127, 128) in the scratch stream from 'sender'.
+    void MsgStateUpdate(const NetKit::SystemAddress& sender);
     void ClientDisconnected(const NetKit::SystemAddress& address);
     void ServerDisconnected(int kitMessageID);
     int AllocatePlayerSlot();
@@ -126,6 +129,20 @@ public:
     bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
     bool GetUseNat() const { return false; }
     NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
+    bool GetUseProxy() const { return m_UseProxy; }
+
+    // The view lists: synchronised or not (by the view's mode when added),
+    // and every view that finished loading.
+    void AddNetworkView(NetworkView& view, bool synchronised);
+    void RemoveNetworkView(NetworkView& view);
+    void AddLoadedView(NetworkView& view);
+    void RemoveLoadedView(NetworkView& view);
+    // The registered view of an id; null (logged) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
+    // Sends an engine message to a player, behind a relay header when the
+    // player is reached through the proxy.
+    bool SendToPlayer(const NetworkPlayerEntry& player, const NetKit::BitStream& stream,
+                      NetKit::PacketReliability reliability);
 
     // The script player queries, by player index; -2 is the proxy's relay
     // while this server uses one. Unknown indices give "", 0 and "0".
@@ -156,6 +173,7 @@ protected:
 
 private:
     void StartNextPing();
+    void SendStates();
     void StopPingThread();
     void Send(const char* message, int argument, bool hasArgument);
     bool SendEngineMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
@@ -189,6 +207,9 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    std::vector<NetworkView*> m_SynchronisedViews;
+    std::vector<NetworkView*> m_UnsynchronisedViews;
+    std::vector<NetworkView*> m_LoadedViews;
     AssetToPrefab m_AssetToPrefab;
     std::map<int, GUID> m_PrefabToAsset;
     Thread m_PingThread;
