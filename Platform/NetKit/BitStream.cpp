@@ -10,6 +10,13 @@ BitStream::BitStream(const std::uint8_t* data, std::size_t bytes)
 {
 }
 
+BitStream BitStream::FromBits(const std::uint8_t* data, std::size_t bits)
+{
+    BitStream stream(data, (bits + 7) / 8);
+    stream.m_BitsWritten = bits;
+    return stream;
+}
+
 void BitStream::Reset()
 {
     // The buffer stays for the next message; only the bits counted are data.

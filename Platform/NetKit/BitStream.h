@@ -25,6 +25,8 @@ public:
     BitStream() = default;
     // Copies the bytes; the whole of them is readable.
     BitStream(const std::uint8_t* data, std::size_t bytes);
+    // The first 'bits' bits of 'data' (its bytes past them are not read).
+    static BitStream FromBits(const std::uint8_t* data, std::size_t bits);
 
     // Inline: a delta-packed state is mostly single bits.
     void WriteBit(bool bit)
@@ -33,7 +35,7 @@ public:
         const unsigned used = static_cast<unsigned>(m_BitsWritten % 8);
         if (byte + 8 > m_Data.size())
             Grow(byte + 8);
-        const unsigned kept = used == 0 ? 0u : m_Data[byte];
+        const unsigned kept = used == 0 ? 0u : (m_Data[byte] & (0xFF00u >> used));
         m_Data[byte] = static_cast<std::uint8_t>(bit ? kept | (0x80u >> used) : kept);
         ++m_BitsWritten;
     }

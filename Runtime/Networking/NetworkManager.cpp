@@ -43,6 +43,7 @@ void* PingThreadEntry(void* ping)
 NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label), m_Sink(&SendNetworkMessageByName)
 {
     m_PingThread.SetName("PingThread");
+    RegisterBuiltInRPCs();
     m_ViewIDAllocator.Reset(50, 100, 0, -1);
     Disconnect(0, true);
 }
@@ -231,6 +232,7 @@ void NetworkManager::Disconnect(std::uint32_t blockDurationMs, bool resetSecurit
     m_LastSendTime = -1.0;
     m_UsedSlots.clear();
     m_ProxyConnected = false;
+    m_RPCBuffer.clear();
     for (NetworkView* view : m_LoadedViews)
         view->ResetConnectionState();
 }
@@ -534,6 +536,19 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
     case kMsgSetPlayerID:
         MsgSetPlayerID();
         return;
+    case NetKit::ID_RPC:
+    {
+        std::string error;
+        if (!m_Peer.HandleRPCPacket(m_Packet->data.data(), m_Packet->data.size(), sender, error))
+            LogNetworkError("%s", error.c_str());
+        return;
+    }
+    case kMsgRemoveRPCs:
+        if (IsServer())
+            MsgRemoveRPCs();
+        else
+            LogNetworkError("Unhandled message %d from %s", kMsgRemoveRPCs, senderText.c_str());
+        return;
     case kMsgStateUpdate:
     case kMsgStateUpdateInitial:
         RefillScratch();
@@ -588,6 +603,13 @@ void NetworkManager::ProcessRelayed()
         LogNetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s",
                        FindPlayerIndex(source), source.ToString().c_str());
         ClientDisconnected(source);
+        return;
+    }
+    if (relayedID == NetKit::ID_RPC)
+    {
+        std::string error;
+        if (!m_Peer.HandleRPCPacket(data.data() + 7, data.size() - 7, source, error))
+            LogNetworkError("Error receiving proxy RPC: %s", error.c_str());
         return;
     }
     if (relayedID == kMsgStateUpdate || relayedID == kMsgStateUpdateInitial)
@@ -662,6 +684,7 @@ void NetworkManager::MsgClientInit(const SystemAddress& relayedClient)
         LogNetworkInfo("Sent initalization to player %d", newIndex);
     else
         LogAlways("Failed to send initialization message to new client", kLogModeError);
+    SendBufferedRPCs(m_Players.back());
     Send("OnPlayerConnected", newIndex, true);
 }
 

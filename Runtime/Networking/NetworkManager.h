@@ -39,6 +39,16 @@ struct NetworkPlayerEntry
     std::string guid;
 };
 
+// A call the server keeps for players that connect later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int player = -1;
+    std::uint32_t group = 0;
+    NetKit::BitStream parameters;
+};
+
 // Script messages of the manager; 'hasArgument' false for the ones without.
 using NetworkMessageSink = void (*)(void* user, const char* message, int argument, bool hasArgument);
 
@@ -131,6 +141,47 @@ public:
     NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
     bool GetUseProxy() const { return m_UseProxy; }
 
+    // Remote procedure calls. A payload is the view id, the 3-bit mode
+    // (target 0 server, 1 others, 2 all, 3 one player; bit 2 buffered), for
+    // target 3 a forward bit and the player, then the arguments.
+    enum : int
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCSpecificTarget = 3,
+        kRPCBuffered = 4,
+    };
+    static void WriteRPCHeader(NetKit::BitStream& out, const NetworkViewID& viewID, int mode, int targetPlayer);
+    // Registers a script RPC name with the kit (the kit refuses others).
+    void RegisterRPC(const std::string& name);
+    void ReceiveRPC(const NetKit::RPCParameters& call);
+    void PerformRPCRelay(const std::string& name, int mode, const NetworkViewID& viewID, std::uint32_t group,
+                         std::uint64_t timestamp, const NetKit::SystemAddress& sender, const NetKit::BitStream& payload);
+    void BroadcastRPC(const std::string& name, const NetKit::BitStream& payload, const NetKit::SystemAddress& excluded,
+                      std::uint64_t timestamp, std::uint32_t group);
+    void PerformRPCSpecificTarget(const std::string& name, const NetKit::BitStream& payload, int targetPlayer);
+    void AddRPC(const std::string& name, int player, const NetworkViewID& viewID, std::uint32_t group,
+                const NetKit::BitStream& payload);
+    // Player -1 and the all-zero id match any; a clear group bit keeps an
+    // entry. A client asks the server (message 130).
+    void RemoveRPCs(int player, const NetworkViewID& viewID, std::uint32_t groupMask);
+    void MsgRemoveRPCs();
+    void SendBufferedRPCs(const NetworkPlayerEntry& player);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Sends a call to one player (behind a relay header when proxied).
+    bool SendRPCTo(const NetworkPlayerEntry& player, const std::string& name, const NetKit::BitStream& payload,
+                   std::uint64_t timestamp);
+    // The built-in calls.
+    void RPCNetworkDestroy(const NetKit::RPCParameters& call);
+    void RPCRequestViewIDBatch(const NetKit::RPCParameters& call);
+    void RPCReceiveViewIDBatch(const NetKit::RPCParameters& call);
+    void RPCNetworkInstantiate(const NetKit::RPCParameters& call);
+    // Clones the prefab a received instantiation names, with its views'
+    // ids; null (logged) when the prefab is unknown.
+    GameObject* NetworkInstantiateFromStream(NetKit::BitStream& payload, const NetKit::SystemAddress& sender,
+                                             std::uint64_t timestamp);
+
     // The view lists: synchronised or not (by the view's mode when added),
     // and every view that finished loading.
     void AddNetworkView(NetworkView& view, bool synchronised);
@@ -173,6 +224,7 @@ protected:
 
 private:
     void StartNextPing();
+    void RegisterBuiltInRPCs();
     void SendStates();
     void StopPingThread();
     void Send(const char* message, int argument, bool hasArgument);
@@ -207,6 +259,7 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_SynchronisedViews;
     std::vector<NetworkView*> m_UnsynchronisedViews;
     std::vector<NetworkView*> m_LoadedViews;
@@ -215,6 +268,17 @@ private:
     Thread m_PingThread;
     std::deque<PingTime*> m_PingQueue;
 };
+
+// The script layer's RPC names: kept for every manager made later and
+// registered with the one in slot 13.
+void RegisterRPCName(const char* name);
+
+// Finds the script method 'name' on the view's game object and invokes it
+// with the arguments that follow in 'payload'; false when no script took it.
+// Installed by the scripting layer; without it calls reach nobody.
+using RPCInvoker = bool (*)(NetworkView& view, const std::string& name, NetKit::BitStream& payload,
+                            const NetKit::SystemAddress& sender, std::uint64_t timestamp);
+void SetRPCInvoker(RPCInvoker invoker);
 
 // Slot 13; null before the manager exists.
 NetworkManager* GetNetworkManagerPtr();
