@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkScripting.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -411,8 +412,16 @@ void NetworkView::ResetConnectionState()
     m_OwnerAddress.binaryAddress = 0;
 }
 
+namespace
+{
+void InitializeNetworkViewClass()
+{
+    InstallNetworkScripting();
+}
+} // namespace
+
 void RegisterNetworkViewClass()
 {
-    RegisterEngineClassCallbacks(NetworkView::kClassID, &ObjectClass<NetworkView>::RegisterRTTI, nullptr, nullptr,
-                                 nullptr);
+    RegisterEngineClassCallbacks(NetworkView::kClassID, &ObjectClass<NetworkView>::RegisterRTTI,
+                                 &InitializeNetworkViewClass, nullptr, nullptr);
 }
