@@ -329,6 +329,28 @@ void NetworkManager::RemoveLoadedView(NetworkView& view)
     RemoveFrom(m_LoadedViews, &view);
 }
 
+NetworkViewID NetworkManager::NextSceneViewID() const
+{
+    std::uint32_t largest = 0;
+    for (const NetworkView* view : m_LoadedViews)
+        if (view->GetViewID().IsSceneID() && view->GetViewID().m_ID > largest)
+            largest = view->GetViewID().m_ID;
+    return NetworkViewID::Scene(largest + 1, 0);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const
+{
+    bool unique = id.IsSceneID() && id.m_ID != 0;
+    for (const auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})
+        for (const NetworkView* other : *list)
+            if (unique && other != &view && other->GetViewID() == id)
+                unique = false;
+    if (unique)
+        return id;
+    LogAlways(Format("Fixing invalid scene view ID %s", id.ToString().c_str()), kLogModeLog);
+    return NextSceneViewID();
+}
+
 NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id) const
 {
     for (const auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})

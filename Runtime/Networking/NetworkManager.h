@@ -188,6 +188,12 @@ public:
     void RemoveNetworkView(NetworkView& view);
     void AddLoadedView(NetworkView& view);
     void RemoveLoadedView(NetworkView& view);
+    // Scene view ids: the next after the largest of the loaded views, and an
+    // id kept only when it is a scene id no other view holds.
+    NetworkViewID NextSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const;
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     // The registered view of an id; null (logged) when none.
     NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
     // Sends an engine message to a player, behind a relay header when the

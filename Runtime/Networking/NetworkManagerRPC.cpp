@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Networking/NetworkScripting.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -468,7 +469,6 @@ GameObject* NetworkManager::NetworkInstantiateFromStream(BitStream& payload, con
     if (AssignInstantiatedViewIDs(*root, ids, next) != 0)
         LogNetworkError("Network.Instantiate received non-matching number of view id's as contained in prefab");
     AwakeClones(table);
-    (void)sender;
-    (void)timestamp;
+    CallOnNetworkInstantiate(*root, sender, timestamp);
     return cloneObject;
 }

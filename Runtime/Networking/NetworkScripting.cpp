@@ -23,6 +23,7 @@
 #include "Runtime/Networking/NetworkStatePacker.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <cstring>
 #include <string>
@@ -287,6 +288,35 @@ bool CallOnSerializeNetworkView(MonoBehaviour& script, NetworkStatePacker& packe
     // gone.
     SetScriptBitStreamPacker(stream, nullptr);
     return packer.HasChanged();
+}
+
+void CallOnNetworkInstantiate(Transform& root, const NetKit::SystemAddress& sender, std::uint64_t timestamp)
+{
+    if (GameObject* object = root.GetGameObjectPtr())
+    {
+        for (std::size_t i = 0; i < object->GetComponentCount(); ++i)
+        {
+            auto* script = dynamic_cast<MonoBehaviour*>(&object->GetComponentAtIndex(i));
+            if (script == nullptr)
+                continue;
+            if (script->GetInstance() == nullptr)
+            {
+                ReportLogEntry(Format("Network instantiated object, %s, has a missing script component attached",
+                                      object->GetName())
+                                   .c_str(),
+                               0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
+                continue;
+            }
+            const ScriptingClassPtr klass = script->GetClass();
+            ScriptingMethodPtr method = klass != nullptr ? FindMethodInHierarchy(klass, "OnNetworkInstantiate") : nullptr;
+            if (method == nullptr)
+                continue;
+            NetKit::BitStream empty;
+            (void)InvokeRPCMethod(*script, method, empty, sender, NetworkViewID::GetUnassigned(), timestamp);
+        }
+    }
+    for (std::size_t i = 0; i < root.GetChildrenCount(); ++i)
+        CallOnNetworkInstantiate(*root.GetChild(i), sender, timestamp);
 }
 
 void InstallNetworkScripting()

@@ -11,6 +11,7 @@
 class MonoBehaviour;
 class NetworkStatePacker;
 class NetworkView;
+class Transform;
 struct NetworkMessageInfo;
 struct NetworkViewID;
 namespace NetKit { class BitStream; struct SystemAddress; }
@@ -27,4 +28,7 @@ bool FindAndInvokeRPC(NetworkView& view, const std::string& name, NetKit::BitStr
 // Runs the script's "OnSerializeNetworkView" with a script BitStream over
 // the packer, detached afterwards; answers the packer's changed flag.
 bool CallOnSerializeNetworkView(MonoBehaviour& script, NetworkStatePacker& packer, NetworkMessageInfo& info);
+// Depth first over the hierarchy: every script with "OnNetworkInstantiate"
+// gets it with the call's time and sender (and no view).
+void CallOnNetworkInstantiate(Transform& root, const NetKit::SystemAddress& sender, std::uint64_t timestamp);
 void InstallNetworkScripting();

@@ -10,6 +10,7 @@
 #include "Runtime/Networking/NetworkScripting.h"
 #include "Runtime/Networking/NetworkStatePacker.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialization/SerializeMathTraits.h"
@@ -107,6 +108,25 @@ void NetworkView::FinishLoad(AwakeFromLoadMode mode)
         m_InLoadedList = true;
     }
     Super::FinishLoad(mode);
+    if (m_Manager == nullptr)
+        return;
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActiveInHierarchy() && !IsPlaying())
+    {
+        // Views placed in a scene number themselves while it is edited.
+        if (m_ViewID == NetworkViewID::GetUnassigned())
+        {
+            if (m_Manager->GetDebugLevel() > 0)
+                LogAlways("Allocating scene view ID to new object", kLogModeLog);
+            m_ViewID = m_Manager->NextSceneViewID();
+        }
+        else
+        {
+            m_ViewID = m_Manager->ValidateSceneViewID(*this, m_ViewID);
+        }
+    }
+    if ((static_cast<int>(mode) & 1) != 0 && m_ViewID.IsSceneID())
+        m_ViewID.m_LevelPrefix = static_cast<std::uint32_t>(m_Manager->GetLevelPrefix());
 }
 
 void NetworkView::SetViewID(const NetworkViewID& id)

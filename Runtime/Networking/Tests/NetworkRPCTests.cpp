@@ -2,11 +2,15 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Networking/NetworkStatePacker.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +79,18 @@ struct RPCFixture : testing::Test
             Produce(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         server->RegisterRPC("Hit");
         ASSERT_EQ(server->InitializeServer(4, 0, "127.0.0.1"), 0);
+        // The engine's manager: views made meanwhile (instantiated ones too)
+        // join it.
         SetGlobalManager(ManagerContext::kNetworkManager, server);
         GameObject& object = CreateGameObject("Networked", {"Transform", "NetworkView"});
         view = object.QueryComponent<NetworkView>();
         view->SetViewID(NetworkViewID::Scene(3, 0));
-        SetGlobalManager(ManagerContext::kNetworkManager, nullptr);
     }
 
     void TearDown() override
     {
         SetRPCInvoker(nullptr);
+        SetGlobalManager(ManagerContext::kNetworkManager, nullptr);
         clients.clear();
         DestroyObjectHighLevel(server);
         StopObjectModel();
@@ -249,9 +255,7 @@ TEST_F(RPCFixture, OnlyTheOwnerOfAViewMayDestroyIt)
     EXPECT_TRUE(b.calls.names.empty());
 
     // A view whose id is in a's batch is a's to destroy, and b hears of it.
-    SetGlobalManager(ManagerContext::kNetworkManager, server);
     GameObject& owned = CreateGameObject("Owned", {"Transform", "NetworkView"});
-    SetGlobalManager(ManagerContext::kNetworkManager, nullptr);
     const int ownedID = owned.GetInstanceID();
     const NetworkViewID id = NetworkViewID::Allocated(60);
     ASSERT_EQ(server->GetOwner(id), a.playerIndex);
@@ -268,4 +272,55 @@ TEST_F(RPCFixture, OnlyTheOwnerOfAViewMayDestroyIt)
     EXPECT_EQ(DereferenceInstanceID(ownedID), nullptr);
     EXPECT_EQ(b.calls.names, std::vector<std::string>{"__RPCNetworkDestroy"});
     EXPECT_TRUE(a.calls.names.empty());
+}
+
+TEST_F(RPCFixture, InstantiationWithMoreIdsThanViewsLogsAndStillCreatesTheObject)
+{
+    KitClient& a = Join();
+    KitClient& b = Join();
+    GameObject& prefab = CreateGameObject("Crate", {"Transform", "NetworkView"});
+    AddComponent(prefab, NetworkView::kClassID);
+    const ::GUID guid(1, 2, 3, 4);
+    server->SetAssetToPrefab({{guid, PPtr<GameObject>(&prefab)}});
+
+    BitStream payload;
+    {
+        NetworkStatePacker packer(payload, NetworkStatePacker::Direction::Writing);
+        int group = 0;
+        packer.Serialize(group);
+        for (std::uint32_t word : guid.data)
+        {
+            int value = static_cast<int>(word);
+            packer.Serialize(value);
+        }
+        char component = static_cast<char>(255);
+        packer.Serialize(component);
+        Vector3f position(5, 6, 7);
+        Quaternionf rotation(0, 0, 0, 1);
+        packer.Serialize(position, 0.0f);
+        packer.Serialize(rotation, 0.0f);
+        int count = 3;
+        packer.Serialize(count);
+        for (std::uint32_t id : {51u, 52u, 53u})
+        {
+            NetworkViewID viewID = NetworkViewID::Allocated(id);
+            packer.Serialize(viewID);
+        }
+    }
+    ScopedLogCapture capture;
+    ASSERT_TRUE(a.peer.RPC("__RPCNetworkInstantiate", payload, PacketPriority::High,
+                           PacketReliability::ReliableOrdered, 0, a.server, false, 0));
+    Pump();
+    EXPECT_TRUE(capture.Contains("Network.Instantiate received non-matching number of view id's as contained in prefab"));
+    NetworkView* first = server->ViewIDToNetworkView(NetworkViewID::Allocated(51));
+    NetworkView* second = server->ViewIDToNetworkView(NetworkViewID::Allocated(52));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetGameObjectPtr(), second->GetGameObjectPtr());
+    EXPECT_NE(first->GetGameObjectPtr(), &prefab);
+    EXPECT_EQ(first->GetGameObjectPtr()->QueryComponent<Transform>()->GetPosition(), Vector3f(5, 6, 7));
+    // Relayed to the others and kept for later players.
+    ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(server->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
+    (void)b;
 }
