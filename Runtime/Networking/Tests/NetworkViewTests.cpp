@@ -198,3 +198,38 @@ TEST_F(ViewPair, StateIsTakenOnlyFromWhoMaySpeakForTheView)
     EXPECT_EQ(CountLines(lines, "who does not own it. Packet was ignored."), 1);
     EXPECT_EQ(CountLines(lines, "State update for an object this players owns has been received."), 1);
 }
+
+TEST(NetworkViewSceneIDs, EditedSceneViewsNumberThemselvesAndADuplicateIsRenumbered)
+{
+    StartObjectModel();
+    auto* manager = MakeManager();
+    SetGlobalManager(ManagerContext::kNetworkManager, manager);
+    {
+        ScopedLogCapture capture;
+        NetworkView* first = CreateGameObject("A", {"Transform", "NetworkView"}).QueryComponent<NetworkView>();
+        NetworkView* second = CreateGameObject("B", {"Transform", "NetworkView"}).QueryComponent<NetworkView>();
+        // As an edited scene's load finishes them: active, unassigned ids.
+        SetIsPlaying(false);
+        first->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+        second->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+        EXPECT_EQ(first->GetViewID(), NetworkViewID::Scene(1, 0));
+        EXPECT_EQ(second->GetViewID(), NetworkViewID::Scene(2, 0));
+
+        // Loaded again with the first one's id: renumbered past the largest,
+        // and stamped with the current level prefix.
+        second->SetViewID(NetworkViewID::Scene(1, 0));
+        manager->SetLevelPrefix(5);
+        second->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+        EXPECT_EQ(second->GetViewID(), NetworkViewID::Scene(2, 5));
+        EXPECT_TRUE(capture.Contains("Fixing invalid scene view ID SceneID: 1 Level Prefix: 0"));
+
+        // A playing world keeps what was loaded.
+        SetIsPlaying(true);
+        second->SetViewID(NetworkViewID::Scene(1, 0));
+        second->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+        EXPECT_EQ(second->GetViewID(), NetworkViewID::Scene(1, 5));
+    }
+    SetGlobalManager(ManagerContext::kNetworkManager, nullptr);
+    DestroyObjectHighLevel(manager);
+    StopObjectModel();
+}
