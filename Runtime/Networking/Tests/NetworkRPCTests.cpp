@@ -134,6 +134,7 @@ struct RPCFixture : testing::Test
         auto client = std::make_unique<KitClient>();
         client->peer.RegisterAsRemoteProcedureCall("Hit", &RecordKitCall, &client->calls);
         client->peer.RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &RecordKitCall, &client->calls);
+        client->peer.RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &RecordKitCall, &client->calls);
         EXPECT_EQ(client->peer.Startup(0, 1, 0), StartupResult::Started);
         EXPECT_EQ(client->peer.Connect("127.0.0.1", server->GetPeer().GetBoundPort(), ""),
                   ConnectionAttemptResult::Started);
@@ -323,4 +324,19 @@ TEST_F(RPCFixture, InstantiationWithMoreIdsThanViewsLogsAndStillCreatesTheObject
     ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
     EXPECT_EQ(server->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
     (void)b;
+}
+
+TEST_F(RPCFixture, ABatchRequestIsAnsweredWithTheNextBatchOwnedByTheAsker)
+{
+    KitClient& a = Join();
+    ASSERT_TRUE(a.peer.RPC("__RPCRequestViewIDBatch", BitStream(), PacketPriority::High,
+                           PacketReliability::ReliableOrdered, 0, a.server, false, 0));
+    Pump();
+    ASSERT_EQ(a.calls.names, std::vector<std::string>{"__RPCReceiveViewIDBatch"});
+    // Batches 0 and 1 came with the join; the request gets batch 2.
+    std::uint32_t batch = 0;
+    for (bool bit : a.calls.payloads[0])
+        batch = (batch << 1) | (bit ? 1u : 0u);
+    EXPECT_EQ(batch, 2u);
+    EXPECT_EQ(server->GetOwner(NetworkViewID::Allocated(2 * 50 + 7)), a.playerIndex);
 }
