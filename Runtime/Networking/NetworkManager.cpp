@@ -278,10 +278,11 @@ void NetworkManager::SendStates()
     if (!(now > m_LastSendTime + 1.0 / static_cast<double>(m_Sendrate)) || m_Players.empty())
         return;
     const NetKit::SystemAddress own = m_Peer.GetInternalID();
-    // Copied: sending may log into scripts that add or remove views.
-    const std::vector<NetworkView*> views = m_SynchronisedViews;
-    for (NetworkView* view : views)
+    // By index over the live list: a script packing its state may add or
+    // destroy views, and a copy would keep destroyed ones.
+    for (std::size_t i = 0; i < m_SynchronisedViews.size(); ++i)
     {
+        NetworkView* view = m_SynchronisedViews[i];
         const std::uint32_t group = view->GetGroup();
         if (group >= 32 || (m_SendGroupMask & (1u << group)) == 0)
             continue;

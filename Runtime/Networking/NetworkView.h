@@ -21,6 +21,7 @@
 
 class NetworkManager;
 class NetworkStatePacker;
+struct NetworkPlayerEntry;
 class MonoBehaviour;
 namespace NetKit { class BitStream; }
 
@@ -97,7 +98,7 @@ protected:
 private:
     // Packs or unpacks the observed kind; answers the packer's changed flag.
     bool SerializeObserved(NetworkStatePacker& packer, NetworkMessageInfo& info, bool reading);
-    void SendToRows(const std::vector<int>& rows, const std::vector<struct NetworkPlayerEntry>& players,
+    void SendToRows(const std::vector<int>& rows, const std::vector<NetworkPlayerEntry>& players,
                     const NetKit::BitStream& stream, NetKit::PacketReliability reliability, bool initial);
 
     NetworkViewID m_ViewID;
