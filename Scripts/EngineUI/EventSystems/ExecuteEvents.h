@@ -193,8 +193,7 @@ namespace OrvanEngine::EventSystems
             {
                 const Scripting::Ref<Component> component = (*components)[i];
                 if (ShouldSendToComponent<T>(component))
-                    results->Add(Scripting::Ref<IEventSystemHandler>(
-                        static_cast<IEventSystemHandler*>(static_cast<System::Object*>(component.Get()))));
+                    results->Add(Scripting::AsInterface<IEventSystemHandler>(component.Get()));
             }
             UI::ListPool<Scripting::Ref<Component>>::Release(components);
         }
@@ -335,7 +334,7 @@ namespace OrvanEngine::EventSystems
             {
                 try
                 {
-                    functor->Invoke(Scripting::Ref<T>(static_cast<T*>(chosen[i])), eventData);
+                    functor->Invoke(Scripting::AsInterface<T>(chosen[i]), eventData);
                 }
                 catch (const ThrownScriptingException& thrown)
                 {
@@ -355,15 +354,13 @@ namespace OrvanEngine::EventSystems
             {
                 const EventReceivers::Receiver& receiver = receivers.receivers[i];
                 if (!receiver.behaviour || static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
-                    handlers->Add(Scripting::Ref<IEventSystemHandler>(
-                        static_cast<IEventSystemHandler*>(static_cast<System::Object*>(receiver.component))));
+                    handlers->Add(Scripting::AsInterface<IEventSystemHandler>(receiver.component));
             }
             for (std::int32_t i = 0; i < handlers->Count(); ++i)
             {
                 try
                 {
-                    functor->Invoke(
-                        Scripting::Ref<T>(static_cast<T*>(static_cast<System::Object*>((*handlers)[i].Get()))), eventData);
+                    functor->Invoke(Scripting::AsInterface<T>((*handlers)[i].Get()), eventData);
                 }
                 catch (const ThrownScriptingException& thrown)
                 {
