@@ -113,7 +113,9 @@ namespace OrvanEngine::EventSystems
 
         ReceiverCache& GetReceiverCache()
         {
-            static ReceiverCache s_Cache;
+            // Kept for the process: freed at exit, after the engine's heap
+            // has ended, it would only be lost.
+            static ReceiverCache& s_Cache = *new ReceiverCache();
             return s_Cache;
         }
 

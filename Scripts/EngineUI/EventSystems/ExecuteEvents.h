@@ -410,7 +410,8 @@ namespace OrvanEngine::EventSystems
         template <class T>
         static ScriptingMethodPtr ResolveHandler(ScriptingClassPtr klass)
         {
-            static std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr> s_Cache;
+            // Kept for the process: classes outlive every scene.
+            static auto& s_Cache = *new std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr>();
             const auto found = s_Cache.find(klass);
             if (found != s_Cache.end())
                 return found->second;

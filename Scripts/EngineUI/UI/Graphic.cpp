@@ -19,7 +19,7 @@ namespace OrvanEngine::UI
         // once per class.
         ScriptingMethodPtr FilterMethod(ScriptingClassPtr klass)
         {
-            static std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr> s_Methods;
+            static auto& s_Methods = *new std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr>();
             const auto found = s_Methods.find(klass);
             if (found != s_Methods.end())
                 return found->second;

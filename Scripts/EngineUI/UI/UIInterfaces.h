@@ -30,7 +30,9 @@ namespace OrvanEngine::UI
         using Calls = typename I::Calls;
         static std::unordered_map<ScriptingClassPtr, const void*>& Tables()
         {
-            static std::unordered_map<ScriptingClassPtr, const void*> tables;
+            // Kept for the process, as the classes are: freed at exit, after
+            // the engine's heap has ended, they would only be lost.
+            static auto& tables = *new std::unordered_map<ScriptingClassPtr, const void*>();
             return tables;
         }
         // Null for null and for objects whose class does not implement I.
