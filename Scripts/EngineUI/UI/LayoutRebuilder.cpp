@@ -162,11 +162,12 @@ namespace OrvanEngine::UI
             }
         };
 
-        ImplementerCache s_ImplementerCache;
-
+        // Kept for the process: freed at exit, after the engine's heap has
+        // ended, it would only be lost.
         ImplementerCache& GetImplementerCache()
         {
-            return s_ImplementerCache;
+            static auto& s_Cache = *new ImplementerCache();
+            return s_Cache;
         }
 
         std::unique_ptr<Implementers> FillImplementers(Component* on, ScriptingClassPtr interfaceClass)
