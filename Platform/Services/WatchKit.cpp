@@ -55,6 +55,9 @@ void Dispatch(WKInterfaceController& controller, SEL name)
 Class WKInterfaceControllerClass()
 {
     static Class s_Class = [] {
+        // A host may have registered the class already; its operations stay.
+        if (Class registered = objc_getClass("WKInterfaceController"))
+            return registered;
         Class cls = objc_allocateClassPair(NSObjectClass(), "WKInterfaceController", 0);
         class_addMethod(cls, "willActivate", reinterpret_cast<IMP>(&WillActivate), "v@:");
         class_addMethod(cls, "didDeactivate", reinterpret_cast<IMP>(&DidDeactivate), "v@:");
