@@ -182,10 +182,12 @@ TEST_F(LaunchTest, EachBackgroundReportsTheForegroundPeriodInWholeSeconds)
         clock.advance(2.7);
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
+        EXPECT_EQ(listener.timeTracker(), nullptr);
         // A second background without a foreground has no period.
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationWillEnterForegroundNotification", nullptr);
+        EXPECT_NE(listener.timeTracker(), nullptr);
         clock.advance(5.2);
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
