@@ -1,0 +1,190 @@
+#pragma once
+// How the runtime records of a clip take part in the six transfers: the
+// allocator their arrays come from rides on the visitor (its user data),
+// arrays inside the records are a count and an offset ("vector" when
+// stored), fixed arrays are "staticvector"s that always store their
+// capacity, and an offset to one record is an "OffsetPtr" node whose
+// "data" is the record.
+//
+// Readers bound what outside data can ask for: a count must fit in the
+// bytes left, a "staticvector" keeps at most its capacity and skips the
+// surplus elements.
+//
+// Include only from transfer code (it pulls in the visitors' traits).
+
+#include "Runtime/Animator/rotavex/Math.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Serialization/OffsetPtr.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace rotavex
+{
+// Null when the caller gave none: readers then make no arrays.
+inline memory::Allocator* GetTransferAllocator(const TransferBase& transfer)
+{
+    return static_cast<memory::Allocator*>(transfer.GetUserData());
+}
+
+// Gives the visitor an allocator for the records transferred in the scope.
+class TransferAllocatorScope
+{
+public:
+    TransferAllocatorScope(TransferBase& transfer, memory::Allocator& allocator)
+        : m_Transfer(transfer), m_Previous(transfer.GetUserData())
+    {
+        transfer.SetUserData(static_cast<memory::Allocator*>(&allocator));
+    }
+    ~TransferAllocatorScope() { m_Transfer.SetUserData(m_Previous); }
+    TransferAllocatorScope(const TransferAllocatorScope&) = delete;
+    TransferAllocatorScope& operator=(const TransferAllocatorScope&) = delete;
+
+private:
+    TransferBase& m_Transfer;
+    void* m_Previous;
+};
+
+// A count and an offset seen as a container; resizing makes a fresh array
+// of default elements in the allocator (an earlier one stays where it is).
+template <class T>
+struct BlobVector
+{
+    std::uint32_t& count;
+    OffsetPtr<T>& data;
+    memory::Allocator* allocator;
+
+    std::size_t size() const { return count; }
+};
+
+// A fixed array seen as a container of its capacity.
+template <class T>
+struct StaticVector
+{
+    T* data;
+    std::uint32_t capacity;
+
+    std::size_t size() const { return capacity; }
+};
+
+// One record behind an offset, made (zeroed, then default-constructed)
+// when the offset is null; the type-tree build declares a default record
+// and makes nothing.
+template <class T>
+struct OffsetPtrField
+{
+    OffsetPtr<T>& pointer;
+    std::size_t alignment;
+
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// A vector of 3 floats kept in a slot of 4 ("float3").
+struct Float3
+{
+    math::float4 value;
+};
+inline Float3& AsFloat3(math::float4& v)
+{
+    static_assert(sizeof(Float3) == sizeof(math::float4));
+    return reinterpret_cast<Float3&>(v);
+}
+} // namespace rotavex
+
+template <class T>
+struct ArrayAccess<rotavex::BlobVector<T>>
+{
+    using Element = T;
+    static T* Data(rotavex::BlobVector<T>& c) { return c.data.Get(); }
+    static void Resize(rotavex::BlobVector<T>& c, std::size_t n, MemoryLabel)
+    {
+        c.count = 0;
+        c.data.Set(nullptr);
+        if (n == 0 || c.allocator == nullptr)
+            return;
+        void* memory = c.allocator->Allocate(n * sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
+        if (memory == nullptr)
+            return;
+        T* elements = static_cast<T*>(memory);
+        for (std::size_t i = 0; i < n; ++i)
+            new (elements + i) T();
+        c.data.Set(elements);
+        c.count = static_cast<std::uint32_t>(n);
+    }
+};
+
+template <class T>
+struct ArrayAccess<rotavex::StaticVector<T>>
+{
+    using Element = T;
+    static T* Data(rotavex::StaticVector<T>& c) { return c.data; }
+    // Readers of fixed arrays go through TransferStaticVector.
+    static void Resize(rotavex::StaticVector<T>&, std::size_t, MemoryLabel) {}
+};
+
+template <class T>
+struct SerializeTraits<rotavex::BlobVector<T>>
+{
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::BlobVector<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
+    }
+};
+
+template <class T>
+struct SerializeTraits<rotavex::StaticVector<T>>
+{
+    static const char* GetTypeString() { return "staticvector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::StaticVector<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
+    }
+};
+
+template <>
+struct SerializeTraits<rotavex::Float3>
+{
+    static const char* GetTypeString() { return "float3"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::Float3& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.value.x, "x");
+        transfer.Transfer(data.value.y, "y");
+        transfer.Transfer(data.value.z, "z");
+    }
+};
+
+template <>
+struct SerializeTraits<rotavex::math::float4>
+{
+    static const char* GetTypeString() { return "float4"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::math::float4& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template <class T>
+struct MinimumStoredSize<rotavex::BlobVector<T>>
+{
+    static constexpr std::uint64_t kValue = 4;
+};
