@@ -24,6 +24,9 @@
 //                   libjpeg (whole and truncated)
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
+//   animationclip   clips of every curve kind with runtime curves of the
+//                   three encodings, plain and compressed, for each reader
+//                   and byte order
 //   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
 //   export          an MP3 by libmp3lame and a 16-bit WAV
 // Each input is laid out as its target expects (see the targets' headers).
@@ -33,6 +36,7 @@
 // Run at build time; the build fails when a seed cannot be made.
 
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
@@ -65,6 +69,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
+#include "Tests/Support/ClipBuilder.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
 #include "Runtime/Text/Font.h"
@@ -1031,6 +1036,61 @@ void MeshSeeds()
     DestroyObjectHighLevel(mesh);
 }
 
+// Clips with every curve kind, events, bindings and runtime curves of all
+// three encodings, plain and compressed, for each reader and byte order.
+// Byte 0 picks the reader as for meshes; bit 3 the compressed layout's tree.
+void AnimationClipSeeds()
+{
+    AnimationClip* clip = Make<AnimationClip>();
+    clip->SetName("seed");
+    QuaternionCurve& rotation = clip->GetRotationCurves().emplace_back().curve;
+    rotation.AddKey(QuaternionCurve::KeyType(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.AddKey(QuaternionCurve::KeyType(0.5f, Quaternionf(0, 0.7071068f, 0, 0.7071068f)));
+    clip->GetPositionCurves().emplace_back().curve.AddKey(Vector3Curve::KeyType(0.0f, Vector3f(1, 2, 3)));
+    AnimationClip::FloatCurve& value = clip->GetFloatCurves().emplace_back();
+    value.attribute = "MotionQ.w";
+    value.classID = 95;
+    value.curve.AddKey(AnimationCurve::KeyType(0.25f, 1.0f));
+    clip->GetPPtrCurves().emplace_back().curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>()});
+    clip->GetEvents().emplace_back().time = 0.5f;
+    clip->GetEvents().back().functionName = "Step";
+    GenericBinding binding;
+    binding.attribute = 20;
+    binding.classID = 95;
+    ClipBuilder()
+        .SetTiming(0.0f, 1.0f, true)
+        .AddPosition(ClipBuilder::Encoding::Streamed, 1, {{0.0f, Vector3f(0, 0, 0)}, {1.0f, Vector3f(1, 0, 0)}})
+        .AddRotation(ClipBuilder::Encoding::Dense, 2, {{0.0f, Quaternionf(0, 0, 0, 1)}, {0.5f, Quaternionf(0, 0, 0, 1)}})
+        .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.0f, 0.5f}})
+        .Build(*clip);
+    for (const bool compressed : {false, true})
+    {
+        clip->SetCompressed(compressed);
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        clip->TransferTypeTree(build);
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            clip->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const std::string name = compressed ? "compressed" : "plain";
+        const std::uint8_t tree8 = compressed ? 8 : 0;
+        const Bytes native(data.begin(), data.end());
+        Save("animationclip", name + "-stream", 0, native);
+        Save("animationclip", name + "-typetree", std::uint8_t(2 | tree8), native);
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the clip seed");
+        Save("animationclip", name + "-swapped", 1, big);
+        Save("animationclip", name + "-typetree-swapped", std::uint8_t(3 | tree8), big);
+    }
+    DestroyObjectHighLevel(clip);
+}
+
 // Shaders the baker made from the demo sources, as stored objects.
 void ShaderAssetSeeds()
 {
@@ -1094,6 +1154,7 @@ int main(int argc, char** argv)
     TextureObjectSeeds();
     ImageDecodeSeeds();
     MeshSeeds();
+    AnimationClipSeeds();
     ShaderAssetSeeds();
     FontSeeds();
     AudioSeeds();

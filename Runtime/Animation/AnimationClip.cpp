@@ -25,6 +25,10 @@ constexpr int kTransformClassID = 4;
 constexpr int kAnimatorClassID = 95;
 // Animator values up to this index drive the root; above it the muscles.
 constexpr std::int32_t kLastRootValueIndex = 13;
+// Passes over the events in one call: more loops than this fit in one
+// interval only for a clip of almost no length, whose stored stop time
+// would otherwise keep the caller firing without end.
+constexpr std::int64_t kMaxEventPasses = 1024;
 
 AnimationClip::ChangedCallback s_ChangedCallback = nullptr;
 AnimationClip::EventDispatcher s_EventDispatcher = nullptr;
@@ -44,6 +48,15 @@ void Widen(std::pair<float, float>& range, float start, float stop)
 bool IsFinite(float value)
 {
     return std::isfinite(value);
+}
+
+// A whole number of loops, 0 for anything below 1 or not a number.
+std::int64_t LoopIndex(double loops)
+{
+    const double whole = std::floor(loops);
+    if (!(whole >= 1.0))
+        return 0;
+    return whole > 9.0e18 ? std::int64_t(9.0e18) : std::int64_t(whole);
 }
 } // namespace
 
@@ -385,44 +398,52 @@ void AnimationClip::FireAnimationEvents(Object* owner, const void* first, const 
             return;
         loops = n > 9.0e18 ? std::numeric_limits<std::int64_t>::max() : std::int64_t(n);
     }
-    const std::size_t count = m_Events.size();
+    // Handlers run scripts, which may change the events: each is read
+    // afresh by index and dispatched as a copy.
+    auto fire = [&](std::size_t i) {
+        const AnimationEvent event = m_Events[i];
+        s_EventDispatcher(event, owner, first, second);
+    };
+    auto offset = [length](std::int64_t k) { return float(double(k) * length); };
     if (forward)
     {
         // Loops that end before from fire nothing.
         std::int64_t k = 0;
-        const float last = m_Events.back().time;
-        if (loops > 1 && IsFinite(last))
-            k = std::max<std::int64_t>(0, std::int64_t(std::floor((double(from) - last) / length)));
-        for (; k < loops; ++k)
+        if (loops > 1 && IsFinite(m_Events.back().time))
+            k = LoopIndex((double(from) - m_Events.back().time) / length);
+        for (const std::int64_t end = std::min(loops, k + kMaxEventPasses); k < end && !m_Events.empty(); ++k)
         {
-            for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < m_Events.size(); ++i)
             {
-                const float t = float(double(k) * length) + m_Events[i].time;
+                const float t = offset(k) + m_Events[i].time;
                 if (from < t && t <= to)
-                    s_EventDispatcher(m_Events[i], owner, first, second);
+                    fire(i);
                 if (t > to)
                     break;
             }
-            if (float(double(k) * length) + m_Events.front().time > to)
+            if (m_Events.empty() || offset(k) + m_Events.front().time > to)
                 break;
         }
     }
     else
     {
         std::int64_t k = 0;
-        const float firstTime = m_Events.front().time;
-        if (loops > 1 && IsFinite(firstTime))
-            k = std::max<std::int64_t>(0, std::int64_t(std::floor((double(firstTime) - from) / length)));
-        for (; k < loops; ++k)
+        if (loops > 1 && IsFinite(m_Events.front().time))
+            k = LoopIndex((double(m_Events.front().time) - from) / length);
+        for (const std::int64_t end = std::min(loops, k + kMaxEventPasses); k < end && !m_Events.empty(); ++k)
         {
-            for (std::size_t i = count; i-- > 0;)
+            for (std::size_t i = m_Events.size(); i-- > 0;)
             {
-                const float t = m_Events[i].time - float(double(k) * length);
+                if (i >= m_Events.size())
+                    continue;
+                const float t = m_Events[i].time - offset(k);
                 if (to <= t && t < from)
-                    s_EventDispatcher(m_Events[i], owner, first, second);
+                    fire(i);
                 if (t <= to)
                     break;
             }
+            if (m_Events.empty() || m_Events.back().time - offset(k) <= to)
+                break;
         }
     }
 }
@@ -623,6 +644,21 @@ void AnimationClip::Transfer(TransferFunction& transfer)
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(AnimationClip)
+
+#define ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(Visitor)                  \
+    template void AnimationClip::QuaternionCurve::Transfer(Visitor&);    \
+    template void AnimationClip::Vector3Curve::Transfer(Visitor&);       \
+    template void AnimationClip::FloatCurve::Transfer(Visitor&);         \
+    template void AnimationClip::PPtrCurve::Transfer(Visitor&);          \
+    template void AnimationClipBindingConstant::Transfer(Visitor&);      \
+    template void AnimationEvent::Transfer(Visitor&);
+
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(StreamWriteTransfer)
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(StreamReadTransfer)
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(StreamReadSwapTransfer)
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(ReferenceRemapTransfer)
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(TypeTreeBuildTransfer)
+ORVAN_INSTANTIATE_CLIP_RECORD_TRANSFERS(TypeTreeReadTransfer)
 
 // Registration ---------------------------------------------------------------------------
 
