@@ -634,7 +634,10 @@ void CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& curve)
 {
     const std::uint32_t count = m_Times.m_NumItems;
     const std::uint64_t slopeCount = m_Slopes.m_NumItems;
-    if (m_Values.m_NumItems != count || slopeCount < 4 * std::uint64_t(count) ||
+    // The packed quaternions, 4 bytes each, are what bounds the key count
+    // by the data actually read.
+    if (m_Values.m_NumItems != count || m_Values.m_Data.size() < 4 * std::uint64_t(count) ||
+        slopeCount < 4 * std::uint64_t(count) ||
         slopeCount > 8 * std::uint64_t(count) || m_Times.m_BitSize > 32 || m_Slopes.m_BitSize > 32)
     {
         curve.Assign(nullptr, 0);

@@ -600,6 +600,7 @@ TEST(CompressedAnimationCurve, RecordsThatDescribeNoCurveReadAsEmpty)
     };
     const Damage damages[] = {
         {"fewer values than times", [](CompressedAnimationCurve& c) { c.m_Values.m_NumItems = 2; }},
+        {"values counted but not stored", [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize_uninitialized(11); }},
         {"fewer slopes than 4 a key", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 11; }},
         {"more slopes than 8 a key", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 25; }},
         {"times of 33 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 33; }},

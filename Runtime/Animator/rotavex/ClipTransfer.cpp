@@ -180,9 +180,11 @@ void MendStreamedClip(StreamedClip& clip, memory::Allocator* allocator)
     clip.m_DataCount = 2;
 }
 
-// Samples that do not make whole frames, or a time base that is not finite,
-// become one frame of zeros: the sampler indexes frames without checks.
-void MendDenseClip(DenseClip& clip, memory::Allocator* allocator)
+// Samples that do not make whole frames, or a time base that is not finite:
+// the dense curves are dropped, since the sampler indexes frames without
+// checks and the stored curve count alone says nothing of what memory
+// would be sound to give them.
+void MendDenseClip(DenseClip& clip)
 {
     const std::uint64_t expected = clip.m_FrameCount < 0 ? ~std::uint64_t(0)
                                                          : std::uint64_t(clip.m_FrameCount) * clip.m_CurveCount;
@@ -195,20 +197,9 @@ void MendDenseClip(DenseClip& clip, memory::Allocator* allocator)
     clip.m_SampleRate = std::isfinite(clip.m_SampleRate) ? clip.m_SampleRate : 0.f;
     clip.m_BeginTime = std::isfinite(clip.m_BeginTime) ? clip.m_BeginTime : 0.f;
     clip.m_FrameCount = 0;
+    clip.m_CurveCount = 0;
     clip.m_SampleCount = 0;
     clip.m_SampleArray.Set(nullptr);
-    if (clip.m_CurveCount == 0 || allocator == nullptr)
-        return;
-    void* samples = allocator->Allocate(std::size_t(clip.m_CurveCount) * sizeof(float), 4);
-    if (samples == nullptr)
-    {
-        clip.m_CurveCount = 0;
-        return;
-    }
-    std::memset(samples, 0, std::size_t(clip.m_CurveCount) * sizeof(float));
-    clip.m_SampleArray.Set(static_cast<float*>(samples));
-    clip.m_SampleCount = clip.m_CurveCount;
-    clip.m_FrameCount = 1;
 }
 } // namespace
 
@@ -300,7 +291,7 @@ void DenseClip::Transfer(TransferFunction& transfer)
     BlobVector<float> samples{m_SampleCount, m_SampleArray, GetTransferAllocator(transfer)};
     transfer.Transfer(samples, "m_SampleArray");
     if constexpr (TransferFunction::kIsReading)
-        MendDenseClip(*this, GetTransferAllocator(transfer));
+        MendDenseClip(*this);
 }
 
 template <class TransferFunction>

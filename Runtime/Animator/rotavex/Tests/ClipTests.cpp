@@ -210,28 +210,36 @@ TEST(StreamedClip, DamagedWordsBecomeOneEndFrameAndOneError)
     }
 }
 
-TEST(DenseClip, SamplesThatMakeNoWholeFramesBecomeOneFrameOfZeros)
+TEST(DenseClip, SamplesThatMakeNoWholeFramesAreDroppedWithOneError)
 {
     Fixture source;
     (void)WriteToBytes(source.stored);
     DenseClip& dense = source.constant->m_Clip->m_DenseClip;
-    auto* samples = static_cast<float*>(source.allocator.Allocate(5 * sizeof(float), 4));
-    for (int i = 0; i < 5; ++i)
+    auto* samples = static_cast<float*>(source.allocator.Allocate(6 * sizeof(float), 4));
+    for (int i = 0; i < 6; ++i)
         samples[i] = float(i + 1);
     dense.m_SampleArray.Set(samples);
-    dense.m_SampleCount = 5;
+    dense.m_SampleCount = 6;
     dense.m_CurveCount = 2;
-    dense.m_FrameCount = 3;
     dense.m_SampleRate = 30.f;
-    const Bytes bytes = WriteToBytes(source.stored);
-    ScopedLogCapture log;
-    Fixture read;
-    ReadFromBytes<StreamReadTransfer>(bytes, read.stored);
-    const DenseClip& mended = read.constant->m_Clip->m_DenseClip;
-    EXPECT_EQ(log.GetMessages().size(), 1u);
-    EXPECT_EQ(mended.m_CurveCount, 2u);
-    EXPECT_EQ(mended.m_FrameCount, 1);
-    ASSERT_EQ(mended.m_SampleCount, 2u);
-    EXPECT_EQ(mended.m_SampleArray[0], 0.f);
-    EXPECT_EQ(mended.m_SampleArray[1], 0.f);
+    for (const std::int32_t frames : {3, 2, -1})
+    {
+        dense.m_FrameCount = frames;
+        const Bytes bytes = WriteToBytes(source.stored);
+        ScopedLogCapture log;
+        Fixture read;
+        ReadFromBytes<StreamReadTransfer>(bytes, read.stored);
+        const DenseClip& mended = read.constant->m_Clip->m_DenseClip;
+        if (frames == 3)
+        {
+            EXPECT_TRUE(log.GetMessages().empty());
+            ASSERT_EQ(mended.m_SampleCount, 6u);
+            EXPECT_EQ(mended.m_SampleArray[5], 6.f);
+            continue;
+        }
+        EXPECT_EQ(log.GetMessages().size(), 1u) << frames;
+        EXPECT_EQ(mended.m_CurveCount, 0u) << frames;
+        EXPECT_EQ(mended.m_FrameCount, 0) << frames;
+        EXPECT_EQ(mended.m_SampleCount, 0u) << frames;
+    }
 }
