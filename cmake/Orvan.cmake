@@ -42,7 +42,9 @@ foreach(lang C CXX)
 endforeach()
 
 if(ORVAN_SANITIZE)
-  target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer report needs; full debug info made each
+  # test program half a gigabyte and the build tree larger than most disks spare.
+  target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   target_link_options(orvan_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1)
 endif()

@@ -59,4 +59,15 @@ namespace Scripting
     };
 
     static_assert(sizeof(Ref<System::Object>) == sizeof(void*), "a reference is one pointer");
+
+    // Interfaces live in the runtime's type system, not in C++: an object
+    // whose class implements one does not derive from the interface's C++
+    // type, which only names what a reference holds. A reference to the
+    // object as the interface therefore reinterprets its address; a C++
+    // downcast would name a base the object does not have.
+    template <class Interface>
+    Ref<Interface> AsInterface(const System::Object* object)
+    {
+        return Ref<Interface>(reinterpret_cast<Interface*>(const_cast<System::Object*>(object)));
+    }
 }

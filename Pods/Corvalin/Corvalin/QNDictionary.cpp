@@ -7,17 +7,70 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
     using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
                                      rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
 
+    // Walks the value with a stack of its own: the reader takes nesting as
+    // deep as the byte cap allows, and a recursive walk of that would run
+    // out of stack.
     std::string Compact(const rapidjson::Value& value)
     {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        value.Accept(writer);
+        struct Open
+        {
+            const rapidjson::Value* container;
+            rapidjson::SizeType next;
+        };
+        std::vector<Open> open;
+        const rapidjson::Value* current = &value;
+        for (;;)
+        {
+            if (current != nullptr)
+            {
+                if (current->IsArray())
+                {
+                    writer.StartArray();
+                    open.push_back({current, 0});
+                }
+                else if (current->IsObject())
+                {
+                    writer.StartObject();
+                    open.push_back({current, 0});
+                }
+                else
+                    current->Accept(writer);
+                current = nullptr;
+            }
+            if (open.empty())
+                break;
+            Open& top = open.back();
+            if (top.container->IsArray())
+            {
+                if (top.next < top.container->Size())
+                    current = &(*top.container)[top.next++];
+                else
+                {
+                    writer.EndArray(top.container->Size());
+                    open.pop_back();
+                }
+            }
+            else if (top.next < top.container->MemberCount())
+            {
+                const auto member = top.container->MemberBegin() + top.next++;
+                writer.Key(member->name.GetString(), member->name.GetStringLength());
+                current = &member->value;
+            }
+            else
+            {
+                writer.EndObject(top.container->MemberCount());
+                open.pop_back();
+            }
+        }
         return std::string(buffer.GetString(), buffer.GetSize());
     }
 }

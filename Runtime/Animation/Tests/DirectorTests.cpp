@@ -81,7 +81,8 @@ std::vector<std::string>& Trace()
 }
 
 // A node that records its calls and holds a value; a mixer's value is the
-// weighted sum of its inputs' values, worked out in its ProcessFrame.
+// weighted sum of its inputs' values, worked out in its ProcessFrame (an input
+// of another kind, such as a script's node, adds nothing).
 class ValuePlayable : public Playable
 {
 public:
@@ -102,7 +103,7 @@ public:
         {
             m_Value = 0.0;
             for (std::int32_t i = 0; i < GetInputCount(); ++i)
-                if (auto* input = static_cast<ValuePlayable*>(GetInput(i)))
+                if (auto* input = dynamic_cast<ValuePlayable*>(GetInput(i)))
                     m_Value += GetInputWeight(i) * input->m_Value;
         }
         Playable::ProcessFrame(outputIndex, frame, player, extra);

@@ -104,8 +104,7 @@ namespace OrvanEngine::EventSystems
             {
                 const Scripting::Ref<Component> component = (*components)[i];
                 if (ShouldSendToComponent<T>(component))
-                    results->Add(Scripting::Ref<IEventSystemHandler>(
-                        static_cast<IEventSystemHandler*>(static_cast<System::Object*>(component.Get()))));
+                    results->Add(Scripting::AsInterface<IEventSystemHandler>(component.Get()));
             }
             UI::ListPool<Scripting::Ref<Component>>::Release(components);
         }
@@ -128,8 +127,7 @@ namespace OrvanEngine::EventSystems
                 }
                 try
                 {
-                    functor->Invoke(Scripting::Ref<T>(static_cast<T*>(static_cast<System::Object*>(handler.Get()))),
-                                    eventData);
+                    functor->Invoke(Scripting::AsInterface<T>(handler.Get()), eventData);
                 }
                 catch (const ThrownScriptingException& thrown)
                 {

@@ -35,7 +35,7 @@ namespace OrvanEngine::UI
         template <class T>
         static Scripting::Ref<ICanvasElement> AsElement(T* element)
         {
-            return Scripting::Ref<ICanvasElement>(static_cast<ICanvasElement*>(static_cast<System::Object*>(element)));
+            return Scripting::AsInterface<ICanvasElement>(element);
         }
 
         void PerformUpdate();

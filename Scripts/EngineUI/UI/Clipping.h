@@ -38,7 +38,7 @@ namespace OrvanEngine::UI
         template <class T>
         static Scripting::Ref<IClipper> AsClipper(T* clipper)
         {
-            return Scripting::Ref<IClipper>(static_cast<IClipper*>(static_cast<System::Object*>(clipper)));
+            return Scripting::AsInterface<IClipper>(clipper);
         }
 
         inline static Scripting::Ref<ClipperRegistry> s_Instance;

@@ -395,6 +395,10 @@ TEST_F(CollectorTest, BuilderWarnings)
 
 TEST_F(CollectorTest, JsonArgumentsReadOnlyObjectsWithinTheCap)
 {
+    const auto Deep = [] {
+        const std::size_t depth = kQNMaxJsonBytes / 2 - 8;
+        return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
     struct Case
     {
         const char* name;
@@ -408,13 +412,15 @@ TEST_F(CollectorTest, JsonArgumentsReadOnlyObjectsWithinTheCap)
         {"not a number", R"({"a":NaN})", false},
         {"infinity", R"({"a":Infinity})", false},
         {"trailing", "{} x", false},
-        {"deep", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", true},
+        {"deep", Deep(), true},
         {"over the cap", "{\"a\":\"" + std::string(kQNMaxJsonBytes, 'x') + "\"}", false},
         {"bad utf-8", "{\"a\":\"\xff\"}", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QNDictionaryFromJSON(c.text.c_str()).has_value(), c.dictionary) << c.name;
     EXPECT_FALSE(QNDictionaryFromJSON(nullptr));
+    // Nesting as deep as the cap allows is kept whole and written back as read.
+    EXPECT_EQ(QNDictionaryToJSON(*QNDictionaryFromJSON(Deep().c_str())), Deep());
     const QNDictionary read = *QNDictionaryFromJSON(R"({"a":1.5,"b":true,"c":null,"d":-7})");
     EXPECT_EQ(QNDictionaryToJSON(read), R"({"a":1.5,"b":true,"c":null,"d":-7})");
 }
