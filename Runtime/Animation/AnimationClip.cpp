@@ -1,7 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animator/rotavex/Clip.h"
-#include "Runtime/Animator/rotavex/ClipTransfer.h"
+#include "Runtime/Animator/rotavex/BlobTransfer.h"
 #include "Runtime/Animator/rotavex/HumanCurveSlots.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -227,9 +227,7 @@ rotavex::ClipMuscleConstant& AnimationClip::CreateMuscleClip(std::uint32_t block
     const std::uint32_t least = sizeof(rotavex::ClipMuscleConstant);
     m_MuscleClipSize = blockSize > least ? blockSize : least;
     m_ClipAllocator.Reserve(m_MuscleClipSize);
-    void* memory = m_ClipAllocator.Allocate(sizeof(rotavex::ClipMuscleConstant), 16);
-    if (memory == nullptr)
-        ContainerAllocationFailed();
+    void* memory = rotavex::AllocateBlob(&m_ClipAllocator, sizeof(rotavex::ClipMuscleConstant), 16);
     m_MuscleClip = new (memory) rotavex::ClipMuscleConstant();
     return *m_MuscleClip;
 }
@@ -558,15 +556,7 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
                 reserve = std::min<std::uint64_t>(reserve, 2 * left + sizeof(rotavex::ClipMuscleConstant));
             }
             m_ClipAllocator.Reserve(std::size_t(reserve));
-            void* memory = m_ClipAllocator.Allocate(sizeof(rotavex::ClipMuscleConstant), 16);
-            if (memory == nullptr)
-            {
-                rotavex::ClipMuscleConstant passedOver;
-                rotavex::TransferAllocatorScope scope(transfer, m_ClipAllocator);
-                transfer.Transfer(passedOver, "m_MuscleClip");
-                m_MuscleClipSize = 0;
-                return;
-            }
+            void* memory = rotavex::AllocateBlob(&m_ClipAllocator, sizeof(rotavex::ClipMuscleConstant), 16);
             m_MuscleClip = new (memory) rotavex::ClipMuscleConstant();
         }
         rotavex::TransferAllocatorScope scope(transfer, m_ClipAllocator);

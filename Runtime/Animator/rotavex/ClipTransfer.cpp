@@ -1,4 +1,4 @@
-#include "Runtime/Animator/rotavex/ClipTransfer.h"
+#include "Runtime/Animator/rotavex/BlobTransfer.h"
 
 #include "Runtime/Animator/rotavex/Clip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -167,13 +167,7 @@ void MendStreamedClip(StreamedClip& clip, memory::Allocator* allocator)
         return;
     ReportLogEntry("Animation clip data is damaged: its streamed curves are dropped", 0, __FILE__, __LINE__,
                    kLogModeError, 0);
-    clip.m_DataCount = 0;
-    clip.m_Data.Set(nullptr);
-    if (allocator == nullptr)
-        return;
-    auto* words = static_cast<std::uint32_t*>(allocator->Allocate(2 * sizeof(std::uint32_t), 4));
-    if (words == nullptr)
-        return;
+    auto* words = static_cast<std::uint32_t*>(AllocateBlob(allocator, 2 * sizeof(std::uint32_t), 4));
     words[0] = kEndFrameTime;
     words[1] = 0;
     clip.m_Data.Set(words);
@@ -202,40 +196,6 @@ void MendDenseClip(DenseClip& clip)
     clip.m_SampleArray.Set(nullptr);
 }
 } // namespace
-
-template <class T>
-template <class TransferFunction>
-void OffsetPtrField<T>::Transfer(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
-    {
-        T record{};
-        transfer.Transfer(record, "data");
-    }
-    else if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
-    {
-        if (!pointer.IsNull())
-            transfer.Transfer(*pointer, "data");
-    }
-    else
-    {
-        if (pointer.IsNull())
-        {
-            memory::Allocator* allocator = GetTransferAllocator(transfer);
-            void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), alignment) : nullptr;
-            if (memory == nullptr)
-            {
-                // Nowhere to keep it: the record is passed over.
-                T record{};
-                transfer.Transfer(record, "data");
-                return;
-            }
-            std::memset(memory, 0, sizeof(T));
-            pointer.Set(new (memory) T());
-        }
-        transfer.Transfer(*pointer, "data");
-    }
-}
 
 template <class TransferFunction>
 void HumanGoal::Transfer(TransferFunction& transfer)

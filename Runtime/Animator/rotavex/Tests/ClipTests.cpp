@@ -1,5 +1,5 @@
 #include "Runtime/Animator/rotavex/Clip.h"
-#include "Runtime/Animator/rotavex/ClipTransfer.h"
+#include "Runtime/Animator/rotavex/BlobTransfer.h"
 #include "Runtime/Animator/rotavex/Memory.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"

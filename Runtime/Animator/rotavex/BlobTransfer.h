@@ -1,5 +1,6 @@
 #pragma once
-// How the runtime records of a clip take part in the six transfers: the
+// How the runtime blobs (a clip's curve data, a controller's constant)
+// take part in the six transfers: the
 // allocator their arrays come from rides on the visitor (its user data),
 // arrays inside the records are a count and an offset ("vector" when
 // stored), fixed arrays are "staticvector"s that always store their
@@ -14,19 +15,35 @@
 
 #include "Runtime/Animator/rotavex/Math.h"
 #include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialization/Forward.h"
 #include "Runtime/Serialization/OffsetPtr.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace rotavex
 {
-// Null when the caller gave none: readers then make no arrays.
+// Null when the caller gave none.
 inline memory::Allocator* GetTransferAllocator(const TransferBase& transfer)
 {
     return static_cast<memory::Allocator*>(transfer.GetUserData());
+}
+
+// Memory for a record or array of a blob. Counts are bounded by the data
+// before they get here, so a failure is the heap's: it ends the process as
+// containers do, after the memory manager's report; a visitor without an
+// allocator is a fault of its caller and ends it too.
+inline void* AllocateBlob(memory::Allocator* allocator, std::size_t size, std::size_t alignment)
+{
+    void* memory = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    if (memory == nullptr)
+        ContainerAllocationFailed();
+    return memory;
 }
 
 // Gives the visitor an allocator for the records transferred in the scope.
@@ -83,6 +100,19 @@ struct OffsetPtrField
     void Transfer(TransferFunction& transfer);
 };
 
+// A slot of an array of slots: stored as an "OffsetPtr" whose "data" is
+// the record, which readers and writers make when the slot is empty.
+template <class T>
+struct OffsetPtrTraits
+{
+    template <class TransferFunction>
+    static void Transfer(OffsetPtr<T>& pointer, TransferFunction& transfer)
+    {
+        OffsetPtrField<T> field{pointer, alignof(T)};
+        field.Transfer(transfer);
+    }
+};
+
 // A vector of 3 floats kept in a slot of 4 ("float3").
 struct Float3
 {
@@ -95,6 +125,36 @@ inline Float3& AsFloat3(math::float4& v)
 }
 } // namespace rotavex
 
+namespace rotavex
+{
+template <class T>
+template <class TransferFunction>
+void OffsetPtrField<T>::Transfer(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+    {
+        T record{};
+        transfer.Transfer(record, "data");
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        if (!pointer.IsNull())
+            transfer.Transfer(*pointer, "data");
+    }
+    else
+    {
+        if (pointer.IsNull())
+        {
+            void* memory = AllocateBlob(GetTransferAllocator(transfer), sizeof(T), alignment);
+            std::memset(memory, 0, sizeof(T));
+            pointer.Set(new (memory) T());
+        }
+        transfer.Transfer(*pointer, "data");
+    }
+}
+
+} // namespace rotavex
+
 template <class T>
 struct ArrayAccess<rotavex::BlobVector<T>>
 {
@@ -104,12 +164,9 @@ struct ArrayAccess<rotavex::BlobVector<T>>
     {
         c.count = 0;
         c.data.Set(nullptr);
-        if (n == 0 || c.allocator == nullptr)
+        if (n == 0)
             return;
-        void* memory = c.allocator->Allocate(n * sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
-        if (memory == nullptr)
-            return;
-        T* elements = static_cast<T*>(memory);
+        T* elements = static_cast<T*>(rotavex::AllocateBlob(c.allocator, n * sizeof(T), alignof(T)));
         for (std::size_t i = 0; i < n; ++i)
             new (elements + i) T();
         c.data.Set(elements);
@@ -150,6 +207,24 @@ struct SerializeTraits<rotavex::StaticVector<T>>
     {
         transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
     }
+};
+
+template <class T>
+struct SerializeTraits<OffsetPtr<T>>
+{
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
+    {
+        rotavex::OffsetPtrTraits<T>::Transfer(data, transfer);
+    }
+};
+template <class T>
+struct MinimumStoredSize<OffsetPtr<T>>
+{
+    static constexpr std::uint64_t kValue = 4;
 };
 
 template <>
