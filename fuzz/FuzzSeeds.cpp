@@ -24,6 +24,9 @@
 //                   libjpeg (whole and truncated)
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
+//   controllerconstant controller constants, empty and with layers, state
+//                   machines, selectors and trees of every kind, for each
+//                   reader and byte order
 //   animationclip   clips of every curve kind with runtime curves of the
 //                   three encodings, plain and compressed, for each reader
 //                   and byte order
@@ -70,6 +73,8 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
 #include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/ControllerBuilder.h"
+#include "Runtime/Animator/rotavex/ControllerTransfer.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
 #include "Runtime/Text/Font.h"
@@ -1091,6 +1096,59 @@ void AnimationClipSeeds()
     DestroyObjectHighLevel(clip);
 }
 
+// Controller constants: empty, and with layers (one synced), selectors,
+// any-state transitions, trees of every kind and parameters of every type,
+// for each reader and byte order.
+void ControllerConstantSeeds()
+{
+    ControllerBuilder rich;
+    rich.parameters = {{1, 1, 0.5f}, {2, 9, 0.f}, {3, 4, 1.f}, {4, 3, 2.f}, {5, 6, 1.f}, {6, 7, 0.f}, {7, 8, 1.f}};
+    ControllerBuilder::StateMachine machine;
+    machine.motionSetCount = 2;
+    ControllerBuilder::State idle;
+    idle.treeIndices = {0, 1};
+    idle.transitions.push_back({.destination = 1, .conditions = {{3, 1, 0.1f}}});
+    idle.trees = {{{.eventID = 1, .children = {1, 2}, .thresholds = {0.f, 1.f}}, {.clipID = 0}, {.clipID = 1}},
+                  {{.blendType = rotavex::kDirect, .children = {1}, .directIDs = {1}}, {.clipID = 2}}};
+    ControllerBuilder::State move;
+    move.treeIndices = {0, -1};
+    move.transitions.push_back({.destination = rotavex::kSelectorStateBase});
+    move.trees = {{{.blendType = rotavex::kFreeformDirectional2D,
+                    .eventID = 1,
+                    .eventYID = 4,
+                    .children = {1, 2},
+                    .thresholds = {0.f, 1.f},
+                    .positionsY = {1.f, 0.f}},
+                   {.clipID = 0},
+                   {.clipID = 3}}};
+    machine.states = {idle, move};
+    machine.anyState.push_back({.destination = 0, .conditions = {{1, 2, 0.f}}});
+    machine.selectors = {{.fullPathID = 9, .isEntry = true, .transitions = {{1, {{2, 3, 0.f}}}}}};
+    rich.machines = {machine};
+    rich.layers = {{.skeletonMask = {{11, 1.f}}}, {.motionSet = 1, .defaultWeight = 0.5f}};
+    const ControllerBuilder empty;
+    for (const auto& [name, source] : {std::pair<std::string, const ControllerBuilder*>{"empty", &empty},
+                                       {"rich", &rich}})
+    {
+        const Bytes native = source->StreamBytes(name == "empty" ? 0 : 4096);
+        rotavex::memory::ChainedAllocator allocator;
+        rotavex::ControllerConstant* constant = source->Build(allocator);
+        std::uint32_t size = 0;
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        build.BeginTransfer("Base", "AnimatorController", nullptr, kNoTransferMetaFlags);
+        rotavex::TransferControllerConstant(build, size, constant, allocator);
+        build.EndTransfer();
+        Save("controllerconstant", name + "-stream", 0, native);
+        Save("controllerconstant", name + "-typetree", 2, native);
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the controller seed");
+        Save("controllerconstant", name + "-swapped", 1, big);
+        Save("controllerconstant", name + "-typetree-swapped", 3, big);
+    }
+}
+
 // Shaders the baker made from the demo sources, as stored objects.
 void ShaderAssetSeeds()
 {
@@ -1155,6 +1213,7 @@ int main(int argc, char** argv)
     ImageDecodeSeeds();
     MeshSeeds();
     AnimationClipSeeds();
+    ControllerConstantSeeds();
     ShaderAssetSeeds();
     FontSeeds();
     AudioSeeds();

@@ -550,10 +550,8 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
             if constexpr (TransferFunction::kIsReading)
             {
                 // The stored size only asks; the data behind it bounds it.
-                const CachedReader& reader = transfer.GetCachedReader();
-                const std::uint64_t left =
-                    reader.GetRangeEnd() > reader.GetPosition() ? reader.GetRangeEnd() - reader.GetPosition() : 0;
-                reserve = std::min<std::uint64_t>(reserve, 2 * left + sizeof(rotavex::ClipMuscleConstant));
+                reserve = std::min<std::uint64_t>(reserve, 2 * rotavex::GetBytesLeft(transfer) +
+                                                               sizeof(rotavex::ClipMuscleConstant));
             }
             m_ClipAllocator.Reserve(std::size_t(reserve));
             void* memory = rotavex::AllocateBlob(&m_ClipAllocator, sizeof(rotavex::ClipMuscleConstant), 16);

@@ -15,6 +15,8 @@
 
 #include "Runtime/Animator/rotavex/Math.h"
 #include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/Skeleton.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialization/Forward.h"
 #include "Runtime/Serialization/OffsetPtr.h"
@@ -44,6 +46,15 @@ inline void* AllocateBlob(memory::Allocator* allocator, std::size_t size, std::s
     if (memory == nullptr)
         ContainerAllocationFailed();
     return memory;
+}
+
+// The bytes a reading visitor has left, which bound what a stored size may
+// ask to reserve.
+template <class TransferFunction>
+std::uint64_t GetBytesLeft(TransferFunction& transfer)
+{
+    const auto& reader = transfer.GetCachedReader();
+    return reader.GetRangeEnd() > reader.GetPosition() ? reader.GetRangeEnd() - reader.GetPosition() : 0;
 }
 
 // Gives the visitor an allocator for the records transferred in the scope.
@@ -263,3 +274,57 @@ struct MinimumStoredSize<rotavex::BlobVector<T>>
 {
     static constexpr std::uint64_t kValue = 4;
 };
+
+// Records of the runtime shared by the blobs.
+template <>
+struct MinimumStoredSize<rotavex::ValueConstant>
+{
+    static constexpr std::uint64_t kValue = 16;
+};
+
+template <>
+struct SerializeTraits<rotavex::xform>
+{
+    static const char* GetTypeString() { return "xform"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::xform& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(rotavex::AsFloat3(data.t), "t");
+        transfer.Transfer(data.q, "q");
+        transfer.Transfer(rotavex::AsFloat3(data.s), "s");
+    }
+};
+
+template <>
+struct SerializeTraits<rotavex::ValueConstant>
+{
+    static const char* GetTypeString() { return "ValueConstant"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::ValueConstant& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_ID, "m_ID");
+        transfer.Transfer(data.m_TypeID, "m_TypeID");
+        transfer.Transfer(data.m_Type, "m_Type");
+        transfer.Transfer(data.m_Index, "m_Index");
+    }
+};
+
+template <>
+struct SerializeTraits<rotavex::ValueArrayConstant>
+{
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTypeConversion = false;
+    template <class TransferFunction>
+    static void Transfer(rotavex::ValueArrayConstant& data, TransferFunction& transfer)
+    {
+        rotavex::BlobVector<rotavex::ValueConstant> values{data.m_Count, data.m_ValueArray,
+                                                           rotavex::GetTransferAllocator(transfer)};
+        transfer.Transfer(values, "m_ValueArray");
+    }
+};
+

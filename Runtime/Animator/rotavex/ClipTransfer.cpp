@@ -10,60 +10,9 @@
 #include <type_traits>
 
 template <>
-struct MinimumStoredSize<rotavex::ValueConstant>
-{
-    static constexpr std::uint64_t kValue = 16;
-};
-template <>
 struct MinimumStoredSize<rotavex::ValueDelta>
 {
     static constexpr std::uint64_t kValue = 8;
-};
-
-template <>
-struct SerializeTraits<rotavex::xform>
-{
-    static const char* GetTypeString() { return "xform"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTypeConversion = false;
-    template <class TransferFunction>
-    static void Transfer(rotavex::xform& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(rotavex::AsFloat3(data.t), "t");
-        transfer.Transfer(data.q, "q");
-        transfer.Transfer(rotavex::AsFloat3(data.s), "s");
-    }
-};
-
-template <>
-struct SerializeTraits<rotavex::ValueConstant>
-{
-    static const char* GetTypeString() { return "ValueConstant"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTypeConversion = false;
-    template <class TransferFunction>
-    static void Transfer(rotavex::ValueConstant& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_ID, "m_ID");
-        transfer.Transfer(data.m_TypeID, "m_TypeID");
-        transfer.Transfer(data.m_Type, "m_Type");
-        transfer.Transfer(data.m_Index, "m_Index");
-    }
-};
-
-template <>
-struct SerializeTraits<rotavex::ValueArrayConstant>
-{
-    static const char* GetTypeString() { return "ValueArrayConstant"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTypeConversion = false;
-    template <class TransferFunction>
-    static void Transfer(rotavex::ValueArrayConstant& data, TransferFunction& transfer)
-    {
-        rotavex::BlobVector<rotavex::ValueConstant> values{data.m_Count, data.m_ValueArray,
-                                                           rotavex::GetTransferAllocator(transfer)};
-        transfer.Transfer(values, "m_ValueArray");
-    }
 };
 
 namespace rotavex

@@ -11,6 +11,23 @@
 
 namespace rotavex
 {
+// The 96-bit set of the human pose's parts that a layer affects.
+struct HumanPoseMask
+{
+    std::uint32_t word0 = 0;
+    std::uint32_t word1 = 0;
+    std::uint32_t word2 = 0;
+
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(word0, "word0");
+        transfer.Transfer(word1, "word1");
+        transfer.Transfer(word2, "word2");
+    }
+};
+
 struct HumanGoal
 {
     xform m_X;

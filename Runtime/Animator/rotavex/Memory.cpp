@@ -55,12 +55,20 @@ void* ChainedAllocator::Allocate(std::size_t size, std::size_t alignment)
         return nullptr;
     if (size > SIZE_MAX - alignment)
         return nullptr;
+    // A new block can hold the record wherever its data starts; the current
+    // one is asked only for the bytes the record really takes from the
+    // aligned position, so a block reserved to the exact sum is filled.
     const std::size_t needed = size + alignment - 1;
-    const std::size_t used = std::size_t(m_Current - m_Last->m_Data);
-    if (needed > m_Last->m_Capacity - used && AppendBlock(needed > m_BlockSize ? needed : m_BlockSize) == nullptr)
+    auto aligned = [alignment](std::uint8_t* position) {
+        const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(position);
+        return reinterpret_cast<std::uint8_t*>((p + alignment - 1) & ~std::uintptr_t(alignment - 1));
+    };
+    std::uint8_t* const end = m_Last->m_Data + m_Last->m_Capacity;
+    std::uint8_t* result = aligned(m_Current);
+    if ((result > end || size > std::size_t(end - result)) &&
+        AppendBlock(needed > m_BlockSize ? needed : m_BlockSize) == nullptr)
         return nullptr;
-    const std::uintptr_t current = reinterpret_cast<std::uintptr_t>(m_Current);
-    std::uint8_t* result = reinterpret_cast<std::uint8_t*>((current + alignment - 1) & ~std::uintptr_t(alignment - 1));
+    result = aligned(m_Current);
     m_Current = result + size;
     return result;
 }

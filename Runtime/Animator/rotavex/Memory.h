@@ -56,7 +56,8 @@ public:
     ChainedAllocator(const ChainedAllocator&) = delete;
     ChainedAllocator& operator=(const ChainedAllocator&) = delete;
 
-    // alignment is a power of two; null when a new block cannot be had.
+    // alignment is a power of two; null when a new block cannot be had. A
+    // new block holds max(block size, size + alignment - 1) bytes.
     void* Allocate(std::size_t size, std::size_t alignment) override;
     // Nothing: memory comes back only with Release.
     void Deallocate(void* p) override { (void)p; }
