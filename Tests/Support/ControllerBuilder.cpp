@@ -242,7 +242,7 @@ private:
 };
 } // namespace
 
-rotavex::ControllerConstant* ControllerBuilder::Build(rotavex::memory::ChainedAllocator& allocator) const
+rotavex::ControllerConstant* ControllerBuilder::Build(rotavex::memory::Allocator& allocator) const
 {
     Maker make(allocator);
     ControllerConstant* constant = make.Record<ControllerConstant>();
@@ -255,6 +255,11 @@ rotavex::ControllerConstant* ControllerBuilder::Build(rotavex::memory::ChainedAl
         layer->m_DefaultWeight = layers[l].defaultWeight;
         layer->m_SyncedLayerAffectsTiming = layers[l].syncedLayerAffectsTiming;
         layer->m_LayerBlendingMode = layers[l].blendingMode;
+        if (layers[l].skeletonMask.empty())
+        {
+            constant->m_LayerArray[std::int64_t(l)].Set(layer);
+            continue;
+        }
         SkeletonMask* mask = make.Record<SkeletonMask>();
         mask->m_Count = std::uint32_t(layers[l].skeletonMask.size());
         SkeletonMaskElement* elements = make.Array<SkeletonMaskElement>(layers[l].skeletonMask.size());

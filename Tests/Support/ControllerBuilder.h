@@ -97,7 +97,9 @@ public:
     std::vector<StateMachine> machines;
     std::vector<Parameter> parameters;
 
-    rotavex::ControllerConstant* Build(rotavex::memory::ChainedAllocator& allocator) const;
+    // Every record and array from the allocator (a layer without mask
+    // entries gets no mask record).
+    rotavex::ControllerConstant* Build(rotavex::memory::Allocator& allocator) const;
     // "m_ControllerSize" (the size given) then "m_Controller", native order.
     std::vector<std::uint8_t> StreamBytes(std::uint32_t controllerSize = 0) const;
 };

@@ -374,4 +374,88 @@ void DestroyRuntimeControllerConstant(ControllerConstant* constant, memory::Allo
     Release(constant->m_StateMachineArray.Get(), alloc);
     alloc.Deallocate(constant);
 }
+
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& alloc)
+{
+    if (node == nullptr)
+        return;
+    Release(node->m_ChildIndices.Get(), alloc);
+    if (Blend1dDataConstant* one = node->m_Blend1dData.Get())
+    {
+        Release(one->m_ChildThresholdArray.Get(), alloc);
+        alloc.Deallocate(one);
+    }
+    if (BlendDirectDataConstant* direct = node->m_BlendDirectData.Get())
+    {
+        Release(direct->m_ChildBlendEventIDArray.Get(), alloc);
+        alloc.Deallocate(direct);
+    }
+    if (Blend2dDataConstant* two = node->m_Blend2dData.Get())
+    {
+        Release(two->m_ChildPositionArray.Get(), alloc);
+        Release(two->m_ChildMagnitudeArray.Get(), alloc);
+        Release(two->m_ChildPairVectorArray.Get(), alloc);
+        Release(two->m_ChildPairAvgMagInvArray.Get(), alloc);
+        if (MotionNeighborList* lists = two->m_ChildNeighborListArray.Get())
+        {
+            for (std::uint32_t i = 0; i < two->m_ChildNeighborListCount; ++i)
+                Release(lists[i].m_NeighborArray.Get(), alloc);
+            alloc.Deallocate(lists);
+        }
+        alloc.Deallocate(two);
+    }
+    alloc.Deallocate(node);
+}
+
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& alloc)
+{
+    if (tree == nullptr)
+        return;
+    if (OffsetPtr<BlendTreeNodeConstant>* nodes = tree->m_NodeArray.Get())
+    {
+        for (std::uint32_t i = 0; i < tree->m_NodeCount; ++i)
+            DestroyBlendTreeNodeConstant(nodes[i].Get(), alloc);
+        alloc.Deallocate(nodes);
+    }
+    alloc.Deallocate(tree);
+}
+
+void DestroyStateConstant(StateConstant* state, memory::Allocator& alloc)
+{
+    if (state == nullptr)
+        return;
+    Release(state->m_TransitionConstantArray.Get(), alloc);
+    Release(state->m_BlendTreeConstantIndexArray.Get(), alloc);
+    Release(state->m_BlendTreeConstantArray.Get(), alloc);
+    alloc.Deallocate(state);
+}
+
+void DestroyStateMachineConstant(StateMachineConstant* machine, memory::Allocator& alloc)
+{
+    if (machine == nullptr)
+        return;
+    Release(machine->m_StateConstantArray.Get(), alloc);
+    Release(machine->m_AnyStateTransitionConstantArray.Get(), alloc);
+    Release(machine->m_SelectorStateConstantArray.Get(), alloc);
+    alloc.Deallocate(machine);
+}
+
+void DestroySingleStateControllerConstant(ControllerConstant* constant, memory::Allocator& alloc)
+{
+    if (constant == nullptr)
+        return;
+    StateMachineConstant* machine = constant->m_StateMachineCount > 0 ? constant->m_StateMachineArray[0].Get() : nullptr;
+    StateConstant* state = machine != nullptr && machine->m_StateConstantCount > 0
+                               ? machine->m_StateConstantArray[0].Get()
+                               : nullptr;
+    if (state != nullptr && state->m_BlendTreeConstantCount > 0)
+        DestroyBlendTreeConstant(state->m_BlendTreeConstantArray[0].Get(), alloc);
+    DestroyStateConstant(state, alloc);
+    DestroyStateMachineConstant(machine, alloc);
+    if (constant->m_LayerCount > 0)
+        ReleaseIfSet(constant->m_LayerArray[0].Get(), alloc);
+    DestroyValueArray(constant->m_DefaultValues.Get(), alloc);
+    DestroyValueArrayConstant(constant->m_Values.Get(), alloc);
+    DestroyRuntimeControllerConstant(constant, alloc);
+}
 } // namespace rotavex

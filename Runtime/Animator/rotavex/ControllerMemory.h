@@ -216,9 +216,21 @@ void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, memory::Allocator&
 // plays for any of its motion sets.
 std::uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& machine);
 
-// Release of a constant assembled record by record at run time (not of a
-// loaded one, whose records live in its chained allocator): its layer and
-// state machine slot arrays, then the record. Null is ignored.
+// Releases of constants assembled record by record at run time (not of
+// loaded ones, whose records live in their chained allocator); each takes
+// the arrays before their record and ignores null.
+// A controller's layer and state machine slot arrays, then the record.
 void DestroyRuntimeControllerConstant(ControllerConstant* constant, memory::Allocator& alloc);
 void ReleaseIfSet(void* block, memory::Allocator& alloc);
+// Every array a node points to, its data records, then the node.
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& alloc);
+// Each node, the node array, then the tree.
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& alloc);
+// The three arrays of a state (or of a state machine), then the record.
+void DestroyStateConstant(StateConstant* state, memory::Allocator& alloc);
+void DestroyStateMachineConstant(StateMachineConstant* machine, memory::Allocator& alloc);
+// A constant of one layer, one state machine and one state with at most one
+// blend tree: the tree, the state, the machine, the layer, the parameter
+// values and table, then the constant itself.
+void DestroySingleStateControllerConstant(ControllerConstant* constant, memory::Allocator& alloc);
 } // namespace rotavex

@@ -593,3 +593,47 @@ TEST(ControllerConstant, OlderStoredLayoutsLoadIntoTheCurrentOne)
     EXPECT_EQ(renamed.m_NodeArray[1]->m_ClipID, 0u);
     EXPECT_EQ(renamed.m_NodeArray[2]->m_ClipID, 5u);
 }
+
+namespace
+{
+// Counts what goes through it, for releases that must free all they made.
+class CountingAllocator final : public memory::Allocator
+{
+public:
+    void* Allocate(std::size_t size, std::size_t alignment) override
+    {
+        ++allocations;
+        return m_Heap.Allocate(size, alignment);
+    }
+    void Deallocate(void* p) override
+    {
+        if (p != nullptr)
+            ++releases;
+        m_Heap.Deallocate(p);
+    }
+    int allocations = 0;
+    int releases = 0;
+
+private:
+    memory::RotavexAllocator m_Heap{kMemAnimation};
+};
+} // namespace
+
+TEST(ControllerConstant, ARuntimeBuiltSingleStateConstantIsReleasedWhole)
+{
+    ControllerBuilder builder;
+    builder.parameters = {{1, 1, 0.f}, {2, 6, 1.f}};
+    ControllerBuilder::StateMachine machine;
+    ControllerBuilder::State state;
+    state.trees = {{{.eventID = 1, .children = {1, 2}, .thresholds = {0.f, 1.f}}, {.clipID = 0}, {.clipID = 1}}};
+    machine.states = {state};
+    builder.machines = {machine};
+    builder.layers = {{}};
+    CountingAllocator counting;
+    ControllerConstant* constant = builder.Build(counting);
+    EXPECT_EQ(ValidateControllerConstant(*constant, 2), nullptr);
+    EXPECT_GT(counting.allocations, 0);
+    DestroySingleStateControllerConstant(constant, counting);
+    EXPECT_EQ(counting.releases, counting.allocations);
+    DestroySingleStateControllerConstant(nullptr, counting);
+}
