@@ -191,11 +191,12 @@ public:
         return true;
     }
 
-    // Each parameter's index lies inside the array its type keeps values in.
+    // Each parameter's index lies inside the array its type keeps values in
+    // (older data may lack the table or its initial values: none is empty).
     bool Parameters(const ControllerConstant& constant)
     {
-        if (constant.m_Values.IsNull() || constant.m_DefaultValues.IsNull())
-            return Fail("ControllerConstant", "no parameter table", 0);
+        if (constant.m_Values.IsNull())
+            return true;
         const ValueArrayConstant& values = *constant.m_Values;
         std::uint32_t counts[11] = {};
         for (std::uint32_t i = 0; i < values.m_Count; ++i)

@@ -538,9 +538,10 @@ OldStored MakeOld()
     return stored;
 }
 
-void LoadOld(Loaded& loaded)
+void LoadOld(Loaded& loaded, std::size_t leafEntries = 2)
 {
     OldStored old = MakeOld();
+    old.controller.machines[0].data.states[0].data.leaves.resize(leafEntries);
     TypeTree tree;
     BuildTree(old, tree);
     SafeReadBytes(tree, WriteToBytes(old), loaded.stored);
@@ -592,6 +593,14 @@ TEST(ControllerConstant, OlderStoredLayoutsLoadIntoTheCurrentOne)
     EXPECT_EQ(renamed.m_NodeArray[0]->m_ClipID, 2u);
     EXPECT_EQ(renamed.m_NodeArray[1]->m_ClipID, 0u);
     EXPECT_EQ(renamed.m_NodeArray[2]->m_ClipID, 5u);
+
+    // Leaf entries that are not one per motion set fail validation.
+    s_StateVersion = 2;
+    Loaded mismatched;
+    LoadOld(mismatched, 1);
+    s_StateVersion = 3;
+    EXPECT_STREQ(ValidateControllerConstant(*mismatched.constant, 10), "StateConstant");
+    EXPECT_EQ(ValidateControllerConstant(*second.constant, 10), nullptr);
 }
 
 namespace
