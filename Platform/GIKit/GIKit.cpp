@@ -431,10 +431,10 @@ void RunThreadTask(const ThreadTask& task)
 
 void Event::Signal()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Signalled = true;
-    }
+    // Notified under the lock: a flush's waiter destroys its event as soon
+    // as it wakes.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Signalled = true;
     m_Condition.notify_one();
 }
 

@@ -37,6 +37,13 @@ void Append(std::vector<std::uint8_t>& out, const T& value)
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
+// Lengths checked through 128-bit products: counts from the bytes may be
+// large enough that a 64-bit product wraps to a matching length.
+bool Holds(std::uint32_t length, std::uint64_t a, std::uint64_t b, std::uint64_t c = 1, std::uint64_t extra = 0)
+{
+    return (unsigned __int128)a * b * c + extra == length;
+}
+
 bool Finite(const float* values, std::uint64_t count)
 {
     for (std::uint64_t i = 0; i < count; ++i)
@@ -92,7 +99,7 @@ bool InputWorkspace::Parse()
     if (blocks[0].length != 4)
         return false;
     const std::uint64_t n = ReadU32(blocks[0].data, 0);
-    if (blocks[1].length != n * 24 || blocks[2].length != n * 4 || blocks[3].length != n * 4)
+    if (!Holds(blocks[1].length, n, 24) || !Holds(blocks[2].length, n, 4) || !Holds(blocks[3].length, n, 4))
         return false;
     clusterCount = std::uint32_t(n);
     centresAndNormals = n != 0 ? View<float>(blocks[1], 0) : nullptr;
@@ -113,7 +120,7 @@ bool RadSystemCore::Parse()
     const std::uint64_t n = ReadU32(blocks[0].data, 0);
     const std::uint64_t w = ReadU32(blocks[0].data, 4);
     const std::uint64_t h = ReadU32(blocks[0].data, 8);
-    if (blocks[1].length != n * n * 4 || blocks[2].length != w * h * 4)
+    if (!Holds(blocks[1].length, n, n, 4) || !Holds(blocks[2].length, w, h, 4))
         return false;
     clusterCount = std::uint32_t(n);
     outputWidth = std::uint32_t(w);
@@ -134,7 +141,7 @@ bool ClusterAlbedoWorkspaceMaterialData::Parse()
         return false;
     const std::uint64_t n = ReadU32(blocks[0].data, 0);
     // The header is padded to 16 bytes so the colours stay aligned.
-    if (blocks[0].length != 16 + n * 24 || blocks[1].length != n * 4)
+    if (!Holds(blocks[0].length, n, 24, 1, 16) || !Holds(blocks[1].length, n, 4))
         return false;
     clusterCount = std::uint32_t(n);
     colours = n != 0 ? View<float>(blocks[0], 16) : nullptr;
@@ -149,7 +156,7 @@ bool RadProbeSetCore::Parse()
     const std::uint64_t p = ReadU32(blocks[0].data, 0);
     const std::uint64_t n = ReadU32(blocks[0].data, 4);
     std::memcpy(system.words, static_cast<const std::uint8_t*>(blocks[0].data) + 8, 16);
-    if (blocks[1].length != p * n * 36)
+    if (!Holds(blocks[1].length, p, n, 36))
         return false;
     probeCount = std::uint32_t(p);
     clusterCount = std::uint32_t(n);
@@ -194,7 +201,7 @@ RGBXTexture* LoadRGBXTexture(const void* bytes, std::size_t size)
         }
         at += 8 + length + (length & 1);
     }
-    if (!haveHeader || body == nullptr || bodyLength != width * height * 4)
+    if (!haveHeader || body == nullptr || (unsigned __int128)width * height * 4 != bodyLength)
         return nullptr;
     RGBXTexture* texture = New<RGBXTexture>();
     if (texture == nullptr)

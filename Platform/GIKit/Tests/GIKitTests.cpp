@@ -340,6 +340,16 @@ TEST(GIKitObjects, ParseRefusesInconsistentCounts)
     ASSERT_TRUE(Precompute(PrecomputeSystem{}, empty));
     ASSERT_TRUE(BuildObject(empty.core, core));
     EXPECT_EQ(core.blocks[1].data, nullptr);
+    FreeBlocks(core.blocks, RadSystemCore::kBlockCount);
+
+    // Counts whose products wrap in 64 bits must not match an empty block.
+    PrecomputedBlocks wrapping = blocks.core;
+    const std::uint32_t huge = 0x80000000u, zero = 0;
+    std::memcpy(wrapping.blocks[0].data(), &huge, 4);
+    std::memcpy(wrapping.blocks[0].data() + 4, &zero, 4);
+    wrapping.blocks[1].clear();
+    wrapping.blocks[2].clear();
+    EXPECT_FALSE(BuildObject(wrapping, core));
 }
 
 TEST(GIKitObjects, RGBXFormRoundTripsAndRefusesDamage)
