@@ -15,30 +15,6 @@ namespace
 constexpr int kSide = 256;
 constexpr int kTile = 32;  // 8 x 8 clusters of 32 x 32 texels
 
-class PixelsUpdater : public GIKit::IGpuTextureUpdater
-{
-public:
-    PixelsUpdater() : pixels(std::size_t(kSide) * kSide * 4) {}
-    void Release() override {}
-    void* GetDestinationPointer() override { return pixels.data(); }
-    int GetRowPitch() override { return kSide * 4; }
-    int GetFirstMip() override { return 0; }
-    int GetMipCount() override { return 1; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Lock() override {}
-    void Unlock() override {}
-    bool IsKind(int kind) override { return kind == GIKit::kTextureKindOutput; }
-    std::vector<std::uint8_t> pixels;
-};
-class PixelsTexture : public GIKit::IGpuTexture
-{
-public:
-    void Release() override {}
-    GIKit::IGpuTextureUpdater* GetUpdater() override { return &updater; }
-    PixelsUpdater updater;
-};
-
 // A bumpy floor of 8 x 8 patches tilted towards one another, so that every
 // cluster sees many others.
 GIKit::PrecomputeSystem Patches()
@@ -68,7 +44,7 @@ struct Scene
     GIKit::InputWorkspace workspace;
     GIKit::RadSystemCore core;
     GIKit::ClusterAlbedoWorkspaceMaterialData materials;
-    PixelsTexture outputs[2];
+    GIKit::MemoryOutputTexture outputs[2] = {{kSide, kSide}, {kSide, kSide}};
     GIKit::MultithreadCpuUpdateManager* manager = nullptr;
     GIKit::SystemSolutionSpace* space = nullptr;
 
@@ -116,7 +92,7 @@ void BM_GIKitUpdate64Clusters256(benchmark::State& state)
         light.direction = {std::sin(angle) * 0.5f, -1.0f, std::cos(angle) * 0.5f, 0};
         GIKit::Enqueue(scene.manager->GetWorker(), GIKit::UpdateLightCommand<GIKit::DirectionalLight>(GIKit::Guid{{9, 9, 9, 9}}, light, GIKit::LightRecord{}));
         scene.manager->Update();
-        benchmark::DoNotOptimize(scene.outputs[0].updater.pixels.data());
+        benchmark::DoNotOptimize(scene.outputs[0].pixels.data());
     }
 }
 BENCHMARK(BM_GIKitUpdate64Clusters256);

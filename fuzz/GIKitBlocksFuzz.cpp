@@ -40,35 +40,6 @@ bool ReadObject(const std::uint8_t* bytes, std::size_t size, T& object)
     return false;
 }
 
-class Sink : public GIKit::IGpuTextureUpdater
-{
-public:
-    Sink(std::uint32_t width, std::uint32_t height) : m_Width(width), m_Pixels(std::size_t(width) * height * 4) {}
-    void Release() override {}
-    void* GetDestinationPointer() override { return m_Pixels.data(); }
-    int GetRowPitch() override { return int(m_Width * 4); }
-    int GetFirstMip() override { return 0; }
-    int GetMipCount() override { return 1; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Lock() override {}
-    void Unlock() override {}
-    bool IsKind(int kind) override { return kind == GIKit::kTextureKindOutput; }
-
-private:
-    std::uint32_t m_Width;
-    std::vector<std::uint8_t> m_Pixels;
-};
-class SinkTexture : public GIKit::IGpuTexture
-{
-public:
-    SinkTexture(std::uint32_t width, std::uint32_t height) : m_Sink(width, height) {}
-    void Release() override {}
-    GIKit::IGpuTextureUpdater* GetUpdater() override { return &m_Sink; }
-
-private:
-    Sink m_Sink;
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -102,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             // Small enough outputs are written out as the kit would.
             if (std::uint64_t(core.outputWidth) * core.outputHeight <= (1u << 20))
             {
-                SinkTexture output0(core.outputWidth, core.outputHeight), output1(core.outputWidth, core.outputHeight);
+                GIKit::MemoryOutputTexture output0(int(core.outputWidth), int(core.outputHeight)), output1(int(core.outputWidth), int(core.outputHeight));
                 GIKit::SystemSolutionSpace space(core, &output0, &output1);
                 space.StoreSolution(std::vector<GIKit::Float4>(core.clusterCount), std::vector<GIKit::Float3>(core.clusterCount));
                 space.WriteOutput();

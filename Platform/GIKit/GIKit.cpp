@@ -141,17 +141,16 @@ float LightFalloffTable::Evaluate(float t) const
 
 LightData ToLightData(const SpotLight& light, const LightRecord& record)
 {
-    LightData data;
+    PointLight point;
+    point.position = light.position;
+    point.colour = light.colour;
+    point.range = light.range;
+    point.falloff = light.falloff;
+    LightData data = ToLightData(point, record);
     data.kind = kSpotLight;
-    data.position = light.position;
     data.direction = light.direction;
-    data.colour = light.colour;
-    data.range = light.range;
     data.outerAngle = light.outerAngle;
     data.innerAngle = light.innerAngle;
-    if (light.falloff != nullptr)
-        data.falloff = *light.falloff;
-    data.record = record;
     return data;
 }
 

@@ -54,6 +54,34 @@ public:
     virtual IGpuTextureUpdater* GetUpdater() = 0;
 };
 constexpr int kTextureKindOutput = 3;
+
+// An output texture over its own pixel memory (width x height RGBA8, rows
+// packed), for tools and tests that read the kit's texels directly. Its
+// releases are counted, not acted on: the owner destroys it.
+class MemoryOutputTexture : public IGpuTexture, public IGpuTextureUpdater
+{
+public:
+    MemoryOutputTexture(int width, int height, std::uint8_t fill = 0)
+        : m_Width(width), pixels(std::size_t(width) * std::size_t(height) * 4, fill) {}
+    void Release() override { ++releases; }
+    IGpuTextureUpdater* GetUpdater() override { return this; }
+    void* GetDestinationPointer() override { return pixels.data(); }
+    int GetRowPitch() override { return m_Width * 4; }
+    int GetFirstMip() override { return 0; }
+    int GetMipCount() override { return 1; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Lock() override {}
+    void Unlock() override {}
+    bool IsKind(int kind) override { return kind == kTextureKindOutput; }
+
+private:
+    int m_Width;
+
+public:
+    std::vector<std::uint8_t> pixels;
+    int releases = 0;
+};
 constexpr int kOutputFormatRGBM = 6;
 constexpr float kRGBMRange = 5.0f;
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -14,34 +15,7 @@ using namespace GIKit;
 constexpr float kPi = 3.14159265358979f;
 
 // Output texels land in plain memory, as in an atlas block.
-class MemoryUpdater : public IGpuTextureUpdater
-{
-public:
-    MemoryUpdater(int width, int height) : width(width), pixels(std::size_t(width) * height * 4, 0xEE) {}
-    void Release() override { ++releases; }
-    void* GetDestinationPointer() override { return pixels.data(); }
-    int GetRowPitch() override { return width * 4; }
-    int GetFirstMip() override { return 0; }
-    int GetMipCount() override { return 1; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Lock() override {}
-    void Unlock() override {}
-    bool IsKind(int kind) override { return kind == kTextureKindOutput; }
-
-    int width;
-    std::vector<std::uint8_t> pixels;
-    int releases = 0;
-};
-class MemoryTexture : public IGpuTexture
-{
-public:
-    MemoryTexture(int width, int height) : updater(width, height) {}
-    void Release() override { ++releases; }
-    IGpuTextureUpdater* GetUpdater() override { return &updater; }
-    MemoryUpdater updater;
-    int releases = 0;
-};
+using MemoryTexture = MemoryOutputTexture;
 
 float DecodeRGBM(const std::uint8_t* texel, int channel)
 {
@@ -95,8 +69,8 @@ struct KitSystem
     InputWorkspace workspace;
     RadSystemCore core;
     ClusterAlbedoWorkspaceMaterialData materials;
-    MemoryTexture output0{2, 1};
-    MemoryTexture output1{2, 1};
+    std::unique_ptr<MemoryTexture> output0;
+    std::unique_ptr<MemoryTexture> output1;
     SystemSolutionSpace* space = nullptr;
     BaseSystem* system = nullptr;
 
@@ -106,9 +80,9 @@ struct KitSystem
         if (!Precompute(description, blocks) || !BuildObject(blocks.inputWorkspace, workspace) ||
             !BuildObject(blocks.core, core) || !BuildObject(blocks.materialData, materials))
             return false;
-        output0 = MemoryTexture(int(core.outputWidth), int(core.outputHeight));
-        output1 = MemoryTexture(int(core.outputWidth), int(core.outputHeight));
-        IGpuTexture* textures[2] = {&output0, &output1};
+        output0 = std::make_unique<MemoryTexture>(int(core.outputWidth), int(core.outputHeight), 0xEE);
+        output1 = std::make_unique<MemoryTexture>(int(core.outputWidth), int(core.outputHeight), 0xEE);
+        IGpuTexture* textures[2] = {output0.get(), output1.get()};
         space = manager.AllocateSystemSolutionSpace(&core, textures, kOutputFormatRGBM);
         system = manager.AllocateSystem(&workspace, nullptr, 1);
         if (space == nullptr || system == nullptr)
@@ -182,14 +156,14 @@ TEST_F(GIKitSolveTest, BlackWallReceivesLightTimesFloorAlbedoTimesFormFactor)
     m_Manager->Update();
 
     const float expected = light * floorAlbedo * f;
-    const std::uint8_t* wall = kit.output0.updater.pixels.data() + 4;
+    const std::uint8_t* wall = kit.output0->pixels.data() + 4;
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(DecodeRGBM(wall, c), expected, expected * 0.01f) << c;
     // The floor sees only the black wall.
-    EXPECT_EQ(DecodeRGBM(kit.output0.updater.pixels.data(), 0), 0.0f);
+    EXPECT_EQ(DecodeRGBM(kit.output0->pixels.data(), 0), 0.0f);
     EXPECT_NEAR(kit.system->GetBounce()[0].x, light * floorAlbedo, 1e-5f);
     // The wall's light comes from the floor: down and forward, as bytes.
-    const std::uint8_t* direction = kit.output1.updater.pixels.data() + 4;
+    const std::uint8_t* direction = kit.output1->pixels.data() + 4;
     EXPECT_EQ(direction[0], 128);
     EXPECT_EQ(direction[1], std::uint8_t((-0.70710678f * 0.5f + 0.5f) * 255.0f + 0.5f));
     EXPECT_EQ(direction[2], std::uint8_t((0.70710678f * 0.5f + 0.5f) * 255.0f + 0.5f));
@@ -212,8 +186,8 @@ TEST_F(GIKitSolveTest, TwoAlbedosConvergeToTheClosedForm)
     const float wall = s * aw * f * floor;
     EXPECT_NEAR(kit.system->GetBounce()[0].y, floor, 1e-4f);
     EXPECT_NEAR(kit.system->GetBounce()[1].y, wall, 1e-4f);
-    EXPECT_NEAR(DecodeRGBM(kit.output0.updater.pixels.data() + 4, 1), f * floor, f * floor * 0.01f);
-    EXPECT_NEAR(DecodeRGBM(kit.output0.updater.pixels.data(), 1), f * wall, f * wall * 0.02f);
+    EXPECT_NEAR(DecodeRGBM(kit.output0->pixels.data() + 4, 1), f * floor, f * floor * 0.01f);
+    EXPECT_NEAR(DecodeRGBM(kit.output0->pixels.data(), 1), f * wall, f * wall * 0.02f);
     kit.Free(*m_Manager, guid);
 }
 
@@ -259,8 +233,8 @@ TEST_F(GIKitSolveTest, EnvironmentAddsItsCosineWeightedMean)
     m_Manager->EnqueueUpdateEnvironment(environment, resolution, cube.data());
     Enqueue(m_Manager->GetWorker(), SetParameterCommand<BaseSystem, Guid>(guid, environment, &BaseSystem::SetEnvironment));
     m_Manager->Update();
-    EXPECT_NEAR(DecodeRGBM(kit.output0.updater.pixels.data(), 0), 0.5f, 0.005f);
-    EXPECT_NEAR(DecodeRGBM(kit.output0.updater.pixels.data(), 1), 0.25f, 0.005f);
+    EXPECT_NEAR(DecodeRGBM(kit.output0->pixels.data(), 0), 0.5f, 0.005f);
+    EXPECT_NEAR(DecodeRGBM(kit.output0->pixels.data(), 1), 0.25f, 0.005f);
 
     for (std::size_t i = 3 * faceFloats; i < 4 * faceFloats; i += 4)
         cube[i] = 100.0f;
@@ -408,7 +382,7 @@ TEST_F(GIKitSolveTest, CommandsRunBeforeEnqueueReturnsAndMissTargetsHarmlessly)
     kit.Free(*m_Manager, guid);
     EXPECT_EQ(m_Manager->GetWorker().FindSystem(guid), nullptr);
     // The space releases its textures when it goes.
-    EXPECT_EQ(kit.output0.releases, 1);
+    EXPECT_EQ(kit.output0->releases, 1);
 }
 
 TEST_F(GIKitSolveTest, ProbesGatherTheirRowsTimesTheBounce)
@@ -457,11 +431,11 @@ TEST(GIKitWorkerThread, QueuedCommandsRunInOrderAndUpdatesPublishOnTheNextCall)
     manager->Flush();
     EXPECT_FALSE(manager->IsBusy());
     EXPECT_EQ(kit.system->GetUpdateCounter(), 4999);
-    EXPECT_EQ(kit.output0.updater.pixels[4], 0xEE);  // solved, not yet written
+    EXPECT_EQ(kit.output0->pixels[4], 0xEE);  // solved, not yet written
     manager->Update();
     manager->Flush();
     const float expected = 3.0f * 0.8f * 0.5f / (2.0f * kPi + 1.0f);
-    EXPECT_NEAR(DecodeRGBM(kit.output0.updater.pixels.data() + 4, 0), expected, expected * 0.01f);
+    EXPECT_NEAR(DecodeRGBM(kit.output0->pixels.data() + 4, 0), expected, expected * 0.01f);
     kit.Free(*manager, guid);
     manager->Release();
 }
