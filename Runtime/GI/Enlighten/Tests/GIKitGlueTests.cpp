@@ -188,10 +188,7 @@ TEST_F(GIKitGlueTest, AtlasedSystemWritesItsAtlasBlockAndMarksItChanged)
         const std::uint8_t* wall = atlas.data() + 16 + 8;
         EXPECT_NEAR(wall[0] / 255.0f * wall[3] / 255.0f * 5.0f, 2.0f * f, 2.0f * f * 0.01f);
         for (std::size_t i = 0; i < atlas.size(); ++i)
-        {
-            if (i < 20 || i >= 28)
-                EXPECT_EQ(atlas[i], 0) << i;
-        }
+            EXPECT_TRUE((i >= 20 && i < 28) || atlas[i] == 0) << i;
 
         const std::vector<float> input = CopyInputLightingBuffer(*manager, system->GetGuid());
         ASSERT_EQ(input.size(), 8u);
