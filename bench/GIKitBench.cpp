@@ -52,7 +52,7 @@ struct Scene
     {
         GIKit::SetAllocator(&heap);
         GIKit::PrecomputedSystem blocks;
-        GIKit::Precompute(Patches(), blocks);
+        GIKit::Precompute(Patches(), GIKit::Guid{{1, 2, 3, 4}}, blocks);
         GIKit::BuildObject(blocks.inputWorkspace, workspace);
         GIKit::BuildObject(blocks.core, core);
         GIKit::BuildObject(blocks.materialData, materials);

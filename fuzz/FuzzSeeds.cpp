@@ -1066,8 +1066,8 @@ void ShaderAssetSeeds()
     }
 }
 
-// GI kit objects: byte 0 the object kind, then each block as a 32-bit
-// length and its bytes.
+// GI kit objects: byte 0 the object kind, then the object's header, then
+// each block as a 32-bit length and its bytes.
 void GIKitSeeds()
 {
     GIKit::PrecomputeSystem system;
@@ -1082,10 +1082,10 @@ void GIKitSeeds()
     system.outputHeight = 2;
     system.texelClusters = {0, 1, -1, 1};
     GIKit::PrecomputedSystem blocks;
-    if (!GIKit::Precompute(system, blocks))
+    if (!GIKit::Precompute(system, GIKit::Guid{{1, 2, 3, 4}}, blocks))
         return Fail("GI kit precompute");
     auto save = [](const char* name, std::uint8_t kind, const GIKit::PrecomputedBlocks& object) {
-        Bytes bytes;
+        Bytes bytes(object.header.begin(), object.header.end());
         for (const std::vector<std::uint8_t>& block : object.blocks)
         {
             const std::uint32_t length = std::uint32_t(block.size());

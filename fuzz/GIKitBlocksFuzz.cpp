@@ -1,13 +1,14 @@
 // Arbitrary bytes as the blocks of a GI kit object, or as an RGBX form.
 // Byte 0 picks the object (mod 5: input workspace, system core, material
-// data, probe-set core, RGBX form); then each block is a little-endian
-// 32-bit length and that many bytes (cut at the end of the input). An
+// data, probe-set core, RGBX form); then the object's header, then each
+// block is a little-endian 32-bit length and that many bytes (cut at the end of the input). An
 // object that parses must keep every view inside its blocks: a core's
 // texels are all written out, its form factors all read.
 
 #include "Platform/GIKit/GIKit.h"
 #include "Platform/GIKit/GIKitMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ GIKit::HeapAllocator s_Heap;
 template <class T>
 bool ReadObject(const std::uint8_t* bytes, std::size_t size, T& object)
 {
-    std::size_t at = 0;
+    std::size_t at = std::min(size, sizeof(object.header));
+    std::memcpy(object.header, bytes, at);
     for (int i = 0; i < T::kBlockCount; ++i)
     {
         std::uint32_t length = 0;

@@ -3,7 +3,9 @@
 #include "Platform/GIKit/GIKitMemory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace GIKit
@@ -11,23 +13,13 @@ namespace GIKit
 namespace
 {
 constexpr float kPi = 3.14159265358979f;
+constexpr std::uint32_t kRGBXVersion = 1;
 
 std::uint32_t ReadU32(const void* data, std::size_t offset)
 {
     std::uint32_t value;
     std::memcpy(&value, static_cast<const std::uint8_t*>(data) + offset, 4);
     return value;
-}
-
-std::uint32_t ReadBigU32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void AppendBigU32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift));
 }
 
 template <class T>
@@ -39,9 +31,9 @@ void Append(std::vector<std::uint8_t>& out, const T& value)
 
 // Lengths checked through 128-bit products: counts from the bytes may be
 // large enough that a 64-bit product wraps to a matching length.
-bool Holds(std::uint32_t length, std::uint64_t a, std::uint64_t b, std::uint64_t c = 1, std::uint64_t extra = 0)
+bool Holds(std::int32_t length, std::uint64_t a, std::uint64_t b, std::uint64_t c = 1, std::uint64_t extra = 0)
 {
-    return (unsigned __int128)a * b * c + extra == length;
+    return length >= 0 && (unsigned __int128)a * b * c + extra == std::uint64_t(length);
 }
 
 bool Finite(const float* values, std::uint64_t count)
@@ -74,11 +66,13 @@ bool MakeDataBlock(DataBlock& block, const void* bytes, std::uint32_t length)
     block = {};
     if (length == 0)
         return true;
+    if (length > std::uint32_t(INT32_MAX))
+        return false;
     block.data = Allocate(length, 16);
     if (block.data == nullptr)
         return false;
     std::memcpy(block.data, bytes, length);
-    block.length = length;
+    block.length = std::int32_t(length);
     return true;
 }
 
@@ -96,15 +90,16 @@ void FreeBlocks(DataBlock* blocks, int count)
 
 bool InputWorkspace::Parse()
 {
-    if (blocks[0].length != 4)
+    if (blocks[0].length < 16)
         return false;
     const std::uint64_t n = ReadU32(blocks[0].data, 0);
-    if (!Holds(blocks[1].length, n, 24) || !Holds(blocks[2].length, n, 4) || !Holds(blocks[3].length, n, 4))
+    // The count is padded to 16 bytes so the geometry stays aligned.
+    if (!Holds(blocks[0].length, n, 24, 1, 16) || !Holds(blocks[1].length, n, 4) || !Holds(blocks[2].length, n, 4))
         return false;
     clusterCount = std::uint32_t(n);
-    centresAndNormals = n != 0 ? View<float>(blocks[1], 0) : nullptr;
-    areas = n != 0 ? View<float>(blocks[2], 0) : nullptr;
-    texelCounts = n != 0 ? View<std::uint32_t>(blocks[3], 0) : nullptr;
+    centresAndNormals = n != 0 ? View<float>(blocks[0], 16) : nullptr;
+    areas = n != 0 ? View<float>(blocks[1], 0) : nullptr;
+    texelCounts = n != 0 ? View<std::uint32_t>(blocks[2], 0) : nullptr;
     if (!Finite(centresAndNormals, n * 6) || !Finite(areas, n))
         return false;
     for (std::uint64_t i = 0; i < n; ++i)
@@ -115,18 +110,20 @@ bool InputWorkspace::Parse()
 
 bool RadSystemCore::Parse()
 {
-    if (blocks[0].length != 12)
+    std::int32_t width, height;
+    std::memcpy(&width, header + 16, 4);
+    std::memcpy(&height, header + 20, 4);
+    const std::uint64_t n = ReadU32(header, 24);
+    if (width < 0 || height < 0)
         return false;
-    const std::uint64_t n = ReadU32(blocks[0].data, 0);
-    const std::uint64_t w = ReadU32(blocks[0].data, 4);
-    const std::uint64_t h = ReadU32(blocks[0].data, 8);
-    if (!Holds(blocks[1].length, n, n, 4) || !Holds(blocks[2].length, w, h, 4))
+    const std::uint64_t w = std::uint64_t(width), h = std::uint64_t(height);
+    if (!Holds(blocks[0].length, n, n, 4) || !Holds(blocks[1].length, w, h, 4))
         return false;
     clusterCount = std::uint32_t(n);
     outputWidth = std::uint32_t(w);
     outputHeight = std::uint32_t(h);
-    formFactors = n != 0 ? View<float>(blocks[1], 0) : nullptr;
-    texelClusters = w * h != 0 ? View<std::int32_t>(blocks[2], 0) : nullptr;
+    formFactors = n != 0 ? View<float>(blocks[0], 0) : nullptr;
+    texelClusters = w * h != 0 ? View<std::int32_t>(blocks[1], 0) : nullptr;
     if (!Finite(formFactors, n * n))
         return false;
     for (std::uint64_t i = 0; i < w * h; ++i)
@@ -137,10 +134,10 @@ bool RadSystemCore::Parse()
 
 bool ClusterAlbedoWorkspaceMaterialData::Parse()
 {
-    if (blocks[0].length < 4)
+    if (blocks[0].length < 16)
         return false;
     const std::uint64_t n = ReadU32(blocks[0].data, 0);
-    // The header is padded to 16 bytes so the colours stay aligned.
+    // The count is padded to 16 bytes so the colours stay aligned.
     if (!Holds(blocks[0].length, n, 24, 1, 16) || !Holds(blocks[1].length, n, 4))
         return false;
     clusterCount = std::uint32_t(n);
@@ -151,16 +148,14 @@ bool ClusterAlbedoWorkspaceMaterialData::Parse()
 
 bool RadProbeSetCore::Parse()
 {
-    if (blocks[0].length != 24)
-        return false;
-    const std::uint64_t p = ReadU32(blocks[0].data, 0);
-    const std::uint64_t n = ReadU32(blocks[0].data, 4);
-    std::memcpy(system.words, static_cast<const std::uint8_t*>(blocks[0].data) + 8, 16);
-    if (!Holds(blocks[1].length, p, n, 36))
+    const std::uint64_t p = ReadU32(header, 0);
+    const std::uint64_t n = ReadU32(header, 4);
+    std::memcpy(system.words, header + 8, 16);
+    if (!Holds(blocks[0].length, p, n, 36))
         return false;
     probeCount = std::uint32_t(p);
     clusterCount = std::uint32_t(n);
-    rows = p * n != 0 ? View<float>(blocks[1], 0) : nullptr;
+    rows = p * n != 0 ? View<float>(blocks[0], 0) : nullptr;
     return Finite(rows, p * n * 9);
 }
 
@@ -173,68 +168,76 @@ void RGBXTexture::Release()
 RGBXTexture* LoadRGBXTexture(const void* bytes, std::size_t size)
 {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
-    if (size < 12 || std::memcmp(p, "FORM", 4) != 0 || std::memcmp(p + 8, "RGBX", 4) != 0)
+    if (size < 12 || std::memcmp(p, "FORM", 4) != 0 || std::memcmp(p + 8, "RTEX", 4) != 0)
         return nullptr;
-    const std::uint64_t formEnd = std::uint64_t(ReadBigU32(p + 4)) + 8;
+    const std::uint64_t formEnd = std::uint64_t(ReadU32(p, 4)) + 8;
     if (formEnd > size)
         return nullptr;
-    std::uint64_t width = 0, height = 0;
-    bool haveHeader = false;
+    bool haveVersion = false;
     const std::uint8_t* body = nullptr;
     std::uint64_t bodyLength = 0;
     std::uint64_t at = 12;
     while (at + 8 <= formEnd)
     {
-        const std::uint64_t length = ReadBigU32(p + at + 4);
+        const std::uint64_t length = ReadU32(p, at + 4);
         if (length > formEnd - at - 8)
             return nullptr;
-        if (std::memcmp(p + at, "BMHD", 4) == 0 && length >= 8)
-        {
-            width = ReadBigU32(p + at + 8);
-            height = ReadBigU32(p + at + 12);
-            haveHeader = true;
-        }
+        if (std::memcmp(p + at, "VERS", 4) == 0 && length >= 4)
+            haveVersion = ReadU32(p, at + 8) == kRGBXVersion;
         else if (std::memcmp(p + at, "BODY", 4) == 0)
         {
             body = p + at + 8;
             bodyLength = length;
         }
-        at += 8 + length + (length & 1);
+        // The next chunk starts where this one ends.
+        at += 8 + length;
     }
-    if (!haveHeader || body == nullptr || (unsigned __int128)width * height * 4 != bodyLength)
+    if (!haveVersion || body == nullptr || bodyLength < 16)
+        return nullptr;
+    const std::uint64_t width = ReadU32(body, 0), height = ReadU32(body, 4);
+    if ((unsigned __int128)width * height * 4 != bodyLength - 16)
         return nullptr;
     RGBXTexture* texture = New<RGBXTexture>();
     if (texture == nullptr)
         return nullptr;
     texture->width = std::uint32_t(width);
     texture->height = std::uint32_t(height);
-    if (bodyLength != 0)
+    if (bodyLength > 16)
     {
-        texture->pixels = static_cast<std::uint8_t*>(Allocate(bodyLength, 16));
+        texture->pixels = static_cast<std::uint8_t*>(Allocate(bodyLength - 16, 16));
         if (texture->pixels == nullptr)
         {
             Delete(texture);
             return nullptr;
         }
-        std::memcpy(texture->pixels, body, bodyLength);
+        std::memcpy(texture->pixels, body + 16, bodyLength - 16);
     }
     return texture;
 }
 
 std::vector<std::uint8_t> WriteRGBXTexture(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)
 {
-    const std::uint32_t bodyLength = width * height * 4;
+    const std::uint32_t texelBytes = width * height * 4;
     std::vector<std::uint8_t> out;
-    out.insert(out.end(), {'F', 'O', 'R', 'M'});
-    AppendBigU32(out, 4 + 16 + 8 + bodyLength + (bodyLength & 1));
-    out.insert(out.end(), {'R', 'G', 'B', 'X', 'B', 'M', 'H', 'D'});
-    AppendBigU32(out, 8);
-    AppendBigU32(out, width);
-    AppendBigU32(out, height);
-    out.insert(out.end(), {'B', 'O', 'D', 'Y'});
-    AppendBigU32(out, bodyLength);
-    if (bodyLength != 0)
-        out.insert(out.end(), pixels, pixels + bodyLength);
+    out.reserve(48 + std::size_t(texelBytes));
+    auto tag = [&](const char* id) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(id[i]));
+    };
+    tag("FORM");
+    Append(out, std::uint32_t(4 + 12 + 8 + 16 + texelBytes));
+    tag("RTEX");
+    tag("VERS");
+    Append(out, std::uint32_t(4));
+    Append(out, kRGBXVersion);
+    tag("BODY");
+    Append(out, std::uint32_t(16 + texelBytes));
+    Append(out, width);
+    Append(out, height);
+    Append(out, std::uint32_t(0));
+    Append(out, std::uint32_t(0));
+    if (texelBytes != 0)
+        out.insert(out.end(), pixels, pixels + texelBytes);
     return out;
 }
 
@@ -376,10 +379,11 @@ float PointToDiscFormFactor(const PrecomputeCluster& receiver, const PrecomputeC
     return sender.area * cosReceiver * cosSender / (kPi * r2 + sender.area);
 }
 
-bool Precompute(const PrecomputeSystem& system, PrecomputedSystem& out)
+bool Precompute(const PrecomputeSystem& system, const Guid& systemId, PrecomputedSystem& out)
 {
     const std::uint32_t n = std::uint32_t(system.clusters.size());
-    if (system.texelClusters.size() != std::size_t(system.outputWidth) * system.outputHeight)
+    if (system.texelClusters.size() != std::size_t(system.outputWidth) * system.outputHeight ||
+        system.outputWidth > std::uint32_t(INT32_MAX) || system.outputHeight > std::uint32_t(INT32_MAX))
         return false;
     std::vector<std::uint32_t> texelCounts(n, 0);
     for (std::int32_t cluster : system.texelClusters)
@@ -391,8 +395,11 @@ bool Precompute(const PrecomputeSystem& system, PrecomputedSystem& out)
     }
 
     out = {};
-    std::vector<std::uint8_t> header, geometry, areas, counts;
-    Append(header, n);
+    std::vector<std::uint8_t> idHeader;
+    Append(idHeader, systemId);
+    std::vector<std::uint8_t> geometry, areas, counts;
+    Append(geometry, n);
+    geometry.resize(16, 0);
     for (std::uint32_t i = 0; i < n; ++i)
     {
         const PrecomputeCluster& c = system.clusters[i];
@@ -401,18 +408,25 @@ bool Precompute(const PrecomputeSystem& system, PrecomputedSystem& out)
         Append(areas, c.area);
         Append(counts, texelCounts[i]);
     }
-    out.inputWorkspace.blocks = {header, geometry, areas, counts};
+    out.inputWorkspace.header = idHeader;
+    out.inputWorkspace.blocks = {geometry, areas, counts, {}};
 
-    std::vector<std::uint8_t> coreHeader, formFactors, map;
+    std::vector<std::uint8_t> coreHeader = idHeader, formFactors, map, texelValues;
+    Append(coreHeader, std::int32_t(system.outputWidth));
+    Append(coreHeader, std::int32_t(system.outputHeight));
     Append(coreHeader, n);
-    Append(coreHeader, system.outputWidth);
-    Append(coreHeader, system.outputHeight);
+    coreHeader.resize(RadSystemCore::kHeaderSize, 0);
     for (std::uint32_t i = 0; i < n; ++i)
         for (std::uint32_t j = 0; j < n; ++j)
             Append(formFactors, i == j ? 0.0f : PointToDiscFormFactor(system.clusters[i], system.clusters[j]));
     for (std::int32_t cluster : system.texelClusters)
+    {
         Append(map, cluster);
-    out.core.blocks = {coreHeader, formFactors, map};
+        // Per-texel debug values: the texel's cluster area.
+        Append(texelValues, cluster >= 0 ? system.clusters[cluster].area : 0.0f);
+    }
+    out.core.header = coreHeader;
+    out.core.blocks = {formFactors, map, texelValues};
 
     std::vector<std::uint8_t> colours, ids;
     Append(colours, n);
@@ -423,6 +437,7 @@ bool Precompute(const PrecomputeSystem& system, PrecomputedSystem& out)
         Append(colours, c.emission);
         Append(ids, c.materialId);
     }
+    out.materialData.header = idHeader;
     out.materialData.blocks = {colours, ids};
     return true;
 }
@@ -448,6 +463,7 @@ PrecomputedBlocks PrecomputeProbeSet(const PrecomputeSystem& system, const Guid&
     Append(header, p);
     Append(header, n);
     Append(header, systemGuid);
+    header.resize(RadProbeSetCore::kHeaderSize, 0);
     for (const Float3& position : probePositions)
         for (const PrecomputeCluster& c : system.clusters)
         {
@@ -470,7 +486,8 @@ PrecomputedBlocks PrecomputeProbeSet(const PrecomputeSystem& system, const Guid&
                 Append(rows, b);
         }
     PrecomputedBlocks out;
-    out.blocks = {header, rows, {}, {}, {}};
+    out.header = header;
+    out.blocks = {rows, {}, {}, {}, {}};
     return out;
 }
 }  // namespace GIKit

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace GIKit
@@ -36,11 +37,14 @@ struct Float3
     float x = 0, y = 0, z = 0;
 };
 
-// Kit memory; a length-0 block has no buffer.
+// Kit memory; a length-0 block has no buffer. Type and platform are kept
+// as the file gives them.
 struct DataBlock
 {
     void* data = nullptr;
-    std::uint32_t length = 0;
+    std::int32_t length = 0;
+    std::uint16_t type = 0;
+    std::uint16_t platform = 0;
 };
 
 // Copies length bytes into a new block; false when the kit has no memory.
@@ -50,11 +54,13 @@ void FreeDataBlock(DataBlock& block);
 constexpr std::uint32_t kObjectMagic = 0xAD105174u;
 constexpr std::uint32_t kObjectVersion = 1;
 
-// Geometry of a system's clusters: header, centres and normals, areas,
-// texel counts.
+// Geometry of a system's clusters: centres and normals, areas, texel
+// counts.
 struct InputWorkspace
 {
     static constexpr int kBlockCount = 4;
+    static constexpr int kHeaderSize = 16;  // the system id
+    std::uint8_t header[kHeaderSize] = {};
     DataBlock blocks[kBlockCount];
 
     std::uint32_t clusterCount = 0;
@@ -69,6 +75,9 @@ struct InputWorkspace
 struct RadSystemCore
 {
     static constexpr int kBlockCount = 3;
+    // System id, output width and height (int32), cluster count (u32).
+    static constexpr int kHeaderSize = 48;
+    std::uint8_t header[kHeaderSize] = {};
     DataBlock blocks[kBlockCount];
 
     std::uint32_t clusterCount = 0;
@@ -76,6 +85,7 @@ struct RadSystemCore
     std::uint32_t outputHeight = 0;
     const float* formFactors = nullptr;   // row i: what cluster i receives from each cluster
     const std::int32_t* texelClusters = nullptr;  // -1: no cluster
+    // Block 2 (per-texel values the solve does not need) may be absent.
 
     bool Parse();
 };
@@ -84,6 +94,8 @@ struct RadSystemCore
 struct ClusterAlbedoWorkspaceMaterialData
 {
     static constexpr int kBlockCount = 2;
+    static constexpr int kHeaderSize = 16;  // the system id
+    std::uint8_t header[kHeaderSize] = {};
     DataBlock blocks[kBlockCount];
 
     std::uint32_t clusterCount = 0;
@@ -97,6 +109,9 @@ struct ClusterAlbedoWorkspaceMaterialData
 struct RadProbeSetCore
 {
     static constexpr int kBlockCount = 5;
+    // Probe count, cluster count (u32 each), the lighting system's GUID.
+    static constexpr int kHeaderSize = 128;
+    std::uint8_t header[kHeaderSize] = {};
     DataBlock blocks[kBlockCount];
 
     std::uint32_t probeCount = 0;
@@ -121,8 +136,9 @@ public:
     void Release();
 };
 
-// Reads the IFF form "RGBX" (chunks "BMHD" with big-endian width and height,
-// "BODY" with the pixels). Null for a malformed form or no kit memory.
+// Reads the IFF form "RTEX" (chunks "VERS" with a 32-bit version, "BODY"
+// with width, height, two spare words and the texels; lengths and values
+// little-endian). Null for a malformed form or no kit memory.
 RGBXTexture* LoadRGBXTexture(const void* bytes, std::size_t size);
 std::vector<std::uint8_t> WriteRGBXTexture(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels);
 
@@ -185,9 +201,11 @@ struct PrecomputeSystem
     std::uint32_t outputHeight = 0;
     std::vector<std::int32_t> texelClusters;  // outputWidth x outputHeight
 };
-// Block bytes of each object, ready to be written to files or parsed.
+// Header and block bytes of each object, ready to be written to files or
+// parsed.
 struct PrecomputedBlocks
 {
+    std::vector<std::uint8_t> header;
     std::vector<std::vector<std::uint8_t>> blocks;
 };
 struct PrecomputedSystem
@@ -201,13 +219,16 @@ struct PrecomputedSystem
 float PointToDiscFormFactor(const PrecomputeCluster& receiver, const PrecomputeCluster& sender);
 // False when the texel map does not match the output size or names a
 // cluster that does not exist.
-bool Precompute(const PrecomputeSystem& system, PrecomputedSystem& out);
+bool Precompute(const PrecomputeSystem& system, const Guid& systemId, PrecomputedSystem& out);
 PrecomputedBlocks PrecomputeProbeSet(const PrecomputeSystem& system, const Guid& systemGuid, const std::vector<Float3>& probePositions);
 
-// Copies precomputed bytes into an object's blocks and parses it.
+// Copies precomputed bytes into an object's header and blocks and parses it.
 template <class T>
 bool BuildObject(const PrecomputedBlocks& source, T& object)
 {
+    if (source.header.size() != sizeof(object.header))
+        return false;
+    std::memcpy(object.header, source.header.data(), sizeof(object.header));
     for (int i = 0; i < T::kBlockCount; ++i)
     {
         const std::vector<std::uint8_t>* bytes = i < int(source.blocks.size()) ? &source.blocks[i] : nullptr;

@@ -77,7 +77,7 @@ struct KitSystem
     bool Build(MultithreadCpuUpdateManager& manager, const PrecomputeSystem& description, const Guid& guid)
     {
         PrecomputedSystem blocks;
-        if (!Precompute(description, blocks) || !BuildObject(blocks.inputWorkspace, workspace) ||
+        if (!Precompute(description, guid, blocks) || !BuildObject(blocks.inputWorkspace, workspace) ||
             !BuildObject(blocks.core, core) || !BuildObject(blocks.materialData, materials))
             return false;
         output0 = std::make_unique<MemoryTexture>(int(core.outputWidth), int(core.outputHeight), 0xEE);
@@ -273,30 +273,32 @@ TEST(GIKitObjects, ParseRefusesInconsistentCounts)
 {
     AllocatorScope allocator;
     PrecomputedSystem blocks;
-    ASSERT_TRUE(Precompute(FloorAndWall({1, 1, 1}, {1, 1, 1}), blocks));
+    ASSERT_TRUE(Precompute(FloorAndWall({1, 1, 1}, {1, 1, 1}), MakeGuid(1), blocks));
     struct Case
     {
         const char* name;
-        int block;
+        int block;  // -1: the header
         std::size_t offset;
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"cluster count", 0, 0, 3},
-        {"output width", 0, 4, 4},
-        {"texel names a missing cluster", 2, 4, 2},
-        {"texel below -1", 2, 0, 0xFFFFFFFEu},
-        {"form factor not finite", 1, 4, 0x7FC00000u},
+        {"cluster count", -1, 24, 3},
+        {"output width", -1, 16, 4},
+        {"negative output height", -1, 20, 0xFFFFFFFFu},
+        {"texel names a missing cluster", 1, 4, 2},
+        {"texel below -1", 1, 0, 0xFFFFFFFEu},
+        {"form factor not finite", 0, 4, 0x7FC00000u},
     };
     for (const Case& c : cases)
     {
         PrecomputedBlocks broken = blocks.core;
-        std::memcpy(broken.blocks[c.block].data() + c.offset, &c.value, 4);
+        std::uint8_t* target = c.block < 0 ? broken.header.data() : broken.blocks[c.block].data();
+        std::memcpy(target + c.offset, &c.value, 4);
         RadSystemCore core;
         EXPECT_FALSE(BuildObject(broken, core)) << c.name;
     }
     PrecomputedBlocks shortGeometry = blocks.inputWorkspace;
-    shortGeometry.blocks[1].pop_back();
+    shortGeometry.blocks[0].pop_back();
     InputWorkspace workspace;
     EXPECT_FALSE(BuildObject(shortGeometry, workspace));
     PrecomputedBlocks missingIds = blocks.materialData;
@@ -309,9 +311,14 @@ TEST(GIKitObjects, ParseRefusesInconsistentCounts)
     EXPECT_EQ(core.clusterCount, 2u);
     EXPECT_EQ(core.texelClusters[1], 1);
     FreeBlocks(core.blocks, RadSystemCore::kBlockCount);
+    // The third block is not needed: readers may skip it.
+    PrecomputedBlocks withoutThird = blocks.core;
+    withoutThird.blocks[2].clear();
+    ASSERT_TRUE(BuildObject(withoutThird, core));
+    FreeBlocks(core.blocks, RadSystemCore::kBlockCount);
     // An empty system is consistent.
     PrecomputedSystem empty;
-    ASSERT_TRUE(Precompute(PrecomputeSystem{}, empty));
+    ASSERT_TRUE(Precompute(PrecomputeSystem{}, Guid{}, empty));
     ASSERT_TRUE(BuildObject(empty.core, core));
     EXPECT_EQ(core.blocks[1].data, nullptr);
     FreeBlocks(core.blocks, RadSystemCore::kBlockCount);
@@ -319,10 +326,10 @@ TEST(GIKitObjects, ParseRefusesInconsistentCounts)
     // Counts whose products wrap in 64 bits must not match an empty block.
     PrecomputedBlocks wrapping = blocks.core;
     const std::uint32_t huge = 0x80000000u, zero = 0;
-    std::memcpy(wrapping.blocks[0].data(), &huge, 4);
-    std::memcpy(wrapping.blocks[0].data() + 4, &zero, 4);
+    std::memcpy(wrapping.header.data() + 24, &huge, 4);
+    std::memcpy(wrapping.header.data() + 16, &zero, 4);
+    wrapping.blocks[0].clear();
     wrapping.blocks[1].clear();
-    wrapping.blocks[2].clear();
     EXPECT_FALSE(BuildObject(wrapping, core));
 }
 
@@ -340,7 +347,7 @@ TEST(GIKitObjects, RGBXFormRoundTripsAndRefusesDamage)
     for (std::size_t cut = 0; cut < form.size(); ++cut)
         EXPECT_EQ(LoadRGBXTexture(form.data(), cut), nullptr) << cut;
     std::vector<std::uint8_t> huge = form;
-    huge[20] = 0x7F;  // the header claims a far larger image than the body
+    huge[35] = 0x7F;  // the body claims a far larger image than it holds
     EXPECT_EQ(LoadRGBXTexture(huge.data(), huge.size()), nullptr);
 }
 

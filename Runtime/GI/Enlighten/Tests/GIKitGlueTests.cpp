@@ -127,7 +127,7 @@ struct FloorAndWall
         description.outputHeight = 1;
         description.texelClusters = {0, 1};
         GIKit::PrecomputedSystem blocks;
-        EXPECT_TRUE(GIKit::Precompute(description, blocks));
+        EXPECT_TRUE(GIKit::Precompute(description, GIKit::Guid{{1, 2, 3, 4}}, blocks));
         EXPECT_TRUE(GIKit::BuildObject(blocks.inputWorkspace, workspace));
         EXPECT_TRUE(GIKit::BuildObject(blocks.core, core));
         EXPECT_TRUE(GIKit::BuildObject(blocks.materialData, materials));
