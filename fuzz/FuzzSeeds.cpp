@@ -32,12 +32,15 @@
 //                   and byte order
 //   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
 //   export          an MP3 by libmp3lame and a 16-bit WAV
+//   gikit_blocks    the GI kit's objects of a small floor-and-wall system
+//                   from its precompute, and an RGBX form
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
 // own constants so that they follow the formats.
 // Run at build time; the build fails when a seed cannot be made.
 
+#include "Platform/GIKit/GIKitData.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -1181,6 +1184,43 @@ void ShaderAssetSeeds()
     }
 }
 
+// GI kit objects: byte 0 the object kind, then the object's header, then
+// each block as a 32-bit length and its bytes.
+void GIKitSeeds()
+{
+    GIKit::PrecomputeSystem system;
+    GIKit::PrecomputeCluster floor, wall;
+    floor.normal = {0, 1, 0};
+    floor.albedo = {0.5f, 0.5f, 0.5f};
+    wall.centre = {0, 1, -1};
+    wall.normal = {0, 0, 1};
+    wall.materialId = 1;
+    system.clusters = {floor, wall};
+    system.outputWidth = 2;
+    system.outputHeight = 2;
+    system.texelClusters = {0, 1, -1, 1};
+    GIKit::PrecomputedSystem blocks;
+    if (!GIKit::Precompute(system, GIKit::Guid{{1, 2, 3, 4}}, blocks))
+        return Fail("GI kit precompute");
+    auto save = [](const char* name, std::uint8_t kind, const GIKit::PrecomputedBlocks& object) {
+        Bytes bytes(object.header.begin(), object.header.end());
+        for (const std::vector<std::uint8_t>& block : object.blocks)
+        {
+            const std::uint32_t length = std::uint32_t(block.size());
+            bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(&length), reinterpret_cast<const std::uint8_t*>(&length) + 4);
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        Save("gikit_blocks", name, kind, bytes);
+    };
+    save("workspace", 0, blocks.inputWorkspace);
+    save("core", 1, blocks.core);
+    save("materials", 2, blocks.materialData);
+    save("probes", 3, GIKit::PrecomputeProbeSet(system, GIKit::Guid{}, {{0, 1, 0}, {0.5f, 0.5f, 0}}));
+    const std::uint8_t pixels[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::vector<std::uint8_t> form = GIKit::WriteRGBXTexture(2, 2, pixels);
+    Save("gikit_blocks", "rgbx", 4, Bytes(form.begin(), form.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1221,6 +1261,7 @@ int main(int argc, char** argv)
     MediaSeeds();
     TextAssetReaderSeeds();
     LocalizationSeeds();
+    GIKitSeeds();
     Dictionaries();
     return s_Failed ? 1 : 0;
 }
