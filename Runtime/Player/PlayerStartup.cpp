@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/RotavexAnimation.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -207,6 +208,10 @@ void PreInitializePlayer()
     SetFileCacherServices(&GetFrontEndFileCacherServices());
     // Whoever starts the script runtime later finds every internal call.
     InstallEngineInternalCallRegistration();
+    // Named here, so that it is part of every player, and entered before the
+    // start-up table runs: the classes' start-ups later register their
+    // animation bindings with it.
+    RegisterAnimationModule();
     RunInitCallbacks();
 }
 
