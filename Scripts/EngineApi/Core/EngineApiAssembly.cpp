@@ -14,6 +14,7 @@
 #include "Scripts/EngineApi/GUI/GUIRegistration.h"
 #include "Scripts/EngineApi/Text/TextRegistration.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineApi/iOS/iOSApi.h"
 #include "Scripts/IMGUI/IMGUIRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
@@ -32,4 +33,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::RegisterCanvasClasses(image);
     RegisterIMGUIScriptClasses(image);
     RegisterEngineApiGUIClasses(image);
+    OrvanEngine::iOS::RegisterIOSClasses(image);
 }
