@@ -14,6 +14,7 @@
 #include "Scripts/EngineApi/GUI/GUIRegistration.h"
 #include "Scripts/EngineApi/Text/TextRegistration.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialResults.h"
 #include "Scripts/EngineApi/iOS/iOSApi.h"
 #include "Scripts/IMGUI/IMGUIRegistration.h"
 
@@ -34,4 +35,5 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterIMGUIScriptClasses(image);
     RegisterEngineApiGUIClasses(image);
     OrvanEngine::iOS::RegisterIOSClasses(image);
+    OrvanEngine::SocialPlatforms::RegisterSocialResultClasses(image);
 }
