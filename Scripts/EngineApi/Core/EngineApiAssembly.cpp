@@ -15,6 +15,8 @@
 #include "Scripts/EngineApi/GUI/GUIRegistration.h"
 #include "Scripts/EngineApi/Text/TextRegistration.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialResults.h"
+#include "Scripts/EngineApi/iOS/iOSApi.h"
 #include "Scripts/IMGUI/IMGUIRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
@@ -34,4 +36,6 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::RegisterCanvasClasses(image);
     RegisterIMGUIScriptClasses(image);
     RegisterEngineApiGUIClasses(image);
+    OrvanEngine::iOS::RegisterIOSClasses(image);
+    OrvanEngine::SocialPlatforms::RegisterSocialResultClasses(image);
 }
