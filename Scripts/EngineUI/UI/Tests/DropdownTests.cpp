@@ -159,21 +159,30 @@ namespace EngineUITests
 
     TEST_F(DropdownTest, NearTheEdgesTheListFlips)
     {
+        // A template opening below and to the right of its dropdown: near
+        // the bottom it opens upwards, near the right edge to the left.
         struct Case
         {
             Vector2 position;
             bool flipsX, flipsY;
         };
         for (const Case& c : {Case{Vector2(100.0f, 300.0f), false, false}, Case{Vector2(100.0f, 20.0f), false, true},
-                              Case{Vector2(700.0f, 300.0f), true, false}})
+                              Case{Vector2(600.0f, 300.0f), true, false}})
         {
             const Ref<Dropdown> dropdown = NewDropdown(c.position);
+            const Ref<RectTransform> templateRect = dropdown->get_template();
+            templateRect->set_anchorMin(Vector2(1.0f, 0.0f));
+            templateRect->set_anchorMax(Vector2(1.0f, 0.0f));
+            templateRect->set_pivot(Vector2(0.0f, 1.0f));
+            templateRect->set_sizeDelta(Vector2(160.0f, 150.0f));
             dropdown->Show();
             ASSERT_NE(dropdown->m_Dropdown, nullptr);
             const Ref<RectTransform> list = dropdown->m_Dropdown->GetComponent<RectTransform>();
             const Vector2 pivot = list->get_pivot();
-            EXPECT_FLOAT_EQ(pivot.x, 0.5f) << "x never changes for a centred pivot";
+            EXPECT_FLOAT_EQ(pivot.x, c.flipsX ? 1.0f : 0.0f) << c.position.x << "," << c.position.y;
             EXPECT_FLOAT_EQ(pivot.y, c.flipsY ? 0.0f : 1.0f) << c.position.x << "," << c.position.y;
+            if (c.flipsX)
+                EXPECT_FLOAT_EQ(list->get_anchorMin().x, 0.0f) << "anchored to the dropdown's left edge";
             // Inside the canvas once flipped.
             auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
             list->GetWorldCorners(corners);
@@ -182,11 +191,8 @@ namespace EngineUITests
             {
                 const OrvanEngine::Vector3 local = root->InverseTransformPoint(corners[i]);
                 EXPECT_GE(local.y, canvasRect.get_yMin() - 0.01f) << c.position.y;
-                if (!c.flipsX)
-                    EXPECT_LE(local.x, canvasRect.get_xMax() + 0.01f);
+                EXPECT_LE(local.x, canvasRect.get_xMax() + 0.01f) << c.position.x;
             }
-            if (c.flipsX)
-                EXPECT_FLOAT_EQ(list->get_anchorMin().x, 0.0f) << "flipped anchors of a full-width list stay";
             OrvanEngine::Object::DestroyImmediate(dropdown->get_gameObject());
         }
     }
