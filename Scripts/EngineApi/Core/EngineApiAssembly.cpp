@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
+#include "Scripts/EngineApi/Networking/NetworkApi.h"
 #include "Scripts/EngineApi/Web/WebRequestApi.h"
 #include "Scripts/EngineApi/Rendering/RenderingRegistration.h"
 #include "Scripts/EngineApi/GUI/GUIRegistration.h"
@@ -27,6 +28,7 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiPhysicsClasses(image);
     RegisterEngineApiAnimationClasses(image);
     OrvanEngine::RegisterWebRequestClasses(image);
+    OrvanEngine::RegisterNetworkClasses(image);
     OrvanEngine::RegisterAnalyticsClasses(image);
     OrvanEngine::RegisterAndroidJavaBridgeClasses(image);
     RegisterEngineApiRenderingClasses(image);
