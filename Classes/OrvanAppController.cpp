@@ -101,6 +101,7 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     SetApplicationShellCallbacks(
         {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays,
          ShellDisplaySystemSize, ShellDisplayRenderingSize});
+    SetShellDisplayRenderingSizeAt(&GetDisplayRenderingResolutionAt);
     // Downloads the engine starts, songs included, run on our connections.
     InstallWWWConnections();
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());

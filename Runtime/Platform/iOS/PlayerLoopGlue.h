@@ -29,9 +29,9 @@ void SetDeferredPlayerEvent(DeferredPlayerEvent event);
 bool IsDeferredPlayerEventSet(DeferredPlayerEvent event);
 
 // Delivers the events recorded since the last frame, each once, then clears
-// them. The pause pair reaches scripts as "OnApplicationPause"; the display
-// and ad events have no script classes to call until the display and ad
-// modules exist, so they are only consumed.
+// them. The pause pair reaches scripts as "OnApplicationPause", a changed
+// display list as Display.FireDisplaysUpdated; the ad events have no script
+// classes to call until the ad module exists, so they are only consumed.
 void ProcessDeferredPlayerEvents();
 
 // The ad layer's notifications, each recorded for the next frame.

@@ -28,6 +28,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterImage(image);
     OrvanEngine::UI::RegisterTextClasses(image);
     OrvanEngine::UI::RegisterSelectableClasses(image);
+    OrvanEngine::UI::RegisterControlClasses(image);
     OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
     OrvanEngine::EventSystems::RegisterPhysicsRaycasters(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);

@@ -17,6 +17,7 @@
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Tests/Support/UiTouchScript.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
+#include "Scripts/EngineUI/UI/ScrollRect.h"
 #include "Scripts/EngineUI/UI/Text.h"
 #include "Tests/Support/GlyphInk.h"
 #include "Scripts/EngineApi/Core/Camera.h"
@@ -430,5 +431,108 @@ namespace EngineUITests
         fingers.Frame();
         EXPECT_EQ(*clicks, 1);
         delete clicks;
+    }
+
+    namespace
+    {
+        // Row i of the scroll test's content: a colour no other row has.
+        OrvanEngine::Color RowColor(int row) { return OrvanEngine::Color(1.0f, float(row * 5) / 255.0f, 0.5f, 1.0f); }
+    }
+
+    // Fifty image rows in a clipped viewport, dragged by a finger through
+    // the standalone input module: the viewport shows exactly the rows
+    // that the finger's travel since the drag began places there, each
+    // row cut at the viewport's edges, and nothing shows outside it.
+    TEST_F(TextOnMesa, ADraggedScrollRectShowsOnlyTheRowsInsideItsViewport)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        UiTouchScript fingers(scene);
+        scene.StepFrame(1.0);
+        const Ref<OrvanEngine::GameObject> systemObject = UiTestScene::NewObject("event system");
+        systemObject->AddComponent<ES::EventSystem>();
+        systemObject->AddComponent<ES::StandaloneInputModule>();
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        root->get_gameObject()->AddComponent<GraphicRaycaster>();
+
+        // The scroll rect covers (32, 8)-(96, 56) of the screen; rows are
+        // 8 high, row 0 at the top of the content.
+        constexpr float kLeft = 32.0f, kBottom = 8.0f, kWidth = 64.0f, kHeight = 48.0f, kRow = 8.0f;
+        constexpr int kRows = 50;
+        const Ref<RectTransform> own = LayoutTest::NewRect("scroll", root, Vector2(kWidth, kHeight));
+        own->set_anchoredPosition(Vector2(kLeft, kBottom));
+        const Ref<RectTransform> viewport = LayoutTest::NewRect("viewport", own, Vector2(0.0f, 0.0f));
+        viewport->set_anchorMax(Vector2(1.0f, 1.0f));
+        viewport->get_gameObject()->AddComponent<RectMask2D>();
+        const Ref<RectTransform> content = LayoutTest::NewRect("content", viewport, Vector2(kWidth, kRow * kRows));
+        content->set_anchorMin(Vector2(0.0f, 1.0f));
+        content->set_anchorMax(Vector2(0.0f, 1.0f));
+        content->set_pivot(Vector2(0.0f, 1.0f));
+        std::vector<Ref<OrvanEngine::CanvasRenderer>> renderers;
+        for (int i = 0; i < kRows; ++i)
+        {
+            const Ref<RectTransform> row = LayoutTest::NewRect("row", content, Vector2(kWidth, kRow));
+            row->set_anchoredPosition(Vector2(0.0f, kRow * float(kRows - 1 - i)));
+            renderers.push_back(row->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>());
+            row->get_gameObject()->AddComponent<Image>()->set_color(RowColor(i));
+        }
+        const Ref<ScrollRect> scroll = own->get_gameObject()->AddComponent<ScrollRect>();
+        scroll->set_viewport(viewport);
+        scroll->set_content(content);
+        scroll->set_horizontal(false);
+        scene.StepFrame();
+        scene.StepFrame();
+
+        // The drag begins on the frame the finger passes the threshold, at
+        // that frame's position; only the travel after it moves the rows.
+        fingers.Down(1, 64.0f, 20.0f);
+        fingers.Frame();
+        fingers.Move(1, 64.0f, 40.0f);
+        fingers.Frame();
+        fingers.Move(1, 64.0f, 53.0f);
+        fingers.Frame();
+        fingers.Frame();
+        const float offset = 13.0f;
+        ASSERT_FLOAT_EQ(content->get_anchoredPosition().y, offset);
+
+        const FrameImage& frame = scene.PresentedFrame();
+        int wrong = 0;
+        std::string where;
+        for (int y = 0; y < kTextHeight; ++y)
+        {
+            for (int x = 0; x < kTextWidth; ++x)
+            {
+                const float cx = float(x) + 0.5f;
+                const float cy = float(y) + 0.5f;
+                int want[3] = {0, 0, 0};
+                if (cx > kLeft && cx < kLeft + kWidth && cy > kBottom && cy < kBottom + kHeight)
+                {
+                    const int row = int((kBottom + kHeight + offset - cy) / kRow);
+                    const OrvanEngine::Color color = RowColor(row);
+                    want[0] = int(color.r * 255.0f + 0.5f);
+                    want[1] = int(color.g * 255.0f + 0.5f);
+                    want[2] = int(color.b * 255.0f + 0.5f);
+                }
+                const int imageRow = kTextHeight - 1 - y;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int got = frame.rgba[std::size_t((imageRow * kTextWidth + x) * 4 + c)];
+                    if (std::abs(got - want[c]) > 2 && wrong++ == 0)
+                        where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) +
+                                " got " + std::to_string(got) + " want " + std::to_string(want[c]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << where;
+
+        // Rows wholly outside the viewport are culled, the ones inside not.
+        for (int i = 0; i < kRows; ++i)
+        {
+            const float top = kBottom + kHeight + offset - kRow * float(i);
+            const bool inside = top - kRow < kBottom + kHeight && top > kBottom;
+            EXPECT_EQ(renderers[std::size_t(i)]->get_cull(), !inside) << "row " << i;
+        }
+        fingers.Up(1, 64.0f, 53.0f);
+        fingers.Frame();
     }
 }
