@@ -2,6 +2,7 @@
 // its steps, keeping awake, and the language choice.
 
 #include "App/Scripts/AppBootstrap.h"
+#include "App/Scripts/AppUiHelpers.h"
 #include "App/Scripts/LanguageSetup.h"
 #include "App/Scripts/QualitySetup.h"
 #include "App/Scripts/StartScreens.h"
@@ -135,5 +136,6 @@ namespace AppScripts
         QualitySetup::ResetStatics();
         LoadingScreen::ResetStatics();
         ConnectionCheck::ClearCheckEvent();
+        GuiPopupList::ResetStatics();
     }
 }

@@ -1,0 +1,288 @@
+#include "App/Scripts/AppUiHelpers.h"
+
+#include "App/Scripts/Ads/AdText.h"
+#include "App/Scripts/Analytics/LegacyEventManager.h"
+#include "App/Scripts/ButtonClickAnalytics.h"
+#include "App/UIToolkit/Interaction/EventDelegate.h"
+#include "App/UIToolkit/Interaction/UIButton.h"
+#include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Widgets/LoomTools.h"
+#include "App/UIToolkit/Widgets/UIWidget.h"
+#include "Platform/ManagedRuntime/ScriptingException.h"
+#include "Platform/ManagedRuntime/ScriptingRegistration.h"
+#include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/Transform.h"
+#include "Scripts/EngineApi/GUI/Event.h"
+#include "Scripts/EngineApi/Physics/Colliders.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
+#include "Scripts/IMGUI/GUIUtility.h"
+
+namespace AppScripts
+{
+    using AdScripts::Text;
+    using AdScripts::Units;
+    using OrvanEngine::GameObject;
+    using OrvanEngine::Transform;
+    using OrvanEngine::Vector3;
+    using Scripting::Ref;
+    using Scripting::StringRef;
+
+    namespace
+    {
+        int HexDigit(char16_t c)
+        {
+            if (c >= u'0' && c <= u'9')
+                return c - u'0';
+            if (c >= u'a' && c <= u'f')
+                return c - u'a' + 10;
+            if (c >= u'A' && c <= u'F')
+                return c - u'A' + 10;
+            return -1;
+        }
+
+        [[noreturn]] void BadHex(const std::u16string& text)
+        {
+            const std::string message = "Not a colour in hex digits: " + Scripting::ToUTF8(Text(text));
+            ThrowScriptingException(NewScriptingException(System::ArgumentException::s_ScriptingClass, message.c_str()));
+        }
+    }
+
+    // ---- AppUiUtility ----
+
+    OrvanEngine::Color AppUiUtility::colorFromHex(StringRef hex)
+    {
+        std::u16string text = Units(hex);
+        const std::u16string prefix(kHexPrefix);
+        for (std::size_t at = text.find(prefix); at != std::u16string::npos; at = text.find(prefix, at))
+            text.erase(at, prefix.size());
+        if (text.size() < 6)
+            BadHex(text);
+        float channels[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const int high = HexDigit(text[std::size_t(2 * i)]);
+            const int low = HexDigit(text[std::size_t(2 * i + 1)]);
+            if (high < 0 || low < 0)
+                BadHex(text);
+            channels[i] = float(high * 16 + low) / 255.0f;
+        }
+        return OrvanEngine::Color(channels[0], channels[1], channels[2], 1.0f);
+    }
+
+    void AppUiUtility::setActiveRecursively(Ref<GameObject> object, bool active)
+    {
+        object->SetActive(active);
+        const Ref<Transform> transform = object->get_transform();
+        for (std::int32_t i = 0; i < transform->get_childCount(); ++i)
+            setActiveRecursively(transform->GetChild(i)->get_gameObject(), active);
+    }
+
+    void AppUiUtility::setPositionX(Ref<Transform> transform, float value)
+    {
+        Vector3 p = transform->get_position();
+        p.x = value;
+        transform->set_position(p);
+    }
+
+    void AppUiUtility::setPositionY(Ref<Transform> transform, float value)
+    {
+        Vector3 p = transform->get_position();
+        p.y = value;
+        transform->set_position(p);
+    }
+
+    void AppUiUtility::setPositionZ(Ref<Transform> transform, float value)
+    {
+        Vector3 p = transform->get_position();
+        p.z = value;
+        transform->set_position(p);
+    }
+
+    float AppUiUtility::positionX(Ref<Transform> transform) { return transform->get_position().x; }
+    float AppUiUtility::positionY(Ref<Transform> transform) { return transform->get_position().y; }
+    float AppUiUtility::positionZ(Ref<Transform> transform) { return transform->get_position().z; }
+
+    void AppUiUtility::whitenButton(Ref<UIButtonColor> colors)
+    {
+        const OrvanEngine::Color white(1.0f, 1.0f, 1.0f, 1.0f);
+        colors->set_normalColor(white);
+        colors->hoverColor = white;
+        colors->pressedColor = white;
+        colors->disabledColor = white;
+    }
+
+    void AppUiUtility::trackClicks(Ref<UIButton> button, StringRef name)
+    {
+        BindButtonClickEvent(button, name);
+    }
+
+    void AppUiUtility::analyticsPing()
+    {
+        LegacyEventManager::InAppShopButtonClick();
+    }
+
+    // ---- UiFactory ----
+
+    // The tracking handler is added once, with the button: adding one more
+    // at every click would send the n-th click's event n times.
+    void UiFactory::makeClickable(Ref<GameObject> object)
+    {
+        if (object->GetComponent<OrvanEngine::BoxCollider>() == nullptr)
+        {
+            const Ref<OrvanEngine::BoxCollider> collider = object->AddComponent<OrvanEngine::BoxCollider>();
+            if (const Ref<UIWidget> widget = object->GetComponent<UIWidget>(); widget != nullptr)
+            {
+                widget->autoResizeBoxCollider = true;
+                collider->set_size(Vector3(float(widget->get_width()), float(widget->get_height()), 0.0f));
+            }
+        }
+        const Ref<UIButton> button = object->AddComponent<UIButton>();
+        const StringRef name = object->get_name();
+        AppUiUtility::trackClicks(button, name);
+        const Ref<GameObject> target = object;
+        EventDelegate::Add(button->clickEvents, Scripting::NewClosureDelegate<EventDelegate::Handler>([target, name] {
+                               if (const Ref<UIButtonColor> colors = target->GetComponent<UIButtonColor>(); colors != nullptr)
+                                   AppUiUtility::whitenButton(colors);
+                               OrvanEngine::Debug::Log(Ref<System::Object>(Text(Units(name) + kClickedText)));
+                           }));
+    }
+
+    void UiFactory::setupPopupList(Ref<GameObject> object, Scripting::ArrayRef<StringRef> items)
+    {
+        const Ref<UIPopupList> list = object->AddComponent<UIPopupList>();
+        list->atlas = atlas;
+        list->bitmapFont = font;
+        for (std::int32_t i = 0; i < items.Length(); ++i)
+            list->AddItem(items[i]);
+    }
+
+    void UiFactory::setColliderValues(Ref<GameObject> object, float x, float y, float width, float height)
+    {
+        const Ref<ColliderValues> values = LoomTools::GetOrAddComponent<ColliderValues>(object);
+        values->x = x;
+        values->y = y;
+        values->width = width;
+        values->height = height;
+    }
+
+    // ---- GuiPopupList ----
+
+    Ref<GuiPopupList> GuiPopupList::New()
+    {
+        Ref<GuiPopupList> list(static_cast<GuiPopupList*>(NewScriptingObject(s_ScriptingClass)));
+        list->Construct();
+        return list;
+    }
+
+    void GuiPopupList::Construct()
+    {
+        isOpen = false;
+        selected = 0;
+    }
+
+    std::int32_t GuiPopupList::show(OrvanEngine::Rect position, StringRef button,
+                                    Scripting::ArrayRef<Ref<OrvanEngine::GUIContent>> list)
+    {
+        const Ref<OrvanEngine::GUISkin> skin = OrvanEngine::GUI::get_skin();
+        return show(position, OrvanEngine::GUIContent::New(button), list,
+                    skin->GetStyle(Scripting::NewString(kButtonStyle)), skin->GetStyle(Scripting::NewString(kBoxStyle)),
+                    skin->GetStyle(Scripting::NewString(kListStyle)));
+    }
+
+    std::int32_t GuiPopupList::show(OrvanEngine::Rect position, Ref<OrvanEngine::GUIContent> button,
+                                    Scripting::ArrayRef<Ref<OrvanEngine::GUIContent>> list,
+                                    Ref<OrvanEngine::GUIStyle> buttonStyle, Ref<OrvanEngine::GUIStyle> boxStyle,
+                                    Ref<OrvanEngine::GUIStyle> listStyle)
+    {
+        if (closeAll)
+        {
+            closeAll = false;
+            isOpen = false;
+        }
+        const std::int32_t id = OrvanEngine::GUIUtility::GetControlID(0, 2);
+        const bool done = OrvanEngine::Event::get_current()->GetTypeForControl(id) == OrvanEngine::EventType::MouseUp && isOpen;
+        if (OrvanEngine::GUI::Button(position, button, buttonStyle))
+        {
+            if (openControlId == -1)
+            {
+                openControlId = id;
+                isOpen = false;
+            }
+            if (openControlId != id)
+            {
+                closeAll = true;
+                openControlId = id;
+            }
+            isOpen = true;
+        }
+        else if (!isOpen)
+            return selected;
+        if (isOpen)
+        {
+            const OrvanEngine::Rect area(position.x, position.y + position.height, position.width,
+                                         listStyle->CalcHeight(list[0], 1.0f) * float(list.Length()));
+            OrvanEngine::GUI::Box(area, OrvanEngine::GUIContent::get_none(), boxStyle);
+            const std::int32_t chosen = OrvanEngine::GUI::SelectionGrid(area, selected, list, 1, listStyle);
+            if (chosen != selected)
+                selected = chosen;
+        }
+        if (done)
+            isOpen = false;
+        return selected;
+    }
+
+    // ---- Registration ----
+
+    void RegisterUiHelperClasses(ScriptingImagePtr image)
+    {
+        constexpr char kNamespace[] = "";
+        constexpr std::uint32_t kConstructor = kMethodAttributePublic | kMethodAttributeSpecialName;
+        constexpr std::uint32_t kClassWide = kFieldAttributePrivate;
+        {
+            using C = AppUiUtility;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "AppUiUtility", GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, colorFromHex);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, setActiveRecursively);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, setPositionX);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, setPositionY);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, setPositionZ);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, positionX);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, positionY);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, positionZ);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, whitenButton);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, trackClicks);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, analyticsPing);
+            b.Register();
+        }
+        {
+            using C = ColliderValues;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "ColliderValues", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(b, x);
+            ORVAN_SCRIPTING_FIELD(b, y);
+            ORVAN_SCRIPTING_FIELD(b, width);
+            ORVAN_SCRIPTING_FIELD(b, height);
+            b.Register();
+        }
+        {
+            using C = UiFactory;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "UiFactory", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(b, atlas);
+            ORVAN_SCRIPTING_FIELD(b, font);
+            ORVAN_SCRIPTING_METHOD(b, makeClickable);
+            ORVAN_SCRIPTING_METHOD(b, setupPopupList);
+            ORVAN_SCRIPTING_METHOD(b, setColliderValues);
+            b.Register();
+        }
+        {
+            using C = GuiPopupList;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "GuiPopupList", GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_FIELD(b, isOpen);
+            ORVAN_SCRIPTING_FIELD(b, selected);
+            b.StaticField("closeAll", &C::closeAll, kClassWide);
+            b.StaticField("openControlId", &C::openControlId, kClassWide);
+            b.Method<&C::Construct>(".ctor", kConstructor);
+            b.Register();
+        }
+    }
+}
