@@ -4,6 +4,7 @@
 #include "App/Scripts/Ads/AdRegistration.h"
 #include "App/Scripts/AppBootstrap.h"
 #include "App/Scripts/AppUiHelpers.h"
+#include "App/Scripts/UILinksMenu.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
@@ -38,4 +39,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterPresetClasses(image);
     AppScripts::RegisterPlayerClasses(image);
     AppScripts::RegisterUiHelperClasses(image);
+    AppScripts::RegisterLinksMenuClasses(image);
 }
