@@ -4,6 +4,7 @@
 #include "App/Scripts/Ads/AdRegistration.h"
 #include "App/Scripts/AppBootstrap.h"
 #include "App/Scripts/AppUiHelpers.h"
+#include "App/Scripts/Tutorial.h"
 #include "App/Scripts/UILinksMenu.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
@@ -40,4 +41,5 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     AppScripts::RegisterPlayerClasses(image);
     AppScripts::RegisterUiHelperClasses(image);
     AppScripts::RegisterLinksMenuClasses(image);
+    AppScripts::RegisterTutorialClasses(image);
 }

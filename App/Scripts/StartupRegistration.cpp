@@ -6,6 +6,7 @@
 #include "App/Scripts/LanguageSetup.h"
 #include "App/Scripts/QualitySetup.h"
 #include "App/Scripts/StartScreens.h"
+#include "App/Scripts/Tutorial.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
@@ -137,5 +138,6 @@ namespace AppScripts
         LoadingScreen::ResetStatics();
         ConnectionCheck::ClearCheckEvent();
         GuiPopupList::ResetStatics();
+        TutorialController::ResetStatics();
     }
 }
