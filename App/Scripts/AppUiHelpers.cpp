@@ -6,6 +6,11 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Interaction/UIScrollView.h"
+#include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Widgets/UIAtlas.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
+#include "App/UIToolkit/Widgets/UIStretch.h"
 #include "App/UIToolkit/Widgets/LoomTools.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
@@ -166,6 +171,127 @@ namespace AppScripts
         values->height = height;
     }
 
+    namespace
+    {
+        Ref<UIWidget> ParentWidget(const Ref<GameObject>& parent)
+        {
+            return parent != nullptr ? parent->GetComponent<UIWidget>() : nullptr;
+        }
+
+        void Stretch(const Ref<GameObject>& child, const Ref<GameObject>& parent)
+        {
+            LoomTools::GetOrAddComponent<UIStretch>(child)->container = parent;
+        }
+
+        Ref<GameObject> Child(const Ref<GameObject>& parent, const StringRef& name)
+        {
+            const Ref<GameObject> child = LoomTools::AddChild(parent);
+            child->set_name(name);
+            return child;
+        }
+    }
+
+    Ref<GameObject> UiFactory::createLabel(Ref<GameObject> parent, StringRef name, StringRef text)
+    {
+        const Ref<GameObject> child = Child(parent, name);
+        setupLabel(child, text);
+        return child;
+    }
+
+    void UiFactory::setupLabel(Ref<GameObject> object, StringRef text)
+    {
+        const Ref<UILabel> label = LoomTools::GetOrAddComponent<UILabel>(object);
+        label->set_bitmapFont(font);
+        label->set_text(text);
+        const Ref<OrvanEngine::Transform> parent = object->get_transform()->get_parent();
+        const Ref<UIWidget> above = parent != nullptr ? ParentWidget(parent->get_gameObject()) : nullptr;
+        if (above != nullptr)
+            label->set_depth(above->get_depth() + 1);
+        if (parent != nullptr)
+            label->SetAnchor(parent->get_gameObject());
+        label->set_overflowMethod(UILabel::Overflow::ShrinkContent);
+        label->set_fontSize(100);
+    }
+
+    Ref<GameObject> UiFactory::createWidget(Ref<GameObject> parent, StringRef name)
+    {
+        const Ref<UIWidget> above = ParentWidget(parent);
+        return createWidget(parent, name, above != nullptr ? above->get_width() : 100, above != nullptr ? above->get_height() : 100);
+    }
+
+    Ref<GameObject> UiFactory::createWidget(Ref<GameObject> parent, StringRef name, std::int32_t width, std::int32_t height)
+    {
+        const Ref<GameObject> child = Child(parent, name);
+        const Ref<UIWidget> widget = child->AddComponent<UIWidget>();
+        widget->set_width(width);
+        widget->set_height(height);
+        if (const Ref<UIWidget> above = ParentWidget(parent); above != nullptr)
+            widget->set_depth(above->get_depth());
+        Stretch(child, parent);
+        return child;
+    }
+
+    Ref<GameObject> UiFactory::Sprite(Ref<GameObject> parent, StringRef name, StringRef sprite, std::int32_t width,
+                                      std::int32_t height, bool sized)
+    {
+        const Ref<GameObject> child = Child(parent, name);
+        const Ref<UISprite> widget = child->AddComponent<UISprite>();
+        widget->set_atlas(atlas);
+        const Ref<UISpriteRecord> record = atlas != nullptr ? atlas->GetSprite(sprite) : nullptr;
+        if (record != nullptr)
+        {
+            widget->set_spriteName(sprite);
+            widget->set_width(sized ? width : record->width);
+            widget->set_height(sized ? height : record->height);
+        }
+        else
+            OrvanEngine::Debug::LogWarning(Ref<System::Object>(Text(kMissingSpriteLead + Units(name))));
+        if (const Ref<UIWidget> above = ParentWidget(parent); above != nullptr)
+            widget->set_depth(above->get_depth() + 1);
+        Stretch(child, parent);
+        return child;
+    }
+
+    Ref<GameObject> UiFactory::createSprite(Ref<GameObject> parent, StringRef name, StringRef sprite)
+    {
+        return Sprite(parent, name, sprite, 0, 0, false);
+    }
+
+    Ref<GameObject> UiFactory::createSprite(Ref<GameObject> parent, StringRef name, StringRef sprite, std::int32_t width,
+                                            std::int32_t height)
+    {
+        return Sprite(parent, name, sprite, width, height, true);
+    }
+
+    Ref<GameObject> UiFactory::createStretchedSprite(Ref<GameObject> parent, StringRef name, StringRef sprite,
+                                                     bool horizontal, bool vertical, std::int32_t size)
+    {
+        const Ref<GameObject> child = createSprite(parent, name, sprite);
+        if (horizontal == vertical)
+            OrvanEngine::Debug::LogWarning(Ref<System::Object>(Text(kStretchBothLead + Units(name))));
+        const Ref<UIWidget> widget = child->GetComponent<UIWidget>();
+        if (horizontal)
+        {
+            widget->keepAspectRatio = UIWidget::AspectRatioSource::BasedOnWidth;
+            widget->set_width(size);
+        }
+        if (vertical)
+        {
+            widget->keepAspectRatio = UIWidget::AspectRatioSource::BasedOnHeight;
+            widget->set_height(size);
+        }
+        return child;
+    }
+
+    void DragScrollLinker::Awake()
+    {
+        const Ref<UIDragScrollView> drag = get_gameObject()->GetComponent<UIDragScrollView>();
+        const Ref<OrvanEngine::Transform> parent = get_transform()->get_parent();
+        if (drag == nullptr || parent == nullptr)
+            return;
+        drag->scrollView = parent->GetComponentInChildren<UIScrollView>();
+    }
+
     // ---- GuiPopupList ----
 
     Ref<GuiPopupList> GuiPopupList::New()
@@ -270,8 +396,24 @@ namespace AppScripts
             ORVAN_SCRIPTING_FIELD(b, atlas);
             ORVAN_SCRIPTING_FIELD(b, font);
             ORVAN_SCRIPTING_METHOD(b, makeClickable);
+            ORVAN_SCRIPTING_METHOD(b, createLabel);
+            ORVAN_SCRIPTING_METHOD(b, setupLabel);
+            b.Method<static_cast<Ref<GameObject> (C::*)(Ref<GameObject>, StringRef)>(&C::createWidget)>("createWidget");
+            b.Method<static_cast<Ref<GameObject> (C::*)(Ref<GameObject>, StringRef, std::int32_t, std::int32_t)>(
+                &C::createWidget)>("createWidget");
+            b.Method<static_cast<Ref<GameObject> (C::*)(Ref<GameObject>, StringRef, StringRef)>(&C::createSprite)>(
+                "createSprite");
+            b.Method<static_cast<Ref<GameObject> (C::*)(Ref<GameObject>, StringRef, StringRef, std::int32_t, std::int32_t)>(
+                &C::createSprite)>("createSprite");
+            ORVAN_SCRIPTING_METHOD(b, createStretchedSprite);
             ORVAN_SCRIPTING_METHOD(b, setupPopupList);
             ORVAN_SCRIPTING_METHOD(b, setColliderValues);
+            b.Register();
+        }
+        {
+            Scripting::ClassBuilder<DragScrollLinker> b(image, kNamespace, "DragScrollLinker",
+                                                        OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            b.Method<&DragScrollLinker::Awake>("Awake");
             b.Register();
         }
         {

@@ -71,6 +71,35 @@ namespace AppScripts
         ORVAN_SCRIPTING_CLASS(UiFactory)
     public:
         static constexpr char16_t kClickedText[] = u" clicked";
+        static constexpr char16_t kMissingSpriteLead[] = u"UiFactory: the atlas has no sprite for ";
+        static constexpr char16_t kStretchBothLead[] = u"UiFactory: stretch one way only, not both or neither: ";
+
+        // A child with a label of the factory's font: one deeper than the
+        // parent's widget, anchored to it on all four edges, size 100.
+        Scripting::Ref<OrvanEngine::GameObject> createLabel(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                            Scripting::StringRef name, Scripting::StringRef text);
+        void setupLabel(Scripting::Ref<OrvanEngine::GameObject> object, Scripting::StringRef text);
+        // A child with a plain widget at the parent's depth, sized like the
+        // parent's widget or as given, stretched over the parent.
+        Scripting::Ref<OrvanEngine::GameObject> createWidget(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                             Scripting::StringRef name);
+        Scripting::Ref<OrvanEngine::GameObject> createWidget(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                             Scripting::StringRef name, std::int32_t width,
+                                                             std::int32_t height);
+        // A child with a sprite of the factory's atlas at its own size (or
+        // as given), one deeper than the parent; a sprite the atlas lacks
+        // is warned about with the object's name.
+        Scripting::Ref<OrvanEngine::GameObject> createSprite(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                             Scripting::StringRef name, Scripting::StringRef sprite);
+        Scripting::Ref<OrvanEngine::GameObject> createSprite(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                             Scripting::StringRef name, Scripting::StringRef sprite,
+                                                             std::int32_t width, std::int32_t height);
+        // As createSprite, keeping its aspect from the width (horizontal)
+        // or the height (vertical) set to size.
+        Scripting::Ref<OrvanEngine::GameObject> createStretchedSprite(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                                      Scripting::StringRef name,
+                                                                      Scripting::StringRef sprite, bool horizontal,
+                                                                      bool vertical, std::int32_t size);
 
         void makeClickable(Scripting::Ref<OrvanEngine::GameObject> object);
         void setupPopupList(Scripting::Ref<OrvanEngine::GameObject> object, Scripting::ArrayRef<Scripting::StringRef> items);
@@ -78,6 +107,20 @@ namespace AppScripts
 
         Scripting::Ref<UIAtlas> atlas;
         Scripting::Ref<UIFont> font;
+
+    private:
+        Scripting::Ref<OrvanEngine::GameObject> Sprite(Scripting::Ref<OrvanEngine::GameObject> parent,
+                                                       Scripting::StringRef name, Scripting::StringRef sprite,
+                                                       std::int32_t width, std::int32_t height, bool sized);
+    };
+
+    // Links the drag-scroll component of its object to the first scroll
+    // view among its parent's children, at wake-up.
+    class DragScrollLinker final : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(DragScrollLinker)
+    public:
+        void Awake();
     };
 
     class GuiPopupList final : public System::Object

@@ -5,6 +5,9 @@
 #include "App/Scripts/AppUiHelpers.h"
 #include "App/Scripts/Tests/WindowTestSupport.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Text/UILabel.h"
+#include "App/UIToolkit/Widgets/UISprite.h"
+#include "App/UIToolkit/Widgets/UIStretch.h"
 #include "App/UIToolkit/Widgets/UIWidget.h"
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
@@ -82,4 +85,42 @@ TEST_F(UiHelperTest, AClickablesThirdClickSendsOneEventNotThree)
         EXPECT_EQ(Logged("LogEvent: Clickable") - before, 1) << "click " << click;
         EXPECT_EQ(Logged("Clickable clicked"), click);
     }
+}
+
+TEST_F(UiHelperTest, TheFactoryBuildsLabelsWidgetsAndSpritesUnderAParentWidget)
+{
+    const Ref<UiFactory> factory = UiTestScene::NewObject("Factory")->AddComponent<UiFactory>();
+    const Ref<UIWidget> parent = Quad("Parent", 0, 0, 200, 120, scene.panel->get_gameObject(), 7);
+    const GameObjectRef go = parent->get_gameObject();
+
+    const GameObjectRef label = factory->createLabel(go, Scripting::NewString("Caption"), Scripting::NewString("Hello"));
+    const Ref<UILabel> text = label->GetComponent<UILabel>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Scripting::ToUTF8(text->get_text()), "Hello");
+    EXPECT_EQ(text->get_depth(), 8);
+    EXPECT_EQ(text->get_fontSize(), 100);
+    EXPECT_EQ(label->get_transform()->get_parent().Get(), go->get_transform().Get());
+
+    const GameObjectRef plain = factory->createWidget(go, Scripting::NewString("Plain"));
+    const Ref<UIWidget> widget = plain->GetComponent<UIWidget>();
+    EXPECT_EQ(widget->get_width(), 200);
+    EXPECT_EQ(widget->get_height(), 120);
+    EXPECT_EQ(widget->get_depth(), 7);
+    EXPECT_EQ(plain->GetComponent<UIStretch>()->container.Get(), go.Get());
+
+    // No atlas, so no sprite: the warning names the object.
+    const GameObjectRef icon = factory->createSprite(go, Scripting::NewString("Icon"), Scripting::NewString("Star"));
+    EXPECT_EQ(Logged("UiFactory: the atlas has no sprite for Icon"), 1);
+    EXPECT_EQ(icon->GetComponent<UISprite>()->get_depth(), 8);
+
+    const GameObjectRef both = factory->createStretchedSprite(go, Scripting::NewString("Both"), Scripting::NewString("Star"),
+                                                              true, true, 40);
+    EXPECT_EQ(Logged("UiFactory: stretch one way only, not both or neither: Both"), 1);
+    const GameObjectRef wide = factory->createStretchedSprite(go, Scripting::NewString("Wide"), Scripting::NewString("Star"),
+                                                              true, false, 64);
+    const Ref<UIWidget> stretched = wide->GetComponent<UIWidget>();
+    EXPECT_EQ(stretched->keepAspectRatio, UIWidget::AspectRatioSource::BasedOnWidth);
+    EXPECT_EQ(stretched->get_width(), 64);
+    EXPECT_EQ(Logged("stretch one way only, not both or neither: Wide"), 0);
+    (void)both;
 }
