@@ -6,6 +6,7 @@
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIAtlas.h"
@@ -283,6 +284,38 @@ namespace AppScripts
         return child;
     }
 
+    Ref<UiSliderParts> UiFactory::createSlider(Ref<GameObject> parent, StringRef name, StringRef background,
+                                               StringRef foreground, bool horizontal, bool vertical, std::int32_t size,
+                                               float value, std::int32_t steps)
+    {
+        const Ref<GameObject> back = createStretchedSprite(parent, name, background, horizontal, vertical, size);
+        const Ref<UIWidget> backWidget = back->GetComponent<UIWidget>();
+        const bool named = foreground != nullptr && foreground->GetLength() > 0;
+        const Ref<GameObject> thumb =
+            createStretchedSprite(back, Text(kThumbName), named ? foreground : background, false, true, backWidget->get_height());
+        const Ref<GameObject> front =
+            named ? createSprite(back, Text(kForegroundName), foreground, backWidget->get_width(), backWidget->get_height())
+                  : createWidget(back, Text(kForegroundName), backWidget->get_width(), backWidget->get_height());
+        const Ref<UISlider> slider = back->AddComponent<UISlider>();
+        slider->set_foregroundWidget(front->GetComponent<UIWidget>());
+        slider->thumb = thumb->get_transform();
+        slider->numberOfSteps = steps;
+        slider->set_value(value);
+        if (const Ref<OrvanEngine::Collider> own = thumb->GetComponent<OrvanEngine::Collider>(); own != nullptr)
+            own->set_enabled(false);
+        const Ref<UISlider> changed = slider;
+        const StringRef label = name;
+        EventDelegate::Add(slider->onChange, Scripting::NewClosureDelegate<EventDelegate::Handler>([changed, label] {
+                               OrvanEngine::Debug::Log(Ref<System::Object>(
+                                   Text(kSliderLine + Units(label) + u" " + AdScripts::GeneralNumberText(changed->get_value(), 7))));
+                           }));
+        makeClickable(thumb);
+        Ref<UiSliderParts> parts(static_cast<UiSliderParts*>(NewScriptingObject(UiSliderParts::s_ScriptingClass)));
+        parts->slider = back;
+        parts->thumbCollider = thumb->GetComponent<OrvanEngine::BoxCollider>();
+        return parts;
+    }
+
     void DragScrollLinker::Awake()
     {
         const Ref<UIDragScrollView> drag = get_gameObject()->GetComponent<UIDragScrollView>();
@@ -391,6 +424,13 @@ namespace AppScripts
             b.Register();
         }
         {
+            using C = UiSliderParts;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "UiSliderParts", GetScriptingCorlibClasses().m_Object);
+            ORVAN_SCRIPTING_FIELD(b, slider);
+            ORVAN_SCRIPTING_FIELD(b, thumbCollider);
+            b.Register();
+        }
+        {
             using C = UiFactory;
             Scripting::ClassBuilder<C> b(image, kNamespace, "UiFactory", OrvanEngine::MonoBehaviour::s_ScriptingClass);
             ORVAN_SCRIPTING_FIELD(b, atlas);
@@ -406,6 +446,7 @@ namespace AppScripts
             b.Method<static_cast<Ref<GameObject> (C::*)(Ref<GameObject>, StringRef, StringRef, std::int32_t, std::int32_t)>(
                 &C::createSprite)>("createSprite");
             ORVAN_SCRIPTING_METHOD(b, createStretchedSprite);
+            ORVAN_SCRIPTING_METHOD(b, createSlider);
             ORVAN_SCRIPTING_METHOD(b, setupPopupList);
             ORVAN_SCRIPTING_METHOD(b, setColliderValues);
             b.Register();

@@ -29,6 +29,7 @@ class UIFont;
 
 namespace OrvanEngine
 {
+    class BoxCollider;
     class GUIContent;
     class GUIStyle;
     class Transform;
@@ -66,6 +67,16 @@ namespace AppScripts
         float height;
     };
 
+    // What UiFactory::createSlider makes: the slider's object and the
+    // collider of its thumb.
+    class UiSliderParts final : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(UiSliderParts)
+    public:
+        Scripting::Ref<OrvanEngine::GameObject> slider;
+        Scripting::Ref<OrvanEngine::BoxCollider> thumbCollider;
+    };
+
     class UiFactory final : public OrvanEngine::MonoBehaviour
     {
         ORVAN_SCRIPTING_CLASS(UiFactory)
@@ -73,6 +84,9 @@ namespace AppScripts
         static constexpr char16_t kClickedText[] = u" clicked";
         static constexpr char16_t kMissingSpriteLead[] = u"UiFactory: the atlas has no sprite for ";
         static constexpr char16_t kStretchBothLead[] = u"UiFactory: stretch one way only, not both or neither: ";
+        static constexpr char16_t kThumbName[] = u"Thumb";
+        static constexpr char16_t kForegroundName[] = u"Foreground";
+        static constexpr char16_t kSliderLine[] = u"UiFactory: slider ";
 
         // A child with a label of the factory's font: one deeper than the
         // parent's widget, anchored to it on all four edges, size 100.
@@ -101,6 +115,13 @@ namespace AppScripts
                                                                       Scripting::StringRef sprite, bool horizontal,
                                                                       bool vertical, std::int32_t size);
 
+        // A slider on a stretched background sprite, with a vertical thumb
+        // of the background's height and a foreground sprite (or a plain
+        // widget without a name) of its size; its changes are logged.
+        Scripting::Ref<UiSliderParts> createSlider(Scripting::Ref<OrvanEngine::GameObject> parent, Scripting::StringRef name,
+                                                   Scripting::StringRef background, Scripting::StringRef foreground,
+                                                   bool horizontal, bool vertical, std::int32_t size, float value,
+                                                   std::int32_t steps);
         void makeClickable(Scripting::Ref<OrvanEngine::GameObject> object);
         void setupPopupList(Scripting::Ref<OrvanEngine::GameObject> object, Scripting::ArrayRef<Scripting::StringRef> items);
         void setColliderValues(Scripting::Ref<OrvanEngine::GameObject> object, float x, float y, float width, float height);

@@ -5,6 +5,7 @@
 #include "App/Scripts/AppUiHelpers.h"
 #include "App/Scripts/Tests/WindowTestSupport.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
+#include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
 #include "App/UIToolkit/Widgets/UIStretch.h"
@@ -123,4 +124,23 @@ TEST_F(UiHelperTest, TheFactoryBuildsLabelsWidgetsAndSpritesUnderAParentWidget)
     EXPECT_EQ(stretched->get_width(), 64);
     EXPECT_EQ(Logged("stretch one way only, not both or neither: Wide"), 0);
     (void)both;
+}
+
+TEST_F(UiHelperTest, AFactorySliderHasItsThumbForegroundStepsAndAClickableThumb)
+{
+    const Ref<UiFactory> factory = UiTestScene::NewObject("Factory")->AddComponent<UiFactory>();
+    const Ref<UIWidget> parent = Quad("SliderParent", 0, 0, 300, 60, scene.panel->get_gameObject(), 3);
+    const Ref<UiSliderParts> parts =
+        factory->createSlider(parent->get_gameObject(), Scripting::NewString("Volume"), Scripting::NewString("Bar"), nullptr,
+                              true, false, 240, 0.25f, 5);
+    const Ref<UISlider> slider = parts->slider->GetComponent<UISlider>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->numberOfSteps, 5);
+    EXPECT_EQ(slider->get_value(), 0.25f);
+    EXPECT_EQ(Scripting::ToUTF8(slider->thumb->get_gameObject()->get_name()), "Thumb");
+    EXPECT_EQ(Scripting::ToUTF8(slider->get_foregroundWidget()->get_gameObject()->get_name()), "Foreground");
+    ASSERT_NE(parts->thumbCollider, nullptr);
+    EXPECT_NE(slider->thumb->get_gameObject()->GetComponent<UIButton>(), nullptr) << "the thumb is clickable";
+    slider->set_value(0.5f);
+    EXPECT_EQ(Logged("UiFactory: slider Volume 0.5"), 1);
 }
