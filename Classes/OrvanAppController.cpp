@@ -1,4 +1,5 @@
 #include "Classes/OrvanAppController.h"
+#include "Classes/Orvan/OrvanAds.h"
 #include "Classes/Orvan/WWWConnection.h"
 
 #include "Classes/ShellEngine.h"
@@ -101,6 +102,8 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
     SetApplicationShellCallbacks(
         {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays,
          ShellDisplaySystemSize, ShellDisplayRenderingSize});
+    SetShellDisplayRenderingSizeAt(&GetDisplayRenderingResolutionAt);
+    InstallAdObjectReleaseFunctions();
     // Downloads the engine starts, songs included, run on our connections.
     InstallWWWConnections();
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());

@@ -3,6 +3,7 @@
 // rendering plug-in delegates.
 #include "Classes/OrvanAppController.h"
 
+#include "Classes/Orvan/DisplaySurfaceGLES.h"
 #include "Classes/ShellEngine.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/OrvanView.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
 namespace
 {
@@ -31,28 +33,6 @@ bool ContextHasExtension(const char* name)
     // of batch mode reports none.
     return !IsBatchMode() && IsGLExtensionSupported(name);
 }
-
-// Makes a context current for a scope and restores the one before.
-class ContextSwitcher
-{
-public:
-    explicit ContextSwitcher(EAGLContext* context) : m_Previous(EAGLContext::CurrentContext()), m_Switched(context)
-    {
-        if (m_Switched != nullptr && m_Switched != m_Previous)
-            EAGLContext::SetCurrentContext(m_Switched);
-    }
-    ~ContextSwitcher()
-    {
-        if (m_Switched != nullptr && m_Switched != m_Previous)
-            EAGLContext::SetCurrentContext(m_Previous);
-    }
-    ContextSwitcher(const ContextSwitcher&) = delete;
-    ContextSwitcher& operator=(const ContextSwitcher&) = delete;
-
-private:
-    EAGLContext* m_Previous;
-    EAGLContext* m_Switched;
-};
 
 int SelectedAPIForDevice()
 {
@@ -73,6 +53,12 @@ bool ProbeRenderingAPI(int api)
     s_ProbedContext = std::move(context);
     return true;
 }
+
+const GLESContextBridgeShell kContextBridgeShell = {
+    GetProbedGLESContext,
+    InitMainDisplayRendering,
+    GetMainDisplayGLESContext,
+};
 
 void SubscribeIfPresent(RenderPluginDelegate* delegate, const RenderPluginDelegate::NotificationListener& listener,
                         const char* name)
@@ -120,6 +106,13 @@ void OrvanAppController::selectRenderingAPI()
             s_SelectedAPI = api;
             break;
         }
+    }
+    // Where a real context answered, the displays' surfaces are OpenGL ES
+    // objects, and the device renders in the main display's context.
+    if (s_ProbedContext != nullptr && (s_SelectedAPI == apiOpenGLES2 || s_SelectedAPI == apiOpenGLES3))
+    {
+        SetDisplaySurfaceBackend(&GetDisplaySurfaceBackendGLES());
+        SetGLESContextBridgeShell(&kContextBridgeShell);
     }
     // The device is created for the API chosen here; its video memory
     // estimate (and with it every shadow map's budget) comes from the
@@ -306,6 +299,11 @@ void NotifyPresent(const OrvanFrameStats* stats)
 void ResetAppControllerState()
 {
     s_SelectedAPI = apiNone;
+    SetGLESContextBridgeShell(nullptr);
+    SetShellDisplayRenderingSizeAt(nullptr);
+    SetAdObjectReleaseFunctions(nullptr, nullptr);
+    if (&GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendGLES())
+        SetDisplaySurfaceBackend(nullptr);
     s_ProbedContext.reset();
     s_Probe = nullptr;
     ResetStartScheduled();

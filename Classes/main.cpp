@@ -22,6 +22,7 @@
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/Sensors.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Player/Screenshot.h"
 
 #include <csignal>
 #include <cstdio>
@@ -255,6 +256,13 @@ int main(int argc, const char** argv)
             if (road != nullptr)
                 road->BeforeRefresh(host, s_Controller != nullptr ? s_Controller->orvanView().get() : nullptr);
         });
+        // "-screenshot PATH": the first frame presented is also stored there
+        // as a PNG file.
+        if (const std::string shot = GetFirstValueForArgument("screenshot"); !shot.empty())
+        {
+            std::error_code ignored;
+            RequestScreenshot(std::filesystem::absolute(shot, ignored).string().c_str(), 1);
+        }
         const int frameCount = road != nullptr && !HasCommandLineArgument("frames") ? kRoadFrameLimit : GetFrameCount();
         const bool launched = desktop ? desktop->run(AppControllerClassName, frameCount)
                                       : headless->run(AppControllerClassName, frameCount);

@@ -42,8 +42,7 @@ foreach(lang C CXX)
 endforeach()
 
 if(ORVAN_SANITIZE)
-  # Line tables are all a sanitizer report needs; full debug info made each
-  # test program half a gigabyte and the build tree larger than most disks spare.
+  # Line tables are all a sanitizer report needs.
   target_compile_options(orvan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   target_link_options(orvan_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(orvan_options INTERFACE ORVAN_SANITIZE=1)

@@ -2,6 +2,7 @@
 // manager first opens the assembly.
 
 #include "App/Scripts/Ads/AdRegistration.h"
+#include "App/Scripts/AppBootstrap.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
@@ -25,6 +26,8 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     RegisterToolkitInteractionClasses(image);
     AppScripts::Corvalin::RegisterAnalyticsClasses(image);
     AdScripts::RegisterAdClasses(image);
+    // The start-up hands its settings to the ad and analytics classes.
+    AppScripts::RegisterStartupClasses(image);
     // The rows' fields name the knob.
     AppScripts::RegisterKnobClasses(image);
     AppScripts::RegisterEffectClasses(image);

@@ -8,6 +8,7 @@
 #include "Platform/GLES/EAGLContext.h"
 #include "Platform/Host/UIScreen.h"
 #include "Platform/Host/UIView.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,8 +148,8 @@ void DisplayConnection::initRendering()
     _surface = AllocateZeroedSurface(api);
     if (api == apiMetal)
         static_cast<OrvanDisplaySurfaceMTL*>(_surface)->layer = _view.get();
-    else
-        static_cast<OrvanDisplaySurfaceGLES*>(_surface)->layer = _view.get();
+    else if (auto* rendering = dynamic_cast<OrvanRenderingView*>(_view.get()))
+        static_cast<OrvanDisplaySurfaceGLES*>(_surface)->layer = &rendering->glLayer();
     _surface->api = api;
     GetDisplaySurfaceBackend().initRendering(_surface);
 }
@@ -220,6 +221,11 @@ void DisplayConnection::present()
     recreateSurface(params);
     _needRecreateSurface = false;
     _requestedRenderingSize = CGSize{double(_surface->targetWidth), double(_surface->targetHeight)};
+    // The engine keeps its own record of its back buffer: it takes the
+    // re-made buffers, as after the view re-creates the surface.
+    if (DisplayManager::Instance().mainDisplay() == this)
+        GetShellEngine().installMainDisplayBuffers(int(_surface->targetWidth), int(_surface->targetHeight),
+                                                   _surface->engineColorBuffer, _surface->engineDepthBuffer);
 }
 
 OrvanDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
@@ -317,6 +323,25 @@ void DisplayManager::present()
     enumerateDisplaysWithBlock([](DisplayConnection& display) { display.present(); });
 }
 
+DisplayConnection* DisplayManager::displayAt(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (const std::shared_ptr<UIScreen>& screen : UIScreen::screens())
+        if (DisplayConnection* connection = display(screen.get()); connection != nullptr && index-- == 0)
+            return connection;
+    return nullptr;
+}
+
+void DisplayManager::updateDisplayListInOrvan()
+{
+    std::vector<const void*> screens;
+    for (const std::shared_ptr<UIScreen>& screen : UIScreen::screens())
+        if (display(screen.get()) != nullptr)
+            screens.push_back(screen.get());
+    RecreateDisplayList(screens.data(), int(screens.size()));
+}
+
 void DisplayManager::screenDidConnect(const UIScreen* screen)
 {
     for (const std::shared_ptr<UIScreen>& candidate : UIScreen::screens())
@@ -389,6 +414,15 @@ void GetDisplayRenderingResolution(const UIScreen* screen, int* width, int* heig
         *width = int(display->surface()->targetWidth);
         *height = int(display->surface()->targetHeight);
     }
+}
+
+bool GetDisplayRenderingResolutionAt(int index, int* width, int* height)
+{
+    DisplayConnection* display = DisplayManager::Instance().displayAt(index);
+    if (display == nullptr)
+        return false;
+    GetDisplayRenderingResolution(display->screen(), width, height);
+    return true;
 }
 
 EAGLContext* GetMainDisplayGLESContext()

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class CAEAGLLayer;
 class EAGLContext;
 class UIScreen;
 class UIView;
@@ -66,7 +67,7 @@ struct OrvanDisplaySurfaceBase
 
 struct OrvanDisplaySurfaceGLES : OrvanDisplaySurfaceBase
 {
-    UIView* layer;
+    CAEAGLLayer* layer;
     EAGLContext* context;
     std::uint32_t systemFB;
     std::uint32_t systemColorRB;
@@ -188,8 +189,12 @@ public:
 
     void screenDidConnect(const UIScreen* screen);
     void screenDidDisconnect(const UIScreen* screen);
-    // An empty notification point.
-    void updateDisplayListInOrvan() {}
+    // The connected screens, in the screens' order, become the engine's
+    // display list (scripts hear of it at the next frame).
+    void updateDisplayListInOrvan();
+    // The connection of the index-th connected screen in the screens' order
+    // (0 the main one); null past the end.
+    DisplayConnection* displayAt(int index) const;
 
 private:
     void registerScreen(std::shared_ptr<UIScreen> screen);
@@ -206,6 +211,9 @@ bool DisplayAvailable(const UIScreen* screen);
 void EnsureDisplayIsInited(DisplayConnection* display);
 void GetDisplaySystemResolution(const UIScreen* screen, int* width, int* height);
 void GetDisplayRenderingResolution(const UIScreen* screen, int* width, int* height);
+// The rendering size of the index-th connected display (the engine's
+// SetShellDisplayRenderingSizeAt); false past the end.
+bool GetDisplayRenderingResolutionAt(int index, int* width, int* height);
 EAGLContext* GetMainDisplayGLESContext();
 void StartFrameRendering();
 void EndFrameRendering();

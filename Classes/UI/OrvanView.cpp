@@ -53,6 +53,20 @@ const char* OrvanRenderingView::layerClass()
     return s_LayerClass;
 }
 
+CAEAGLLayer& OrvanRenderingView::glLayer()
+{
+    // Sized as the display sizes its system surface, so that the layer's
+    // storage and the surface agree.
+    if (m_GLLayer == nullptr)
+        m_GLLayer = std::make_unique<CAEAGLLayer>([this](int& width, int& height) {
+            const CGRect extent = bounds();
+            const double scale = contentScaleFactor();
+            width = int(extent.size.width * scale);
+            height = int(extent.size.height * scale);
+        });
+    return *m_GLLayer;
+}
+
 OrvanView::OrvanView(CGRect frame, double scaleFactor) : OrvanRenderingView(frame)
 {
     initImpl(scaleFactor);

@@ -5,6 +5,7 @@
 // and content orientation to the screen manager, decides when the main
 // display's surface must be re-created and re-creates it. Main thread.
 
+#include "Platform/GLES/CAEAGLLayer.h"
 #include "Platform/Host/UIView.h"
 
 #include <cstdint>
@@ -20,6 +21,13 @@ public:
     static void InitializeForAPI(int api);
     // Null until InitializeForAPI ran.
     static const char* layerClass();
+
+    // The OpenGL ES layer backing the view, made on first use; its drawable
+    // is the view's bounds at its content scale.
+    CAEAGLLayer& glLayer();
+
+private:
+    std::unique_ptr<CAEAGLLayer> m_GLLayer;
 };
 
 // A subview that follows the main view's layout.

@@ -22,6 +22,8 @@ enum EAGLRenderingAPI
     kEAGLRenderingAPIDesktopCore = 45,
 };
 
+class CAEAGLLayer;
+
 // Contexts created with one sharegroup share their GL objects.
 class EAGLSharegroup
 {
@@ -46,6 +48,14 @@ public:
     EAGLContext& operator=(const EAGLContext&) = delete;
 
     EAGLRenderingAPI API() const { return m_API; }
+
+    // renderbufferStorage:fromDrawable: the renderbuffer bound to target
+    // (GL_RENDERBUFFER) gets RGBA8 storage of the layer's pixel size; nil
+    // releases it. presentRenderbuffer: shows the bound renderbuffer. Both
+    // on this context while it is current; false otherwise or when GL
+    // refuses.
+    bool renderbufferStorage(unsigned target, const CAEAGLLayer* drawable);
+    bool presentRenderbuffer(unsigned target);
     const std::shared_ptr<EAGLSharegroup>& Sharegroup() const { return m_Sharegroup; }
 
     // Makes the context current on the calling thread (null releases the

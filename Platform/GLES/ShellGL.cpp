@@ -10,7 +10,11 @@ namespace
 {
 struct Shell
 {
-    std::unique_ptr<EAGLContext> context;
+    // The main context: owned, or the shell's own when a bridge gave it.
+    std::unique_ptr<EAGLContext> owned;
+    EAGLContext* context = nullptr;
+    ShellContextBridge bridge = nullptr;
+    bool bridged = false;
     GLuint framebuffer = 0;
     GLuint colorBuffer = 0;
     GLuint depthStencilBuffer = 0;
@@ -46,7 +50,7 @@ void CreateBackBuffer(Shell& shell)
 // The back buffer into the window's framebuffer 0, then shown. The device
 // keeps its own record of bindings and the scissor test, so each is put back
 // as it was.
-void ShowInWindow(Shell& shell)
+void ShowInWindow(Shell& shell, GLuint source, int sourceWidth, int sourceHeight)
 {
     int width = 0, height = 0;
     if (!shell.context->WindowSize(width, height) || width <= 0 || height <= 0)
@@ -56,16 +60,32 @@ void ShowInWindow(Shell& shell)
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, shell.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool sameSize = width == shell.width && height == shell.height;
-    glBlitFramebuffer(0, 0, shell.width, shell.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+    const bool sameSize = width == sourceWidth && height == sourceHeight;
+    glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       sameSize ? GL_NEAREST : GL_LINEAR);
     shell.context->SwapWindowBuffers();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
+}
+
+// Rows of the framebuffer bound for reading, top row first.
+FrameImage ReadBoundFramebuffer(int width, int height)
+{
+    FrameImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> bottomUp(image.rgba.size());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const std::size_t row = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&image.rgba[std::size_t(y) * row], &bottomUp[std::size_t(height - 1 - y) * row], row);
+    return image;
 }
 
 void DestroyBackBuffer(Shell& shell)
@@ -93,73 +113,98 @@ bool SetShellWindow(unsigned long x11Window)
 {
     Shell& shell = GetShell();
     shell.window = x11Window;
-    return !shell.context || shell.context->AttachWindow(x11Window);
+    return shell.context == nullptr || shell.context->AttachWindow(x11Window);
 }
 
 bool CreateMasterGraphicsContext(int api)
 {
     Shell& shell = GetShell();
-    if (!shell.context)
+    if (shell.context == nullptr && shell.bridge != nullptr)
+    {
+        // The shell's displays own the screen: no back buffer of our own.
+        shell.context = shell.bridge();
+        if (shell.context == nullptr)
+            return false;
+        shell.bridged = true;
+        SetGLExtensionProcLookup(&EAGLGetProcAddress);
+        if (shell.window != 0)
+            shell.context->AttachWindow(shell.window);
+    }
+    if (shell.context == nullptr)
     {
         const EAGLRenderingAPI which = api == 2 ? kEAGLRenderingAPIOpenGLES2
                                                 : (api == kEAGLRenderingAPIDesktopCore ? kEAGLRenderingAPIDesktopCore
                                                                                        : kEAGLRenderingAPIOpenGLES3);
-        shell.context = EAGLContext::Create(which);
-        if (!shell.context)
+        shell.owned = EAGLContext::Create(which);
+        if (!shell.owned)
             return false;
+        shell.context = shell.owned.get();
         SetGLExtensionProcLookup(&EAGLGetProcAddress);
         // A window the context refuses leaves a run that still draws.
         if (shell.window != 0)
             shell.context->AttachWindow(shell.window);
-        if (!EAGLContext::SetCurrentContext(shell.context.get()))
+        if (!EAGLContext::SetCurrentContext(shell.context))
         {
-            shell.context.reset();
+            shell.owned.reset();
+            shell.context = nullptr;
             return false;
         }
         CreateBackBuffer(shell);
     }
-    return EAGLContext::SetCurrentContext(shell.context.get());
+    return EAGLContext::SetCurrentContext(shell.context);
 }
 
 bool MakeMasterContextCurrent()
 {
     Shell& shell = GetShell();
-    if (!shell.context)
+    if (shell.context == nullptr)
         return CreateMasterGraphicsContext(3);
-    EAGLContext::SetCurrentContext(shell.context.get());
+    EAGLContext::SetCurrentContext(shell.context);
     return true;
 }
 
 FrameImage ReadShellBackBuffer()
 {
     Shell& shell = GetShell();
-    FrameImage image;
-    image.width = shell.width;
-    image.height = shell.height;
-    image.rgba.resize(std::size_t(shell.width) * std::size_t(shell.height) * 4);
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, shell.framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> bottomUp(image.rgba.size());
-    glReadPixels(0, 0, shell.width, shell.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    FrameImage image = ReadBoundFramebuffer(shell.width, shell.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
-    const std::size_t row = std::size_t(shell.width) * 4;
-    for (int y = 0; y < shell.height; ++y)
-        std::memcpy(&image.rgba[std::size_t(y) * row], &bottomUp[std::size_t(shell.height - 1 - y) * row], row);
     return image;
 }
 
 void PresentFrameToScreen()
 {
     Shell& shell = GetShell();
-    if (!shell.context)
+    // Bridged, the displays' layers present what they show.
+    if (shell.context == nullptr || shell.bridged)
         return;
     // The sink first: once the window shows a frame, the sink has it too.
     if (shell.sink)
         shell.sink->OnFrame(ReadShellBackBuffer());
     if (shell.context->HasWindow())
-        ShowInWindow(shell);
+        ShowInWindow(shell, shell.framebuffer, shell.width, shell.height);
+}
+
+void PresentRenderbufferToScreen(unsigned renderbuffer, int width, int height)
+{
+    Shell& shell = GetShell();
+    // Only the main context has the screen; other displays have none here.
+    if (shell.context == nullptr || EAGLContext::CurrentContext() != shell.context || width <= 0 || height <= 0)
+        return;
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    if (shell.sink)
+        shell.sink->OnFrame(ReadBoundFramebuffer(width, height));
+    if (shell.context->HasWindow())
+        ShowInWindow(shell, framebuffer, width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    glDeleteFramebuffers(1, &framebuffer);
 }
 
 bool CheckContextState(bool& recreated)
@@ -171,12 +216,36 @@ bool CheckContextState(bool& recreated)
 void ReleaseShellGLResources()
 {
     Shell& shell = GetShell();
-    if (!shell.context)
+    if (shell.context == nullptr)
         return;
-    EAGLContext::SetCurrentContext(shell.context.get());
+    if (shell.bridged)
+    {
+        // The context belongs to the shell's display.
+        EAGLContext::SetCurrentContext(nullptr);
+        shell.context = nullptr;
+        shell.bridged = false;
+        shell.framebuffer = 0;
+        return;
+    }
+    EAGLContext::SetCurrentContext(shell.context);
     DestroyBackBuffer(shell);
     EAGLContext::SetCurrentContext(nullptr);
-    shell.context.reset();
+    shell.context = nullptr;
+    shell.owned.reset();
+}
+
+void SetShellContextBridge(ShellContextBridge bridge)
+{
+    GetShell().bridge = bridge;
+}
+
+void SetShellBackBufferFramebuffer(unsigned framebuffer, int width, int height)
+{
+    Shell& shell = GetShell();
+    if (!shell.bridged)
+        return;
+    shell.framebuffer = framebuffer;
+    SetShellScreenSize(width, height);
 }
 
 EAGLContext* GetCurrentNativeContext()

@@ -28,8 +28,23 @@ bool CreateMasterGraphicsContext(int api);
 // Makes the main context current on the calling thread, creating an ES 3
 // context when there is none.
 bool MakeMasterContextCurrent();
-// Reads the back buffer into the frame sink, then shows it in the window.
+// Reads the back buffer into the frame sink, then shows it in the window;
+// nothing once a bridge gave the main context (the displays present).
 void PresentFrameToScreen();
+// A layer's present: the renderbuffer (of the current context) into the
+// frame sink, then the window. Only the main context's frames are shown.
+void PresentRenderbufferToScreen(unsigned renderbuffer, int width, int height);
+
+// The shell's displays own the screen: CreateMasterGraphicsContext then
+// takes the context the bridge answers (current, not owned, kept until
+// ReleaseShellGLResources) and makes no back buffer. Null: contexts of our
+// own, as tests use. Set before the device starts.
+using ShellContextBridge = EAGLContext* (*)();
+void SetShellContextBridge(ShellContextBridge bridge);
+// Bridged: the main display's framebuffer stands for the screen from now on
+// (GetShellBackBufferFramebuffer and the screen size answer it); ignored
+// otherwise.
+void SetShellBackBufferFramebuffer(unsigned framebuffer, int width, int height);
 // The context is never lost here.
 bool CheckContextState(bool& recreated);
 // Releases the back buffer and the main context.

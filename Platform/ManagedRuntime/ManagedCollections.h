@@ -38,6 +38,10 @@ namespace System
 
         // The one-argument constructor: an unspecified kind.
         void Construct(std::int64_t ticks);
+        // Midnight of the civil date, of unspecified kind; a date that does
+        // not exist (month 13, 31 April, year 0) raises
+        // System.ArgumentOutOfRangeException.
+        void Construct(std::int32_t year, std::int32_t month, std::int32_t day);
         // The local time of the engine's calendar clock (which tests can
         // set), of local kind.
         static DateTime get_Now();

@@ -199,7 +199,9 @@ namespace
         builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable).HasReferences(false);
         builder.Field("ticks", &System::DateTime::m_Ticks, kFieldAttributePrivate);
         builder.Field("kind", &System::DateTime::m_Kind, kFieldAttributePrivate);
-        builder.Method<&System::DateTime::Construct>(".ctor");
+        builder.Method<static_cast<void (System::DateTime::*)(std::int64_t)>(&System::DateTime::Construct)>(".ctor");
+        builder.Method<static_cast<void (System::DateTime::*)(std::int32_t, std::int32_t, std::int32_t)>(
+            &System::DateTime::Construct)>(".ctor");
         builder.Method<&System::DateTime::get_Ticks>("get_Ticks");
         builder.Method<&System::DateTime::get_Kind>("get_Kind");
         builder.Method<&System::DateTime::ToUniversalTime>("ToUniversalTime");
@@ -426,6 +428,25 @@ void RegisterScriptingCollections(ScriptingImagePtr image)
 void System::DateTime::Construct(std::int64_t ticks)
 {
     m_Ticks = ticks;
+    m_Kind = DateTimeKind::Unspecified;
+}
+
+void System::DateTime::Construct(std::int32_t year, std::int32_t month, std::int32_t day)
+{
+    static constexpr std::int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+    {
+        Raise(ArgumentOutOfRangeException::s_ScriptingClass,
+              "Year, Month, and Day parameters describe an un-representable DateTime.");
+    }
+    // Days since 0001-01-01 of the proleptic Gregorian calendar.
+    const std::int64_t y = year - 1;
+    std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400 + (day - 1);
+    for (std::int32_t m = 1; m < month; ++m)
+        days += kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    m_Ticks = days * 86400 * kTicksPerSecond;
     m_Kind = DateTimeKind::Unspecified;
 }
 

@@ -13,6 +13,17 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVAN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVAN_LEAK_CHECKER 1
+#endif
+#endif
+#if ORVAN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
     // Where a nullable's two fields ("value", then "has_value") sit in the
@@ -158,6 +169,14 @@ void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
     if (wrapper == nullptr)
         return;
     std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &address, sizeof(address));
+#if ORVAN_LEAK_CHECKER
+    // The leak checker reads stacks, globals and the native heap, never the
+    // collector's: a native held by a managed object still uncollected when
+    // the process ends would look lost. Releasing it is the holder's
+    // finaliser's work.
+    if (address != nullptr)
+        __lsan_ignore_object(address);
+#endif
 }
 
 ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int, std::intptr_t length)

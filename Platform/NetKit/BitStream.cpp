@@ -12,38 +12,54 @@ BitStream::BitStream(const std::uint8_t* data, std::size_t bytes)
 
 void BitStream::Reset()
 {
-    m_Data.clear();
+    // The buffer stays for the next message; only the bits counted are data.
     m_BitsWritten = 0;
     m_ReadOffset = 0;
 }
 
-void BitStream::AppendBits(std::uint32_t value, int count)
+void BitStream::Grow(std::size_t bytes)
 {
-    // Whole runs into the partial byte at a time: state packing writes
-    // tens of thousands of unaligned fields a message.
-    while (count > 0)
-    {
-        const int used = static_cast<int>(m_BitsWritten % 8);
-        if (used == 0)
-            m_Data.push_back(0);
-        const int room = 8 - used;
-        const int take = count < room ? count : room;
-        const std::uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
-        m_Data.back() = static_cast<std::uint8_t>(m_Data.back() | (chunk << (room - take)));
-        count -= take;
-        m_BitsWritten += static_cast<std::size_t>(take);
-    }
+    const std::size_t doubled = m_Data.size() * 2 + 64;
+    m_Data.resize(bytes > doubled ? bytes : doubled);
 }
 
-void BitStream::WriteBit(bool bit)
+void BitStream::AppendBits(std::uint64_t value, int count)
 {
-    AppendBits(bit ? 1u : 0u, 1);
+    // One 8-byte window for the whole field (at most 57 bits, so that it
+    // fits beside the bits of the partial byte): state packing writes tens
+    // of thousands of unaligned fields a message. The buffer keeps 8 bytes
+    // beyond the last one in use, and the bytes the window covers past the
+    // field hold no data.
+    if (count <= 0)
+        return;
+    const std::size_t start = m_BitsWritten;
+    const std::size_t first = start / 8;
+    if (first + 8 > m_Data.size())
+        Grow(first + 8);
+    const int used = static_cast<int>(start % 8);
+    std::uint8_t* out = m_Data.data() + first;
+    const std::uint64_t field = value & ((std::uint64_t{1} << count) - 1u);
+    const std::uint64_t kept = used == 0 ? 0 : static_cast<std::uint64_t>(out[0] & (0xFF00u >> used)) << 56;
+    const std::uint64_t window = kept | (field << (64 - used - count));
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(window >> (56 - 8 * i));
+    m_BitsWritten = start + static_cast<std::size_t>(count);
 }
 
 void BitStream::WriteBits(std::uint32_t value, int bits)
 {
     for (int byte = 0; bits > 0; ++byte, bits -= 8)
         AppendBits((value >> (8 * byte)) & 0xFFu, bits < 8 ? bits : 8);
+}
+
+void BitStream::WriteBitField(std::uint64_t value, int count)
+{
+    if (count > 57)
+    {
+        AppendBits(value >> 32, count - 32);
+        count = 32;
+    }
+    AppendBits(value, count);
 }
 
 void BitStream::WriteU8(std::uint8_t value)
@@ -71,6 +87,16 @@ void BitStream::WriteFloat(float value)
 void BitStream::WriteBytes(const void* data, std::size_t bytes)
 {
     const auto* in = static_cast<const std::uint8_t*>(data);
+    if (m_BitsWritten % 8 == 0)
+    {
+        const std::size_t first = m_BitsWritten / 8;
+        if (first + bytes + 8 > m_Data.size())
+            Grow(first + bytes + 8);
+        if (bytes > 0)
+            std::memcpy(m_Data.data() + first, in, bytes);
+        m_BitsWritten += bytes * 8;
+        return;
+    }
     for (std::size_t i = 0; i < bytes; ++i)
         WriteU8(in[i]);
 }
@@ -93,33 +119,35 @@ bool BitStream::ReadBit(bool& bit)
     return true;
 }
 
+std::uint32_t BitStream::TakeBits(int count)
+{
+    const std::size_t start = m_ReadOffset;
+    const int used = static_cast<int>(start % 8);
+    const std::uint8_t* in = m_Data.data() + start / 8;
+    const int span = (used + count + 7) / 8;
+    std::uint64_t window = 0;
+    for (int i = 0; i < span; ++i)
+        window |= static_cast<std::uint64_t>(in[i]) << (56 - 8 * i);
+    m_ReadOffset = start + static_cast<std::size_t>(count);
+    return static_cast<std::uint32_t>((window << used) >> (64 - count));
+}
+
 bool BitStream::ReadBits(std::uint32_t& value, int bits)
 {
     if (bits < 0 || bits > 32 || GetNumberOfUnreadBits() < static_cast<std::size_t>(bits))
         return false;
     std::uint32_t result = 0;
     for (int byte = 0; bits > 0; ++byte, bits -= 8)
-    {
-        const int count = bits < 8 ? bits : 8;
-        std::uint32_t part = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            bool bit = false;
-            (void)ReadBit(bit);
-            part = (part << 1) | (bit ? 1u : 0u);
-        }
-        result |= part << (8 * byte);
-    }
+        result |= TakeBits(bits < 8 ? bits : 8) << (8 * byte);
     value = result;
     return true;
 }
 
 bool BitStream::ReadU8(std::uint8_t& value)
 {
-    std::uint32_t v;
-    if (!ReadBits(v, 8))
+    if (GetNumberOfUnreadBits() < 8)
         return false;
-    value = static_cast<std::uint8_t>(v);
+    value = static_cast<std::uint8_t>(TakeBits(8));
     return true;
 }
 
@@ -127,10 +155,7 @@ bool BitStream::ReadU16(std::uint16_t& value)
 {
     if (GetNumberOfUnreadBits() < 16)
         return false;
-    std::uint8_t hi = 0, lo = 0;
-    (void)ReadU8(hi);
-    (void)ReadU8(lo);
-    value = static_cast<std::uint16_t>((hi << 8) | lo);
+    value = static_cast<std::uint16_t>(TakeBits(16));
     return true;
 }
 
@@ -138,10 +163,7 @@ bool BitStream::ReadU32(std::uint32_t& value)
 {
     if (GetNumberOfUnreadBits() < 32)
         return false;
-    std::uint16_t hi = 0, lo = 0;
-    (void)ReadU16(hi);
-    (void)ReadU16(lo);
-    value = (static_cast<std::uint32_t>(hi) << 16) | lo;
+    value = TakeBits(32);
     return true;
 }
 

@@ -26,9 +26,22 @@ public:
     // Copies the bytes; the whole of them is readable.
     BitStream(const std::uint8_t* data, std::size_t bytes);
 
-    void WriteBit(bool bit);
+    // Inline: a delta-packed state is mostly single bits.
+    void WriteBit(bool bit)
+    {
+        const std::size_t byte = m_BitsWritten / 8;
+        const unsigned used = static_cast<unsigned>(m_BitsWritten % 8);
+        if (byte + 8 > m_Data.size())
+            Grow(byte + 8);
+        const unsigned kept = used == 0 ? 0u : m_Data[byte];
+        m_Data[byte] = static_cast<std::uint8_t>(bit ? kept | (0x80u >> used) : kept);
+        ++m_BitsWritten;
+    }
     // Writes the low 'bits' bits of 'value' in the kit's n-bit order.
     void WriteBits(std::uint32_t value, int bits);
+    // The low 'count' bits (0-64) of 'value', most significant first: one
+    // field of several values packed by the caller.
+    void WriteBitField(std::uint64_t value, int count);
     void WriteU8(std::uint8_t value);
     void WriteU16(std::uint16_t value);
     void WriteU32(std::uint32_t value);
@@ -60,8 +73,13 @@ public:
     void Reset();
 
 private:
-    // The low 'count' bits of 'value' (at most 32), most significant first.
-    void AppendBits(std::uint32_t value, int count);
+    // The low 'count' bits (at most 57) of 'value', most significant first.
+    void AppendBits(std::uint64_t value, int count);
+    // Room for at least 'bytes' bytes; new bytes are zero.
+    void Grow(std::size_t bytes);
+    // The next 'count' bits (1-32) as a most-significant-first field; the
+    // caller has checked that they are there.
+    std::uint32_t TakeBits(int count);
 
     std::vector<std::uint8_t> m_Data;
     std::size_t m_BitsWritten = 0;

@@ -13,7 +13,9 @@
 namespace
 {
 std::mutex s_RunnerLock;
-std::unique_ptr<RBAnalyticsSDKAdapterRunner> s_Runner;
+// Kept for the process once made: freed at exit, after the engine's heap has
+// ended, it would only be lost.
+RBAnalyticsSDKAdapterRunner* s_Runner = nullptr;
 
 // "%@" of a library value: numbers in decimal, flags as 1 or 0.
 std::string TextOf(const QNValue& value)
@@ -53,13 +55,14 @@ RBAnalyticsSDKAdapterRunner& RBAnalyticsSDKAdapterRunner::sharedRunner()
 {
     std::lock_guard lock(s_RunnerLock);
     if (s_Runner == nullptr)
-        s_Runner = std::make_unique<RBAnalyticsSDKAdapterRunner>();
+        s_Runner = new RBAnalyticsSDKAdapterRunner();
     return *s_Runner;
 }
 
 void RBAnalyticsSDKAdapterRunner::resetSharedRunner()
 {
-    s_Runner.reset();
+    delete s_Runner;
+    s_Runner = nullptr;
 }
 
 RBAnalyticsSDKAdapterRunner::~RBAnalyticsSDKAdapterRunner()

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class Transform;
+
 class GenericAnimationBindingCache
 {
 public:
@@ -32,19 +34,32 @@ public:
     void CreateGenericBinding(const char* path, int classID, int script, const char* attribute, bool isPPtrCurve,
                               GenericBinding& out) const;
 
+    // Binds a float curve's record on the transform its path names: the
+    // value kind (kBindTypeBool, kBindTypeFloat, a class id) or -1, the
+    // output then left unbound. Custom types and class ids past the tables
+    // stay unbound. The caller clears the output's type and target first.
+    int BindGenericBinding(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+    // The same for an object-reference curve: the referenced class id or -1.
+    int BindPPtrBinding(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+
     // Null for a custom type outside the table or with nothing registered.
     IAnimationBinding* GetCustomBinding(int customType) const;
     std::uint32_t GetIsActiveHash() const { return m_IsActiveHash; }
     int GetRegistrationCount() const { return static_cast<int>(m_Registrations.size()); }
     int GetScriptTableCount() const { return static_cast<int>(m_ScriptTables.size()); }
+    bool HasClassTable(int classID) const
+    {
+        return classID >= 0 && classID < kClassTableCount && m_ClassTables[classID] != nullptr;
+    }
     // Frees the script classes' tables, which die with their scripts; the
     // component classes' tables stay.
     void FlushScriptTables();
 
-    PropertyTable*& ClassTable(int classID) { return m_ClassTables[classID]; }
-    void AddScriptTable(PropertyTable* table) { m_ScriptTables.push_back(table); }
-
 private:
+    int BindCustom(const GenericBinding& binding, Transform& transform, BoundCurve& bound) const;
+    int BindScriptField(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+    int BindComponentField(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+
     struct Registration
     {
         std::int32_t classID;

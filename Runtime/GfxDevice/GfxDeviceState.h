@@ -70,6 +70,8 @@ struct GfxDeviceState
     float globalDepthBias = 0.0f;
     float globalSlopeDepthBias = 0.0f;
     bool insideFrame = false;
+    // True while a display list is being recorded.
+    bool recording = false;
     int activeCubeFace = -1;
     int activeDepthSlice = 0;
     std::uint32_t stereoModeWord = 0;

@@ -71,7 +71,9 @@ int BonesPerVertex(const SkinnedRendererData& renderer)
     return count <= 1 ? 1 : count <= 2 ? 2 : 4;
 }
 
-bool CanSkinOnGPU(const SkinnedRendererData& renderer)
+} // namespace
+
+bool UseGPUSkinning(const SkinnedRendererData& renderer)
 {
     if (renderer.cloth != nullptr || renderer.gpuSkinPoseBuffer == nullptr || !GetGraphicsCaps().hasGPUSkinning)
         return false;
@@ -79,6 +81,8 @@ bool CanSkinOnGPU(const SkinnedRendererData& renderer)
     return settings != nullptr && settings->gpuSkinning;
 }
 
+namespace
+{
 int OutputBufferMode(const GfxDevice& device, bool gpuSkinning)
 {
     if (gpuSkinning)
@@ -112,18 +116,6 @@ bool ComputeBoneMatricesFromTransforms(const SkinnedRendererData& renderer, cons
     return anyResolved;
 }
 
-// What the animation module's skin matrix job reads.
-struct SkinMatrixJobData
-{
-    Object* animator;
-    const std::uint16_t* skeletonIndices;
-    std::int32_t rootIndex;
-    std::int32_t boneCount;
-    SharedMeshData* sharedMeshData;
-    std::int32_t mode;
-    Matrix4x4f* matrices;
-};
-
 void FreeSkinMatrixJobData(SkinMatrixJobData* data)
 {
     if (data->sharedMeshData != nullptr)
@@ -141,11 +133,10 @@ void RunSkinMatrixJob(void* userData)
     FreeSkinMatrixJobData(data);
 }
 
-// The pose-fetch job's record for the linked animator (binding it first
-// when the renderer has no bone map yet); null when there is no pose to
-// fetch. Takes a reference on mesh when given.
-SkinMatrixJobData* NewSkinMatrixJobData(SkinnedRendererData& renderer, std::int32_t boneCount, SharedMeshData* mesh,
-                                        Matrix4x4f* out)
+} // namespace
+
+SkinMatrixJobData* CreatePoseFetchJob(SkinnedRendererData& renderer, std::int32_t boneCount, SharedMeshData* mesh,
+                                      Matrix4x4f* out)
 {
     if (renderer.skeletonIndices.empty())
         BindSkinToAnimator(renderer);
@@ -163,11 +154,13 @@ SkinMatrixJobData* NewSkinMatrixJobData(SkinnedRendererData& renderer, std::int3
                                           renderer.rootSkeletonIndex, boneCount, mesh, 0, out};
 }
 
+namespace
+{
 bool ScheduleAnimatorBoneMatrices(SkinnedRendererData& renderer, SkinJobRecord& record, SharedMeshData& mesh,
                                   JobBatchDispatcher* batch)
 {
     SkinMatrixJobData* data =
-        NewSkinMatrixJobData(renderer, std::int32_t(record.boneCount), &mesh, record.boneMatrices);
+        CreatePoseFetchJob(renderer, std::int32_t(record.boneCount), &mesh, record.boneMatrices);
     if (data == nullptr)
         return false;
     IAnimation* animation = GetIAnimation();
@@ -228,7 +221,7 @@ SkinJobRecord* PrepareSkinJobInBatch(SkinnedRendererData& renderer, std::uint32_
             BindSkinToAnimator(renderer);
         skin = !renderer.bones.empty() || !renderer.skeletonIndices.empty();
         blend = skin ? weightCount > 0 : keptChannels != 0;
-        gpu = skin && (flags & kSkinAllowGPU) != 0 && weightCount == 0 && CanSkinOnGPU(renderer);
+        gpu = skin && (flags & kSkinAllowGPU) != 0 && weightCount == 0 && UseGPUSkinning(renderer);
     }
     else
         blend = keptChannels != 0;
@@ -462,9 +455,14 @@ int GetPendingDeformationCount()
     return count;
 }
 
+Transform* GetRootBone(const SkinnedRendererData& renderer)
+{
+    return PPtr<Transform>(renderer.rootBone).Dereference();
+}
+
 Transform* GetSkinRootTransform(const SkinnedRendererData& renderer)
 {
-    if (Transform* root = PPtr<Transform>(renderer.rootBone).Dereference())
+    if (Transform* root = GetRootBone(renderer))
         return root;
     return renderer.transform;
 }
@@ -556,7 +554,7 @@ bool GetBoneMatrices(SkinnedRendererData& renderer, Matrix4x4f* out, int n)
     {
         if (renderer.mesh == nullptr || renderer.mesh->GetSharedMeshData().m_BindPose.empty() || n <= 0)
             return false;
-        SkinMatrixJobData* data = NewSkinMatrixJobData(renderer, n, nullptr, out);
+        SkinMatrixJobData* data = CreatePoseFetchJob(renderer, n, nullptr, out);
         if (data == nullptr)
             return false;
         // Run at once: the caller reads the matrices on return.

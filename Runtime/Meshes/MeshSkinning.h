@@ -79,6 +79,21 @@ public:
     ListElement<SkinnedRendererData> pendingNode;
 };
 
+// The pose-fetch job's record: what the animation module's pose fetch reads
+// to write the bone matrices of the linked animator's pose. Allocated under
+// TempJobAlloc; RunSkinMatrixJob frees it, with the reference on the mesh
+// data it holds (null unless asked for).
+struct SkinMatrixJobData
+{
+    Object* animator;
+    const std::uint16_t* skeletonIndices;
+    std::int32_t rootIndex;
+    std::int32_t boneCount;
+    SharedMeshData* sharedMeshData;
+    std::int32_t mode;
+    Matrix4x4f* matrices;
+};
+
 void AddPendingDeformation(SkinnedRendererData& renderer);
 void RemovePendingDeformation(SkinnedRendererData& renderer);
 int GetPendingDeformationCount();
@@ -131,7 +146,18 @@ SkinJobRecord* PrepareSkinJob(SkinnedRendererData& renderer, std::uint32_t flags
 void RunSkinJob(SkinJobRecord& record);
 void SkinJobCallback(SkinJobRecord* record);
 void FreeSkinJobRecord(SkinJobRecord* record);
+// The transform behind the root bone reference, or null.
+Transform* GetRootBone(const SkinnedRendererData& renderer);
 Transform* GetSkinRootTransform(const SkinnedRendererData& renderer);
+// Without cloth, with a GPU pose buffer, GPU skinning asked for by the
+// player settings and offered by the device.
+bool UseGPUSkinning(const SkinnedRendererData& renderer);
+// The pose-fetch record for count matrices into out, binding to the
+// animator first when the renderer has no bone map yet; null when there is
+// no bone map or no pose fetch installed. Takes a reference on mesh when
+// given.
+SkinMatrixJobData* CreatePoseFetchJob(SkinnedRendererData& renderer, std::int32_t count, SharedMeshData* mesh,
+                                      Matrix4x4f* out);
 // Links the renderer to the animator above it, which it then listens to, so
 // the link goes when the animator is destroyed.
 void BindSkinToAnimator(SkinnedRendererData& renderer);

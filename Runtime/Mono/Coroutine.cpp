@@ -463,7 +463,7 @@ ScriptingObjectPtr MonoBehaviour::WrapCoroutine(Coroutine* coroutine)
     if (wrapper == nullptr)
         return nullptr;
     coroutine->m_IsReferencedByMono = 1;
-    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &coroutine, sizeof(coroutine));
+    SetCachedPtrOnScriptingObject(wrapper, coroutine);
     return wrapper;
 }
 

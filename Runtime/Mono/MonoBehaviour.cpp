@@ -27,6 +27,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializeUtility.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeConversions.h"
@@ -1164,8 +1165,26 @@ bool ScriptingBridgeSupport::IsBehaviourBeingDestroyed(const Orvan::Component& b
 
 // ---- Class start-up ----
 
+namespace
+{
+    // The script instance is the second area of a behaviour's type tree:
+    // animation finds a script's fields by the offsets recorded into it.
+    bool ScriptInstanceArea(Object& behaviour, const void** base, std::int32_t* size)
+    {
+        const auto& self = static_cast<const MonoBehaviour&>(behaviour);
+        ScriptingObjectPtr instance = self.GetInstance();
+        ScriptingClassPtr klass = self.GetClass();
+        if (instance == nullptr || klass == nullptr)
+            return false;
+        *base = instance;
+        *size = std::int32_t(ScriptingClassGetInstanceSize(klass));
+        return true;
+    }
+} // namespace
+
 void MonoBehaviour::InitializeClass()
 {
+    SetScriptingInstanceAreaProvider(&ScriptInstanceArea);
     RegisterAllMessagesHandler(kClassID, &MonoBehaviour::HandleNotifyMessage, &MonoBehaviour::CanHandleNotifyMessage);
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
@@ -1176,6 +1195,7 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    SetScriptingInstanceAreaProvider(nullptr);
     SetOnRenderObjectInvoker(nullptr);
     CleanupMonoBehaviourAnimationBindingInterface();
 }

@@ -1,8 +1,11 @@
 #include "Runtime/Networking/NetworkManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Objects/InputManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/TransferFunctions.h"
 
 #include <cstdarg>
 
@@ -17,15 +20,84 @@ void LogAlways(const std::string& text, std::uint32_t mode)
 {
     ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, mode, 0);
 }
+
+const NetworkPlayerEntry* FindByIndex(const std::vector<NetworkPlayerEntry>& players, int playerIndex)
+{
+    for (const NetworkPlayerEntry& entry : players)
+        if (entry.playerIndex == playerIndex)
+            return &entry;
+    return nullptr;
+}
+
+void* PingThreadEntry(void* ping)
+{
+    PingThreadMain(static_cast<PingTime*>(ping));
+    return nullptr;
+}
 } // namespace
 
-NetworkManager::NetworkManager() : m_Sink(&SendNetworkMessageByName)
+NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label), m_Sink(&SendNetworkMessageByName)
 {
+    m_PingThread.SetName("PingThread");
     m_ViewIDAllocator.Reset(50, 100, 0, -1);
     Disconnect(0, true);
 }
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager()
+{
+    StopPingThread();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+}
+
+template <class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+ORVAN_IMPLEMENT_SERIALIZE(NetworkManager)
+
+void NetworkManager::CleanupBeforeDestroy()
+{
+    StopPingThread();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_Peer.Shutdown(0);
+    Super::CleanupBeforeDestroy();
+}
+
+void NetworkManager::OnQuit()
+{
+    const InputManager* input = GetInputManager();
+    ResetOnQuit(input != nullptr && input->GetQuitRequested());
+}
+
+void NetworkManager::QueuePing(PingTime* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    m_PingQueue.push_back(ping);
+}
+
+void NetworkManager::StartNextPing()
+{
+    if (m_PingQueue.empty() || m_PingThread.IsRunning())
+        return;
+    // A finished thread still wants its join before the next run.
+    m_PingThread.WaitForExit(ThreadQuitMode::SignalQuit);
+    PingTime* ping = m_PingQueue.front();
+    m_PingQueue.pop_front();
+    if (!m_PingThread.Run(&PingThreadEntry, ping))
+        ping->Release();
+}
+
+void NetworkManager::StopPingThread()
+{
+    m_PingThread.WaitForExit(ThreadQuitMode::SignalQuit);
+}
 
 void NetworkManager::LogNetworkInfo(const char* format, ...) const
 {
@@ -133,6 +205,7 @@ void NetworkManager::ResetOnQuit(bool quitting)
     Disconnect(100, true);
     m_MinimumViewIDs = 100;
     m_MaxConnections = 0;
+    StopPingThread();
     m_UseProxy = false;
     m_ProxyAddress = {0, 10746};
 }
@@ -142,6 +215,7 @@ void NetworkManager::NetworkUpdate()
     m_Packet.reset();
     if (m_MessageQueueRunning)
         m_Packet = m_Peer.Receive();
+    StartNextPing();
     while (m_Packet)
     {
         DispatchCurrentPacket();
@@ -472,10 +546,8 @@ int NetworkManager::AllocatePlayerSlot()
 
 SystemAddress NetworkManager::GetPlayerAddress(int playerIndex) const
 {
-    for (const NetworkPlayerEntry& entry : m_Players)
-        if (entry.playerIndex == playerIndex)
-            return entry.address;
-    return {};
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address : SystemAddress{};
 }
 
 int NetworkManager::FindPlayerIndex(const SystemAddress& address) const
@@ -492,6 +564,59 @@ const NetworkPlayerEntry* NetworkManager::FindPlayerEntry(const SystemAddress& a
     return nullptr;
 }
 
+bool NetworkManager::MayReceiveFrom(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* entry = FindPlayerEntry(address);
+    return entry != nullptr && group >= 0 && group < 32 && (entry->receiveGroupMask & (1u << group)) != 0;
+}
+
+bool NetworkManager::MaySendTo(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* entry = FindPlayerEntry(address);
+    return entry != nullptr && group >= 0 && group < 32 && (entry->sendGroupMask & (1u << group)) != 0;
+}
+
+std::string NetworkManager::GetIPAddress(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPort(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->address.port : 0;
+}
+
+std::string NetworkManager::GetGUID(int playerIndex) const
+{
+    if (playerIndex == -2 && IsServer() && m_UseProxy)
+        return m_Peer.GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    const NetworkPlayerEntry* entry = FindByIndex(m_Players, playerIndex);
+    return entry != nullptr ? entry->guid : std::string("0");
+}
+
+// The kit cannot learn how others see this peer; the bound address stands
+// for it.
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer.GetInternalID().ToString(false);
+}
+
+int NetworkManager::GetExternalPort() const
+{
+    return m_Peer.GetInternalID().port;
+}
+
+int NetworkManager::GetLocalPort() const
+{
+    return m_Peer.IsActive() ? m_Peer.GetInternalID().port : 0;
+}
+
 bool NetworkManager::IsMine(const NetworkViewID& id) const
 {
     return m_ViewIDAllocator.FindOwner(id.m_ID, id.m_Type) == m_PlayerID;
@@ -500,4 +625,20 @@ bool NetworkManager::IsMine(const NetworkViewID& id) const
 int NetworkManager::GetOwner(const NetworkViewID& id) const
 {
     return m_ViewIDAllocator.FindOwner(id.m_ID, id.m_Type);
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetGlobalManager(ManagerContext::kNetworkManager));
+}
+
+NetworkManager& GetNetworkManager()
+{
+    return *GetNetworkManagerPtr();
+}
+
+void RegisterNetworkingClasses()
+{
+    RegisterEngineClassCallbacks(NetworkManager::kClassID, &ObjectClass<NetworkManager>::RegisterRTTI, nullptr,
+                                 nullptr, nullptr);
 }

@@ -11,11 +11,16 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/Peer.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
+#include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
+
+class PingTime;
 
 struct NetworkPlayerEntry
 {
@@ -32,8 +37,11 @@ struct NetworkPlayerEntry
 // Script messages of the manager; 'hasArgument' false for the ones without.
 using NetworkMessageSink = void (*)(void* user, const char* message, int argument, bool hasArgument);
 
-class NetworkManager
+class NetworkManager : public GlobalGameManager
 {
+    ORVAN_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149, "NetworkManager", false)
+    ORVAN_DECLARE_SERIALIZE(NetworkManager)
+
 public:
     enum : std::uint8_t
     {
@@ -50,8 +58,11 @@ public:
     };
     static constexpr std::uint8_t kTimestampMarker = 27;
 
-    NetworkManager();
-    ~NetworkManager();
+    // The player loop's per-frame slot and its quit notice.
+    void OnFrameUpdate() override { NetworkUpdate(); }
+    void OnQuit() override;
+    // Stops the ping thread, releases queued pings and the peer.
+    void CleanupBeforeDestroy() override;
 
     void SetMessageSink(NetworkMessageSink sink, void* user) { m_Sink = sink; m_SinkUser = user; }
 
@@ -64,6 +75,10 @@ public:
     void ResetOnQuit(bool quitting);
 
     void NetworkUpdate();
+    // Queues a ping for the ping thread, which takes a reference of its own;
+    // NetworkUpdate starts one request at a time.
+    void QueuePing(PingTime* ping);
+    bool IsPingThreadRunning() const { return m_PingThread.IsRunning(); }
     // Dispatches one packet as NetworkUpdate does with each it receives.
     void DispatchPacket(std::unique_ptr<NetKit::Packet> packet);
     void ProcessPacket(std::uint8_t messageID);
@@ -90,6 +105,21 @@ public:
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
     NetKit::SystemAddress GetPlayerAddress(int playerIndex) const;
     int FindPlayerIndex(const NetKit::SystemAddress& address) const;
+    // A player's group masks: a peer not in the table may do neither.
+    bool MayReceiveFrom(const NetKit::SystemAddress& address, int group) const;
+    bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
+    bool GetUseNat() const { return false; }
+    NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
+
+    // The script player queries, by player index; -2 is the proxy's relay
+    // while this server uses one. Unknown indices give "", 0 and "0".
+    std::string GetIPAddress(int playerIndex) const;
+    int GetPort(int playerIndex) const;
+    std::string GetGUID(int playerIndex) const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetLocalPort() const;
+    std::string GetLocalGUID() const { return m_Peer.GetMyGUID().ToString(); }
     const NetworkPlayerEntry* FindPlayerEntry(const NetKit::SystemAddress& address) const;
     std::vector<NetworkPlayerEntry> GetPlayerTable() const { return m_Players; }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
@@ -104,7 +134,13 @@ public:
     void LogNetworkFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void LogNetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
+protected:
+    explicit NetworkManager(MemoryLabel label);
+    ~NetworkManager() override;
+
 private:
+    void StartNextPing();
+    void StopPingThread();
     void Send(const char* message, int argument, bool hasArgument);
     bool SendEngineMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
     void DispatchCurrentPacket();
@@ -137,4 +173,11 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PingQueue;
 };
+
+// Slot 13; null before the manager exists.
+NetworkManager* GetNetworkManagerPtr();
+NetworkManager& GetNetworkManager();
+void RegisterNetworkingClasses();

@@ -11,8 +11,17 @@
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
     : m_Stream(stream), m_Reference(reference), m_ReferenceSize(reference ? referenceSize : 0),
-      m_NewState(newState), m_Reading(direction == Direction::Reading)
+      m_NewState(newState), m_NewStateEnd(newState ? newState->size() : 0),
+      m_Reading(direction == Direction::Reading)
 {
+}
+
+NetworkStatePacker::~NetworkStatePacker()
+{
+    // Give back the room Append reserved ahead: the buffer ends where the
+    // state (or what it held before) ends.
+    if (m_NewState != nullptr && m_NewState->size() > m_NewStateEnd)
+        m_NewState->resize(m_NewStateEnd);
 }
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, Direction direction)
@@ -49,15 +58,76 @@ std::string NetworkStatePacker::ReadReferenceBlock(bool& present)
     return std::string(reinterpret_cast<const char*>(m_Reference + pos + 4), length);
 }
 
+void NetworkStatePacker::GrowNewState(std::size_t end)
+{
+    // Grown ahead, not value by value; the destructor trims the rest.
+    const std::size_t grown = m_NewState->size() * 2 + 256;
+    m_NewState->resize(end > grown ? end : grown);
+}
+
 void NetworkStatePacker::Append(const void* data, int size)
 {
     if (!m_NewState)
         return;
     const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + static_cast<std::size_t>(size);
     if (end > m_NewState->size())
-        m_NewState->resize(end);
+        GrowNewState(end);
+    if (end > m_NewStateEnd)
+        m_NewStateEnd = end;
     std::memcpy(m_NewState->data() + m_NewStatePos, data, static_cast<std::size_t>(size));
     m_NewStatePos = static_cast<int>(end);
+}
+
+// Floats written against a reference are the whole cost of packing a
+// transform (ten of them). The positions live in locals and the bits gather
+// in one word, so that the byte stores of the state cannot force every
+// member back through memory between two floats.
+void NetworkStatePacker::WriteFloatsDelta(const float* values, int count, float maxDelta)
+{
+    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + 4u * static_cast<std::size_t>(count);
+    if (end > m_NewState->size())
+        GrowNewState(end);
+    std::uint8_t* out = m_NewState->data() + m_NewStatePos;
+    const std::uint8_t* reference = m_Reference;
+    const std::int64_t referenceSize = m_ReferenceSize;
+    std::int64_t referencePos = m_ReferencePos;
+    std::uint64_t run = 0;
+    int runBits = 0;
+    bool changed = false;
+    for (int i = 0; i < count; ++i)
+    {
+        float last = 0.0f;
+        if (referencePos >= 0 && referencePos + 4 <= referenceSize)
+            std::memcpy(&last, reference + referencePos, 4);
+        referencePos += 4;
+        const float value = values[i];
+        if (std::fabs(value - last) <= maxDelta)
+        {
+            std::memcpy(out + 4 * i, &last, 4);
+            run <<= 1;
+            runBits += 1;
+            continue;
+        }
+        std::memcpy(out + 4 * i, &value, 4);
+        if (runBits + 33 > 64)
+        {
+            m_Stream.WriteBitField(run, runBits);
+            run = 0;
+            runBits = 0;
+        }
+        std::uint32_t wire;
+        std::memcpy(&wire, &value, 4);
+        run = (run << 33) | (std::uint64_t{1} << 32) | wire;
+        runBits += 33;
+        changed = true;
+    }
+    m_Stream.WriteBitField(run, runBits);
+    m_ReferencePos = static_cast<int>(referencePos);
+    m_NewStatePos = static_cast<int>(end);
+    if (end > m_NewStateEnd)
+        m_NewStateEnd = end;
+    if (changed)
+        m_Changed = true;
 }
 
 void NetworkStatePacker::AppendBlock(const std::uint8_t* data, std::size_t size)
@@ -230,6 +300,11 @@ void NetworkStatePacker::Serialize(int& value)
 
 void NetworkStatePacker::Serialize(float& value, float maxDelta)
 {
+    if (HasReference() && !m_Reading)
+    {
+        WriteFloatsDelta(&value, 1, maxDelta);
+        return;
+    }
     SerializeDelta(
         value, [maxDelta](float a, float b) { return std::fabs(a - b) <= maxDelta; },
         [this](float v) { m_Stream.WriteFloat(v); },
@@ -238,6 +313,12 @@ void NetworkStatePacker::Serialize(float& value, float maxDelta)
 
 void NetworkStatePacker::Serialize(Vector3f& value, float maxDelta)
 {
+    if (HasReference() && !m_Reading)
+    {
+        const float components[] = {value.x, value.y, value.z};
+        WriteFloatsDelta(components, 3, maxDelta);
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);
@@ -245,6 +326,12 @@ void NetworkStatePacker::Serialize(Vector3f& value, float maxDelta)
 
 void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
+    if (HasReference() && !m_Reading)
+    {
+        const float components[] = {value.x, value.y, value.z, value.w};
+        WriteFloatsDelta(components, 4, maxDelta);
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);

@@ -35,6 +35,10 @@ public:
     NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                        const std::uint8_t* reference, int referenceSize, Direction direction);
     NetworkStatePacker(NetKit::BitStream& stream, Direction direction);
+    // The new-state buffer ends at the state produced (or its old size).
+    ~NetworkStatePacker();
+    NetworkStatePacker(const NetworkStatePacker&) = delete;
+    NetworkStatePacker& operator=(const NetworkStatePacker&) = delete;
 
     void Serialize(bool& value);
     void Serialize(char& value);
@@ -61,6 +65,8 @@ private:
     void ReadReference(void* out, int size);
     std::string ReadReferenceBlock(bool& present);
     void Append(const void* data, int size);
+    void GrowNewState(std::size_t end);
+    void WriteFloatsDelta(const float* values, int count, float maxDelta);
     void AppendBlock(const std::uint8_t* data, std::size_t size);
     template <typename T, typename Equal, typename WriteWire, typename ReadWire>
     void SerializeDelta(T& value, Equal equal, WriteWire writeWire, ReadWire readWire);
@@ -72,6 +78,7 @@ private:
     int m_ReferencePos = 0;
     std::vector<std::uint8_t>* m_NewState = nullptr;
     int m_NewStatePos = 0;
+    std::size_t m_NewStateEnd = 0;
     bool m_Changed = false;
     bool m_Reading = false;
     bool m_ReadOK = true;

@@ -21,6 +21,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/PlayerClasses.h"
@@ -242,6 +243,7 @@ void RegisterClassList()
     RegisterCloudServicesClasses();
     RegisterConnectClasses();
     RegisterAnalyticsManagerClass();
+    RegisterNetworkingClasses();
     RegisterTextClasses();
     RegisterUIClasses();
     // Folders that implement classes add their registration function here,

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -124,6 +125,8 @@ void RegisterGameObjectClass()
                                  &InitializeGameObjectClass, nullptr, &ShutdownGameObjectClass);
 }
 
+std::atomic<std::uint64_t> ComponentStructure::g_Version{0};
+
 // GameObject -------------------------------------------------------------------
 
 GameObject::GameObject(MemoryLabel label)
@@ -147,6 +150,7 @@ void GameObject::CleanupBeforeDestroy()
     // Unlinked here, on the main thread: the destructor may run on the
     // batch deleter's thread while the lists are in use.
     m_ActiveListNode.Unlink();
+    ComponentStructure::NoteChange();
     for (const ComponentPair& pair : m_Component)
     {
         if (pair.component != nullptr && pair.component->GetGameObjectPtr() == this)
@@ -248,6 +252,7 @@ void GameObject::AppendComponentRaw(Orvan::Component& component)
 {
     m_Component.push_back(ComponentPair::FromComponent(component));
     component.SetGameObjectInternal(this);
+    ComponentStructure::NoteChange();
 }
 
 void GameObject::RemoveComponentAtIndex(std::size_t index)
@@ -269,6 +274,7 @@ void GameObject::ForgetDeletedComponent(const Orvan::Component& component)
     m_Component.erase(std::remove_if(m_Component.begin(), m_Component.end(),
                                      [&component](const ComponentPair& pair) { return pair.component == &component; }),
                       m_Component.end());
+    ComponentStructure::NoteChange();
 }
 
 // Activation -------------------------------------------------------------------
@@ -453,6 +459,8 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message) const
 
 void GameObject::UpdateSupportedMessages()
 {
+    // Every edit of the list and every script change ends here.
+    ComponentStructure::NoteChange();
     const std::uint32_t oldMask = m_SupportedMessages;
     m_SupportedMessages = 0;
     if (m_IsDestroying)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -154,6 +155,7 @@ void Transform::CleanupBeforeDestroy()
 // frees. Only links are cut: nobody is told.
 void Transform::DetachFromTree()
 {
+    ComponentStructure::NoteChange();
     // Runs move only within a hierarchy that still holds this transform's
     // run (not one already freed with a destroyed ancestor's), and never
     // for the trees of destroyed game objects, which go whole.
@@ -295,6 +297,7 @@ void Transform::Transfer(TransferFunction& transfer)
     for (std::size_t i = 0; i < children.size(); ++i)
         m_Children[i] = resolve(children[i]);
     m_Father = resolve(father);
+    ComponentStructure::NoteChange();
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(Transform)
@@ -463,6 +466,7 @@ bool Transform::SetParent(Transform* newParent, TransformParentMode mode)
     }
 
     Transform* oldFather = m_Father;
+    ComponentStructure::NoteChange();
     if (oldFather != nullptr)
         EraseFirst(oldFather->m_Children, this);
 

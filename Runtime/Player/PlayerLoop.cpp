@@ -25,11 +25,13 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 #include "Runtime/Platform/iOS/SendMessage.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Shaders/Renderers/Renderer.h"
@@ -335,6 +337,10 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
         if (!batchMode && device != nullptr)
             RenderFrame(false);
         CallEndOfFrameCallbacks(true);
+        // OpenGL ES captures while the shell prepares the present; Metal's
+        // frame can only be read before the device ends it.
+        if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
+            CaptureRequestedScreenshot();
         if (!batchMode && device != nullptr)
         {
             const bool valid = device->IsValidFrame();
@@ -355,7 +361,8 @@ void PlayerLoop(bool render, PlayerLoopFrameObserver* observer)
     if (GUIEventManager* events = GetGUIEventManager())
         events->Clear();
 
-    // 36. Memory and device maintenance.
+    // 36. Queued platform answers (one a frame), memory and device maintenance.
+    GameCenterDeliverPendingCallback();
     GetMemoryManager()->FrameMaintenance(false);
     if (device != nullptr)
     {

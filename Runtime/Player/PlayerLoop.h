@@ -17,6 +17,9 @@ struct PlayerLoopHooks
 {
     using Hook = void (*)();
     using DisplayHook = void (*)(int displayIndex);
+    // Given a skinned renderer's pose-fetch record, writes its bone matrices
+    // from the animator's pose; run by the skinning where it needs them.
+    using PoseFetchHook = void (*)(void* poseFetchJob);
 
     Hook FrameStartB;
     Hook FrameStartA;
@@ -66,6 +69,7 @@ struct PlayerLoopHooks
     Hook EndOfFrameReserved;
     Hook AfterRenderReserved;
     Hook TextRenderingUpdate;
+    PoseFetchHook SkinningPoseFetch;
 };
 
 PlayerLoopHooks& GetPlayerLoopHooks();

@@ -3,6 +3,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/RotavexAnimation.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -48,6 +49,7 @@
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Textures/ImageLoading.h"
 #include "Runtime/Web/DownloadHandler.h"
 #include "Runtime/Web/WebRequest.h"
@@ -189,6 +191,8 @@ void DestroyAllObjects()
     // Whatever is left but the player settings.
     const GameManager* playerSettings = GetGlobalManager(ManagerContext::kPlayerSettings);
     DeleteObjectsWhere([playerSettings](Object& object) { return &object != playerSettings; });
+    // The last capture's file is complete before the engine goes.
+    WaitForScreenshotWriter();
     UnlockObjectMutex();
 }
 } // namespace
@@ -204,6 +208,10 @@ void PreInitializePlayer()
     SetFileCacherServices(&GetFrontEndFileCacherServices());
     // Whoever starts the script runtime later finds every internal call.
     InstallEngineInternalCallRegistration();
+    // Named here, so that it is part of every player, and entered before the
+    // start-up table runs: the classes' start-ups later register their
+    // animation bindings with it.
+    RegisterAnimationModule();
     RunInitCallbacks();
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeNames.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialization/CommonStringTable.h"
@@ -124,14 +125,13 @@ void TypeTree::SetByteOffset(const TypeTreeIterator& node, std::int32_t offset)
 
 // --- Comparison ----------------------------------------------------------------
 
-namespace
+bool IsTypeTreeNameEqual(const char* a, const char* b)
 {
-bool SameString(const char* a, const char* b)
-{
+    if (a == nullptr || b == nullptr)
+        return a == b;
     if (IsCommonString(a) && IsCommonString(b))
         return a == b;
     return std::strcmp(a, b) == 0;
-}
 }
 
 bool IsTypeTreeEqual(const TypeTreeIterator& a, const TypeTreeIterator& b)
@@ -140,7 +140,7 @@ bool IsTypeTreeEqual(const TypeTreeIterator& a, const TypeTreeIterator& b)
     const TypeTreeNode& nb = b.GetNode();
     if (na.m_ByteSize != nb.m_ByteSize || na.m_Version != nb.m_Version)
         return false;
-    if (!SameString(a.Name(), b.Name()) || !SameString(a.Type(), b.Type()))
+    if (!IsTypeTreeNameEqual(a.Name(), b.Name()) || !IsTypeTreeNameEqual(a.Type(), b.Type()))
         return false;
     if ((na.m_MetaFlag & kAlignBytesFlag) != (nb.m_MetaFlag & kAlignBytesFlag))
         return false;

@@ -63,6 +63,8 @@ public:
     void SetUsageMode(int mode);
     void SetStoredColorSpace(int colorSpace);
     void SetStoredColorSpaceNoApply(int colorSpace) { m_ColorSpace = colorSpace; }
+    // Takes effect with the next ApplySettings.
+    void SetMipBiasNoApply(float bias) { m_TextureSettings.m_MipBias = bias; }
 
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
     int GetFilterMode() const { return m_TextureSettings.m_FilterMode; }

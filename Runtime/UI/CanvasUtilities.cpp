@@ -13,6 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -126,6 +127,53 @@ Material* Canvas::GetETC1SupportedCanvasMaterial()
 
 namespace RectTransformUtility
 {
+namespace
+{
+// A ray caster tests one pointer against every graphic of a canvas, each
+// test asking the camera for the same ray, which costs two or four matrix
+// inversions. The ray is kept with everything it is computed from.
+struct PointerRayMemo
+{
+    const Camera* camera = nullptr;
+    Vector2f point;
+    Matrix4x4f worldToClip;
+    Matrix4x4f worldToCamera;
+    RectInt viewport{};
+    float nearClip = 0.0f;
+    bool orthographic = false;
+    Ray ray;
+};
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+Ray PointerRay(Camera& camera, const Vector2f& screenPoint)
+{
+    thread_local PointerRayMemo t_Memo;
+    PointerRayMemo& memo = t_Memo;
+    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
+    const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+    const RectInt viewport = camera.GetScreenViewportRectInt();
+    if (memo.camera == &camera && std::memcmp(&memo.point, &screenPoint, sizeof(Vector2f)) == 0 &&
+        SameMatrix(memo.worldToClip, worldToClip) && SameMatrix(memo.worldToCamera, worldToCamera) &&
+        std::memcmp(&memo.viewport, &viewport, sizeof(RectInt)) == 0 && memo.nearClip == camera.GetNear() &&
+        memo.orthographic == camera.GetOrthographic())
+        return memo.ray;
+    const Ray ray = camera.ScreenPointToRay(Vector3f(screenPoint.x, screenPoint.y, 0.0f));
+    memo.camera = &camera;
+    memo.point = screenPoint;
+    memo.worldToClip = worldToClip;
+    memo.worldToCamera = worldToCamera;
+    memo.viewport = viewport;
+    memo.nearClip = camera.GetNear();
+    memo.orthographic = camera.GetOrthographic();
+    memo.ray = ray;
+    return ray;
+}
+}
+
 bool RectangleContainsScreenPoint(UI::RectTransform* rect, const Vector2f& screenPoint, Camera* camera)
 {
     if (rect == nullptr || !rect->HasHierarchy())
@@ -139,7 +187,7 @@ bool RectangleContainsScreenPoint(UI::RectTransform* rect, const Vector2f& scree
         corners[i] = rect->TransformPoint(local[i]);
     if (camera != nullptr)
     {
-        const Ray ray = camera->ScreenPointToRay(Vector3f(screenPoint.x, screenPoint.y, 0.0f));
+        const Ray ray = PointerRay(*camera, screenPoint);
         return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
                IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
     }

@@ -166,6 +166,23 @@ namespace OrvanEngine
         return GUI_ICALL("INTERNAL_CALL_DoButton").Call<std::int32_t>(&position, Raw(content.Get()), Checked(style)->m_Ptr) != 0;
     }
 
+    void GUI::Label(Rect position, StringRef text, Ref<GUIStyle> style)
+    {
+        Label(position, GUIContent::TempText(text), style);
+    }
+
+    bool GUI::Button(Rect position, StringRef text)
+    {
+        GUIUtility::RequireOnGUI();
+        return Button(position, GUIContent::TempText(text), SkinStyle(&GUISkin::get_button));
+    }
+
+    void GUI::Box(Rect position, StringRef text)
+    {
+        GUIUtility::RequireOnGUI();
+        Box(position, GUIContent::TempText(text), SkinStyle(&GUISkin::get_box));
+    }
+
     bool GUI::Toggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style)
     {
         GUIUtility::RequireOnGUI();
@@ -336,7 +353,11 @@ namespace OrvanEngine
 
     bool GUILayout::Toggle(bool value, StringRef text, Ref<GUIStyle> style, GUILayoutOptions options)
     {
-        const Ref<GUIContent> content = GUIContent::TempText(text);
+        return Toggle(value, GUIContent::TempText(text), style, options);
+    }
+
+    bool GUILayout::Toggle(bool value, Ref<GUIContent> content, Ref<GUIStyle> style, GUILayoutOptions options)
+    {
         return GUI::Toggle(GUILayoutUtility::ReserveRect(content, style, options), value, content, style);
     }
 
@@ -421,10 +442,13 @@ namespace OrvanEngine
         builder.Property("contentColor", "", "set_contentColor");
         builder.Method<&GUI::get_enabled>("get_enabled", kStatic);
         builder.Property("enabled", "get_enabled", "");
-        builder.Method<&GUI::Label>("Label", kStatic);
-        builder.Method<&GUI::Button>("Button", kStatic);
+        builder.Method<static_cast<void (*)(Rect, Ref<GUIContent>, Ref<GUIStyle>)>(&GUI::Label)>("Label", kStatic);
+        builder.Method<static_cast<void (*)(Rect, StringRef, Ref<GUIStyle>)>(&GUI::Label)>("Label", kStatic);
+        builder.Method<static_cast<bool (*)(Rect, Ref<GUIContent>, Ref<GUIStyle>)>(&GUI::Button)>("Button", kStatic);
+        builder.Method<static_cast<bool (*)(Rect, StringRef)>(&GUI::Button)>("Button", kStatic);
         builder.Method<&GUI::Toggle>("Toggle", kStatic);
-        builder.Method<&GUI::Box>("Box", kStatic);
+        builder.Method<static_cast<void (*)(Rect, Ref<GUIContent>, Ref<GUIStyle>)>(&GUI::Box)>("Box", kStatic);
+        builder.Method<static_cast<void (*)(Rect, StringRef)>(&GUI::Box)>("Box", kStatic);
         builder.Method<&GUI::BeginGroup>("BeginGroup", kStatic);
         builder.Method<&GUI::EndGroup>("EndGroup", kStatic);
         builder.Method<&GUI::SelectionGrid>("SelectionGrid", kStatic);
@@ -446,7 +470,10 @@ namespace OrvanEngine
         builder.Method<static_cast<void (*)(StringRef, GUILayoutOptions)>(&L::Box)>("Box", kStatic);
         builder.Method<static_cast<bool (*)(StringRef, GUILayoutOptions)>(&L::Button)>("Button", kStatic);
         builder.Method<static_cast<bool (*)(Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions)>(&L::Button)>("Button", kStatic);
-        builder.Method<&L::Toggle>("Toggle", kStatic);
+        builder.Method<static_cast<bool (*)(bool, StringRef, Ref<GUIStyle>, GUILayoutOptions)>(&L::Toggle)>("Toggle", kStatic);
+        builder.Method<static_cast<bool (*)(bool, Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions)>(&L::Toggle)>(
+            "Toggle", kStatic);
+        builder.Method<static_cast<void (*)(Ref<GUIContent>, Ref<GUIStyle>, GUILayoutOptions)>(&L::Box)>("Box", kStatic);
         builder.Method<static_cast<void (*)(GUILayoutOptions)>(&L::BeginRow)>("BeginRow", kStatic);
         builder.Method<&L::EndRow>("EndRow", kStatic);
         builder.Method<static_cast<void (*)(GUILayoutOptions)>(&L::BeginColumn)>("BeginColumn", kStatic);

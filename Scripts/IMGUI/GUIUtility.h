@@ -168,8 +168,12 @@ namespace OrvanEngine
 
         // The basic controls over the native label, button and box.
         static void Label(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Label(Rect position, Scripting::StringRef text, Scripting::Ref<GUIStyle> style);
         static bool Button(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        // The text forms take the current skin's button and box styles.
+        static bool Button(Rect position, Scripting::StringRef text);
         static void Box(Rect position, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
+        static void Box(Rect position, Scripting::StringRef text);
         // A toggle with a control id of its own; the new value.
         static bool Toggle(Rect position, bool value, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style);
         // True on every repaint while held with the pointer inside, and once
@@ -248,6 +252,8 @@ namespace OrvanEngine
         static bool Button(Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
                            GUILayoutOptions options = nullptr);
         static bool Toggle(bool value, Scripting::StringRef text, Scripting::Ref<GUIStyle> style,
+                           GUILayoutOptions options = nullptr);
+        static bool Toggle(bool value, Scripting::Ref<GUIContent> content, Scripting::Ref<GUIStyle> style,
                            GUILayoutOptions options = nullptr);
         // A scroll view laid out as a column; the scroll position after
         // this event.

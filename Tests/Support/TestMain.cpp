@@ -1,3 +1,4 @@
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/BackgroundJobQueue.h"
 #include "Tests/Support/SanitizerDefaults.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
     // while the allocators go away.
     if (BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated())
         background->Stop();
+    // As the player's shutdown does: the standard defaults a test left open
+    // go back to the heap they came from while it still runs.
+    NSUserDefaults::resetStandardUserDefaults();
     GetMemoryManager()->FrameMaintenance(true);
     EndThreadMemory();
     return result;

@@ -3,6 +3,8 @@
 #include "App/Scripts/Ads/RBAdConfig.h"
 #include "App/Scripts/Ads/RBAnalyticsLog.h"
 #include "App/Scripts/Ads/RBButtonEventBinder.h"
+#include "App/Scripts/Ads/RBDebugConsole.h"
+#include "App/Scripts/Ads/RBAdTestMenu.h"
 #include "App/Scripts/Ads/RBFileStore.h"
 #include "App/UIToolkit/Interaction/UIButton.h"
 #include "App/Scripts/Ads/RBAdEvents.h"
@@ -12,6 +14,9 @@
 #include "App/Scripts/Ads/RBJsonNode.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "App/Scripts/Ads/RBWebClient.h"
+#include "Scripts/EngineApi/Core/SystemClasses.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Scripts/IMGUI/GUIStyle.h"
 #include "Scripts/EngineApi/Core/WWW.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
@@ -47,6 +52,11 @@ namespace AdScripts
                 ORVAN_SCRIPTING_METHOD(b, LogWarning);
                 ORVAN_SCRIPTING_METHOD(b, LogError);
                 ORVAN_SCRIPTING_METHOD(b, LogException);
+                ORVAN_SCRIPTING_METHOD(b, CaptureLogMessage);
+                ORVAN_SCRIPTING_METHOD(b, TrimCapturedLogs);
+                ORVAN_SCRIPTING_METHOD(b, CountRepeats);
+                ORVAN_SCRIPTING_METHOD(b, UpdateCollapsedLogs);
+                ORVAN_SCRIPTING_METHOD(b, CopyRepeatCounts);
                 ORVAN_SCRIPTING_STATIC_METHOD(b, get_defaultLogger);
                 b.Register();
             }
@@ -373,9 +383,15 @@ namespace AdScripts
             ORVAN_SCRIPTING_STATIC_FIELD(b, waitStep);
             ORVAN_SCRIPTING_STATIC_FIELD(b, waitCancelled);
             ORVAN_SCRIPTING_STATIC_FIELD(b, listenerName);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, testMenu);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, dialog);
             ORVAN_SCRIPTING_STATIC_FIELD(b, forwarders);
             ORVAN_SCRIPTING_STATIC_FIELD(b, skipHandler);
             ORVAN_SCRIPTING_STATIC_FIELD(b, noticeHandler);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, historyWriters);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, disabledWriter);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, rewardWriter);
+            ORVAN_SCRIPTING_STATIC_FIELD(b, dialogOpener);
             ORVAN_SCRIPTING_STATIC_FIELD(b, kinds);
             ORVAN_SCRIPTING_STATIC_FIELD(b, bannerEvents);
             ORVAN_SCRIPTING_STATIC_FIELD(b, interstitialEvents);
@@ -396,6 +412,10 @@ namespace AdScripts
             ORVAN_SCRIPTING_STATIC_METHOD(b, remove_OnSequenceItem);
             ORVAN_SCRIPTING_METHOD(b, Awake);
             ORVAN_SCRIPTING_METHOD(b, Update);
+            ORVAN_SCRIPTING_METHOD(b, OnGUI);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, SubscribeHistory);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, AppendReport);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, MakeTexture);
             ORVAN_SCRIPTING_METHOD(b, Initialize);
             ORVAN_SCRIPTING_METHOD(b, ApplyEngineEventForwarding);
             ORVAN_SCRIPTING_METHOD(b, CheckSceneChange);
@@ -423,7 +443,112 @@ namespace AdScripts
             info.Field("maritalStatus", &RBUserInfo::maritalStatus);
             info.Field("age", &RBUserInfo::age);
             info.Method<&RBUserInfo::Send>("Send");
-            info.Register();
+            const ScriptingClassPtr userInfo = info.Register();
+            {
+                using U = RBSlashDateUserInfo;
+                Scripting::ClassBuilder<U> b(image, kNamespace, "RBSlashDateUserInfo", userInfo);
+                ORVAN_SCRIPTING_METHOD(b, SetGender);
+                ORVAN_SCRIPTING_METHOD(b, SetBirthday);
+                ORVAN_SCRIPTING_METHOD(b, SetStatus);
+                b.Register();
+            }
+            {
+                using U = RBDotDateUserInfo;
+                Scripting::ClassBuilder<U> b(image, kNamespace, "RBDotDateUserInfo", userInfo);
+                ORVAN_SCRIPTING_METHOD(b, SetGender);
+                ORVAN_SCRIPTING_METHOD(b, SetBirthday);
+                ORVAN_SCRIPTING_METHOD(b, SetStatus);
+                b.Register();
+            }
+        }
+
+        void RegisterOverlays(ScriptingImagePtr image)
+        {
+            {
+                Scripting::ClassBuilder<RBAdDialog> b(image, kNamespace, "RBAdDialog", Object());
+                b.StaticField("visible", &RBAdDialog::visible, kClassWide);
+                b.Method<&RBAdDialog::Draw>("Draw", kStatic);
+                b.Register();
+            }
+            {
+                using C = RBAdTestMenuButton;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAdTestMenuButton", Object());
+                ORVAN_SCRIPTING_FIELD(b, rect);
+                ORVAN_SCRIPTING_FIELD(b, title);
+                ORVAN_SCRIPTING_FIELD(b, action);
+                b.Register();
+            }
+            Scripting::ClassBuilder<RBAdTestMenu> menu(image, kNamespace, "RBAdTestMenu", Object());
+            menu.Field("rootPage", &RBAdTestMenu::rootPage);
+            menu.Field("pageStack", &RBAdTestMenu::pageStack);
+            menu.Method<&RBAdTestMenu::CreatePageStack>("CreatePageStack");
+            menu.Method<&RBAdTestMenu::BuildMenu>("BuildMenu");
+            menu.Method<&RBAdTestMenu::Draw>("Draw");
+            const ScriptingClassPtr menuClass = menu.Register();
+            {
+                using C = RBAdTestMenuPage;
+                Scripting::RegisterListClass<Scripting::Ref<RBAdTestMenuButton>>();
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBAdTestMenuPage", Object());
+                b.DeclaringType(menuClass);
+                ORVAN_SCRIPTING_FIELD(b, children);
+                ORVAN_SCRIPTING_FIELD(b, buttons);
+                ORVAN_SCRIPTING_FIELD(b, titleRect);
+                ORVAN_SCRIPTING_FIELD(b, action);
+                ORVAN_SCRIPTING_FIELD(b, title);
+                ORVAN_SCRIPTING_FIELD(b, columns);
+                ORVAN_SCRIPTING_FIELD(b, rows);
+                ORVAN_SCRIPTING_FIELD(b, buttonWidth);
+                ORVAN_SCRIPTING_FIELD(b, buttonHeight);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                b.Method<&C::Draw>("Draw");
+                b.Register();
+                Scripting::RegisterListClass<Scripting::Ref<RBAdTestMenuPage>>();
+            }
+            {
+                Scripting::ClassBuilder<RBDebugConsoleEntry> b(image, kNamespace, "RBDebugConsoleEntry", nullptr,
+                                                               Scripting::ClassKind::ValueType);
+                b.Field("type", &RBDebugConsoleEntry::type);
+                b.Field("message", &RBDebugConsoleEntry::message);
+                b.Field("stackTrace", &RBDebugConsoleEntry::stackTrace);
+                b.Field("count", &RBDebugConsoleEntry::count);
+                b.Register();
+                Scripting::RegisterListClass<RBDebugConsoleEntry>();
+            }
+            {
+                using C = RBDebugConsole;
+                Scripting::ClassBuilder<C> b(image, kNamespace, "RBDebugConsole", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+                b.Method<&C::Construct>(".ctor", kConstructor);
+                b.Field("enabled", &C::enabled, kRunTime);
+                b.Field("toggleKey", &C::toggleKey, kRunTime);
+                b.Field("shakeThreshold", &C::shakeThreshold, kRunTime);
+                b.Field("iconAssets", &C::iconAssets, kRunTime);
+                b.Field("scrollPosition", &C::scrollPosition, kRunTime);
+                b.Field("visible", &C::visible, kRunTime);
+                b.Field("collapsed", &C::collapsed, kRunTime);
+                b.Field("showStackTraces", &C::showStackTraces, kRunTime);
+                b.Field("halfSize", &C::halfSize, kRunTime);
+                b.Field("titleBarRect", &C::titleBarRect, kRunTime);
+                b.Field("windowRect", &C::windowRect, kRunTime);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, instance);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, configEnabled);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, configToggleKey);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, configShakeThreshold);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, configured);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, capturedLogs);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, collapsedLogs);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, icons);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, iconMap);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, clearContent);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, stackTraceContent);
+                ORVAN_SCRIPTING_STATIC_FIELD(b, collapseContent);
+                ORVAN_SCRIPTING_METHOD(b, Start);
+                ORVAN_SCRIPTING_METHOD(b, Update);
+                ORVAN_SCRIPTING_METHOD(b, OnGUI);
+                ORVAN_SCRIPTING_METHOD(b, Initialize);
+                ORVAN_SCRIPTING_METHOD(b, DrawWindow);
+                ORVAN_SCRIPTING_STATIC_METHOD(b, Configure);
+                b.Register();
+            }
         }
 
         void RegisterManagerAndEvents(ScriptingImagePtr image)
@@ -432,6 +557,7 @@ namespace AdScripts
             RegisterDelegate<RBAdDisabledHandler>(image, "RBAdDisabledHandler");
             RegisterDelegate<RBRewardHandler>(image, "RBRewardHandler");
             RegisterDelegate<RBSequenceItemHandler>(image, "RBSequenceItemHandler");
+            RegisterOverlays(image);
             RegisterManager(image);
             {
                 using C = RBBannerEvents;
@@ -606,6 +732,7 @@ namespace AdScripts
 
     void ResetAdStatics()
     {
+        RBDebugConsole::ResetStatics();
         RBScriptLogger::ResetStatics();
         RBJsonNode::ResetStatics();
         RBAnalyticsLog::ResetStatics();

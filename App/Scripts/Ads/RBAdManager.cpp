@@ -3,6 +3,7 @@
 #include "App/Scripts/Ads/AdText.h"
 #include "App/Scripts/Ads/RBAdConfig.h"
 #include "App/Scripts/Ads/RBAdPlatform.h"
+#include "App/Scripts/Ads/RBAdTestMenu.h"
 #include "App/Scripts/Ads/RBJson.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "App/Scripts/Ads/RBWebClient.h"
@@ -114,6 +115,8 @@ namespace AdScripts
         waitStep = 0.5f;
         if (listenerName == nullptr)
             listenerName = Text(u"");
+        testMenu = RBAdTestMenu::New();
+        dialog = RBAdDialog::New();
         forwarders = Scripting::ArrayRef<ActionRef>::New(5);
         forwarders[0] = Scripting::NewStaticDelegate<RBAdAction, &RBAdMediation::NewSceneEvent>();
         forwarders[1] = Scripting::NewStaticDelegate<RBAdAction, &RBAdMediation::PauseSceneEvent>();
@@ -164,7 +167,8 @@ namespace AdScripts
         add_OnSequenceNotice(noticeHandler);
         if (debugAdapter)
             RBAdMediation::SetDebugMode(true);
-        // The history overlay and its writers come with the overlays.
+        if (showHistory)
+            SubscribeHistory();
         for (const char16_t* kind : {kBannerKind, kInterstitialKind, kVideoKind, kRewardedKind})
             RBAdMediation::AddAdListener(listenerName, Text(kind));
         if (applyCrossPromoOnce)
@@ -627,9 +631,16 @@ namespace AdScripts
         waitStep = 0.5f;
         waitCancelled = false;
         listenerName = nullptr;
+        testMenu = nullptr;
+        dialog = nullptr;
         forwarders = nullptr;
         skipHandler = nullptr;
         noticeHandler = nullptr;
+        historyWriters = nullptr;
+        disabledWriter = nullptr;
+        rewardWriter = nullptr;
+        dialogOpener = nullptr;
+        RBAdDialog::ResetStatics();
         kinds = nullptr;
         bannerEvents = nullptr;
         interstitialEvents = nullptr;

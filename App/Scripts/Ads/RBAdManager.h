@@ -17,13 +17,21 @@
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
+#include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
 
+namespace OrvanEngine
+{
+    class Texture2D;
+}
+
 namespace AdScripts
 {
     class RBScriptLogger;
+    class RBAdTestMenu;
+    class RBAdDialog;
 
     class RBSequenceItemHandler final : public Scripting::Delegate<void(Scripting::Ref<System::Object>, float)>
     {
@@ -64,6 +72,10 @@ namespace AdScripts
         static constexpr char16_t kDayKey[] = u"RBAdSequenceDay";
         static constexpr char16_t kSkipText[] = u"The display sequence was skipped";
         static constexpr char16_t kGateFailureLabel[] = u"The daily gate failed: ";
+        // The reward's history lines: "<first>\n<second><amount><third><name>\n".
+        static constexpr char16_t kRewardFirstLabel[] = u"Rewarded video completed";
+        static constexpr char16_t kRewardSecondLabel[] = u"Reward: ";
+        static constexpr char16_t kRewardThirdLabel[] = u" of ";
 
         // Inspector defaults.
         void Construct();
@@ -71,6 +83,9 @@ namespace AdScripts
         // Engine messages.
         void Awake();
         void Update();
+        // The history overlay, the test menu and the dialog, while
+        // showHistory is on.
+        void OnGUI();
 
         void Initialize();
         void ApplyEngineEventForwarding();
@@ -105,6 +120,14 @@ namespace AdScripts
         static Scripting::StringRef get_listenerName();
         static Scripting::StringRef get_historyText();
         static void AppendHistory(std::u16string_view text);
+        // Subscribes the eighteen history writers, made on the first run;
+        // a second run subscribes the same writers again.
+        static void SubscribeHistory();
+        static void AppendReport(std::int32_t amount, Scripting::StringRef name);
+        // A texture of the engine's default kind filled with the colour and
+        // uploaded.
+        static Scripting::Ref<OrvanEngine::Texture2D> MakeTexture(std::int32_t width, std::int32_t height,
+                                                                  OrvanEngine::Color colour);
         static Scripting::Ref<RBScriptLogger> get_logger();
         // Replaces the five settings on every frame while useOverrides is on.
         static void SetOverrides(bool debug, bool history, bool forward, bool applyOnce, bool once);
@@ -170,11 +193,19 @@ namespace AdScripts
         inline static float waitStep;
         inline static Scripting::Bool waitCancelled;
         inline static Scripting::StringRef listenerName;
-        // Handlers made once: the five forwarders, the skip and notice
+        inline static Scripting::Ref<RBAdTestMenu> testMenu;
+        inline static Scripting::Ref<RBAdDialog> dialog;
+        // Handlers made once: the history writers (sixteen without
+        // arguments, the ad-disabled and the reward writer), the dialog's
+        // opener: the five forwarders, the skip and notice
         // handlers of the running manager.
         inline static Scripting::ArrayRef<ActionRef> forwarders;
         inline static ActionRef skipHandler;
         inline static ActionRef noticeHandler;
+        inline static Scripting::ArrayRef<ActionRef> historyWriters;
+        inline static Scripting::Ref<RBAdDisabledHandler> disabledWriter;
+        inline static Scripting::Ref<RBRewardHandler> rewardWriter;
+        inline static ActionRef dialogOpener;
         // The dispatch tables of onAdEvent, each made on first use.
         inline static Scripting::Ref<Table> kinds;
         inline static Scripting::Ref<Table> bannerEvents;
@@ -190,8 +221,26 @@ namespace AdScripts
         static Scripting::Enumerator WaitSteps(float seconds, ActionRef callback);
     };
 
+    // The cross-promotion dialog of the test set-up: two buttons, one that
+    // disables ads and one that only closes it.
+    class RBAdDialog final : public System::Object
+    {
+        ORVAN_SCRIPTING_CLASS(RBAdDialog)
+    public:
+        static constexpr char16_t kText[] = u"Turn the ads off?";
+        static constexpr char16_t kDisableText[] = u"Disable ads";
+        static constexpr char16_t kCloseText[] = u"Close";
+
+        static Scripting::Ref<RBAdDialog> New();
+        // Only inside OnGUI; nothing while hidden.
+        static void Draw();
+        static void ResetStatics() { visible = false; }
+
+        inline static Scripting::Bool visible;
+    };
+
     // Sample user info the test menu sends to the native side.
-    class RBUserInfo final : public System::Object
+    class RBUserInfo : public System::Object
     {
         ORVAN_SCRIPTING_CLASS(RBUserInfo)
     public:

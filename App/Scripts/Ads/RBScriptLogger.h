@@ -7,6 +7,7 @@
 // the client.
 
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Scripts/EngineApi/Core/Debug.h"
 
 namespace AdScripts
 {
@@ -26,6 +27,15 @@ namespace AdScripts
         void LogWarning(Scripting::StringRef message);
         void LogError(Scripting::StringRef message);
         void LogException(Scripting::Ref<System::Exception> exception);
+
+        // The log console's capture, as the engine's log-message handler:
+        // the entry joins the console's lists (RBDebugConsole), which keep
+        // the newest 50 each, and the repeat counts follow.
+        void CaptureLogMessage(Scripting::StringRef message, Scripting::StringRef stackTrace, OrvanEngine::LogType type);
+        void TrimCapturedLogs();
+        void CountRepeats();
+        void UpdateCollapsedLogs();
+        void CopyRepeatCounts();
 
         // The shared logger without a prefix, made on first use.
         static Scripting::Ref<RBScriptLogger> get_defaultLogger();

@@ -111,11 +111,17 @@ namespace AppScripts::Corvalin
             b.StaticField("PanelOverride", &C::PanelOverride, kClassWide);
             b.StaticField("StaticNoticeA", &C::StaticNoticeA, kClassWide);
             b.StaticField("StaticNoticeB", &C::StaticNoticeB, kClassWide);
+            b.StaticField("testDispatch", &C::testDispatch, kClassWide);
             b.Method<&C::Construct>(".ctor", kConstructor);
             ORVAN_SCRIPTING_METHOD(b, Start);
             ORVAN_SCRIPTING_METHOD(b, OnAdClientReady);
             ORVAN_SCRIPTING_METHOD(b, Update);
             ORVAN_SCRIPTING_METHOD(b, OnApplicationPause);
+            ORVAN_SCRIPTING_METHOD(b, OnGUI);
+            ORVAN_SCRIPTING_METHOD(b, StartTestEvents);
+            ORVAN_SCRIPTING_METHOD(b, StopTestEvents);
+            ORVAN_SCRIPTING_METHOD(b, SendRandomTestEvent);
+            ORVAN_SCRIPTING_STATIC_METHOD(b, SendTestEvent);
             RegisterGameEntries(b);
             RegisterFreeFormEntries(b);
             // The older custom event: LogEvent, with or without data.

@@ -375,5 +375,6 @@ namespace AppScripts::Corvalin
         PanelOverride = false;
         StaticNoticeA = nullptr;
         StaticNoticeB = nullptr;
+        testDispatch = nullptr;
     }
 }

@@ -106,6 +106,42 @@ namespace AppScripts::Corvalin
         void OnAdClientReady();
         void Update();
         void OnApplicationPause(bool paused);
+        // The test panel: a screen-filling grid of buttons that fire every
+        // kind of event through the entries above, drawn while
+        // panelVisible is on; the cell size follows the screen on every
+        // drawing call. The random stream sends one test event after 0.3 s,
+        // then every 0.1 s, until stopped. A name that is no display name
+        // sends nothing.
+        void OnGUI();
+        void StartTestEvents();
+        void StopTestEvents();
+        void SendRandomTestEvent();
+        static void SendTestEvent(Scripting::StringRef name);
+
+        // The panel's labels and test values.
+        static constexpr char kLogEventDataLabel[] = "Log event with data";
+        static constexpr char kStartLabel[] = "Start random events";
+        static constexpr char kStopLabel[] = "Stop random events";
+        static constexpr char kTimedStartLabel[] = "Start timed event";
+        static constexpr char kTimedEndLabel[] = "End timed event";
+        static constexpr char kTestKey[] = "test_key";
+        static constexpr char kTestValue[] = "test_value";
+        static constexpr char kTimedTestName[] = "test_timed_event";
+        static constexpr char kTestButtonName[] = "test_button";
+        static constexpr char kTestLevelName[] = "test_level";
+        static constexpr char kTestMode[] = "test_mode";
+        static constexpr char kTestLootName[] = "test_loot";
+        static constexpr char kTestTarget[] = "test_target";
+        static constexpr char kTestItemName[] = "test_item";
+        static constexpr char kTestItemId[] = "test_item_id";
+        static constexpr char kTestSceneName[] = "test_scene";
+        static constexpr char kTestEventName[] = "test_event";
+        // The dispatcher's seventeenth name, whose case does nothing.
+        static constexpr char kIdleName[] = "None";
+        static constexpr std::int32_t kLootConsumeVolume = 666;
+        static constexpr std::int32_t kLootAppendVolume = 777;
+        static constexpr std::int32_t kTestSceneId = 404;
+
         // The live instance, or null when there is none (or it was destroyed).
         static Scripting::Ref<EventManager> LiveInstance();
 
@@ -150,6 +186,9 @@ namespace AppScripts::Corvalin
         inline static Scripting::Bool PanelOverride;
         inline static Handler StaticNoticeA;
         inline static Handler StaticNoticeB;
+        // Name to case, made on the first SendTestEvent.
+        inline static Scripting::Ref<System::Collections::Generic::Dictionary<Scripting::StringRef, std::int32_t>>
+            testDispatch;
     };
 
     // Registers the analytics classes into the app's script assembly.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using NetKit::BitStream;
 
 TEST(BitStream, NBitValuesGoLowByteFirstMostSignificantBitFirst)
@@ -75,5 +77,57 @@ TEST(BitStream, StringsRoundTripAndRefuseLengthsBeyondLimitOrPacket)
         EXPECT_FALSE(in.ReadString(out)) << c.name;
         EXPECT_TRUE(out.empty()) << c.name;
         EXPECT_EQ(in.GetReadOffset(), 0u) << c.name;
+    }
+}
+
+TEST(BitStream, FieldsAtEveryBitOffsetMatchBitByBitWritingAndSurviveReuse)
+{
+    // The same bits written one at a time are the reference for the wide
+    // writers, at each of the eight offsets and after a reset that leaves
+    // the old bytes in the buffer.
+    BitStream reused;
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        reused.Reset();
+        for (int i = 0; i < 300; ++i)
+            reused.WriteU8(0xFF);
+        reused.Reset();
+        BitStream expected;
+        for (int i = 0; i < offset; ++i)
+        {
+            reused.WriteBit(i % 2 == 0);
+            expected.WriteBit(i % 2 == 0);
+        }
+        const std::uint64_t field = 0x1F0E0D0C0B0A09ull;
+        reused.WriteBitField(field, 57);
+        reused.WriteU32(0x80000001u);
+        const std::uint8_t bytes[] = {1, 2, 3};
+        reused.WriteBytes(bytes, 3);
+        for (int bit = 56; bit >= 0; --bit)
+            expected.WriteBit(((field >> bit) & 1u) != 0);
+        for (int bit = 31; bit >= 0; --bit)
+            expected.WriteBit(((0x80000001u >> bit) & 1u) != 0);
+        for (std::uint8_t byte : bytes)
+            for (int bit = 7; bit >= 0; --bit)
+                expected.WriteBit(((byte >> bit) & 1u) != 0);
+        ASSERT_EQ(reused.GetNumberOfBitsUsed(), expected.GetNumberOfBitsUsed()) << offset;
+        EXPECT_EQ(0, std::memcmp(reused.GetData(), expected.GetData(), expected.GetNumberOfBytesUsed())) << offset;
+
+        for (int i = 0; i < offset; ++i)
+        {
+            bool bit = false;
+            ASSERT_TRUE(reused.ReadBit(bit));
+        }
+        std::uint64_t high = 0;
+        for (int i = 0; i < 25; ++i)
+        {
+            bool bit = false;
+            ASSERT_TRUE(reused.ReadBit(bit));
+            high = (high << 1) | (bit ? 1u : 0u);
+        }
+        std::uint32_t low = 0, word = 0;
+        ASSERT_TRUE(reused.ReadU32(low) && reused.ReadU32(word));
+        EXPECT_EQ((high << 32) | low, field) << offset;
+        EXPECT_EQ(word, 0x80000001u);
     }
 }

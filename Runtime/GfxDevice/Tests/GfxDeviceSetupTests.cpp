@@ -152,10 +152,14 @@ TEST(GfxDeviceSetup, UnknownRenderersCreateNothing)
     EXPECT_EQ(InitializeGfxDevice(0), nullptr);
     EXPECT_FALSE(IsGfxDevice());
     SetGfxShellQueries(nullptr, nullptr);
+}
 
-    // No threaded client is registered: the client path answers null.
+TEST(GfxDeviceSetup, AClientWithoutARealDeviceIsNoDevice)
+{
+    // No creator makes the renderer here: the client's worker gets no device.
     EXPECT_EQ(CreateGfxDevice(kGfxRendererMetal, kGfxCreateThreaded), nullptr);
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
+    EXPECT_EQ(GetRealGfxDevice(), nullptr);
 }
 
 TEST(GfxDeviceSetup, RealDeviceBelongsToTheThreadThatSetIt)

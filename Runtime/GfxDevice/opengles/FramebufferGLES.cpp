@@ -165,6 +165,14 @@ void FramebufferGLES::RegisterFramebufferForSetup(const RenderTargetSetup& setup
     m_Framebuffers[MakeKey(setup)] = framebuffer;
 }
 
+void FramebufferGLES::ForgetFramebuffersReferring(TextureID texture, GLuint renderbuffer)
+{
+    if (texture == 0 && renderbuffer == 0)
+        return;
+    std::erase_if(m_Framebuffers,
+                  [texture, renderbuffer](const auto& entry) { return entry.first.Refers(texture, renderbuffer); });
+}
+
 void FramebufferGLES::AttachColor(GLenum target, int index, RenderSurface* s, const RenderTargetSetup& setup)
 {
     GLESEntryPoints& gl = m_Api.api;

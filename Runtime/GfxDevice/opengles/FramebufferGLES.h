@@ -75,6 +75,10 @@ public:
     GLuint GetColorSurfaceFramebuffer(RenderSurfaceBase* surface);
     GLuint GetDepthSurfaceFramebuffer(RenderSurfaceBase* surface);
     void RegisterFramebufferForSetup(const RenderTargetSetup& setup, GLuint framebuffer);
+    // Drops the entries whose attachments name the texture or renderbuffer,
+    // without deleting their framebuffers: someone else (the shell) owns
+    // them.
+    void ForgetFramebuffersReferring(TextureID texture, GLuint renderbuffer);
 
     void SetRenderTargets(const RenderTargetSetup& setup);
     void ApplyPending();

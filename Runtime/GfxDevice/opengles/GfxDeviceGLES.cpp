@@ -238,8 +238,8 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     // The shell presents its displays from the frame statistics it is handed;
-    // until its surfaces present themselves, the back buffer the device drew
-    // into goes to the frame sink here.
+    // without the shell's displays (a context of our own, as in tests) the
+    // back buffer the device drew into goes to the frame sink here.
     ReportFrameStatistics();
     PresentFrameToScreen();
 }
@@ -872,8 +872,13 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, std::
     FramebufferGLES& framebuffer = GetCurrentFramebuffer();
     framebuffer.ApplyPending();
     m_Api->BindFramebuffer(1, framebuffer.BoundFramebuffer());
+    // A read GL refuses (a multisampled framebuffer, one without colour)
+    // leaves the pixels unwritten: that is a failed capture, not an image.
+    for (int stale = 0; stale < 8 && m_Api->api.glGetError() != GL_NO_ERROR; ++stale)
+    {
+    }
     m_Api->api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
+    return m_Api->api.glGetError() == GL_NO_ERROR;
 }
 
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,

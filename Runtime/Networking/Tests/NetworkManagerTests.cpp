@@ -1,4 +1,5 @@
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkUtility.h"
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
@@ -34,6 +35,32 @@ struct Recorder
     }
 };
 
+// The object model for the length of a test.
+struct ObjectModelScope
+{
+    ObjectModelScope() { StartObjectModel(); }
+    ~ObjectModelScope() { StopObjectModel(); }
+};
+
+// A manager made as the engine makes it, by class id, destroyed with its
+// holder.
+class ManagerHandle
+{
+public:
+    ManagerHandle()
+        : m_Manager(static_cast<NetworkManager*>(
+              Produce(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default)))
+    {
+    }
+    ~ManagerHandle() { DestroyObjectHighLevel(m_Manager); }
+    ManagerHandle(const ManagerHandle&) = delete;
+    ManagerHandle& operator=(const ManagerHandle&) = delete;
+    NetworkManager& Get() { return *m_Manager; }
+
+private:
+    NetworkManager* m_Manager;
+};
+
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -43,7 +70,9 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
 // packets to it. Pumping is bounded by rounds; loopback delivers at once.
 struct ServerFixture : testing::Test
 {
-    NetworkManager server;
+    ObjectModelScope model;
+    ManagerHandle serverHandle;
+    NetworkManager& server = serverHandle.Get();
     Recorder serverMessages;
     Peer kitClient;
     SystemAddress serverAddress;
@@ -120,6 +149,17 @@ TEST_F(ServerFixture, ClientInitBringsPlayerIDWithBatches)
     EXPECT_EQ(values, (std::vector<std::uint32_t>{1, 0, 1}));
     EXPECT_TRUE(serverMessages.Has("OnPlayerConnected 1"));
     EXPECT_EQ(server.GetOwner(NetworkViewID::Allocated(60)), 1);
+
+    // The script player queries over the new row, and for an index no row has.
+    EXPECT_EQ(server.GetIPAddress(1), "127.0.0.1");
+    EXPECT_EQ(server.GetPort(1), kitClient.GetBoundPort());
+    EXPECT_EQ(server.GetGUID(1), kitClient.GetMyGUID().ToString());
+    EXPECT_EQ(server.GetIPAddress(7), "");
+    EXPECT_EQ(server.GetPort(7), 0);
+    EXPECT_EQ(server.GetGUID(7), "0");
+    EXPECT_EQ(server.GetLocalPort(), server.GetPeer().GetBoundPort());
+    EXPECT_TRUE(server.MayReceiveFrom(server.GetPlayerAddress(1), 3));
+    EXPECT_FALSE(server.MaySendTo({0x0A000001u, 1}, 0));
 }
 
 TEST_F(ServerFixture, MinimumOf101TakesThreeBatches)
@@ -219,7 +259,10 @@ TEST_F(ServerFixture, ResetOnQuitActsOnlyWhenQuitting)
 
 TEST(NetworkManager, ClientJoinsAServerManager)
 {
-    NetworkManager server, client;
+    ObjectModelScope model;
+    ManagerHandle serverHandle, clientHandle;
+    NetworkManager& server = serverHandle.Get();
+    NetworkManager& client = clientHandle.Get();
     Recorder serverMessages, clientMessages;
     server.SetMessageSink(&Recorder::Record, &serverMessages);
     client.SetMessageSink(&Recorder::Record, &clientMessages);
@@ -258,7 +301,8 @@ TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
     s_ConnectedPlayers.clear();
     CreateGameObject("Listener", {"Transform", "Light"});
     {
-        NetworkManager server;
+        ManagerHandle serverHandle;
+        NetworkManager& server = serverHandle.Get();
         ASSERT_EQ(server.InitializeServer(2, 0, "127.0.0.1"), 0);
         Peer kit;
         ASSERT_EQ(kit.Startup(0, 1, 0), StartupResult::Started);
@@ -282,4 +326,36 @@ TEST(NetworkManager, PlayerConnectedReachesActiveGameObjects)
     }
     EXPECT_EQ(s_ConnectedPlayers, std::vector<int>{1});
     StopObjectModel();
+}
+
+TEST(NetworkManager, QueuedPingRunsOnThePingThreadAndFinishesByQuit)
+{
+    ObjectModelScope model;
+    ManagerHandle handle;
+    NetworkManager& manager = handle.Get();
+    EXPECT_STREQ(GetObjectClassName(&manager), "NetworkManager");
+    auto* ping = new PingTime("127.0.0.1");
+    manager.QueuePing(ping);
+    EXPECT_FALSE(manager.IsPingThreadRunning());
+    manager.NetworkUpdate();
+    // Quitting joins the thread, so the answer (or the receive time-out) is in.
+    manager.ResetOnQuit(true);
+    EXPECT_FALSE(manager.IsPingThreadRunning());
+    EXPECT_TRUE(ping->IsDone());
+    EXPECT_GE(ping->GetTime(), 0);
+    ping->Release();
+}
+
+TEST(NetworkManager, DestroyingReleasesPingsStillQueued)
+{
+    ObjectModelScope model;
+    auto* ping = new PingTime("127.0.0.1");
+    {
+        ManagerHandle handle;
+        handle.Get().QueuePing(ping);
+        handle.Get().QueuePing(ping);
+    }
+    // Only the requester's reference is left; never started, never done.
+    EXPECT_FALSE(ping->IsDone());
+    ping->Release();
 }

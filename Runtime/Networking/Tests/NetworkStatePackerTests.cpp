@@ -2,6 +2,7 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,48 @@ TEST(NetworkStatePacker, ReferenceStringWithLengthPastItsEnd)
     std::string text = "old";
     reader.Pack(stream, Direction::Reading, [&](NetworkStatePacker& p) { p.Serialize(text); });
     EXPECT_EQ(text, "");
+}
+
+TEST(NetworkStatePacker, TransformsRoundTripComponentByComponent)
+{
+    // Each component has its own changed bit; the reader's reference ends
+    // up byte for byte the writer's, and the buffer ends where the state does.
+    std::vector<std::uint8_t> writerState, readerState;
+    Vector3f position{1, 2, 3};
+    Quaternionf rotation{0, 0, 0, 1};
+    Vector3f readPosition;
+    Quaternionf readRotation{0, 0, 0, 0};
+    const std::size_t expectedBits[] = {4 * 33 + 3, 7, 2 * 33 + 5};
+    for (int message = 0; message < 3; ++message)
+    {
+        if (message == 2)
+        {
+            position.y += 1.0f;
+            rotation.w = 0.5f;
+        }
+        NetKit::BitStream stream;
+        std::vector<std::uint8_t> next;
+        {
+            NetworkStatePacker writer(stream, &next, writerState.empty() ? nullptr : writerState.data(),
+                                      static_cast<int>(writerState.size()), Direction::Writing);
+            writer.Serialize(position, 0.001f);
+            writer.Serialize(rotation, 0.001f);
+            EXPECT_EQ(writer.HasChanged(), message != 1) << message;
+        }
+        EXPECT_EQ(next.size(), 28u);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), expectedBits[message]) << message;
+        writerState = next;
+        std::vector<std::uint8_t> readNext;
+        {
+            NetworkStatePacker reader(stream, &readNext, readerState.empty() ? nullptr : readerState.data(),
+                                      static_cast<int>(readerState.size()), Direction::Reading);
+            reader.Serialize(readPosition, 0.001f);
+            reader.Serialize(readRotation, 0.001f);
+            EXPECT_TRUE(reader.ReadOK());
+        }
+        readerState = readNext;
+        EXPECT_EQ(readerState, writerState) << message;
+        EXPECT_EQ(readPosition.y, position.y);
+        EXPECT_EQ(readRotation.w, rotation.w);
+    }
 }

@@ -1,14 +1,90 @@
 #pragma once
-// The bridge between the shell's displays and the engine's render surfaces,
-// as far as the shell calls it so far: the main display's buffers handed to
-// the engine, a display going away, and the frame statistics handed to the
-// shell's present. Main thread.
+// The bridge between the shell's displays and the engine's render surfaces:
+// the shell's OpenGL ES buffers wrapped as engine render surfaces, the main
+// display handed to the engine as its back buffer, a finished frame copied
+// onto a display's layer surface, the connected displays reported to
+// scripts, and the shell's contexts given to the OpenGL ES device. Without
+// an OpenGL ES device the surface calls make plain records (or nothing
+// without any device). Main thread.
+
+#include <cstdint>
+
+class EAGLContext;
+struct RenderSurfaceBase;
+
+// The shell's selected rendering API (2, 3 OpenGL ES; 4 Metal; 0 none).
+int GetSelectedRenderingAPI();
+
+// What the context bridge asks of the shell. Installing it lets the OpenGL
+// ES device take the shell's contexts (InitGLESContextBridge runs when the
+// device starts); null takes it away again.
+struct GLESContextBridgeShell
+{
+    EAGLContext* (*probedContext)();
+    void (*initMainDisplayRendering)();
+    EAGLContext* (*mainDisplayContext)();
+};
+void SetGLESContextBridgeShell(const GLESContextBridgeShell* shell);
+// The probed context becomes the engine's shared one, the main display makes
+// its context (sharing with it) and that context is made current; false
+// without a probed context or a main display context.
+bool InitGLESContextBridge();
+bool MakeMainContextCurrent();
+void ClearCurrentContext();
+EAGLContext* GetCurrentGLESContext();
+// The probed context the displays' contexts share with; null before the bridge.
+EAGLContext* GetEngineGLESContext();
+bool SupportsGLESContextSharing();
+// No memoryless buffers: the flag is 0.
+bool QueryGLESMemoryless(int* memoryless);
+
+// Engine surfaces over the shell's GL objects: a colour surface over a
+// renderbuffer or (renderbuffer 0) a texture, a depth surface over a depth
+// renderbuffer (packed: also the stencil), or one with nothing behind it
+// (ResetDepthSurface). An existing record is rewritten in place. The GL
+// objects stay the shell's: destroying the surface leaves them.
+RenderSurfaceBase* CreateColorSurfaceGLES(RenderSurfaceBase* existing, unsigned renderbuffer, unsigned texture,
+                                          int width, int height, int samples);
+RenderSurfaceBase* CreateDepthSurfaceGLES(RenderSurfaceBase* existing, unsigned renderbuffer, bool packedStencil,
+                                          int width, int height, int samples);
+RenderSurfaceBase* ResetDepthSurface(RenderSurfaceBase* existing, int width, int height, int samples);
+void DestroyRenderSurface(RenderSurfaceBase* surface);
+// The framebuffer the shell made for a surface pair: rendering to the pair
+// binds it.
+void RegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, unsigned framebuffer);
+// Binds through the device's binding cache (index 0 draw, 1 read; where the
+// API has one framebuffer target, both): binding the bound name again does
+// nothing. Outside the device's context, straight to GL.
+void BindFramebufferGLES(int targetIndex, unsigned framebuffer);
+// The pair becomes the device's back buffer.
+void SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// The device renders into (and reads from) the pair until the next frame
+// starts: a capture then reads the resolved frame, not a multisampled one.
+void SetDisplayRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws the texture surface source over the colour and depth pair (a
+// display's layer surfaces) with the device's screen blitter.
+void BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
 // The main display's (re)made buffers become the engine's back buffer; the
 // screen size follows the display.
 void InstallMainDisplayBuffers(int width, int height, void* colorBuffer, void* depthBuffer);
-// Cameras let go of a display's surfaces before it goes.
+// Before a display goes: its rendering ends, and every camera drawing into
+// its surfaces loses those targets.
 void OnDisplayDisconnected(void* colorBuffer, void* depthBuffer);
+// The shell's connected screens (native handles, main first) become the
+// scripts' display list; scripts hear of it at the next frame's deferred
+// events.
+void RecreateDisplayList(const void* const* screens, int count);
+
+// 8 records of 22 values; values 6 and 7 are the rendering width and height.
+struct DisplayInfo
+{
+    std::int32_t values[22];
+};
+// Null above index 7 or from the shell's display count on.
+const DisplayInfo* GetDisplayInfo(int index);
+// No relative mouse here: both outputs 0.
+int GetRelativeMouseAt(float x, float y, int* display, float* position);
 
 // The per-frame counters the shell's present receives; it does not read them.
 struct OrvanFrameStats

@@ -2,6 +2,8 @@
 
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
@@ -46,7 +48,12 @@ bool IsDeferredPlayerEventSet(DeferredPlayerEvent event)
 
 void ProcessDeferredPlayerEvents()
 {
-    for (int event = kDeferredDisplaysUpdated; event <= kDeferredUnused; ++event)
+    if (TakeDeferred(kDeferredDisplaysUpdated) && GetScriptingManagerPtr() != nullptr)
+    {
+        ScriptingInvocation announce("OrvanEngine.dll", "OrvanEngine", "Display", "FireDisplaysUpdated");
+        announce.Invoke(nullptr);
+    }
+    for (int event = kDeferredDisplaysUpdated + 1; event <= kDeferredUnused; ++event)
         TakeDeferred(DeferredPlayerEvent(event));
     if (TakeDeferred(kDeferredResignActive))
         SendApplicationPause(true);
@@ -77,4 +84,28 @@ void NotifyInterstitialWasLoaded()
 void NotifyInterstitialWasViewed()
 {
     SetDeferredPlayerEvent(kDeferredInterstitialViewed);
+}
+
+namespace
+{
+AdObjectReleaseFunction s_ReleaseBanner = nullptr;
+AdObjectReleaseFunction s_ReleaseInterstitial = nullptr;
+} // namespace
+
+void SetAdObjectReleaseFunctions(AdObjectReleaseFunction banner, AdObjectReleaseFunction interstitial)
+{
+    s_ReleaseBanner = banner;
+    s_ReleaseInterstitial = interstitial;
+}
+
+void ReleaseBannerAdObject(void* object)
+{
+    if (object != nullptr && s_ReleaseBanner != nullptr)
+        s_ReleaseBanner(object);
+}
+
+void ReleaseInterstitialAdObject(void* object)
+{
+    if (object != nullptr && s_ReleaseInterstitial != nullptr)
+        s_ReleaseInterstitial(object);
 }

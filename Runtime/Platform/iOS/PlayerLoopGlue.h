@@ -29,9 +29,9 @@ void SetDeferredPlayerEvent(DeferredPlayerEvent event);
 bool IsDeferredPlayerEventSet(DeferredPlayerEvent event);
 
 // Delivers the events recorded since the last frame, each once, then clears
-// them. The pause pair reaches scripts as "OnApplicationPause"; the display
-// and ad events have no script classes to call until the display and ad
-// modules exist, so they are only consumed.
+// them. The pause pair reaches scripts as "OnApplicationPause", a changed
+// display list as Display.FireDisplaysUpdated; the ad events have no script
+// classes to call until the ad module exists, so they are only consumed.
 void ProcessDeferredPlayerEvents();
 
 // The ad layer's notifications, each recorded for the next frame.
@@ -40,3 +40,11 @@ void NotifyBannerWasLoaded();
 void NotifyBannerFailedToLoad();
 void NotifyInterstitialWasLoaded();
 void NotifyInterstitialWasViewed();
+
+// The shell's system ad objects (banner, interstitial) are released through
+// the functions it installs; scripts hand back the address they were given.
+// Without a function, or for address 0, nothing happens.
+using AdObjectReleaseFunction = void (*)(void* object);
+void SetAdObjectReleaseFunctions(AdObjectReleaseFunction banner, AdObjectReleaseFunction interstitial);
+void ReleaseBannerAdObject(void* object);
+void ReleaseInterstitialAdObject(void* object);

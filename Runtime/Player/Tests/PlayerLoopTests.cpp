@@ -15,6 +15,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Shaders/Renderers/ScreenManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
@@ -274,6 +276,46 @@ TEST_F(PlayerLoopTest, WithoutRenderTheEndOfFrameCallsWaitForARenderedFrame)
     EXPECT_EQ(Count("present begins"), 1);
     EXPECT_EQ(Count("present ends"), 1);
     EXPECT_NE(m_Device.GetLogText().find("PresentFrame"), std::string::npos);
+}
+
+class ScreenOfFour final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 4; }
+    int GetHeight() const override { return 4; }
+};
+
+TEST_F(PlayerLoopTest, OnMetalTheLoopCapturesTheRequestedScreenshotBeforeTheFrameEnds)
+{
+    SetScreenManagerCreator([]() -> ScreenManager* { return new ScreenOfFour(); });
+    CreateScreenManager();
+    // The null device reads nothing: the capture is seen in its log.
+    const std::string path = testing::TempDir() + "/loop-shot.png";
+    for (int renderer : {kGfxRendererOpenGLES3x, kGfxRendererMetal})
+    {
+        SCOPED_TRACE(renderer);
+        m_Device.SetRenderer(renderer);
+        ASSERT_TRUE(RequestScreenshot(path.c_str(), 1));
+        m_Device.ClearLog();
+        Frame();
+        const std::string log = m_Device.GetLogText();
+        const std::size_t capture = log.find("CaptureScreenshot");
+        if (renderer == kGfxRendererMetal)
+        {
+            EXPECT_FALSE(IsScreenshotRequested());
+            ASSERT_NE(capture, std::string::npos);
+            EXPECT_LT(capture, log.find("EndFrame"));
+        }
+        else
+        {
+            // OpenGL ES leaves it to the shell's present.
+            EXPECT_TRUE(IsScreenshotRequested());
+            EXPECT_EQ(capture, std::string::npos);
+        }
+    }
+    WaitForScreenshotWriter();
+    DestroyScreenManager();
+    SetScreenManagerCreator(nullptr);
 }
 
 // A hook that runs a frame inside the frame.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Player/PlayerStartup.h"
 #include "Classes/Orvan/WWWConnection.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -232,6 +233,13 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
                 CHILD_CHECK(GetIPhysics() != nullptr && GetIPhysics2D() != nullptr);
                 CHILD_CHECK(GetIAudio() != nullptr && WebRequestModule::IsInitialized());
                 CHILD_CHECK(GetPlayerLoopHooks().TextRenderingUpdate != nullptr);
+                // The animation module was there before the classes started,
+                // so their animation bindings got in: the renderer's three,
+                // the sprite renderer's, the script's, the light's and the
+                // RectTransform's.
+                CHILD_CHECK(GetIAnimation() != nullptr && GetPlayerLoopHooks().SkinningPoseFetch != nullptr);
+                for (int customType : {21, 22, 23, 24, 25, 26, 28})
+                    CHILD_CHECK(GetGenericAnimationBindingCache()->GetCustomBinding(customType) != nullptr);
                 StartWithGraphics();
                 StartPlayerFirstScene();
                 CHILD_CHECK(FindGameObjectByName("Demo Root") != nullptr);
@@ -241,6 +249,8 @@ TEST_F(PlayerStartupTest, BootsTheFirstSceneFromLooseFilesOrTheArchiveAndQuits)
                 CHILD_CHECK(!IsEngineCoreInitialized());
                 CHILD_CHECK(GetIPhysics() == nullptr && GetIPhysics2D() == nullptr);
                 CHILD_CHECK(GetIAudio() == nullptr && !WebRequestModule::IsInitialized());
+                CHILD_CHECK(GetIAnimation() == nullptr && GetGenericAnimationBindingCache() == nullptr);
+                CHILD_CHECK(GetPlayerLoopHooks().SkinningPoseFetch == nullptr);
                 CHILD_CHECK(CountLines("Initialize engine version: 1.0.0f1\n") == 1);
                 std::_Exit(0);
             },

@@ -3,6 +3,7 @@
 
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
 namespace
@@ -40,6 +41,28 @@ TEST_F(CanvasUtilitiesTest, ScreenPointsInsideAndOneBeyondTheElement)
         EXPECT_EQ(c.inside, RectTransformUtility::RectangleContainsScreenPoint(m_Element, c.point, nullptr))
             << c.point.x << "," << c.point.y;
     EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2f(100.0f, 50.0f), nullptr));
+}
+
+// The pointer's ray is kept between tests of one point: moving or zooming
+// the camera in between must still be seen.
+TEST_F(CanvasUtilitiesTest, ACameraChangeBetweenTestsOfOnePointIsSeen)
+{
+    GameObject& object = CreateGameObject("camera", {"Camera"});
+    Camera& camera = *object.QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(50.0f);
+    object.QueryTransform()->SetPosition(Vector3f(100.0f, 50.0f, -10.0f));
+    const Vector2f point(100.0f, 50.0f);
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, point, &camera));
+    object.QueryTransform()->SetPosition(Vector3f(130.0f, 50.0f, -10.0f));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, point, &camera));
+    object.QueryTransform()->SetPosition(Vector3f(100.0f, 50.0f, -10.0f));
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, point, &camera));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, Vector2f(130.0f, 50.0f), &camera));
+    // 3 pixels off the middle: 3 units, then 12 once zoomed out four times.
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, Vector2f(103.0f, 50.0f), &camera));
+    camera.SetOrthographicSize(200.0f);
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(m_Element, Vector2f(103.0f, 50.0f), &camera));
 }
 
 TEST_F(CanvasUtilitiesTest, PointsAndRectanglesSnapToTheScaledPixelGrid)

@@ -157,6 +157,8 @@ namespace
         ORVAN_SCRIPTING_STATIC_METHOD(builder, InverseLerp);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, Repeat);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, Approximately);
+        builder.Method<static_cast<float (*)(float, float, float&, float, float, float)>(&Mathf::SmoothDamp)>(
+            "SmoothDamp", kStatic);
         builder.Register();
         Mathf::StaticConstructor();
     }

@@ -92,5 +92,11 @@ namespace OrvanEngine
         static bool Approximately(float a, float b);
         static float SmoothDamp(float current, float target, float* currentVelocity, float smoothTime, float maxSpeed,
                                 float deltaTime);
+        // The form scripts call, the velocity passed by reference.
+        static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                                float deltaTime)
+        {
+            return SmoothDamp(current, target, &currentVelocity, smoothTime, maxSpeed, deltaTime);
+        }
     };
 }

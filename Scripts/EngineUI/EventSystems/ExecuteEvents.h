@@ -8,12 +8,16 @@
 
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
 #include "Platform/ManagedRuntime/ManagedList.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Core/Transform.h"
 #include "Scripts/EngineUI/EventSystems/EventInterfaces.h"
 #include "Scripts/EngineUI/UI/UICollections.h"
 
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace OrvanEngine::EventSystems
 {
@@ -27,6 +31,91 @@ namespace OrvanEngine::EventSystems
     void LogHandlerException(ScriptingExceptionPtr exception);
     // The implementation of an interface's method for a class, or null.
     ScriptingMethodPtr FindHandlerMethod(ScriptingClassPtr klass, ScriptingMethodPtr declared);
+
+    // The receivers of one handler interface on an object, or on each object
+    // up its parent chain, as a component search finds them, with each
+    // receiver's implementation of the interface's method. Whether a receiver
+    // is active and enabled is asked at each dispatch; what it is is kept
+    // until the engine's component lists or hierarchy next change. The
+    // wrappers held stay alive with their engine objects, whose destruction
+    // moves the version and drops the entry.
+    struct EventReceivers
+    {
+        struct Receiver
+        {
+            Component* component;
+            ScriptingMethodPtr method;
+            // The method's invoker, or null when there is none to call.
+            ScriptingInvoker invoker;
+            bool behaviour;
+        };
+        struct Level
+        {
+            GameObject* gameObject;
+            std::uint32_t first;
+            std::uint32_t count;
+            // Every receiver is a behaviour, so one active and enabled
+            // answers for its object being active too.
+            bool onlyBehaviours;
+        };
+        std::vector<Level> levels;
+        std::vector<Receiver> receivers;
+    };
+    using EventReceiversPtr = const EventReceivers*;
+
+    // Class-wide state of the receiver cache that dispatch reads inline.
+    struct EventReceiverCacheState
+    {
+        // The last answer, as a frame asks for the same several times.
+        struct Memo
+        {
+            std::uint64_t version;
+            GameObject* gameObject;
+            ScriptingClassPtr handler;
+            bool hierarchy;
+            EventReceiversPtr result;
+        };
+        inline static Memo s_Last{};
+        inline static std::uint32_t s_OpenScopes = 0;
+        inline static bool s_HasRetired = false;
+        static void FreeRetired();
+    };
+
+    // Keeps every set of receivers found while it lives from being freed, so
+    // a receiver that changes the engine's lists cannot pull the set its
+    // dispatch walks from under it. Main thread only; scopes nest.
+    class EventReceiversScope
+    {
+    public:
+        EventReceiversScope() { ++EventReceiverCacheState::s_OpenScopes; }
+        ~EventReceiversScope()
+        {
+            if (--EventReceiverCacheState::s_OpenScopes == 0 && EventReceiverCacheState::s_HasRetired)
+                EventReceiverCacheState::FreeRetired();
+        }
+        EventReceiversScope(const EventReceiversScope&) = delete;
+        EventReceiversScope& operator=(const EventReceiversScope&) = delete;
+    };
+
+    EventReceiversPtr FindEventReceiversSlow(GameObject* gameObject, ScriptingClassPtr handler,
+                                             ScriptingMethodPtr declared, bool hierarchy);
+
+    // The receivers of handler (with its declared method) on gameObject, or
+    // on it and its parents when hierarchy is set; levels without receivers
+    // are left out. Null for a null or destroyed object. Ask inside an
+    // EventReceiversScope.
+    inline EventReceiversPtr FindEventReceivers(GameObject* gameObject, ScriptingClassPtr handler,
+                                                ScriptingMethodPtr declared, bool hierarchy)
+    {
+        const EventReceiverCacheState::Memo& last = EventReceiverCacheState::s_Last;
+        if (last.result != nullptr && last.gameObject == gameObject && last.handler == handler &&
+            last.hierarchy == hierarchy && last.version == ComponentStructure::GetVersion())
+            return last.result;
+        return FindEventReceiversSlow(gameObject, handler, declared, hierarchy);
+    }
+    void ClearEventReceiverCache();
+    // The level's object is active and some receiver on it is.
+    bool LevelHasActiveReceiver(const EventReceivers& receivers, const EventReceivers::Level& level);
 
     template <class T>
     class EventFunction final : public Scripting::Delegate<void(Scripting::Ref<T>, Scripting::Ref<BaseEventData>)>
@@ -115,78 +204,50 @@ namespace OrvanEngine::EventSystems
         static bool Execute(Scripting::Ref<GameObject> target, Scripting::Ref<BaseEventData> eventData,
                             Function<T> functor)
         {
-            const Scripting::Ref<HandlerList> handlers = HandlerListPool()->Get();
-            GetEventList<T>(target, handlers);
-            for (std::int32_t i = 0; i < handlers->Count(); ++i)
-            {
-                const Scripting::Ref<IEventSystemHandler> handler = (*handlers)[i];
-                if (!IsNullOrInstanceOf(handler.Get(), Scripting::ClassOf<T>::Get()))
-                {
-                    LogHandlerCastFailure(handler.Get(), Scripting::ClassOf<T>::Get());
-                    continue;
-                }
-                try
-                {
-                    functor->Invoke(Scripting::AsInterface<T>(handler.Get()), eventData);
-                }
-                catch (const ThrownScriptingException& thrown)
-                {
-                    LogHandlerException(thrown.GetException());
-                }
-            }
-            const std::int32_t count = handlers->Count();
-            HandlerListPool()->Release(handlers);
-            return count > 0;
+            const EventReceiversScope scope;
+            const EventReceiversPtr receivers = FindReceivers<T>(target, false);
+            if (receivers == nullptr || receivers->levels.empty())
+                return false;
+            return ExecuteLevel<T>(*receivers, receivers->levels.front(), eventData, functor);
         }
 
         // The nearest object from the root up that takes the event, or null.
-        // A dispatch started from a handler walks its own chain.
         template <class T>
         static Scripting::Ref<GameObject> ExecuteHierarchy(Scripting::Ref<GameObject> root,
                                                             Scripting::Ref<BaseEventData> eventData, Function<T> functor)
         {
-            const bool nested = s_HierarchyDepth > 0;
-            const Scripting::Ref<TransformList> chain =
-                nested ? UI::ListPool<Scripting::Ref<Transform>>::Get() : InternalTransformList();
-            GetEventChain(root, chain);
-            ++s_HierarchyDepth;
-            Scripting::Ref<GameObject> handled;
-            for (std::int32_t i = 0; i < chain->Count(); ++i)
+            const EventReceiversScope scope;
+            const EventReceiversPtr receivers = FindReceivers<T>(root, true);
+            if (receivers == nullptr)
+                return nullptr;
+            for (const EventReceivers::Level& level : receivers->levels)
             {
-                const Scripting::Ref<GameObject> candidate = (*chain)[i]->get_gameObject();
-                if (Execute<T>(candidate, eventData, functor))
-                {
-                    handled = candidate;
-                    break;
-                }
+                if (ExecuteLevel<T>(*receivers, level, eventData, functor))
+                    return Scripting::Ref<GameObject>(level.gameObject);
             }
-            --s_HierarchyDepth;
-            if (nested)
-                UI::ListPool<Scripting::Ref<Transform>>::Release(chain);
-            else
-                chain->Clear();
-            return handled;
+            return nullptr;
         }
 
         template <class T>
         static bool CanHandleEvent(Scripting::Ref<GameObject> gameObject)
         {
-            const Scripting::Ref<HandlerList> handlers = HandlerListPool()->Get();
-            GetEventList<T>(gameObject, handlers);
-            const std::int32_t count = handlers->Count();
-            HandlerListPool()->Release(handlers);
-            return count != 0;
+            const EventReceiversScope scope;
+            const EventReceiversPtr receivers = FindReceivers<T>(gameObject, false);
+            return receivers != nullptr && !receivers->levels.empty() &&
+                   LevelHasActiveReceiver(*receivers, receivers->levels.front());
         }
 
         template <class T>
         static Scripting::Ref<GameObject> GetEventHandler(Scripting::Ref<GameObject> root)
         {
-            if (!OrvanEngine::Object::IsAlive(root.Get()))
+            const EventReceiversScope scope;
+            const EventReceiversPtr receivers = FindReceivers<T>(root, true);
+            if (receivers == nullptr)
                 return nullptr;
-            for (Scripting::Ref<Transform> t = root->get_transform(); OrvanEngine::Object::IsAlive(t.Get()); t = t->get_parent())
+            for (const EventReceivers::Level& level : receivers->levels)
             {
-                if (CanHandleEvent<T>(t->get_gameObject()))
-                    return t->get_gameObject();
+                if (LevelHasActiveReceiver(*receivers, level))
+                    return Scripting::Ref<GameObject>(level.gameObject);
             }
             return nullptr;
         }
@@ -200,9 +261,133 @@ namespace OrvanEngine::EventSystems
 
         inline static Scripting::Ref<UI::ObjectPool<Scripting::Ref<HandlerList>>> s_HandlerListPool;
         inline static Scripting::Ref<TransformList> s_InternalTransformList;
-        inline static std::int32_t s_HierarchyDepth = 0;
 
     private:
+        template <class T>
+        static EventReceiversPtr FindReceivers(const Scripting::Ref<GameObject>& gameObject, bool hierarchy)
+        {
+            return FindEventReceivers(gameObject.Get(), Scripting::ClassOf<T>::Get(), T::s_Method, hierarchy);
+        }
+
+        // Calls the level's active receivers, all chosen before the first
+        // runs (as a filled handler list would be); true when there was one.
+        // The built-in handler function with a fitting record calls each
+        // receiver's method found with the receivers; any other function
+        // goes through its delegate.
+        template <class T>
+        static bool ExecuteLevel(const EventReceivers& receivers, const EventReceivers::Level& level,
+                                 Scripting::Ref<BaseEventData> eventData, Function<T> functor)
+        {
+            // The set is current, so its objects live.
+            if (!level.onlyBehaviours && !level.gameObject->get_activeInHierarchy())
+                return false;
+            constexpr std::uint32_t kInline = 8;
+            if (level.count > kInline)
+                return ExecuteThroughList<T>(receivers, level, eventData, functor);
+            // On the stack, so a receiver destroyed by an earlier one is still
+            // called on a live wrapper.
+            // Stack memory keeps each chosen wrapper alive until it is called,
+            // even when an earlier receiver destroys its object.
+            System::Object* chosen[kInline];
+            const EventReceivers::Receiver* chosenReceivers[kInline];
+            std::uint32_t count = 0;
+            for (std::uint32_t i = level.first; i < level.first + level.count; ++i)
+            {
+                const EventReceivers::Receiver& receiver = receivers.receivers[i];
+                if (receiver.behaviour && !static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                    continue;
+                chosen[count] = receiver.component;
+                chosenReceivers[count++] = &receiver;
+            }
+            if (count == 0)
+                return false;
+            if (functor == HandlerFunction<T>() && RecordFits<T>(eventData))
+            {
+                // Receivers of one class run in one frame of their method,
+                // as the runtime merges a method's frames anyway.
+                std::optional<ScriptingFrameScope> frame;
+                ScriptingMethodPtr framed = nullptr;
+                void* arguments[] = {eventData.Get()};
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const EventReceivers::Receiver& receiver = *chosenReceivers[i];
+                    if (receiver.invoker == nullptr)
+                        continue;
+                    if (receiver.method != framed)
+                    {
+                        frame.reset();
+                        frame.emplace(receiver.method);
+                        framed = receiver.method;
+                    }
+                    try
+                    {
+                        receiver.invoker(chosen[i], arguments);
+                    }
+                    catch (const ThrownScriptingException& thrown)
+                    {
+                        LogHandlerException(thrown.GetException());
+                    }
+                }
+                return true;
+            }
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                try
+                {
+                    functor->Invoke(Scripting::AsInterface<T>(chosen[i]), eventData);
+                }
+                catch (const ThrownScriptingException& thrown)
+                {
+                    LogHandlerException(thrown.GetException());
+                }
+            }
+            return count > 0;
+        }
+
+        // The same for a level of many receivers, through a pooled list.
+        template <class T>
+        static bool ExecuteThroughList(const EventReceivers& receivers, const EventReceivers::Level& level,
+                                       Scripting::Ref<BaseEventData> eventData, Function<T> functor)
+        {
+            const Scripting::Ref<HandlerList> handlers = HandlerListPool()->Get();
+            for (std::uint32_t i = level.first; i < level.first + level.count; ++i)
+            {
+                const EventReceivers::Receiver& receiver = receivers.receivers[i];
+                if (!receiver.behaviour || static_cast<Behaviour*>(receiver.component)->get_isActiveAndEnabled())
+                    handlers->Add(Scripting::AsInterface<IEventSystemHandler>(receiver.component));
+            }
+            for (std::int32_t i = 0; i < handlers->Count(); ++i)
+            {
+                try
+                {
+                    functor->Invoke(Scripting::AsInterface<T>((*handlers)[i].Get()), eventData);
+                }
+                catch (const ThrownScriptingException& thrown)
+                {
+                    LogHandlerException(thrown.GetException());
+                }
+            }
+            const std::int32_t count = handlers->Count();
+            HandlerListPool()->Release(handlers);
+            return count > 0;
+        }
+
+        template <class T>
+        static bool RecordFits(const Scripting::Ref<BaseEventData>& eventData)
+        {
+            using Record = typename T::EventRecord;
+            if constexpr (std::is_same_v<Record, BaseEventData>)
+                return eventData != nullptr;
+            else
+            {
+                if (eventData == nullptr)
+                    return false;
+                const ScriptingClassPtr klass = eventData->GetScriptingClass();
+                return klass == Scripting::ClassOf<Record>::Get() ||
+                       ScriptingClassIsSubclassOf(klass, Scripting::ClassOf<Record>::Get());
+            }
+        }
+
         // Calls the receiver's own implementation of T's method with the
         // record checked against T's record type.
         template <class T>
@@ -225,7 +410,8 @@ namespace OrvanEngine::EventSystems
         template <class T>
         static ScriptingMethodPtr ResolveHandler(ScriptingClassPtr klass)
         {
-            static std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr> s_Cache;
+            // Kept for the process: classes outlive every scene.
+            static auto& s_Cache = *new std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr>();
             const auto found = s_Cache.find(klass);
             if (found != s_Cache.end())
                 return found->second;

@@ -7,6 +7,7 @@
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/EventSystems/PhysicsRaycasters.h"
 #include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/InputField.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Scripts/EngineUI/UI/Text.h"
 #include "Scripts/EngineUI/UI/TweenRunner.h"
@@ -28,6 +29,8 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterImage(image);
     OrvanEngine::UI::RegisterTextClasses(image);
     OrvanEngine::UI::RegisterSelectableClasses(image);
+    OrvanEngine::UI::RegisterControlClasses(image);
+    OrvanEngine::UI::RegisterInputFieldClasses(image);
     OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
     OrvanEngine::EventSystems::RegisterPhysicsRaycasters(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);

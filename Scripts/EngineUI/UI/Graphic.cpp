@@ -19,7 +19,7 @@ namespace OrvanEngine::UI
         // once per class.
         ScriptingMethodPtr FilterMethod(ScriptingClassPtr klass)
         {
-            static std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr> s_Methods;
+            static auto& s_Methods = *new std::unordered_map<ScriptingClassPtr, ScriptingMethodPtr>();
             const auto found = s_Methods.find(klass);
             if (found != s_Methods.end())
                 return found->second;
@@ -310,23 +310,25 @@ namespace OrvanEngine::UI
         if (!get_isActiveAndEnabled())
             return false;
         Scripting::Ref<Transform> t = get_transform();
-        const auto components = ListPool<Scripting::Ref<Component>>::Get();
+        // Each level's filters and canvases come from the kept lookups; a
+        // canvas that sorts on its own ends the walk after its level,
+        // whatever order its components have.
+        const ImplementersScope scope;
         bool ignoreParentGroups = false;
         bool result = true;
         while (Alive(t.Get()) && result)
         {
-            t->GetComponents<Component>(components);
             bool continueTraversal = true;
-            for (std::int32_t i = 0; i < components->Count(); ++i)
+            for (const Implementers::Entry& entry : FindImplementers(t.Get(), Canvas::s_ScriptingClass)->entries)
             {
-                System::Object* component = (*components)[i].Get();
-                const Scripting::Ref<Canvas> canvas = CastAs<Canvas>((*components)[i]);
-                if (canvas != nullptr && canvas->get_overrideSorting())
+                if (static_cast<Canvas*>(entry.component)->get_overrideSorting())
                     continueTraversal = false;
-                if (!Implements(component, ICanvasRaycastFilter::s_ScriptingClass))
-                    continue;
+            }
+            for (const Implementers::Entry& entry : FindImplementers(t.Get(), ICanvasRaycastFilter::s_ScriptingClass)->entries)
+            {
+                System::Object* component = entry.component;
                 bool shouldTest = true;
-                const Scripting::Ref<CanvasGroup> group = CastAs<CanvasGroup>((*components)[i]);
+                const Scripting::Ref<CanvasGroup> group = CastAs<CanvasGroup>(Scripting::Ref<Component>(entry.component));
                 if (group != nullptr)
                 {
                     if (!ignoreParentGroups && group->get_ignoreParentGroups())
@@ -347,7 +349,6 @@ namespace OrvanEngine::UI
                 break;
             t = t->get_parent();
         }
-        ListPool<Scripting::Ref<Component>>::Release(components);
         return result;
     }
 

@@ -166,9 +166,8 @@ namespace OrvanEngine::UI
         m_ChildForceExpandHeight = true;
     }
 
-    float HorizontalOrVerticalLayoutGroup::ChildFlexible(const Scripting::Ref<RectTransform>& child, std::int32_t axis)
+    float HorizontalOrVerticalLayoutGroup::ChildFlexible(float flexible, std::int32_t axis)
     {
-        float flexible = LayoutUtility::GetFlexibleSize(child, axis);
         if (axis == 0 ? bool(m_ChildForceExpandWidth) : bool(m_ChildForceExpandHeight))
             flexible = std::max(flexible, 1.0f);
         return flexible;
@@ -184,9 +183,10 @@ namespace OrvanEngine::UI
         for (std::int32_t i = 0; i < m_RectChildren->Count(); ++i)
         {
             const Scripting::Ref<RectTransform> child = (*m_RectChildren)[i];
-            const float min = LayoutUtility::GetMinSize(child, axis);
-            const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-            const float flexible = ChildFlexible(child, axis);
+            const LayoutUtility::Sizes sizes = LayoutUtility::GetSizes(child, axis);
+            const float min = sizes.min;
+            const float preferred = sizes.preferred;
+            const float flexible = ChildFlexible(sizes.flexible, axis);
             if (alongOtherAxis)
             {
                 totalMin = std::max(min + combinedPadding, totalMin);
@@ -219,9 +219,10 @@ namespace OrvanEngine::UI
             for (std::int32_t i = 0; i < m_RectChildren->Count(); ++i)
             {
                 const Scripting::Ref<RectTransform> child = (*m_RectChildren)[i];
-                const float min = LayoutUtility::GetMinSize(child, axis);
-                const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-                const float flexible = ChildFlexible(child, axis);
+                const LayoutUtility::Sizes sizes = LayoutUtility::GetSizes(child, axis);
+                const float min = sizes.min;
+                const float preferred = sizes.preferred;
+                const float flexible = ChildFlexible(sizes.flexible, axis);
                 const float requiredSpace = Clamp(innerSize, min, flexible > 0.0f ? size : preferred);
                 const float startOffset = GetStartOffset(axis, requiredSpace);
                 SetChildAlongAxis(child, axis, startOffset, requiredSpace);
@@ -241,9 +242,10 @@ namespace OrvanEngine::UI
         for (std::int32_t i = 0; i < m_RectChildren->Count(); ++i)
         {
             const Scripting::Ref<RectTransform> child = (*m_RectChildren)[i];
-            const float min = LayoutUtility::GetMinSize(child, axis);
-            const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-            const float flexible = ChildFlexible(child, axis);
+            const LayoutUtility::Sizes sizes = LayoutUtility::GetSizes(child, axis);
+            const float min = sizes.min;
+            const float preferred = sizes.preferred;
+            const float flexible = ChildFlexible(sizes.flexible, axis);
             float childSize = min + (preferred - min) * minMaxLerp;
             childSize += flexible * itemFlexibleMultiplier;
             SetChildAlongAxis(child, axis, pos, childSize);

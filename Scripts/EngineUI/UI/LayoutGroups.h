@@ -114,7 +114,8 @@ namespace OrvanEngine::UI
             SetProperty(flag, value);
             current = flag;
         }
-        float ChildFlexible(const Scripting::Ref<RectTransform>& child, std::int32_t axis);
+        // A child's flexible size, at least 1 when the axis force-expands.
+        float ChildFlexible(float flexible, std::int32_t axis);
     };
 
     class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup

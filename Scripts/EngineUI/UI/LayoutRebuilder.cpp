@@ -1,14 +1,18 @@
 #include "Scripts/EngineUI/UI/LayoutRebuilder.h"
 
 #include "Platform/ManagedRuntime/ManagedString.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace OrvanEngine::UI
 {
     namespace
     {
-        bool Alive(const OrvanEngine::Object* object) { return OrvanEngine::Object::IsAlive(object); }
+        // Inline: every size query asks it.
+        bool Alive(const OrvanEngine::Object* object) { return object != nullptr && object->GetNativePointer() != 0; }
 
         Scripting::Ref<RectTransform> AsRect(const Scripting::Ref<Transform>& transform)
         {
@@ -78,19 +82,173 @@ namespace OrvanEngine::UI
         void ReapplyDriven(Scripting::Ref<RectTransform> driven) { LayoutRebuilder::MarkLayoutForRebuild(driven); }
     }
 
+    namespace
+    {
+        // Open addressing over (component, interface): a layout pass looks
+        // up several times per child, so a probe must cost little.
+        struct ImplementerCache
+        {
+            struct Slot
+            {
+                const Component* on;
+                ScriptingClassPtr interfaceClass;
+                Implementers* value;
+            };
+            std::uint64_t version = 0;
+            std::vector<Slot> slots = std::vector<Slot>(64, Slot{nullptr, nullptr, nullptr});
+            std::size_t used = 0;
+            std::vector<std::unique_ptr<Implementers>> owned;
+            // Dropped while a scope was open; freed when the last one closes.
+            std::vector<std::unique_ptr<Implementers>> retired;
+
+            void Retire(std::unique_ptr<Implementers> value)
+            {
+                retired.push_back(std::move(value));
+                ImplementerCacheState::s_HasRetired = true;
+            }
+
+            static void Remember(const Component* on, ScriptingClassPtr interfaceClass, const Implementers* value,
+                                 std::uint64_t version)
+            {
+                ImplementerCacheState::s_LastOn = on;
+                ImplementerCacheState::s_LastInterface = interfaceClass;
+                ImplementerCacheState::s_Last = value;
+                ImplementerCacheState::s_LastVersion = version;
+            }
+
+            static std::size_t Hash(const Component* on, ScriptingClassPtr interfaceClass)
+            {
+                const auto a = reinterpret_cast<std::uintptr_t>(on);
+                const auto b = reinterpret_cast<std::uintptr_t>(interfaceClass);
+                // Neighbouring wrappers (siblings made one after another)
+                // land in neighbouring slots, so a pass over the children
+                // walks the table rather than jumping about in it.
+                return std::size_t((a >> 4) + (b >> 4) * 0x9e3779b1u);
+            }
+
+            Slot& Probe(const Component* on, ScriptingClassPtr interfaceClass)
+            {
+                const std::size_t mask = slots.size() - 1;
+                for (std::size_t i = Hash(on, interfaceClass) & mask;; i = (i + 1) & mask)
+                {
+                    Slot& slot = slots[i];
+                    if (slot.on == nullptr || (slot.on == on && slot.interfaceClass == interfaceClass))
+                        return slot;
+                }
+            }
+
+            void Clear()
+            {
+                if (ImplementerCacheState::s_OpenScopes > 0)
+                {
+                    for (auto& value : owned)
+                        Retire(std::move(value));
+                }
+                owned.clear();
+                std::fill(slots.begin(), slots.end(), Slot{nullptr, nullptr, nullptr});
+                used = 0;
+                Remember(nullptr, nullptr, nullptr, 0);
+            }
+
+            void Grow()
+            {
+                std::vector<Slot> old(slots.size() * 2, Slot{nullptr, nullptr, nullptr});
+                old.swap(slots);
+                for (const Slot& slot : old)
+                {
+                    if (slot.on != nullptr)
+                        Probe(slot.on, slot.interfaceClass) = slot;
+                }
+            }
+        };
+
+        ImplementerCache s_ImplementerCache;
+
+        ImplementerCache& GetImplementerCache()
+        {
+            return s_ImplementerCache;
+        }
+
+        std::unique_ptr<Implementers> FillImplementers(Component* on, ScriptingClassPtr interfaceClass)
+        {
+            auto result = std::make_unique<Implementers>();
+            const auto components = ListPool<Scripting::Ref<Component>>::Get();
+            on->GetComponents<Component>(components);
+            for (std::int32_t i = 0; i < components->Count(); ++i)
+            {
+                Component* component = (*components)[i].Get();
+                if (Implements(component, interfaceClass))
+                    result->entries.push_back(
+                        {component, ScriptingClassIsSubclassOf(component->GetScriptingClass(), Behaviour::s_ScriptingClass),
+                         nullptr});
+            }
+            ListPool<Scripting::Ref<Component>>::Release(components);
+            return result;
+        }
+    }
+
+    const Implementers* FindImplementersSlow(Component* on, ScriptingClassPtr interfaceClass)
+    {
+        if (!Alive(on))
+            return nullptr;
+        ImplementerCache& cache = GetImplementerCache();
+        const std::uint64_t version = ComponentStructure::GetVersion();
+        if (cache.version != version)
+        {
+            cache.Clear();
+            cache.version = version;
+        }
+        ImplementerCache::Slot& slot = cache.Probe(on, interfaceClass);
+        if (slot.on != nullptr)
+        {
+            ImplementerCache::Remember(on, interfaceClass, slot.value, version);
+            return slot.value;
+        }
+        std::unique_ptr<Implementers> filled = FillImplementers(on, interfaceClass);
+        Implementers* value = filled.get();
+        // A search that itself changed the engine's lists is not kept.
+        if (ComponentStructure::GetVersion() != version)
+        {
+            cache.Retire(std::move(filled));
+            return value;
+        }
+        cache.owned.push_back(std::move(filled));
+        slot = {on, interfaceClass, value};
+        ImplementerCache::Remember(on, interfaceClass, value, version);
+        if (++cache.used * 2 > cache.slots.size())
+            cache.Grow();
+        return value;
+    }
+
+    void ClearImplementerCache()
+    {
+        GetImplementerCache().Clear();
+    }
+
+    void ImplementerCacheState::FreeRetired()
+    {
+        GetImplementerCache().retired.clear();
+        s_HasRetired = false;
+    }
+
     void GetComponentsImplementing(const Scripting::Ref<Component>& on, ScriptingClassPtr interfaceClass,
                                    const Scripting::Ref<ComponentList>& results, bool enabledOnly)
     {
-        on->GetComponents<Component>(results);
-        for (std::int32_t i = results->Count() - 1; i >= 0; --i)
+        const ImplementersScope scope;
+        const Implementers* found = FindImplementers(on.Get(), interfaceClass);
+        if (found == nullptr)
         {
-            const Scripting::Ref<Component> component = (*results)[i];
-            bool keep = Implements(component.Get(), interfaceClass);
-            if (keep && enabledOnly &&
-                ScriptingClassIsSubclassOf(component->GetScriptingClass(), Behaviour::s_ScriptingClass))
-                keep = static_cast<Behaviour*>(component.Get())->get_isActiveAndEnabled();
-            if (!keep)
-                results->RemoveAt(i);
+            // A destroyed component answers as the engine's search does.
+            on->GetComponents<Component>(results);
+            results->Clear();
+            return;
+        }
+        results->Clear();
+        for (const Implementers::Entry& entry : found->entries)
+        {
+            if (enabledOnly && entry.behaviour && !static_cast<Behaviour*>(entry.component)->get_isActiveAndEnabled())
+                continue;
+            results->Add(Scripting::Ref<Component>(entry.component));
         }
     }
 
@@ -125,6 +283,7 @@ namespace OrvanEngine::UI
                 Scripting::Ref<ReapplyDrivenProperties>(static_cast<ReapplyDrivenProperties*>(s_ReapplyHandler.Get())));
         s_ReapplyHandler = nullptr;
         s_Rebuilders = nullptr;
+        ClearImplementerCache();
     }
 
     void LayoutRebuilder::Initialize(const Scripting::Ref<RectTransform>& controller)
@@ -209,34 +368,32 @@ namespace OrvanEngine::UI
             return 0.0f;
         float min = defaultValue;
         std::int32_t maxPriority = INT_MIN;
-        const auto components = ListPool<Scripting::Ref<Component>>::Get();
-        GetComponentsImplementing(Scripting::Ref<Component>(rect), ILayoutElement::s_ScriptingClass, components, false);
-        for (std::int32_t i = 0; i < components->Count(); ++i)
+        const ImplementersScope scope;
+        const Implementers* elements = FindImplementers(rect.Get(), ILayoutElement::s_ScriptingClass);
+        for (const Implementers::Entry& entry : elements->entries)
         {
-            const Scripting::Ref<Component> component = (*components)[i];
-            if (ScriptingClassIsSubclassOf(component->GetScriptingClass(), Behaviour::s_ScriptingClass) &&
-                !static_cast<Behaviour*>(component.Get())->get_isActiveAndEnabled())
+            Component* component = entry.component;
+            if (entry.behaviour && !static_cast<Behaviour*>(component)->get_isActiveAndEnabled())
                 continue;
-            const ILayoutElement::Calls& calls = *InterfaceTables<ILayoutElement>::Of(component.Get());
-            const std::int32_t priority = calls.layoutPriority(component.Get());
+            const ILayoutElement::Calls& calls = Implementers::CallsOf<ILayoutElement>(entry);
+            const std::int32_t priority = calls.layoutPriority(component);
             if (priority < maxPriority)
                 continue;
-            const float value = property(calls, component.Get());
+            const float value = property(calls, component);
             if (value < 0.0f)
                 continue;
             if (priority > maxPriority)
             {
                 min = value;
                 maxPriority = priority;
-                source = component;
+                source = Scripting::Ref<Component>(component);
             }
             else if (value > min)
             {
                 min = value;
-                source = component;
+                source = Scripting::Ref<Component>(component);
             }
         }
-        ListPool<Scripting::Ref<Component>>::Release(components);
         return min;
     }
 
@@ -285,5 +442,43 @@ namespace OrvanEngine::UI
     float LayoutUtility::GetFlexibleSize(Scripting::Ref<RectTransform> rect, std::int32_t axis)
     {
         return axis == 0 ? GetFlexibleWidth(rect) : GetFlexibleHeight(rect);
+    }
+
+    LayoutUtility::Sizes LayoutUtility::GetSizes(const Scripting::Ref<RectTransform>& rect, std::int32_t axis)
+    {
+        if (!Alive(rect.Get()))
+            return {0.0f, 0.0f, 0.0f};
+        // Each of the three properties picked as GetLayoutProperty picks it.
+        const Selector selectors[3] = {axis == 0 ? &MinWidthOf : &MinHeightOf,
+                                       axis == 0 ? &PreferredWidthOf : &PreferredHeightOf,
+                                       axis == 0 ? &FlexibleWidthOf : &FlexibleHeightOf};
+        float values[3] = {0.0f, 0.0f, 0.0f};
+        std::int32_t maxPriorities[3] = {INT_MIN, INT_MIN, INT_MIN};
+        const ImplementersScope scope;
+        const Implementers* elements = FindImplementers(rect.Get(), ILayoutElement::s_ScriptingClass);
+        for (const Implementers::Entry& entry : elements->entries)
+        {
+            Component* component = entry.component;
+            if (entry.behaviour && !static_cast<Behaviour*>(component)->get_isActiveAndEnabled())
+                continue;
+            const ILayoutElement::Calls& calls = Implementers::CallsOf<ILayoutElement>(entry);
+            const std::int32_t priority = calls.layoutPriority(component);
+            for (int p = 0; p < 3; ++p)
+            {
+                if (priority < maxPriorities[p])
+                    continue;
+                const float value = selectors[p](calls, component);
+                if (value < 0.0f)
+                    continue;
+                if (priority > maxPriorities[p])
+                {
+                    values[p] = value;
+                    maxPriorities[p] = priority;
+                }
+                else if (value > values[p])
+                    values[p] = value;
+            }
+        }
+        return {values[0], std::max(values[0], values[1]), values[2]};
     }
 }

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/Application.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Math/Matrix4x4.h"
 #include "Scripts/EngineUI/UI/LayoutRebuilder.h"
 
 #include <string>
@@ -252,12 +253,19 @@ namespace OrvanEngine::UI
 
     Rect MaskableGraphic::get_rootCanvasRect()
     {
-        get_rectTransform()->GetWorldCorners(m_Corners);
+        // Two matrices walk the hierarchy once each, where eight point
+        // conversions would walk it eight times: clipping asks this of
+        // every moved graphic under a mask each frame.
+        const Scripting::Ref<RectTransform> rect = get_rectTransform();
+        rect->GetLocalCorners(m_Corners);
+        const Matrix4x4 toWorld = rect->get_localToWorldMatrix();
+        for (std::int32_t i = 0; i < 4; ++i)
+            m_Corners[i] = toWorld.MultiplyPoint3x4(m_Corners[i]);
         if (Alive(get_canvas().Get()))
         {
-            const Scripting::Ref<Transform> root = get_canvas()->get_rootCanvas()->get_transform();
+            const Matrix4x4 toRoot = get_canvas()->get_rootCanvas()->get_transform()->get_worldToLocalMatrix();
             for (std::int32_t i = 0; i < 4; ++i)
-                m_Corners[i] = root->InverseTransformPoint(m_Corners[i]);
+                m_Corners[i] = toRoot.MultiplyPoint3x4(m_Corners[i]);
         }
         return Rect(m_Corners[0].x, m_Corners[0].y, m_Corners[2].x - m_Corners[0].x, m_Corners[2].y - m_Corners[0].y);
     }

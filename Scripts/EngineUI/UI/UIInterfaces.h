@@ -30,7 +30,9 @@ namespace OrvanEngine::UI
         using Calls = typename I::Calls;
         static std::unordered_map<ScriptingClassPtr, const void*>& Tables()
         {
-            static std::unordered_map<ScriptingClassPtr, const void*> tables;
+            // Kept for the process, as the classes are: freed at exit, after
+            // the engine's heap has ended, they would only be lost.
+            static auto& tables = *new std::unordered_map<ScriptingClassPtr, const void*>();
             return tables;
         }
         // Null for null and for objects whose class does not implement I.
@@ -38,7 +40,16 @@ namespace OrvanEngine::UI
         {
             if (object == nullptr)
                 return nullptr;
-            return static_cast<const Calls*>(Detail::FindInterfaceTable(Tables(), object->GetScriptingClass()));
+            // A layout pass asks for one class's table over and over.
+            static ScriptingClassPtr s_LastClass = nullptr;
+            static const void* s_LastTable = nullptr;
+            const ScriptingClassPtr klass = object->GetScriptingClass();
+            if (klass != s_LastClass || klass == nullptr)
+            {
+                s_LastTable = Detail::FindInterfaceTable(Tables(), klass);
+                s_LastClass = klass;
+            }
+            return static_cast<const Calls*>(s_LastTable);
         }
     };
 

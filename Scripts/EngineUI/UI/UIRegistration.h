@@ -16,5 +16,7 @@ namespace OrvanEngine::UI
     void RegisterImage(ScriptingImagePtr image);
     void RegisterTextClasses(ScriptingImagePtr image);
     void RegisterSelectableClasses(ScriptingImagePtr image);
+    // Toggles, slider, scroll bar and scroll rect.
+    void RegisterControlClasses(ScriptingImagePtr image);
     void RegisterCanvasScaler(ScriptingImagePtr image);
 }

@@ -29,11 +29,8 @@ namespace
     using Scripting::NewString;
     using Scripting::Ref;
 
-    const char kSettings[] = R"({"settings": [{"primaryText": "p", "secondaryText": "s", "tertiaryText": "t",
-        "textList": [], "modeText": "m", "firstFlag": true, "secondFlag": true, "choice": "live"}]})";
-    const char kOptions[] = R"({"options": {"firstList": [], "steps": [], "mode": "standard",
-        "pair": {"first": "top", "second": "any"}, "variant": "a", "secondList": []},
-        "disableEngineEvents": false, "applyCrossPromoOnce": false, "thirdFlag": false})";
+    using AdTests::kSettings;
+    using AdTests::kOptions;
 
     std::vector<std::string> s_Calls;
     std::vector<std::string> s_Events;

@@ -7,8 +7,18 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/InputManager.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Tests/Support/GUIDrawRecorder.h"
+#include "Tests/Support/UiTouchScript.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,6 +44,25 @@ namespace AdTests
         ScriptingStringPtr GetSceneName(std::int32_t) { return NewScriptingString(s_LevelName.c_str()); }
         std::int32_t GetOrientation() { return s_Orientation; }
 
+        std::vector<SceneLoad> s_SceneLoads;
+        std::int32_t s_LevelIndex = 0;
+        std::int32_t GetBuildIndex(std::int32_t) { return s_LevelIndex; }
+        ScriptingObjectPtr LoadScene(ScriptingStringPtr, std::int32_t buildIndex, std::int32_t, std::int32_t synchronous)
+        {
+            s_SceneLoads.push_back({buildIndex, synchronous != 0});
+            return nullptr;
+        }
+
+        DeviceState s_Device;
+        std::int32_t GetSystemLanguage() { return s_Device.systemLanguage; }
+        std::int32_t GetSystemMemorySize() { return s_Device.memoryMB; }
+        void SetQualityLevel(std::int32_t level, std::int32_t expensive)
+        {
+            s_Device.qualityLevel = level;
+            s_Device.expensiveChanges = expensive != 0;
+        }
+        void SetMasterTextureLimit(std::int32_t limit) { s_Device.textureLimit = limit; }
+
         template <class F>
         std::pair<const char*, InternalCallFunction> Entry(const char* name, F* function)
         {
@@ -45,16 +74,93 @@ namespace AdTests
         public:
             void SetUp() override
             {
-                const UiTestScene::Fakes fakes = {
+                UiTestScene::Fakes fakes = {
                     Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
                     Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
-                    Entry("OrvanEngine.Screen::get_orientation", &GetOrientation)};
+                    Entry("OrvanEngine.Screen::get_orientation", &GetOrientation),
+                    Entry("OrvanEngine.SceneManagement.Scene::GetBuildIndexInternal", &GetBuildIndex),
+                    Entry("OrvanEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadScene),
+                    Entry("OrvanEngine.Application::get_systemLanguage", &GetSystemLanguage),
+                    Entry("OrvanEngine.SystemInfo::get_systemMemorySize", &GetSystemMemorySize),
+                    Entry("OrvanEngine.QualitySettings::SetQualityLevel", &SetQualityLevel),
+                    Entry("OrvanEngine.QualitySettings::set_masterTextureLimit", &SetMasterTextureLimit)};
+                for (const auto& fake : GUIDrawRecorder::Fakes())
+                    fakes.push_back(fake);
                 ASSERT_TRUE(UiTestScene::StartRuntime("AppScriptsAdsTests", fakes));
             }
             void TearDown() override { UiTestScene::StopRuntime(); }
         };
 
         testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new AdEnvironment);
+    }
+
+    const char kSettings[] = R"({"settings": [{"primaryText": "p", "secondaryText": "s", "tertiaryText": "t",
+        "textList": [], "modeText": "m", "firstFlag": true, "secondFlag": true, "choice": "live"}]})";
+    const char kOptions[] = R"({"options": {"firstList": [], "steps": [], "mode": "standard",
+        "pair": {"first": "top", "second": "any"}, "variant": "a", "secondList": []},
+        "disableEngineEvents": false, "applyCrossPromoOnce": false, "thirdFlag": false})";
+
+    ResourceFolder::~ResourceFolder()
+    {
+        if (!m_Objects.empty())
+            SetGlobalManager(ManagerContext::kResourceManager, nullptr);
+        for (Object* object : m_Objects)
+            DestroyObjectHighLevel(object);
+    }
+
+    void ResourceFolder::Add(const std::string& path, const std::string& bytes)
+    {
+        m_Entries.emplace_back(path, bytes);
+    }
+
+    void ResourceFolder::Install()
+    {
+        auto* resources =
+            static_cast<ResourceManager*>(Produce(ResourceManager::kClassID, 0, kMemResource, ObjectCreationMode::Default));
+        resources->Reset();
+        m_Objects.push_back(resources);
+        auto lower = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            return text;
+        };
+        std::stable_sort(m_Entries.begin(), m_Entries.end(),
+                         [&](const auto& a, const auto& b) { return lower(a.first) < lower(b.first); });
+        for (const auto& [path, bytes] : m_Entries)
+        {
+            auto* asset = static_cast<TextAsset*>(Produce(TextAsset::kClassID, 0, kMemTextAsset, ObjectCreationMode::Default));
+            asset->Reset();
+            asset->StoreScriptText(bytes);
+            asset->SetName(path.substr(path.rfind('/') + 1).c_str());
+            m_Objects.push_back(asset);
+            (void)InstanceIDToScriptingObject(asset->GetInstanceID());
+            resources->m_Container.push_back({lower(path), PPtr<Object>(asset)});
+        }
+        SetGlobalManager(ManagerContext::kResourceManager, resources);
+    }
+
+    std::vector<SceneLoad>& SceneLoads()
+    {
+        return s_SceneLoads;
+    }
+
+    void SetLevelIndex(std::int32_t index)
+    {
+        s_LevelIndex = index;
+    }
+
+    DeviceState& Device()
+    {
+        return s_Device;
+    }
+
+    void TapGUI(UiTestScene& scene, float x, float y)
+    {
+        UiTouchScript touch(scene);
+        const float screenY = float(OrvanEngine::Screen::get_height()) - y;
+        touch.Down(1, x, screenY);
+        touch.Frame();
+        touch.Up(1, x, screenY);
+        touch.Frame();
     }
 
     void SetLevelName(const std::string& name)
@@ -99,6 +205,9 @@ namespace AdTests
         if (GetRuntimeSceneManagerPtr() == nullptr)
             CreateRuntimeSceneManager();
         AdScripts::ResetAdStatics();
+        s_Device = DeviceState();
+        s_SceneLoads.clear();
+        s_LevelIndex = 0;
         if (InputManager* input = GetInputManager())
             input->SetQuitRequested(false);
     }

@@ -6,6 +6,8 @@
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Platform/iOS/DisplayGlue.h"
+#include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 #include "Scripts/EngineApi/Core/Display.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 
@@ -92,6 +94,23 @@ namespace
         EXPECT_EQ(Raised([] { Display::RecreateDisplayList(Scripting::ArrayRef<Scripting::NativeInt>::New(0)); }),
                   "IndexOutOfRangeException: Index was outside the bounds of the array.");
         EXPECT_EQ(Display::get_displays().Length(), 0);
+    }
+
+    TEST_F(ScreenApiTest, TheNativeDisplayListReachesScriptsAndIsAnnouncedOnceAtTheNextFrame)
+    {
+        int screens[2] = {};
+        const void* const handles[2] = {&screens[0], &screens[1]};
+        int announced = 0;
+        Display::onDisplaysUpdated =
+            Scripting::NewClosureDelegate<Display::DisplaysUpdatedDelegate>([&announced] { ++announced; });
+        RecreateDisplayList(handles, 2);
+        ASSERT_EQ(Display::get_displays().Length(), 2);
+        EXPECT_EQ(Display::get_displays()[1]->m_DisplayPtr.m_Value, reinterpret_cast<std::intptr_t>(&screens[1]));
+        EXPECT_EQ(announced, 0);
+        ProcessDeferredPlayerEvents();
+        ProcessDeferredPlayerEvents();
+        EXPECT_EQ(announced, 1);
+        Display::onDisplaysUpdated = nullptr;
     }
 
     TEST_F(ScreenApiTest, PlatformAnswersForTheMouseAndTheCursor)

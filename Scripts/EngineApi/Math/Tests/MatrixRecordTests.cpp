@@ -195,3 +195,30 @@ TEST(ScriptRecords, RegisteredMethodsRunThroughTheRuntime)
     ASSERT_NE(boxed, nullptr);
     EXPECT_EQ(*static_cast<std::uint8_t*>(UnboxScriptingObject(boxed)), 1);
 }
+
+// The velocity of a smooth damp comes back through its by-reference
+// argument, as a script's running velocity does.
+TEST(ScriptRecords, SmoothDampPassesItsVelocityBack)
+{
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(Mathf::s_ScriptingClass, methods);
+    ScriptingMethodPtr smoothDamp = nullptr;
+    for (ScriptingMethodPtr method : methods)
+        smoothDamp = std::strcmp(ScriptingMethodGetName(method), "SmoothDamp") == 0 ? method : smoothDamp;
+    ASSERT_NE(smoothDamp, nullptr);
+    ASSERT_EQ(ScriptingMethodGetParamCount(smoothDamp), 6);
+    EXPECT_TRUE(ScriptingMethodParameterIsByRef(smoothDamp, 2));
+    EXPECT_FALSE(ScriptingMethodParameterIsByRef(smoothDamp, 3));
+
+    const float values[6] = {1.0f, 10.0f, 0.5f, 0.3f, 100.0f, 0.016f};
+    ScriptingObjectPtr arguments[6];
+    for (int i = 0; i < 6; ++i)
+        arguments[i] = BoxScriptingValue(GetScriptingCorlibClasses().m_Single, &values[i]);
+    ScriptingObjectPtr result = nullptr;
+    ASSERT_TRUE(InvokeScriptingMethodBoxed(smoothDamp, nullptr, arguments, 6, &result));
+    float velocity = 0.5f;
+    const float expected = Mathf::SmoothDamp(1.0f, 10.0f, &velocity, 0.3f, 100.0f, 0.016f);
+    EXPECT_EQ(*static_cast<float*>(UnboxScriptingObject(result)), expected);
+    EXPECT_EQ(*static_cast<float*>(UnboxScriptingObject(arguments[2])), velocity);
+    EXPECT_NE(velocity, 0.5f);
+}

@@ -104,6 +104,52 @@ namespace EngineUITests
         EXPECT_EQ((*chain)[1], outerRoot->get_transform());
     }
 
+    // The receivers found for a dispatch are kept for the next ones: every
+    // change of who may receive shows at the next dispatch.
+    TEST_F(DispatchTest, KeptReceiversFollowEachChange)
+    {
+        const GameObjectRef root = UiTestScene::NewObject("root");
+        const GameObjectRef middle = Child("middle", root);
+        const GameObjectRef leaf = Child("leaf", middle);
+        const GameObjectRef other = UiTestScene::NewObject("other");
+        Handler(root);
+        Handler(other);
+        const auto click = [&] {
+            return ExecuteEvents::ExecuteHierarchy<IPointerClickHandler>(leaf, data,
+                                                                         ExecuteEvents::get_pointerClickHandler());
+        };
+        EXPECT_EQ(click(), root);
+        EXPECT_FALSE(ExecuteEvents::CanHandleEvent<IPointerClickHandler>(middle));
+
+        const Ref<RecordingHandler> added = Handler(middle);
+        EXPECT_EQ(click(), middle);
+        EXPECT_TRUE(ExecuteEvents::CanHandleEvent<IPointerClickHandler>(middle));
+        added->set_enabled(false);
+        EXPECT_EQ(click(), root);
+        added->set_enabled(true);
+        middle->SetActive(false);
+        EXPECT_EQ(click(), root);
+        middle->SetActive(true);
+        EXPECT_EQ(click(), middle);
+
+        OrvanEngine::Object::DestroyImmediate(added);
+        EXPECT_EQ(click(), root);
+        EXPECT_FALSE(ExecuteEvents::CanHandleEvent<IPointerClickHandler>(middle));
+
+        leaf->get_transform()->SetParent(other->get_transform());
+        EXPECT_EQ(click(), other);
+        EXPECT_EQ(ExecuteEvents::GetEventHandler<IPointerClickHandler>(leaf), other);
+
+        // The receiver's object destroyed, and the leaf with it.
+        OrvanEngine::Object::DestroyImmediate(other);
+        EXPECT_EQ(click(), nullptr);
+        EXPECT_EQ(ExecuteEvents::GetEventHandler<IPointerClickHandler>(leaf), nullptr);
+        EXPECT_FALSE(ExecuteEvents::Execute<IPointerClickHandler>(other, data, ExecuteEvents::get_pointerClickHandler()));
+        EXPECT_EQ(Received(), (Strings{"root:OnPointerClick", "middle:OnPointerClick", "root:OnPointerClick",
+                                       "root:OnPointerClick", "middle:OnPointerClick", "root:OnPointerClick",
+                                       "other:OnPointerClick"}));
+    }
+
     TEST_F(DispatchTest, ANullResultListIsRefused)
     {
         const GameObjectRef target = UiTestScene::NewObject("target");

@@ -35,7 +35,12 @@ namespace
     public:
         void SetUp() override
         {
-            ASSERT_TRUE(UiTestScene::StartRuntime("EngineUITests"));
+            // The platform number is the test's to set, so the input field's
+            // in-place editing can be reached off the player's platform.
+            ASSERT_TRUE(UiTestScene::StartRuntime(
+                "EngineUITests",
+                {{"OrvanEngine.Application::get_platform",
+                  reinterpret_cast<InternalCallFunction>(&EngineUITests::TestPlatformCall)}}));
             ASSERT_NE(LoadScriptingAssembly("OrvanEngine.UI.dll"), nullptr);
             Scripting::RegisterClass<TweenHost>(CreateScriptingImage("EngineUITestScripts.dll"), "EngineUITests",
                                                 "TweenHost", OrvanEngine::MonoBehaviour::s_ScriptingClass);

@@ -14,9 +14,11 @@
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/UI/Image.h"
+#include "Scripts/EngineUI/UI/InputField.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
 #include "Tests/Support/UiTouchScript.h"
 #include "Scripts/EngineUI/UI/RawImage.h"
+#include "Scripts/EngineUI/UI/ScrollRect.h"
 #include "Scripts/EngineUI/UI/Text.h"
 #include "Tests/Support/GlyphInk.h"
 #include "Scripts/EngineApi/Core/Camera.h"
@@ -162,31 +164,8 @@ namespace EngineUITests
 
     namespace
     {
-        constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
         constexpr int kTextWidth = 128;
         constexpr int kTextHeight = 64;
-
-        // The DejaVu face the player's built-in font is, as a dynamic font.
-        Ref<OrvanEngine::Font> DynamicFont(const std::vector<char>& bytes)
-        {
-            using NativeFont = TextRenderingPrivate::Font;
-            auto* font = static_cast<NativeFont*>(Produce(NativeFont::kClassID, 0, kMemFont, ObjectCreationMode::Default));
-            font->SetConvertCase(NativeFont::kDynamicConvertCase);
-            font->SetFontSize(16);
-            font->GetFontData().assign(bytes.begin(), bytes.end());
-            font->GetFontNames().push_back("DejaVu Sans");
-            auto* texture = static_cast<::Texture2D*>(Produce(::Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
-            font->SetTexture(PPtr<Texture>(texture));
-            // A font asset carries a material over its glyph texture.
-            const Ref<OrvanEngine::Material> material =
-                OrvanEngine::Material::New(OrvanEngine::Canvas::GetDefaultCanvasMaterial());
-            material->set_mainTexture(Ref<OrvanEngine::Texture>(static_cast<OrvanEngine::Texture*>(
-                static_cast<System::Object*>(InstanceIDToScriptingObject(texture->GetInstanceID())))));
-            font->SetDefaultMaterial(PPtr<Material>(material->GetInstanceID()));
-            font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
-            return Ref<OrvanEngine::Font>(static_cast<OrvanEngine::Font*>(
-                static_cast<System::Object*>(InstanceIDToScriptingObject(font->GetInstanceID()))));
-        }
 
         class TextOnMesa : public testing::Test
         {
@@ -430,5 +409,217 @@ namespace EngineUITests
         fingers.Frame();
         EXPECT_EQ(*clicks, 1);
         delete clicks;
+    }
+
+    namespace
+    {
+        // Row i of the scroll test's content: a colour no other row has.
+        OrvanEngine::Color RowColor(int row) { return OrvanEngine::Color(1.0f, float(row * 5) / 255.0f, 0.5f, 1.0f); }
+    }
+
+    // Fifty image rows in a clipped viewport, dragged by a finger through
+    // the standalone input module: the viewport shows exactly the rows
+    // that the finger's travel since the drag began places there, each
+    // row cut at the viewport's edges, and nothing shows outside it.
+    TEST_F(TextOnMesa, ADraggedScrollRectShowsOnlyTheRowsInsideItsViewport)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        UiTouchScript fingers(scene);
+        scene.StepFrame(1.0);
+        const Ref<OrvanEngine::GameObject> systemObject = UiTestScene::NewObject("event system");
+        systemObject->AddComponent<ES::EventSystem>();
+        systemObject->AddComponent<ES::StandaloneInputModule>();
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        root->get_gameObject()->AddComponent<GraphicRaycaster>();
+
+        // The scroll rect covers (32, 8)-(96, 56) of the screen; rows are
+        // 8 high, row 0 at the top of the content.
+        constexpr float kLeft = 32.0f, kBottom = 8.0f, kWidth = 64.0f, kHeight = 48.0f, kRow = 8.0f;
+        constexpr int kRows = 50;
+        const Ref<RectTransform> own = LayoutTest::NewRect("scroll", root, Vector2(kWidth, kHeight));
+        own->set_anchoredPosition(Vector2(kLeft, kBottom));
+        const Ref<RectTransform> viewport = LayoutTest::NewRect("viewport", own, Vector2(0.0f, 0.0f));
+        viewport->set_anchorMax(Vector2(1.0f, 1.0f));
+        viewport->get_gameObject()->AddComponent<RectMask2D>();
+        const Ref<RectTransform> content = LayoutTest::NewRect("content", viewport, Vector2(kWidth, kRow * kRows));
+        content->set_anchorMin(Vector2(0.0f, 1.0f));
+        content->set_anchorMax(Vector2(0.0f, 1.0f));
+        content->set_pivot(Vector2(0.0f, 1.0f));
+        std::vector<Ref<OrvanEngine::CanvasRenderer>> renderers;
+        for (int i = 0; i < kRows; ++i)
+        {
+            const Ref<RectTransform> row = LayoutTest::NewRect("row", content, Vector2(kWidth, kRow));
+            row->set_anchoredPosition(Vector2(0.0f, kRow * float(kRows - 1 - i)));
+            renderers.push_back(row->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>());
+            row->get_gameObject()->AddComponent<Image>()->set_color(RowColor(i));
+        }
+        const Ref<ScrollRect> scroll = own->get_gameObject()->AddComponent<ScrollRect>();
+        scroll->set_viewport(viewport);
+        scroll->set_content(content);
+        scroll->set_horizontal(false);
+        scene.StepFrame();
+        scene.StepFrame();
+
+        // The drag begins on the frame the finger passes the threshold, at
+        // that frame's position; only the travel after it moves the rows.
+        fingers.Down(1, 64.0f, 20.0f);
+        fingers.Frame();
+        fingers.Move(1, 64.0f, 40.0f);
+        fingers.Frame();
+        fingers.Move(1, 64.0f, 53.0f);
+        fingers.Frame();
+        fingers.Frame();
+        const float offset = 13.0f;
+        ASSERT_FLOAT_EQ(content->get_anchoredPosition().y, offset);
+
+        const FrameImage& frame = scene.PresentedFrame();
+        int wrong = 0;
+        std::string where;
+        for (int y = 0; y < kTextHeight; ++y)
+        {
+            for (int x = 0; x < kTextWidth; ++x)
+            {
+                const float cx = float(x) + 0.5f;
+                const float cy = float(y) + 0.5f;
+                int want[3] = {0, 0, 0};
+                if (cx > kLeft && cx < kLeft + kWidth && cy > kBottom && cy < kBottom + kHeight)
+                {
+                    const int row = int((kBottom + kHeight + offset - cy) / kRow);
+                    const OrvanEngine::Color color = RowColor(row);
+                    want[0] = int(color.r * 255.0f + 0.5f);
+                    want[1] = int(color.g * 255.0f + 0.5f);
+                    want[2] = int(color.b * 255.0f + 0.5f);
+                }
+                const int imageRow = kTextHeight - 1 - y;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int got = frame.rgba[std::size_t((imageRow * kTextWidth + x) * 4 + c)];
+                    if (std::abs(got - want[c]) > 2 && wrong++ == 0)
+                        where = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) +
+                                " got " + std::to_string(got) + " want " + std::to_string(want[c]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << where;
+
+        // Rows wholly outside the viewport are culled, the ones inside not.
+        for (int i = 0; i < kRows; ++i)
+        {
+            const float top = kBottom + kHeight + offset - kRow * float(i);
+            const bool inside = top - kRow < kBottom + kHeight && top > kBottom;
+            EXPECT_EQ(renderers[std::size_t(i)]->get_cull(), !inside) << "row " << i;
+        }
+        fingers.Up(1, 64.0f, 53.0f);
+        fingers.Frame();
+    }
+
+    namespace
+    {
+        // The screen box of a rectangle in the text's local space: a camera
+        // canvas of the screen's size makes one unit one pixel.
+        Box ScreenBox(const Ref<Text>& text, float x0, float y0, float x1, float y1)
+        {
+            auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
+            text->get_rectTransform()->GetWorldCorners(corners);
+            const Rect local = text->get_rectTransform()->get_rect();
+            const float left = corners[0].x - local.x;
+            const float bottom = corners[0].y - local.y;
+            return Box{left + x0, bottom + y0, left + x1, bottom + y1};
+        }
+
+        // Pixels inside the box, away from its edges by a pixel, that are not
+        // the colour, and pixels in a band of two pixels around it that are.
+        int WrongAround(const FrameImage& image, const Box& box, const int want[3], std::string& where)
+        {
+            int wrong = 0;
+            for (int row = 0; row < image.height; ++row)
+            {
+                for (int x = 0; x < image.width; ++x)
+                {
+                    const float cx = float(x) + 0.5f;
+                    const float cy = float(image.height - 1 - row) + 0.5f;
+                    const bool inside = cx > box.x0 + 1.0f && cx < box.x1 - 1.0f && cy > box.y0 + 1.0f && cy < box.y1 - 1.0f;
+                    const bool near = cx > box.x0 - 3.0f && cx < box.x1 + 3.0f && cy > box.y0 - 3.0f && cy < box.y1 + 3.0f;
+                    const bool outside = near && !(cx > box.x0 - 1.0f && cx < box.x1 + 1.0f && cy > box.y0 - 1.0f && cy < box.y1 + 1.0f);
+                    if (!inside && !outside)
+                        continue;
+                    bool matches = true;
+                    for (int c = 0; c < 3; ++c)
+                        matches = matches && std::abs(image.rgba[std::size_t((row * image.width + x) * 4 + c)] - want[c]) <= 3;
+                    if (matches != inside && wrong++ == 0)
+                        where = std::string(inside ? "missing" : "spilled") + " at " + std::to_string(x) + "," +
+                                std::to_string(int(cy));
+                }
+            }
+            return wrong;
+        }
+    }
+
+    // A focused field of spaces drawn through the camera: its selection and
+    // then its caret read back as the rectangles the label's generator
+    // places them at.
+    TEST_F(TextOnMesa, AFocusedFieldsSelectionAndCaretDrawWhereTheGeneratorPutsThem)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        const Ref<OrvanEngine::Font> font = DejaVuFont();
+        if (font == nullptr)
+            GTEST_SKIP() << kFontFile << " is not installed";
+        // Edited in place: no on-screen keyboard off the player's platform.
+        TestPlatform() = 2;
+        const Ref<OrvanEngine::GameObject> systemObject = UiTestScene::NewObject("event system");
+        systemObject->AddComponent<ES::EventSystem>();
+        const Ref<RectTransform> root = CameraCanvas(kTextWidth, kTextHeight);
+        const Ref<RectTransform> fieldRect = LayoutTest::NewRect("field", root, Vector2(120.0f, 40.0f));
+        fieldRect->set_anchoredPosition(Vector2(4.0f, 12.0f));
+        const Ref<RectTransform> textRect = LayoutTest::NewRect("text", fieldRect, Vector2(100.0f, 24.0f));
+        textRect->set_anchoredPosition(Vector2(10.0f, 8.0f));
+        textRect->get_gameObject()->AddComponent<OrvanEngine::CanvasRenderer>();
+        const Ref<Text> text = textRect->get_gameObject()->AddComponent<Text>();
+        text->set_font(font);
+        text->set_fontSize(16);
+        text->set_supportRichText(false);
+        const Ref<InputField> field = fieldRect->get_gameObject()->AddComponent<InputField>();
+        field->set_textComponent(text);
+        field->set_caretBlinkRate(0.0f);
+        field->set_caretWidth(4);
+        field->set_customCaretColor(true);
+        field->set_caretColor(OrvanEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+        field->set_selectionColor(OrvanEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+        field->set_text(Scripting::NewString("      "));
+        field->ActivateInputField();
+        scene.StepFrame();
+        scene.StepFrame();
+        scene.StepFrame();
+        ASSERT_TRUE(field->get_isFocused());
+        ASSERT_TRUE(field->get_hasTextSelection()) << "focus selects everything";
+
+        const Ref<OrvanEngine::TextGenerator> gen = text->get_cachedTextGenerator();
+        ASSERT_GT(gen->get_lineCount(), 0);
+        const float ppu = text->get_pixelsPerUnit();
+        const auto characters = gen->get_characters();
+        const OrvanEngine::UILineInfo line = (*gen->get_lines())[0];
+        const float top = line.topY / ppu;
+        const float bottom = top - float(line.height) / ppu;
+        {
+            SCOPED_TRACE("selection");
+            const OrvanEngine::UICharInfo first = (*characters)[0];
+            const OrvanEngine::UICharInfo last = (*characters)[5];
+            const Box box = ScreenBox(text, first.cursorPos.x / ppu, bottom, (last.cursorPos.x + last.charWidth) / ppu, top);
+            const int green[3] = {0, 255, 0};
+            std::string where;
+            EXPECT_EQ(WrongAround(scene.PresentedFrame(), box, green, where), 0) << where;
+        }
+        {
+            SCOPED_TRACE("caret");
+            field->MoveTextEnd(false);
+            scene.StepFrame();
+            const float x = (*characters)[6].cursorPos.x / ppu;
+            const Box box = ScreenBox(text, x, bottom, x + 4.0f, top);
+            const int red[3] = {255, 0, 0};
+            std::string where;
+            EXPECT_EQ(WrongAround(scene.PresentedFrame(), box, red, where), 0) << where;
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ScriptingException.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Math/Quaternion.h"
 #include "Scripts/EngineApi/Physics/Colliders.h"
@@ -186,6 +187,46 @@ namespace EngineUITests
         OrvanEngine::Canvas::SendWillRenderCanvases();
         EXPECT_EQ(s.quad->populated, 2);
         EXPECT_EQ(Graphic::get_workerMesh()->get_vertexCount(), 0);
+    }
+
+    // The mesh modifiers found for a rebuild are kept for the next one: an
+    // effect added or removed in between shows at once.
+    TEST_F(LayoutTest, KeptMeshModifiersFollowEachChange)
+    {
+        QuadScene s = BuildQuad(Vector2(20.0f, 10.0f));
+        const auto rebuild = [&] {
+            s.quad->SetVerticesDirty();
+            OrvanEngine::Canvas::SendWillRenderCanvases();
+            return Graphic::get_workerMesh()->get_vertexCount();
+        };
+        EXPECT_EQ(rebuild(), 4);
+        const Ref<Shadow> shadow = s.quad->get_gameObject()->AddComponent<Shadow>();
+        EXPECT_EQ(rebuild(), 12);
+        shadow->set_enabled(false);
+        EXPECT_EQ(rebuild(), 4);
+        shadow->set_enabled(true);
+        EXPECT_EQ(rebuild(), 12);
+        OrvanEngine::Object::DestroyImmediate(shadow);
+        EXPECT_EQ(rebuild(), 4);
+    }
+
+    // The raycast filters of each level up are kept between tests: a filter
+    // added, removed, or cut off by a canvas sorting on its own shows at once.
+    TEST_F(LayoutTest, KeptRaycastFiltersFollowEachChange)
+    {
+        QuadScene s = BuildQuad(Vector2(20.0f, 10.0f));
+        const Vector2 point(100.0f, 100.0f);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr));
+        const Ref<OrvanEngine::CanvasGroup> group = s.root->get_gameObject()->AddComponent<OrvanEngine::CanvasGroup>();
+        reinterpret_cast<UI::CanvasGroup*>(group->GetNativePointer())->SetBlocksRaycasts(false);
+        EXPECT_FALSE(s.quad->Raycast(point, nullptr));
+        const Ref<OrvanEngine::Canvas> nested = s.quad->get_gameObject()->AddComponent<OrvanEngine::Canvas>();
+        nested->set_overrideSorting(true);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr)) << "the walk ends at the sorting canvas";
+        OrvanEngine::Object::DestroyImmediate(nested);
+        EXPECT_FALSE(s.quad->Raycast(point, nullptr));
+        OrvanEngine::Object::DestroyImmediate(group);
+        EXPECT_TRUE(s.quad->Raycast(point, nullptr));
     }
 
     TEST_F(LayoutTest, ACrossFadeFinishesAtTimeScaleZero)

@@ -6,11 +6,54 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Scripts/EngineApi/UI/Canvas.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace EngineUITests
 {
     using namespace OrvanEngine::UI;
+
+    Ref<OrvanEngine::Font> DynamicFont(const std::vector<char>& bytes)
+    {
+        using NativeFont = TextRenderingPrivate::Font;
+        auto* font = static_cast<NativeFont*>(Produce(NativeFont::kClassID, 0, kMemFont, ObjectCreationMode::Default));
+        font->SetConvertCase(NativeFont::kDynamicConvertCase);
+        font->SetFontSize(16);
+        font->GetFontData().assign(bytes.begin(), bytes.end());
+        font->GetFontNames().push_back("DejaVu Sans");
+        auto* texture = static_cast<::Texture2D*>(Produce(::Texture2D::kClassID, 0, kMemTexture, ObjectCreationMode::Default));
+        font->SetTexture(PPtr<Texture>(texture));
+        // A font asset carries a material over its glyph texture.
+        const Ref<OrvanEngine::Material> material =
+            OrvanEngine::Material::New(OrvanEngine::Canvas::GetDefaultCanvasMaterial());
+        material->set_mainTexture(Ref<OrvanEngine::Texture>(static_cast<OrvanEngine::Texture*>(
+            static_cast<System::Object*>(InstanceIDToScriptingObject(texture->GetInstanceID())))));
+        font->SetDefaultMaterial(PPtr<Material>(material->GetInstanceID()));
+        font->FinishLoad(AwakeFromLoadMode::LoadedFromFile);
+        return Ref<OrvanEngine::Font>(static_cast<OrvanEngine::Font*>(
+            static_cast<System::Object*>(InstanceIDToScriptingObject(font->GetInstanceID()))));
+    }
+
+    Ref<OrvanEngine::Font> DejaVuFont()
+    {
+        std::ifstream in(kFontFile, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.empty() ? nullptr : DynamicFont(bytes);
+    }
+
+    std::int32_t& TestPlatform()
+    {
+        static std::int32_t platform = 8;
+        return platform;
+    }
+
+    std::int32_t TestPlatformCall() { return TestPlatform(); }
 
     std::vector<std::string>& Events()
     {

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedString.h"
 #include "Scripts/EngineApi/Core/RectTransform.h"
 #include "Scripts/EngineApi/Rendering/RenderingApi.h"
+#include "Scripts/EngineApi/Text/Font.h"
 #include "Scripts/EngineUI/EventSystems/UIBehaviour.h"
 #include "Scripts/EngineUI/UI/CanvasUpdateRegistry.h"
 #include "Scripts/EngineUI/UI/Clipping.h"
@@ -108,6 +109,18 @@ namespace EngineUITests
         std::int32_t populated;
     };
 
+    // The DejaVu face the player's built-in font is, as a dynamic font of
+    // size 16, from the bytes of kFontFile.
+    inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    Ref<OrvanEngine::Font> DynamicFont(const std::vector<char>& bytes);
+    // The same read from kFontFile; null when it is not installed.
+    Ref<OrvanEngine::Font> DejaVuFont();
+
+    // The platform number scripts read (the player's own, 8, unless a test
+    // sets another); the test environment binds it.
+    std::int32_t& TestPlatform();
+    std::int32_t TestPlatformCall();
+
     // An engine sprite over the whole texture with those borders (left,
     // bottom, right, top; pixels).
     Ref<OrvanEngine::Sprite> NewSprite(const Ref<OrvanEngine::Texture2D>& texture, OrvanEngine::Vector4 border);
@@ -120,6 +133,7 @@ namespace EngineUITests
         {
             OrvanEngine::UI::ResetEngineUIStatics();
             Events().clear();
+            TestPlatform() = 8;
         }
         static UiTestScene::Options Empty()
         {

@@ -122,6 +122,47 @@ namespace EngineUITests
         EXPECT_EQ(LayoutUtility::GetPreferredWidth(text), 200.0f) << "direct queries still see it";
     }
 
+    // A rebuild keeps each rectangle's layout components for the next one:
+    // every change of them shows at the next rebuild.
+    TEST_F(LayoutTest, KeptLayoutComponentsFollowEachChange)
+    {
+        const Ref<RectTransform> root = NewRect("row", nullptr, Vector2(300.0f, 50.0f));
+        const Ref<HorizontalLayoutGroup> group = Row(root, false);
+        const Ref<RectTransform> a = NewRect("a", root, Vector2(1.0f, 1.0f));
+        const Ref<RectTransform> b = NewRect("b", root, Vector2(1.0f, 1.0f));
+        Fixed(a, 50.0f, 100.0f);
+        Fixed(b, 50.0f, 100.0f);
+        const auto rebuild = [&] {
+            LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+            return std::make_pair(group->get_rectChildren()->Count(), group->get_preferredWidth());
+        };
+        EXPECT_EQ(rebuild(), std::make_pair(2, 225.0f));
+
+        const Ref<FixedLayoutElement> wider = Fixed(b, 50.0f, 150.0f, 1);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 275.0f));
+        EXPECT_EQ(Placement(b).second, 150.0f);
+        wider->set_enabled(false);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 225.0f));
+        wider->set_enabled(true);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 275.0f));
+        OrvanEngine::Object::DestroyImmediate(wider);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 225.0f));
+
+        const Ref<LayoutElement> ignorer = a->get_gameObject()->AddComponent<LayoutElement>();
+        ignorer->set_ignoreLayout(true);
+        EXPECT_EQ(rebuild().first, 1);
+        OrvanEngine::Object::DestroyImmediate(ignorer);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 225.0f));
+
+        b->SetParent(nullptr, false);
+        EXPECT_EQ(rebuild(), std::make_pair(1, 120.0f));
+        b->SetParent(root, false);
+        EXPECT_EQ(rebuild(), std::make_pair(2, 225.0f));
+        OrvanEngine::Object::DestroyImmediate(a->get_gameObject());
+        EXPECT_EQ(rebuild(), std::make_pair(1, 120.0f));
+        EXPECT_EQ(LayoutUtility::GetPreferredWidth(a), 0.0f) << "a destroyed rectangle has no sizes";
+    }
+
     TEST_F(LayoutTest, MarkingQueuesTheTopmostEnabledGroupOnce)
     {
         const Ref<RectTransform> top = NewRect("top", nullptr, Vector2(100.0f, 100.0f));

@@ -1,0 +1,313 @@
+#include "Runtime/Animation/BoundCurveValues.h"
+
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animator/rotavex/Skeleton.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingObjectHelpers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformStorage.h"
+#include "Runtime/Player/AnimationBinding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr std::uint32_t kTargetPosition = 1;
+constexpr std::uint32_t kTargetRotation = 2;
+constexpr std::uint32_t kTargetScale = 3;
+constexpr std::uint32_t kTargetEuler = 4;
+constexpr std::uint32_t kTargetFloat = 5;
+constexpr std::uint32_t kTargetBool = 6;
+constexpr std::uint32_t kTargetActive = 7;
+constexpr std::uint32_t kTargetScriptReference = 9;
+
+// The flag threshold of float curves that drive booleans.
+bool IsSet(float value)
+{
+    return value > 0.001f || value < -0.001f;
+}
+
+// Positions and scales use the first three floats, rotations all four.
+bool IsFinite3(const rotavex::math::float4& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFinite(const rotavex::math::float4& v)
+{
+    return IsFinite3(v) && std::isfinite(v.w);
+}
+
+// Clips and scripts that produce a bad value tend to do so every frame: each
+// target is reported once while it stays among the last few reported. The
+// writers run on the main thread only.
+void ReportNonFinite(const Object* target)
+{
+    constexpr int kRemembered = 32;
+    static int s_Reported[kRemembered] = {};
+    static int s_Next = 0;
+    const int id = target != nullptr ? target->GetInstanceID() : 0;
+    for (int reported : s_Reported)
+        if (reported == id && id != 0)
+            return;
+    s_Reported[s_Next] = id;
+    s_Next = (s_Next + 1) % kRemembered;
+    char message[128];
+    std::snprintf(message, sizeof message, "Animation: a value that is not finite was not written to object %d", id);
+    ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeWarning, id);
+}
+
+Vector3f ToVector3(const rotavex::math::float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const rotavex::math::float4& v)
+{
+    return Quaternionf(v.x, v.y, v.z, v.w);
+}
+
+// The notification of one target after a run of changed values.
+class ChangeRun
+{
+public:
+    void Changed(Object* target)
+    {
+        if (m_Pending != nullptr && m_Pending != target)
+            m_Pending->FinishLoad(AwakeFromLoadMode::AnimationChanged);
+        m_Pending = target;
+    }
+    ~ChangeRun()
+    {
+        if (m_Pending != nullptr)
+            m_Pending->FinishLoad(AwakeFromLoadMode::AnimationChanged);
+    }
+
+private:
+    Object* m_Pending = nullptr;
+};
+} // namespace
+
+bool BoundCurveSetFloat(const BoundCurve& bound, float value)
+{
+    if (!std::isfinite(value))
+    {
+        ReportNonFinite(bound.targetObject);
+        return false;
+    }
+    switch (bound.targetType)
+    {
+    case kTargetActive:
+        static_cast<GameObject*>(bound.targetObject)->SetActive(IsSet(value));
+        return false;
+    case kTargetBool:
+    {
+        auto* flag = static_cast<std::uint8_t*>(bound.targetPtr);
+        const std::uint8_t stored = IsSet(value) ? 1 : 0;
+        const bool changed = *flag != stored;
+        *flag = stored;
+        return changed;
+    }
+    case kTargetFloat:
+    {
+        auto* field = static_cast<float*>(bound.targetPtr);
+        const bool changed = *field != value;
+        *field = value;
+        return changed;
+    }
+    default:
+        if (bound.customBinding != nullptr)
+            bound.customBinding->SetFloatValue(bound, value);
+        return false;
+    }
+}
+
+float BoundCurveGetFloat(const BoundCurve& bound)
+{
+    switch (bound.targetType)
+    {
+    case kTargetFloat:
+        return *static_cast<const float*>(bound.targetPtr);
+    case kTargetBool:
+        return *static_cast<const std::uint8_t*>(bound.targetPtr) != 0 ? 1.0f : 0.0f;
+    case kTargetActive:
+        return static_cast<const GameObject*>(bound.targetObject)->IsActive() ? 1.0f : 0.0f;
+    default:
+        return bound.customBinding != nullptr ? bound.customBinding->GetFloatValue(bound) : 0.0f;
+    }
+}
+
+bool BoundCurveSetPPtr(const BoundCurve& bound, int instanceID)
+{
+    if (bound.targetType != kTargetScriptReference)
+    {
+        if (bound.customBinding != nullptr)
+            bound.customBinding->SetPPtrValue(bound, instanceID);
+        return false;
+    }
+    auto* field = static_cast<ScriptingObjectPtr*>(bound.targetPtr);
+    ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(instanceID);
+    const bool changed = *field != wrapper;
+    *field = wrapper;
+    return changed;
+}
+
+int BoundCurveGetPPtr(const BoundCurve& bound)
+{
+    if (bound.targetType == kTargetScriptReference)
+        return GetInstanceIDFromScriptingWrapper(*static_cast<ScriptingObjectPtr*>(bound.targetPtr));
+    return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
+}
+
+namespace
+{
+// Value i through binding i, for as many as both have.
+template <class Value, class Setter>
+void WriteGenericValues(const BoundCurve* bindings, std::uint32_t bindingCount, const Value* values,
+                        std::uint32_t valueCount, Setter set)
+{
+    ChangeRun run;
+    const std::uint32_t count = std::min(bindingCount, valueCount);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const BoundCurve& bound = bindings[i];
+        if (bound.targetType != 0 && set(bound, values[i]))
+            run.Changed(bound.targetObject);
+    }
+}
+} // namespace
+
+void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
+{
+    WriteGenericValues(bindings.genericBindings, bindings.genericBindingCount, values.m_FloatValues.Get(),
+                       values.m_FloatCount, &BoundCurveSetFloat);
+}
+
+void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values)
+{
+    WriteGenericValues(bindings.genericPPtrBindings, bindings.genericPPtrBindingCount, values.m_IntValues.Get(),
+                       values.m_IntCount, &BoundCurveSetPPtr);
+}
+
+void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                const Transform* skip)
+{
+    std::uint32_t position = 0;
+    std::uint32_t rotation = 0;
+    std::uint32_t scale = 0;
+    for (std::uint32_t i = 0; i < bindings.transformBindingCount; ++i)
+    {
+        const BoundCurve& bound = bindings.transformBindings[i];
+        const std::uint32_t channel = bound.targetType;
+        std::uint32_t index = 0;
+        std::uint32_t available = 0;
+        const rotavex::math::float4* list = nullptr;
+        if (channel == kTargetPosition)
+        {
+            index = position++;
+            available = values.m_PositionCount;
+            list = values.m_PositionValues.Get();
+        }
+        else if (channel == kTargetScale)
+        {
+            index = scale++;
+            available = values.m_ScaleCount;
+            list = values.m_ScaleValues.Get();
+        }
+        else if (channel == kTargetRotation || channel == kTargetEuler)
+        {
+            index = rotation++;
+            available = values.m_QuaternionCount;
+            list = values.m_QuaternionValues.Get();
+        }
+        else
+        {
+            continue;
+        }
+        auto* transform = static_cast<Transform*>(bound.targetObject);
+        if (transform == nullptr || transform == skip || index >= available)
+            continue;
+        const rotavex::math::float4& value = list[index];
+        if (channel == kTargetPosition || channel == kTargetScale ? !IsFinite3(value) : !IsFinite(value))
+        {
+            ReportNonFinite(transform);
+            continue;
+        }
+        if (channel == kTargetPosition)
+            transform->SetLocalPosition(ToVector3(value));
+        else if (channel == kTargetScale)
+            transform->SetLocalScale(ToVector3(value));
+        else
+            transform->SetLocalRotation(ToQuaternion(value));
+    }
+}
+
+void SetRootTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values, Transform& root,
+                            RootMotionWrite write)
+{
+    const auto valueAt = [](const rotavex::math::float4* list, std::uint32_t count, std::int32_t index, bool quaternion) {
+        if (index < 0 || std::uint32_t(index) >= count)
+            return static_cast<const rotavex::math::float4*>(nullptr);
+        const rotavex::math::float4& v = list[index];
+        return (quaternion ? IsFinite(v) : IsFinite3(v)) ? &v : nullptr;
+    };
+    if (write == RootMotionWrite::All)
+    {
+        if (bindings.rootPositionIndex != -1)
+        {
+            if (const rotavex::math::float4* v =
+                    valueAt(values.m_PositionValues.Get(), values.m_PositionCount, bindings.rootPositionIndex, false))
+                root.SetLocalPosition(ToVector3(*v));
+            else
+                ReportNonFinite(&root);
+        }
+        if (bindings.rootRotationIndex != -1)
+        {
+            if (const rotavex::math::float4* v =
+                    valueAt(values.m_QuaternionValues.Get(), values.m_QuaternionCount, bindings.rootRotationIndex, true))
+                root.SetLocalRotation(ToQuaternion(*v));
+            else
+                ReportNonFinite(&root);
+        }
+    }
+    if (bindings.rootScaleIndex != -1)
+    {
+        if (const rotavex::math::float4* v = valueAt(values.m_ScaleValues.Get(), values.m_ScaleCount, bindings.rootScaleIndex, false))
+            root.SetLocalScale(ToVector3(*v));
+        else
+            ReportNonFinite(&root);
+    }
+    FlushPendingTransformChanges(root);
+}
+
+bool HasRootTransformValues(const AnimatorBindings& bindings, RootMotionWrite write)
+{
+    if (write == RootMotionWrite::ScaleOnly || (bindings.rootPositionIndex == -1 && bindings.rootRotationIndex == -1))
+        return bindings.rootScaleIndex != -1;
+    return true;
+}
+
+void SetSkeletonPoseToTransforms(const SkeletonTransformBindings& bindings, const rotavex::SkeletonPose& pose,
+                                 std::uint32_t firstNode)
+{
+    const std::uint32_t count = std::min(bindings.nodeCount, pose.m_Count);
+    for (std::uint32_t node = firstNode; node < count; ++node)
+    {
+        Transform* transform = bindings.transforms[node];
+        if (transform == nullptr)
+            continue;
+        const rotavex::xform& x = pose.m_X[node];
+        if (!IsFinite3(x.t) || !IsFinite(x.q))
+        {
+            ReportNonFinite(transform);
+            continue;
+        }
+        transform->SetLocalPosition(ToVector3(x.t));
+        transform->SetLocalRotation(ToQuaternion(x.q));
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Reading and writing animated values through bound curves: the four
+// accessors of one bound curve, and the batch writers the animator calls
+// after each evaluation (float values, object references, the transforms of
+// its hierarchy, its root, a skeleton pose). Main thread, with no other
+// scene change running; nothing allocates.
+//
+// Bad input: unbound curves are skipped. Values come from clips and
+// scripts: a NaN or infinite float is refused, the target keeps its value,
+// and the refusal is logged as a warning once per target (among the last
+// few targets reported).
+
+#include <cstdint>
+
+class Transform;
+struct AnimatorBindings;
+struct BoundCurve;
+struct SkeletonTransformBindings;
+
+namespace rotavex
+{
+struct SkeletonPose;
+struct ValueArray;
+} // namespace rotavex
+
+// True when a field's value changed: the game object's active flag and
+// custom bindings report no change (they notify their targets themselves).
+bool BoundCurveSetFloat(const BoundCurve& bound, float value);
+float BoundCurveGetFloat(const BoundCurve& bound);
+// An object reference by instance id (0 for none; a vanished object stores
+// null). True when a script field's reference changed.
+bool BoundCurveSetPPtr(const BoundCurve& bound, int instanceID);
+int BoundCurveGetPPtr(const BoundCurve& bound);
+
+// Value i to binding i; each run of changed bindings on one target ends with
+// one FinishLoad (AnimationChanged) of that target.
+void SetGenericFloatPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values);
+void SetGenericPPtrPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values);
+// Each transform binding takes the next vector of its channel's list;
+// rotation and euler share the rotation list. A missing transform or the
+// skipped one still takes its vector.
+void SetTransformPropertyValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values,
+                                const Transform* skip);
+enum class RootMotionWrite
+{
+    All = 0,
+    ScaleOnly = 1,
+};
+void SetRootTransformValues(const AnimatorBindings& bindings, const rotavex::ValueArray& values, Transform& root,
+                            RootMotionWrite write);
+// Whether SetRootTransformValues would write anything.
+bool HasRootTransformValues(const AnimatorBindings& bindings, RootMotionWrite write);
+// Translation and rotation of every node from firstNode on that has a
+// transform; scale is not written.
+void SetSkeletonPoseToTransforms(const SkeletonTransformBindings& bindings, const rotavex::SkeletonPose& pose,
+                                 std::uint32_t firstNode);

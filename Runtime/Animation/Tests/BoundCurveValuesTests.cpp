@@ -1,0 +1,309 @@
+// Writing through bound curves as the animator and the legacy component do:
+// the curves bound by the registry on a probe component, the batch writers
+// over a value array of the animation runtime.
+
+#include "Runtime/Animation/BoundCurveValues.h"
+
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Tests/AnimatedProbe.h"
+#include "Runtime/Animator/rotavex/Memory.h"
+#include "Runtime/Animator/rotavex/Skeleton.h"
+#include "Runtime/Animator/rotavex/ValueArray.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Objects/ComponentUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using rotavex::math::float4;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A value array of the given counts per kind.
+struct Values
+{
+    rotavex::memory::RotavexAllocator alloc{kMemAnimation};
+    rotavex::ValueArrayConstant* constant = nullptr;
+    rotavex::ValueArray* values = nullptr;
+
+    Values(std::uint32_t floats, std::uint32_t ints, std::uint32_t positions, std::uint32_t rotations,
+           std::uint32_t scales)
+    {
+        const std::uint32_t counts[] = {floats, ints, positions, rotations, scales};
+        const std::uint32_t kinds[] = {rotavex::kFloatType, rotavex::kInt32Type, rotavex::kPositionType,
+                                       rotavex::kQuaternionType, rotavex::kScaleType};
+        const std::uint32_t total = floats + ints + positions + rotations + scales;
+        constant = rotavex::CreateValueArrayConstant(rotavex::kLastType, total, alloc);
+        std::uint32_t slot = 0;
+        for (int kind = 0; kind < 5; ++kind)
+            for (std::uint32_t i = 0; i < counts[kind]; ++i, ++slot)
+                constant->m_ValueArray[slot] = rotavex::ValueConstant{slot + 1, 0, kinds[kind], i};
+        values = rotavex::CreateValueArray(constant, alloc);
+    }
+    ~Values()
+    {
+        rotavex::DestroyValueArray(values, alloc);
+        rotavex::DestroyValueArrayConstant(constant, alloc);
+    }
+};
+
+class BoundValuesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAnimatedProbe();
+        StartObjectModel();
+        m_X = &CreateGameObject("X", {"Transform", "AnimatedProbe"});
+        m_Y = &CreateGameObject("Y", {"Transform", "AnimatedProbe"});
+        GetProbeFinishLoads().clear();
+    }
+    void TearDown() override { StopObjectModel(); }
+
+    BoundCurve Bind(GameObject& target, const char* attribute)
+    {
+        GenericBinding record;
+        m_Cache.CreateGenericBinding("", AnimatedProbe::kClassID, 0, attribute, false, record);
+        BoundCurve bound;
+        EXPECT_NE(m_Cache.BindGenericBinding(record, *target.QueryComponent<Transform>(), bound), -1) << attribute;
+        return bound;
+    }
+    static AnimatedProbe& ProbeOf(GameObject& gameObject) { return *gameObject.QueryComponent<AnimatedProbe>(); }
+    static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryComponent<Transform>(); }
+    static std::vector<int> Notified()
+    {
+        std::vector<int> ids;
+        for (const ProbeFinishLoad& call : GetProbeFinishLoads())
+        {
+            EXPECT_EQ(call.mode, AwakeFromLoadMode::AnimationChanged);
+            ids.push_back(call.instanceID);
+        }
+        GetProbeFinishLoads().clear();
+        return ids;
+    }
+
+    GenericAnimationBindingCache m_Cache;
+    GameObject* m_X = nullptr;
+    GameObject* m_Y = nullptr;
+};
+} // namespace
+
+TEST_F(BoundValuesTest, FlagsFloatsAndTheActiveFlagThroughTheAccessors)
+{
+    AnimatedProbe& probe = ProbeOf(*m_X);
+    const BoundCurve flag = Bind(*m_X, "m_Visible");
+    const BoundCurve byte = Bind(*m_X, "m_Flag");
+    struct Case
+    {
+        float value;
+        bool changed;
+        std::uint8_t stored;
+    };
+    // The flag threshold is 0.001 either side of zero.
+    const Case cases[] = {{0.0005f, false, 0}, {-0.002f, true, 1}, {0.5f, false, 1}, {-0.0009f, true, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(BoundCurveSetFloat(flag, c.value), c.changed) << c.value;
+        EXPECT_EQ(std::uint8_t(probe.m_Visible), c.stored) << c.value;
+        EXPECT_EQ(BoundCurveGetFloat(flag), float(c.stored)) << c.value;
+        BoundCurveSetFloat(byte, c.value);
+        EXPECT_EQ(probe.m_Flag, c.stored) << c.value;
+    }
+
+    const BoundCurve weight = Bind(*m_X, "m_Weight");
+    EXPECT_TRUE(BoundCurveSetFloat(weight, 2.5f));
+    EXPECT_FALSE(BoundCurveSetFloat(weight, 2.5f));
+    EXPECT_EQ(BoundCurveGetFloat(weight), 2.5f);
+
+    // Values from outside are refused when not finite, with one log.
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(BoundCurveSetFloat(weight, kNaN));
+        EXPECT_FALSE(BoundCurveSetFloat(weight, std::numeric_limits<float>::infinity()));
+        EXPECT_EQ(probe.m_Weight, 2.5f);
+        EXPECT_EQ(log.GetMessages().size(), 1u);
+    }
+
+    // A child's active flag follows the value and reports no change.
+    GameObject& child = CreateGameObject("Child", {"Transform"});
+    TransformOf(child).SetParent(&TransformOf(*m_X), TransformParentMode::LocalPositionStays);
+    GenericBinding record;
+    m_Cache.CreateGenericBinding("Child", 1, 0, "m_IsActive", false, record);
+    BoundCurve active;
+    ASSERT_EQ(m_Cache.BindGenericBinding(record, TransformOf(child), active), kBindTypeBool);
+    EXPECT_FALSE(BoundCurveSetFloat(active, 0.0f));
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_EQ(BoundCurveGetFloat(active), 0.0f);
+    EXPECT_FALSE(BoundCurveSetFloat(active, 1.0f));
+    EXPECT_TRUE(child.IsActive());
+}
+
+TEST_F(BoundValuesTest, ChangedRunsNotifyEachTargetOnce)
+{
+    // A(X), B(X), C(Y), then an unbound slot.
+    BoundCurve bindings[] = {Bind(*m_X, "m_Weight"), Bind(*m_X, "m_Color.g"), Bind(*m_Y, "m_Weight"), BoundCurve{}};
+    AnimatorBindings animator;
+    animator.genericBindingCount = 4;
+    animator.genericBindings = bindings;
+    Values values(4, 0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        values.values->m_FloatValues[i] = float(i + 1);
+
+    SetGenericFloatPropertyValues(animator, *values.values);
+    EXPECT_EQ(Notified(), (std::vector<int>{m_X->QueryComponent<AnimatedProbe>()->GetInstanceID(),
+                                            m_Y->QueryComponent<AnimatedProbe>()->GetInstanceID()}));
+    EXPECT_EQ(ProbeOf(*m_X).m_Color.g, 2.0f);
+    EXPECT_EQ(ProbeOf(*m_Y).m_Weight, 3.0f);
+
+    // The same values again change nothing and notify nobody.
+    SetGenericFloatPropertyValues(animator, *values.values);
+    EXPECT_EQ(Notified(), std::vector<int>{});
+
+    // Only X's second value changes: X alone, once.
+    values.values->m_FloatValues[1] = 7.0f;
+    SetGenericFloatPropertyValues(animator, *values.values);
+    EXPECT_EQ(Notified(), std::vector<int>{ProbeOf(*m_X).GetInstanceID()});
+}
+
+TEST_F(BoundValuesTest, AReferenceToAVanishedObjectStoresNull)
+{
+    // A script's reference field, as the resolver binds it.
+    int placeholder = 0;
+    ScriptingObjectPtr field = reinterpret_cast<ScriptingObjectPtr>(&placeholder);
+    BoundCurve bound;
+    bound.targetType = 9;
+    bound.targetPtr = &field;
+    bound.targetObject = &ProbeOf(*m_X);
+    AnimatorBindings animator;
+    animator.genericPPtrBindingCount = 1;
+    animator.genericPPtrBindings = &bound;
+    Values values(0, 1, 0, 0, 0);
+    values.values->m_IntValues[0] = 123456;
+
+    SetGenericPPtrPropertyValues(animator, *values.values);
+    EXPECT_EQ(field, nullptr);
+    EXPECT_EQ(BoundCurveGetPPtr(bound), 0);
+    EXPECT_EQ(Notified(), std::vector<int>{ProbeOf(*m_X).GetInstanceID()});
+    EXPECT_FALSE(BoundCurveSetPPtr(bound, 0));
+}
+
+TEST_F(BoundValuesTest, TransformBindingsKeepTheirPlaceInTheValueLists)
+{
+    Transform& a = TransformOf(*m_X);
+    Transform& b = TransformOf(*m_Y);
+    GameObject& skipped = CreateGameObject("Skipped", {"Transform"});
+    Transform& skip = TransformOf(skipped);
+    const auto channel = [](std::uint32_t type, Transform* transform) {
+        BoundCurve bound;
+        bound.targetType = type;
+        bound.targetObject = transform;
+        return bound;
+    };
+    BoundCurve bindings[] = {
+        channel(1, &a),    // position 0
+        channel(2, nullptr), // rotation 0, path not found
+        channel(1, &skip), // position 1, the skipped transform
+        channel(3, &b),    // scale 0
+        channel(0, &b),    // no channel: takes nothing
+        channel(4, &a),    // rotation 1
+        channel(1, &b),    // position 2
+    };
+    AnimatorBindings animator;
+    animator.transformBindingCount = 7;
+    animator.transformBindings = bindings;
+    Values values(0, 0, 3, 2, 1);
+    for (int i = 0; i < 3; ++i)
+        values.values->m_PositionValues[i] = float4{float(i + 1), 0.f, 0.f, 0.f};
+    values.values->m_QuaternionValues[0] = float4{1.f, 0.f, 0.f, 0.f};
+    values.values->m_QuaternionValues[1] = float4{0.f, 1.f, 0.f, 0.f};
+    values.values->m_ScaleValues[0] = float4{2.f, 2.f, 2.f, 0.f};
+
+    SetTransformPropertyValues(animator, *values.values, &skip);
+    EXPECT_EQ(a.GetLocalPosition().x, 1.0f);
+    EXPECT_EQ(skip.GetLocalPosition().x, 0.0f);
+    EXPECT_EQ(b.GetLocalPosition().x, 3.0f);
+    EXPECT_EQ(b.GetLocalScale().y, 2.0f);
+    EXPECT_EQ(a.GetLocalRotation().y, 1.0f);
+
+    // A position that is not finite is refused and the others still land.
+    values.values->m_PositionValues[0] = float4{kNaN, 0.f, 0.f, 0.f};
+    values.values->m_PositionValues[2] = float4{5.f, 0.f, 0.f, 0.f};
+    ScopedLogCapture log;
+    SetTransformPropertyValues(animator, *values.values, nullptr);
+    EXPECT_EQ(a.GetLocalPosition().x, 1.0f);
+    EXPECT_EQ(skip.GetLocalPosition().x, 2.0f);
+    EXPECT_EQ(b.GetLocalPosition().x, 5.0f);
+    EXPECT_EQ(log.GetMessages().size(), 1u);
+}
+
+TEST_F(BoundValuesTest, RootValuesHonourTheSkipFlag)
+{
+    Transform& root = TransformOf(*m_X);
+    Values values(0, 0, 1, 1, 1);
+    values.values->m_PositionValues[0] = float4{4.f, 0.f, 0.f, 0.f};
+    values.values->m_QuaternionValues[0] = float4{0.f, 0.f, 1.f, 0.f};
+    values.values->m_ScaleValues[0] = float4{3.f, 3.f, 3.f, 0.f};
+    struct Case
+    {
+        const char* name;
+        std::int32_t position, rotation, scale;
+        RootMotionWrite write;
+        bool has;
+        float x, scaleX;
+    };
+    const Case cases[] = {
+        {"all", 0, 0, 0, RootMotionWrite::All, true, 4.f, 3.f},
+        {"position only", 0, -1, -1, RootMotionWrite::All, true, 4.f, 1.f},
+        {"skipped, no scale", 0, 0, -1, RootMotionWrite::ScaleOnly, false, 0.f, 1.f},
+        {"skipped with scale", 0, 0, 0, RootMotionWrite::ScaleOnly, true, 0.f, 3.f},
+        {"scale alone", -1, -1, 0, RootMotionWrite::All, true, 0.f, 3.f},
+        {"nothing", -1, -1, -1, RootMotionWrite::All, false, 0.f, 1.f},
+    };
+    for (const Case& c : cases)
+    {
+        root.SetLocalPosition(Vector3f(0.f, 0.f, 0.f));
+        root.SetLocalScale(Vector3f(1.f, 1.f, 1.f));
+        AnimatorBindings animator;
+        animator.rootPositionIndex = c.position;
+        animator.rootRotationIndex = c.rotation;
+        animator.rootScaleIndex = c.scale;
+        EXPECT_EQ(HasRootTransformValues(animator, c.write), c.has) << c.name;
+        SetRootTransformValues(animator, *values.values, root, c.write);
+        EXPECT_EQ(root.GetLocalPosition().x, c.x) << c.name;
+        EXPECT_EQ(root.GetLocalScale().x, c.scaleX) << c.name;
+    }
+}
+
+TEST_F(BoundValuesTest, SkeletonPosesMoveAndTurnTheirBoundNodesFromTheFirstNode)
+{
+    Transform* nodes[] = {&TransformOf(*m_X), nullptr, &TransformOf(*m_Y)};
+    SkeletonTransformBindings skeleton;
+    skeleton.nodeCount = 3;
+    skeleton.transforms = nodes;
+    rotavex::memory::RotavexAllocator alloc(kMemAnimation);
+    rotavex::SkeletonPose pose;
+    alignas(16) rotavex::xform xs[3];
+    for (auto& x : xs)
+    {
+        x.t = float4{9.f, 0.f, 0.f, 0.f};
+        x.q = float4{0.f, 1.f, 0.f, 0.f};
+        x.s = float4{5.f, 5.f, 5.f, 0.f};
+    }
+    pose.m_Count = 3;
+    pose.m_X.Set(xs);
+
+    SetSkeletonPoseToTransforms(skeleton, pose, 1);
+    EXPECT_EQ(TransformOf(*m_X).GetLocalPosition().x, 0.0f);
+    EXPECT_EQ(TransformOf(*m_Y).GetLocalPosition().x, 9.0f);
+    EXPECT_EQ(TransformOf(*m_Y).GetLocalRotation().y, 1.0f);
+    EXPECT_EQ(TransformOf(*m_Y).GetLocalScale().x, 1.0f);
+}
