@@ -13,12 +13,6 @@ constexpr std::uint32_t kLeftHandBit = 57;
 constexpr std::uint32_t kRightHandBit = 58;
 constexpr std::uint32_t kFirstTDoFBit = 59;
 
-bool HasBit(const HumanPoseMask& mask, std::uint32_t bit)
-{
-    const std::uint32_t words[3] = {mask.word0, mask.word1, mask.word2};
-    return ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
-}
-
 xform Identity()
 {
     return xform{};
@@ -48,7 +42,7 @@ void ClearValues(HumanPose& pose)
 void SelectParts(HumanPose& destination, const HumanPose* source, const HumanPoseMask& mask)
 {
     auto pick = [&](std::uint32_t bit, auto& target, const auto& from, const auto& neutral) {
-        if (!HasBit(mask, bit))
+        if (!HasHumanPoseMaskBit(mask, bit))
             target = neutral;
         else if (source != nullptr)
             target = from;
@@ -63,7 +57,7 @@ void SelectParts(HumanPose& destination, const HumanPose* source, const HumanPos
     HandPose* targets[2] = {&destination.m_LeftHandPose, &destination.m_RightHandPose};
     for (std::uint32_t h = 0; h < 2; ++h)
     {
-        if (!HasBit(mask, h == 0 ? kLeftHandBit : kRightHandBit))
+        if (!HasHumanPoseMaskBit(mask, h == 0 ? kLeftHandBit : kRightHandBit))
             ClearFingers(*targets[h]);
         else if (source != nullptr)
             CopyHandFingers(*hands[h], *targets[h]);
@@ -72,6 +66,12 @@ void SelectParts(HumanPose& destination, const HumanPose* source, const HumanPos
         pick(kFirstTDoFBit + t, destination.m_TDoFArray[t], from.m_TDoFArray[t], math::float4{});
 }
 } // namespace
+
+bool HasHumanPoseMaskBit(const HumanPoseMask& mask, std::uint32_t bit)
+{
+    const std::uint32_t words[3] = {mask.word0, mask.word1, mask.word2};
+    return ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
+}
 
 HumanPoseMask FullHumanPoseMask()
 {
@@ -84,12 +84,12 @@ HumanPoseMask FullHumanPoseMask()
 
 std::uint32_t MaskHasLeftFootGoal(const HumanPoseMask& mask)
 {
-    return HasBit(mask, kFirstGoalBit) ? 1u : 0u;
+    return HasHumanPoseMaskBit(mask, kFirstGoalBit) ? 1u : 0u;
 }
 
 std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask)
 {
-    return HasBit(mask, kFirstGoalBit + 1) ? 1u : 0u;
+    return HasHumanPoseMaskBit(mask, kFirstGoalBit + 1) ? 1u : 0u;
 }
 
 void ResetHandPose(HandPose& hand)

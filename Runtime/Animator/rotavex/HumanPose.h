@@ -78,6 +78,8 @@ struct HumanPose
 };
 // The mask of every part: root, 52 muscles, 4 goals, both hands, 7 TDoFs.
 HumanPoseMask FullHumanPoseMask();
+// Bit k is bit (k mod 32) of word k / 32.
+bool HasHumanPoseMaskBit(const HumanPoseMask& mask, std::uint32_t bit);
 std::uint32_t MaskHasLeftFootGoal(const HumanPoseMask& mask);
 std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask);
 

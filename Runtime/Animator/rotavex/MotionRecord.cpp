@@ -15,8 +15,15 @@ constexpr std::uint32_t kRightFootBit = 54;
 
 bool HasBit(const HumanPoseMask& mask, std::uint32_t bit)
 {
-    const std::uint32_t words[3] = {mask.word0, mask.word1, mask.word2};
-    return ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
+    return HasHumanPoseMaskBit(mask, bit);
+}
+
+// The seven transforms from the motion transform on.
+void SetTransforms(MotionRecord& record, const xform& value)
+{
+    for (xform* x : {&record.m_MotionX, &record.m_MotionStartX, &record.m_MotionStopX, &record.m_PrevRootX,
+                     &record.m_PrevLeftFootX, &record.m_PrevRightFootX, &record.m_TargetX})
+        *x = value;
 }
 
 // Summed in pairs, as the blends expect.
@@ -89,9 +96,7 @@ void MotionRecord::Clear(MotionRecord& record)
     record.m_DeltaTime = 0.f;
     record.m_Velocity = float4{};
     record.m_AngularVelocity = float4{};
-    for (xform* x : {&record.m_MotionX, &record.m_MotionStartX, &record.m_MotionStopX, &record.m_PrevRootX,
-                     &record.m_PrevLeftFootX, &record.m_PrevRightFootX, &record.m_TargetX})
-        *x = xform{};
+    SetTransforms(record, xform{});
     record.m_GravityWeight = 0.f;
     record.m_HorizontalMotionWeight = 0.f;
 }
@@ -117,9 +122,7 @@ void MotionRecord::ClearAccumulator(MotionRecord& record)
 {
     record.m_Velocity = float4{};
     record.m_AngularVelocity = float4{};
-    for (xform* x : {&record.m_MotionX, &record.m_MotionStartX, &record.m_MotionStopX, &record.m_PrevRootX,
-                     &record.m_PrevLeftFootX, &record.m_PrevRightFootX, &record.m_TargetX})
-        *x = AccumulatorTransform();
+    SetTransforms(record, AccumulatorTransform());
     record.m_GravityWeight = 0.f;
     record.m_HorizontalMotionWeight = 0.f;
     record.m_FeetSpeed = float4{};
