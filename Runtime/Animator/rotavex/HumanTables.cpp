@@ -31,9 +31,6 @@ constexpr std::uint32_t kFirstPhalanx = kFingerCount;
 constexpr std::uint32_t kFirstFingerDoF = kFirstPhalanx + kPhalanxCount;
 constexpr std::uint32_t kFirstBone = kFirstFingerDoF + kFingerDoFCount;
 constexpr std::uint32_t kFirstMuscle = kFirstBone + kHumanBoneCount;
-
-// Spine, chest, neck, the upper legs and the shoulders.
-constexpr std::int32_t kTDoFBones[kHumanTDoFCount] = {7, 8, 9, 1, 2, 11, 12};
 } // namespace
 
 const char* FingerName(std::uint32_t finger)
@@ -63,6 +60,6 @@ const char* HumanMuscleName(std::uint32_t muscle)
 
 std::int32_t HumanTDoFBone(std::uint32_t tdof)
 {
-    return tdof < kHumanTDoFCount ? kTDoFBones[tdof] : -1;
+    return tdof < kHumanTDoFCount ? kTDoFBones[tdof][0] : -1;
 }
 } // namespace rotavex

@@ -45,6 +45,16 @@ TEST(HumanCurveSlots, NamesAndLookupsOfTheSlots)
 
     EXPECT_STREQ(HumanBoneName(23), "Jaw");
     EXPECT_STREQ(PhalanxName(2), "Distal");
+    EXPECT_EQ(HumanTDoFBone(3), 1);
     EXPECT_EQ(HumanTDoFBone(6), 12);
     EXPECT_EQ(HumanTDoFBone(7), -1);
+    // Every muscle is driven by exactly one bone axis.
+    int driven[kMuscleCount] = {};
+    for (const auto& axes : kBoneMuscles)
+        for (const std::int32_t muscle : axes)
+            if (muscle >= 0)
+                ++driven[muscle];
+    for (std::uint32_t m = 0; m < kMuscleCount; ++m)
+        EXPECT_EQ(driven[m], 1) << HumanMuscleName(m);
+    EXPECT_STREQ(HumanBoneName(std::uint32_t(kGoalLimbs[2][2])), "LeftLowerArm");
 }
