@@ -1,4 +1,5 @@
 #include "Classes/OrvanAppController.h"
+#include "Classes/Orvan/OrvanAds.h"
 #include "Classes/Orvan/WWWConnection.h"
 
 #include "Classes/ShellEngine.h"
@@ -102,6 +103,7 @@ bool OrvanAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
         {ShellGfxInited, QuitApplication, ShellReleaseDisplaySurfaces, ShellPresent, ShellDisplays,
          ShellDisplaySystemSize, ShellDisplayRenderingSize});
     SetShellDisplayRenderingSizeAt(&GetDisplayRenderingResolutionAt);
+    InstallAdObjectReleaseFunctions();
     // Downloads the engine starts, songs included, run on our connections.
     InstallWWWConnections();
     GetShellEngine().initApplicationNoGraphics(NSBundle::mainBundle().bundlePath().c_str());

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxShellQueries.h"
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 #include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
 namespace
 {
@@ -300,6 +301,7 @@ void ResetAppControllerState()
     s_SelectedAPI = apiNone;
     SetGLESContextBridgeShell(nullptr);
     SetShellDisplayRenderingSizeAt(nullptr);
+    SetAdObjectReleaseFunctions(nullptr, nullptr);
     if (&GetDisplaySurfaceBackend() == &GetDisplaySurfaceBackendGLES())
         SetDisplaySurfaceBackend(nullptr);
     s_ProbedContext.reset();

@@ -4,6 +4,7 @@
 #include "App/Scripts/AppBootstrap.h"
 #include "App/Scripts/LanguageSetup.h"
 #include "App/Scripts/QualitySetup.h"
+#include "App/Scripts/StartScreens.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
@@ -125,11 +126,14 @@ namespace AppScripts
         RegisterBootstrap(image);
         RegisterQuality(image);
         RegisterLanguage(image);
+        RegisterStartScreenClasses(image);
     }
 
     void ResetStartupStatics()
     {
         AppBootstrap::ResetStatics();
         QualitySetup::ResetStatics();
+        LoadingScreen::ResetStatics();
+        ConnectionCheck::ClearCheckEvent();
     }
 }

@@ -248,3 +248,9 @@ void OrvanInterstitialAd::interstitialAdActionDidFinish(ADInterstitialAd&)
             handleReloadAD();
     });
 }
+
+void InstallAdObjectReleaseFunctions()
+{
+    SetAdObjectReleaseFunctions([](void* banner) { delete static_cast<OrvanADBanner*>(banner); },
+                                [](void* interstitial) { delete static_cast<OrvanInterstitialAd*>(interstitial); });
+}

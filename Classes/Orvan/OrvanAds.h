@@ -83,3 +83,7 @@ private:
     // Reloads queued to the main thread find the object gone once it is.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
+
+// Scripts release these ads by the address they were handed: the engine's
+// release functions delete them (the shell installs this at launch).
+void InstallAdObjectReleaseFunctions();

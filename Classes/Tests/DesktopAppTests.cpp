@@ -36,11 +36,11 @@ constexpr int kStartMs = 30000;
 constexpr int kFramesMs = 180000;
 constexpr int kExitMs = 60000;
 
-// The start screen's button, then the main screen's add button, as the
-// road of make run reaches them.
+// The start screen moves on to the main screen by itself; then the main
+// screen's add button, as the road of make run reaches it.
+constexpr char kNextSceneLine[] = "StartScreenMessage: loading the next scene";
 constexpr char kRoad[] = "frames 10\n"
-                         "tap StartButton\n"
-                         "wait BackKeyStack: pushed\n"
+                         "wait StartScreenMessage: loading the next scene\n"
                          "frames 20\n"
                          "tap AddButton\n";
 
@@ -202,9 +202,9 @@ protected:
         return started;
     }
 
-    // Where the road touches the start and add buttons: a headless run of
-    // the same data and screen, with the command line's picker.
-    bool FindButtons(ScreenPoint& start, ScreenPoint& add)
+    // Where the road touches the add button: a headless run of the same
+    // data and screen, with the command line's picker.
+    bool FindAddButton(ScreenPoint& add)
     {
         const fs::path road = m_Folder / "road.txt";
         FILE* file = std::fopen(road.c_str(), "w");
@@ -227,11 +227,9 @@ protected:
             ADD_FAILURE() << why << player.Output();
             return false;
         }
-        start = FindRoadPoint(player.Output(), "StartButton");
         add = FindRoadPoint(player.Output(), "AddButton");
-        EXPECT_GE(start.x, 0.0) << player.Output();
         EXPECT_GE(add.x, 0.0) << player.Output();
-        return start.x >= 0.0 && add.x >= 0.0;
+        return add.x >= 0.0;
     }
 
     // A click at a screen point (y up) of the window.
@@ -250,8 +248,8 @@ protected:
 
 TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsThePresentedFrame)
 {
-    ScreenPoint start, add;
-    ASSERT_TRUE(FindButtons(start, add));
+    ScreenPoint add;
+    ASSERT_TRUE(FindAddButton(add));
 
     ChildProcess player;
     ASSERT_TRUE(StartApp(player));
@@ -259,8 +257,7 @@ TEST_F(DesktopAppTest, ClickingAddAsksThePickerOnTheConsoleAndTheWindowShowsTheP
     ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 10, kFramesMs)) << player.Output();
     const Window window = FindTopLevelWindow(m_Display, "Orvan");
     ASSERT_NE(window, 0u) << player.Output();
-    ClickScreenPoint(window, start);
-    ASSERT_TRUE(player.WaitForOutput("BackKeyStack: pushed", kFramesMs)) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput(kNextSceneLine, kFramesMs)) << player.Output();
     ASSERT_TRUE(WaitForFrames(m_Folder / "frames", 20, kFramesMs)) << player.Output();
 
     ClickScreenPoint(window, add);

@@ -1,6 +1,7 @@
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/Orvan/OrvanAds.h"
 #include "Platform/Host/UIViewController.h"
+#include "Runtime/Mono/InternalCallBindings.h"
 #include "Runtime/Platform/iOS/PlayerLoopGlue.h"
 
 #include <string>
@@ -132,5 +133,22 @@ TEST_F(OrvanAdsTest, AnInterstitialPausesWhileShownAndReloadsOnceAfterItsAction)
     ad.interstitial()->scriptFailure("timed out");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ADInterstitialAd error: timed out\n");
     EXPECT_EQ(ADInterstitialAd::createdCount(), made + 2) << "a failure reloads at once";
+}
+
+TEST_F(OrvanAdsTest, ScriptsReleaseTheAdsByTheirAddress)
+{
+    InstallAdObjectReleaseFunctions();
+    auto* banner = new OrvanADBanner(m_Parent, 0);
+    ASSERT_EQ(m_Parent->subviews().size(), 1u);
+    ADBannerView_Native_DestroyBanner(0);
+    ADBannerView_Native_DestroyBanner(reinterpret_cast<std::intptr_t>(banner));
+    MainRunLoop::main().runPendingBlocks();
+    EXPECT_TRUE(m_Parent->subviews().empty()) << "the banner left its parent once released";
+
+    const int released = ADInterstitialAd::releasedCount();
+    auto* interstitial = new OrvanInterstitialAd(std::make_shared<UIViewController>(), false);
+    ADInterstitialAd_Native_DestroyInterstitial(reinterpret_cast<std::intptr_t>(interstitial));
+    EXPECT_EQ(ADInterstitialAd::releasedCount(), released + 1);
+    SetAdObjectReleaseFunctions(nullptr, nullptr);
 }
 } // namespace

@@ -250,6 +250,14 @@ bool IsRealGfxDeviceThread()
     return pthread_equal(s_RealDeviceOwner.load(), GetCurrentThreadID()) != 0;
 }
 
+GfxDevice* GetGfxDeviceForCallingThread()
+{
+    GfxDevice* current = s_CurrentDevice.load();
+    if (IsRealGfxDeviceThread() || current == nullptr)
+        return GetRealGfxDevice();
+    return current;
+}
+
 void SetRealGfxDevice(GfxDevice* device)
 {
     s_RealDeviceOwner.store(GetCurrentThreadID());

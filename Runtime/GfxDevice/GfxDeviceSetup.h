@@ -81,6 +81,9 @@ std::uint32_t GetGfxDeviceGeneration();
 // The real device when one is set, else the current device.
 GfxDevice* GetRealGfxDevice();
 bool IsRealGfxDeviceThread();
+// The device the calling thread may call: the real device on the thread that
+// owns it, else the current device (the threaded client hands the work over).
+GfxDevice* GetGfxDeviceForCallingThread();
 void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceOwnerThread();
 void DestroyRealGfxDevice();

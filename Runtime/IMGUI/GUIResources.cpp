@@ -30,6 +30,10 @@ namespace
     std::int32_t s_ClipTextMaterial = 0;
     std::int32_t s_DefaultFont = 0;
     std::int32_t s_DefaultSkin = 0;
+    // The resource manager that had no skin: every GUI pass asks for it,
+    // and the manager logs each miss, so a data folder without one is
+    // reported once and the script side's own skin stands in.
+    const BuiltinResourceManager* s_ManagerWithoutSkin = nullptr;
     std::int32_t s_ScriptDefaultFont = 0;
 
     template <class T>
@@ -115,10 +119,13 @@ Object* GetDefaultGUISkin()
 {
     if (Object* skin = DereferenceInstanceID(s_DefaultSkin))
         return skin;
-    if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer())
+    BuiltinResourceManager* resources = GetBuiltinResourceManagerPointer();
+    if (resources != nullptr && resources != s_ManagerWithoutSkin)
     {
         if (Object* found = resources->GetResource(kSkinClassID, "GameSkin/GameSkin.guiskin"))
             s_DefaultSkin = found->GetInstanceID();
+        else if (resources->IsInitialized())
+            s_ManagerWithoutSkin = resources;
     }
     return DereferenceInstanceID(s_DefaultSkin);
 }

@@ -738,3 +738,67 @@ ScriptingObjectPtr Playables_CastToInternal(ScriptingObjectPtr type, std::intptr
 void Playables_INTERNAL_CALL_DisconnectInternal(ScriptingPlayable* target, std::int32_t inputPort);
 // Destroys the node and makes every copy of its handle stale.
 void Playables_INTERNAL_CALL_InternalDestroy(ScriptingPlayable* target);
+
+// The iOS services (IOSServiceBindings.cpp). ADBannerView and
+// ADInterstitialAd release the shell's ad object at the address (0 does
+// nothing). LocalNotification, RemoteNotification and GcLeaderboard keep a
+// native companion in the receiver's first field: a call on a receiver
+// without one raises System.NullReferenceException with an empty message,
+// but Destroy and Dispose, which do nothing then. Texts go in as UTF-8 (null
+// kept null) and come back as script strings (a missing text as null).
+// GameCenterPlatform forwards to the shell's Game Center; its loading calls
+// return at once and answer later through the script callbacks.
+void ADBannerView_Native_DestroyBanner(std::intptr_t address);
+void ADInterstitialAd_Native_DestroyInterstitial(std::intptr_t address);
+std::int32_t LocalNotification_get_hasAction(ScriptingObjectPtr self);
+ScriptingObjectPtr LocalNotification_get_userInfo(ScriptingObjectPtr self);
+double LocalNotification_GetFireDate(ScriptingObjectPtr self);
+std::int32_t LocalNotification_get_applicationIconBadgeNumber(ScriptingObjectPtr self);
+ScriptingStringPtr LocalNotification_get_alertAction(ScriptingObjectPtr self);
+ScriptingStringPtr LocalNotification_get_alertBody(ScriptingObjectPtr self);
+ScriptingStringPtr LocalNotification_get_alertLaunchImage(ScriptingObjectPtr self);
+ScriptingStringPtr LocalNotification_get_defaultSoundName();
+ScriptingStringPtr LocalNotification_get_soundName(ScriptingObjectPtr self);
+ScriptingStringPtr LocalNotification_get_timeZone(ScriptingObjectPtr self);
+void LocalNotification_Destroy(ScriptingObjectPtr self);
+void LocalNotification_InitWrapper(ScriptingObjectPtr self);
+void LocalNotification_SetFireDate(ScriptingObjectPtr self, double value);
+void LocalNotification_set_alertAction(ScriptingObjectPtr self, ScriptingStringPtr text);
+void LocalNotification_set_alertBody(ScriptingObjectPtr self, ScriptingStringPtr text);
+void LocalNotification_set_alertLaunchImage(ScriptingObjectPtr self, ScriptingStringPtr text);
+void LocalNotification_set_applicationIconBadgeNumber(ScriptingObjectPtr self, std::int32_t value);
+void LocalNotification_set_hasAction(ScriptingObjectPtr self, std::int32_t value);
+void LocalNotification_set_repeatCalendar(ScriptingObjectPtr self, std::int32_t value);
+void LocalNotification_set_repeatInterval(ScriptingObjectPtr self, std::int32_t value);
+void LocalNotification_set_soundName(ScriptingObjectPtr self, ScriptingStringPtr text);
+void LocalNotification_set_timeZone(ScriptingObjectPtr self, ScriptingStringPtr text);
+void LocalNotification_set_userInfo(ScriptingObjectPtr self, ScriptingObjectPtr object);
+std::int32_t LocalNotification_get_repeatCalendar(ScriptingObjectPtr self);
+std::int32_t LocalNotification_get_repeatInterval(ScriptingObjectPtr self);
+std::int32_t RemoteNotification_get_hasAction(ScriptingObjectPtr self);
+ScriptingObjectPtr RemoteNotification_get_userInfo(ScriptingObjectPtr self);
+std::int32_t RemoteNotification_get_applicationIconBadgeNumber(ScriptingObjectPtr self);
+ScriptingStringPtr RemoteNotification_get_alertBody(ScriptingObjectPtr self);
+ScriptingStringPtr RemoteNotification_get_soundName(ScriptingObjectPtr self);
+void RemoteNotification_Destroy(ScriptingObjectPtr self);
+std::int32_t GameCenterPlatform_Internal_Authenticated();
+std::int32_t GameCenterPlatform_Internal_Underage();
+ScriptingStringPtr GameCenterPlatform_Internal_UserID();
+ScriptingStringPtr GameCenterPlatform_Internal_UserName();
+void GameCenterPlatform_Internal_Authenticate();
+void GameCenterPlatform_Internal_LoadAchievementDescriptions();
+void GameCenterPlatform_Internal_LoadAchievements();
+void GameCenterPlatform_Internal_LoadFriends();
+void GameCenterPlatform_Internal_LoadScores(ScriptingStringPtr text);
+void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr array);
+void GameCenterPlatform_Internal_ReportProgress(ScriptingStringPtr identifier, double percent);
+void GameCenterPlatform_Internal_ReportScore(std::int64_t score, ScriptingStringPtr leaderboard);
+void GameCenterPlatform_Internal_ResetAllAchievements();
+void GameCenterPlatform_Internal_ShowAchievementsUI();
+void GameCenterPlatform_Internal_ShowDefaultAchievementBanner(std::int32_t value);
+void GameCenterPlatform_Internal_ShowLeaderboardUI();
+void GameCenterPlatform_Internal_ShowSpecificLeaderboardUI(ScriptingStringPtr leaderboard, std::int32_t timeScope);
+ScriptingObjectPtr GameCenterPlatform_Internal_UserImage();
+std::int32_t GcLeaderboard_Loading(ScriptingObjectPtr self);
+void GcLeaderboard_Dispose(ScriptingObjectPtr self);
+void GcLeaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, std::int32_t from, std::int32_t count, ScriptingArrayPtr userIDs, std::int32_t playerScope, std::int32_t timeScope);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/QuillmarkRuntime.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
@@ -436,7 +437,11 @@ const ChannelAssignments* PassState::Apply(std::int32_t stateKey, const ShaderPr
             programs.programs[stage] = resolved[stage]->GetGpuProgram();
             parameters.parameters[stage] = &resolved[stage]->GetParameters();
         }
-        device.SetShadersMainThread(programs, &parameters);
+        // The threaded client prepares the values from the sheets itself.
+        if (auto* client = dynamic_cast<GfxDeviceClient*>(&device))
+            client->SetShadersMainThreadFrom(programs, &parameters, ShaderPropertySheetSource(local, global));
+        else
+            device.SetShadersMainThread(programs, &parameters);
     }
 
     PassStateDescriptors built;

@@ -81,7 +81,7 @@ SubProgram::~SubProgram()
     GpuProgram* program = m_GpuProgram.load(std::memory_order_acquire);
     if (program != nullptr)
     {
-        if (GfxDevice* device = GetRealGfxDevice())
+        if (GfxDevice* device = GetGfxDeviceForCallingThread())
             device->DestroyGpuProgram(program);
     }
 }
@@ -96,7 +96,9 @@ void SubProgram::EnsureGpuProgram()
 {
     if (GetGpuProgram() != nullptr)
         return;
-    GfxDevice* device = GetRealGfxDevice();
+    // Off the device's thread the current device (the threaded client) has
+    // the program made where the device lives.
+    GfxDevice* device = GetGfxDeviceForCallingThread();
     if (device == nullptr)
         return;
     dynamic_array<std::uint8_t> code(kMemShader);
@@ -110,7 +112,8 @@ void SubProgram::EnsureGpuProgram()
     }
     CreateGpuProgramOutput output;
     GpuProgram* created = device->CreateGpuProgram(m_ProgramType, code.data(), std::uint32_t(code.size()), output);
-    if (created != nullptr && created->IsSupported())
+    // A name is the device's own business: only its thread gives one.
+    if (created != nullptr && created->IsSupported() && IsRealGfxDeviceThread())
         device->SetGpuProgramName(created, debugName.c_str());
 
     bool stored = false;

@@ -283,9 +283,21 @@ TEST(GfxDeviceClient, ClientCases)
         EXPECT_TRUE(client->EndRecording(&list, nullptr));
         ASSERT_NE(list, nullptr);
         EXPECT_GT(list->GetSize(), 0u);
+        // Each recording ran once: the worker's stream calls both lists, and
+        // holds nothing else of them.
+        const auto* ring = static_cast<const std::uint8_t*>(client->GetWorkerStream().GetBuffer());
+        EXPECT_EQ(Ring(*client, 20).substr(0, 8), "84270000");
+        EXPECT_EQ(Ring(*client, 20).substr(32, 8), "00000000");
+        EXPECT_EQ(Ring(*client, 48).substr(40, 8), "84270000");
+        EXPECT_EQ(Ring(*client, 32).substr(48, 16), Le64(list));
+        // The worker would drop the references the calls took.
+        for (std::size_t at : {8u, 24u})
+        {
+            const ThreadedDisplayList* called = nullptr;
+            std::memcpy(&called, ring + at, sizeof(called));
+            called->Release();
+        }
         list->Release();
-        // Nothing of either recording reached the worker's stream.
-        EXPECT_TRUE(nothingWritten(*client));
     }
     {
         auto client = MakeRecordingClient();
@@ -442,10 +454,10 @@ void DrawGeneratedCalls(GfxDevice& device, unsigned seed)
 {
     std::mt19937 random(seed);
     std::vector<GfxBuffer*> buffers;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 600; ++i)
     {
         const int value = static_cast<int>(random() % 1000);
-        switch (random() % 12)
+        switch (random() % 13)
         {
             case 0: device.SetViewport(RectInt{value, value / 2, 64, 32}); break;
             case 1: device.SetScissorRect(RectInt{0, 0, value, value}); break;
@@ -476,6 +488,14 @@ void DrawGeneratedCalls(GfxDevice& device, unsigned seed)
                 break;
             case 9: device.SetWireframe(value % 2 == 0); break;
             case 10: device.InsertCustomMarker(value); break;
+            case 11:
+                // More than half of a 64 KiB ring: streamed in chunks.
+                if (!buffers.empty())
+                {
+                    std::vector<std::uint8_t> bytes(40000 + static_cast<std::size_t>(value), static_cast<std::uint8_t>(value));
+                    device.UpdateBuffer(buffers.back(), 1, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(), 0);
+                }
+                break;
             default:
             {
                 const float color[4] = {0.0f, 0.0f, 0.0f, static_cast<float>(value)};
@@ -510,6 +530,55 @@ void ExpectSameLogs(Script script)
     EXPECT_EQ(Canonical(direct.GetLog()), throughClient);
 }
 } // namespace
+
+// Through a worker thread: the same calls, all made on the one thread that
+// owns the device, after the ring has wrapped and made the client wait.
+template <typename Script>
+void ExpectSameLogsThroughTheWorker(Script script)
+{
+    RecordingGfxDevice direct;
+    direct.GetBackBufferColorSurface();
+    direct.GetBackBufferDepthSurface();
+    direct.ClearLog();
+    script(static_cast<GfxDevice&>(direct));
+
+    GfxDeviceWorker::SetRealDeviceFactory(&MakeRecordingDevice);
+    auto client = std::make_unique<GfxDeviceClient>(kGfxCreateThreaded, kRingSize);
+    ASSERT_TRUE(client->Initialize(kGfxRendererMetal));
+    GfxDeviceWorker::SetRealDeviceFactory(nullptr);
+    ASSERT_TRUE(client->GetWorker()->IsRunningThread());
+    auto* real = static_cast<RecordingGfxDevice*>(client->GetRealDevice());
+    real->ClearLog();
+    script(static_cast<GfxDevice&>(*client));
+    client->FinishRendering();
+    std::vector<std::string> lines = real->GetLog();
+    client.reset();
+
+    std::vector<std::string> throughWorker;
+    std::string thread;
+    for (std::string& line : lines)
+    {
+        const std::string prefix = line.substr(0, line.find(' '));
+        // The client's transform keeping asks the device for its projection
+        // convention, a computation that touches no device state.
+        if (line.find("ThreadOwnership") != std::string::npos || line.find("FinishRendering") != std::string::npos ||
+            line.compare(prefix.size(), 33, " CalculateDeviceProjectionMatrix(") == 0)
+            continue;
+        if (thread.empty())
+            thread = prefix;
+        EXPECT_EQ(prefix, thread) << line;
+        throughWorker.push_back("t0" + line.substr(prefix.size()));
+    }
+    EXPECT_NE(thread, "t0");
+    EXPECT_EQ(Canonical(direct.GetLog()), Canonical(throughWorker));
+}
+
+TEST(GfxDeviceClient, DirectAndThroughTheWorkerThreadLogTheSameCalls)
+{
+    ExpectSameLogsThroughTheWorker([](GfxDevice& device) { DrawScriptedFrame(device); });
+    for (unsigned seed : {1u, 7u, 42u})
+        ExpectSameLogsThroughTheWorker([seed](GfxDevice& device) { DrawGeneratedCalls(device, seed); });
+}
 
 TEST(GfxDeviceClient, DirectAndThroughTheClientLogTheSameCalls)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -143,6 +144,11 @@ GfxDeviceClient::~GfxDeviceClient()
     GetState().backBufferColor = nullptr;
     GetState().backBufferDepth = nullptr;
     DestroyBaseResources();
+    ReleaseDynamicVBO();
+    // Buffers their owners never deleted go with the device, as on the real one.
+    for (int kind = 0; kind < 2; ++kind)
+        while (GfxBuffer* buffer = GetState().liveBuffers[kind])
+            DeleteBuffer(buffer);
     if (m_Worker != nullptr)
     {
         if (m_Threaded && m_RealDevice != nullptr)
@@ -751,12 +757,26 @@ void GfxDeviceClient::SetShadersMainThreadFrom(const GpuProgramSet& programs,
             continue;
         const GpuProgramParameters* set = table.parameters[stage];
         m_DirectValues.clear();
+        std::size_t patchCounts[PreparedValueRecorder::kKindCount] = {};
+        if (recorder != nullptr)
+            for (int kind = 0; kind < PreparedValueRecorder::kKindCount; ++kind)
+                patchCounts[kind] = recorder->patches[kind].size();
         bool usedDefaultTexture = false;
         if (set != nullptr)
             set->PrepareValues(source, m_DirectValues, recorder, recorder != nullptr ? &usedDefaultTexture : nullptr);
         const std::uint32_t n = static_cast<std::uint32_t>(m_DirectValues.size());
         m_Writer.WriteU32(n);
-        m_Writer.WriteBytes(m_DirectValues.data(), n);
+        auto* area = static_cast<std::uint8_t*>(m_Writer.ReserveItem(n, 4));
+        if (area != nullptr && n != 0)
+            std::memcpy(area, m_DirectValues.data(), n);
+        // The patches point into the recorded bytes from now on.
+        if (recorder != nullptr && area != nullptr)
+        {
+            const auto base = static_cast<std::uint32_t>(area - static_cast<std::uint8_t*>(m_Writer.GetStream().GetBuffer()));
+            for (int kind = 0; kind < PreparedValueRecorder::kKindCount; ++kind)
+                for (std::size_t i = patchCounts[kind]; i < recorder->patches[kind].size(); ++i)
+                    recorder->patches[kind][i].offset += base;
+        }
         // A default texture is bound by id at recording time and would not
         // follow a later change of the sheet.
         if (usedDefaultTexture)
@@ -855,6 +875,7 @@ GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
     auto* buffer = new ThreadedBuffer();
     buffer->kind = GfxBufferKind::Index;
+    DeviceBufferList::Link(*this, buffer);
     if (m_Serialize)
     {
         m_Writer.WriteCommand(kGfxCmd_CreateIndexBuffer);
@@ -870,6 +891,7 @@ GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
     auto* buffer = new ThreadedBuffer();
     buffer->kind = GfxBufferKind::Vertex;
+    DeviceBufferList::Link(*this, buffer);
     if (m_Serialize)
     {
         m_Writer.WriteCommand(kGfxCmd_CreateVertexBuffer);
@@ -981,6 +1003,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         return;
     LabelledFree(threaded->staging, kMemGfxThread);
     threaded->staging = nullptr;
+    DeviceBufferList::Unlink(*this, threaded);
     if (m_Serialize)
     {
         // The worker deletes the real buffer and frees the record.
@@ -1037,9 +1060,15 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const GfxVertexStream*
     m_Writer.WriteCommand(kGfxCmd_DrawBuffers);
     if (void* item = m_Writer.ReserveItem(64, 8))
         std::memcpy(item, head, 64);
+    // Field by field: the padding after the stride is not the caller's to send.
     if (streamCount != 0)
-        if (void* item = m_Writer.ReserveItem(static_cast<std::uint32_t>(streamCount) * 16u, 8))
-            std::memcpy(item, streams, static_cast<std::size_t>(streamCount) * 16u);
+        if (auto* item = static_cast<std::uint8_t*>(m_Writer.ReserveItem(static_cast<std::uint32_t>(streamCount) * 16u, 8)))
+            for (int i = 0; i < streamCount; ++i)
+            {
+                const std::uint64_t buffer = reinterpret_cast<std::uintptr_t>(streams[i].buffer);
+                std::memcpy(item + i * 16, &buffer, 8);
+                std::memcpy(item + i * 16 + 8, &streams[i].stride, 4);
+            }
     if (rangeCount != 0)
         if (auto* item = static_cast<std::uint8_t*>(m_Writer.ReserveItem(static_cast<std::uint32_t>(rangeCount) * 32u, 4)))
             for (int i = 0; i < rangeCount; ++i)
@@ -1753,7 +1782,9 @@ void GfxDeviceClient::BeginFrame()
     }
     else
         CLIENT_DIRECT(BeginFrame());
-    if (m_RealDevice != nullptr)
+    // Only the device's owner may ask it: while the worker owns it the value
+    // taken at creation stands.
+    if (m_RealDevice != nullptr && !m_Serialize)
         m_HookValue = static_cast<std::uint32_t>(m_RealDevice->QueryHookB());
 }
 
@@ -2617,7 +2648,7 @@ void GfxDeviceClient::CopyStateFromClient(const GfxDevice& client)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    return nullptr;
+    return new ThreadedDynamicVBO(*this);
 }
 
 // Display lists.
@@ -2677,6 +2708,15 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const GpuProgr
     else
         list->Release();
     return true;
+}
+
+void GfxDeviceClient::WriteDisplayListCall(const ThreadedDisplayList& list, const std::uint8_t* values,
+                                           std::uint32_t size)
+{
+    m_Writer.WriteCommand(kGfxCmd_CallDisplayList);
+    m_Writer.WriteAddress(&list);
+    m_Writer.WriteU32(size);
+    m_Writer.WriteBytes(values, size);
 }
 
 void GfxDeviceClient::RestoreContextFromList(const std::uint8_t stageActive[kGpuProgramStageSlots],

@@ -99,8 +99,8 @@ public:
     ThreadedByteStream& GetWorkerStream() { return *m_Contexts[0].stream; }
     RecordingContext& GetCurrentContext() { return *m_CurrentContext; }
     std::uint32_t GetPresentCount() const { return m_PresentCount; }
-    // Writes a record that calls the display list (its patch values follow).
-    void WriteDisplayListCall(const ThreadedDisplayList& list, const GpuProgramPropertySource* patchSource);
+    // Writes the record that calls a display list, its patch values after it.
+    void WriteDisplayListCall(const ThreadedDisplayList& list, const std::uint8_t* values, std::uint32_t size);
     // What a called display list puts back into the current context.
     void RestoreContextFromList(const std::uint8_t stageActive[kGpuProgramStageSlots], std::uint32_t stencilRefBits);
     ThreadedCommandWriter& GetWriter() { return m_Writer; }

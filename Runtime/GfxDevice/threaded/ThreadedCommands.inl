@@ -9,6 +9,9 @@
 //          PublishData published only when data follows the head item
 // THREADED_RESERVED(id) marks an id that is never written nor handled: its
 // payload length is unknown to the reader, so writing one would derail it.
+// The geometry-job and dynamic-batch records (10040 to 10047) are not
+// written either: the client runs jobs and batches itself, so that what they
+// write reaches the device as staged buffer writes; the worker refuses them.
 THREADED_COMMAND(10001, InvalidateState, None)
 THREADED_RESERVED(10002)
 THREADED_COMMAND(10003, SetDeviceStateWord, None)

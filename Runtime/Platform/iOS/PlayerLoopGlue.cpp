@@ -85,3 +85,27 @@ void NotifyInterstitialWasViewed()
 {
     SetDeferredPlayerEvent(kDeferredInterstitialViewed);
 }
+
+namespace
+{
+AdObjectReleaseFunction s_ReleaseBanner = nullptr;
+AdObjectReleaseFunction s_ReleaseInterstitial = nullptr;
+} // namespace
+
+void SetAdObjectReleaseFunctions(AdObjectReleaseFunction banner, AdObjectReleaseFunction interstitial)
+{
+    s_ReleaseBanner = banner;
+    s_ReleaseInterstitial = interstitial;
+}
+
+void ReleaseBannerAdObject(void* object)
+{
+    if (object != nullptr && s_ReleaseBanner != nullptr)
+        s_ReleaseBanner(object);
+}
+
+void ReleaseInterstitialAdObject(void* object)
+{
+    if (object != nullptr && s_ReleaseInterstitial != nullptr)
+        s_ReleaseInterstitial(object);
+}

@@ -40,3 +40,11 @@ void NotifyBannerWasLoaded();
 void NotifyBannerFailedToLoad();
 void NotifyInterstitialWasLoaded();
 void NotifyInterstitialWasViewed();
+
+// The shell's system ad objects (banner, interstitial) are released through
+// the functions it installs; scripts hand back the address they were given.
+// Without a function, or for address 0, nothing happens.
+using AdObjectReleaseFunction = void (*)(void* object);
+void SetAdObjectReleaseFunctions(AdObjectReleaseFunction banner, AdObjectReleaseFunction interstitial);
+void ReleaseBannerAdObject(void* object);
+void ReleaseInterstitialAdObject(void* object);

@@ -44,6 +44,15 @@ namespace AdTests
         ScriptingStringPtr GetSceneName(std::int32_t) { return NewScriptingString(s_LevelName.c_str()); }
         std::int32_t GetOrientation() { return s_Orientation; }
 
+        std::vector<SceneLoad> s_SceneLoads;
+        std::int32_t s_LevelIndex = 0;
+        std::int32_t GetBuildIndex(std::int32_t) { return s_LevelIndex; }
+        ScriptingObjectPtr LoadScene(ScriptingStringPtr, std::int32_t buildIndex, std::int32_t, std::int32_t synchronous)
+        {
+            s_SceneLoads.push_back({buildIndex, synchronous != 0});
+            return nullptr;
+        }
+
         DeviceState s_Device;
         std::int32_t GetSystemLanguage() { return s_Device.systemLanguage; }
         std::int32_t GetSystemMemorySize() { return s_Device.memoryMB; }
@@ -69,6 +78,8 @@ namespace AdTests
                     Entry("OrvanEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &GetActiveScene),
                     Entry("OrvanEngine.SceneManagement.Scene::GetNameInternal", &GetSceneName),
                     Entry("OrvanEngine.Screen::get_orientation", &GetOrientation),
+                    Entry("OrvanEngine.SceneManagement.Scene::GetBuildIndexInternal", &GetBuildIndex),
+                    Entry("OrvanEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &LoadScene),
                     Entry("OrvanEngine.Application::get_systemLanguage", &GetSystemLanguage),
                     Entry("OrvanEngine.SystemInfo::get_systemMemorySize", &GetSystemMemorySize),
                     Entry("OrvanEngine.QualitySettings::SetQualityLevel", &SetQualityLevel),
@@ -125,6 +136,16 @@ namespace AdTests
             resources->m_Container.push_back({lower(path), PPtr<Object>(asset)});
         }
         SetGlobalManager(ManagerContext::kResourceManager, resources);
+    }
+
+    std::vector<SceneLoad>& SceneLoads()
+    {
+        return s_SceneLoads;
+    }
+
+    void SetLevelIndex(std::int32_t index)
+    {
+        s_LevelIndex = index;
     }
 
     DeviceState& Device()
@@ -185,6 +206,8 @@ namespace AdTests
             CreateRuntimeSceneManager();
         AdScripts::ResetAdStatics();
         s_Device = DeviceState();
+        s_SceneLoads.clear();
+        s_LevelIndex = 0;
         if (InputManager* input = GetInputManager())
             input->SetQuitRequested(false);
     }

@@ -67,6 +67,18 @@ namespace AdTests
         std::vector<::Object*> m_Objects;
     };
 
+    // The scene loads scripts asked for, in order: the build index and
+    // whether it was the synchronous form; and the build index the active
+    // scene reports (0 at the start of each test).
+    struct SceneLoad
+    {
+        std::int32_t buildIndex;
+        bool synchronous;
+        bool operator==(const SceneLoad&) const = default;
+    };
+    std::vector<SceneLoad>& SceneLoads();
+    void SetLevelIndex(std::int32_t index);
+
     // The device as the engine reports it to scripts, and what scripts set
     // of its quality (-1 until set); reset by each test.
     struct DeviceState
