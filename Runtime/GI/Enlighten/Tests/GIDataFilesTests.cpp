@@ -150,6 +150,33 @@ TEST_F(GIDataFilesTest, MissingAndDamagedFilesSayWhy)
     ReleaseGIKitObject(core);
 }
 
+TEST_F(GIDataFilesTest, ArchiveFoldersFallBackToLightmapsTwoLevelsUp)
+{
+    FilesTests::TestMemoryHandler archive("archive:/", FilesTests::TestMemoryHandler::Access::ReadOnly);
+    ASSERT_TRUE(GetFileSystem().Mount(&archive));
+    const Hash128 hash = MakeHash(0x0a);
+    const std::string folder = "archive:/CAB-scene/GIData";
+    std::vector<std::uint8_t> vis = {4, 0, 0, 0, 9, 8, 7, 6};
+    archive.AddFile("archive:/Lightmaps/" + Relative(hash, "vis"), std::string(vis.begin(), vis.end()));
+    void* visibility = nullptr;
+    {
+        ScopedLogCapture log;
+        ASSERT_TRUE(LoadVisibilityChunk(visibility, folder, hash));
+        EXPECT_TRUE(log.GetMessages().empty());
+    }
+    EXPECT_EQ(static_cast<std::uint8_t*>(visibility)[0], 9);
+    GIKit::Free(visibility);
+    {
+        ScopedLogCapture log;
+        GIDataGrid* ids = nullptr;
+        EXPECT_FALSE(LoadTexelIdMapChunk(ids, folder, hash));
+        EXPECT_EQ(log.GetMessages().size(), 1u);
+        EXPECT_EQ(Count(log, "Failed opening GI file: '0a/0a111111111111111111111111111111.ecm'."), 1u);
+    }
+    EXPECT_EQ(archive.GetOpenFileCount(), 0);
+    GetFileSystem().Unmount(&archive);
+}
+
 TEST_F(GIDataFilesTest, ForgedSizesFailBeforeAllocating)
 {
     const Hash128 hash = MakeHash(0x62);
