@@ -1072,17 +1072,7 @@ void ShaderAssetSeeds()
 // each block as a 32-bit length and its bytes.
 void GIKitSeeds()
 {
-    GIKit::PrecomputeSystem system;
-    GIKit::PrecomputeCluster floor, wall;
-    floor.normal = {0, 1, 0};
-    floor.albedo = {0.5f, 0.5f, 0.5f};
-    wall.centre = {0, 1, -1};
-    wall.normal = {0, 0, 1};
-    wall.materialId = 1;
-    system.clusters = {floor, wall};
-    system.outputWidth = 2;
-    system.outputHeight = 2;
-    system.texelClusters = {0, 1, -1, 1};
+    const GIKit::PrecomputeSystem system = GIDataWriter::FloorAndWall();
     GIKit::PrecomputedSystem blocks;
     if (!GIKit::Precompute(system, GIKit::Guid{{1, 2, 3, 4}}, blocks))
         return Fail("GI kit precompute");

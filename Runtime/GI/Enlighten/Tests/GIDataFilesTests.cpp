@@ -9,6 +9,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Runtime/GI/Enlighten/Tests/GIDataTestSupport.h"
 #include "Tests/Support/GIDataWriter.h"
 
 #include <gtest/gtest.h>
@@ -21,31 +22,10 @@ namespace
 {
 using namespace GIDataWriter;
 
-class GIDataFilesTest : public testing::Test
+class GIDataFilesTest : public GIDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateFileSystem();
-        InstallGIKitAllocator();
-        InstallGIKitMessageHandler();
-    }
-    void TearDown() override
-    {
-        GIKit::SetMessageHandler(nullptr);
-        RemoveGIKitAllocator();
-        DestroyFileSystem();
-    }
-    std::size_t Count(const ScopedLogCapture& log, const char* text) const
-    {
-        std::size_t n = 0;
-        for (const std::string& message : log.GetMessages())
-            n += message.find(text) != std::string::npos;
-        return n;
-    }
     std::string Relative(const Hash128& hash, const char* extension) const { return GetGIFileRelativeName(hash, extension); }
-
-    FilesTests::TempDirectory m_Folder;
 };
 
 TEST_F(GIDataFilesTest, NamesTagsAndFolders)

@@ -6,6 +6,7 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/GIKitCommands.h"
+#include "Runtime/GI/Enlighten/Tests/GIDataTestSupport.h"
 #include "Tests/Support/GIDataWriter.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,9 @@ namespace
 {
 using namespace GIDataWriter;
 
-class GIDataStoreTest : public testing::Test
+class GIDataStoreTest : public GIDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateFileSystem();
-        InstallGIKitAllocator();
-        InstallGIKitMessageHandler();
-    }
-    void TearDown() override
-    {
-        GIKit::SetMessageHandler(nullptr);
-        RemoveGIKitAllocator();
-        DestroyFileSystem();
-    }
     bool LoadAll(GIDataStore& store, const Hash128& hash)
     {
         return store.LoadSystemInputWorkspace(m_Folder.Path(), hash) && store.LoadSystemVisibility(m_Folder.Path(), hash) &&
@@ -40,8 +29,6 @@ protected:
     {
         std::remove((m_Folder.Path() + "/" + GetGIFileRelativeName(hash, extension)).c_str());
     }
-
-    FilesTests::TempDirectory m_Folder;
 };
 
 TEST(Hash128SortedSetTest, SortsLazilyDropsDuplicatesAndHashesContent)
