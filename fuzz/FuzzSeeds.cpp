@@ -24,6 +24,12 @@
 //                   libjpeg (whole and truncated)
 //   meshread        meshes of every channel, raw and compressed, for each
 //                   reader and byte order
+//   controllerconstant controller constants, empty and with layers, state
+//                   machines, selectors and trees of every kind, for each
+//                   reader and byte order
+//   animationclip   clips of every curve kind with runtime curves of the
+//                   three encodings, plain and compressed, for each reader
+//                   and byte order
 //   medialibrary    a library.json, a playlist and a tagged MP3 or a WAV
 //   export          an MP3 by libmp3lame and a 16-bit WAV
 //   gikit_blocks    the GI kit's objects of a small floor-and-wall system
@@ -38,6 +44,7 @@
 #include "Platform/GIKit/GIKitData.h"
 #include "Tests/Support/GIDataWriter.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
@@ -70,6 +77,9 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Serialization/Tests/ByteBuilder.h"
+#include "Tests/Support/ClipBuilder.h"
+#include "Tests/Support/ControllerBuilder.h"
+#include "Runtime/Animator/rotavex/ControllerTransfer.h"
 #include "Tests/Support/ImageFixtures.h"
 #include "Tests/Support/TtfBuilder.h"
 #include "Runtime/Text/Font.h"
@@ -1036,6 +1046,114 @@ void MeshSeeds()
     DestroyObjectHighLevel(mesh);
 }
 
+// Clips with every curve kind, events, bindings and runtime curves of all
+// three encodings, plain and compressed, for each reader and byte order.
+// Byte 0 picks the reader as for meshes; bit 3 the compressed layout's tree.
+void AnimationClipSeeds()
+{
+    AnimationClip* clip = Make<AnimationClip>();
+    clip->SetName("seed");
+    QuaternionCurve& rotation = clip->GetRotationCurves().emplace_back().curve;
+    rotation.AddKey(QuaternionCurve::KeyType(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.AddKey(QuaternionCurve::KeyType(0.5f, Quaternionf(0, 0.7071068f, 0, 0.7071068f)));
+    clip->GetPositionCurves().emplace_back().curve.AddKey(Vector3Curve::KeyType(0.0f, Vector3f(1, 2, 3)));
+    AnimationClip::FloatCurve& value = clip->GetFloatCurves().emplace_back();
+    value.attribute = "MotionQ.w";
+    value.classID = 95;
+    value.curve.AddKey(AnimationCurve::KeyType(0.25f, 1.0f));
+    clip->GetPPtrCurves().emplace_back().curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>()});
+    clip->GetEvents().emplace_back().time = 0.5f;
+    clip->GetEvents().back().functionName = "Step";
+    GenericBinding binding;
+    binding.attribute = 20;
+    binding.classID = 95;
+    ClipBuilder()
+        .SetTiming(0.0f, 1.0f, true)
+        .AddPosition(ClipBuilder::Encoding::Streamed, 1, {{0.0f, Vector3f(0, 0, 0)}, {1.0f, Vector3f(1, 0, 0)}})
+        .AddRotation(ClipBuilder::Encoding::Dense, 2, {{0.0f, Quaternionf(0, 0, 0, 1)}, {0.5f, Quaternionf(0, 0, 0, 1)}})
+        .AddFloat(ClipBuilder::Encoding::Constant, binding, {{0.0f, 0.5f}})
+        .Build(*clip);
+    for (const bool compressed : {false, true})
+    {
+        clip->SetCompressed(compressed);
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        clip->TransferTypeTree(build);
+        dynamic_array<std::uint8_t> data(kMemTempAlloc);
+        {
+            MemoryCacheWriter cache(data);
+            StreamWriteTransfer transfer(kNoTransferInstructionFlags);
+            transfer.GetCachedWriter().BeginWrite(&cache);
+            clip->TransferStreamedWrite(transfer);
+            (void)transfer.GetCachedWriter().FinishWrite();
+        }
+        const std::string name = compressed ? "compressed" : "plain";
+        const std::uint8_t tree8 = compressed ? 8 : 0;
+        const Bytes native(data.begin(), data.end());
+        Save("animationclip", name + "-stream", 0, native);
+        Save("animationclip", name + "-typetree", std::uint8_t(2 | tree8), native);
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the clip seed");
+        Save("animationclip", name + "-swapped", 1, big);
+        Save("animationclip", name + "-typetree-swapped", std::uint8_t(3 | tree8), big);
+    }
+    DestroyObjectHighLevel(clip);
+}
+
+// Controller constants: empty, and with layers (one synced), selectors,
+// any-state transitions, trees of every kind and parameters of every type,
+// for each reader and byte order.
+void ControllerConstantSeeds()
+{
+    ControllerBuilder rich;
+    rich.parameters = {{1, 1, 0.5f}, {2, 9, 0.f}, {3, 4, 1.f}, {4, 3, 2.f}, {5, 6, 1.f}, {6, 7, 0.f}, {7, 8, 1.f}};
+    ControllerBuilder::StateMachine machine;
+    machine.motionSetCount = 2;
+    ControllerBuilder::State idle;
+    idle.treeIndices = {0, 1};
+    idle.transitions.push_back({.destination = 1, .conditions = {{3, 1, 0.1f}}});
+    idle.trees = {{{.eventID = 1, .children = {1, 2}, .thresholds = {0.f, 1.f}}, {.clipID = 0}, {.clipID = 1}},
+                  {{.blendType = rotavex::kDirect, .children = {1}, .directIDs = {1}}, {.clipID = 2}}};
+    ControllerBuilder::State move;
+    move.treeIndices = {0, -1};
+    move.transitions.push_back({.destination = rotavex::kSelectorStateBase});
+    move.trees = {{{.blendType = rotavex::kFreeformDirectional2D,
+                    .eventID = 1,
+                    .eventYID = 4,
+                    .children = {1, 2},
+                    .thresholds = {0.f, 1.f},
+                    .positionsY = {1.f, 0.f}},
+                   {.clipID = 0},
+                   {.clipID = 3}}};
+    machine.states = {idle, move};
+    machine.anyState.push_back({.destination = 0, .conditions = {{1, 2, 0.f}}});
+    machine.selectors = {{.fullPathID = 9, .isEntry = true, .transitions = {{1, {{2, 3, 0.f}}}}}};
+    rich.machines = {machine};
+    rich.layers = {{.skeletonMask = {{11, 1.f}}}, {.motionSet = 1, .defaultWeight = 0.5f}};
+    const ControllerBuilder empty;
+    for (const auto& [name, source] : {std::pair<std::string, const ControllerBuilder*>{"empty", &empty},
+                                       {"rich", &rich}})
+    {
+        const Bytes native = source->StreamBytes(name == "empty" ? 0 : 4096);
+        rotavex::memory::ChainedAllocator allocator;
+        rotavex::ControllerConstant* constant = source->Build(allocator);
+        std::uint32_t size = 0;
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer build(tree, kNoTransferInstructionFlags);
+        build.BeginTransfer("Base", "AnimatorController", nullptr, kNoTransferMetaFlags);
+        rotavex::TransferControllerConstant(build, size, constant, allocator);
+        build.EndTransfer();
+        Save("controllerconstant", name + "-stream", 0, native);
+        Save("controllerconstant", name + "-typetree", 2, native);
+        Bytes big = native;
+        if (!ConvertObjectDataByTypeTree(tree, big, true, true))
+            Fail("cannot swap the controller seed");
+        Save("controllerconstant", name + "-swapped", 1, big);
+        Save("controllerconstant", name + "-typetree-swapped", 3, big);
+    }
+}
+
 // Shaders the baker made from the demo sources, as stored objects.
 void ShaderAssetSeeds()
 {
@@ -1138,6 +1256,8 @@ int main(int argc, char** argv)
     TextureObjectSeeds();
     ImageDecodeSeeds();
     MeshSeeds();
+    AnimationClipSeeds();
+    ControllerConstantSeeds();
     ShaderAssetSeeds();
     FontSeeds();
     AudioSeeds();

@@ -10,6 +10,13 @@ BitStream::BitStream(const std::uint8_t* data, std::size_t bytes)
 {
 }
 
+BitStream BitStream::FromBits(const std::uint8_t* data, std::size_t bits)
+{
+    BitStream stream(data, (bits + 7) / 8);
+    stream.m_BitsWritten = bits;
+    return stream;
+}
+
 void BitStream::Reset()
 {
     // The buffer stays for the next message; only the bits counted are data.
@@ -75,6 +82,12 @@ void BitStream::WriteU16(std::uint16_t value)
 void BitStream::WriteU32(std::uint32_t value)
 {
     AppendBits(value, 32);
+}
+
+void BitStream::WriteU64(std::uint64_t value)
+{
+    AppendBits(value >> 32, 32);
+    AppendBits(value & 0xFFFFFFFFu, 32);
 }
 
 void BitStream::WriteFloat(float value)
@@ -164,6 +177,15 @@ bool BitStream::ReadU32(std::uint32_t& value)
     if (GetNumberOfUnreadBits() < 32)
         return false;
     value = TakeBits(32);
+    return true;
+}
+
+bool BitStream::ReadU64(std::uint64_t& value)
+{
+    if (GetNumberOfUnreadBits() < 64)
+        return false;
+    const std::uint64_t high = TakeBits(32);
+    value = (high << 32) | TakeBits(32);
     return true;
 }
 

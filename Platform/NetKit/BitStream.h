@@ -25,6 +25,8 @@ public:
     BitStream() = default;
     // Copies the bytes; the whole of them is readable.
     BitStream(const std::uint8_t* data, std::size_t bytes);
+    // The first 'bits' bits of 'data' (its bytes past them are not read).
+    static BitStream FromBits(const std::uint8_t* data, std::size_t bits);
 
     // Inline: a delta-packed state is mostly single bits.
     void WriteBit(bool bit)
@@ -33,7 +35,7 @@ public:
         const unsigned used = static_cast<unsigned>(m_BitsWritten % 8);
         if (byte + 8 > m_Data.size())
             Grow(byte + 8);
-        const unsigned kept = used == 0 ? 0u : m_Data[byte];
+        const unsigned kept = used == 0 ? 0u : (m_Data[byte] & (0xFF00u >> used));
         m_Data[byte] = static_cast<std::uint8_t>(bit ? kept | (0x80u >> used) : kept);
         ++m_BitsWritten;
     }
@@ -45,6 +47,7 @@ public:
     void WriteU8(std::uint8_t value);
     void WriteU16(std::uint16_t value);
     void WriteU32(std::uint32_t value);
+    void WriteU64(std::uint64_t value);
     void WriteFloat(float value);
     void WriteBytes(const void* data, std::size_t bytes);
     // Length as a 16-bit field, then the bytes; false (nothing written) for a
@@ -56,6 +59,7 @@ public:
     [[nodiscard]] bool ReadU8(std::uint8_t& value);
     [[nodiscard]] bool ReadU16(std::uint16_t& value);
     [[nodiscard]] bool ReadU32(std::uint32_t& value);
+    [[nodiscard]] bool ReadU64(std::uint64_t& value);
     // The bits of the float as sent; callers that take values from peers
     // decide about NaN and infinity.
     [[nodiscard]] bool ReadFloat(float& value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -66,6 +67,26 @@ bool SystemAddress::SetBinaryAddress(const char* host)
         return false;
     binaryAddress = ntohl(address.host);
     return true;
+}
+
+namespace
+{
+TimeSource s_TimeSource = nullptr;
+void* s_TimeSourceUser = nullptr;
+} // namespace
+
+std::uint64_t GetTimeMS()
+{
+    if (s_TimeSource != nullptr)
+        return s_TimeSource(s_TimeSourceUser);
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetTimeSource(TimeSource source, void* user)
+{
+    s_TimeSource = source;
+    s_TimeSourceUser = user;
 }
 
 std::string GUID::ToString() const
@@ -221,6 +242,69 @@ bool Peer::Send(const std::uint8_t* data, std::size_t length, PacketPriority pri
     if (sent && priority == PacketPriority::Immediate)
         enet_host_flush(m_Host);
     return sent;
+}
+
+void WriteRPCPacket(BitStream& out, const std::string& name, const BitStream& parameters, std::uint64_t timestamp)
+{
+    out.WriteU8(ID_RPC);
+    (void)out.WriteString(name);
+    out.WriteU64(timestamp);
+    out.WriteU32(static_cast<std::uint32_t>(parameters.GetNumberOfBitsUsed()));
+    out.WriteBytes(parameters.GetData(), parameters.GetNumberOfBytesUsed());
+}
+
+void Peer::RegisterAsRemoteProcedureCall(const std::string& name, RPCFunction function, void* user)
+{
+    if (function != nullptr)
+        m_RPCs[name] = Registration{function, user};
+}
+
+void Peer::UnregisterAsRemoteProcedureCall(const std::string& name)
+{
+    m_RPCs.erase(name);
+}
+
+bool Peer::RPC(const std::string& name, const BitStream& parameters, PacketPriority priority,
+               PacketReliability reliability, int channel, const SystemAddress& address, bool broadcast,
+               std::uint64_t timestamp)
+{
+    if (name.size() > kMaxStringBytes)
+        return false;
+    BitStream packet;
+    WriteRPCPacket(packet, name, parameters, timestamp);
+    return Send(packet.GetData(), packet.GetNumberOfBytesUsed(), priority, reliability, channel, address, broadcast);
+}
+
+bool Peer::HandleRPCPacket(const std::uint8_t* data, std::size_t length, const SystemAddress& sender,
+                           std::string& error)
+{
+    BitStream in(data, length);
+    std::uint8_t id = 0;
+    std::string name;
+    std::uint64_t timestamp = 0;
+    std::uint32_t bits = 0;
+    if (!in.ReadU8(id) || id != ID_RPC || !in.ReadString(name) || !in.ReadU64(timestamp) || !in.ReadU32(bits) ||
+        bits > in.GetNumberOfUnreadBits())
+    {
+        error = "Malformed remote procedure call from " + sender.ToString();
+        return false;
+    }
+    const auto it = m_RPCs.find(name);
+    if (it == m_RPCs.end())
+    {
+        error = "Remote procedure call '" + name + "' from " + sender.ToString() + " is not registered";
+        return false;
+    }
+    RPCParameters parameters;
+    // Every field before the bits is whole bytes.
+    parameters.input = data + in.GetReadOffset() / 8;
+    parameters.numberOfBitsOfData = bits;
+    parameters.sender = sender;
+    parameters.functionName = it->first.c_str();
+    parameters.remoteTimestamp = timestamp;
+    parameters.user = it->second.user;
+    it->second.function(parameters);
+    return true;
 }
 
 Peer::Remote* Peer::FindRemote(const SystemAddress& address) const

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ namespace NetKit
 
 enum MessageID : std::uint8_t
 {
+    ID_RPC = 11,
     ID_CONNECTION_REQUEST_ACCEPTED = 14,
     ID_CONNECTION_ATTEMPT_FAILED = 15,
     ID_ALREADY_CONNECTED = 16,
@@ -84,6 +86,25 @@ struct Packet
     std::size_t length() const { return data.size(); }
 };
 
+class BitStream;
+
+// What a registered function learns of a call: the parameter bits, the
+// sender, the name and the caller's timestamp (milliseconds of its clock).
+struct RPCParameters
+{
+    const std::uint8_t* input = nullptr;
+    std::size_t numberOfBitsOfData = 0;
+    SystemAddress sender;
+    const char* functionName = nullptr;
+    std::uint64_t remoteTimestamp = 0;
+    void* user = nullptr;
+};
+using RPCFunction = void (*)(RPCParameters& parameters);
+
+// A call travels as the kit's message 11: the name (as a string), the
+// 64-bit timestamp, the 32-bit count of parameter bits, the bits.
+void WriteRPCPacket(BitStream& out, const std::string& name, const BitStream& parameters, std::uint64_t timestamp);
+
 enum class StartupResult
 {
     Started,
@@ -108,6 +129,12 @@ enum class ConnectionState
     Disconnecting,
     NotConnected,
 };
+
+// The kit's clock in milliseconds (a monotonic count). Tests replace the
+// source to step time; null restores the system clock.
+std::uint64_t GetTimeMS();
+using TimeSource = std::uint64_t (*)(void* user);
+void SetTimeSource(TimeSource source, void* user);
 
 class Peer
 {
@@ -143,6 +170,21 @@ public:
     // stay queued.
     void PushBackPacket(std::unique_ptr<Packet> packet);
 
+    // Calls that arrive under 'name' reach 'function' with 'user'; a call
+    // under any other name is refused, never called.
+    void RegisterAsRemoteProcedureCall(const std::string& name, RPCFunction function, void* user);
+    void UnregisterAsRemoteProcedureCall(const std::string& name);
+    bool IsRemoteProcedureCallRegistered(const std::string& name) const { return m_RPCs.count(name) != 0; }
+    // Sends a call (message 11) as Send sends bytes.
+    bool RPC(const std::string& name, const BitStream& parameters, PacketPriority priority,
+             PacketReliability reliability, int channel, const SystemAddress& address, bool broadcast,
+             std::uint64_t timestamp);
+    // Decodes a message 11 from 'sender' and calls its function. False, with
+    // 'error' set and nothing called, for a malformed packet or a name
+    // nobody registered.
+    bool HandleRPCPacket(const std::uint8_t* data, std::size_t length, const SystemAddress& sender,
+                         std::string& error);
+
     GUID GetMyGUID() const { return m_GUID; }
     GUID GetGuidFromSystemAddress(const SystemAddress& address) const;
     SystemAddress GetSystemAddressFromGuid(const GUID& guid) const;
@@ -165,6 +207,12 @@ private:
     int m_MaxIncoming = 0;
     std::vector<std::unique_ptr<Remote>> m_Remotes;
     std::deque<std::unique_ptr<Packet>> m_Queue;
+    struct Registration
+    {
+        RPCFunction function;
+        void* user;
+    };
+    std::map<std::string, Registration> m_RPCs;
 };
 
 } // namespace NetKit

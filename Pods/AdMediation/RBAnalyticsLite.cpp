@@ -1,5 +1,7 @@
 #include "Pods/AdMediation/RBAnalyticsLite.h"
 
+#include "Pods/AdMediation/RBAnalyticsLiteInternal.h"
+
 #include "Platform/Foundation/NSException.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSOperationQueue.h"
@@ -19,12 +21,26 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
 std::mutex s_PendingLock;
 int s_PendingReports = 0;
+}  // namespace
+
+namespace RBAnalyticsLiteInternal
+{
+void ParseLiteConfig(RBAnalyticLiteConfigParser& parser)
+{
+    parser.parseWithCompletionHandler([](const NSError* error, const NSException* exception) {
+        RBLogger& logger = RBAnalyticsLiteLogger::logger();
+        if (error != nullptr)
+            logger.logWithError("", *error);
+        if (exception != nullptr)
+            logger.logWithException("", *exception);
+        NSException::raise(NSInvalidArgumentException, "couldn't parse file, see log above");
+    });
+}
 
 void ReportSent()
 {
@@ -38,17 +54,14 @@ void ReportAnswered()
     --s_PendingReports;
 }
 
-std::string Format(const char* format, const std::string& url, long status, std::size_t bodySize)
+std::string AnswerLine(const char* what, const std::string& url, long status, std::size_t bodySize)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%ld", status);
-    std::string line = format;
-    line += " " + url + " status code " + buffer + " (body of " + std::to_string(bodySize) + " bytes)";
+    std::string line = what;
+    line += " " + url + " status code " + std::to_string(status);
+    line += " (body of " + std::to_string(bodySize) + " bytes)";
     return line;
 }
 
-// A background task whose expiration ends it; whichever of the expiration
-// and the answer comes first ends it, the other finds it invalid.
 std::shared_ptr<std::atomic<unsigned long>> BeginBackgroundTask()
 {
     auto identifier = std::make_shared<std::atomic<unsigned long>>(UIBackgroundTaskInvalid);
@@ -72,6 +85,11 @@ void EndBackgroundTask(std::atomic<unsigned long>& identifier)
         UIApplication::sharedApplication().endBackgroundTask(id);
 }
 
+std::int64_t WholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) ? static_cast<std::int64_t>(std::trunc(seconds)) : 0;
+}
+
 NSMutableURLRequest JsonPost(const std::string& url, const std::string& json)
 {
     NSMutableURLRequest request = NSMutableURLRequest::requestWithURL(NSString::stringWithUTF8Bytes(url).value_or(NSString()));
@@ -93,7 +111,9 @@ void Send(const NSURLRequest& request, NSURLConnection::AsynchronousCompletion c
             ReportAnswered();
         });
 }
-}
+}  // namespace RBAnalyticsLiteInternal
+
+using namespace RBAnalyticsLiteInternal;
 
 RBLogger& RBAnalyticsLiteLogger::logger()
 {
@@ -112,14 +132,7 @@ void RBAnalyticsLite::startAnalyticsWithoutGeo()
     std::call_once(m_Start, [this] {
         logVersion();
         RBAnalyticLiteConfigParser parser;
-        parser.parseWithCompletionHandler([](const NSError* error, const NSException* exception) {
-            RBLogger& logger = RBAnalyticsLiteLogger::logger();
-            if (error != nullptr)
-                logger.logWithError("", *error);
-            if (exception != nullptr)
-                logger.logWithException("", *exception);
-            NSException::raise(NSInvalidArgumentException, "couldn't parse file, see log above");
-        });
+        ParseLiteConfig(parser);
         if (!parser.inst_url() || !parser.usage_url())
             NSException::raise(NSInvalidArgumentException, "inst_url and usage_url must be non nil");
 
@@ -176,7 +189,7 @@ void RBAnalyticsLite::sendInstallForURL(const std::string& url)
             const long status = response ? response->statusCode : 0;
             if (status == 200)
                 install();
-            logger.log(Format("Result sending of install data to url", url, status, size));
+            logger.log(AnswerLine("Result sending of install data to url", url, status, size));
         }
         EndBackgroundTask(*task);
     });
@@ -239,7 +252,7 @@ void RBApplicationStateListener::p_applicationDidEnterBackgroundNotification()
     RBThreadRunner::asyncTaskOnBackgroundThread([url, task, activeTime] {
         RBUsageData data;
         RBAdDataCollector::shared().prepareUsageData(data);
-        data.time_on = std::isfinite(activeTime) ? static_cast<std::int64_t>(std::trunc(activeTime)) : 0;
+        data.time_on = WholeSeconds(activeTime);
         const std::string json = RBDataBeanToJsonConverter(data).toJson();
         Send(JsonPost(url, json), [url, task, size = json.size()](const std::optional<NSHTTPURLResponse>& response,
                                                                   const NSData&, const std::optional<NSError>& error) {
@@ -248,9 +261,9 @@ void RBApplicationStateListener::p_applicationDidEnterBackgroundNotification()
             if (error)
                 logger.logWithError("Error sending of usage data to url " + url, *error);
             else if (status >= 200 && status < 300)
-                logger.log(Format("Success sending of usage data to url", url, status, size));
+                logger.log(AnswerLine("Success sending of usage data to url", url, status, size));
             else
-                logger.log(Format("Failed sending of usage data to url", url, status, size));
+                logger.log(AnswerLine("Failed sending of usage data to url", url, status, size));
             EndBackgroundTask(*task);
         });
         ReportAnswered();

@@ -72,6 +72,8 @@ public:
     void p_applicationWillEnterForegroundNotification();
 
     const std::string& url() const { return m_Url; }
+    // The current foreground period; null from a background to the next foreground.
+    const RBTimeTracker* timeTracker() const { return m_TimeTracker.get(); }
 
 private:
     std::once_flag m_Start;

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animation.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -152,4 +153,5 @@ void RegisterAnimationClasses()
 {
     RegisterEngineClassCallbacks(Animation::kClassID, &ObjectClass<Animation>::RegisterRTTI, nullptr, nullptr,
                                  nullptr);
+    RegisterAnimationClipClasses();
 }

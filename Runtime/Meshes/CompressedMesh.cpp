@@ -579,20 +579,37 @@ CompressedAnimationCurve::CompressedAnimationCurve()
 {
 }
 
+namespace
+{
+// Hundredths of a second from the origin, truncated into 32 bits; times
+// from outside data may be out of range or not numbers.
+std::uint32_t TimeSteps(float time, float origin)
+{
+    const float hundredths = (time - origin) * 100.0f;
+    if (!(hundredths >= 0.0f))
+        return 0;
+    if (hundredths >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return std::uint32_t(hundredths);
+}
+} // namespace
+
 void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& curve, const char* path)
 {
     const int count = curve.GetKeyCount();
-    const float origin = count > 0 ? std::min(0.0f, curve.GetKey(0).time) : 0.0f;
+    float origin = 0.0f;
+    for (int k = 0; k < count; ++k)
+        origin = std::min(origin, curve.GetKey(k).time);
     dynamic_array<std::uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<float> slopes(kMemTempAlloc);
-    std::int64_t previous = 0;
+    std::uint32_t previous = 0;
     bool sameSlopes = true;
     for (int k = 0; k < count; ++k)
     {
         const QuaternionCurve::KeyType& key = curve.GetKey(k);
-        const std::int64_t hundredths = std::int64_t((key.time - origin) * 100.0f);
-        times.push_back(std::uint32_t(hundredths - previous));
+        const std::uint32_t hundredths = TimeSteps(key.time, origin);
+        times.push_back(hundredths - previous);
         previous = hundredths;
         values.push_back(key.value);
         for (int c = 0; c < 4; ++c)
@@ -616,6 +633,19 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& cu
 void CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& curve) const
 {
     const std::uint32_t count = m_Times.m_NumItems;
+    const std::uint64_t slopeCount = m_Slopes.m_NumItems;
+    // The packed quaternions, 4 bytes each, are what bounds the key count
+    // by the data actually read.
+    if (m_Values.m_NumItems != count || m_Values.m_Data.size() < 4 * std::uint64_t(count) ||
+        slopeCount < 4 * std::uint64_t(count) ||
+        slopeCount > 8 * std::uint64_t(count) || m_Times.m_BitSize > 32 || m_Slopes.m_BitSize > 32)
+    {
+        curve.Assign(nullptr, 0);
+        curve.SetPreInfinity(m_PreInfinity);
+        curve.SetPostInfinity(m_PostInfinity);
+        curve.InvalidateCache();
+        return;
+    }
     dynamic_array<std::uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<float> slopes(kMemTempAlloc);
@@ -635,7 +665,7 @@ void CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& curve)
     {
         QuaternionCurve::KeyType& key = keys[k];
         hundredths += times[k];
-        key.time = float(hundredths) * 0.01f;
+        key.time = float(double(hundredths) * 0.01);
         key.value = k < values.size() ? values[k] : Quaternionf();
         const std::size_t in = std::size_t(k) * 4;
         const std::size_t out = separateOut ? std::size_t(count) * 4 + in : in;

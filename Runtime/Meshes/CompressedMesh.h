@@ -117,7 +117,14 @@ public:
 
     // The path is the curve's place in the clip, carried beside the curve.
     void CompressQuaternionCurve(const QuaternionCurve& curve, const char* path);
+    // A record whose counts do not describe a curve (values not one per
+    // time or not all stored, fewer than 4 or more than 8 slopes per key, a
+    // bit size above 32) gives an empty curve.
     void DecompressQuaternionCurve(QuaternionCurve& curve) const;
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     LabelledString m_Path{kMemString};
     PackedBitVector m_Times;

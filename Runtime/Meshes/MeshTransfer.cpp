@@ -291,9 +291,29 @@ void PackedBitVector::Transfer(TransferFunction& transfer)
     }
     AlignedArray<dynamic_array<std::uint8_t>> data{m_Data};
     transfer.Transfer(data, "m_Data");
-    transfer.Transfer(m_BitSize, "m_BitSize");
+    // A packed quaternion is always 32 bits wide.
+    if (m_Form != Form::Quaternion)
+        transfer.Transfer(m_BitSize, "m_BitSize");
     transfer.Align();
 }
+
+template <class TransferFunction>
+void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    transfer.Transfer(m_Times, "m_Times");
+    transfer.Transfer(m_Values, "m_Values");
+    transfer.Transfer(m_Slopes, "m_Slopes");
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+}
+
+template void CompressedAnimationCurve::Transfer(StreamWriteTransfer&);
+template void CompressedAnimationCurve::Transfer(StreamReadTransfer&);
+template void CompressedAnimationCurve::Transfer(StreamReadSwapTransfer&);
+template void CompressedAnimationCurve::Transfer(ReferenceRemapTransfer&);
+template void CompressedAnimationCurve::Transfer(TypeTreeBuildTransfer&);
+template void CompressedAnimationCurve::Transfer(TypeTreeReadTransfer&);
 
 // VertexData ------------------------------------------------------------------------
 

@@ -50,6 +50,18 @@ namespace
         return *reinterpret_cast<GUIStyle*>(style);
     }
 
+    // A control's content is copied out of the script object only where it
+    // is drawn (or measured): a frame runs every control through its layout
+    // and input passes too, and those never read it. A null content is
+    // still converted, so its warning comes in every pass.
+    const GUIContentData& ContentForDraw(const DisplayGUIContext& context, ScriptingObjectPtr content)
+    {
+        if (content == nullptr || (context.currentEvent != nullptr && context.currentEvent->type == GUIEventKind::kRepaint))
+            return ConvertGUIContent(content);
+        static const GUIContentData s_Undrawn;
+        return s_Undrawn;
+    }
+
     // The context of the event's display, else the current one.
     DisplayGUIContext& ContextOf(const InputEvent& event)
     {
@@ -150,7 +162,7 @@ std::int32_t Event_get_keyCode(ScriptingObjectPtr self) { return EventOf(self).k
 std::int32_t GUI_INTERNAL_CALL_DoButton(Rectf* position, ScriptingObjectPtr content, std::intptr_t style)
 {
     DisplayGUIContext& context = Context();
-    return NativeDoButton(context, *position, ConvertGUIContent(content), StylePointer(style)) ? 1 : 0;
+    return NativeDoButton(context, *position, ContentForDraw(context, content), StylePointer(style)) ? 1 : 0;
 }
 
 std::int32_t GUI_INTERNAL_CALL_DoToggle(Rectf* position, std::int32_t id, std::int32_t value, ScriptingObjectPtr content,
@@ -166,7 +178,8 @@ std::int32_t GUI_get_usePageScrollbars() { return 1; }
 
 void GUI_INTERNAL_CALL_DoLabel(Rectf* position, ScriptingObjectPtr content, std::intptr_t style)
 {
-    NativeDoLabel(Context(), *position, ConvertGUIContent(content), StylePointer(style));
+    DisplayGUIContext& context = Context();
+    NativeDoLabel(context, *position, ContentForDraw(context, content), StylePointer(style));
 }
 
 void GUI_INTERNAL_CALL_DoWindow(std::int32_t id, Rectf* clientRect, ScriptingObjectPtr function, ScriptingObjectPtr title,
@@ -296,7 +309,10 @@ void GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints(std::intptr_t style
                                                               Vector2f* constraints, Vector2f* result)
 {
     const GUIStyle& record = StylePointer(style);
-    *result = record.CalcSizeWithConstraints(Context(), ConvertGUIContent(content), *constraints);
+    // A style fixed in both directions measures nothing.
+    static const GUIContentData s_Unmeasured;
+    const bool measures = content == nullptr || record.m_FixedWidth == 0.0f || record.m_FixedHeight == 0.0f;
+    *result = record.CalcSizeWithConstraints(Context(), measures ? ConvertGUIContent(content) : s_Unmeasured, *constraints);
 }
 
 void GUIStyle_INTERNAL_CALL_Internal_Draw2(std::intptr_t style, Rectf* position, ScriptingObjectPtr content,

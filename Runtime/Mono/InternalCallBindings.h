@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/Forward.h"
 #include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Mono/TextCanvasBindings.h"
+#include "Runtime/Networking/NetworkBindings.h"
 #include "Runtime/Web/Analytics/AnalyticsBindings.h"
 #include "Runtime/Web/WebRequestBindings.h"
 

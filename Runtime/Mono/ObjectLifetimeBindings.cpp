@@ -22,9 +22,11 @@
 
 namespace
 {
+    // A fresh clone (or a found object) may have no wrapper yet: the
+    // script still gets one.
     ScriptingObjectPtr WrapperOf(Object* object)
     {
-        return object != nullptr ? object->GetCachedScriptingObject() : nullptr;
+        return ScriptingWrapperOf(object);
     }
 
     Object* EngineObjectOrNull(ScriptingObjectPtr wrapper)

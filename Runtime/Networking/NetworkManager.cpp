@@ -2,11 +2,15 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Format.h"
+#include "Runtime/Core/Threads/TimeSinceStartup.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 using NetKit::BitStream;
@@ -39,6 +43,7 @@ void* PingThreadEntry(void* ping)
 NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label), m_Sink(&SendNetworkMessageByName)
 {
     m_PingThread.SetName("PingThread");
+    RegisterBuiltInRPCs();
     m_ViewIDAllocator.Reset(50, 100, 0, -1);
     Disconnect(0, true);
 }
@@ -54,12 +59,43 @@ template <class TransferFunction>
 void NetworkManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+}
+
+void NetworkManager::FinishLoad(AwakeFromLoadMode mode)
+{
+    Super::FinishLoad(mode);
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(prefab.GetInstanceID(), guid);
+}
+
+const GUID* NetworkManager::FindPrefabGUID(int prefabInstanceID) const
+{
+    const auto it = m_PrefabToAsset.find(prefabInstanceID);
+    return it != m_PrefabToAsset.end() ? &it->second : nullptr;
 }
 
 ORVAN_IMPLEMENT_SERIALIZE(NetworkManager)
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    for (auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews, &m_LoadedViews})
+    {
+        for (NetworkView* view : *list)
+            view->DetachFromManager();
+        list->clear();
+    }
     StopPingThread();
     for (PingTime* ping : m_PingQueue)
         ping->Release();
@@ -196,6 +232,9 @@ void NetworkManager::Disconnect(std::uint32_t blockDurationMs, bool resetSecurit
     m_LastSendTime = -1.0;
     m_UsedSlots.clear();
     m_ProxyConnected = false;
+    m_RPCBuffer.clear();
+    for (NetworkView* view : m_LoadedViews)
+        view->ResetConnectionState();
 }
 
 void NetworkManager::ResetOnQuit(bool quitting)
@@ -227,6 +266,176 @@ void NetworkManager::NetworkUpdate()
         }
         m_Packet = m_Peer.Receive();
     }
+    if (!m_Peer.IsActive())
+        return;
+    SendStates();
+}
+
+void NetworkManager::SendStates()
+{
+    // A send rate of 0 makes the interval infinite: nothing is ever sent.
+    const double now = GetTimeSinceStartup();
+    if (!(now > m_LastSendTime + 1.0 / static_cast<double>(m_Sendrate)) || m_Players.empty())
+        return;
+    const NetKit::SystemAddress own = m_Peer.GetInternalID();
+    // By index over the live list: a script packing its state may add or
+    // destroy views, and a copy would keep destroyed ones.
+    for (std::size_t i = 0; i < m_SynchronisedViews.size(); ++i)
+    {
+        NetworkView* view = m_SynchronisedViews[i];
+        const std::uint32_t group = view->GetGroup();
+        if (group >= 32 || (m_SendGroupMask & (1u << group)) == 0)
+            continue;
+        if (IsClient())
+        {
+            if (view->GetOwnerAddress() == own)
+                view->SendState(m_ServerAddress, false);
+        }
+        else if (IsServer())
+        {
+            view->SendToAllButOwner();
+        }
+    }
+    m_LastSendTime = now;
+}
+
+namespace
+{
+void RemoveFrom(std::vector<NetworkView*>& list, const NetworkView* view)
+{
+    list.erase(std::remove(list.begin(), list.end(), view), list.end());
+}
+} // namespace
+
+void NetworkManager::AddNetworkView(NetworkView& view, bool synchronised)
+{
+    RemoveNetworkView(view);
+    (synchronised ? m_SynchronisedViews : m_UnsynchronisedViews).push_back(&view);
+}
+
+void NetworkManager::RemoveNetworkView(NetworkView& view)
+{
+    RemoveFrom(m_SynchronisedViews, &view);
+    RemoveFrom(m_UnsynchronisedViews, &view);
+}
+
+void NetworkManager::AddLoadedView(NetworkView& view)
+{
+    RemoveFrom(m_LoadedViews, &view);
+    m_LoadedViews.push_back(&view);
+}
+
+void NetworkManager::RemoveLoadedView(NetworkView& view)
+{
+    RemoveFrom(m_LoadedViews, &view);
+}
+
+NetworkViewID NetworkManager::NextSceneViewID() const
+{
+    std::uint32_t largest = 0;
+    for (const NetworkView* view : m_LoadedViews)
+        if (view->GetViewID().IsSceneID() && view->GetViewID().m_ID > largest)
+            largest = view->GetViewID().m_ID;
+    return NetworkViewID::Scene(largest + 1, 0);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const
+{
+    bool unique = id.IsSceneID() && id.m_ID != 0;
+    for (const auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})
+        for (const NetworkView* other : *list)
+            if (unique && other != &view && other->GetViewID() == id)
+                unique = false;
+    if (unique)
+        return id;
+    LogAlways(Format("Fixing invalid scene view ID %s", id.ToString().c_str()), kLogModeLog);
+    return NextSceneViewID();
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id) const
+{
+    for (const auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    LogAlways(Format("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()),
+              kLogModeError);
+    return nullptr;
+}
+
+bool NetworkManager::SendToPlayer(const NetworkPlayerEntry& player, const BitStream& stream,
+                                  NetKit::PacketReliability reliability)
+{
+    if (!player.proxied)
+        return m_Peer.Send(stream.GetData(), stream.GetNumberOfBytesUsed(), NetKit::PacketPriority::High,
+                           reliability, 0, player.address, false);
+    BitStream relayed;
+    relayed.WriteU8(kMsgRelayHeader);
+    relayed.WriteU32(~player.address.binaryAddress);
+    relayed.WriteU16(player.address.port);
+    relayed.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+    return m_Peer.Send(relayed.GetData(), relayed.GetNumberOfBytesUsed(), NetKit::PacketPriority::High, reliability,
+                       0, m_ProxyAddress, false);
+}
+
+void NetworkManager::MsgStateUpdate(const SystemAddress& sender)
+{
+    std::uint8_t id = 0;
+    double timestamp = -1.0;
+    if (!m_Scratch.ReadU8(id))
+        return;
+    if (id == kTimestampMarker)
+    {
+        std::uint64_t time = 0;
+        if (!m_Scratch.ReadU64(time) || !m_Scratch.ReadU8(id))
+            return;
+        timestamp = static_cast<double>(time) / 1000.0;
+    }
+    NetworkViewID viewID;
+    const bool idRead = viewID.Read(m_Scratch);
+    NetworkMessageInfo info;
+    info.timestamp = timestamp;
+    info.sender = FindPlayerIndex(sender);
+    info.viewID = viewID;
+    NetworkView* view = idRead ? ViewIDToNetworkView(viewID) : nullptr;
+    if (view == nullptr)
+    {
+        LogNetworkError("Received state update for view id' %s' but the NetworkView doesn't exist",
+                        viewID.ToString().c_str());
+        return;
+    }
+    const NetworkPlayerEntry* entry = FindPlayerEntry(sender);
+    if (entry == nullptr || !MayReceiveFrom(sender, static_cast<int>(view->GetGroup())))
+    {
+        LogNetworkInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                       viewID.ToString().c_str(), static_cast<int>(view->GetGroup()));
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            LogNetworkError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        const SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (!(sender == expected))
+        {
+            LogNetworkError("State update was received from someone else than the server. Packet was ignored. Sender "
+                            "was %s",
+                            sender.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && GetOwner(viewID) != entry->playerIndex)
+    {
+        // Only the owner of a view speaks for it; anyone else could move
+        // every object of the game.
+        LogNetworkError("State update for view '%s' from player %d, who does not own it. Packet was ignored.",
+                        viewID.ToString().c_str(), entry->playerIndex);
+        return;
+    }
+    view->ReceiveState(m_Scratch, info, id);
 }
 
 void NetworkManager::DispatchCurrentPacket()
@@ -350,6 +559,24 @@ void NetworkManager::ProcessPacket(std::uint8_t messageID)
     case kMsgSetPlayerID:
         MsgSetPlayerID();
         return;
+    case NetKit::ID_RPC:
+    {
+        std::string error;
+        if (!m_Peer.HandleRPCPacket(m_Packet->data.data(), m_Packet->data.size(), sender, error))
+            LogNetworkError("%s", error.c_str());
+        return;
+    }
+    case kMsgRemoveRPCs:
+        if (IsServer())
+            MsgRemoveRPCs();
+        else
+            LogNetworkError("Unhandled message %d from %s", kMsgRemoveRPCs, senderText.c_str());
+        return;
+    case kMsgStateUpdate:
+    case kMsgStateUpdateInitial:
+        RefillScratch();
+        MsgStateUpdate(sender);
+        return;
     case kMsgClientInit:
         MsgClientInit({});
         return;
@@ -399,6 +626,19 @@ void NetworkManager::ProcessRelayed()
         LogNetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s",
                        FindPlayerIndex(source), source.ToString().c_str());
         ClientDisconnected(source);
+        return;
+    }
+    if (relayedID == NetKit::ID_RPC)
+    {
+        std::string error;
+        if (!m_Peer.HandleRPCPacket(data.data() + 7, data.size() - 7, source, error))
+            LogNetworkError("Error receiving proxy RPC: %s", error.c_str());
+        return;
+    }
+    if (relayedID == kMsgStateUpdate || relayedID == kMsgStateUpdateInitial)
+    {
+        LogNetworkFull("State update from client %s, through proxy", source.ToString().c_str());
+        MsgStateUpdate(source);
         return;
     }
     if (relayedID == kMsgClientInit)
@@ -467,6 +707,7 @@ void NetworkManager::MsgClientInit(const SystemAddress& relayedClient)
         LogNetworkInfo("Sent initalization to player %d", newIndex);
     else
         LogAlways("Failed to send initialization message to new client", kLogModeError);
+    SendBufferedRPCs(m_Players.back());
     Send("OnPlayerConnected", newIndex, true);
 }
 
@@ -530,14 +771,21 @@ void NetworkManager::ServerDisconnected(int kitMessageID)
 
 int NetworkManager::AllocatePlayerSlot()
 {
-    // FIXME: once network views exist, a reused slot clears their
-    // initial-state-sent bit and every view puts the slot in scope.
     for (std::size_t i = 0; i < m_UsedSlots.size(); ++i)
     {
         if (!m_UsedSlots[i])
         {
             m_UsedSlots[i] = true;
-            return static_cast<int>(i);
+            // The slot's last player's initial state and scope are not the
+            // new player's.
+            const int slot = static_cast<int>(i);
+            for (auto* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})
+                for (NetworkView* view : *list)
+                {
+                    view->SetInitialStateSent(slot, false);
+                    view->SetScope(slot, true);
+                }
+            return slot;
         }
     }
     m_UsedSlots.push_back(true);
@@ -639,6 +887,7 @@ NetworkManager& GetNetworkManager()
 
 void RegisterNetworkingClasses()
 {
+    RegisterNetworkViewClass();
     RegisterEngineClassCallbacks(NetworkManager::kClassID, &ObjectClass<NetworkManager>::RegisterRTTI, nullptr,
                                  nullptr, nullptr);
 }

@@ -12,14 +12,19 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/GUID.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+class GameObject;
+class NetworkView;
 class PingTime;
 
 struct NetworkPlayerEntry
@@ -32,6 +37,16 @@ struct NetworkPlayerEntry
     bool disconnected = false;
     bool proxied = false;
     std::string guid;
+};
+
+// A call the server keeps for players that connect later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int player = -1;
+    std::uint32_t group = 0;
+    NetKit::BitStream parameters;
 };
 
 // Script messages of the manager; 'hasArgument' false for the ones without.
@@ -63,6 +78,18 @@ public:
     void OnQuit() override;
     // Stops the ping thread, releases queued pings and the peer.
     void CleanupBeforeDestroy() override;
+    // The serialized defaults: debug level 0, send rate 15, no prefabs.
+    void Reset() override;
+    // Rebuilds the prefab instance id -> GUID map.
+    void FinishLoad(AwakeFromLoadMode mode) override;
+
+    using AssetToPrefab = std::map<GUID, PPtr<GameObject>>;
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void SetAssetToPrefab(const AssetToPrefab& map) { m_AssetToPrefab = map; }
+    // The GUID a prefab was registered under; null when it was not.
+    const GUID* FindPrefabGUID(int prefabInstanceID) const;
+    float GetSendrate() const { return m_Sendrate; }
+    void SetSendrate(float rate) { m_Sendrate = rate; }
 
     void SetMessageSink(NetworkMessageSink sink, void* user) { m_Sink = sink; m_SinkUser = user; }
 
@@ -84,6 +111,8 @@ public:
     void ProcessPacket(std::uint8_t messageID);
     void MsgClientInit(const NetKit::SystemAddress& relayedClient);
     void MsgSetPlayerID();
+    // A state update (127, 128) in the scratch stream from 'sender'.
+    void MsgStateUpdate(const NetKit::SystemAddress& sender);
     void ClientDisconnected(const NetKit::SystemAddress& address);
     void ServerDisconnected(int kitMessageID);
     int AllocatePlayerSlot();
@@ -110,6 +139,67 @@ public:
     bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
     bool GetUseNat() const { return false; }
     NetKit::SystemAddress GetLocalAddress() const { return m_Peer.GetInternalID(); }
+    bool GetUseProxy() const { return m_UseProxy; }
+
+    // Remote procedure calls. A payload is the view id, the 3-bit mode
+    // (target 0 server, 1 others, 2 all, 3 one player; bit 2 buffered), for
+    // target 3 a forward bit and the player, then the arguments.
+    enum : int
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCSpecificTarget = 3,
+        kRPCBuffered = 4,
+    };
+    static void WriteRPCHeader(NetKit::BitStream& out, const NetworkViewID& viewID, int mode, int targetPlayer);
+    // Registers a script RPC name with the kit (the kit refuses others).
+    void RegisterRPC(const std::string& name);
+    void ReceiveRPC(const NetKit::RPCParameters& call);
+    void PerformRPCRelay(const std::string& name, int mode, const NetworkViewID& viewID, std::uint32_t group,
+                         std::uint64_t timestamp, const NetKit::SystemAddress& sender, const NetKit::BitStream& payload);
+    void BroadcastRPC(const std::string& name, const NetKit::BitStream& payload, const NetKit::SystemAddress& excluded,
+                      std::uint64_t timestamp, std::uint32_t group);
+    void PerformRPCSpecificTarget(const std::string& name, const NetKit::BitStream& payload, int targetPlayer);
+    void AddRPC(const std::string& name, int player, const NetworkViewID& viewID, std::uint32_t group,
+                const NetKit::BitStream& payload);
+    // Player -1 and the all-zero id match any; a clear group bit keeps an
+    // entry. A client asks the server (message 130).
+    void RemoveRPCs(int player, const NetworkViewID& viewID, std::uint32_t groupMask);
+    void MsgRemoveRPCs();
+    void SendBufferedRPCs(const NetworkPlayerEntry& player);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Sends a call to one player (behind a relay header when proxied).
+    bool SendRPCTo(const NetworkPlayerEntry& player, const std::string& name, const NetKit::BitStream& payload,
+                   std::uint64_t timestamp);
+    // The built-in calls.
+    void RPCNetworkDestroy(const NetKit::RPCParameters& call);
+    void RPCRequestViewIDBatch(const NetKit::RPCParameters& call);
+    void RPCReceiveViewIDBatch(const NetKit::RPCParameters& call);
+    void RPCNetworkInstantiate(const NetKit::RPCParameters& call);
+    // Clones the prefab a received instantiation names, with its views'
+    // ids; null (logged) when the prefab is unknown.
+    GameObject* NetworkInstantiateFromStream(NetKit::BitStream& payload, const NetKit::SystemAddress& sender,
+                                             std::uint64_t timestamp);
+
+    // The view lists: synchronised or not (by the view's mode when added),
+    // and every view that finished loading.
+    void AddNetworkView(NetworkView& view, bool synchronised);
+    void RemoveNetworkView(NetworkView& view);
+    void AddLoadedView(NetworkView& view);
+    void RemoveLoadedView(NetworkView& view);
+    // Scene view ids: the next after the largest of the loaded views, and an
+    // id kept only when it is a scene id no other view holds.
+    NetworkViewID NextSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& id) const;
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    // The registered view of an id; null (logged) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
+    // Sends an engine message to a player, behind a relay header when the
+    // player is reached through the proxy.
+    bool SendToPlayer(const NetworkPlayerEntry& player, const NetKit::BitStream& stream,
+                      NetKit::PacketReliability reliability);
 
     // The script player queries, by player index; -2 is the proxy's relay
     // while this server uses one. Unknown indices give "", 0 and "0".
@@ -140,6 +230,8 @@ protected:
 
 private:
     void StartNextPing();
+    void RegisterBuiltInRPCs();
+    void SendStates();
     void StopPingThread();
     void Send(const char* message, int argument, bool hasArgument);
     bool SendEngineMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
@@ -173,9 +265,26 @@ private:
     bool m_MessageQueueRunning = true;
     bool m_UseProxy = false;
     bool m_ProxyConnected = false;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::vector<NetworkView*> m_SynchronisedViews;
+    std::vector<NetworkView*> m_UnsynchronisedViews;
+    std::vector<NetworkView*> m_LoadedViews;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int, GUID> m_PrefabToAsset;
     Thread m_PingThread;
     std::deque<PingTime*> m_PingQueue;
 };
+
+// The script layer's RPC names: kept for every manager made later and
+// registered with the one in slot 13.
+void RegisterRPCName(const char* name);
+
+// Finds the script method 'name' on the view's game object and invokes it
+// with the arguments that follow in 'payload'; false when no script took it.
+// Installed by the scripting layer; without it calls reach nobody.
+using RPCInvoker = bool (*)(NetworkView& view, const std::string& name, NetKit::BitStream& payload,
+                            const NetKit::SystemAddress& sender, std::uint64_t timestamp);
+void SetRPCInvoker(RPCInvoker invoker);
 
 // Slot 13; null before the manager exists.
 NetworkManager* GetNetworkManagerPtr();

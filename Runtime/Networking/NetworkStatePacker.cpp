@@ -82,7 +82,8 @@ void NetworkStatePacker::Append(const void* data, int size)
 // transform (ten of them). The positions live in locals and the bits gather
 // in one word, so that the byte stores of the state cannot force every
 // member back through memory between two floats.
-void NetworkStatePacker::WriteFloatsDelta(const float* values, int count, float maxDelta)
+template <int count>
+void NetworkStatePacker::WriteFloatsDelta(const float* values, float maxDelta)
 {
     const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + 4u * static_cast<std::size_t>(count);
     if (end > m_NewState->size())
@@ -91,6 +92,26 @@ void NetworkStatePacker::WriteFloatsDelta(const float* values, int count, float 
     const std::uint8_t* reference = m_Reference;
     const std::int64_t referenceSize = m_ReferenceSize;
     std::int64_t referencePos = m_ReferencePos;
+    if (referencePos >= 0 && referencePos + 4 * count <= referenceSize)
+    {
+        // A vector or rotation that did not move is the common case: its
+        // clear bits go out together and the reference is kept as a block.
+        float last[count];
+        std::memcpy(last, reference + referencePos, 4u * static_cast<std::size_t>(count));
+        bool same = true;
+        for (int i = 0; i < count; ++i)
+            same &= std::fabs(values[i] - last[i]) <= maxDelta;
+        if (same)
+        {
+            std::memcpy(out, last, 4u * static_cast<std::size_t>(count));
+            m_Stream.WriteBitField(0, count);
+            m_ReferencePos = static_cast<int>(referencePos + 4 * count);
+            m_NewStatePos = static_cast<int>(end);
+            if (end > m_NewStateEnd)
+                m_NewStateEnd = end;
+            return;
+        }
+    }
     std::uint64_t run = 0;
     int runBits = 0;
     bool changed = false;
@@ -302,7 +323,7 @@ void NetworkStatePacker::Serialize(float& value, float maxDelta)
 {
     if (HasReference() && !m_Reading)
     {
-        WriteFloatsDelta(&value, 1, maxDelta);
+        WriteFloatsDelta<1>(&value, maxDelta);
         return;
     }
     SerializeDelta(
@@ -316,7 +337,7 @@ void NetworkStatePacker::Serialize(Vector3f& value, float maxDelta)
     if (HasReference() && !m_Reading)
     {
         const float components[] = {value.x, value.y, value.z};
-        WriteFloatsDelta(components, 3, maxDelta);
+        WriteFloatsDelta<3>(components, maxDelta);
         return;
     }
     Serialize(value.x, maxDelta);
@@ -329,7 +350,7 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
     if (HasReference() && !m_Reading)
     {
         const float components[] = {value.x, value.y, value.z, value.w};
-        WriteFloatsDelta(components, 4, maxDelta);
+        WriteFloatsDelta<4>(components, maxDelta);
         return;
     }
     Serialize(value.x, maxDelta);

@@ -66,7 +66,8 @@ private:
     std::string ReadReferenceBlock(bool& present);
     void Append(const void* data, int size);
     void GrowNewState(std::size_t end);
-    void WriteFloatsDelta(const float* values, int count, float maxDelta);
+    template <int count>
+    void WriteFloatsDelta(const float* values, float maxDelta);
     void AppendBlock(const std::uint8_t* data, std::size_t size);
     template <typename T, typename Equal, typename WriteWire, typename ReadWire>
     void SerializeDelta(T& value, Equal equal, WriteWire writeWire, ReadWire readWire);

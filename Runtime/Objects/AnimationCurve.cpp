@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -429,10 +430,12 @@ template <class T>
 template <class TransferFunction>
 void KeyframeTpl<T>::Transfer(TransferFunction& transfer)
 {
+    // Vector and quaternion parts are compact records; float keys have none.
+    constexpr TransferMetaFlags parts = std::is_same_v<T, float> ? kNoTransferMetaFlags : kCompactRecordMetaFlag;
     transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
-    transfer.Transfer(inSlope, "inSlope");
-    transfer.Transfer(outSlope, "outSlope");
+    transfer.Transfer(value, "value", parts);
+    transfer.Transfer(inSlope, "inSlope", parts);
+    transfer.Transfer(outSlope, "outSlope", parts);
 }
 
 template <class T>
@@ -440,7 +443,24 @@ template <class TransferFunction>
 void AnimationCurveTpl<T>::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
-    transfer.Transfer(m_Curve, "m_Curve", kHiddenMetaFlag);
+    if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+    {
+        // Keys are plain floats without padding: native data is one block.
+        static_assert(sizeof(KeyType) == sizeof(float) * (1 + 3 * sizeof(T) / sizeof(float)));
+        std::int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (count < 0 || !transfer.GetCachedReader().CheckAvailable(std::uint64_t(count) * sizeof(KeyType)))
+            count = 0;
+        if (m_Curve.capacity() == 0 && m_Curve.owns_data())
+            m_Curve.set_memory_label(transfer.GetMemoryLabel());
+        m_Curve.resize_uninitialized(std::size_t(count), false);
+        if (count > 0)
+            transfer.ReadDirect(m_Curve.data(), std::uint64_t(count) * sizeof(KeyType));
+    }
+    else
+    {
+        transfer.Transfer(m_Curve, "m_Curve", kHiddenMetaFlag);
+    }
     transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHiddenMetaFlag);
     transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHiddenMetaFlag);
     transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHiddenMetaFlag);

@@ -1,9 +1,10 @@
 #pragma once
 // A count that moves whenever the answer of a component search could change:
 // a game object's component list or a behaviour's script changes, an object
-// is destroyed, or a transform changes parent. Caches of component lookups
-// (the engine UI's dispatch, layout and input) keep the value they were
-// filled at and refill when it differs, instead of being told of each change.
+// is destroyed or lets its script wrapper go, or a transform changes parent.
+// Caches of component lookups (the engine UI's dispatch, layout and input)
+// keep the value they were filled at and refill when it differs, instead of
+// being told of each change.
 
 #include <atomic>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentStructureVersion.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIDHash.h"
 #include "Runtime/Objects/ObjectRegistryInternal.h"
@@ -190,6 +191,8 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
     }
     if (m_CachedScriptingObject == nullptr)
         return;
+    // Lookup caches hold wrappers: one let go must not be handed out again.
+    ComponentStructure::NoteChange();
     if (binding != nullptr)
     {
         binding->SetWrapperNativePointer(m_CachedScriptingObject, nullptr);

@@ -75,6 +75,32 @@ class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
+
+    // One animation state of a legacy Animation as the network sends it.
+    struct AnimationNetworkState
+    {
+        bool enabled = false;
+        float weight = 0.0f;
+        float time = 0.0f;
+    };
+    // The component's states in its order: how many, then their records.
+    virtual int GetNetworkStateCount(const Orvan::Component& animation) const
+    {
+        (void)animation;
+        return 0;
+    }
+    virtual void GetNetworkStates(const Orvan::Component& animation, AnimationNetworkState* states, int count) const
+    {
+        (void)animation;
+        (void)states;
+        (void)count;
+    }
+    virtual void SetNetworkStates(Orvan::Component& animation, const AnimationNetworkState* states, int count)
+    {
+        (void)animation;
+        (void)states;
+        (void)count;
+    }
 };
 
 class IAnimationBinding;

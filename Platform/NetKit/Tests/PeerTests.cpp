@@ -1,4 +1,5 @@
 #include "Platform/NetKit/Peer.h"
+#include "Platform/NetKit/BitStream.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,74 @@ TEST(NetKitPeer, ParametersAndAddresses)
     EXPECT_EQ(address.ToString(false), "127.0.0.1");
     EXPECT_TRUE(SystemAddress{}.IsUnassigned());
     EXPECT_EQ(GUID{42}.ToString(), "42");
+}
+
+namespace
+{
+struct RecordedCall
+{
+    std::string name;
+    std::vector<bool> bits;
+    std::uint64_t timestamp = 0;
+    NetKit::SystemAddress sender;
+    int calls = 0;
+};
+
+void RecordCall(NetKit::RPCParameters& parameters)
+{
+    auto* call = static_cast<RecordedCall*>(parameters.user);
+    ++call->calls;
+    call->name = parameters.functionName;
+    call->timestamp = parameters.remoteTimestamp;
+    call->sender = parameters.sender;
+    NetKit::BitStream in = NetKit::BitStream::FromBits(parameters.input, parameters.numberOfBitsOfData);
+    bool bit = false;
+    while (in.ReadBit(bit))
+        call->bits.push_back(bit);
+}
+} // namespace
+
+TEST(PeerRPC, RegisteredNameIsCalledWithItsBitsAndOthersNever)
+{
+    NetKit::Peer peer;
+    RecordedCall call;
+    peer.RegisterAsRemoteProcedureCall("Move", &RecordCall, &call);
+    NetKit::BitStream parameters;
+    parameters.WriteBit(true);
+    parameters.WriteBits(5, 3);
+    NetKit::BitStream packet;
+    NetKit::WriteRPCPacket(packet, "Move", parameters, 123456789012ull);
+    const NetKit::SystemAddress sender{0x7F000001u, 4000};
+    std::string error;
+    ASSERT_TRUE(peer.HandleRPCPacket(packet.GetData(), packet.GetNumberOfBytesUsed(), sender, error)) << error;
+    EXPECT_EQ(call.calls, 1);
+    EXPECT_EQ(call.name, "Move");
+    EXPECT_EQ(call.timestamp, 123456789012ull);
+    EXPECT_EQ(call.sender, sender);
+    EXPECT_EQ(call.bits, (std::vector<bool>{true, true, false, true}));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    NetKit::BitStream other;
+    NetKit::WriteRPCPacket(other, "Teleport", parameters, 1);
+    std::vector<std::uint8_t> unregistered(other.GetData(), other.GetData() + other.GetNumberOfBytesUsed());
+    std::vector<std::uint8_t> tooManyBits(packet.GetData(), packet.GetData() + packet.GetNumberOfBytesUsed());
+    // The bit count (after id, name and timestamp) claims more than follows.
+    tooManyBits[1 + 2 + 4 + 8 + 3] = 0xFF;
+    const Case kCases[] = {
+        {"unregistered name", unregistered},
+        {"bit count beyond the packet", tooManyBits},
+        {"cut in the name", {11, 0, 4, 'M'}},
+        {"not an RPC", {12}},
+    };
+    for (const Case& c : kCases)
+    {
+        error.clear();
+        EXPECT_FALSE(peer.HandleRPCPacket(c.bytes.data(), c.bytes.size(), sender, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    EXPECT_EQ(call.calls, 1);
 }

@@ -1,7 +1,8 @@
 // The ad layer's launch: the install report until the server acknowledges
 // it (each launch a child process over one preferences file), one usage
-// report per foreground period, the analytics-SDK adapter on the recording
-// SDK and the inner id the analytics session starts with.
+// report per foreground period, the watch periods relayed through the phone,
+// the analytics-SDK adapter on the recording SDK and the inner id the
+// analytics session starts with.
 
 #include "Platform/Foundation/FoundationClock.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -12,10 +13,13 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Services/AnalyticsSDK.h"
+#include "Platform/Services/WatchKit.h"
 #include "Pods/AdMediation/RBAdDataCollector.h"
 #include "Pods/AdMediation/RBAnalyticsLite.h"
 #include "Pods/AdMediation/RBAnalyticsSDKAdapter.h"
+#include "Pods/AdMediation/RBSwizzler.h"
 #include "Pods/AdMediation/RBUserDataCollector.h"
+#include "Pods/AdMediation/RBWKAnalyticsLite.h"
 #include "Pods/AdMediation/RBWrapper.h"
 #include "Pods/Corvalin/Corvalin/Corvalin.h"
 #include "Pods/Corvalin/Corvalin/QNDictionary.h"
@@ -178,10 +182,12 @@ TEST_F(LaunchTest, EachBackgroundReportsTheForegroundPeriodInWholeSeconds)
         clock.advance(2.7);
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
+        EXPECT_EQ(listener.timeTracker(), nullptr);
         // A second background without a foreground has no period.
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationWillEnterForegroundNotification", nullptr);
+        EXPECT_NE(listener.timeTracker(), nullptr);
         clock.advance(5.2);
         NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidEnterBackgroundNotification", nullptr);
         WaitForReports();
@@ -201,6 +207,131 @@ TEST_F(LaunchTest, EachBackgroundReportsTheForegroundPeriodInWholeSeconds)
         for (const char* group : {"device_info", "geo_info", "app_info"})
             EXPECT_TRUE(body->count(group)) << group;
     }
+}
+
+std::int64_t DeviceType(const QNDictionary& body)
+{
+    const std::optional<QNDictionary> device = QNDictionaryFromJSON(std::get<QNRawJson>(body.at("device_info")).text.c_str());
+    return device ? std::get<std::int64_t>(device->at("type")) : -1;
+}
+
+TEST_F(LaunchTest, AWatchPeriodEndsWhenTheLastActivatedControllerGoesOff)
+{
+    FoundationManualClock clock(1000.0);
+    SetFoundationClock(&clock);
+    RBAdDataCollector::shared().setCollector(std::make_shared<RBUserDataCollector>(kRBAnalyticsLiteVersion));
+    WatchKitRecorder::reset();
+    RBWKAnalyticsLite::startAnalyticsLite();
+    // A second exchange would hand the platform its own operations back.
+    RBWKAnalyticsLite::startAnalyticsLite();
+    WKInterfaceController a;
+    WKInterfaceController b;
+    testing::internal::CaptureStderr();
+
+    a.activate();
+    clock.advance(1.5);
+    b.activate();
+    clock.advance(1.4);
+    a.deactivate();
+    EXPECT_TRUE(WatchKitRecorder::messages().empty()) << "A was not the last activated and came back to 0";
+    b.deactivate();
+    ASSERT_EQ(WatchKitRecorder::messages().size(), 1u);
+    EXPECT_EQ(RBSwizzler::statesDictionary().at(a.identity()), 0);
+
+    // A period of no time sends nothing; an end without a start warns.
+    a.activate();
+    a.deactivate();
+    RBWKAnalyticsLite::didDeactivate();
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetFoundationClock(nullptr);
+
+    const std::vector<WKMessage> messages = WatchKitRecorder::messages();
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages[0].size(), 1u);
+    const std::string json = std::get<std::string>(messages[0].at(kRBWatchKitAnalyticsJson));
+    const std::optional<QNDictionary> body = QNDictionaryFromJSON(json.c_str());
+    ASSERT_TRUE(body) << json;
+    EXPECT_EQ(std::get<std::int64_t>(body->at("time_on")), 2);
+    EXPECT_EQ(DeviceType(*body), 3);
+    EXPECT_EQ(WatchKitRecorder::calls(),
+              (std::vector<std::string>{"willActivate " + a.identity(), "willActivate " + b.identity(),
+                                        "didDeactivate " + a.identity(), "didDeactivate " + b.identity(),
+                                        "willActivate " + a.identity(), "didDeactivate " + a.identity()}));
+    EXPECT_NE(log.find("Active time of watch application is 0.0, won't send usage"), std::string::npos) << log;
+    EXPECT_NE(log.find("Need invoke didActivate method before!"), std::string::npos) << log;
+    // No phone application is connected: the reply carries the platform's error.
+    EXPECT_NE(log.find("Analytics Lite at Watch Kit wasn't able to be sent"), std::string::npos) << log;
+}
+
+TEST_F(LaunchTest, ThePhoneRelaysTheWatchReportAndRepliesWithTheStatus)
+{
+    RBAdDataCollector::shared().setCollector(std::make_shared<RBUserDataCollector>(kRBAnalyticsLiteVersion));
+    WatchKitRecorder::reset();
+    WatchKitRecorder::setParentApplicationHandler(&RBWKAnalyticsLite::didOpenParentApplication);
+    std::vector<WKMessage> replies;
+    std::vector<bool> replyErrors;
+    const auto relay = [&](const WKMessage& message) {
+        return RBWKAnalyticsLite::didOpenParentApplication(
+            message, [&](const WKMessage& reply, const std::optional<NSError>& error) {
+                replies.push_back(reply);
+                replyErrors.push_back(error.has_value());
+            });
+    };
+    const std::string json = RBWKAnalyticsLite::dataJsonWithActiveTime(4.9);
+    const std::optional<QNDictionary> sent = QNDictionaryFromJSON(json.c_str());
+    ASSERT_TRUE(sent && sent->count("device_info"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(relay({{"other", json}}));
+    EXPECT_FALSE(relay({{kRBWatchKitAnalyticsJson, std::int64_t(7)}}));
+    ASSERT_TRUE(relay({{kRBWatchKitAnalyticsJson, json}}));
+    WaitForReports();
+    // The address refuses the connection.
+    Write("rb_analytics_lite_config.txt", R"({"inst_url":"https://127.0.0.1:9/i","usage_url":"https://127.0.0.1:9/u"})");
+    ASSERT_TRUE(relay({{kRBWatchKitAnalyticsJson, json}}));
+    WaitForReports();
+    // From the watch, through the platform's message, to the server.
+    WriteLiteConfig(m_Server.Url("/install"));
+    FoundationManualClock clock(1000.0);
+    SetFoundationClock(&clock);
+    WKInterfaceController controller;
+    RBWKAnalyticsLite::startAnalyticsLite();
+    controller.activate();
+    clock.advance(3.2);
+    controller.deactivate();
+    WaitForReports();
+    SetFoundationClock(nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const std::vector<LoopbackHttpServer::Request> requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/usage");
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].body, json);
+    const std::optional<QNDictionary> fromWatch = QNDictionaryFromJSON(requests[1].body.c_str());
+    ASSERT_TRUE(fromWatch) << requests[1].body;
+    EXPECT_EQ(std::get<std::int64_t>(fromWatch->at("time_on")), 3);
+    EXPECT_EQ(DeviceType(*fromWatch), 3);
+
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replyErrors, (std::vector<bool>{false, false}));
+    EXPECT_EQ(replies[0].size(), 3u);
+    EXPECT_EQ(std::get<std::string>(replies[0].at(kRBWatchKitAnalyticsJson)), json);
+    EXPECT_EQ(std::get<std::int64_t>(replies[0].at(kRBWatchKitAnalyticsResponseCode)), 200);
+    EXPECT_EQ(std::get<std::string>(replies[0].at(kRBWatchKitAnalyticsUrl)), m_Server.Url("/usage"));
+    EXPECT_EQ(replies[1].size(), 4u);
+    EXPECT_EQ(std::get<std::int64_t>(replies[1].at(kRBWatchKitAnalyticsResponseCode)), 0);
+    EXPECT_EQ(std::get<std::string>(replies[1].at(kRBWatchKitAnalyticsUrl)), "https://127.0.0.1:9/u");
+    EXPECT_TRUE(std::holds_alternative<NSError>(replies[1].at(kRBWatchKitAnalyticsError)));
+
+    // The lines name sizes, never the report's ids.
+    const std::string uniqId = std::get<std::string>(
+        QNDictionaryFromJSON(std::get<QNRawJson>(sent->at("device_info")).text.c_str())->at("uniq_id"));
+    ASSERT_FALSE(uniqId.empty());
+    EXPECT_EQ(log.find(uniqId), std::string::npos) << log;
+    EXPECT_NE(log.find("Analytics Lite at Watch Kit try to send json of"), std::string::npos) << log;
+    WatchKitRecorder::reset();
 }
 
 TEST_F(LaunchTest, TheAdapterNamesEachGameEventForTheSdk)

@@ -34,6 +34,51 @@ public:
 private:
     std::int32_t m_Label;
 };
+
+// Hands out memory from a chain of blocks under the label Animation and
+// takes none of it back before Release, so a whole constant (a clip's
+// runtime data with its arrays) goes in one walk over a short chain.
+// Each block is a 24-byte header {next, data start, capacity} followed by
+// its data, which starts at the first 16-byte boundary after the header.
+// One owner, one thread at a time.
+class ChainedAllocator final : public Allocator
+{
+public:
+    struct Block
+    {
+        Block* m_Next;
+        std::uint8_t* m_Data;
+        std::size_t m_Capacity;
+    };
+
+    explicit ChainedAllocator(std::size_t blockSize = 4096) : m_BlockSize(blockSize) {}
+    ~ChainedAllocator() { Release(); }
+    ChainedAllocator(const ChainedAllocator&) = delete;
+    ChainedAllocator& operator=(const ChainedAllocator&) = delete;
+
+    // alignment is a power of two; null when a new block cannot be had. A
+    // new block holds max(block size, size + alignment - 1) bytes.
+    void* Allocate(std::size_t size, std::size_t alignment) override;
+    // Nothing: memory comes back only with Release.
+    void Deallocate(void* p) override { (void)p; }
+    // Appends a block of exactly length bytes when there is none yet, else
+    // of max(block size, length), and serves the next allocations from it;
+    // length 0 appends nothing. Null when nothing was appended.
+    Block* Reserve(std::size_t length);
+    // Frees every block.
+    void Release();
+
+    const Block* GetFirstBlock() const { return m_First; }
+    std::size_t GetBlockSize() const { return m_BlockSize; }
+
+private:
+    Block* AppendBlock(std::size_t capacity);
+
+    Block* m_First = nullptr;
+    Block* m_Last = nullptr;
+    std::uint8_t* m_Current = nullptr;
+    std::size_t m_BlockSize;
+};
 } // namespace rotavex::memory
 
 namespace rotavex

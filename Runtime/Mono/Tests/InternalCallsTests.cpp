@@ -113,7 +113,7 @@ TEST_F(InternalCallsTest, EngineCallSitesResolveTheEngineRegistrations)
     EXPECT_EQ(position->Get(), ResolveInternalCall("OrvanEngine.Transform::INTERNAL_get_position"));
 
     // Entries whose subsystem has not given them a function yet.
-    InternalCallSite* unbound = FindEngineInternalCallSite("OrvanEngine.BitStream", "get_isReading");
+    InternalCallSite* unbound = FindEngineInternalCallSite("OrvanEngine.Animator", "Play");
     ASSERT_NE(unbound, nullptr);
     EXPECT_EQ(MessageOf([&] { unbound->Get(); }), unbound->GetLookupString());
     InternalCallSite* light = FindEngineInternalCallSite("OrvanEngine.Light", "INTERNAL_get_color");

@@ -234,10 +234,9 @@ void InvokeGameCenterCallback(const char* method, std::int32_t value)
 
 void InvokeGameCenterCallback(const char* method, void* record, std::int32_t index)
 {
-    // The record's address as a native integer: the script reads it in place
-    // during the call.
+    // The script method takes the record by value: it is read from here.
     Invoke(method, [record, index](InvocationArguments& arguments) {
-        arguments.AddIntPtr(reinterpret_cast<std::intptr_t>(record));
+        arguments.AddValueReference(record);
         arguments.AddInt(index);
     });
 }

@@ -2,10 +2,13 @@
 
 #include "Runtime/Platform/iOS/ApplicationGlue.h"
 
+#include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ComponentUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+
+#include <utility>
 
 namespace
 {
@@ -53,8 +56,22 @@ void ProcessDeferredPlayerEvents()
         ScriptingInvocation announce("OrvanEngine.dll", "OrvanEngine", "Display", "FireDisplaysUpdated");
         announce.Invoke(nullptr);
     }
-    for (int event = kDeferredDisplaysUpdated + 1; event <= kDeferredUnused; ++event)
-        TakeDeferred(DeferredPlayerEvent(event));
+    // The system ads' events, each set flag raising its script event once.
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    const std::pair<DeferredPlayerEvent, ScriptingMethodRecord*> adEvents[] = {
+        {kDeferredBannerClicked, classes.m_ADBannerViewFireBannerWasClicked},
+        {kDeferredBannerLoaded, classes.m_ADBannerViewFireBannerWasLoaded},
+        {kDeferredBannerFailed, classes.m_ADBannerViewFireBannerFailedToLoad},
+        {kDeferredInterstitialLoaded, classes.m_ADInterstitialAdFireInterstitialWasLoaded},
+        {kDeferredInterstitialViewed, classes.m_ADInterstitialAdFireInterstitialWasViewed},
+    };
+    for (const auto& [event, method] : adEvents)
+        if (TakeDeferred(event) && method != nullptr && GetScriptingManagerPtr() != nullptr)
+        {
+            ScriptingInvocation fire{ScriptingMethod(method)};
+            fire.Invoke(nullptr);
+        }
+    TakeDeferred(kDeferredUnused);
     if (TakeDeferred(kDeferredResignActive))
         SendApplicationPause(true);
     if (TakeDeferred(kDeferredBecomeActive))

@@ -30,8 +30,8 @@ bool IsDeferredPlayerEventSet(DeferredPlayerEvent event);
 
 // Delivers the events recorded since the last frame, each once, then clears
 // them. The pause pair reaches scripts as "OnApplicationPause", a changed
-// display list as Display.FireDisplaysUpdated; the ad events have no script
-// classes to call until the ad module exists, so they are only consumed.
+// display list as Display.FireDisplaysUpdated and the ad events as the Fire
+// methods of the script classes ADBannerView and ADInterstitialAd.
 void ProcessDeferredPlayerEvents();
 
 // The ad layer's notifications, each recorded for the next frame.

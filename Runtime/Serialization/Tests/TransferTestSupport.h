@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -86,6 +87,57 @@ ReadResult SafeRead(Stored& stored, Target& target, TransferInstructionFlags fla
     TypeTree tree;
     BuildTree(stored, tree);
     return SafeReadBytes(tree, WriteToBytes(stored, flags), target, flags);
+}
+
+// The same through an engine object's own transfer slots (no root field:
+// the object names its own "Base").
+template <class Object>
+Bytes WriteObjectToBytes(Object& object, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    MemoryCacheWriter cache(buffer);
+    StreamWriteTransfer transfer(flags);
+    transfer.GetCachedWriter().BeginWrite(&cache);
+    object.TransferStreamedWrite(transfer);
+    (void)transfer.GetCachedWriter().FinishWrite();
+    return Bytes(buffer.begin(), buffer.end());
+}
+template <class Transfer, class Object>
+ReadResult ReadObjectFromBytes(const Bytes& bytes, Object& object,
+                               TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    Transfer transfer(flags, kMemSerialization);
+    transfer.GetCachedReader().BeginRead(&cache, 0, buffer.size());
+    if constexpr (std::is_same_v<Transfer, StreamReadSwapTransfer>)
+        object.TransferStreamedSwapRead(transfer);
+    else
+        object.TransferStreamedRead(transfer);
+    const std::uint64_t position = transfer.GetCachedReader().EndRead();
+    return ReadResult{position, transfer.GetCachedReader().IsOutOfBounds()};
+}
+template <class Object>
+void BuildObjectTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    TypeTreeBuildTransfer transfer(tree, flags);
+    object.TransferTypeTree(transfer);
+}
+template <class Object>
+ReadResult SafeReadObjectBytes(const TypeTree& tree, const Bytes& bytes, Object& object,
+                               TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(buffer);
+    TypeTreeReadTransfer transfer;
+    CachedReader& reader = transfer.BeginReading(tree.Root(), 0, std::int64_t(bytes.size()), flags, kMemSerialization);
+    reader.BeginRead(&cache, 0, bytes.size());
+    object.TransferSafeRead(transfer);
+    EXPECT_EQ(transfer.GetFrameDepth(), 0u);
+    const std::uint64_t position = reader.EndRead();
+    return ReadResult{position, reader.IsOutOfBounds()};
 }
 
 // Maps one instance id to one file reference and back.

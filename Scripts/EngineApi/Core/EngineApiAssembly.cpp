@@ -9,11 +9,14 @@
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/MathRegistration.h"
 #include "Scripts/EngineApi/Physics/PhysicsRegistration.h"
+#include "Scripts/EngineApi/Networking/NetworkApi.h"
 #include "Scripts/EngineApi/Web/WebRequestApi.h"
 #include "Scripts/EngineApi/Rendering/RenderingRegistration.h"
 #include "Scripts/EngineApi/GUI/GUIRegistration.h"
 #include "Scripts/EngineApi/Text/TextRegistration.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialResults.h"
+#include "Scripts/EngineApi/iOS/iOSApi.h"
 #include "Scripts/IMGUI/IMGUIRegistration.h"
 
 void RegisterEngineApiAssembly(ScriptingImagePtr image)
@@ -25,6 +28,7 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     RegisterEngineApiPhysicsClasses(image);
     RegisterEngineApiAnimationClasses(image);
     OrvanEngine::RegisterWebRequestClasses(image);
+    OrvanEngine::RegisterNetworkClasses(image);
     OrvanEngine::RegisterAnalyticsClasses(image);
     OrvanEngine::RegisterAndroidJavaBridgeClasses(image);
     RegisterEngineApiRenderingClasses(image);
@@ -32,4 +36,6 @@ void RegisterEngineApiAssembly(ScriptingImagePtr image)
     OrvanEngine::RegisterCanvasClasses(image);
     RegisterIMGUIScriptClasses(image);
     RegisterEngineApiGUIClasses(image);
+    OrvanEngine::iOS::RegisterIOSClasses(image);
+    OrvanEngine::SocialPlatforms::RegisterSocialResultClasses(image);
 }

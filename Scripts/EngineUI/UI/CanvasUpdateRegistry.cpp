@@ -25,7 +25,7 @@ namespace OrvanEngine::UI
 
         std::int32_t SortLayoutList(const Scripting::Ref<ICanvasElement>& x, const Scripting::Ref<ICanvasElement>& y)
         {
-            return ParentCount(x->Get().transform(x.Get())) - ParentCount(y->Get().transform(y.Get()));
+            return ParentCount(ICanvasElement::Of(x.Get()).transform(x.Get())) - ParentCount(ICanvasElement::Of(y.Get()).transform(y.Get()));
         }
 
         bool ObjectValidForUpdate(const Scripting::Ref<ICanvasElement>& element)
@@ -39,7 +39,7 @@ namespace OrvanEngine::UI
 
         std::string ElementName(const Scripting::Ref<ICanvasElement>& element)
         {
-            const Scripting::Ref<Transform> transform = element->Get().transform(element.Get());
+            const Scripting::Ref<Transform> transform = ICanvasElement::Of(element.Get()).transform(element.Get());
             std::string text = ScriptingClassGetName(element->GetScriptingClass());
             if (OrvanEngine::Object::IsAlive(transform.Get()))
                 text += " on " + Scripting::ToUTF8(transform->get_name());
@@ -52,9 +52,9 @@ namespace OrvanEngine::UI
         }
     }
 
-    const ICanvasElement::Calls& ICanvasElement::Get() const
+    const ICanvasElement::Calls& ICanvasElement::Of(const System::Object* element)
     {
-        const Calls* calls = InterfaceTables<ICanvasElement>::Of(this);
+        const Calls* calls = InterfaceTables<ICanvasElement>::Of(element);
         if (calls == nullptr)
             ThrowScriptingInvalidCast();
         return *calls;
@@ -95,10 +95,10 @@ namespace OrvanEngine::UI
                 m_LayoutRebuildQueue->RemoveAt(i);
                 continue;
             }
-            if (item->Get().IsDestroyed(item.Get()))
+            if (ICanvasElement::Of(item.Get()).IsDestroyed(item.Get()))
             {
                 m_LayoutRebuildQueue->RemoveAt(i);
-                item->Get().LayoutComplete(item.Get());
+                ICanvasElement::Of(item.Get()).LayoutComplete(item.Get());
             }
         }
         for (std::int32_t i = m_GraphicRebuildQueue->get_Count() - 1; i >= 0; --i)
@@ -109,10 +109,10 @@ namespace OrvanEngine::UI
                 m_GraphicRebuildQueue->RemoveAt(i);
                 continue;
             }
-            if (item->Get().IsDestroyed(item.Get()))
+            if (ICanvasElement::Of(item.Get()).IsDestroyed(item.Get()))
             {
                 m_GraphicRebuildQueue->RemoveAt(i);
-                item->Get().GraphicUpdateComplete(item.Get());
+                ICanvasElement::Of(item.Get()).GraphicUpdateComplete(item.Get());
             }
         }
     }
@@ -130,11 +130,11 @@ namespace OrvanEngine::UI
                     continue;
                 try
                 {
-                    element->Get().Rebuild(element.Get(), CanvasUpdate(stage));
+                    ICanvasElement::Of(element.Get()).Rebuild(element.Get(), CanvasUpdate(stage));
                 }
                 catch (const ThrownScriptingException& thrown)
                 {
-                    const Scripting::Ref<Transform> context = element->Get().transform(element.Get());
+                    const Scripting::Ref<Transform> context = ICanvasElement::Of(element.Get()).transform(element.Get());
                     Debug::LogException(Scripting::Ref<System::Exception>(static_cast<System::Exception*>(thrown.GetException())),
                                         Scripting::Ref<OrvanEngine::Object>(context));
                 }
@@ -151,7 +151,7 @@ namespace OrvanEngine::UI
         for (std::int32_t i = 0; i < m_LayoutRebuildQueue->get_Count(); ++i)
         {
             const Scripting::Ref<ICanvasElement> element = m_LayoutRebuildQueue->get_Item(i);
-            element->Get().LayoutComplete(element.Get());
+            ICanvasElement::Of(element.Get()).LayoutComplete(element.Get());
         }
         m_LayoutRebuildQueue->Clear();
         m_PerformingLayoutUpdate = false;
@@ -163,7 +163,7 @@ namespace OrvanEngine::UI
         for (std::int32_t i = 0; i < m_GraphicRebuildQueue->get_Count(); ++i)
         {
             const Scripting::Ref<ICanvasElement> element = m_GraphicRebuildQueue->get_Item(i);
-            element->Get().GraphicUpdateComplete(element.Get());
+            ICanvasElement::Of(element.Get()).GraphicUpdateComplete(element.Get());
         }
         m_GraphicRebuildQueue->Clear();
         m_PerformingGraphicUpdate = false;
@@ -195,7 +195,7 @@ namespace OrvanEngine::UI
                        element);
             return;
         }
-        element->Get().LayoutComplete(element.Get());
+        ICanvasElement::Of(element.Get()).LayoutComplete(element.Get());
         m_LayoutRebuildQueue->Remove(element);
     }
 
@@ -208,7 +208,7 @@ namespace OrvanEngine::UI
                        element);
             return;
         }
-        element->Get().GraphicUpdateComplete(element.Get());
+        ICanvasElement::Of(element.Get()).GraphicUpdateComplete(element.Get());
         m_GraphicRebuildQueue->Remove(element);
     }
 

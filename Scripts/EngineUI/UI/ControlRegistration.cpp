@@ -2,6 +2,7 @@
 // field order is the stored order of scene data.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -44,9 +45,9 @@ namespace OrvanEngine::UI
                 builder.Method<&C::Construct>(".ctor", kConstructor);
                 builder.Field("toggleTransition", &C::toggleTransition, kFieldAttributePublic);
                 builder.Field("graphic", &C::graphic, kFieldAttributePublic);
-                builder.Field("m_Group", &C::m_Group, kFieldAttributePrivate);
+                builder.Field("m_Group", &C::m_Group, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("onValueChanged", &C::onValueChanged, kFieldAttributePublic);
-                builder.Field("m_IsOn", &C::m_IsOn, kFieldAttributePrivate);
+                builder.Field("m_IsOn", &C::m_IsOn, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_CONTROL_PROPERTY(group)
                 ORVAN_CONTROL_PROPERTY(isOn)
                 ORVAN_SCRIPTING_METHOD(builder, Set);
@@ -69,7 +70,7 @@ namespace OrvanEngine::UI
                 using C = ToggleGroup;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "ToggleGroup", ES::UIBehaviour::s_ScriptingClass);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_AllowSwitchOff", &C::m_AllowSwitchOff, kFieldAttributePrivate);
+                builder.Field("m_AllowSwitchOff", &C::m_AllowSwitchOff, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_Toggles", &C::m_Toggles, kRunTime);
                 ORVAN_CONTROL_PROPERTY(allowSwitchOff)
                 ORVAN_SCRIPTING_METHOD(builder, NotifyToggleOn);
@@ -88,14 +89,14 @@ namespace OrvanEngine::UI
             using C = Slider;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Slider", Selectable::s_ScriptingClass);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_FillRect", &C::m_FillRect, kFieldAttributePrivate);
-            builder.Field("m_HandleRect", &C::m_HandleRect, kFieldAttributePrivate);
-            builder.Field("m_Direction", &C::m_Direction, kFieldAttributePrivate);
-            builder.Field("m_MinValue", &C::m_MinValue, kFieldAttributePrivate);
-            builder.Field("m_MaxValue", &C::m_MaxValue, kFieldAttributePrivate);
-            builder.Field("m_WholeNumbers", &C::m_WholeNumbers, kFieldAttributePrivate);
-            builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate);
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
+            builder.Field("m_FillRect", &C::m_FillRect, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_HandleRect", &C::m_HandleRect, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Direction", &C::m_Direction, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_MinValue", &C::m_MinValue, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_MaxValue", &C::m_MaxValue, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_WholeNumbers", &C::m_WholeNumbers, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_FillImage", &C::m_FillImage, kRunTime);
             builder.Field("m_FillTransform", &C::m_FillTransform, kRunTime);
             builder.Field("m_FillContainerRect", &C::m_FillContainerRect, kRunTime);
@@ -139,12 +140,12 @@ namespace OrvanEngine::UI
             using C = Scrollbar;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Scrollbar", Selectable::s_ScriptingClass);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_HandleRect", &C::m_HandleRect, kFieldAttributePrivate);
-            builder.Field("m_Direction", &C::m_Direction, kFieldAttributePrivate);
-            builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate);
-            builder.Field("m_Size", &C::m_Size, kFieldAttributePrivate);
-            builder.Field("m_NumberOfSteps", &C::m_NumberOfSteps, kFieldAttributePrivate);
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
+            builder.Field("m_HandleRect", &C::m_HandleRect, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Direction", &C::m_Direction, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Size", &C::m_Size, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_NumberOfSteps", &C::m_NumberOfSteps, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_ContainerRect", &C::m_ContainerRect, kRunTime);
             builder.Field("m_Offset", &C::m_Offset, kRunTime);
             builder.Field("m_Tracker", &C::m_Tracker, kRunTime);
@@ -183,22 +184,22 @@ namespace OrvanEngine::UI
             using C = ScrollRect;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "ScrollRect", ES::UIBehaviour::s_ScriptingClass);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_Content", &C::m_Content, kFieldAttributePrivate);
-            builder.Field("m_Horizontal", &C::m_Horizontal, kFieldAttributePrivate);
-            builder.Field("m_Vertical", &C::m_Vertical, kFieldAttributePrivate);
-            builder.Field("m_MovementType", &C::m_MovementType, kFieldAttributePrivate);
-            builder.Field("m_Elasticity", &C::m_Elasticity, kFieldAttributePrivate);
-            builder.Field("m_Inertia", &C::m_Inertia, kFieldAttributePrivate);
-            builder.Field("m_DecelerationRate", &C::m_DecelerationRate, kFieldAttributePrivate);
-            builder.Field("m_ScrollSensitivity", &C::m_ScrollSensitivity, kFieldAttributePrivate);
-            builder.Field("m_Viewport", &C::m_Viewport, kFieldAttributePrivate);
-            builder.Field("m_HorizontalScrollbar", &C::m_HorizontalScrollbar, kFieldAttributePrivate);
-            builder.Field("m_VerticalScrollbar", &C::m_VerticalScrollbar, kFieldAttributePrivate);
-            builder.Field("m_HorizontalScrollbarVisibility", &C::m_HorizontalScrollbarVisibility, kFieldAttributePrivate);
-            builder.Field("m_VerticalScrollbarVisibility", &C::m_VerticalScrollbarVisibility, kFieldAttributePrivate);
-            builder.Field("m_HorizontalScrollbarSpacing", &C::m_HorizontalScrollbarSpacing, kFieldAttributePrivate);
-            builder.Field("m_VerticalScrollbarSpacing", &C::m_VerticalScrollbarSpacing, kFieldAttributePrivate);
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
+            builder.Field("m_Content", &C::m_Content, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Horizontal", &C::m_Horizontal, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Vertical", &C::m_Vertical, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_MovementType", &C::m_MovementType, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Elasticity", &C::m_Elasticity, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Inertia", &C::m_Inertia, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_DecelerationRate", &C::m_DecelerationRate, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_ScrollSensitivity", &C::m_ScrollSensitivity, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Viewport", &C::m_Viewport, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_HorizontalScrollbar", &C::m_HorizontalScrollbar, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_VerticalScrollbar", &C::m_VerticalScrollbar, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_HorizontalScrollbarVisibility", &C::m_HorizontalScrollbarVisibility, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_VerticalScrollbarVisibility", &C::m_VerticalScrollbarVisibility, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_HorizontalScrollbarSpacing", &C::m_HorizontalScrollbarSpacing, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_VerticalScrollbarSpacing", &C::m_VerticalScrollbarSpacing, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_DragStartCursor", &C::m_DragStartCursor, kRunTime);
             builder.Field("m_DragStartContentPosition", &C::m_DragStartContentPosition, kRunTime);
             builder.Field("m_ViewRect", &C::m_ViewRect, kRunTime);

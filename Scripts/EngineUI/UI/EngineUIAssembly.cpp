@@ -6,6 +6,7 @@
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
 #include "Scripts/EngineUI/EventSystems/PhysicsRaycasters.h"
+#include "Scripts/EngineUI/UI/Dropdown.h"
 #include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/InputField.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
@@ -31,6 +32,7 @@ void RegisterEngineUIAssembly(ScriptingImagePtr image)
     OrvanEngine::UI::RegisterSelectableClasses(image);
     OrvanEngine::UI::RegisterControlClasses(image);
     OrvanEngine::UI::RegisterInputFieldClasses(image);
+    OrvanEngine::UI::RegisterDropdownClasses(image);
     OrvanEngine::EventSystems::RegisterInputModuleClasses(image);
     OrvanEngine::EventSystems::RegisterPhysicsRaycasters(image);
     OrvanEngine::UI::RegisterCanvasScaler(image);
@@ -47,5 +49,6 @@ namespace OrvanEngine::UI
         Image::ResetStatics();
         FontUpdateTracker::ResetStatics();
         Selectable::ResetStatics();
+        Dropdown::ResetStatics();
     }
 }

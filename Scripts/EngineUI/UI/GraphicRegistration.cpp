@@ -3,6 +3,7 @@
 // effects. The field order is the stored order of scene data.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineUI/UI/Graphic.h"
@@ -26,9 +27,9 @@ namespace OrvanEngine::UI
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Graphic", EventSystems::UIBehaviour::s_ScriptingClass);
             builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_Material", &C::m_Material, kFieldAttributePrivate);
-            builder.Field("m_Color", &C::m_Color, kFieldAttributePrivate);
-            builder.Field("m_RaycastTarget", &C::m_RaycastTarget, kFieldAttributePrivate);
+            builder.Field("m_Material", &C::m_Material, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Color", &C::m_Color, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_RaycastTarget", &C::m_RaycastTarget, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_RectTransform", &C::m_RectTransform, kRunTime);
             builder.Field("m_CanvasRenderer", &C::m_CanvasRenderer, kRunTime);
             builder.Field("m_Canvas", &C::m_Canvas, kRunTime);
@@ -82,8 +83,8 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<R> registry(image, kNamespace, "GraphicRegistry", GetScriptingCorlibClasses().m_Object);
                 registry.StaticField("s_Instance", &R::s_Instance, kFieldAttributePrivate);
                 registry.StaticField("s_EmptyList", &R::s_EmptyList, kFieldAttributePrivate);
-                registry.Field("m_Canvases", &R::m_Canvases, kFieldAttributePrivate);
-                registry.Field("m_Graphics", &R::m_Graphics, kFieldAttributePrivate);
+                registry.Field("m_Canvases", &R::m_Canvases, kFieldAttributePrivate).Attribute<SerializeField>();
+                registry.Field("m_Graphics", &R::m_Graphics, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_STATIC_METHOD(registry, get_instance);
                 ORVAN_SCRIPTING_STATIC_METHOD(registry, GetGraphicsForCanvas);
                 registry.Register();
@@ -101,7 +102,7 @@ namespace OrvanEngine::UI
                 builder.Field("m_MaskMaterial", &C::m_MaskMaterial, kRunTime);
                 builder.Field("m_ParentMask", &C::m_ParentMask, kRunTime);
                 builder.Field("m_Maskable", &C::m_Maskable, kRunTime);
-                builder.Field("m_OnCullStateChanged", &C::m_OnCullStateChanged, kFieldAttributePrivate);
+                builder.Field("m_OnCullStateChanged", &C::m_OnCullStateChanged, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_StencilValue", &C::m_StencilValue, kRunTime);
                 builder.Field("m_Corners", &C::m_Corners, kRunTime);
                 ORVAN_SCRIPTING_METHOD(builder, get_maskable);
@@ -126,7 +127,7 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "Mask", EventSystems::UIBehaviour::s_ScriptingClass);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
                 builder.Field("m_RectTransform", &C::m_RectTransform, kRunTime);
-                builder.Field("m_ShowMaskGraphic", &C::m_ShowMaskGraphic, kFieldAttributePrivate);
+                builder.Field("m_ShowMaskGraphic", &C::m_ShowMaskGraphic, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_Graphic", &C::m_Graphic, kRunTime);
                 builder.Field("m_MaskMaterial", &C::m_MaskMaterial, kRunTime);
                 builder.Field("m_UnmaskMaterial", &C::m_UnmaskMaterial, kRunTime);
@@ -192,9 +193,9 @@ namespace OrvanEngine::UI
                 using C = Shadow;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "Shadow", base);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_EffectColor", &C::m_EffectColor, kFieldAttributePrivate);
-                builder.Field("m_EffectDistance", &C::m_EffectDistance, kFieldAttributePrivate);
-                builder.Field("m_UseGraphicAlpha", &C::m_UseGraphicAlpha, kFieldAttributePrivate);
+                builder.Field("m_EffectColor", &C::m_EffectColor, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_EffectDistance", &C::m_EffectDistance, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_UseGraphicAlpha", &C::m_UseGraphicAlpha, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_METHOD(builder, get_effectColor);
                 ORVAN_SCRIPTING_METHOD(builder, set_effectColor);
                 ORVAN_SCRIPTING_METHOD(builder, get_effectDistance);

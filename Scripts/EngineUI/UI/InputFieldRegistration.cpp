@@ -2,6 +2,7 @@
 // scene data; older stored names read into the current fields.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/Core/YieldInstructions.h"
@@ -19,26 +20,26 @@ namespace OrvanEngine::UI
         using C = InputField;
         Scripting::ClassBuilder<C> builder(image, kNamespace, "InputField", Selectable::s_ScriptingClass);
         builder.Method<&C::Construct>(".ctor", kConstructor);
-        builder.Field("m_TextComponent", &C::m_TextComponent, kFieldAttributePrivate);
-        builder.Field("m_Placeholder", &C::m_Placeholder, kFieldAttributePrivate);
-        builder.Field("m_ContentType", &C::m_ContentType, kFieldAttributePrivate);
-        builder.Field("m_InputType", &C::m_InputType, kFieldAttributePrivate);
-        builder.Field("m_AsteriskChar", &C::m_AsteriskChar, kFieldAttributePrivate);
-        builder.Field("m_KeyboardType", &C::m_KeyboardType, kFieldAttributePrivate);
-        builder.Field("m_LineType", &C::m_LineType, kFieldAttributePrivate);
-        builder.Field("m_HideMobileInput", &C::m_HideMobileInput, kFieldAttributePrivate);
-        builder.Field("m_CharacterValidation", &C::m_CharacterValidation, kFieldAttributePrivate);
-        builder.Field("m_CharacterLimit", &C::m_CharacterLimit, kFieldAttributePrivate);
-        builder.Field("m_OnEndEdit", &C::m_OnEndEdit, kFieldAttributePrivate);
-        builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
-        builder.Field("m_OnValidateInput", &C::m_OnValidateInput, kFieldAttributePrivate);
-        builder.Field("m_CaretColor", &C::m_CaretColor, kFieldAttributePrivate);
-        builder.Field("m_CustomCaretColor", &C::m_CustomCaretColor, kFieldAttributePrivate);
-        builder.Field("m_SelectionColor", &C::m_SelectionColor, kFieldAttributePrivate);
-        builder.Field("m_Text", &C::m_Text, kFieldAttributePrivate);
-        builder.Field("m_CaretBlinkRate", &C::m_CaretBlinkRate, kFieldAttributePrivate);
-        builder.Field("m_CaretWidth", &C::m_CaretWidth, kFieldAttributePrivate);
-        builder.Field("m_ReadOnly", &C::m_ReadOnly, kFieldAttributePrivate);
+        builder.Field("m_TextComponent", &C::m_TextComponent, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_Placeholder", &C::m_Placeholder, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_ContentType", &C::m_ContentType, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_InputType", &C::m_InputType, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_AsteriskChar", &C::m_AsteriskChar, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_KeyboardType", &C::m_KeyboardType, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_LineType", &C::m_LineType, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_HideMobileInput", &C::m_HideMobileInput, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CharacterValidation", &C::m_CharacterValidation, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CharacterLimit", &C::m_CharacterLimit, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_OnEndEdit", &C::m_OnEndEdit, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_OnValidateInput", &C::m_OnValidateInput, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CaretColor", &C::m_CaretColor, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CustomCaretColor", &C::m_CustomCaretColor, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_SelectionColor", &C::m_SelectionColor, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_Text", &C::m_Text, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CaretBlinkRate", &C::m_CaretBlinkRate, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_CaretWidth", &C::m_CaretWidth, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_ReadOnly", &C::m_ReadOnly, kFieldAttributePrivate).Attribute<SerializeField>();
         builder.Field("m_Keyboard", &C::m_Keyboard, kRunTime);
         builder.Field("m_CaretPosition", &C::m_CaretPosition, kRunTime);
         builder.Field("m_CaretSelectPosition", &C::m_CaretSelectPosition, kRunTime);

@@ -63,7 +63,6 @@ namespace OrvanEngine::UI
         if (m_RectChildren == nullptr)
             m_RectChildren = Scripting::NewList<Scripting::Ref<RectTransform>>();
         m_RectChildren->Clear();
-        const auto ignorers = ListPool<Scripting::Ref<Component>>::Get();
         const Scripting::Ref<RectTransform> rect = get_rectTransform();
         const std::int32_t count = rect->get_childCount();
         for (std::int32_t i = 0; i < count; ++i)
@@ -71,18 +70,19 @@ namespace OrvanEngine::UI
             const Scripting::Ref<RectTransform> child = CastAs<RectTransform>(rect->GetChild(i));
             if (!Alive(child.Get()) || !child->get_gameObject()->get_activeInHierarchy())
                 continue;
-            GetComponentsImplementing(Scripting::Ref<Component>(child), ILayoutIgnorer::s_ScriptingClass, ignorers, false);
-            bool take = ignorers->Count() == 0;
-            for (std::int32_t j = 0; j < ignorers->Count() && !take; ++j)
+            const ImplementersScope scope;
+            const Implementers& found = *FindImplementers(child.Get(), ILayoutIgnorer::s_ScriptingClass);
+            bool take = found.entries.empty();
+            for (const Implementers::Entry& entry : found.entries)
             {
-                System::Object* ignorer = (*ignorers)[j].Get();
-                if (!InterfaceTables<ILayoutIgnorer>::Of(ignorer)->ignoreLayout(ignorer))
+                if (take)
+                    break;
+                if (!Implementers::CallsOf<ILayoutIgnorer>(entry).ignoreLayout(entry.component))
                     take = true;
             }
             if (take)
                 m_RectChildren->Add(child);
         }
-        ListPool<Scripting::Ref<Component>>::Release(ignorers);
         m_Tracker.Clear();
     }
 

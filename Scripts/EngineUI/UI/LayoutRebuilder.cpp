@@ -19,12 +19,21 @@ namespace OrvanEngine::UI
             return CastAs<RectTransform>(transform);
         }
 
+        // A live rectangle without such components: most leaves of a pass,
+        // answered without filling a list. A destroyed one takes the usual
+        // road, which answers as the engine's search does.
+        bool HasNoImplementers(const Scripting::Ref<RectTransform>& rect, ScriptingClassPtr interfaceClass)
+        {
+            const Implementers* found = FindImplementers(rect.Get(), interfaceClass);
+            return found != nullptr && found->entries.empty();
+        }
+
         using ElementCall = void (*)(const ILayoutElement::Calls&, System::Object*);
         using ControllerCall = void (*)(const ILayoutController::Calls&, System::Object*);
 
         void PerformLayoutCalculation(const Scripting::Ref<RectTransform>& rect, ElementCall action)
         {
-            if (rect == nullptr)
+            if (rect == nullptr || HasNoImplementers(rect, ILayoutElement::s_ScriptingClass))
                 return;
             const auto components = ListPool<Scripting::Ref<Component>>::Get();
             GetComponentsImplementing(Scripting::Ref<Component>(rect), ILayoutElement::s_ScriptingClass, components, true);
@@ -44,7 +53,7 @@ namespace OrvanEngine::UI
 
         void PerformLayoutControl(const Scripting::Ref<RectTransform>& rect, ControllerCall action)
         {
-            if (rect == nullptr)
+            if (rect == nullptr || HasNoImplementers(rect, ILayoutController::s_ScriptingClass))
                 return;
             const auto components = ListPool<Scripting::Ref<Component>>::Get();
             GetComponentsImplementing(Scripting::Ref<Component>(rect), ILayoutController::s_ScriptingClass, components, true);
@@ -162,11 +171,12 @@ namespace OrvanEngine::UI
             }
         };
 
-        ImplementerCache s_ImplementerCache;
-
+        // Kept for the process: freed at exit, after the engine's heap has
+        // ended, it would only be lost.
         ImplementerCache& GetImplementerCache()
         {
-            return s_ImplementerCache;
+            static auto& s_Cache = *new ImplementerCache();
+            return s_Cache;
         }
 
         std::unique_ptr<Implementers> FillImplementers(Component* on, ScriptingClassPtr interfaceClass)

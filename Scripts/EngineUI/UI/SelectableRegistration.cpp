@@ -2,6 +2,7 @@
 // field order is the stored order of scene data.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineUI/EventSystems/EventInterfaces.h"
@@ -21,31 +22,31 @@ namespace OrvanEngine::UI
             {
                 Scripting::ClassBuilder<Navigation> builder(image, kNamespace, "Navigation", nullptr,
                                                             Scripting::ClassKind::ValueType);
-                builder.Field("m_Mode", &Navigation::m_Mode, kFieldAttributePrivate);
-                builder.Field("m_SelectOnUp", &Navigation::m_SelectOnUp, kFieldAttributePrivate);
-                builder.Field("m_SelectOnDown", &Navigation::m_SelectOnDown, kFieldAttributePrivate);
-                builder.Field("m_SelectOnLeft", &Navigation::m_SelectOnLeft, kFieldAttributePrivate);
-                builder.Field("m_SelectOnRight", &Navigation::m_SelectOnRight, kFieldAttributePrivate);
+                builder.Field("m_Mode", &Navigation::m_Mode, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_SelectOnUp", &Navigation::m_SelectOnUp, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_SelectOnDown", &Navigation::m_SelectOnDown, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_SelectOnLeft", &Navigation::m_SelectOnLeft, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_SelectOnRight", &Navigation::m_SelectOnRight, kFieldAttributePrivate).Attribute<SerializeField>();
                 const ScriptingClassPtr navigation = builder.Register();
                 Scripting::RegisterEnum<Navigation::Mode>(image, kNamespace, "Mode", navigation);
             }
             {
                 Scripting::ClassBuilder<ColorBlock> builder(image, kNamespace, "ColorBlock", nullptr,
                                                             Scripting::ClassKind::ValueType);
-                builder.Field("m_NormalColor", &ColorBlock::m_NormalColor, kFieldAttributePrivate);
-                builder.Field("m_HighlightedColor", &ColorBlock::m_HighlightedColor, kFieldAttributePrivate);
-                builder.Field("m_PressedColor", &ColorBlock::m_PressedColor, kFieldAttributePrivate);
-                builder.Field("m_DisabledColor", &ColorBlock::m_DisabledColor, kFieldAttributePrivate);
-                builder.Field("m_ColorMultiplier", &ColorBlock::m_ColorMultiplier, kFieldAttributePrivate);
-                builder.Field("m_FadeDuration", &ColorBlock::m_FadeDuration, kFieldAttributePrivate);
+                builder.Field("m_NormalColor", &ColorBlock::m_NormalColor, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_HighlightedColor", &ColorBlock::m_HighlightedColor, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_PressedColor", &ColorBlock::m_PressedColor, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_DisabledColor", &ColorBlock::m_DisabledColor, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_ColorMultiplier", &ColorBlock::m_ColorMultiplier, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_FadeDuration", &ColorBlock::m_FadeDuration, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Register();
             }
             {
                 Scripting::ClassBuilder<SpriteState> builder(image, kNamespace, "SpriteState", nullptr,
                                                              Scripting::ClassKind::ValueType);
-                builder.Field("m_HighlightedSprite", &SpriteState::m_HighlightedSprite, kFieldAttributePrivate);
-                builder.Field("m_PressedSprite", &SpriteState::m_PressedSprite, kFieldAttributePrivate);
-                builder.Field("m_DisabledSprite", &SpriteState::m_DisabledSprite, kFieldAttributePrivate);
+                builder.Field("m_HighlightedSprite", &SpriteState::m_HighlightedSprite, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_PressedSprite", &SpriteState::m_PressedSprite, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_DisabledSprite", &SpriteState::m_DisabledSprite, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Register();
             }
             {
@@ -53,10 +54,10 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "AnimationTriggers", GetScriptingCorlibClasses().m_Object);
                 builder.Flags(kTypeAttributePublic | kTypeAttributeSerializable);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_NormalTrigger", &C::m_NormalTrigger, kFieldAttributePrivate);
-                builder.Field("m_HighlightedTrigger", &C::m_HighlightedTrigger, kFieldAttributePrivate);
-                builder.Field("m_PressedTrigger", &C::m_PressedTrigger, kFieldAttributePrivate);
-                builder.Field("m_DisabledTrigger", &C::m_DisabledTrigger, kFieldAttributePrivate);
+                builder.Field("m_NormalTrigger", &C::m_NormalTrigger, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_HighlightedTrigger", &C::m_HighlightedTrigger, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_PressedTrigger", &C::m_PressedTrigger, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_DisabledTrigger", &C::m_DisabledTrigger, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Register();
             }
             static const char* const kRenames[][3] = {
@@ -102,13 +103,13 @@ namespace OrvanEngine::UI
             using C = Selectable;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Selectable", ES::UIBehaviour::s_ScriptingClass);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_Navigation", &C::m_Navigation, kFieldAttributePrivate);
-            builder.Field("m_Transition", &C::m_Transition, kFieldAttributePrivate);
-            builder.Field("m_Colors", &C::m_Colors, kFieldAttributePrivate);
-            builder.Field("m_SpriteState", &C::m_SpriteState, kFieldAttributePrivate);
-            builder.Field("m_AnimationTriggers", &C::m_AnimationTriggers, kFieldAttributePrivate);
-            builder.Field("m_Interactable", &C::m_Interactable, kFieldAttributePrivate);
-            builder.Field("m_TargetGraphic", &C::m_TargetGraphic, kFieldAttributePrivate);
+            builder.Field("m_Navigation", &C::m_Navigation, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Transition", &C::m_Transition, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Colors", &C::m_Colors, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_SpriteState", &C::m_SpriteState, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_AnimationTriggers", &C::m_AnimationTriggers, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_Interactable", &C::m_Interactable, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_TargetGraphic", &C::m_TargetGraphic, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_GroupsAllowInteraction", &C::m_GroupsAllowInteraction, kRunTime);
             builder.Field("m_CurrentSelectionState", &C::m_CurrentSelectionState, kRunTime);
             builder.Field("m_CanvasGroupCache", &C::m_CanvasGroupCache, kRunTime);
@@ -161,7 +162,7 @@ namespace OrvanEngine::UI
             using C = Button;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Button", selectable);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_OnClick", &C::m_OnClick, kFieldAttributePrivate);
+            builder.Field("m_OnClick", &C::m_OnClick, kFieldAttributePrivate).Attribute<SerializeField>();
             ORVAN_SCRIPTING_METHOD(builder, get_onClick);
             ORVAN_SCRIPTING_METHOD(builder, set_onClick);
             builder.Property("onClick", "get_onClick", "set_onClick");

@@ -7,7 +7,7 @@
 // thread only.
 //
 // An IndexedSet's positions live in a native map keyed by the element's
-// identity (its address, or what its class's GetIndexedSetKey answers);
+// identity (its address, or what its class's IndexedSetKey answers);
 // every key is also held by the list, so no key outlives its element.
 
 #include "Platform/ManagedRuntime/ManagedList.h"
@@ -18,6 +18,7 @@
 #include "Scripts/EngineUI/UI/UIGenerics.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 
 namespace OrvanEngine::UI
@@ -35,8 +36,9 @@ namespace OrvanEngine::UI
         template <class T>
         const void* IndexedSetKey(const T& item)
         {
-            if constexpr (requires { item->GetIndexedSetKey(); })
-                return item.Get() != nullptr ? item->GetIndexedSetKey() : nullptr;
+            using Item = std::remove_pointer_t<decltype(item.Get())>;
+            if constexpr (requires(const System::Object* object) { Item::IndexedSetKey(object); })
+                return item.Get() != nullptr ? Item::IndexedSetKey(item.Get()) : nullptr;
             else
                 return static_cast<const void*>(item.Get());
         }

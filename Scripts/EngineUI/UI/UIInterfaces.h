@@ -114,8 +114,14 @@ namespace OrvanEngine::UI
                     }};
         }
         // The element's calls; the element must implement the interface.
-        const Calls& Get() const;
-        const void* GetIndexedSetKey() const { return Get().Key(const_cast<ICanvasElement*>(this)); }
+        // Static over the object: an element is never a C++ ICanvasElement
+        // (interfaces live in the runtime's type system), so no member of
+        // this class may be called through one.
+        static const Calls& Of(const System::Object* element);
+        static const void* IndexedSetKey(const System::Object* element)
+        {
+            return Of(element).Key(const_cast<System::Object*>(element));
+        }
     };
 
     class IClipper : public System::Object

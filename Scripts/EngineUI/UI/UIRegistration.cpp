@@ -2,6 +2,7 @@
 // The field order is the stored order of scene data.
 
 #include "Scripts/EngineUI/UI/RegistrationFlags.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Runtime/Serialization/TypeConversions.h"
 #include "Scripts/EngineApi/Core/Camera.h"
 #include "Scripts/EngineApi/UI/Canvas.h"
@@ -35,7 +36,7 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<ClipperRegistry> builder(image, kNamespace, "ClipperRegistry",
                                                                  GetScriptingCorlibClasses().m_Object);
                 builder.StaticField("s_Instance", &ClipperRegistry::s_Instance, kFieldAttributePrivate);
-                builder.Field("m_Clippers", &ClipperRegistry::m_Clippers, kFieldAttributePrivate);
+                builder.Field("m_Clippers", &ClipperRegistry::m_Clippers, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_STATIC_METHOD(builder, get_instance);
                 ORVAN_SCRIPTING_STATIC_METHOD(builder, Cull);
                 builder.Property("instance", "get_instance");
@@ -46,8 +47,8 @@ namespace OrvanEngine::UI
             {
                 Scripting::ClassBuilder<RectangularVertexClipper> builder(image, kNamespace, "RectangularVertexClipper",
                                                                           GetScriptingCorlibClasses().m_Object);
-                builder.Field("m_WorldCorners", &RectangularVertexClipper::m_WorldCorners, kFieldAttributePrivate);
-                builder.Field("m_CanvasCorners", &RectangularVertexClipper::m_CanvasCorners, kFieldAttributePrivate);
+                builder.Field("m_WorldCorners", &RectangularVertexClipper::m_WorldCorners, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_CanvasCorners", &RectangularVertexClipper::m_CanvasCorners, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_METHOD(builder, GetCanvasRect);
                 builder.Register();
             }
@@ -83,8 +84,8 @@ namespace OrvanEngine::UI
             {
                 using C = LayoutRebuilder;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "LayoutRebuilder", GetScriptingCorlibClasses().m_Object);
-                builder.Field("m_ToRebuild", &C::m_ToRebuild, kFieldAttributePrivate);
-                builder.Field("m_CachedHashFromTransform", &C::m_CachedHashFromTransform, kFieldAttributePrivate);
+                builder.Field("m_ToRebuild", &C::m_ToRebuild, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_CachedHashFromTransform", &C::m_CachedHashFromTransform, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.StaticField("s_Rebuilders", &C::s_Rebuilders, kFieldAttributePrivate);
                 builder.StaticField("s_ReapplyHandler", &C::s_ReapplyHandler, kFieldAttributePrivate);
                 ORVAN_SCRIPTING_STATIC_METHOD(builder, MarkLayoutForRebuild);
@@ -143,8 +144,8 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "LayoutGroup", EventSystems::UIBehaviour::s_ScriptingClass);
                 builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_Padding", &C::m_Padding, kFieldAttributePrivate);
-                builder.Field("m_ChildAlignment", &C::m_ChildAlignment, kFieldAttributePrivate);
+                builder.Field("m_Padding", &C::m_Padding, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_ChildAlignment", &C::m_ChildAlignment, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_Rect", &C::m_Rect, kRunTime);
                 builder.Field("m_Tracker", &C::m_Tracker, kRunTime);
                 builder.Field("m_TotalMinSize", &C::m_TotalMinSize, kRunTime);
@@ -176,9 +177,9 @@ namespace OrvanEngine::UI
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "HorizontalOrVerticalLayoutGroup", base);
                 builder.Flags(kTypeAttributePublic | kTypeAttributeAbstract);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_Spacing", &C::m_Spacing, kFieldAttributePrivate);
-                builder.Field("m_ChildForceExpandWidth", &C::m_ChildForceExpandWidth, kFieldAttributePrivate);
-                builder.Field("m_ChildForceExpandHeight", &C::m_ChildForceExpandHeight, kFieldAttributePrivate);
+                builder.Field("m_Spacing", &C::m_Spacing, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_ChildForceExpandWidth", &C::m_ChildForceExpandWidth, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_ChildForceExpandHeight", &C::m_ChildForceExpandHeight, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_METHOD(builder, get_spacing);
                 ORVAN_SCRIPTING_METHOD(builder, set_spacing);
                 ORVAN_SCRIPTING_METHOD(builder, get_childForceExpandWidth);
@@ -196,12 +197,12 @@ namespace OrvanEngine::UI
                 using C = GridLayoutGroup;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "GridLayoutGroup", base);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_StartCorner", &C::m_StartCorner, kFieldAttributePrivate);
-                builder.Field("m_StartAxis", &C::m_StartAxis, kFieldAttributePrivate);
-                builder.Field("m_CellSize", &C::m_CellSize, kFieldAttributePrivate);
-                builder.Field("m_Spacing", &C::m_Spacing, kFieldAttributePrivate);
-                builder.Field("m_Constraint", &C::m_Constraint, kFieldAttributePrivate);
-                builder.Field("m_ConstraintCount", &C::m_ConstraintCount, kFieldAttributePrivate);
+                builder.Field("m_StartCorner", &C::m_StartCorner, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_StartAxis", &C::m_StartAxis, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_CellSize", &C::m_CellSize, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_Spacing", &C::m_Spacing, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_Constraint", &C::m_Constraint, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_ConstraintCount", &C::m_ConstraintCount, kFieldAttributePrivate).Attribute<SerializeField>();
                 ORVAN_SCRIPTING_METHOD(builder, get_startCorner);
                 ORVAN_SCRIPTING_METHOD(builder, set_startCorner);
                 ORVAN_SCRIPTING_METHOD(builder, get_startAxis);
@@ -235,13 +236,13 @@ namespace OrvanEngine::UI
                 using C = LayoutElement;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "LayoutElement", behaviour);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_IgnoreLayout", &C::m_IgnoreLayout, kFieldAttributePrivate);
-                builder.Field("m_MinWidth", &C::m_MinWidth, kFieldAttributePrivate);
-                builder.Field("m_MinHeight", &C::m_MinHeight, kFieldAttributePrivate);
-                builder.Field("m_PreferredWidth", &C::m_PreferredWidth, kFieldAttributePrivate);
-                builder.Field("m_PreferredHeight", &C::m_PreferredHeight, kFieldAttributePrivate);
-                builder.Field("m_FlexibleWidth", &C::m_FlexibleWidth, kFieldAttributePrivate);
-                builder.Field("m_FlexibleHeight", &C::m_FlexibleHeight, kFieldAttributePrivate);
+                builder.Field("m_IgnoreLayout", &C::m_IgnoreLayout, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_MinWidth", &C::m_MinWidth, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_MinHeight", &C::m_MinHeight, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_PreferredWidth", &C::m_PreferredWidth, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_PreferredHeight", &C::m_PreferredHeight, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_FlexibleWidth", &C::m_FlexibleWidth, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_FlexibleHeight", &C::m_FlexibleHeight, kFieldAttributePrivate).Attribute<SerializeField>();
                 LayoutElementMembers(builder);
                 ORVAN_SCRIPTING_METHOD(builder, get_ignoreLayout);
                 ORVAN_SCRIPTING_METHOD(builder, set_ignoreLayout);
@@ -257,8 +258,8 @@ namespace OrvanEngine::UI
             {
                 using C = ContentSizeFitter;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "ContentSizeFitter", behaviour);
-                builder.Field("m_HorizontalFit", &C::m_HorizontalFit, kFieldAttributePrivate);
-                builder.Field("m_VerticalFit", &C::m_VerticalFit, kFieldAttributePrivate);
+                builder.Field("m_HorizontalFit", &C::m_HorizontalFit, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_VerticalFit", &C::m_VerticalFit, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_Rect", &C::m_Rect, kRunTime);
                 builder.Field("m_Tracker", &C::m_Tracker, kRunTime);
                 ORVAN_SCRIPTING_METHOD(builder, get_horizontalFit);
@@ -276,8 +277,8 @@ namespace OrvanEngine::UI
                 using C = AspectRatioFitter;
                 Scripting::ClassBuilder<C> builder(image, kNamespace, "AspectRatioFitter", behaviour);
                 builder.Method<&C::Construct>(".ctor", kConstructor);
-                builder.Field("m_AspectMode", &C::m_AspectMode, kFieldAttributePrivate);
-                builder.Field("m_AspectRatio", &C::m_AspectRatio, kFieldAttributePrivate);
+                builder.Field("m_AspectMode", &C::m_AspectMode, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_AspectRatio", &C::m_AspectRatio, kFieldAttributePrivate).Attribute<SerializeField>();
                 builder.Field("m_Rect", &C::m_Rect, kRunTime);
                 builder.Field("m_Tracker", &C::m_Tracker, kRunTime);
                 ORVAN_SCRIPTING_METHOD(builder, get_aspectMode);

@@ -28,8 +28,31 @@ void Record(const char* method, const std::string& argument = "")
     s_Calls.push_back(argument.empty() ? std::string(method) : std::string(method) + " " + argument);
 }
 
-// Stands for the script class until the script API exists: each callback
-// records its name and argument.
+// The records as the script side declares them, by value.
+struct UserData
+{
+    inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+    Scripting::Ref<System::String> userName;
+    Scripting::Ref<System::String> userID;
+    std::int32_t isFriend;
+    Scripting::Ref<System::Object> image;
+};
+static_assert(sizeof(UserData) == sizeof(GameCenterUserRecord));
+
+struct DescriptionData
+{
+    inline static ScriptingClassPtr s_ScriptingClass = nullptr;
+    Scripting::Ref<System::String> m_Identifier;
+    Scripting::Ref<System::String> m_Title;
+    Scripting::Ref<System::Object> m_Image;
+    Scripting::Ref<System::String> m_AchievedDescription;
+    Scripting::Ref<System::String> m_UnachievedDescription;
+    std::int32_t m_Hidden;
+    std::int32_t m_Points;
+};
+static_assert(sizeof(DescriptionData) == sizeof(GcAchievementDescriptionRecord));
+
+// Stands for the script class: each callback records its name and argument.
 class RecordingGameCenterPlatform : public System::Object
 {
     ORVAN_SCRIPTING_CLASS(RecordingGameCenterPlatform)
@@ -41,8 +64,8 @@ public:
     static void TriggerUsersCallbackWrapper() { Record("TriggerUsers"); }
     static void ProgressCallbackWrapper(std::int32_t value) { Record("Progress", std::to_string(value)); }
     static void ClearUsers(std::int32_t count) { Record("ClearUsers", std::to_string(count)); }
-    static void SetFriends(Scripting::NativeInt record, std::int32_t index) { RecordUser("SetFriends", record, index); }
-    static void SetUser(Scripting::NativeInt record, std::int32_t index) { RecordUser("SetUser", record, index); }
+    static void SetFriends(UserData record, std::int32_t index) { RecordUser("SetFriends", record, index); }
+    static void SetUser(UserData record, std::int32_t index) { RecordUser("SetUser", record, index); }
     static void SetFriendImage(Scripting::Ref<System::Object>, std::int32_t index)
     {
         Record("SetFriendImage", std::to_string(index));
@@ -52,11 +75,10 @@ public:
         Record("SetUserImage", std::to_string(index));
     }
     static void ClearAchievementDescriptions(std::int32_t count) { Record("ClearDescriptions", std::to_string(count)); }
-    static void SetAchievementDescription(Scripting::NativeInt record, std::int32_t index)
+    static void SetAchievementDescription(DescriptionData description, std::int32_t index)
     {
-        const auto* description = reinterpret_cast<const GcAchievementDescriptionRecord*>(record.m_Value);
-        Record("SetDescription", ScriptingStringToUTF8(description->identifier) + " " +
-                                     std::to_string(description->maximumPoints) + " " + std::to_string(index));
+        Record("SetDescription", ScriptingStringToUTF8(description.m_Identifier.Get()) + " " +
+                                     std::to_string(description.m_Points) + " " + std::to_string(index));
     }
     static void SetAchievementDescriptionImage(Scripting::Ref<System::Object>, std::int32_t index)
     {
@@ -72,10 +94,9 @@ public:
     }
 
 private:
-    static void RecordUser(const char* method, Scripting::NativeInt record, std::int32_t index)
+    static void RecordUser(const char* method, const UserData& user, std::int32_t index)
     {
-        const auto* user = reinterpret_cast<const GameCenterUserRecord*>(record.m_Value);
-        Record(method, ScriptingStringToUTF8(user->playerID) + " " + std::to_string(user->isFriend) + " " +
+        Record(method, ScriptingStringToUTF8(user.userID.Get()) + " " + std::to_string(user.isFriend) + " " +
                            std::to_string(index));
     }
 };
@@ -90,6 +111,26 @@ protected:
         ScriptingImagePtr engine = FindScriptingImage("OrvanEngine.dll");
         if (engine == nullptr)
             engine = CreateScriptingImage("OrvanEngine.dll");
+        {
+            Scripting::ClassBuilder<UserData> user(engine, "OrvanEngine.SocialPlatforms.GameCenter",
+                                                   "GcUserProfileData", nullptr, Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(user, userName);
+            ORVAN_SCRIPTING_FIELD(user, userID);
+            ORVAN_SCRIPTING_FIELD(user, isFriend);
+            ORVAN_SCRIPTING_FIELD(user, image);
+            user.Register();
+            Scripting::ClassBuilder<DescriptionData> description(
+                engine, "OrvanEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData", nullptr,
+                Scripting::ClassKind::ValueType);
+            ORVAN_SCRIPTING_FIELD(description, m_Identifier);
+            ORVAN_SCRIPTING_FIELD(description, m_Title);
+            ORVAN_SCRIPTING_FIELD(description, m_Image);
+            ORVAN_SCRIPTING_FIELD(description, m_AchievedDescription);
+            ORVAN_SCRIPTING_FIELD(description, m_UnachievedDescription);
+            ORVAN_SCRIPTING_FIELD(description, m_Hidden);
+            ORVAN_SCRIPTING_FIELD(description, m_Points);
+            description.Register();
+        }
         Scripting::ClassBuilder<RecordingGameCenterPlatform> builder(
             engine, "OrvanEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", GetScriptingCorlibClasses().m_Object);
         ORVAN_SCRIPTING_STATIC_METHOD(builder, AuthenticateCallbackWrapper);

@@ -13,6 +13,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Scripts/EngineUI/EventSystems/GraphicRaycaster.h"
 #include "Scripts/EngineUI/EventSystems/InputModules.h"
+#include "Scripts/EngineUI/UI/DefaultControls.h"
+#include "Scripts/EngineUI/UI/Dropdown.h"
 #include "Scripts/EngineUI/UI/Image.h"
 #include "Scripts/EngineUI/UI/InputField.h"
 #include "Scripts/EngineUI/UI/Selectable.h"
@@ -621,5 +623,124 @@ namespace EngineUITests
             std::string where;
             EXPECT_EQ(WrongAround(scene.PresentedFrame(), box, red, where), 0) << where;
         }
+    }
+
+    namespace
+    {
+        constexpr int kControlsSize = 256;
+
+        class ControlsOnMesa : public testing::Test
+        {
+        protected:
+            ControlsOnMesa() : scene(Options()) {}
+            ~ControlsOnMesa() override { ResetEngineUIStatics(); }
+            static UiTestScene::Options Options()
+            {
+                UiTestScene::Options options;
+                options.createHierarchy = false;
+                options.engineDevice = true;
+                options.screenWidth = kControlsSize;
+                options.screenHeight = kControlsSize;
+                return options;
+            }
+            // A default control placed with its lower left corner there.
+            static Ref<OrvanEngine::GameObject> Place(const Ref<OrvanEngine::GameObject>& control, const Ref<RectTransform>& root,
+                                                      Vector2 position)
+            {
+                DefaultControls::SetParentAndAlign(control, root->get_gameObject());
+                const Ref<RectTransform> rect = control->GetComponent<RectTransform>();
+                rect->set_anchorMin(Vector2(0.0f, 0.0f));
+                rect->set_anchorMax(Vector2(0.0f, 0.0f));
+                rect->set_pivot(Vector2(0.0f, 0.0f));
+                rect->set_anchoredPosition(position);
+                return control;
+            }
+            int Red(int x, int y) const
+            {
+                const FrameImage& frame = scene.PresentedFrame();
+                return frame.rgba[std::size_t(((kControlsSize - 1 - y) * kControlsSize + x) * 4)];
+            }
+            UiTestScene scene;
+        };
+    }
+
+    // The default button and dropdown on a camera canvas, tapped by a finger
+    // through the standalone input module: the button clicks once; the
+    // dropdown opens its three options over the canvas with the first as
+    // caption, its rows inside the list's viewport only, and a tap on the
+    // third chooses it and closes the list, which is gone from the frame
+    // once its fade has run.
+    TEST_F(ControlsOnMesa, TapsClickTheDefaultButtonAndChooseFromTheDefaultDropdown)
+    {
+        if (!scene.DeviceReady())
+            GTEST_SKIP() << "no EGL context on the surfaceless platform here";
+        UiTouchScript fingers(scene);
+        scene.StepFrame(1.0);
+        const Ref<OrvanEngine::GameObject> systemObject = UiTestScene::NewObject("event system");
+        systemObject->AddComponent<ES::EventSystem>();
+        systemObject->AddComponent<ES::StandaloneInputModule>();
+        const Ref<RectTransform> root = CameraCanvas(kControlsSize, kControlsSize);
+        root->get_gameObject()->AddComponent<GraphicRaycaster>();
+        const Ref<Button> button =
+            Place(DefaultControls::CreateButton(DefaultControls::Resources{}), root, Vector2(8.0f, 8.0f))->GetComponent<Button>();
+        std::int32_t* const clicks = new std::int32_t(0);
+        button->get_onClick()->AddListener(Scripting::NewClosureDelegate<OrvanEngine::OrvanAction<>>([clicks] { ++*clicks; }));
+        const Ref<Dropdown> dropdown =
+            Place(DefaultControls::CreateDropdown(DefaultControls::Resources{}), root, Vector2(48.0f, 180.0f))->GetComponent<Dropdown>();
+        scene.StepFrame();
+        scene.StepFrame();
+
+        fingers.Down(1, 40.0f, 20.0f);
+        fingers.Frame();
+        fingers.Up(1, 40.0f, 20.0f);
+        fingers.Frame();
+        EXPECT_EQ(*clicks, 1);
+        delete clicks;
+
+        EXPECT_EQ(Scripting::ToUTF8(dropdown->get_captionText()->get_text()),
+                  Scripting::ToUTF8((*dropdown->get_options())[0]->get_text()));
+        fingers.Down(2, 100.0f, 195.0f);
+        fingers.Frame();
+        fingers.Up(2, 100.0f, 195.0f);
+        fingers.Frame();
+        ASSERT_NE(dropdown->m_Dropdown, nullptr) << "opened by the tap";
+        ASSERT_EQ(dropdown->m_Items->Count(), 3);
+        // Frames through the fingers: each takes a fresh touch snapshot, so
+        // no ended touch is seen twice.
+        for (int i = 0; i < 12; ++i)
+            fingers.Frame();
+
+        // Three rows fit, so the list's bar hides and leaves its room to the
+        // viewport: the rows' grey reaches the list's edge and no further.
+        // Corners go to the screen through the canvas's camera.
+        const Ref<OrvanEngine::Camera> camera = root->GetComponent<OrvanEngine::Canvas>()->get_worldCamera();
+        const auto screenBox = [&](const Ref<RectTransform>& rect) {
+            auto corners = Scripting::ArrayRef<OrvanEngine::Vector3>::New(4);
+            rect->GetWorldCorners(corners);
+            const OrvanEngine::Vector3 low = camera->WorldToScreenPoint(corners[0]);
+            const OrvanEngine::Vector3 high = camera->WorldToScreenPoint(corners[2]);
+            return Box{low.x, low.y, high.x, high.y};
+        };
+        const Box row = screenBox((*dropdown->m_Items)[2]->get_rectTransform());
+        const Box listBox = screenBox(dropdown->m_Dropdown->GetComponent<RectTransform>());
+        const int rowX = int((row.x0 + row.x1) / 2.0f);
+        const int rowY = int((row.y0 + row.y1) / 2.0f);
+        EXPECT_NEAR(Red(rowX, rowY), 245, 3) << "a row's background";
+        EXPECT_NEAR(Red(int(listBox.x1) - 2, rowY), 245, 3) << "the viewport took the hidden bar's room";
+        EXPECT_NEAR(Red(int(listBox.x1) + 6, rowY), 0, 3) << "nothing beside the list";
+        EXPECT_FALSE(dropdown->m_Dropdown->GetComponentInChildren<Scrollbar>(true)->get_gameObject()->get_activeSelf());
+
+        // The third row, tapped: chosen, caption follows, the list closes.
+        fingers.Down(3, float(rowX), float(rowY));
+        fingers.Frame();
+        fingers.Up(3, float(rowX), float(rowY));
+        fingers.Frame();
+        EXPECT_EQ(dropdown->get_value(), 2);
+        EXPECT_EQ(Scripting::ToUTF8(dropdown->get_captionText()->get_text()),
+                  Scripting::ToUTF8((*dropdown->get_options())[2]->get_text()));
+        for (int i = 0; i < 20; ++i)
+            fingers.Frame();
+        EXPECT_EQ(dropdown->m_Dropdown, nullptr);
+        EXPECT_NEAR(Red(rowX, rowY), 0, 3) << "gone from the frame";
     }
 }

@@ -176,8 +176,8 @@ namespace EngineUITests
         LayoutRebuilder::MarkLayoutForRebuild(leaf);
         LayoutRebuilder::MarkLayoutForRebuild(sibling);
         ASSERT_EQ(QueuedLayouts(), 1) << "two marks in one root";
-        EXPECT_EQ(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0)->Get().transform(
-                      CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get()),
+        EXPECT_EQ(ICanvasElement::Of(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get())
+                      .transform(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get()),
                   Ref<OrvanEngine::Transform>(top));
         OrvanEngine::Canvas::SendWillRenderCanvases();
         EXPECT_EQ(QueuedLayouts(), 0);
@@ -187,8 +187,8 @@ namespace EngineUITests
         OrvanEngine::Canvas::SendWillRenderCanvases();
         LayoutRebuilder::MarkLayoutForRebuild(leaf);
         ASSERT_EQ(QueuedLayouts(), 1);
-        EXPECT_EQ(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0)->Get().transform(
-                      CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get()),
+        EXPECT_EQ(ICanvasElement::Of(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get())
+                      .transform(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0).Get()),
                   Ref<OrvanEngine::Transform>(lower));
         OrvanEngine::Canvas::SendWillRenderCanvases();
 
