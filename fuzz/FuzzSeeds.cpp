@@ -1114,11 +1114,11 @@ void ControllerConstantSeeds()
     idle.treeIndices = {0, 1};
     idle.transitions.push_back({.destination = 1, .conditions = {{3, 1, 0.1f}}});
     idle.trees = {{{.eventID = 1, .children = {1, 2}, .thresholds = {0.f, 1.f}}, {.clipID = 0}, {.clipID = 1}},
-                  {{.blendType = rotavex::kDirect, .children = {1}, .directIDs = {1}}, {.clipID = 2}}};
+                  {{.blendType = rotavex::BlendTypeCode(rotavex::BlendTreeType::Direct), .children = {1}, .directIDs = {1}}, {.clipID = 2}}};
     ControllerBuilder::State move;
     move.treeIndices = {0, -1};
     move.transitions.push_back({.destination = rotavex::kSelectorStateBase});
-    move.trees = {{{.blendType = rotavex::kFreeformDirectional2D,
+    move.trees = {{{.blendType = rotavex::BlendTypeCode(rotavex::BlendTreeType::FreeformDirectional2D),
                     .eventID = 1,
                     .eventYID = 4,
                     .children = {1, 2},

@@ -3,6 +3,9 @@
 
 #include "App/Scripts/Ads/AdRegistration.h"
 #include "App/Scripts/AppBootstrap.h"
+#include "App/Scripts/AppUiHelpers.h"
+#include "App/Scripts/Tutorial.h"
+#include "App/Scripts/UILinksMenu.h"
 #include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Effects/EffectsRegistration.h"
 #include "App/Scripts/MediaRegistration.h"
@@ -36,4 +39,7 @@ void RegisterAssemblyCSharp(ScriptingImagePtr image)
     // The presets screen reads the rows' controls and the progress nudge.
     AppScripts::RegisterPresetClasses(image);
     AppScripts::RegisterPlayerClasses(image);
+    AppScripts::RegisterUiHelperClasses(image);
+    AppScripts::RegisterLinksMenuClasses(image);
+    AppScripts::RegisterTutorialClasses(image);
 }

@@ -2,9 +2,11 @@
 // its steps, keeping awake, and the language choice.
 
 #include "App/Scripts/AppBootstrap.h"
+#include "App/Scripts/AppUiHelpers.h"
 #include "App/Scripts/LanguageSetup.h"
 #include "App/Scripts/QualitySetup.h"
 #include "App/Scripts/StartScreens.h"
+#include "App/Scripts/Tutorial.h"
 #include "App/Scripts/Ads/RBScriptLogger.h"
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 
@@ -135,5 +137,7 @@ namespace AppScripts
         QualitySetup::ResetStatics();
         LoadingScreen::ResetStatics();
         ConnectionCheck::ClearCheckEvent();
+        GuiPopupList::ResetStatics();
+        TutorialController::ResetStatics();
     }
 }

@@ -104,9 +104,9 @@ public:
         node->m_Blend2dData.Set(two);
         node->m_BlendDirectData.Set(direct);
         const std::size_t n = source.children.size();
-        if (source.blendType == kSimple1D)
+        if (source.blendType == rotavex::BlendTypeCode(rotavex::BlendTreeType::Simple1D))
             Copy(one->m_ChildCount, one->m_ChildThresholdArray, source.thresholds);
-        else if (source.blendType == kDirect)
+        else if (source.blendType == rotavex::BlendTypeCode(rotavex::BlendTreeType::Direct))
             Copy(direct->m_ChildBlendEventIDCount, direct->m_ChildBlendEventIDArray, source.directIDs);
         else if (n > 0)
         {

@@ -40,7 +40,7 @@ public:
     };
     struct Node
     {
-        std::uint32_t blendType = rotavex::kSimple1D;
+        std::uint32_t blendType = rotavex::BlendTypeCode(rotavex::BlendTreeType::Simple1D);
         std::uint32_t eventID = 0xFFFFFFFFu;
         std::uint32_t eventYID = 0xFFFFFFFFu;
         std::vector<std::uint32_t> children;

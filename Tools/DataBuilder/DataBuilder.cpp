@@ -593,13 +593,15 @@ bool DataBuild::StoreFromFields(PlannedFile& file, const std::string& fileName, 
         (void)write.GetCachedWriter().FinishWrite();
         SetFileReferenceResolver(previous);
     }
+    std::string what = ClassIDToName(classID);
+    if (auto* behaviour = ObjectCast<MonoBehaviour>(object))
+        what += " of " + behaviour->GetScriptFullClassName();
     if (!runningManager)
         DestroyObjectHighLevel(object);
 
     FieldValue root;
     if (!DecodeFieldValues(tree, std::vector<std::uint8_t>(buffer.begin(), buffer.end()), &root))
-        return Fail(m_Error, path + ".class: the data of a fresh " + std::string(ClassIDToName(classID)) +
-                                 " does not follow its own type tree");
+        return Fail(m_Error, path + ".class: the data of a fresh " + what + " does not follow its own type tree");
     const ReferenceLookup lookup = [&](const std::string& key, const char* pointerType, FileReference* reference,
                                        std::string* reason) {
         return LookUp(file, fileName, key, pointerType, reference, reason);

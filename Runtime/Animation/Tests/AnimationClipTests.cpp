@@ -1,6 +1,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/rotavex/Clip.h"
+#include "Runtime/Animator/rotavex/HumanCurveSlots.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Objects/Component.h"
@@ -523,6 +525,29 @@ TEST_F(AnimationClipTest, RangeLengthAndMotionQueries)
     const dynamic_array<int> clips = keyed.GetAnimationClips();
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0], keyed.GetInstanceID());
+}
+
+TEST_F(AnimationClipTest, MuscleCurvesMakeAClipHumanAndRootCurvesDoNot)
+{
+    rotavex::BuildHumanCurveNames();
+    AnimationClip& clip = NewClip();
+    AnimationClip::FloatCurve& root = clip.GetFloatCurves().emplace_back();
+    root.classID = 95;
+    root.attribute = "RootQ.w";
+    EXPECT_FALSE(clip.IsHumanMotion());
+    AnimationClip::FloatCurve& muscle = clip.GetFloatCurves().emplace_back();
+    muscle.classID = 23;
+    muscle.attribute = "Spine Front-Back";
+    EXPECT_FALSE(clip.IsHumanMotion());
+    muscle.classID = 95;
+    EXPECT_TRUE(clip.IsHumanMotion());
+
+    // Animator curves on slots bind as animator values by slot.
+    GenericAnimationBindingCache cache;
+    GenericBinding binding;
+    cache.CreateGenericBinding("", 95, 0, "RootQ.w", false, binding);
+    EXPECT_EQ(binding.customType, GenericAnimationBindingCache::kAnimatorValueCustomType);
+    EXPECT_EQ(binding.attribute, 13u);
 }
 
 TEST_F(AnimationClipTest, UsersHearOfChangesAndDeletionAndTheHookOfLoads)

@@ -36,6 +36,27 @@ struct ConditionConstant
     ORVAN_BLOB_RECORD(ConditionConstant)
 };
 
+// m_ConditionMode; 0, 5 and 8 or more never hold.
+enum class ConditionMode : std::uint32_t
+{
+    If = 1,
+    IfNot = 2,
+    Greater = 3,
+    Less = 4,
+    Equals = 6,
+    NotEqual = 7,
+};
+
+// m_InterruptionSource: whose transitions may interrupt a running one.
+enum class InterruptionSource : std::int32_t
+{
+    None = 0,
+    Source = 1,
+    Destination = 2,
+    SourceThenDestination = 3,
+    DestinationThenSource = 4,
+};
+
 // Destination codes: all bits set none, below 30000 a state index, 30000
 // and above the selector state at (code - 30000).
 constexpr std::uint32_t kSelectorStateBase = 30000;
@@ -114,14 +135,19 @@ struct BlendDirectDataConstant
     ORVAN_BLOB_RECORD(BlendDirectDataConstant)
 };
 
-enum BlendTreeType : std::uint32_t
+// m_BlendType: the data record each type uses is named after it.
+enum class BlendTreeType : std::uint32_t
 {
-    kSimple1D = 0,
-    kSimpleDirectional2D = 1,
-    kFreeformDirectional2D = 2,
-    kFreeformCartesian2D = 3,
-    kDirect = 4,
+    Simple1D = 0,
+    SimpleDirectional2D = 1,
+    FreeformDirectional2D = 2,
+    FreeformCartesian2D = 3,
+    Direct = 4,
 };
+constexpr std::uint32_t BlendTypeCode(BlendTreeType type)
+{
+    return static_cast<std::uint32_t>(type);
+}
 
 // Version 2; a version 1 node keeps its thresholds at node level.
 struct BlendTreeNodeConstant

@@ -84,7 +84,7 @@ public:
         {
             const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
             const std::uint32_t n = node.m_ChildCount;
-            if (node.m_BlendType > kDirect)
+            if (node.m_BlendType > BlendTypeCode(BlendTreeType::Direct))
                 return Fail("BlendTreeNodeConstant", "blend type", node.m_BlendType);
             // Parents come before their children: the walk relies on it.
             for (std::uint32_t c = 0; c < n; ++c)
@@ -110,11 +110,11 @@ public:
         const std::uint64_t pairs = std::uint64_t(n) * n;
         switch (node.m_BlendType)
         {
-            case kSimple1D:
+            case BlendTypeCode(BlendTreeType::Simple1D):
                 if (node.m_Blend1dData.IsNull() || node.m_Blend1dData->m_ChildCount != n)
                     return Fail("Blend1dDataConstant", "thresholds for the children", n);
                 return true;
-            case kDirect:
+            case BlendTypeCode(BlendTreeType::Direct):
                 if (node.m_BlendDirectData.IsNull() || node.m_BlendDirectData->m_ChildBlendEventIDCount != n)
                     return Fail("BlendDirectDataConstant", "parameters for the children", n);
                 return true;

@@ -76,4 +76,30 @@ struct HumanPose
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+// The mask of every part: root, 52 muscles, 4 goals, both hands, 7 TDoFs.
+HumanPoseMask FullHumanPoseMask();
+// Bit k is bit (k mod 32) of word k / 32.
+bool HasHumanPoseMaskBit(const HumanPoseMask& mask, std::uint32_t bit);
+std::uint32_t MaskHasLeftFootGoal(const HumanPoseMask& mask);
+std::uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask);
+
+// Identity grab transform, every finger and extra value 0.
+void ResetHandPose(HandPose& hand);
+void CopyHandFingers(const HandPose& source, HandPose& destination);
+
+// The whole record to its neutral state (what construction gives).
+void ClearHumanPose(HumanPose& pose);
+// The animated values (root and goal transforms, muscles, fingers, TDoFs)
+// to neutral; weights, hints, look-at and hand extras stay.
+void ResetHumanPoseValues(HumanPose& pose);
+// A pose to accumulate weighted poses into: zero values and rotations of
+// (0, 0, 0, 0), which only the accumulation makes valid.
+void ClearHumanPoseAccumulator(HumanPose& pose);
+// The animated values; with bit 0 of flags the root and goal transforms
+// stay the destination's.
+void CopyHumanPose(HumanPose& destination, const HumanPose& source, std::uint32_t flags);
+// The parts the mask selects from the source, neutral values elsewhere.
+void CopyHumanPoseMasked(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask);
+// Sets neutral, in place, the parts the mask does not select.
+void ApplyHumanPoseMask(HumanPose& pose, const HumanPoseMask& mask);
 } // namespace rotavex

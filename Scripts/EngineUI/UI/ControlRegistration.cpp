@@ -96,7 +96,7 @@ namespace OrvanEngine::UI
             builder.Field("m_MaxValue", &C::m_MaxValue, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_WholeNumbers", &C::m_WholeNumbers, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate).Attribute<SerializeField>();
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
             builder.Field("m_FillImage", &C::m_FillImage, kRunTime);
             builder.Field("m_FillTransform", &C::m_FillTransform, kRunTime);
             builder.Field("m_FillContainerRect", &C::m_FillContainerRect, kRunTime);
@@ -145,7 +145,7 @@ namespace OrvanEngine::UI
             builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_Size", &C::m_Size, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_NumberOfSteps", &C::m_NumberOfSteps, kFieldAttributePrivate).Attribute<SerializeField>();
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
             builder.Field("m_ContainerRect", &C::m_ContainerRect, kRunTime);
             builder.Field("m_Offset", &C::m_Offset, kRunTime);
             builder.Field("m_Tracker", &C::m_Tracker, kRunTime);
@@ -199,7 +199,7 @@ namespace OrvanEngine::UI
             builder.Field("m_VerticalScrollbarVisibility", &C::m_VerticalScrollbarVisibility, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_HorizontalScrollbarSpacing", &C::m_HorizontalScrollbarSpacing, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_VerticalScrollbarSpacing", &C::m_VerticalScrollbarSpacing, kFieldAttributePrivate).Attribute<SerializeField>();
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
             builder.Field("m_DragStartCursor", &C::m_DragStartCursor, kRunTime);
             builder.Field("m_DragStartContentPosition", &C::m_DragStartContentPosition, kRunTime);
             builder.Field("m_ViewRect", &C::m_ViewRect, kRunTime);

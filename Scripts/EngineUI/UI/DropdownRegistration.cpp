@@ -85,7 +85,7 @@ namespace OrvanEngine::UI
             builder.Field("m_ItemImage", &C::m_ItemImage, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_Value", &C::m_Value, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_Options", &C::m_Options, kFieldAttributePrivate).Attribute<SerializeField>();
-            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
             builder.Field("m_Dropdown", &C::m_Dropdown, kRunTime);
             builder.Field("m_Blocker", &C::m_Blocker, kRunTime);
             builder.Field("m_Items", &C::m_Items, kRunTime);

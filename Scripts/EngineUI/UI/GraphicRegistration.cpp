@@ -102,7 +102,7 @@ namespace OrvanEngine::UI
                 builder.Field("m_MaskMaterial", &C::m_MaskMaterial, kRunTime);
                 builder.Field("m_ParentMask", &C::m_ParentMask, kRunTime);
                 builder.Field("m_Maskable", &C::m_Maskable, kRunTime);
-                builder.Field("m_OnCullStateChanged", &C::m_OnCullStateChanged, kFieldAttributePrivate).Attribute<SerializeField>();
+                builder.Field("m_OnCullStateChanged", &C::m_OnCullStateChanged, kFieldAttributePrivate);
                 builder.Field("m_StencilValue", &C::m_StencilValue, kRunTime);
                 builder.Field("m_Corners", &C::m_Corners, kRunTime);
                 ORVAN_SCRIPTING_METHOD(builder, get_maskable);

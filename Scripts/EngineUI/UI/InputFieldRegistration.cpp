@@ -30,9 +30,9 @@ namespace OrvanEngine::UI
         builder.Field("m_HideMobileInput", &C::m_HideMobileInput, kFieldAttributePrivate).Attribute<SerializeField>();
         builder.Field("m_CharacterValidation", &C::m_CharacterValidation, kFieldAttributePrivate).Attribute<SerializeField>();
         builder.Field("m_CharacterLimit", &C::m_CharacterLimit, kFieldAttributePrivate).Attribute<SerializeField>();
-        builder.Field("m_OnEndEdit", &C::m_OnEndEdit, kFieldAttributePrivate).Attribute<SerializeField>();
-        builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate).Attribute<SerializeField>();
-        builder.Field("m_OnValidateInput", &C::m_OnValidateInput, kFieldAttributePrivate).Attribute<SerializeField>();
+        builder.Field("m_OnEndEdit", &C::m_OnEndEdit, kFieldAttributePrivate);
+        builder.Field("m_OnValueChanged", &C::m_OnValueChanged, kFieldAttributePrivate);
+        builder.Field("m_OnValidateInput", &C::m_OnValidateInput, kFieldAttributePrivate);
         builder.Field("m_CaretColor", &C::m_CaretColor, kFieldAttributePrivate).Attribute<SerializeField>();
         builder.Field("m_CustomCaretColor", &C::m_CustomCaretColor, kFieldAttributePrivate).Attribute<SerializeField>();
         builder.Field("m_SelectionColor", &C::m_SelectionColor, kFieldAttributePrivate).Attribute<SerializeField>();

@@ -162,7 +162,7 @@ namespace OrvanEngine::UI
             using C = Button;
             Scripting::ClassBuilder<C> builder(image, kNamespace, "Button", selectable);
             builder.Method<&C::Construct>(".ctor", kConstructor);
-            builder.Field("m_OnClick", &C::m_OnClick, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_OnClick", &C::m_OnClick, kFieldAttributePrivate);
             ORVAN_SCRIPTING_METHOD(builder, get_onClick);
             ORVAN_SCRIPTING_METHOD(builder, set_onClick);
             builder.Property("onClick", "get_onClick", "set_onClick");

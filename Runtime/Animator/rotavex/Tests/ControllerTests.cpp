@@ -70,7 +70,7 @@ ControllerBuilder RichController()
     ControllerBuilder::State move;
     move.nameID = CRC32("Move");
     move.treeIndices = {0, -1};
-    ControllerBuilder::Node twoD{.blendType = kFreeformCartesian2D,
+    ControllerBuilder::Node twoD{.blendType = BlendTypeCode(BlendTreeType::FreeformCartesian2D),
                                  .eventID = CRC32("X"),
                                  .eventYID = CRC32("Y"),
                                  .children = {1, 2, 3},
@@ -81,7 +81,7 @@ ControllerBuilder RichController()
     base.anyState.push_back({.destination = 0, .conditions = {{1, CRC32("Jump"), 0.f}}, .hasExitTime = true});
     ControllerBuilder::StateMachine sub;
     ControllerBuilder::State direct;
-    direct.trees = {{{.blendType = kDirect, .children = {1, 2}, .directIDs = {CRC32("X"), CRC32("Y")}},
+    direct.trees = {{{.blendType = BlendTypeCode(BlendTreeType::Direct), .children = {1, 2}, .directIDs = {CRC32("X"), CRC32("Y")}},
                      {.clipID = 3},
                      {.clipID = 4}}};
     sub.states = {direct, ControllerBuilder::State{}};

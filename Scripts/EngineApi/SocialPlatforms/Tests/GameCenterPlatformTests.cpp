@@ -8,6 +8,9 @@
 #include "Platform/Services/GameKit.h"
 #include "Runtime/Core/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Scripts/EngineApi/Core/Tests/SceneScriptTest.h"
 
@@ -50,7 +53,15 @@ class GameCenterPlatformTest : public SceneScriptTest
 protected:
     void SetUp() override
     {
-        SceneScriptTest::SetUp();
+        // As the scene fixture, with the engine's own textures: profiles and
+        // the native side make real ones.
+        StartObjectModel(nullptr, CoreClasses::Engine, ScriptBehaviours::Engine, TextureClasses::Engine,
+                         ShaderClasses::StandIn, CameraClasses::StandIn);
+        m_Manager = static_cast<MonoManager*>(ProduceObjectOfClass(MonoManager::kClassID));
+        ASSERT_NE(m_Manager, nullptr);
+        SetGlobalManager(ManagerContext::kMonoManager, m_Manager);
+        m_Manager->SetAssemblyNames({"OrvanEngine.dll"});
+        m_Manager->FinishLoad(AwakeFromLoadMode(0));
         BuildCoreScriptingClasses();
         InstallScriptedGameKit(nullptr);
         ResetGameCenter();
