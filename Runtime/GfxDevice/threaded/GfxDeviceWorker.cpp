@@ -988,6 +988,10 @@ bool GfxDeviceWorker::Execute(std::uint32_t id, ThreadedCommandReader& reader)
             auto* list = ReadAddressAs<ThreadedDisplayList>(reader);
             const std::uint32_t size = reader.ReadU32();
             list->ApplyPatchValues(static_cast<const std::uint8_t*>(reader.ReadItem(size, 4)), size);
+            // Inside a list the call holds no reference of its own (the
+            // recorded bytes are played again); leaving releases this one.
+            if (m_Depth > 0)
+                list->AddRef();
             EnterDisplayList(*list);
             return true;
         }

@@ -105,7 +105,12 @@ void ThreadedDisplayList::Call(GfxDeviceClient& client, const GpuProgramProperty
     ComputePatchValues(patchSource, values);
     if (client.IsSerializing())
     {
-        AddRef();
+        // A call streamed to the worker holds the list until the worker has
+        // played it. A call recorded into another list holds nothing: the
+        // worker takes its own reference each time it plays one, since a
+        // recorded list may be played many times.
+        if (!client.IsRecording())
+            AddRef();
         client.WriteDisplayListCall(*this, values.data(), static_cast<std::uint32_t>(values.size()));
     }
     else if (GfxDeviceWorker* worker = client.GetWorker(); worker != nullptr && client.GetRealDevice() != nullptr)

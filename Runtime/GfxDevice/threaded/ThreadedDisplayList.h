@@ -6,6 +6,8 @@
 //
 // Thread contract: built and called on the client's thread; the worker
 // patches and replays it. A list is not called from two threads at once.
+// A list recorded calling another holds no reference to it: the caller keeps
+// the called list while the calling one may still be played.
 
 #include "Runtime/Core/Containers/ThreadSharedObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
