@@ -34,6 +34,7 @@
 //   export          an MP3 by libmp3lame and a 16-bit WAV
 //   gikit_blocks    the GI kit's objects of a small floor-and-wall system
 //                   from its precompute, and an RGBX form
+//   gidata_readers  the same system's GI data files from the GI data writer
 // Each input is laid out as its target expects (see the targets' headers).
 // Beside them, OUTDIR/<target>.dict: the format's magic strings (signatures,
 // version texts, the built-in type and field names), taken from the engine's
@@ -41,6 +42,7 @@
 // Run at build time; the build fails when a seed cannot be made.
 
 #include "Platform/GIKit/GIKitData.h"
+#include "Tests/Support/GIDataWriter.h"
 #include "Platform/MediaLibrary/Tests/MediaFixtures.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -1188,17 +1190,7 @@ void ShaderAssetSeeds()
 // each block as a 32-bit length and its bytes.
 void GIKitSeeds()
 {
-    GIKit::PrecomputeSystem system;
-    GIKit::PrecomputeCluster floor, wall;
-    floor.normal = {0, 1, 0};
-    floor.albedo = {0.5f, 0.5f, 0.5f};
-    wall.centre = {0, 1, -1};
-    wall.normal = {0, 0, 1};
-    wall.materialId = 1;
-    system.clusters = {floor, wall};
-    system.outputWidth = 2;
-    system.outputHeight = 2;
-    system.texelClusters = {0, 1, -1, 1};
+    const GIKit::PrecomputeSystem system = GIDataWriter::FloorAndWall();
     GIKit::PrecomputedSystem blocks;
     if (!GIKit::Precompute(system, GIKit::Guid{{1, 2, 3, 4}}, blocks))
         return Fail("GI kit precompute");
@@ -1219,6 +1211,18 @@ void GIKitSeeds()
     const std::uint8_t pixels[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const std::vector<std::uint8_t> form = GIKit::WriteRGBXTexture(2, 2, pixels);
     Save("gikit_blocks", "rgbx", 4, Bytes(form.begin(), form.end()));
+
+    // The files as the GI data folder holds them, one per reader.
+    const GIKit::PrecomputedBlocks probes = GIKit::PrecomputeProbeSet(system, GIKit::Guid{}, {{0, 1, 0}});
+    Save("gidata_readers", "iws", 0, GIDataWriter::KitObjectChunk(blocks.inputWorkspace, 16));
+    Save("gidata_readers", "rsc", 1, GIDataWriter::KitObjectChunk(blocks.core, 37));
+    Save("gidata_readers", "rpc", 2, GIDataWriter::KitObjectChunk(probes, 30));
+    Save("gidata_readers", "caw", 3, GIDataWriter::KitObjectChunk(blocks.materialData, 12));
+    Save("gidata_readers", "vis", 4, Bytes{4, 0, 0, 0, 1, 2, 3, 4});
+    Save("gidata_readers", "ecm", 5, Bytes{2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    Bytes positions{1, 0, 0, 0};
+    positions.resize(20, 0);
+    Save("gidata_readers", "pos", 6, positions);
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "App/Scripts/AppUiHelpers.h"
 
 #include "App/Scripts/Ads/AdText.h"
+#include "App/Scripts/Analytics/EventManager.h"
 #include "App/Scripts/Analytics/LegacyEventManager.h"
 #include "App/Scripts/ButtonClickAnalytics.h"
 #include "App/UIToolkit/Interaction/EventDelegate.h"
@@ -8,6 +9,7 @@
 #include "App/UIToolkit/Interaction/UIPopupList.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
 #include "App/UIToolkit/Interaction/UIScrollView.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UIAtlas.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
@@ -325,6 +327,35 @@ namespace AppScripts
         drag->scrollView = parent->GetComponentInChildren<UIScrollView>();
     }
 
+    // ---- ToggleTweenPanel ----
+
+    OrvanEngine::Vector4 PanelValue::ReadValue(std::int32_t) { return value; }
+    void PanelValue::WriteValue(OrvanEngine::Vector4 v) { value = v; }
+
+    void ToggleTweenPanel::Start()
+    {
+        const Ref<OrvanEngine::BoxCollider> collider = sizeWidget->GetComponent<OrvanEngine::BoxCollider>();
+        const Ref<UIWidget> widget = sizeWidget->GetComponent<UIWidget>();
+        const float x = get_transform()->get_localPosition().x;
+        collider->set_center(Vector3(0.0f, x + float(widget->get_width()) / 2.0f, 0.0f));
+        collider->set_enabled(true);
+        const Ref<ToggleTweenPanel> self(this);
+        EventDelegate::Add(toggle->onChange, EventDelegate::MakeHandler<&ToggleTweenPanel::onToggle>(self));
+        OrvanEngine::Vector4 v = valueTarget->ReadValue(1);
+        v.x = 0.0f;
+        valueTarget->WriteValue(v);
+    }
+
+    void ToggleTweenPanel::onToggle()
+    {
+        const bool on = toggle->get_value();
+        OrvanEngine::Vector4 v = valueSource->ReadValue(on ? 0 : 1);
+        v.x = on ? 1.0f : 0.0f;
+        valueTarget->WriteValue(v);
+        sizeWidget->GetComponent<OrvanEngine::BoxCollider>()->set_enabled(true);
+        Corvalin::EventManager::LogEvent(Scripting::NewString(kToggledEvent));
+    }
+
     // ---- GuiPopupList ----
 
     Ref<GuiPopupList> GuiPopupList::New()
@@ -455,6 +486,32 @@ namespace AppScripts
             Scripting::ClassBuilder<DragScrollLinker> b(image, kNamespace, "DragScrollLinker",
                                                         OrvanEngine::MonoBehaviour::s_ScriptingClass);
             b.Method<&DragScrollLinker::Awake>("Awake");
+            b.Register();
+        }
+        {
+            using C = PanelValue;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "PanelValue", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(b, value);
+            ORVAN_SCRIPTING_METHOD(b, ReadValue);
+            ORVAN_SCRIPTING_METHOD(b, WriteValue);
+            b.Register();
+        }
+        {
+            using C = ToggleTweenPanel;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "ToggleTweenPanel", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_FIELD(b, toggle);
+            ORVAN_SCRIPTING_FIELD(b, valueSource);
+            ORVAN_SCRIPTING_FIELD(b, valueTarget);
+            ORVAN_SCRIPTING_FIELD(b, sizeWidget);
+            ORVAN_SCRIPTING_METHOD(b, Start);
+            ORVAN_SCRIPTING_METHOD(b, onToggle);
+            b.Register();
+        }
+        {
+            using C = IdleBehaviour;
+            Scripting::ClassBuilder<C> b(image, kNamespace, "IdleBehaviour", OrvanEngine::MonoBehaviour::s_ScriptingClass);
+            ORVAN_SCRIPTING_METHOD(b, Start);
+            ORVAN_SCRIPTING_METHOD(b, Update);
             b.Register();
         }
         {

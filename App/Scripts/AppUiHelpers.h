@@ -19,6 +19,7 @@
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Math/Color.h"
 #include "Scripts/EngineApi/Math/Rect.h"
+#include "Scripts/EngineApi/Math/Vectors.h"
 
 #include <cstdint>
 
@@ -26,6 +27,7 @@ class UIAtlas;
 class UIButton;
 class UIButtonColor;
 class UIFont;
+class UIToggle;
 
 namespace OrvanEngine
 {
@@ -142,6 +144,45 @@ namespace AppScripts
         ORVAN_SCRIPTING_CLASS(DragScrollLinker)
     public:
         void Awake();
+    };
+
+    // A four-component value a ToggleTweenPanel moves between its two
+    // states. The scene's component decides where the value lives; this
+    // one keeps it in a field and reads the same value for either state.
+    class PanelValue : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(PanelValue)
+    public:
+        virtual OrvanEngine::Vector4 ReadValue(std::int32_t state);
+        virtual void WriteValue(OrvanEngine::Vector4 value);
+
+        OrvanEngine::Vector4 value;
+    };
+
+    // A panel that slides in and out with its toggle: the first component
+    // of the written value says whether it is shown (1) or hidden (0).
+    class ToggleTweenPanel final : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(ToggleTweenPanel)
+    public:
+        static constexpr char16_t kToggledEvent[] = u"PanelToggled";
+
+        void Start();
+        void onToggle();
+
+        Scripting::Ref<UIToggle> toggle;
+        Scripting::Ref<PanelValue> valueSource;
+        Scripting::Ref<PanelValue> valueTarget;
+        Scripting::Ref<OrvanEngine::GameObject> sizeWidget;
+    };
+
+    // Stands in scenes where a behaviour is expected and none has work.
+    class IdleBehaviour final : public OrvanEngine::MonoBehaviour
+    {
+        ORVAN_SCRIPTING_CLASS(IdleBehaviour)
+    public:
+        void Start() {}
+        void Update() {}
     };
 
     class GuiPopupList final : public System::Object

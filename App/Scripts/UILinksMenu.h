@@ -65,5 +65,8 @@ namespace AppScripts
         Scripting::Ref<UISprite> background() const;
     };
 
+    // The link window the start screen names is this menu.
+    using LinkListWindow = UILinksMenu;
+
     void RegisterLinksMenuClasses(ScriptingImagePtr image);
 }

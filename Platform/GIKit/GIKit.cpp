@@ -627,28 +627,33 @@ UpdateManagerWorker::~UpdateManagerWorker()
 
 void UpdateManagerWorker::AddSystem(BaseSystem* const& system)
 {
+    std::lock_guard<std::mutex> lock(m_ObjectsMutex);
     if (InsertSorted(m_Systems, m_SystemList, system))
         system->MarkChanged();
 }
 
 void UpdateManagerWorker::AddProbeSet(BaseProbeSet* const& probeSet)
 {
+    std::lock_guard<std::mutex> lock(m_ObjectsMutex);
     if (InsertSorted(m_ProbeSets, m_ProbeSetList, probeSet))
         probeSet->MarkChanged();
 }
 
 void UpdateManagerWorker::RemoveSystem(const RemoveInfo& info)
 {
+    std::lock_guard<std::mutex> lock(m_ObjectsMutex);
     RemoveSorted(m_Systems, m_SystemList, info);
 }
 
 void UpdateManagerWorker::RemoveProbeSet(const RemoveInfo& info)
 {
+    std::lock_guard<std::mutex> lock(m_ObjectsMutex);
     RemoveSorted(m_ProbeSets, m_ProbeSetList, info);
 }
 
 void UpdateManagerWorker::ReleaseSolutionSpaces(const ReleaseSystemSolutionSpacesInfo& info)
 {
+    std::lock_guard<std::mutex> lock(m_ObjectsMutex);
     for (int i = 0; i < info.count; ++i)
     {
         SystemSolutionSpace* space = info.spaces[i];
@@ -854,6 +859,7 @@ bool MultithreadCpuUpdateManager::IsBusy() const
 
 void MultithreadCpuUpdateManager::PublishOutputs()
 {
+    std::lock_guard<std::mutex> lock(m_Worker->GetObjectsMutex());
     for (BaseSystem* system : m_Worker->GetSystems())
         system->OutputStep();
     for (BaseProbeSet* probeSet : m_Worker->GetProbeSets())
@@ -868,8 +874,8 @@ void MultithreadCpuUpdateManager::Update()
         PublishOutputs();
         return;
     }
-    // The worker only reads the system lists while it runs commands; after
-    // a busy check says it is idle, they are the main thread's to walk.
+    // While a solve is queued or running the previous results are not
+    // final yet: skip this frame's work.
     if (IsBusy())
         return;
     PublishOutputs();

@@ -462,6 +462,11 @@ public:
     const std::vector<float>* FindEnvironment(const Guid& guid, int& resolution) const;
     const UpdateManagerWorkerProperties& GetProperties() const { return m_Properties; }
 
+    // Held while objects join or leave the lists, and by the main thread
+    // while it writes outputs, so a queued add or removal never runs under
+    // its feet.
+    std::mutex& GetObjectsMutex() { return m_ObjectsMutex; }
+
     // Thread: runs commands until asked to quit.
     void Run();
     void RequestQuit();
@@ -473,6 +478,7 @@ private:
     bool m_QueuesCommands;
     std::atomic<bool> m_Quit{false};
     std::atomic<int> m_PendingSolves{0};
+    std::mutex m_ObjectsMutex;
     // Sorted by GUID, so commands find their target by bisection.
     std::vector<std::pair<Guid, BaseSystem*>> m_Systems;
     std::vector<std::pair<Guid, BaseProbeSet*>> m_ProbeSets;

@@ -3,6 +3,8 @@
 #include "Platform/GIKit/GIKitMemory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -213,6 +215,58 @@ RGBXTexture* LoadRGBXTexture(const void* bytes, std::size_t size)
         std::memcpy(texture->pixels, body + 16, bodyLength - 16);
     }
     return texture;
+}
+
+RGBXTexture* LoadRGBXTexture(IGeoStream& stream)
+{
+    std::uint8_t head[12];
+    if (stream.Read(head, 12, 1) != 1 || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "RTEX", 4) != 0)
+        return nullptr;
+    const std::uint64_t formLength = ReadU32(head, 4);
+    if (formLength < 4 || formLength - 4 > stream.BytesLeft())
+        return nullptr;
+    // The whole form is in the file: read it and parse it in memory.
+    std::vector<std::uint8_t> form(12 + (formLength - 4));
+    std::memcpy(form.data(), head, 12);
+    if (formLength > 4 && stream.Read(form.data() + 12, formLength - 4, 1) != 1)
+        return nullptr;
+    return LoadRGBXTexture(form.data(), form.size());
+}
+
+std::vector<std::uint8_t> IGeoStream::ReadRemaining()
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[4096];
+    for (;;)
+    {
+        const std::uint64_t left = BytesLeft();
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(sizeof(piece), left));
+        if (want == 0 || !IsOk())
+            break;
+        const std::size_t got = Read(piece, 1, want);
+        bytes.insert(bytes.end(), piece, piece + got);
+        if (got < want)
+            break;
+    }
+    return bytes;
+}
+
+namespace
+{
+std::atomic<MessageHandler> s_MessageHandler{nullptr};
+}
+
+void SetMessageHandler(MessageHandler handler)
+{
+    s_MessageHandler.store(handler);
+}
+
+void ReportMessage(int level, const char* text)
+{
+    if (MessageHandler handler = s_MessageHandler.load())
+        handler(level, text);
+    else
+        std::fprintf(stderr, "GI kit (%d): %s\n", level, text);
 }
 
 std::vector<std::uint8_t> WriteRGBXTexture(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)

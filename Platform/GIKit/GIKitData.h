@@ -136,10 +136,37 @@ public:
     void Release();
 };
 
+// What the kit reads its files through. ReadRemaining reads what is left
+// of the stream, in pieces, stopping at the first short read, so it ends on
+// any stream; BytesLeft bounds sizes a file claims (unknown: the maximum).
+class IGeoStream
+{
+public:
+    virtual ~IGeoStream() = default;
+    virtual std::size_t Write(const void* source, std::size_t size, std::size_t count) = 0;
+    // Whole elements read.
+    virtual std::size_t Read(void* destination, std::size_t size, std::size_t count) = 0;
+    virtual std::vector<std::uint8_t> ReadRemaining();
+    virtual std::uint64_t GetPosition() const = 0;
+    virtual bool SetPosition(std::uint64_t position) = 0;
+    virtual bool IsEof() const = 0;
+    virtual bool IsOk() const = 0;
+    virtual std::uint64_t BytesLeft() const { return UINT64_MAX; }
+};
+
+// The kit's messages; level 16 is an error. Without a handler they go to
+// standard error.
+using MessageHandler = void (*)(int level, const char* text);
+void SetMessageHandler(MessageHandler handler);
+void ReportMessage(int level, const char* text);
+constexpr int kMessageError = 16;
+
 // Reads the IFF form "RTEX" (chunks "VERS" with a 32-bit version, "BODY"
 // with width, height, two spare words and the texels; lengths and values
 // little-endian). Null for a malformed form or no kit memory.
 RGBXTexture* LoadRGBXTexture(const void* bytes, std::size_t size);
+// The same form from a stream, its sizes bounded by the bytes left.
+RGBXTexture* LoadRGBXTexture(IGeoStream& stream);
 std::vector<std::uint8_t> WriteRGBXTexture(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels);
 
 // Texture kinds of GetTextureSize.

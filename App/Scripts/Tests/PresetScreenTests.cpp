@@ -10,6 +10,7 @@
 #include "App/Scripts/Effects/Tests/MixerTestSupport.h"
 #include "App/Scripts/PresetScreen.h"
 #include "App/Scripts/SmallComponents.h"
+#include "App/Scripts/Tutorial.h"
 #include "App/UIToolkit/Interaction/Tweens.h"
 #include "App/UIToolkit/Interaction/UIInput.h"
 #include "App/UIToolkit/Text/UILabel.h"
@@ -460,4 +461,30 @@ TEST_F(PresetScreenTest, ResetNamedProgressEmptiesTheBarOfTheNamedObjectsSecondC
     screen->resetNamedProgress();
     EXPECT_EQ(second->get_value(), 0.0f);
     EXPECT_EQ(named->get_transform()->GetChild(0)->GetComponent<UIProgressBar>()->get_value(), 0.4f);
+}
+
+// The tutorial's preset steps apply through the presets screen of the app's
+// mixer: the first built-in is the empty one, the second the gain.
+TEST_F(PresetScreenTest, TheTutorialsPresetStepsApplyThroughTheScreenAndTheFirstEmptiesTheChain)
+{
+    Build();
+    mixer.chain->get_gameObject()->set_name(Text(TutorialTexts::kPresetObject));
+    Frames(1);
+    ASSERT_EQ(RowCount(), 1);
+
+    const auto step = [&](const char* name) {
+        const Ref<UIButton> face = Button(mixer.chain->get_gameObject(), name, 0.0f, 0.0f);
+        face->get_gameObject()->set_name(Text(name));
+        const Ref<TutorialStep> s = face->get_gameObject()->AddComponent<TutorialStep>();
+        s->stepButton = face;
+        return s;
+    };
+    step(TutorialTexts::kFirstPresetStep)->show();
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(RowCount(), 0) << "the third special step leaves the chain empty";
+
+    step(TutorialTexts::kSecondPresetStep)->show();
+    EXPECT_EQ(Current(), 1);
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_EQ(Row(0)->type, 0);
 }

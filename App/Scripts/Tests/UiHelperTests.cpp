@@ -6,6 +6,7 @@
 #include "App/Scripts/Tests/WindowTestSupport.h"
 #include "App/UIToolkit/Interaction/UIPopupList.h"
 #include "App/UIToolkit/Interaction/UIProgressBar.h"
+#include "App/UIToolkit/Interaction/UIToggle.h"
 #include "App/UIToolkit/Text/UILabel.h"
 #include "App/UIToolkit/Widgets/UISprite.h"
 #include "App/UIToolkit/Widgets/UIStretch.h"
@@ -143,4 +144,38 @@ TEST_F(UiHelperTest, AFactorySliderHasItsThumbForegroundStepsAndAClickableThumb)
     EXPECT_NE(slider->thumb->get_gameObject()->GetComponent<UIButton>(), nullptr) << "the thumb is clickable";
     slider->set_value(0.5f);
     EXPECT_EQ(Logged("UiFactory: slider Volume 0.5"), 1);
+}
+
+TEST_F(UiHelperTest, ATogglePanelSizesItsColliderStartsHiddenAndFollowsItsToggle)
+{
+    // The toggle has started (and told its change list) before the panel.
+    const Ref<UIButton> face = Button("PanelToggle", -300, 200);
+    const Ref<UIToggle> toggle = face->get_gameObject()->AddComponent<UIToggle>();
+    scene.StepFrame();
+    const GameObjectRef go = UiTestScene::NewObject("Panel");
+    go->get_transform()->set_localPosition(OrvanEngine::Vector3(40.0f, 0.0f, 0.0f));
+    const Ref<ToggleTweenPanel> panel = go->AddComponent<ToggleTweenPanel>();
+    panel->toggle = toggle;
+    panel->valueSource = UiTestScene::NewObject("Source")->AddComponent<PanelValue>();
+    panel->valueSource->value = OrvanEngine::Vector4(0.5f, 2.0f, 3.0f, 4.0f);
+    panel->valueTarget = UiTestScene::NewObject("Target")->AddComponent<PanelValue>();
+    panel->valueTarget->value = OrvanEngine::Vector4(1.0f, 6.0f, 7.0f, 8.0f);
+    const Ref<UIWidget> size = Quad("PanelSize", 0, 0, 100, 50, scene.panel->get_gameObject());
+    const Ref<OrvanEngine::BoxCollider> collider = size->get_gameObject()->AddComponent<OrvanEngine::BoxCollider>();
+    collider->set_enabled(false);
+    panel->sizeWidget = size->get_gameObject();
+    scene.StepFrame();
+
+    EXPECT_EQ(collider->get_center(), OrvanEngine::Vector3(0.0f, 90.0f, 0.0f));
+    EXPECT_TRUE(collider->get_enabled());
+    EXPECT_EQ(panel->valueTarget->value, OrvanEngine::Vector4(0.0f, 6.0f, 7.0f, 8.0f)) << "hidden at start";
+    EXPECT_EQ(Logged("LogEvent: PanelToggled"), 0);
+
+    Tap(face->get_gameObject());
+    ASSERT_TRUE(panel->toggle->get_value());
+    EXPECT_EQ(panel->valueTarget->value, OrvanEngine::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(Logged("LogEvent: PanelToggled"), 1);
+    Tap(face->get_gameObject());
+    EXPECT_EQ(panel->valueTarget->value, OrvanEngine::Vector4(0.0f, 2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(Logged("LogEvent: PanelToggled"), 2);
 }

@@ -5,7 +5,8 @@
 //
 // Read takes any stream whose Read(destination, elementSize, elementCount)
 // returns the number of whole elements read, as the engine's GI file stream
-// does.
+// does; when the stream also answers BytesLeft, the claimed size is bounded
+// by it.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,11 @@ struct GIDataGrid
             return true;
         if (width < 0)  // both negative
             return false;
+        // A stream that knows what is left bounds the claimed size before any
+        // memory is taken, so a few forged bytes cannot ask for gigabytes.
+        if constexpr (requires { stream.BytesLeft(); })
+            if (std::uint64_t(count) * 4 > stream.BytesLeft())
+                return false;
         if (!ReplaceValues(std::uint64_t(count)))
             return false;
         return stream.Read(values, 4, std::size_t(count)) == std::size_t(count);

@@ -454,6 +454,33 @@ namespace OrvanEngine::SocialPlatforms::GameCenter
             builder.Register();
         }
         Scripting::ClassBuilder<GameCenterPlatform> builder(image, kNamespace, "GameCenterPlatform", root);
+        builder.Interface(ISocialPlatform::s_ScriptingClass);
+        {
+            using G = GameCenterPlatform;
+            using BoolCallbackRef = Ref<BoolCallback>;
+            constexpr std::uint32_t kVirtual = kMethodAttributePublic | kMethodAttributeVirtual;
+            builder.Method<&G::Platform_localUser>("get_localUser", kVirtual);
+            builder.Method<&G::Platform_LoadUsers>("LoadUsers", kVirtual);
+            builder.Method<&G::Platform_ReportProgress>("ReportProgress", kVirtual);
+            builder.Method<&G::Platform_LoadAchievementDescriptions>("LoadAchievementDescriptions", kVirtual);
+            builder.Method<&G::Platform_LoadAchievements>("LoadAchievements", kVirtual);
+            builder.Method<&G::Platform_CreateAchievement>("CreateAchievement", kVirtual);
+            builder.Method<&G::Platform_ReportScore>("ReportScore", kVirtual);
+            builder.Method<static_cast<void (G::*)(StringRef, Ref<ScoresCallback>)>(&G::Platform_LoadScores)>(
+                "LoadScores", kVirtual);
+            builder.Method<&G::Platform_CreateLeaderboard>("CreateLeaderboard", kVirtual);
+            builder.Method<&G::Platform_ShowAchievementsUI>("ShowAchievementsUI", kVirtual);
+            builder.Method<static_cast<void (G::*)()>(&G::Platform_ShowLeaderboardUI)>("ShowLeaderboardUI", kVirtual);
+            builder.Method<&G::Platform_Authenticate>("Authenticate", kVirtual);
+            builder.Method<&G::Platform_LoadFriends>("LoadFriends", kVirtual);
+            builder.Method<static_cast<void (G::*)(Ref<Leaderboard>, BoolCallbackRef)>(&G::Platform_LoadScores)>(
+                "LoadScores", kVirtual);
+            builder.Method<&G::Platform_GetLoading>("GetLoading", kVirtual);
+            builder.Method<static_cast<void (*)(StringRef, std::int32_t)>(&G::ShowLeaderboardUI)>("ShowLeaderboardUI",
+                                                                                                  kStatic);
+            builder.Method<&G::ResetAllAchievements>("ResetAllAchievements", kStatic);
+            builder.Method<&G::ShowDefaultAchievementCompletionBanner>("ShowDefaultAchievementCompletionBanner", kStatic);
+        }
         builder.StaticField("s_AuthenticateCallback", &GameCenterPlatform::s_AuthenticateCallback, kFieldAttributePrivate);
         builder.StaticField("s_FriendsCallback", &GameCenterPlatform::s_FriendsCallback, kFieldAttributePrivate);
         builder.StaticField("s_AchievementDescriptionLoaderCallback",
@@ -497,7 +524,6 @@ namespace OrvanEngine::SocialPlatforms::GameCenter
                                                                              kPrivateStatic);
         builder.Method<&GameCenterPlatform::PopulateLocalUser>("PopulateLocalUser", kPrivateStatic);
         builder.Method<&GameCenterPlatform::SafeSetUserImage>("SafeSetUserImage", kPrivateStatic);
-        builder.Method<&GameCenterPlatform::get_localUser>("get_localUser", kStatic);
         builder.Property("localUser", "get_localUser");
         builder.Register();
     }

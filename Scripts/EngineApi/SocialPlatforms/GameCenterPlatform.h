@@ -9,6 +9,7 @@
 // Main thread.
 
 #include "Platform/ManagedRuntime/ManagedDelegate.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialPlatform.h"
 #include "Scripts/EngineApi/SocialPlatforms/SocialResults.h"
 
 #include <cstdint>
@@ -61,10 +62,55 @@ namespace OrvanEngine::SocialPlatforms::GameCenter
         Scripting::Ref<Leaderboard> m_GenericLeaderboard;
     };
 
-    class GameCenterPlatform : public System::Object
+    class GameCenterPlatform : public ISocialPlatform
     {
         ORVAN_SCRIPTING_CLASS(GameCenterPlatform)
     public:
+        // The social-platform interface, over the requests below.
+        Scripting::Ref<LocalUser> Platform_localUser() override { return get_localUser(); }
+        void Platform_LoadUsers(Scripting::ArrayRef<StringRef> ids, Scripting::Ref<UsersCallback> callback) override
+        {
+            LoadUsers(ids, callback);
+        }
+        void Platform_ReportProgress(StringRef id, double progress, Scripting::Ref<BoolCallback> callback) override
+        {
+            ReportProgress(id, progress, callback);
+        }
+        void Platform_LoadAchievementDescriptions(Scripting::Ref<AchievementDescriptionsCallback> callback) override
+        {
+            LoadAchievementDescriptions(callback);
+        }
+        void Platform_LoadAchievements(Scripting::Ref<AchievementsCallback> callback) override
+        {
+            LoadAchievements(callback);
+        }
+        Scripting::Ref<Achievement> Platform_CreateAchievement() override { return CreateAchievement(); }
+        void Platform_ReportScore(std::int64_t score, StringRef board, Scripting::Ref<BoolCallback> callback) override
+        {
+            ReportScore(score, board, callback);
+        }
+        void Platform_LoadScores(StringRef category, Scripting::Ref<ScoresCallback> callback) override
+        {
+            LoadScores(category, callback);
+        }
+        Scripting::Ref<Leaderboard> Platform_CreateLeaderboard() override { return CreateLeaderboard(); }
+        void Platform_ShowAchievementsUI() override { ShowAchievementsUI(); }
+        void Platform_ShowLeaderboardUI() override { ShowLeaderboardUI(); }
+        // The local user is the one Game Center signs in, whichever is given.
+        void Platform_Authenticate(Scripting::Ref<LocalUser>, Scripting::Ref<BoolCallback> callback) override
+        {
+            Authenticate(callback);
+        }
+        void Platform_LoadFriends(Scripting::Ref<LocalUser>, Scripting::Ref<BoolCallback> callback) override
+        {
+            LoadFriends(callback);
+        }
+        void Platform_LoadScores(Scripting::Ref<Leaderboard> board, Scripting::Ref<BoolCallback> callback) override
+        {
+            LoadScores(board, callback);
+        }
+        bool Platform_GetLoading(Scripting::Ref<Leaderboard> board) override { return GetLoading(board); }
+
         // Requests.
         static Scripting::Ref<LocalUser> get_localUser();
         static void Authenticate(Scripting::Ref<BoolCallback> callback);

@@ -1,10 +1,16 @@
 #include "Scripts/EngineApi/SocialPlatforms/SocialResults.h"
 
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialPlatform.h"
 
 #include "Platform/ManagedRuntime/ManagedCorlib.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Math/FormatHelper.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 namespace OrvanEngine::SocialPlatforms
 {
@@ -21,11 +27,120 @@ namespace OrvanEngine::SocialPlatforms
             return StringRef(NewScriptingString(text));
         }
 
+        // Field texts as the base library writes boxed values, joined by
+        // one separator.
+        class Fields
+        {
+        public:
+            Fields& Add(const StringRef& text)
+            {
+                Next();
+                m_Text += text == nullptr ? std::string() : Scripting::ToUTF8(text);
+                return *this;
+            }
+            Fields& Add(double value)
+            {
+                Next();
+                FormatHelper::AppendDouble(value, "", m_Text);
+                return *this;
+            }
+            Fields& Add(std::int64_t value)
+            {
+                Next();
+                m_Text += std::to_string(value);
+                return *this;
+            }
+            Fields& Flag(bool value)
+            {
+                Next();
+                m_Text += value ? "True" : "False";
+                return *this;
+            }
+            Fields& State(std::int32_t state)
+            {
+                Next();
+                constexpr const char* kNames[] = {"Online", "OnlineAndAway", "OnlineAndBusy", "Offline"};
+                m_Text += state >= 0 && state < 4 ? kNames[state] : std::to_string(state);
+                return *this;
+            }
+            // The invariant culture's general date and time.
+            Fields& Date(const System::DateTime& date)
+            {
+                Next();
+                using namespace std::chrono;
+                const std::int64_t seconds = date.m_Ticks / System::DateTime::kTicksPerSecond;
+                const std::int64_t unixSeconds = seconds - System::DateTime::kUnixEpochTicks / System::DateTime::kTicksPerSecond;
+                const std::int64_t dayNumber = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
+                const std::int64_t inDay = unixSeconds - dayNumber * 86400;
+                const year_month_day civil{sys_days{days{dayNumber}}};
+                char text[32];
+                std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(civil.month()),
+                              unsigned(civil.day()), int(civil.year()), int(inDay / 3600), int(inDay / 60 % 60),
+                              int(inDay % 60));
+                m_Text += text;
+                return *this;
+            }
+            StringRef Done() const { return StringRef(NewScriptingString(m_Text.c_str())); }
+
+        private:
+            void Next()
+            {
+                if (m_Any)
+                    m_Text += " - ";
+                m_Any = true;
+            }
+            std::string m_Text;
+            bool m_Any = false;
+        };
+
         template <class T>
         Ref<T> New()
         {
             return Ref<T>(static_cast<T*>(NewScriptingObject(T::s_ScriptingClass)));
         }
+    }
+
+    StringRef UserProfile::ToString()
+    {
+        return Fields().Add(m_ID).Add(m_UserName).Flag(m_IsFriend).State(m_State).Done();
+    }
+
+    StringRef Achievement::ToString()
+    {
+        return Fields().Add(m_ID).Add(m_PercentCompleted).Flag(m_Completed).Flag(m_Hidden).Date(m_LastReportedDate).Done();
+    }
+
+    StringRef AchievementDescription::ToString()
+    {
+        return Fields()
+            .Add(m_ID)
+            .Add(m_Title)
+            .Add(m_AchievedDescription)
+            .Add(m_UnachievedDescription)
+            .Add(std::int64_t(m_Points))
+            .Flag(m_Hidden)
+            .Done();
+    }
+
+    StringRef Score::ToString()
+    {
+        return Fields().Add(std::int64_t(m_Rank)).Add(m_Value).Add(m_LeaderboardID).Add(m_UserID).Date(m_Date).Done();
+    }
+
+    StringRef Leaderboard::ToString()
+    {
+        return Fields()
+            .Add(m_ID)
+            .Add(m_Title)
+            .Flag(m_Loading)
+            .Add(std::int64_t(m_Range.from))
+            .Add(std::int64_t(m_Range.count))
+            .Add(std::int64_t(m_MaxRange))
+            .Add(std::int64_t(m_Scores == nullptr ? 0 : m_Scores.Length()))
+            .Add(std::int64_t(m_UserScope))
+            .Add(std::int64_t(m_TimeScope))
+            .Add(std::int64_t(m_UserIDs == nullptr ? 0 : m_UserIDs.Length()))
+            .Done();
     }
 
     void UserProfile::Construct()
@@ -208,6 +323,7 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_METHOD(builder, SetUserName);
             ORVAN_SCRIPTING_METHOD(builder, SetUserID);
             ORVAN_SCRIPTING_METHOD(builder, SetImage);
+            builder.Method<&UserProfile::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             profile = builder.Register();
         }
         {
@@ -229,6 +345,7 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_FIELD(builder, m_Hidden);
             ORVAN_SCRIPTING_FIELD(builder, m_LastReportedDate);
             builder.Method<static_cast<void (Achievement::*)()>(&Achievement::Construct)>(".ctor");
+            builder.Method<&Achievement::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Register();
         }
         {
@@ -241,6 +358,7 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_FIELD(builder, m_Hidden);
             ORVAN_SCRIPTING_FIELD(builder, m_Points);
             ORVAN_SCRIPTING_METHOD(builder, SetImage);
+            builder.Method<&AchievementDescription::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Register();
         }
         {
@@ -251,6 +369,7 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_FIELD(builder, m_Rank);
             ORVAN_SCRIPTING_FIELD(builder, m_LeaderboardID);
             ORVAN_SCRIPTING_FIELD(builder, m_Value);
+            builder.Method<&Score::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Register();
         }
         {
@@ -271,6 +390,7 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_METHOD(builder, SetScores);
             ORVAN_SCRIPTING_METHOD(builder, SetTitle);
             ORVAN_SCRIPTING_METHOD(builder, GetUserFilter);
+            builder.Method<&Leaderboard::ToString>("ToString", kMethodAttributePublic | kMethodAttributeVirtual);
             builder.Register();
         }
         using namespace GameCenter;
@@ -317,6 +437,8 @@ namespace OrvanEngine::SocialPlatforms
             ORVAN_SCRIPTING_FIELD(builder, image);
             builder.Register();
         }
+        RegisterSocialPlatformInterface(image);
         RegisterGameCenterPlatformClasses(image);
+        RegisterSocialClass(image);
     }
 }

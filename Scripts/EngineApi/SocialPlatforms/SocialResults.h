@@ -54,6 +54,8 @@ namespace OrvanEngine::SocialPlatforms
         void SetUserName(StringRef name) { m_UserName = name; }
         void SetUserID(StringRef id) { m_ID = id; }
         void SetImage(TextureRef image) { m_Image = image; }
+        // Id, name, friend flag, state.
+        StringRef ToString();
 
         StringRef m_UserName;
         StringRef m_ID;
@@ -90,6 +92,8 @@ namespace OrvanEngine::SocialPlatforms
         void Construct(StringRef id, double percent);
         // A placeholder id and 0 percent.
         void Construct();
+        // Id, percent, completed, hidden, last reported date.
+        StringRef ToString();
 
         StringRef m_ID;
         double m_PercentCompleted;
@@ -105,6 +109,8 @@ namespace OrvanEngine::SocialPlatforms
         void Construct(StringRef id, StringRef title, TextureRef image, StringRef achieved, StringRef unachieved,
                        bool hidden, std::int32_t points);
         void SetImage(TextureRef image) { m_Image = image; }
+        // Id, title, achieved and unachieved texts, points, hidden.
+        StringRef ToString();
 
         StringRef m_ID;
         StringRef m_Title;
@@ -123,6 +129,8 @@ namespace OrvanEngine::SocialPlatforms
                        StringRef formattedValue, std::int32_t rank);
         // The default user id, now, "" and rank -1.
         void Construct(StringRef leaderboardID, std::int64_t value);
+        // Rank, value, leaderboard id, user id, date.
+        StringRef ToString();
 
         System::DateTime m_Date;
         StringRef m_FormattedValue;
@@ -145,6 +153,9 @@ namespace OrvanEngine::SocialPlatforms
         void SetScores(ScoreArray scores) { m_Scores = scores; }
         void SetTitle(StringRef title) { m_Title = title; }
         Scripting::ArrayRef<StringRef> GetUserFilter() { return m_UserIDs; }
+        // Id, title, loading, range, maximum range, score count, scopes,
+        // user id count.
+        StringRef ToString();
 
         Scripting::Bool m_Loading;
         Scripting::Ref<Score> m_LocalUserScore;

@@ -2,6 +2,7 @@
 // the scripted kit: requests, the answers native code delivers by name, and
 // the records' conversions.
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
+#include "Scripts/EngineApi/SocialPlatforms/SocialPlatform.h"
 
 #include "Platform/ManagedRuntime/ScriptingAssemblies.h"
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,11 +68,13 @@ protected:
         InstallScriptedGameKit(nullptr);
         ResetGameCenter();
         GameCenterPlatform::ResetStatics();
+        OrvanEngine::Social::ResetStatics();
         s_Answers.clear();
     }
     void TearDown() override
     {
         GameCenterPlatform::ResetStatics();
+        OrvanEngine::Social::ResetStatics();
         InstallScriptedGameKit(nullptr);
         ResetGameCenter();
         SceneScriptTest::TearDown();
@@ -190,5 +194,87 @@ TEST_F(GameCenterPlatformTest, RecordsConvertAsTheScriptSideReadsThem)
     GcAchievementData achievement{};
     achievement.m_Hidden = 2;
     EXPECT_TRUE(achievement.ToAchievement()->m_Hidden);
+}
+
+ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int parameters)
+{
+    std::vector<ScriptingMethodPtr> methods;
+    GetScriptingClassMethods(klass, methods);
+    for (ScriptingMethodPtr method : methods)
+    {
+        if (std::strcmp(ScriptingMethodGetName(method), name) == 0 && ScriptingMethodGetParamCount(method) == parameters)
+            return method;
+    }
+    return nullptr;
+}
+
+// A script reaches Game Center through the active social platform's
+// interface, and its requests take the platform's own road.
+TEST_F(GameCenterPlatformTest, TheActiveSocialPlatformIsGameCenterThroughItsInterface)
+{
+    const Ref<ISocialPlatform> active = OrvanEngine::Social::get_Active();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(Scripting::IsInstanceOf(active.Get(), ISocialPlatform::s_ScriptingClass));
+    EXPECT_TRUE(Scripting::IsInstanceOf(active.Get(), GameCenterPlatform::s_ScriptingClass));
+    EXPECT_EQ(OrvanEngine::Social::get_Active(), active) << "one platform for the program";
+
+    const ScriptingMethodPtr load = FindMethod(ISocialPlatform::s_ScriptingClass, "LoadAchievements", 1);
+    ASSERT_NE(load, nullptr);
+    const ScriptingMethodPtr implementation = ScriptingObjectGetVirtualMethod(active.Get(), load);
+    ASSERT_NE(implementation, nullptr);
+    EXPECT_NE(implementation, load);
+    int achievements = -1;
+    const Ref<AchievementsCallback> callback = Scripting::NewClosureDelegate<AchievementsCallback>(
+        [&achievements](AchievementArray array) { achievements = array.Length(); });
+    void* arguments[] = {callback.Get()};
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(implementation, active.Get(), arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(achievements, 0) << "signed out, the answer comes at once";
+
+    const ScriptingMethodPtr user = ScriptingObjectGetVirtualMethod(
+        active.Get(), FindMethod(ISocialPlatform::s_ScriptingClass, "get_localUser", 0));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(InvokeScriptingMethod(user, active.Get(), nullptr, nullptr), GameCenterPlatform::get_localUser().Get());
+}
+
+TEST_F(GameCenterPlatformTest, ResultTextsListTheirFieldsInOrder)
+{
+    GcAchievementData achievement{};
+    achievement.m_Identifier = StringRef(NewScriptingString("first"));
+    achievement.m_PercentCompleted = 12.5;
+    achievement.m_Completed = 1;
+    achievement.m_LastReportedDate = 86400 + 3661;
+    EXPECT_EQ(ScriptingStringToUTF8(achievement.ToAchievement()->ToString().Get()),
+              "first - 12.5 - True - False - 01/02/1970 01:01:01");
+
+    GcAchievementDescriptionData description{};
+    description.m_Identifier = StringRef(NewScriptingString("first"));
+    description.m_Title = StringRef(NewScriptingString("Title"));
+    description.m_AchievedDescription = StringRef(NewScriptingString("done"));
+    description.m_UnachievedDescription = StringRef(NewScriptingString("to do"));
+    description.m_Hidden = 1;
+    description.m_Points = 20;
+    EXPECT_EQ(ScriptingStringToUTF8(description.ToAchievementDescription()->ToString().Get()),
+              "first - Title - done - to do - 20 - True");
+
+    GcScoreData score{};
+    score.m_Category = StringRef(NewScriptingString("board"));
+    score.m_ValueHigh = 1;
+    score.m_PlayerID = StringRef(NewScriptingString("G:ann"));
+    score.m_Rank = 3;
+    EXPECT_EQ(ScriptingStringToUTF8(score.ToScore()->ToString().Get()),
+              "3 - 4294967296 - board - G:ann - 01/01/1970 00:00:00");
+
+    GcUserProfileData user{};
+    user.userName = StringRef(NewScriptingString("Ann"));
+    user.userID = StringRef(NewScriptingString("G:ann"));
+    user.isFriend = 1;
+    EXPECT_EQ(ScriptingStringToUTF8(user.ToUserProfile()->ToString().Get()), "G:ann - Ann - True - Offline");
+
+    const Ref<Leaderboard> board = GameCenterPlatform::CreateLeaderboard();
+    board->SetMaxRange(50);
+    const std::string text = ScriptingStringToUTF8(board->ToString().Get());
+    EXPECT_NE(text.find(" - False - 1 - 10 - 50 - 0 - 0 - 2 - 0"), std::string::npos) << text;
 }
 } // namespace
