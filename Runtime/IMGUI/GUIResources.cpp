@@ -32,7 +32,7 @@ namespace
     std::int32_t s_DefaultSkin = 0;
     // The resource manager that had no skin: every GUI pass asks for it,
     // and the manager logs each miss, so a data folder without one is
-    // reported once and the script side's own skin stands in.
+    // reported once.
     const BuiltinResourceManager* s_ManagerWithoutSkin = nullptr;
     std::int32_t s_ScriptDefaultFont = 0;
 

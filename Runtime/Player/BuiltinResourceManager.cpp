@@ -174,6 +174,26 @@ Object* BuiltinResourceManager::GetResource(int classID, const char* name)
         if (!m_AllowAll && std::strcmp(name, kSoftTextureName) != 0)
             return nullptr;
     }
+    // The loader binds a behaviour to its script only when the script is
+    // loaded already, and a built-in behaviour (the GUI skin) is loaded on
+    // demand: the built-in scripts go first.
+    if (classID == kMonoBehaviourClassID)
+    {
+        std::vector<const char*> scripts;
+        {
+            Mutex::AutoLock lock(m_Lock);
+            for (const Resource& resource : m_Resources)
+            {
+                if (resource.classID == kMonoScriptClassID)
+                    scripts.push_back(resource.name);
+            }
+        }
+        for (const char* script : scripts)
+        {
+            if (const int scriptID = FindInstanceID(kMonoScriptClassID, script))
+                (void)DereferenceInstanceID(scriptID);
+        }
+    }
     // Outside the lock: loading the object may look up another resource.
     const int instanceID = FindInstanceID(classID, name);
     Object* object = instanceID != 0 ? DereferenceInstanceID(instanceID) : nullptr;

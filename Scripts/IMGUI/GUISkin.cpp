@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ScriptingRegistration.h"
 #include "Runtime/Mono/EngineInternalCallSites.h"
 #include "Scripts/EngineApi/Core/Debug.h"
+#include "Scripts/EngineApi/Core/EngineAttributes.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/EngineApi/Text/Font.h"
 #include "Scripts/IMGUI/GUIStyle.h"
@@ -200,11 +201,11 @@ namespace OrvanEngine
             using S = GUISettings;
             Scripting::ClassBuilder<S> builder(image, kNamespace, "GUISettings", GetScriptingCorlibClasses().m_Object);
             builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable);
-            builder.Field("selectsWordOnDoubleClick", &S::selectsWordOnDoubleClick, kFieldAttributePrivate);
-            builder.Field("selectsLineOnTripleClick", &S::selectsLineOnTripleClick, kFieldAttributePrivate);
-            builder.Field("cursorColor", &S::cursorColor, kFieldAttributePrivate);
-            builder.Field("cursorFlashSpeed", &S::cursorFlashSpeed, kFieldAttributePrivate);
-            builder.Field("selectionColor", &S::selectionColor, kFieldAttributePrivate);
+            builder.Field("selectsWordOnDoubleClick", &S::selectsWordOnDoubleClick, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("selectsLineOnTripleClick", &S::selectsLineOnTripleClick, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("cursorColor", &S::cursorColor, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("cursorFlashSpeed", &S::cursorFlashSpeed, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("selectionColor", &S::selectionColor, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Method<&S::Construct>(".ctor", kConstructor);
             ORVAN_SCRIPTING_METHOD(builder, get_cursorColor);
             ORVAN_SCRIPTING_METHOD(builder, get_selectionColor);
@@ -218,7 +219,7 @@ namespace OrvanEngine
             using K = GUISkin;
             Scripting::ClassBuilder<K> builder(image, kNamespace, "GUISkin", ScriptableObject::s_ScriptingClass);
             builder.Flags(kTypeAttributePublic | kTypeAttributeSealed | kTypeAttributeSerializable);
-            builder.Field("m_Font", &K::m_Font, kFieldAttributePrivate);
+            builder.Field("m_Font", &K::m_Font, kFieldAttributePrivate).Attribute<SerializeField>();
             static const char* const kFieldNames[K::kSlotCount] = {
                 "boxStyle", "buttonStyle", "toggleStyle", "labelStyle", "textFieldStyle", "textAreaStyle",
                 "windowStyle", "horizontalSliderStyle", "horizontalSliderThumbStyle", "verticalSliderStyle",
@@ -228,9 +229,9 @@ namespace OrvanEngine
                 "scrollViewStyle",
             };
             for (int slot = 0; slot < K::kSlotCount; ++slot)
-                builder.Field(kFieldNames[slot], kSlotFields[slot], kFieldAttributePrivate);
-            builder.Field("m_CustomStyles", &K::m_CustomStyles, kFieldAttributePrivate);
-            builder.Field("settings", &K::settings, kFieldAttributePrivate);
+                builder.Field(kFieldNames[slot], kSlotFields[slot], kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("m_CustomStyles", &K::m_CustomStyles, kFieldAttributePrivate).Attribute<SerializeField>();
+            builder.Field("settings", &K::settings, kFieldAttributePrivate).Attribute<SerializeField>();
             builder.Field("m_Styles", &K::m_Styles, kFieldAttributePrivate | kFieldAttributeNotSerialized);
             builder.StaticField("current", &K::current, kFieldAttributePrivate);
             builder.StaticField("s_Error", &K::s_Error, kFieldAttributePrivate);

@@ -128,23 +128,8 @@ namespace OrvanEngine
 
     Ref<GUISkin> GUIUtility::GetDefaultSkin()
     {
-        Ref<GUISkin> skin(
+        return Ref<GUISkin>(
             static_cast<GUISkin*>(UTILITY_ICALL("Internal_GetDefaultSkin").Call<ScriptingObjectPtr>(s_SkinMode)));
-        if (skin != nullptr)
-            return skin;
-        // Data without the built-in skin: one made here, whose texts show on
-        // the dark screens the app draws, so the GUI stays usable.
-        if (!OrvanEngine::Object::IsAlive(s_FallbackSkin.Get()))
-        {
-            s_FallbackSkin = ScriptableObject::CreateInstance<GUISkin>();
-            if (s_FallbackSkin != nullptr)
-            {
-                s_FallbackSkin->Apply();
-                for (int slot : {0, 1, 2, 3, 6})
-                    s_FallbackSkin->GetSlot(slot)->get_normal()->set_textColor(Color(0.9f, 0.9f, 0.9f, 1.0f));
-            }
-        }
-        return s_FallbackSkin;
     }
 
     // ---- GUIUtility
@@ -264,7 +249,6 @@ namespace OrvanEngine
             Scripting::ClassBuilder<U> builder(image, kNamespace, "GUIUtility", object);
             builder.StaticField("s_SkinMode", &U::s_SkinMode, kFieldAttributePrivate);
             builder.StaticField("s_OriginalID", &U::s_OriginalID, kFieldAttributePrivate);
-            builder.StaticField("s_FallbackSkin", &U::s_FallbackSkin, kFieldAttributePrivate);
             builder.Method<&U::BeginGUI>("BeginGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUI>("EndGUI", kMethodAttributePrivate | kMethodAttributeStatic);
             builder.Method<&U::EndGUIFromException>("EndGUIFromException", kMethodAttributePrivate | kMethodAttributeStatic);

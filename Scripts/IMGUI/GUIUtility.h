@@ -84,12 +84,10 @@ namespace OrvanEngine
         {
             s_SkinMode = 0;
             s_OriginalID = 0;
-            s_FallbackSkin = nullptr;
         }
 
         inline static std::int32_t s_SkinMode = 0;
         inline static std::int32_t s_OriginalID = 0;
-        inline static Scripting::Ref<GUISkin> s_FallbackSkin;
 
         // The control that owns the mouse; 0 for none.
         static std::int32_t get_hotControl();

@@ -4,6 +4,7 @@
 #include "Tools/DataBuilder/AtlasStep.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/FontStep.h"
+#include "Tools/DataBuilder/SkinStep.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/HierarchyStep.h"
 #include "Tools/DataBuilder/ToneSound.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
 #include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -205,6 +208,7 @@ private:
     // MonoManager is built: behaviours then store their scripts' fields.
     MonoManager* m_ScriptManager = nullptr;
     bool m_StartedScriptRuntime = false;
+    bool m_StartedIMGUI = false;
     bool m_Archive = false;
     // A bundle's files: any names, only the files named, nothing packed.
     bool m_Bundle = false;
@@ -462,11 +466,21 @@ bool DataBuild::StartScripts()
         ScopedLogCapture quiet;
         m_ScriptManager->FinishLoad(AwakeFromLoadMode(0));
     }
+    // The GUI module names the style class, so that a skin's styles are
+    // stored as the player reads them.
+    if (GetIIMGUI() == nullptr)
+    {
+        CreateIMGUIModule();
+        m_StartedIMGUI = true;
+    }
     return true;
 }
 
 void DataBuild::StopScripts()
 {
+    if (m_StartedIMGUI)
+        DestroyIMGUIModule();
+    m_StartedIMGUI = false;
     if (m_ScriptManager != nullptr)
     {
         SetGlobalManager(ManagerContext::kMonoManager, nullptr);
@@ -826,7 +840,8 @@ bool BuildDataFolderIn(const std::string& description, const std::string& output
     if (output.is_relative())
         output = fs::absolute(output);
 
-    if (!ExpandAtlases(document, error) || !ExpandFonts(document, error) || !ExpandHierarchies(document, error))
+    if (!ExpandAtlases(document, error) || !ExpandFonts(document, error) || !ExpandSkins(document, error) ||
+        !ExpandHierarchies(document, error))
         return false;
     DataBuild build(error, baseFolder);
     if (!build.Plan(document))

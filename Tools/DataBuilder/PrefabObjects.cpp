@@ -53,40 +53,47 @@ namespace PrefabObjects
         return list;
     }
 
-    void Writer::Add(const std::string& objectKey, const char* className, Json fields)
+    void Writer::Add(const std::string& objectKey, const char* className, Json fields, std::int64_t localID)
     {
         Json entry(rapidjson::kObjectType);
         entry.AddMember("key", Text(objectKey), m_Allocator);
         entry.AddMember("class", Json(className, m_Allocator), m_Allocator);
         entry.AddMember("file", Text(m_File), m_Allocator);
+        if (localID != 0)
+            entry.AddMember("localID", localID, m_Allocator);
         entry.AddMember("fields", fields, m_Allocator);
         m_Added.PushBack(entry, m_Allocator);
+    }
+
+    void Writer::AddTexture(const std::string& objectKey, const std::string& name, std::int32_t width,
+                            std::int32_t height, Json imageData, bool pointFiltered, std::int64_t localID)
+    {
+        auto& a = m_Allocator;
+        Json fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", Text(name), a);
+        fields.AddMember("m_Width", width, a);
+        fields.AddMember("m_Height", height, a);
+        fields.AddMember("m_CompleteImageSize", width * height * 4, a);
+        fields.AddMember("m_TextureFormat", 4, a);  // RGBA32
+        fields.AddMember("m_MipCount", 1, a);
+        fields.AddMember("m_IsReadable", true, a);
+        fields.AddMember("m_ImageCount", 1, a);
+        fields.AddMember("m_TextureDimension", 2, a);
+        if (pointFiltered)
+        {
+            Json settings(rapidjson::kObjectType);
+            settings.AddMember("m_FilterMode", 0, a);
+            fields.AddMember("m_TextureSettings", settings, a);
+        }
+        fields.AddMember("image data", imageData, a);
+        Add(objectKey, "Texture2D", std::move(fields), localID);
     }
 
     void Writer::AddTexturedObject(const std::string& name, std::int32_t width, std::int32_t height, Json imageData,
                                    const std::string& shader, const std::string& behaviour, bool pointFiltered)
     {
         auto& a = m_Allocator;
-        {
-            Json fields(rapidjson::kObjectType);
-            fields.AddMember("m_Name", Text(name), a);
-            fields.AddMember("m_Width", width, a);
-            fields.AddMember("m_Height", height, a);
-            fields.AddMember("m_CompleteImageSize", width * height * 4, a);
-            fields.AddMember("m_TextureFormat", 4, a);  // RGBA32
-            fields.AddMember("m_MipCount", 1, a);
-            fields.AddMember("m_IsReadable", true, a);
-            fields.AddMember("m_ImageCount", 1, a);
-            fields.AddMember("m_TextureDimension", 2, a);
-            if (pointFiltered)
-            {
-                Json settings(rapidjson::kObjectType);
-                settings.AddMember("m_FilterMode", 0, a);
-                fields.AddMember("m_TextureSettings", settings, a);
-            }
-            fields.AddMember("image data", imageData, a);
-            Add(m_Key + "Texture", "Texture2D", std::move(fields));
-        }
+        AddTexture(m_Key + "Texture", name, width, height, std::move(imageData), pointFiltered);
         {
             Json env(rapidjson::kObjectType);
             env.AddMember("m_Texture", Text(m_Key + "Texture"), a);

@@ -27,8 +27,12 @@ namespace PrefabObjects
         Json Text(const std::string& value) const;
         Json Pair(Json first, Json second) const;
         Json Numbers(std::initializer_list<double> values) const;
-        void Add(const std::string& objectKey, const char* className, Json fields);
+        // A localID of 0 leaves the id to the build.
+        void Add(const std::string& objectKey, const char* className, Json fields, std::int64_t localID = 0);
 
+        // An RGBA32 texture (rows from the bottom) under objectKey.
+        void AddTexture(const std::string& objectKey, const std::string& name, std::int32_t width,
+                        std::int32_t height, Json imageData, bool pointFiltered = false, std::int64_t localID = 0);
         // "<key>Texture" (RGBA32 bytes, rows from the bottom), "<key>Material" with it as
         // "_MainTex" under shader, the game object "<key>" with "<key>Transform" and the
         // behaviour "<key><behaviour>". A point-filtered texture is read texel

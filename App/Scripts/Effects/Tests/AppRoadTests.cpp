@@ -173,11 +173,9 @@ namespace MixerTests
         for (const std::string& step : RoadSteps())
             EXPECT_NE(log.find("Road: " + step + "\n"), std::string::npos) << "the log names no step " << step;
         EXPECT_EQ(log.find("Road failed"), std::string::npos);
-        // The data has no built-in GUI skin: said once, though every GUI
-        // pass of the start screen and the ad client asks for it.
-        const std::string skinMiss = "GameSkin/GameSkin.guiskin could not be loaded";
-        const std::size_t firstMiss = log.find(skinMiss);
-        EXPECT_EQ(firstMiss == std::string::npos ? firstMiss : log.find(skinMiss, firstMiss + 1), std::string::npos);
+        // The app's data holds the built-in GUI skin that every GUI pass of
+        // the start screen and the ad client asks for.
+        EXPECT_EQ(log.find("GameSkin/GameSkin.guiskin could not be loaded"), std::string::npos);
         EXPECT_NE(log.find("StartScreenMessage: loading the next scene"), std::string::npos) << "the start screen moved on";
 
         const MediaTest::Pcm saved = MediaTest::ReadWav16((run.folder / "home/Documents" / kSavedTrack).string());
