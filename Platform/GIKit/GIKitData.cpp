@@ -345,9 +345,18 @@ void UpdateColours(const ClusterAlbedoWorkspaceMaterialData& materials, const fl
 }
 }  // namespace
 
+namespace
+{
+// The colours follow the record, 16-byte aligned; the record is larger than
+// the other buffers' (two pointers), so its room is worked out, not assumed.
+constexpr std::size_t kWorkspaceHeader = (sizeof(DynamicMaterialWorkspace) + 15) & ~std::size_t(15);
+}  // namespace
+
+static_assert(sizeof(AlbedoBuffer) <= 16 && sizeof(EmissiveBuffer) <= 16, "the colours follow the record at 16 bytes");
+
 std::size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData& materials)
 {
-    return 16 + std::size_t(MaterialCount(materials)) * 32;
+    return kWorkspaceHeader + std::size_t(MaterialCount(materials)) * 32;
 }
 
 AlbedoBuffer* CreateAlbedoBuffer(const RadSystemCore& core, void* memory)
@@ -380,7 +389,7 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
         return nullptr;
     auto* workspace = new (memory) DynamicMaterialWorkspace;
     workspace->materialCount = MaterialCount(materials);
-    workspace->albedo = reinterpret_cast<float*>(static_cast<std::uint8_t*>(memory) + 16);
+    workspace->albedo = reinterpret_cast<float*>(static_cast<std::uint8_t*>(memory) + kWorkspaceHeader);
     workspace->emission = workspace->albedo + workspace->materialCount * 4;
     for (std::uint32_t i = 0; i < workspace->materialCount * 4; ++i)
         workspace->albedo[i] = workspace->emission[i] = -1.0f;

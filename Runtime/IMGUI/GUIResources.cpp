@@ -130,6 +130,12 @@ Object* GetDefaultGUISkin()
     return DereferenceInstanceID(s_DefaultSkin);
 }
 
+void SetDefaultGUISkin(Object* skin)
+{
+    s_DefaultSkin = skin != nullptr ? skin->GetInstanceID() : 0;
+    s_ManagerWithoutSkin = nullptr;
+}
+
 Vector2f GetTextAnchorPosition(const CachedTextMesh& generator, const Rectf& rect)
 {
     // The text code places its caret queries the same way.

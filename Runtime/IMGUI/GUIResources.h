@@ -47,6 +47,9 @@ TextRenderingPrivate::Font* GetBuiltinGUIFont();
 std::int32_t GetGUIDefaultFont();
 // The built-in skin's object, or null.
 Object* GetDefaultGUISkin();
+// Names the skin the GUI draws with where no player data holds the built-in
+// one (the tests' scenes); null goes back to the built-in resources.
+void SetDefaultGUISkin(Object* skin);
 
 // The top-left point where generated text is drawn inside rect by its
 // anchor (0 to 8; (0, 0) for another), snapped when it is pixel correct.

@@ -37,6 +37,9 @@
 #include "Runtime/Core/Utilities/CopyBuffer.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/GUIResources.h"
+#include "Scripts/IMGUI/GUISkin.h"
+#include "Scripts/IMGUI/GUIStyle.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -467,7 +470,19 @@ bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
     const char* const arguments[] = {programName};
     if (!InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments))
         return false;
-    return LoadScriptingAssembly("Assembly-CSharp.dll") != nullptr;
+    if (LoadScriptingAssembly("Assembly-CSharp.dll") == nullptr)
+        return false;
+    // The GUI draws with the player data's built-in skin; these scenes run
+    // without player data, so they get a skin of the default styles, its
+    // texts light as the built-in one's are for the app's dark screens.
+    const Scripting::Ref<OrvanEngine::GUISkin> skin = OrvanEngine::ScriptableObject::CreateInstance<OrvanEngine::GUISkin>();
+    if (skin == nullptr)
+        return false;
+    skin->Apply();
+    for (int slot : {0, 1, 2, 3, 6})
+        skin->GetSlot(slot)->get_normal()->set_textColor(OrvanEngine::Color(0.9f, 0.9f, 0.9f, 1.0f));
+    SetDefaultGUISkin(static_cast<Object*>(GetCachedPtrFromScriptingObject(skin.Get())));
+    return true;
 }
 
 void UiTestScene::StopRuntime()
