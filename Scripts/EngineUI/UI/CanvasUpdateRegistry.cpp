@@ -23,6 +23,13 @@ namespace OrvanEngine::UI
             return count;
         }
 
+        // An element is never a C++ ICanvasElement: members are reached
+        // through the object it is.
+        const System::Object* AsObject(const Scripting::Ref<ICanvasElement>& element)
+        {
+            return element.Get();
+        }
+
         std::int32_t SortLayoutList(const Scripting::Ref<ICanvasElement>& x, const Scripting::Ref<ICanvasElement>& y)
         {
             return ParentCount(ICanvasElement::Of(x.Get()).transform(x.Get())) - ParentCount(ICanvasElement::Of(y.Get()).transform(y.Get()));
@@ -32,7 +39,7 @@ namespace OrvanEngine::UI
         {
             if (element == nullptr)
                 return false;
-            if (ScriptingClassIsSubclassOf(element->GetScriptingClass(), OrvanEngine::Object::s_ScriptingClass))
+            if (ScriptingClassIsSubclassOf(AsObject(element)->GetScriptingClass(), OrvanEngine::Object::s_ScriptingClass))
                 return OrvanEngine::Object::IsAlive(reinterpret_cast<const OrvanEngine::Object*>(element.Get()));
             return true;
         }
@@ -40,7 +47,7 @@ namespace OrvanEngine::UI
         std::string ElementName(const Scripting::Ref<ICanvasElement>& element)
         {
             const Scripting::Ref<Transform> transform = ICanvasElement::Of(element.Get()).transform(element.Get());
-            std::string text = ScriptingClassGetName(element->GetScriptingClass());
+            std::string text = ScriptingClassGetName(AsObject(element)->GetScriptingClass());
             if (OrvanEngine::Object::IsAlive(transform.Get()))
                 text += " on " + Scripting::ToUTF8(transform->get_name());
             return text;
