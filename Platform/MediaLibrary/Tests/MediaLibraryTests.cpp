@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 using testing::ElementsAre;
@@ -313,6 +314,8 @@ TEST_F(MediaLibraryTest, WavExportAtTheSourceFormatIsSampleIdentical)
 TEST_F(MediaLibraryTest, ASongWhoseFolderGoesAwayMidReadFailsAtTheNextBlock)
 {
     std::string removed;
+    // Gone with the test, whichever way it ends: the hook holds `removed`.
+    const std::shared_ptr<void> unhook(nullptr, [](void*) { AVAssetReaderSetFirstBlockHook(nullptr); });
     AVAssetReaderSetFirstBlockHook([&removed](const std::string& filePath) {
         removed = filePath;
         std::filesystem::remove_all(std::filesystem::path(filePath).parent_path());
