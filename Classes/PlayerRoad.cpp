@@ -2,6 +2,7 @@
 
 #include "App/UIToolkit/Interaction/UICamera.h"
 #include "Classes/UI/OrvanView.h"
+#include "Platform/MediaLibrary/AVAssetReaderWriter.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/InputManager.h"
@@ -23,6 +24,7 @@ namespace
 constexpr int kTouchId = 1;
 // A drag's moves, one a frame.
 constexpr int kDragSteps = 10;
+constexpr char kLoseSongFolder[] = "lose-song-folder";
 
 void Log(const std::string& text)
 {
@@ -102,6 +104,8 @@ bool PlayerRoad::Load(const std::string& path, std::string* error)
             ok = ParseCount(step.argument, &step.count, 100000);
         else if (step.verb == "shot")
             ok = IsPlainName(step.argument);
+        else if (step.verb == kLoseSongFolder)
+            ok = step.argument.empty();
         else if (step.verb != "tap" && step.verb != "wait")
         {
             *error = where + "unknown step \"" + step.verb + "\"";
@@ -114,6 +118,7 @@ bool PlayerRoad::Load(const std::string& path, std::string* error)
                       : step.verb == "key"   ? "a key code of 0 to 511"
                       : step.verb == "frames" ? "a count"
                       : step.verb == "shot"  ? "a file name (letters, digits, - _ .)"
+                      : step.verb == kLoseSongFolder ? "nothing after it"
                                              : "a text");
             return false;
         }
@@ -245,6 +250,15 @@ bool PlayerRoad::Begin(HeadlessHost& host, OrvanView* view)
         m_Running = true;
         return false;
     }
+    if (step.verb == kLoseSongFolder)
+    {
+        AVAssetReaderSetFirstBlockHook([](const std::string& filePath) {
+            const std::filesystem::path folder = std::filesystem::path(filePath).parent_path();
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            Log("Road: removed " + folder.string() + (error ? ": " + error.message() : std::string()));
+        });
+    }
     if (step.verb == "shot")
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -299,6 +313,8 @@ void PlayerRoad::BeforeRefresh(HeadlessHost& host, OrvanView* view)
         }
         else if (step.verb == "frames")
             done = m_Frame >= step.count;
+        else if (step.verb == kLoseSongFolder)
+            done = true;
         else if (step.verb == "wait")
         {
             done = WaitFound();

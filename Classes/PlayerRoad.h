@@ -11,6 +11,9 @@
 //   frames N          N frames with no input
 //   shot NAME         the next presented frame kept as NAME.png in the shot
 //                     folder
+//   lose-song-folder  the folder of the next song read is removed once its
+//                     first block is read, as when the library's storage
+//                     goes away during an export
 // Blank lines and lines starting with "#" are skipped. Each step is logged
 // as "Road: <line>" when it starts. A step that cannot be done (no such
 // object, a wait that outlasts its limit, a shot not written) is logged as

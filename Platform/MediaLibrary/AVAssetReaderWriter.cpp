@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 const char AVFormatIDKey[] = "AVFormatIDKey";
 const char AVSampleRateKey[] = "AVSampleRateKey";
@@ -25,6 +26,9 @@ namespace
 constexpr std::size_t kReadFrames = 8192;
 // Output frames kept back until the end, so the total can be made exact.
 constexpr std::size_t kHeldFrames = 4096;
+
+std::mutex g_FirstBlockHookLock;
+std::function<void(const std::string&)> g_FirstBlockHook;
 
 std::uint32_t LayoutTag(const std::vector<std::uint8_t>& record)
 {
@@ -43,6 +47,12 @@ std::vector<std::uint8_t> AVChannelLayoutRecord(std::uint32_t tag)
 }
 
 // ---- reader ----
+
+void AVAssetReaderSetFirstBlockHook(std::function<void(const std::string& filePath)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_FirstBlockHookLock);
+    g_FirstBlockHook = std::move(hook);
+}
 
 std::shared_ptr<AVAssetReader> AVAssetReader::assetReaderWithAsset(AVAssetPtr asset, std::string* error)
 {
@@ -123,6 +133,16 @@ CMSampleBufferPtr AVAssetReader::ReadBuffer()
 {
     if (m_Status != AVAssetReaderStatusReading)
         return nullptr;
+    // The device reads the song from its file block by block: once the file
+    // is gone, the next read fails, though this process still holds it open.
+    std::error_code missing;
+    if (m_BlocksRead > 0 && !std::filesystem::exists(m_Asset->filePath(), missing))
+    {
+        m_Status = AVAssetReaderStatusFailed;
+        m_Error = "The operation could not be completed";
+        m_Decoder.reset();
+        return nullptr;
+    }
     auto buffer = std::make_shared<CMSampleBuffer>();
     buffer->rate = m_Decoder->rate;
     buffer->channels = m_Decoder->channels;
@@ -137,6 +157,17 @@ CMSampleBufferPtr AVAssetReader::ReadBuffer()
         return nullptr;
     }
     buffer->samples.resize(got * static_cast<std::size_t>(buffer->channels));
+    if (m_BlocksRead++ == 0)
+    {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(g_FirstBlockHookLock);
+            hook = std::move(g_FirstBlockHook);
+            g_FirstBlockHook = nullptr;
+        }
+        if (hook)
+            hook(m_Asset->filePath());
+    }
     return buffer;
 }
 

@@ -118,7 +118,13 @@ private:
     std::unique_ptr<MediaCodecs::Decoder> m_Decoder;
     AVAssetReaderStatus m_Status = AVAssetReaderStatusUnknown;
     std::string m_Error;
+    std::size_t m_BlocksRead = 0;
 };
+
+// For tests of a song that goes away while it is read: the hook runs once,
+// on the reading thread, after the next reader to read a block has read its
+// first one, with the asset's file; null removes it.
+void AVAssetReaderSetFirstBlockHook(std::function<void(const std::string& filePath)> hook);
 
 enum AVAssetWriterStatus
 {

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 
 using testing::ElementsAre;
@@ -304,6 +306,37 @@ TEST_F(MediaLibraryTest, WavExportAtTheSourceFormatIsSampleIdentical)
     ASSERT_EQ(stereo.frames(), m_WavSamples.size());
     EXPECT_EQ(stereo.samples[2 * 100], m_WavSamples[100]);
     EXPECT_EQ(stereo.samples[2 * 100 + 1], m_WavSamples[100]);
+}
+
+// The song read from a folder that goes away after the first block: the file
+// is still open here, but the next read fails, as on the device; the hook
+// runs for one reader only.
+TEST_F(MediaLibraryTest, ASongWhoseFolderGoesAwayMidReadFailsAtTheNextBlock)
+{
+    std::string removed;
+    // Gone with the test, whichever way it ends: the hook holds `removed`.
+    const std::shared_ptr<void> unhook(nullptr, [](void*) { AVAssetReaderSetFirstBlockHook(nullptr); });
+    AVAssetReaderSetFirstBlockHook([&removed](const std::string& filePath) {
+        removed = filePath;
+        std::filesystem::remove_all(std::filesystem::path(filePath).parent_path());
+    });
+    const AVAssetPtr asset = AVURLAsset::URLAssetWithURL(*Item("Rock/tone.mp3")->assetURL);
+    auto reader = AVAssetReader::assetReaderWithAsset(asset, nullptr);
+    ASSERT_NE(reader, nullptr);
+    auto output = AVAssetReaderAudioMixOutput::assetReaderAudioMixOutputWithAudioTracks(asset->tracks(), nullptr);
+    reader->addOutput(output);
+    ASSERT_TRUE(reader->startReading());
+    EXPECT_NE(output->copyNextSampleBuffer(), nullptr);
+    EXPECT_EQ(removed, Song("Rock/tone.mp3"));
+    EXPECT_EQ(output->copyNextSampleBuffer(), nullptr);
+    EXPECT_EQ(reader->status(), AVAssetReaderStatusFailed);
+    EXPECT_EQ(reader->error(), "The operation could not be completed");
+
+    removed.clear();
+    const std::string out = (m_Home / "same.wav").string();
+    ASSERT_EQ(Transcode(Song("plain.wav"), out, WavSettings(1, 22050), AVFileTypeWAVE), AVAssetWriterStatusCompleted);
+    EXPECT_EQ(MediaTest::ReadWav16(out).samples, m_WavSamples);
+    EXPECT_TRUE(removed.empty());
 }
 
 TEST_F(MediaLibraryTest, SongsAtRatesNoSongHasAreRefusedWithTheReason)

@@ -301,6 +301,38 @@ namespace MixerTests
             fs::remove_all(run.folder, ignored);
     }
 
+    TEST_F(AppRoadTest, ASongFolderRemovedMidExportIsSaidSoAndTheEarlierTrackStays)
+    {
+        // A library of its own: the road removes the picked song's folder,
+        // the library's own, once the export has read its first block.
+        std::string pattern = (fs::temp_directory_path() / "orvan-removed-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const fs::path library = fs::path(pattern) / "Songs";
+        fs::copy(ORVAN_DEMO_SONGS, library, fs::copy_options::recursive);
+
+        const Run run = RunPlayer(ORVAN_ROADS "/song-folder-removed.txt", library.string());
+        // Status 0: the road took every step (its last, a back key, quits
+        // the app) and none failed.
+        EXPECT_EQ(run.status, 0) << "see " << (run.folder / "log.txt").string();
+        EXPECT_EQ(run.log.find("Road failed"), std::string::npos);
+        EXPECT_NE(run.log.find("Road: removed " + library.string() + "\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(library));
+        EXPECT_NE(run.log.find("PlayerController: export failed: The operation could not be completed"),
+                  std::string::npos)
+            << "see " << (run.folder / "log.txt").string();
+        const fs::path documents = run.folder / "home/Documents";
+        const MediaTest::Pcm kept = MediaTest::ReadWav16((documents / "Demo_Loop.wav").string());
+        EXPECT_EQ(kept.rate, 22050);
+        EXPECT_EQ(kept.frames(), 22050u) << "the earlier save is whole";
+        EXPECT_FALSE(fs::exists(documents / PlayerController::kWavExportName)) << "the failed export leaves no part behind";
+        FrameImage shot;
+        EXPECT_TRUE(ReadPNG((run.folder / "shots/song-folder-removed.png").string(), shot));
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+        if (!HasFailure())
+            fs::remove_all(run.folder, ignored);
+    }
+
     TEST_F(AppRoadTest, ASaveStoppedByTheFileSizeLimitIsSaidSoAndTheEarlierTrackStays)
     {
         // The short built-in track fits the limit; the long one does not.
