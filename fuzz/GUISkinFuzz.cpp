@@ -19,8 +19,8 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/InputEvent.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Tests/PersistentTestSupport.h"
 #include "Scripts/EngineApi/GUI/Event.h"
 #include "Scripts/IMGUI/GUISkin.h"
 #include "Scripts/IMGUI/GUIStyle.h"
@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <vector>
 
 namespace
 {
@@ -38,31 +38,6 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-
-class OwningMemoryReader final : public CacheReaderBase
-{
-public:
-    OwningMemoryReader(const std::uint8_t* data, std::size_t size) : m_Bytes(kMemTempAlloc), m_Reader(m_Bytes)
-    {
-        m_Bytes.assign(data, data + size);
-    }
-    void ReadRange(void* destination, std::uint64_t position, std::uint64_t size) override
-    {
-        m_Reader.ReadRange(destination, position, size);
-    }
-    void AcquireBlock(std::int32_t block, std::uint8_t** begin, std::uint8_t** end) override
-    {
-        m_Reader.AcquireBlock(block, begin, end);
-    }
-    void ReleaseBlock(std::int32_t block) override { m_Reader.ReleaseBlock(block); }
-    std::uint64_t GetBlockSize() const override { return m_Reader.GetBlockSize(); }
-    const char* GetStoreName() const override { return "fuzz"; }
-    std::uint64_t GetStoreLength() const override { return m_Bytes.size(); }
-
-private:
-    dynamic_array<std::uint8_t> m_Bytes;
-    MemoryCacheReader m_Reader;
-};
 
 UiTestScene* s_Scene = nullptr;
 // A missing style's warning names the event it was asked in.
@@ -74,7 +49,7 @@ void ApplyAndLookUp(OrvanEngine::GUISkin& skin)
     skin.Apply();
     for (int slot = 0; slot < GUISkin::kSlotCount; ++slot)
         Check(skin.GetSlot(slot) != nullptr);
-    static const char* const kNames[] = {"button", "LABEL", "Window", "horizontalscrollbar knob", "no such style", ""};
+    static const char* const kNames[] = {"button", "LABEL", "Window", "Scrollbar H Knob", "no such style", ""};
     for (const char* name : kNames)
         Check(skin.GetStyle(Scripting::NewString(name)) != nullptr);
     const auto customs = skin.get_customStyles();
@@ -100,10 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    void* memory = LabelledAlloc(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization, 0, "", 0);
-    SerializedFile* file = new (memory) SerializedFile();
-    const int result = file->InitializeRead("orvan default resources", std::make_unique<OwningMemoryReader>(data, size),
-                                            nullptr, 0, 0, -1);
+    int result = -1;
+    const SerializedFilePtr file = OpenBytes(std::vector<std::uint8_t>(data, data + size), &result);
     if (result == kSerializedFileOK)
     {
         for (const SerializedObjectInfo& info : file->GetObjects())
@@ -121,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             DestroyObjectHighLevel(behaviour);
         }
     }
-    file->Release();
     CollectScriptingGarbage();
     return 0;
 }
