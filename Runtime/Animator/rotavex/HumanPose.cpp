@@ -1,6 +1,7 @@
 #include "Runtime/Animator/rotavex/HumanPose.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace rotavex
 {
