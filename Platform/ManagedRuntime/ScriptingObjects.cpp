@@ -169,13 +169,20 @@ void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address)
     if (wrapper == nullptr)
         return;
     std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &address, sizeof(address));
+    KeepNativeOfScriptingObject(address);
+}
+
+void KeepNativeOfScriptingObject(const void* native)
+{
 #if ORVAN_LEAK_CHECKER
     // The leak checker reads stacks, globals and the native heap, never the
     // collector's: a native held by a managed object still uncollected when
     // the process ends would look lost. Releasing it is the holder's
     // finaliser's work.
-    if (address != nullptr)
-        __lsan_ignore_object(address);
+    if (native != nullptr)
+        __lsan_ignore_object(native);
+#else
+    (void)native;
 #endif
 }
 

@@ -112,6 +112,10 @@ inline void* GetCachedPtrFromScriptingObject(ScriptingObjectPtr wrapper)
     return address;
 }
 void SetCachedPtrOnScriptingObject(ScriptingObjectPtr wrapper, void* address);
+// Declares native memory a managed object owns (and its finaliser releases)
+// to the leak checker, which cannot read the collector's heap; the cached
+// pointer above is declared by itself.
+void KeepNativeOfScriptingObject(const void* native);
 
 inline constexpr ScriptingObjectPtr ScriptingNullObject = nullptr;
 

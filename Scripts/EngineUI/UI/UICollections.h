@@ -12,6 +12,7 @@
 
 #include "Platform/ManagedRuntime/ManagedList.h"
 #include "Platform/ManagedRuntime/ManagedSort.h"
+#include "Platform/ManagedRuntime/ScriptingRuntime.h"
 #include "Scripts/EngineApi/Core/EngineObjects.h"
 #include "Scripts/EngineApi/Events/Events.h"
 #include "Scripts/EngineApi/Math/Color.h"
@@ -58,7 +59,9 @@ namespace OrvanEngine::UI::Collections
         {
             Scripting::Ref<IndexedSet> set(static_cast<IndexedSet*>(NewScriptingObject(GetScriptingClass_())));
             set->m_List = Scripting::NewList<T>();
-            set->m_Dictionary.m_Value = reinterpret_cast<std::intptr_t>(new Detail::PositionMap());
+            auto* positions = new Detail::PositionMap();
+            KeepNativeOfScriptingObject(positions);
+            set->m_Dictionary.m_Value = reinterpret_cast<std::intptr_t>(positions);
             return set;
         }
 
