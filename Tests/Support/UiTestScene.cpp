@@ -472,16 +472,6 @@ bool UiTestScene::StartRuntime(const char* programName, const Fakes& extra)
         return false;
     if (LoadScriptingAssembly("Assembly-CSharp.dll") == nullptr)
         return false;
-    // The GUI draws with the player data's built-in skin; these scenes run
-    // without player data, so they get a skin of the default styles, its
-    // texts light as the built-in one's are for the app's dark screens.
-    const Scripting::Ref<OrvanEngine::GUISkin> skin = OrvanEngine::ScriptableObject::CreateInstance<OrvanEngine::GUISkin>();
-    if (skin == nullptr)
-        return false;
-    skin->Apply();
-    for (int slot : {0, 1, 2, 3, 6})
-        skin->GetSlot(slot)->get_normal()->set_textColor(OrvanEngine::Color(0.9f, 0.9f, 0.9f, 1.0f));
-    SetDefaultGUISkin(static_cast<Object*>(GetCachedPtrFromScriptingObject(skin.Get())));
     return true;
 }
 
@@ -601,6 +591,21 @@ UiTestScene::UiTestScene(const Options& options)
     // A fixed seed: every run draws the same numbers.
     SeedEngineRandom(12345u);
 
+    // The GUI draws with the player data's built-in skin; these scenes run
+    // without player data, so they get a skin of the default styles, its
+    // texts light as the built-in one's are for the app's dark screens.
+    if (IsScriptingRuntimeInitialized())
+    {
+        const Scripting::Ref<OrvanEngine::GUISkin> skin = OrvanEngine::ScriptableObject::CreateInstance<OrvanEngine::GUISkin>();
+        if (skin != nullptr)
+        {
+            skin->Apply();
+            for (int slot : {0, 1, 2, 3, 6})
+                skin->GetSlot(slot)->get_normal()->set_textColor(OrvanEngine::Color(0.9f, 0.9f, 0.9f, 1.0f));
+            SetDefaultGUISkin(static_cast<Object*>(GetCachedPtrFromScriptingObject(skin.Get())));
+        }
+    }
+
     if (options.createHierarchy)
     {
         panel = LoomTools::CreateUIHierarchy(false);
@@ -617,6 +622,7 @@ UiTestScene::UiTestScene(const Options& options)
 
 UiTestScene::~UiTestScene()
 {
+    SetDefaultGUISkin(nullptr);
     root = nullptr;
     eventCamera = nullptr;
     camera = nullptr;
