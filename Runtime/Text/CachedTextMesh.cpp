@@ -42,10 +42,15 @@ int CurrentFrame()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
+Mesh* LiveMesh(const CachedTextMesh& entry)
+{
+    return entry.meshID != 0 ? static_cast<Mesh*>(FindObjectInIDMap(entry.meshID)) : nullptr;
+}
+
 void DestroyEntry(CachedTextMesh* entry)
 {
-    if (entry->mesh != nullptr)
-        DestroyObjectHighLevel(entry->mesh);
+    if (Mesh* mesh = LiveMesh(*entry))
+        DestroyObjectHighLevel(mesh);
     delete entry;
 }
 
@@ -111,9 +116,11 @@ Font* GetDefaultTextFont()
 
 void TextMeshGenerator::BuildMesh(TextMeshGenerator& generator, CachedTextMesh& entry)
 {
+    entry.mesh = LiveMesh(entry);
     if (entry.mesh == nullptr)
     {
         entry.mesh = static_cast<Mesh*>(Produce(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        entry.meshID = entry.mesh->GetInstanceID();
         entry.mesh->Reset();
         entry.mesh->FinishLoad(AwakeFromLoadMode::Created);
         entry.mesh->SetHideFlags(kTextMeshHideFlags);

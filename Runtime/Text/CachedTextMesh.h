@@ -24,6 +24,9 @@ class Font;
 struct CachedTextMesh
 {
     Mesh* mesh = nullptr;
+    // The mesh's instance id: the engine may destroy every object (at
+    // shutdown) before the cache lets go of its entries.
+    std::int32_t meshID = 0;
     std::int32_t font = 0;
     Rectf rect;
     std::int32_t anchor = 0;
