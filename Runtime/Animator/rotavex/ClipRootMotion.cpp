@@ -52,9 +52,10 @@ xform TransformFromSlots(const ClipMuscleConstant& constant, std::uint32_t first
 
 xform SampledTransform(const ClipMuscleConstant& constant, ClipMemory& memory, std::uint32_t first, float clipTime)
 {
-    const Clip& clip = *constant.m_Clip;
+    // A slot has a curve only when the clip has its curve data.
+    const Clip* clip = constant.m_Clip.Get();
     return TransformFromSlots(constant, first, [&](std::int32_t curve, float& value) {
-        value = SampleClipCurve(clip, clipTime, memory, std::uint32_t(curve));
+        value = SampleClipCurve(*clip, clipTime, memory, std::uint32_t(curve));
     });
 }
 

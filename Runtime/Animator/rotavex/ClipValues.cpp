@@ -15,6 +15,10 @@ using math::float4;
 
 namespace
 {
+// Rotation order k combines with entries 2k and 2k + 1: the joint axes'
+// Euler signs.
+constexpr const float4 (&RotationOrderSignTable)[12] = kAxisSignTable;
+
 // The first of width curves when they all lie inside count values, else -1.
 std::int32_t CurveOf(const std::int16_t* curves, std::uint32_t i, std::uint32_t width, std::uint32_t count)
 {
@@ -92,8 +96,8 @@ float4 EulerToQuaternion(const float4& degrees, std::int32_t order)
     const float cx = math::FastCos(half.x), cy = math::FastCos(half.y), cz = math::FastCos(half.z);
     const float sx = math::FastSin(half.x), sy = math::FastSin(half.y), sz = math::FastSin(half.z);
     const std::int32_t k = order >= 0 && order < 6 ? order : 0;
-    const float4& a = kAxisSignTable[2 * k];
-    const float4& b = kAxisSignTable[2 * k + 1];
+    const float4& a = RotationOrderSignTable[2 * k];
+    const float4& b = RotationOrderSignTable[2 * k + 1];
     const float4 first = float4{sx * cz, sx * sz, cx * sz, cx * cz} * cy;
     const float4 second = float4{cx * sz, cx * cz, sx * cz, sx * sz} * sy;
     return math::Mul(a, first) + math::Mul(b, second);
