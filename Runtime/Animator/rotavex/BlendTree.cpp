@@ -54,6 +54,16 @@ float ClipMagnitude(const BlendTreeClips& clips, std::uint32_t clipID)
     return clips.clips[clipID]->m_StopTime - clips.clips[clipID]->m_StartTime;
 }
 
+bool HasDataForChildren(const BlendTreeNodeConstant& node, std::uint32_t capacity)
+{
+    const std::uint32_t n = node.m_ChildCount;
+    if (n > capacity)
+        return false;
+    if (node.m_BlendType == BlendTypeCode(BlendTreeType::Simple1D))
+        return !node.m_Blend1dData.IsNull() && node.m_Blend1dData->m_ChildCount == n;
+    return !node.m_Blend2dData.IsNull() && ChildCount(*node.m_Blend2dData) == n;
+}
+
 // Weights scaled to sum to 1, or shared equally when they sum to nothing.
 void NormalizeOrShare(float* weights, std::uint32_t n, float sum)
 {
@@ -64,12 +74,13 @@ void NormalizeOrShare(float* weights, std::uint32_t n, float sum)
         std::fill_n(weights, n, 1.f / float(n));
 }
 
-void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeInput& input, float* weights)
+void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeInput& input, float* weights,
+                   std::uint32_t children)
 {
     const BlendDirectDataConstant* data = node.m_BlendDirectData.Get();
     const std::uint32_t ids = data != nullptr ? data->m_ChildBlendEventIDCount : 0;
     float total = 0.f;
-    for (std::uint32_t j = 0; j < node.m_ChildCount; ++j)
+    for (std::uint32_t j = 0; j < children; ++j)
     {
         float value = 0.f;
         if (j < ids && !FindFloatParameter(input, data->m_ChildBlendEventIDArray[j], value))
@@ -79,7 +90,7 @@ void DirectWeights(const BlendTreeNodeConstant& node, const BlendTreeInput& inpu
         total += value;
     }
     if (data != nullptr && data->m_NormalizedBlendValues && total > 1.f)
-        for (std::uint32_t j = 0; j < node.m_ChildCount; ++j)
+        for (std::uint32_t j = 0; j < children; ++j)
             weights[j] /= total;
 }
 } // namespace
@@ -105,7 +116,13 @@ void Blend1DWeights(const Blend1dDataConstant& data, float* weights, float x)
     if (n == 0)
         return;
     const float* t = data.m_ChildThresholdArray.Get();
-    const float clamped = std::clamp(x, t[0], t[n - 1]);
+    // Compared one by one: thresholds out of order must not make the
+    // clamp's bounds cross.
+    float clamped = x;
+    if (clamped < t[0])
+        clamped = t[0];
+    if (clamped > t[n - 1])
+        clamped = t[n - 1];
     for (std::uint32_t i = 0; i < n; ++i)
         weights[i] = Blend1DChildWeight(t, n, i, clamped);
 }
@@ -315,23 +332,23 @@ void BlendFreeformCartesian2DWeights(const Blend2dDataConstant& data, float* wei
 void ComputeChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights,
                          float x, float y)
 {
+    // The type's data must speak of exactly the node's children, which the
+    // scratch arrays are sized for.
+    if (!HasDataForChildren(node, workspace.m_Capacity))
+        return;
     switch (node.m_BlendType)
     {
         case BlendTypeCode(BlendTreeType::Simple1D):
-            if (!node.m_Blend1dData.IsNull())
-                Blend1DWeights(*node.m_Blend1dData, childWeights, x);
+            Blend1DWeights(*node.m_Blend1dData, childWeights, x);
             break;
         case BlendTypeCode(BlendTreeType::SimpleDirectional2D):
-            if (!node.m_Blend2dData.IsNull())
-                BlendSimpleDirectional2DWeights(*node.m_Blend2dData, childWeights, x, y);
+            BlendSimpleDirectional2DWeights(*node.m_Blend2dData, childWeights, x, y);
             break;
         case BlendTypeCode(BlendTreeType::FreeformDirectional2D):
-            if (!node.m_Blend2dData.IsNull())
-                BlendFreeformDirectional2DWeights(*node.m_Blend2dData, childWeights, workspace.m_ChildPoints, x, y);
+            BlendFreeformDirectional2DWeights(*node.m_Blend2dData, childWeights, workspace.m_ChildPoints, x, y);
             break;
         case BlendTypeCode(BlendTreeType::FreeformCartesian2D):
-            if (!node.m_Blend2dData.IsNull())
-                BlendFreeformCartesian2DWeights(*node.m_Blend2dData, childWeights, workspace.m_ChildPoints, x, y);
+            BlendFreeformCartesian2DWeights(*node.m_Blend2dData, childWeights, workspace.m_ChildPoints, x, y);
             break;
         default:
             break;
@@ -401,7 +418,7 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
                     ComputeChildWeights(*node, workspace, childWeights, x, y);
                 break;
             case BlendTypeCode(BlendTreeType::Direct):
-                DirectWeights(*node, input, childWeights);
+                DirectWeights(*node, input, childWeights, children);
                 break;
             default:
                 break;

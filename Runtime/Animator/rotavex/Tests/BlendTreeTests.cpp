@@ -320,7 +320,7 @@ TEST(BlendTree, DirectWeightsAndTheBlendedDuration)
     ExpectWeights({0.5f, 0.f}, fixture.Evaluate(2, table).data(), "short id list");
 }
 
-TEST(BlendTree, AMissingParameterWeighsNothing)
+TEST(BlendTree, AMissingParameterOrMismatchedDataWeighsNothing)
 {
     std::vector<Node> nodes = {Node{.eventID = 99, .children = {1, 2}, .thresholds = {0.f, 1.f}}};
     for (const Node& leaf : Leaves(2))
@@ -332,4 +332,7 @@ TEST(BlendTree, AMissingParameterWeighsNothing)
     fixture.NodeAt(0).m_BlendEventID = kX;
     fixture.Set(kX, 0.25f);
     ExpectWeights({0.75f, 0.25f}, fixture.Evaluate(2).data(), "found");
+    // Thresholds that do not match the children are not read.
+    fixture.NodeAt(0).m_Blend1dData->m_ChildCount = 1;
+    ExpectWeights({0.f, 0.f}, fixture.Evaluate(2).data(), "mismatched data");
 }
