@@ -361,8 +361,8 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
     for (std::uint32_t b = 0; b < output.m_Capacity; ++b)
         output.m_Leaves[b].m_ClipIndex = -1;
     output.m_Duration = 0.f;
-    const std::uint32_t nodeCount =
-        tree.m_NodeArray.IsNull() || workspace.m_NodeWeights == nullptr ? 0 : std::min(tree.m_NodeCount, workspace.m_Capacity);
+    const bool runnable = !tree.m_NodeArray.IsNull() && workspace.m_NodeWeights != nullptr;
+    const std::uint32_t nodeCount = runnable ? std::min(tree.m_NodeCount, workspace.m_Capacity) : 0;
     if (nodeCount == 0)
     {
         output.m_Duration = 1.f;

@@ -307,9 +307,9 @@ void EvaluateGenericRootMotion(const ClipMuscleConstant& constant, const ClipEva
     const bool negative = input.m_Time < 0.f;
     const float cycleOffset = constant.m_CycleOffset + input.m_CycleOffset;
     float previousU, previousWhole, currentU, currentWhole;
-    const float previousTime = ComputeClipTime(constant.m_LoopTime, negative, input.m_PreviousTime, constant.m_StartTime,
-                                               constant.m_StopTime, cycleOffset, input.m_Speed, previousU,
-                                               previousWhole);
+    const float previousTime =
+        ComputeClipTime(constant.m_LoopTime, negative, input.m_PreviousTime, constant.m_StartTime,
+                        constant.m_StopTime, cycleOffset, input.m_Speed, previousU, previousWhole);
     const float currentTime = ComputeClipTime(constant.m_LoopTime, negative, input.m_Time, constant.m_StartTime,
                                               constant.m_StopTime, cycleOffset, input.m_Speed, currentU, currentWhole);
 

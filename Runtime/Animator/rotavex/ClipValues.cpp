@@ -28,9 +28,14 @@ std::int32_t CurveOf(const std::int16_t* curves, std::uint32_t i, std::uint32_t 
     return std::uint64_t(c) + width <= count ? c : -1;
 }
 
-std::uint8_t* MaskByte(std::uint8_t* flags, std::uint32_t count, std::uint32_t i)
+// The mask byte of value i, null without a mask or past its flags.
+std::uint8_t* MaskByte(ValueArrayMask* mask, OffsetPtr<std::uint8_t> ValueArrayMask::*flags,
+                       std::uint32_t ValueArrayMask::*count, std::uint32_t i)
 {
-    return flags != nullptr && i < count ? flags + i : nullptr;
+    if (mask == nullptr || i >= mask->*count)
+        return nullptr;
+    std::uint8_t* bytes = (mask->*flags).Get();
+    return bytes != nullptr ? bytes + i : nullptr;
 }
 
 void Mark(std::uint8_t* flag, std::uint8_t value)
@@ -111,7 +116,7 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
 
     for (std::uint32_t i = 0; i < out->m_PositionCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask->m_PositionValues.Get(), mask->m_PositionCount, i);
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_PositionValues, &ValueArrayMask::m_PositionCount, i);
         const std::int32_t c = CurveOf(binding.positionCurves, i, 3, n);
         if (c < 0)
         {
@@ -124,7 +129,7 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
     }
     for (std::uint32_t i = 0; i < out->m_QuaternionCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount, i);
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_QuaternionValues, &ValueArrayMask::m_QuaternionCount, i);
         const std::int32_t q = CurveOf(binding.quaternionCurves, i, 4, n);
         const std::int32_t e = CurveOf(binding.eulerCurves, i, 3, n);
         if (q >= 0)
@@ -138,21 +143,21 @@ void WriteCurveValues(const ValueArray* defaults, const ClipOutput& values, cons
     }
     for (std::uint32_t i = 0; i < out->m_ScaleCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask->m_ScaleValues.Get(), mask->m_ScaleCount, i);
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_ScaleCount, i);
         const std::int32_t c = CurveOf(binding.scaleCurves, i, 3, n);
         out->m_ScaleValues[i] = c >= 0 ? Vector3(v, c) : defaults->m_ScaleValues[i];
         Mark(flag, c >= 0 ? 1 : defaultMark);
     }
     for (std::uint32_t i = 0; i < out->m_FloatCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask->m_FloatValues.Get(), mask->m_FloatCount, i);
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_FloatValues, &ValueArrayMask::m_FloatCount, i);
         const std::int32_t c = CurveOf(binding.floatCurves, i, 1, n);
         out->m_FloatValues[i] = c >= 0 ? v[c] : defaults->m_FloatValues[i];
         Mark(flag, c >= 0 ? 1 : defaultMark);
     }
     for (std::uint32_t i = 0; i < out->m_IntCount; ++i)
     {
-        std::uint8_t* flag = MaskByte(mask->m_IntValues.Get(), mask->m_IntCount, i);
+        std::uint8_t* flag = MaskByte(mask, &ValueArrayMask::m_IntValues, &ValueArrayMask::m_IntCount, i);
         const std::int32_t c = CurveOf(binding.intCurves, i, 1, n);
         out->m_IntValues[i] = c >= 0 ? ObjectReference(binding, stride, v[c]) : defaults->m_IntValues[i];
         Mark(flag, c >= 0 ? 1 : defaultMark);

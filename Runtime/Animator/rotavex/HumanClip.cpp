@@ -301,7 +301,8 @@ void EvaluateHumanClip(const ClipMuscleConstant& constant, const ClipEvaluationI
         if (targetIndex >= 2)
             targetGoalX = MotionMul(targetGoalX, Weighted(loopDelta.m_GoalArray[targetGoal].m_X, targetU));
         const std::int64_t cycles = std::int64_t(double(targetWhole) - double(currentWhole));
-        targetMotion = MotionMul(targetMotion, Power(MotionInvMul(start, stop), std::min<std::int64_t>(cycles, 1 << 30)));
+        const xform cycle = MotionInvMul(start, stop);
+        targetMotion = MotionMul(targetMotion, Power(cycle, std::min<std::int64_t>(cycles, 1 << 30)));
     }
 
     // 11. The pose and the previous feet relative to their motion.

@@ -133,10 +133,11 @@ void AccumulateHumanPose(HumanPose& accumulator, const HumanPose& source, float 
 {
     ForEachValue(accumulator, accumulator, source,
                  [weight](float& o, float x, float y, std::uint32_t) { o = x + weight * y; });
-    ForEachTransform(accumulator, accumulator, &source, [weight](xform& o, const xform&, const xform* y, std::uint32_t) {
-        o.t = o.t + y->t * weight;
-        o.q = o.q + math::QuatAlignPaired(o.q, y->q) * weight;
-    });
+    ForEachTransform(accumulator, accumulator, &source,
+                     [weight](xform& o, const xform&, const xform* y, std::uint32_t) {
+                         o.t = o.t + y->t * weight;
+                         o.q = o.q + math::QuatAlignPaired(o.q, y->q) * weight;
+                     });
 }
 
 void FinishHumanPoseAccumulation(HumanPose& accumulator, const float* weightSum)

@@ -58,7 +58,10 @@ struct TreeFixture
         DestroyBlendTreeWorkspace(workspace, heap);
         DestroyValueArray(values, heap);
     }
-    BlendTreeNodeConstant& NodeAt(std::uint32_t i) { return *const_cast<BlendTreeNodeConstant*>(tree->m_NodeArray[i].Get()); }
+    BlendTreeNodeConstant& NodeAt(std::uint32_t i)
+    {
+        return *const_cast<BlendTreeNodeConstant*>(tree->m_NodeArray[i].Get());
+    }
     void Set(std::uint32_t id, float value)
     {
         const std::int32_t index = FindValueIndex(input.m_Values, id);
