@@ -322,24 +322,27 @@ namespace AppScripts
 
     void KeyboardShortcuts::Update()
     {
-        if (Input::GetKeyDown(KeyCode::Space))
+        // A desktop scene wires the controls it has; a key without its
+        // control does nothing.
+        if (playControl != nullptr && Input::GetKeyDown(KeyCode::Space))
             EventDelegate::Execute(playControl->onClick);
-        for (std::int32_t kind = 0; kind < kShortcutKinds; ++kind)
+        for (std::int32_t kind = 0; chain != nullptr && kind < kShortcutKinds; ++kind)
         {
             if (Input::GetKeyDown(KeyCode(std::int32_t(KeyCode::Alpha1) + kind)))
                 chain->AddSlot(kind);
         }
-        if (Input::GetKeyDown(KeyCode::LeftArrow))
+        if (arrowControl != nullptr && Input::GetKeyDown(KeyCode::LeftArrow))
             EventDelegate::Execute(arrowControl->onClick);
-        if (Input::GetKeyDown(KeyCode::RightArrow))
+        if (arrowControl != nullptr && Input::GetKeyDown(KeyCode::RightArrow))
             EventDelegate::Execute(arrowControl->onDoubleClick);
         if (CommandHeld() && Input::GetKeyDown(KeyCode::O))
         {
-            if (!toggleControl->get_value())
+            if (toggleControl != nullptr && !toggleControl->get_value())
                 EventDelegate::Execute(toggleControl->onChange);
-            EventDelegate::Execute(playControl->onDoubleClick);
+            if (playControl != nullptr)
+                EventDelegate::Execute(playControl->onDoubleClick);
         }
-        if (CommandHeld() && Input::GetKeyDown(KeyCode::S))
+        if (saveControl != nullptr && CommandHeld() && Input::GetKeyDown(KeyCode::S))
             EventDelegate::Execute(saveControl->clickEvents);
     }
 }

@@ -12,8 +12,9 @@
 // MessageLauncher shows the ad client's display sequence in a loading-bar
 // window. QuitConfirm asks before quitting, or hands the choice to the ad
 // client when the dialog's box is checked. KeyboardShortcuts gives a
-// keyboard the mixer's controls (keys 1 to 7 add effect kinds 0 to 6).
-// Missing references raise in the operation that uses them. Main thread.
+// keyboard the mixer's controls (keys 1 to 7 add effect kinds 0 to 6); a
+// key whose control the scene left out does nothing. Other missing
+// references raise in the operation that uses them. Main thread.
 
 #include "App/UIToolkit/Interaction/EventDelegate.h"
 #include "Platform/ManagedRuntime/ManagedArray.h"
