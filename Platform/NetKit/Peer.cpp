@@ -177,10 +177,25 @@ void Peer::Shutdown(std::uint32_t blockDurationMs)
 {
     if (!m_Host)
         return;
-    for (auto& remote : m_Remotes)
-        enet_peer_disconnect(remote->peer, kNotified);
+    // ENet's own disconnect makes the receiving side drop whatever arrived
+    // with it: a connected system is told by the kit's own notice instead,
+    // queued behind what was sent last. Without time to block nothing goes
+    // out and the others find the connection lost.
     if (blockDurationMs > 0)
+    {
+        const std::uint8_t notice = ID_DISCONNECTION_NOTIFICATION;
+        for (auto& remote : m_Remotes)
+        {
+            ENetPacket* packet = remote->accepted ? enet_packet_create(&notice, 1, ENET_PACKET_FLAG_RELIABLE) : nullptr;
+            if (packet == nullptr || enet_peer_send(remote->peer, 0, packet) != 0)
+            {
+                if (packet)
+                    enet_packet_destroy(packet);
+                enet_peer_disconnect(remote->peer, kNotified);
+            }
+        }
         enet_host_flush(m_Host);
+    }
     auto& owners = HostOwners();
     owners.erase(std::remove_if(owners.begin(), owners.end(), [this](const auto& o) { return o.second == this; }),
                  owners.end());
@@ -621,6 +636,14 @@ void Peer::Pump()
                 if (!remote->accepted)
                 {
                     HandleHandshake(*remote, event.packet->data, event.packet->dataLength);
+                }
+                else if (event.channelID == 0 && event.packet->dataLength == 1 &&
+                         event.packet->data[0] == ID_DISCONNECTION_NOTIFICATION)
+                {
+                    // The remote system shut down (see Shutdown).
+                    Queue(ID_DISCONNECTION_NOTIFICATION, *remote);
+                    enet_peer_reset(event.peer);
+                    Drop(event.peer);
                 }
                 else
                 {

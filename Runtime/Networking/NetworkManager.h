@@ -122,6 +122,7 @@ public:
     int GetTesterStatus() const { return m_TesterStatus; }
     ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
     bool IsNatConnectPending() const { return m_NatConnectPending; }
+    bool IsNatClientAttached() const { return m_Peer.IsPluginAttached(&m_NatPunchthrough); }
     void Disconnect(std::uint32_t blockDurationMs, bool resetSecurity);
     // Acts only when 'quitting' (the input manager's quit flag).
     void ResetOnQuit(bool quitting);

@@ -86,6 +86,7 @@ protected:
 class ScriptedMasterServer : public ScriptedServicePeer
 {
 public:
+    using ScriptedServicePeer::ScriptedServicePeer;
     struct Update
     {
         std::string table;
