@@ -302,8 +302,8 @@ bool Peer::HandleUnconnected(const SystemAddress& sender, const std::uint8_t* da
         packet->systemAddress = sender;
         for (int i = 0; i < 8; ++i)
             packet->guid.g = packet->guid.g << 8 | data[9 + i];
-        packet->data.push_back(ID_PONG);
-        packet->data.insert(packet->data.end(), data + 1, data + 9);
+        packet->data.assign(data, data + 9);
+        packet->data[0] = ID_PONG;
         m_Queue.push_back(std::move(packet));
         return true;
     }

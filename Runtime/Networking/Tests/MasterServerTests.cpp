@@ -145,7 +145,9 @@ TEST_F(MasterFixture, PeriodicUpdatesSkipOneLetterNames)
         clock.AdvanceSeconds(11);
         const bool refreshes = std::string(name).size() > 1;
         if (refreshes)
+        {
             ASSERT_TRUE(PumpUntil([&] { return masterServer->updates.size() == 2; })) << name;
+        }
         for (int i = 0; i < 50; ++i)
             Pump();
         ASSERT_EQ(masterServer->updates.size(), refreshes ? 2u : 1u) << name;
