@@ -36,6 +36,7 @@ struct HumanAvatar
     TestSkeleton humanSkeleton{{-1, 0, 1, 1}, 1001};
     HumanConstant human{};
     SkeletonPose* defaultPose = nullptr;
+    SkeletonPose* humanDefaultPose = nullptr;
     AvatarConstant* constant = nullptr;
     AvatarInput* input = nullptr;
     AvatarMemory* memory = nullptr;
@@ -55,6 +56,8 @@ struct HumanAvatar
         human.m_BoneToNode[6] = human.m_BoneToNode[18] = 3;
         human.m_Scale = 2.f;
         human.m_FeetSpacing = 0.1f;
+        humanDefaultPose = CreateSkeletonPose(humanSkeleton.get(), alloc);
+        human.m_DefaultPose.Set(humanDefaultPose);
         defaultPose = CreateSkeletonPose(avatarSkeleton.get(), alloc);
         defaultPose->m_X[1].t = {0.f, 1.f, 0.f, 0.f};
         defaultPose->m_X[2].t = {0.f, 0.5f, 0.f, 0.f};
@@ -74,6 +77,7 @@ struct HumanAvatar
         ReleaseIfSet(input, alloc);
         DestroyAvatarConstant(constant, alloc);
         DestroySkeletonPose(defaultPose, alloc);
+        DestroySkeletonPose(humanDefaultPose, alloc);
         EXPECT_EQ(alloc.allocations, alloc.releases);
     }
     HumanPose& pose() { return *output->humanPose; }
@@ -412,6 +416,8 @@ TEST(AvatarSteps, RetargetClearsTheIKWeightsAndPlacesTheFootGoals)
         pose.m_GoalArray[1].m_X.q = AxisAngle(0.f, 1.f, 0.f, kHalfPi);
         avatar.memory->m_AvatarX.s = {1.5f, 1.f, 1.f, 1.f};
         avatar.input->footIK = footIK;
+        // Feet of no length: the goals stay on the ankles.
+        avatar.humanSkeleton.axes[0].length = 0.f;
         RetargetHumanPose(avatar.constant, avatar.input, avatar.output, avatar.memory, avatar.workspace, true);
 
         EXPECT_EQ(avatar.output->humanPoseBase->m_DoFArray[3], 0.4f);
@@ -424,11 +430,12 @@ TEST(AvatarSteps, RetargetClearsTheIKWeightsAndPlacesTheFootGoals)
             EXPECT_EQ(pose.m_GoalArray[g].m_HintWeightT, 0.f) << g;
         }
         // Scale 2 times spacing 0.1, to - for the left foot and + for the
-        // right, the avatar's scale on top; the height stays.
+        // right, the avatar's scale on top; the height is the goals' in
+        // human scale.
         const float side = footIK != 0 ? 0.2f : 0.f;
-        ExpectNear4({0.f, 0.1f, -side, 0.f}, pose.m_GoalArray[0].m_X.t, 1e-6f, "left");
-        ExpectNear4({1.5f * side, 0.1f, 0.f, 0.f}, pose.m_GoalArray[1].m_X.t, 1e-6f, "right");
-        ExpectNear4({0.f, 0.1f, 0.f, 0.f}, pose.m_GoalArray[2].m_X.t, 0.f, "hand");
+        ExpectNear4({0.f, 0.2f, -side, 0.f}, pose.m_GoalArray[0].m_X.t, 1e-6f, "left");
+        ExpectNear4({1.5f * side, 0.2f, 0.f, 0.f}, pose.m_GoalArray[1].m_X.t, 1e-6f, "right");
+        ExpectNear4({0.f, 0.2f, 0.f, 0.f}, pose.m_GoalArray[2].m_X.t, 0.f, "hand");
     }
 }
 
@@ -468,6 +475,12 @@ TEST(AvatarSteps, HumanIKStoresTheFootGoalsAndComputesHintsOnlyWhenAsked)
 TEST(AvatarSteps, WritingTheHumanSkeletonKeepsTheHipsWhereTheBodyPutThem)
 {
     HumanAvatar avatar;
+    // Each bone keeps its whole twist: the twist pass leaves the limbs as
+    // they are, up to its angle conversions.
+    avatar.human.m_UpperArmTwist = avatar.human.m_ForearmTwist = 1.f;
+    avatar.human.m_UpperLegTwist = avatar.human.m_LowerLegTwist = 1.f;
+    avatar.humanSkeleton.axes[0].limitMin = {-1.f, -1.f, -1.f, 0.f};
+    avatar.humanSkeleton.axes[0].limitMax = {1.f, 1.f, 1.f, 0.f};
     avatar.memory->m_AvatarX = MakeX({5.f, 0.f, 0.f, 0.f}, AxisAngle(0.f, 1.f, 0.f, kHalfPi));
     SkeletonPose* local = avatar.workspace->localPose;
     local->m_X[0] = MakeX({5.f, 0.9f, 0.f, 0.f}, AxisAngle(0.f, 1.f, 0.f, kHalfPi));
@@ -480,10 +493,11 @@ TEST(AvatarSteps, WritingTheHumanSkeletonKeepsTheHipsWhereTheBodyPutThem)
     SkeletonPose* written = avatar.output->skeletonPose;
     ExpectXform(avatar.memory->m_AvatarX, written->m_X[0], 0.f);
     ExpectXform(avatar.defaultPose->m_X[1], written->m_X[1], 1e-6f);
-    ExpectXform(local->m_X[2], written->m_X[3], 0.f);
-    ExpectXform(local->m_X[3], written->m_X[4], 0.f);
+    // Within the twist pass's angle conversions.
+    ExpectXform(local->m_X[2], written->m_X[3], 5e-4f);
+    ExpectXform(local->m_X[3], written->m_X[4], 5e-4f);
     const xform hipsAgain = XformMul(XformMul(written->m_X[0], written->m_X[1]), written->m_X[2]);
-    ExpectXform(hipsWorld, hipsAgain, 1e-5f);
+    ExpectXform(hipsWorld, hipsAgain, 5e-4f);
 }
 
 TEST(AvatarSteps, TransformValueTransfers)
