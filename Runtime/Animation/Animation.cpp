@@ -125,7 +125,7 @@ void Animation::FinishLoad(AwakeFromLoadMode mode)
     if (m_CullingType == kCullBasedOnRenderers && !m_States.empty())
         RebuildCullingList();
     const bool active = m_GameObject != nullptr && m_GameObject->IsActiveInHierarchy();
-    if ((int(mode) & kAutoPlayModes) != 0 && m_PlayAutomatically && active && IsPlaying())
+    if ((int(mode) & kAutoPlayModes) != 0 && m_PlayAutomatically && active && ::IsPlaying())
         PlayDefaultAnimation(kAutoPlayMode);
 }
 

@@ -96,6 +96,7 @@ void AnimationState::SetWrapMode(int mode)
 
 void AnimationState::SetTime(double time)
 {
+    ++m_TimeSetCount;
     m_Time = time;
     m_WrappedTime = WrapTime(time);
     SetCursor(kCursorLookUp);
@@ -220,6 +221,7 @@ bool AnimationState::UpdateTime(Animation* eventTarget, double now)
         const bool events = HasEvents() && m_Clip != nullptr && eventTarget != nullptr;
         const bool forward = m_Speed >= 0.0f;
         const float wrappedBefore = m_WrappedTime;
+        const std::uint32_t setsBefore = m_TimeSetCount;
         switch (m_WrapMode)
         {
         case kWrapDefault:
@@ -291,7 +293,8 @@ bool AnimationState::UpdateTime(Animation* eventTarget, double now)
             ReportLogEntry("Unknown wrapMode", 0, __FILE__, __LINE__, kLogModeError, 0);
             break;
         }
-        if (m_WrappedTime == wrappedBefore)
+        // A handler that moved the state keeps its time.
+        if (m_TimeSetCount == setsBefore && m_WrappedTime == wrappedBefore)
             m_WrappedTime = candidate;
     }
     return UpdateFading(delta);

@@ -198,6 +198,9 @@ private:
     double m_LastUpdate = 0.0;
     // The unwrapped time at the start of the update's event passes.
     double m_PassStartTime = 0.0;
+    // Counts SetTime calls, so that an update sees a handler's new time
+    // even when it equals the old one.
+    std::uint32_t m_TimeSetCount = 0;
     float m_Speed = 1.0f;
     float m_StopTime = 0.0f;
     float m_FadeOutLength = 0.0f;
