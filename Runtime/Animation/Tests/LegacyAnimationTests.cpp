@@ -307,6 +307,40 @@ TEST_F(LegacyAnimationTest, InvisibleRenderersTakeTheComponentOutOfTheManager)
     EXPECT_TRUE(GetAnimationManager().IsInFixedList(*animation));
 }
 
+// A destroyed target is found before the next sample, which binds afresh;
+// a destroyed clip leaves its state without curves or events; a clip not
+// marked legacy gets no state.
+TEST_F(LegacyAnimationTest, StatesFollowTheirClipsAndTargets)
+{
+    AnimationClip& clip = NewClip("Move");
+    AddPositionCurve(clip, "Child", {{0.0f, Vector3f(0, 0, 0)}, {1.0f, Vector3f(1, 0, 0)}});
+    AddPositionCurve(clip, "", {{0.0f, Vector3f(0, 2, 0)}, {1.0f, Vector3f(0, 2, 0)}});
+    AnimationState& state = AddClip(clip);
+    animation->PlayNow(state, true);
+    Frame(0.25);
+    EXPECT_NEAR(ChildPosition().x, 0.25f, kNear);
+    ASSERT_EQ(animation->GetBoundCurves().size(), 2u);
+
+    OrvanEngine::Object::DestroyImmediate(Scripting::Ref<OrvanEngine::Object>(childObject.Get()));
+    child = nullptr;
+    Frame(0.25);
+    Transform& rootTransform = *animation->GetGameObject().QueryTransform();
+    EXPECT_NEAR(rootTransform.GetLocalPosition().y, 2.0f, kNear) << "the root still moves";
+    EXPECT_EQ(animation->GetBoundCurves()[0].bound.targetObject, nullptr) << "the child's curve is unbound";
+
+    DestroyObjectHighLevel(&clip);
+    EXPECT_EQ(state.GetClip(), nullptr);
+    Frame(0.25);
+    EXPECT_FALSE(state.Contributes());
+
+    ScopedLogCapture log;
+    AnimationClip& animatorClip = NewClip("Run");
+    animatorClip.SetLegacy(false);
+    animation->SetClips({&animatorClip});
+    EXPECT_EQ(animation->GetStateCount(), 0);
+    EXPECT_TRUE(log.Contains("The AnimationClip 'Run' used by the Animation component 'Root' must be marked as Legacy."));
+}
+
 // A component that disables itself during its update leaves the walk.
 TEST_F(LegacyAnimationTest, DisablingAndDeactivatingLeaveTheManager)
 {
