@@ -114,7 +114,13 @@ ORVAN_IMPLEMENT_SERIALIZE(Animation)
 
 void Animation::CleanupBeforeDestroy()
 {
+    // On the main thread: the listeners, the clips' state lists and the
+    // states' script wrappers are the main thread's.
     m_ManagerLink.Unlink();
+    ClearCullingList();
+    RemoveQueue();
+    DeleteStates();
+    ClearBoundCurves();
     Super::CleanupBeforeDestroy();
 }
 
@@ -489,14 +495,18 @@ void Animation::UpdateAnimation(double now)
 {
     dynamic_array<AnimationState*> stopped(kMemTempAlloc);
     bool active = false;
+    // Event handlers may add states or sort the list (a Sample of theirs):
+    // the states of the update are those of its start, each visited once.
+    dynamic_array<AnimationState*> visit(kMemTempAlloc);
+    visit.assign(m_States.begin(), m_States.end());
+    for (AnimationState* state : visit)
+    {
+        if (state->IsEnabled() && state->UpdateTime(this, now) && !state->IsMarkedForDeletion())
+            stopped.push_back(state);
+    }
     for (std::size_t i = 0; i < m_States.size();)
     {
         AnimationState* state = m_States[i];
-        if (state->IsEnabled() && state->UpdateTime(this, now) && !state->IsMarkedForDeletion())
-            stopped.push_back(state);
-        // Event handlers may have changed the list: the state is found again.
-        if (i >= m_States.size() || m_States[i] != state)
-            continue;
         active = active || state->Contributes();
         MergeDirty(*state);
         if (state->IsMarkedForDeletion())
