@@ -416,6 +416,7 @@ bool BaseProbeSet::WriteOutput()
     m_NewOutput.store(false, std::memory_order_relaxed);
     if (m_Output != nullptr)
         std::copy(m_Solved.begin(), m_Solved.end(), m_Output);
+    m_OutputWritten.store(true);
     return true;
 }
 

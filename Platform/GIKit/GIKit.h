@@ -181,6 +181,8 @@ public:
     void Solve(const UpdateManagerWorker& worker);
     // Main thread: copies new coefficients to the output; true when new.
     bool WriteOutput();
+    // Whether coefficients were written since the last call; clears it.
+    bool TakeNewOutputFlag() { return m_OutputWritten.exchange(false); }
 
 private:
     const RadProbeSetCore& m_Core;
@@ -190,6 +192,7 @@ private:
     std::vector<float> m_Solved;
     std::mutex m_Mutex;
     std::atomic<bool> m_NewOutput{false};
+    std::atomic<bool> m_OutputWritten{false};
     Guid m_Guid;
     Guid m_Environment;
     bool m_Changed = true;
