@@ -499,7 +499,20 @@ private:
 
 struct UpdateManagerProperties
 {
+    // Settings the stand-in keeps but does not act on: it always writes
+    // RGBM irradiance, solves on the CPU and runs every thread anywhere.
+    void* gpuTextureAllocator = nullptr;
+    int m_IrradianceOutputFormat = kOutputFormatRGBM;
+    int m_CubemapOutputFormat = kOutputFormatRGBM;
+    int m_OutputFormatByteOrder = 1;
+    int m_SolveType = 1;
+    const void* m_StatsProfile = nullptr;
     IThreadGroup* threadGroup = nullptr;  // not owned
+    const void* m_Limiter = nullptr;
+    const void* m_ThreadCreationCommand = nullptr;
+    std::uint64_t m_WorkerThreadAffinity = ~std::uint64_t(0);
+    int m_InputLightingPrecisionHint = 0;
+    bool m_UseEntireProbeSetSolver = false;
     bool queueCommands = true;            // false: commands run on the caller
 };
 

@@ -211,11 +211,14 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (m_EnvironmentBuffer != nullptr)
         LabelledFree(m_EnvironmentBuffer, kMemGI);
     ReleaseGILightFalloffTable();
+    m_LightFalloffTable = nullptr;
 }
 
 const GIKit::LightFalloffTable& EnlightenRuntimeManager::GetLightFalloffTable()
 {
-    return GetGILightFalloffTable();
+    if (m_LightFalloffTable == nullptr)
+        m_LightFalloffTable = &GetGILightFalloffTable();
+    return *m_LightFalloffTable;
 }
 
 Hash128 EnlightenRuntimeManager::GetDataHashForGuid(const Hash128& guid) const
@@ -264,7 +267,18 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_WorkerThreadCount = CalculateWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = CreateHLRTThreadGroup(m_WorkerThreadCount);
     GIKit::UpdateManagerProperties properties;
+    properties.gpuTextureAllocator = nullptr;
+    properties.m_IrradianceOutputFormat = kSolutionSpaceFormat;
+    properties.m_CubemapOutputFormat = kSolutionSpaceFormat;
+    properties.m_OutputFormatByteOrder = 1;
+    properties.m_SolveType = 1;
+    properties.m_StatsProfile = nullptr;
     properties.threadGroup = m_ThreadGroup;
+    properties.m_Limiter = nullptr;
+    properties.m_ThreadCreationCommand = nullptr;
+    properties.m_WorkerThreadAffinity = ~std::uint64_t(0);
+    properties.m_InputLightingPrecisionHint = 0;
+    properties.m_UseEntireProbeSetSolver = false;
     properties.queueCommands = true;
     m_UpdateManager = CreateHLRTManager(properties);
     if (m_UpdateManager == nullptr)
@@ -287,13 +301,15 @@ void EnlightenRuntimeManager::UpdateWorkerProperties(bool force)
         indirect = gi.m_IndirectOutputScale;
         coherence = gi.m_TemporalCoherenceThreshold;
     }
-    if (!force && bounce == m_BounceScale && indirect == m_IndirectOutputScale && coherence == m_TemporalCoherenceThreshold &&
-        m_WorkerPropertiesState == 2)
+    WorkerProperties& sent = m_WorkerProperties;
+    if (!force && bounce == sent.bounceScale && indirect == sent.indirectOutputScale &&
+        coherence == sent.temporalCoherenceThreshold && sent.state == 2)
         return;
-    m_BounceScale = bounce;
-    m_IndirectOutputScale = indirect;
-    m_TemporalCoherenceThreshold = coherence;
-    m_WorkerPropertiesState = 2;
+    sent.updateFraction = 0.2f;
+    sent.bounceScale = bounce;
+    sent.indirectOutputScale = indirect;
+    sent.temporalCoherenceThreshold = coherence;
+    sent.state = 2;
     if (m_UpdateManager == nullptr)
         return;
     m_SentProperties.bounceScale = bounce;
@@ -698,7 +714,7 @@ void EnlightenRuntimeManager::UpdateLights()
     for (const GIRegisteredLight& added : changes.added)
     {
         m_Lights.Add(added);
-        if (const Light* light = ObjectCast<Light>(DereferenceInstanceID(std::int32_t(added.instanceID))))
+        if (const Light* light = FindLightByInstanceID(std::int32_t(added.instanceID)))
             SendGILightUpdate(added.key, *light, m_UpdateManager);
     }
 }

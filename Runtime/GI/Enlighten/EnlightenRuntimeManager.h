@@ -159,11 +159,19 @@ private:
     std::int32_t m_WorkerThreadCount = 1;
     HLRTManager* m_UpdateManager = nullptr;
     HLRTThreadGroup* m_ThreadGroup = nullptr;
-    // 1 until first sent, then 2; the scales as last sent.
-    std::int32_t m_WorkerPropertiesState = 1;
-    float m_IndirectOutputScale = 1.0f;
-    float m_BounceScale = 0.9f;
-    float m_TemporalCoherenceThreshold = 1.0f;
+    // As last sent; the state is 1 until first sent, then 2.
+    struct WorkerProperties
+    {
+        std::int32_t state = 1;
+        float indirectOutputScale = 1.0f;
+        float bounceScale = 0.9f;
+        float temporalCoherenceThreshold = 1.0f;
+        float updateFraction = 0.0625f;
+        float environmentScale = 1.0f;
+        std::int32_t reserved = 0;
+        std::uint8_t flags[4] = {0, 0, 1, 1};
+        std::uint8_t enabled = 1;
+    } m_WorkerProperties;
     GIKit::UpdateManagerWorkerProperties m_SentProperties;
     std::map<Hash128, Hash128> m_GuidToDataHash;
     std::map<Hash128, AtlasedSystem*> m_SystemObjects;
@@ -180,6 +188,8 @@ private:
     Hash128 m_EnvironmentGuid;
     std::uint64_t m_UpdateCount = 0;
     std::int32_t m_ProcessorCount = 1;
+    // The light module's table, once asked for.
+    const GIKit::LightFalloffTable* m_LightFalloffTable = nullptr;
 };
 
 // The module's start-up (run with the engine's start-up table) and clean-up
