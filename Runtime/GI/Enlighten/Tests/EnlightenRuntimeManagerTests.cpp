@@ -20,6 +20,10 @@
 #include "Runtime/GI/Enlighten/OrvanGPUTexture.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestScene.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/RuntimeSceneManagerInternal.h"
+#include "Runtime/Objects/Scene.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -28,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -451,5 +456,66 @@ TEST_F(EnlightenRuntimeManagerTest, DebugTextureSizesFollowClustersAndTerrainGro
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetDataWidth(), 6);
     EXPECT_EQ(group->GetDataHeight(), 8);
+}
+}  // namespace
+
+namespace
+{
+// One scene, found by its handle, in place of the loaded scene list.
+class OneSceneManager final : public RuntimeSceneManager
+{
+public:
+    Scene* scene = nullptr;
+    Scene* FindSceneByHandle(std::int32_t handle) const override
+    {
+        return scene != nullptr && scene->GetHandle() == handle ? scene : nullptr;
+    }
+};
+
+// A scene's GI folder is "GI/<scene name>" beside the scene file: its own
+// path, or the build settings' path for its build index.
+TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsTheGIFolderBesideTheScenesFile)
+{
+    struct Case
+    {
+        const char* scenePath;
+        int buildIndex;
+        const char* buildPath;
+        const char* giFolder;
+    };
+    const Case cases[] = {
+        {"Scenes/Floor.scene", -1, "", "Scenes/GI/Floor"},
+        {"Elsewhere/Other.scene", 1, "Levels/Lit.scene", "Levels/GI/Lit"},
+    };
+    auto* build = ProduceObject<BuildSettings>();
+    SetGlobalManager(ManagerContext::kBuildSettings, build);
+    for (const Case& c : cases)
+    {
+        const std::string root = m_Scene.folder.Path() + "/" + c.giFolder;
+        const GIKit::PrecomputeSystem system = GIDataWriter::FloorAndWall();
+        std::filesystem::create_directories(root);
+        ASSERT_TRUE(GIDataWriter::WriteSystem(root, m_Scene.systemA, system));
+        ASSERT_TRUE(GIDataWriter::WriteSystem(root, m_Scene.systemB, system));
+        build->scenes = {"unused.scene", m_Scene.folder.Path() + "/" + c.buildPath};
+        OneSceneManager scenes;
+        Scene scene((m_Scene.folder.Path() + "/" + c.scenePath).c_str(), "", GUID(), c.buildIndex);
+        scenes.scene = &scene;
+        RuntimeSceneManager* previous = GetRuntimeSceneManagerPtr();
+        SetRuntimeSceneManagerInternal(&scenes);
+        ScopedLogCapture log;
+        GetIEnlighten()->LoadGIDataForScene(scene.GetHandle());
+        SetRuntimeSceneManagerInternal(previous);
+        EXPECT_EQ(m_Manager->GetRegisteredSystems().Size(), 2u) << c.giFolder;
+        EXPECT_EQ(Count(log, "Failed loading"), 0u) << c.giFolder;
+        // Unloaded for the next case, whose data lies elsewhere.
+        EnlightenSceneMapping& mapping = m_Scene.settings->GetEnlightenSceneMapping();
+        const dynamic_array<EnlightenSystemInformation> systems(mapping.m_Systems);
+        mapping.m_Systems.clear();
+        GetIEnlighten()->LoadGIDataFromFolder("");
+        EXPECT_TRUE(m_Manager->GetRegisteredSystems().IsEmpty());
+        mapping.m_Systems = systems;
+        std::filesystem::remove_all(root);
+    }
+    SetGlobalManager(ManagerContext::kBuildSettings, nullptr);
 }
 }  // namespace
