@@ -53,6 +53,7 @@ void BM_GIChangeChecks64Systems8Lights(benchmark::State& state)
     {
         const auto systems = DiffGISets(registered, selected, &FromDataHash);
         SortedHash128Set<GIRegisteredLight> desired(kMemTempAlloc);
+        desired.Reserve(kLights);
         for (int i = 0; i < kLights; ++i)
             desired.Add(GIRegisteredLight{lightHashes[std::size_t(i)], std::uint32_t(i)});
         const auto changed = DiffGISets(lights, desired, &SameLight);

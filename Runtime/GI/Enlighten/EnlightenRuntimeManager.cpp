@@ -701,6 +701,7 @@ void EnlightenRuntimeManager::UpdateLights()
     dynamic_array<Light*> lights(kMemTempAlloc);
     CollectGILights(lights, RealtimeLightmapsEnabled() ? kRealtimeLightmappingMask : 0);
     SortedHash128Set<GIRegisteredLight> desired(kMemTempAlloc);
+    desired.Reserve(lights.size());
     for (Light* light : lights)
         desired.Add(GIRegisteredLight{ComputeGILightHash(*light), std::uint32_t(light->GetInstanceID())});
     const GISetDifference<GIRegisteredLight> changes = DiffGISets(m_Lights, desired, &SameLight);
