@@ -608,3 +608,37 @@ TEST(MetalTextureRecords, BlocksHold255RecordsAndFreedOnesAreReused)
     pool.Allocate();
     EXPECT_EQ(pool.BlockCount(), 2);
 }
+
+TEST_F(MetalDeviceTest, EndingAPassMakesRequestedMipsAndMultisampledTargetsResolve)
+{
+    StartFirstFrame();
+    RenderSurfaceBase* mipped = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0,
+                                                                   kSurfaceFlagMipMaps | kSurfaceFlagAutoMipMaps);
+    m_Surfaces.push_back(mipped);
+    EXPECT_EQ(TextureOf(mipped)->mipmapLevelCount(), 4u);
+    SetRenderTargets(*m_Device, 1, &mipped, nullptr, 0, -1, 0, 0);
+    m_Device->EnsureRenderPass();
+    m_Device->EndRenderPass();
+    EXPECT_EQ(CountLines(Log(), "blit generateMipmaps"), 1);
+
+    // Four samples render into the multisampled texture and resolve; with the
+    // single-sample flag into the resolve texture itself.
+    RenderSurfaceBase* multisampled = Color(8, 8, 0, 2, 4);
+    EXPECT_EQ(TextureOf(multisampled)->descriptor().textureType, MTLTextureType::Type2DMultisample);
+    MTLTexture* resolve = AsMetal(multisampled)->secondTexture;
+    ASSERT_NE(resolve, nullptr);
+    SetRenderTargets(*m_Device, 1, &multisampled, nullptr, 0, -1, 0, 0);
+    m_Device->EnsureRenderPass();
+    EXPECT_EQ(m_Device->GetRenderEncoder()->Pass().colorAttachments[0].resolveTexture.get(), resolve);
+    EXPECT_EQ(CountLines(Log(), "color0=load/resolve"), 1);
+    m_Device->SetSurfaceFlags(multisampled, kSurfaceMetalSingleSample, ~0u);
+    m_Device->SetRenderTargets(RenderTargetSetup{});
+    SetRenderTargets(*m_Device, 1, &multisampled, nullptr, 0, -1, 0, 0);
+    m_Device->SetSurfaceFlags(multisampled, kSurfaceMetalSingleSample, ~0u);
+    m_Device->EnsureRenderPass();
+    EXPECT_EQ(m_Device->GetRenderEncoder()->Pass().colorAttachments[0].texture.get(), resolve);
+    EXPECT_FALSE(m_Device->GetRenderEncoder()->Pass().colorAttachments[0].resolveTexture);
+    // Leaving the target clears the flag.
+    m_Device->SetRenderTargets(RenderTargetSetup{});
+    EXPECT_EQ(AsMetal(multisampled)->surfaceFlags & kSurfaceMetalSingleSample, 0);
+}
