@@ -57,7 +57,8 @@ void FakeMetalShell::ReleaseSurfaces()
     for (RenderSurfaceBase** surface : {&m_Color, &m_Depth})
         if (*surface != nullptr && device != nullptr)
         {
-            ReleaseSurfaceTextures(*surface);
+            // As a destroyed surface: the device forgets it as a target.
+            device->DestroyRenderSurfacePlatform(*surface);
             device->DeallocRenderSurface(*surface);
             *surface = nullptr;
         }

@@ -252,6 +252,15 @@ TEST_F(MetalDeviceTest, ARepeatedSetupKeepsThePassAndAPresentReturnsToTheBackBuf
     EXPECT_EQ(CountLines(Log(), "endEncoding"), 0);
     m_Device->PresentFrame();
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
+
+    // A target destroyed while its pass is open ends the pass first.
+    SetRenderTargets(*m_Device, 1, &color, nullptr, 0, -1, 0, 0);
+    m_Device->EnsureRenderPass();
+    RenderSurfaceHandle handle{color};
+    m_Device->DestroyRenderSurface(handle);
+    m_Surfaces.clear();
+    EXPECT_FALSE(m_Device->IsRenderPassOpen());
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
 }
 
 TEST_F(MetalDeviceTest, PassesRenderIntoTheSliceOfTheFaceOrLayer)

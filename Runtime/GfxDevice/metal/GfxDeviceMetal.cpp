@@ -50,7 +50,7 @@ int NextPowerOfTwo(int value)
 }
 } // namespace
 
-MTLDevice* GetMetalDevice()
+MTLDevice* GetGfxMetalDevice()
 {
     return s_MetalDevice;
 }

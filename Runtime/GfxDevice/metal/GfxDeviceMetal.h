@@ -122,6 +122,9 @@ struct CommandContextMetal
     void EndEncoder();
 };
 
+// The shell's device the Metal device was made with (null before).
+MTLDevice* GetGfxMetalDevice();
+
 // Frame numbers: the counter the device advances at each frame start, and
 // the last frame whose command buffer the GPU completed.
 std::int32_t GetMetalFrameCounter();
@@ -209,7 +212,7 @@ private:
     void ApplyViewport();
     void ApplyScissor();
     RectInt FlipForSystemSurface(const RectInt& rect) const;
-    void ResetBackBufferRecords();
+    void ForgetTarget(const RenderSurfaceBase* surface);
 
     CommandContextMetal m_Context;
     GpuProgramMetal* m_BoundPrograms[6] = {};

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 
-MTLDevice* GetMetalDevice();
 
 namespace
 {
@@ -330,7 +329,7 @@ MTLRenderPipelineState* GfxDeviceMetal::GetPipelineState(const PipelineKeyMetal&
         descriptor.vertexDescriptor.layouts[5] = {16, MTLVertexStepFunction::Constant, 0};
 
     MTLError error;
-    MTLDevice* device = GetMetalDevice();
+    MTLDevice* device = GetGfxMetalDevice();
     MTLRenderPipelineState* state =
         device != nullptr ? device->newRenderPipelineStateWithDescriptor(descriptor, &error) : nullptr;
     if (state == nullptr)
@@ -410,7 +409,7 @@ MTLDepthStencilState* GfxDeviceMetal::GetDepthStencilState(const DepthStencilKey
     char label[32];
     std::snprintf(label, sizeof(label), "DepthState_#%i", int(m_DepthStencilStates.size()));
     descriptor.label = label;
-    MTLDevice* device = GetMetalDevice();
+    MTLDevice* device = GetGfxMetalDevice();
     MTLDepthStencilState* state = device != nullptr ? device->newDepthStencilStateWithDescriptor(descriptor) : nullptr;
     m_DepthStencilStates.emplace(key, state);
     return state;

@@ -5,13 +5,13 @@
 
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Textures/Image/Image.h"
 
 #include <algorithm>
 
-MTLDevice* GetMetalDevice();
 
 namespace
 {
@@ -32,7 +32,7 @@ void Assign(MTLTexture*& slot, MTLTexture* texture)
 
 MTLTexture* NewTexture(const MTLTextureDescriptor& descriptor)
 {
-    MTLDevice* device = GetMetalDevice();
+    MTLDevice* device = GetGfxMetalDevice();
     return device != nullptr ? device->newTextureWithDescriptor(descriptor) : nullptr;
 }
 
@@ -195,9 +195,27 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    ForgetTarget(surface);
     if (surface->textureID != 0)
         DeleteTexture(surface->textureID);
     ReleaseSurfaceTextures(surface);
+}
+
+// A surface destroyed while it is a target: the pass ends and the setup
+// falls back to the back buffer, so that nothing later reads the record.
+void GfxDeviceMetal::ForgetTarget(const RenderSurfaceBase* surface)
+{
+    bool used = m_Setup.depth == surface;
+    for (const RenderSurfaceBase* color : m_Setup.color)
+        used = used || color == surface;
+    if (!used)
+        return;
+    EndRenderPass();
+    for (int i = 0; i < kMaxColorRenderTargets; ++i)
+        if (m_Setup.color[i] == surface)
+            m_Setup.color[i] = i == 0 ? m_State->backBufferColor : nullptr;
+    if (m_Setup.depth == surface)
+        m_Setup.depth = m_State->backBufferDepth;
 }
 
 void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <new>
 
-MTLDevice* GetMetalDevice();
 
 // Records, then the trailer: next block, first free record, free count.
 struct TextureRecordPool::Block
@@ -256,7 +255,7 @@ void GfxDeviceMetal::UploadTextureMetal(TextureID texture, int dimension, int fo
                                         std::size_t dataSize, std::uint32_t faceBytes, int width, int height,
                                         int depth, int mipCount, int colorSpace)
 {
-    MTLDevice* device = GetMetalDevice();
+    MTLDevice* device = GetGfxMetalDevice();
     if (device == nullptr || width <= 0 || height <= 0)
         return;
     const TextureFormat given = TextureFormat(format);
@@ -457,7 +456,7 @@ MTLSamplerState* GfxDeviceMetal::GetSamplerState(const SamplerKeyMetal& key)
     char label[64];
     std::snprintf(label, sizeof(label), "Sampler_flt%i_wrap%i", int(key.filterMode), int(key.wrapMode));
     descriptor.label = label;
-    MTLDevice* device = GetMetalDevice();
+    MTLDevice* device = GetGfxMetalDevice();
     MTLSamplerState* state = device != nullptr ? device->newSamplerStateWithDescriptor(descriptor) : nullptr;
     if (state != nullptr)
         m_Samplers.emplace(key, state);
