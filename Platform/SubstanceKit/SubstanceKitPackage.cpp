@@ -1,5 +1,7 @@
 #include "Platform/SubstanceKit/SubstanceKitPackage.h"
 
+#include "Platform/SubstanceKit/SubstanceKitInternal.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -8,69 +10,6 @@ namespace SubstanceKit
 {
 namespace
 {
-// A cursor that never reads past its end: every read says whether it fit,
-// and a failed read leaves the cursor failed for good.
-class Reader
-{
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_Data(data), m_Size(size) {}
-
-    bool U32(std::uint32_t& value)
-    {
-        if (!Take(4))
-            return false;
-        const std::uint8_t* p = m_Data + m_Position - 4;
-        value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-        return true;
-    }
-    bool I32(std::int32_t& value)
-    {
-        std::uint32_t bits = 0;
-        if (!U32(bits))
-            return false;
-        value = static_cast<std::int32_t>(bits);
-        return true;
-    }
-    bool F32(float& value)
-    {
-        std::uint32_t bits = 0;
-        if (!U32(bits))
-            return false;
-        std::memcpy(&value, &bits, 4);
-        return true;
-    }
-    bool String(std::string& text, std::string& error)
-    {
-        std::uint32_t length = 0;
-        if (!U32(length))
-            return false;
-        if (length > kMaxNameBytes)
-        {
-            error = "name of " + std::to_string(length) + " bytes is too long";
-            return false;
-        }
-        if (!Take(length))
-            return false;
-        text.assign(reinterpret_cast<const char*>(m_Data + m_Position - length), length);
-        return true;
-    }
-    std::uint64_t Remaining() const { return m_Size - m_Position; }
-    bool AtEnd() const { return m_Position == m_Size; }
-
-private:
-    bool Take(std::uint64_t bytes)
-    {
-        if (bytes > Remaining())
-            return false;
-        m_Position += bytes;
-        return true;
-    }
-
-    const std::uint8_t* m_Data;
-    std::uint64_t m_Size;
-    std::uint64_t m_Position = 0;
-};
-
 // The smallest byte size of each record: counts are checked against what is
 // left before anything is reserved.
 constexpr std::uint64_t kMinInputBytes = 4 + 4 + 4 + 16;
@@ -82,6 +21,8 @@ bool IsKnownValueType(std::uint32_t type)
 {
     return type <= 5 || (type >= 8 && type <= 10);
 }
+
+} // namespace
 
 bool ReadFloats(Reader& reader, float* values, int count, std::string& error, const char* what)
 {
@@ -98,6 +39,8 @@ bool ReadFloats(Reader& reader, float* values, int count, std::string& error, co
     return true;
 }
 
+namespace
+{
 bool ReadOperand(Reader& reader, Operand& operand, std::string& error)
 {
     std::uint32_t source = 0;
@@ -111,6 +54,8 @@ bool ReadOperand(Reader& reader, Operand& operand, std::string& error)
     operand.fromInput = source == 1;
     return ReadFloats(reader, operand.constant, 4, error, "an operand's constant");
 }
+
+} // namespace
 
 bool ReadGraph(Reader& reader, Graph& graph, std::string& error)
 {
@@ -168,6 +113,8 @@ bool ReadGraph(Reader& reader, Graph& graph, std::string& error)
     return true;
 }
 
+namespace
+{
 // Which operands of a generator must name an image input; the others must
 // not.
 bool OperandIsImage(GeneratorKind kind, int index)
@@ -175,24 +122,6 @@ bool OperandIsImage(GeneratorKind kind, int index)
     return kind == GeneratorKind::TintedImage && index == 0;
 }
 
-void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutF32(std::vector<std::uint8_t>& bytes, float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    PutU32(bytes, bits);
-}
-
-void PutString(std::vector<std::uint8_t>& bytes, const std::string& text)
-{
-    PutU32(bytes, static_cast<std::uint32_t>(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-}
 } // namespace
 
 int ComponentCount(ValueType type)
@@ -374,6 +303,34 @@ bool ReadPackage(const std::uint8_t* data, std::size_t size, Package& package, s
     return true;
 }
 
+void WriteGraph(std::vector<std::uint8_t>& bytes, const Graph& graph)
+{
+    PutString(bytes, graph.prototypeName);
+    PutU32(bytes, static_cast<std::uint32_t>(graph.inputs.size()));
+    for (const InputDesc& input : graph.inputs)
+    {
+        PutU32(bytes, input.uid);
+        PutString(bytes, input.name);
+        PutU32(bytes, static_cast<std::uint32_t>(input.type));
+        for (float value : input.defaultValue)
+            PutF32(bytes, value);
+    }
+    PutU32(bytes, static_cast<std::uint32_t>(graph.outputs.size()));
+    for (const OutputDesc& output : graph.outputs)
+    {
+        PutU32(bytes, output.uid);
+        PutU32(bytes, static_cast<std::uint32_t>(output.usage));
+        PutU32(bytes, static_cast<std::uint32_t>(output.generator));
+        for (const Operand& operand : output.operands)
+        {
+            PutU32(bytes, operand.fromInput ? 1 : 0);
+            PutU32(bytes, operand.inputUID);
+            for (float value : operand.constant)
+                PutF32(bytes, value);
+        }
+    }
+}
+
 std::vector<std::uint8_t> WritePackage(const Package& package)
 {
     std::vector<std::uint8_t> bytes;
@@ -381,32 +338,7 @@ std::vector<std::uint8_t> WritePackage(const Package& package)
     PutU32(bytes, kPackageVersion);
     PutU32(bytes, static_cast<std::uint32_t>(package.graphs.size()));
     for (const Graph& graph : package.graphs)
-    {
-        PutString(bytes, graph.prototypeName);
-        PutU32(bytes, static_cast<std::uint32_t>(graph.inputs.size()));
-        for (const InputDesc& input : graph.inputs)
-        {
-            PutU32(bytes, input.uid);
-            PutString(bytes, input.name);
-            PutU32(bytes, static_cast<std::uint32_t>(input.type));
-            for (float value : input.defaultValue)
-                PutF32(bytes, value);
-        }
-        PutU32(bytes, static_cast<std::uint32_t>(graph.outputs.size()));
-        for (const OutputDesc& output : graph.outputs)
-        {
-            PutU32(bytes, output.uid);
-            PutU32(bytes, static_cast<std::uint32_t>(output.usage));
-            PutU32(bytes, static_cast<std::uint32_t>(output.generator));
-            for (const Operand& operand : output.operands)
-            {
-                PutU32(bytes, operand.fromInput ? 1 : 0);
-                PutU32(bytes, operand.inputUID);
-                for (float value : operand.constant)
-                    PutF32(bytes, value);
-            }
-        }
-    }
+        WriteGraph(bytes, graph);
     return bytes;
 }
 } // namespace SubstanceKit
