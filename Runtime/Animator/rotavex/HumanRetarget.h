@@ -1,0 +1,30 @@
+#pragma once
+// Turning a muscle-space human pose into a pose of the avatar's human
+// skeleton, and the knee and elbow hint points the limb solver aims at.
+// Pure functions over caller-owned poses and a read-only human; any
+// thread. Bone and goal indices are trusted.
+
+#include "Runtime/Animator/rotavex/Math.h"
+
+#include <cstdint>
+
+namespace rotavex
+{
+struct HumanConstant;
+struct HumanPose;
+struct SkeletonPose;
+struct xform;
+
+// Fills local (and, as scratch, global) from pose, placed by root; goals
+// and final muscles come from goalPose when it is given. work receives the
+// pose with its root and goals in the space of node 0.
+//
+// FIXME: not built yet; it leaves every pose as it is.
+void RetargetHumanPoseToSkeleton(const HumanConstant* human, const HumanPose& pose, const HumanPose* goalPose,
+                                 const xform& root, HumanPose& work, SkeletonPose* local, SkeletonPose* global);
+
+// The hint of goal 0-3 in a global pose: the elbow for a hand, a point a
+// quarter of the human scale along the foot frame's -Y from the knee for a
+// foot.
+math::float4 ComputeGoalHintPosition(const HumanConstant* human, const SkeletonPose* global, std::uint32_t goal);
+} // namespace rotavex
