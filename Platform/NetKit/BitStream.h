@@ -7,8 +7,10 @@
 // a read past the end returns false and leaves the read position unchanged,
 // so a packet from a peer can never make it read outside its buffer.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,10 +137,12 @@ public:
     }
 
 private:
+    // Most significant byte first, as one 8-byte store.
     void Store(std::uint64_t word)
     {
-        for (int i = 0; i < 8; ++i)
-            m_Out[i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        std::memcpy(m_Out, &word, 8);
     }
 
     BitStream& m_Stream;

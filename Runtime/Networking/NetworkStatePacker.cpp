@@ -5,13 +5,8 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 NetworkStatePacker::NetworkStatePacker(NetKit::BitStream& stream, std::vector<std::uint8_t>* newState,
                                        const std::uint8_t* reference, int referenceSize, Direction direction)
@@ -66,7 +61,10 @@ std::string NetworkStatePacker::ReadReferenceBlock(bool& present)
 void NetworkStatePacker::GrowNewState(std::size_t end)
 {
     // Grown ahead, not value by value; the destructor trims the rest.
-    const std::size_t grown = m_NewState->size() * 2 + 256;
+    // A state packed against a reference mostly ends up its size.
+    std::size_t grown = m_NewState->size() * 2 + 256;
+    if (grown < static_cast<std::size_t>(m_ReferenceSize))
+        grown = static_cast<std::size_t>(m_ReferenceSize);
     m_NewState->resize(end > grown ? end : grown);
 }
 
@@ -364,100 +362,12 @@ void NetworkStatePacker::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.w, maxDelta);
 }
 
-namespace
+void NetworkStatePacker::SerializeTransformParts(Vector3f& position, float positionDelta, Quaternionf& rotation,
+                                                 float rotationDelta, Vector3f& scale, float scaleDelta)
 {
-constexpr int kTransformFloats = 10;
-
-// Compares the ten floats of a transform with the ten of its reference:
-// writes the new state (the reference's float where it stayed within its
-// delta, the value where not) to 'next' and answers a mask with bit i set
-// when float i moved (a NaN always has). The floats come from registers and
-// the reference and state from their buffers directly: a small array filled
-// float by float and read back as vectors would stall on every read.
-unsigned CompareTransform(const Vector3f& p, float pd, const Quaternionf& r, float rd, const Vector3f& s, float sd,
-                          const std::uint8_t* reference, std::uint8_t* next)
-{
-#if defined(__SSE2__)
-    const __m128 values[3] = {_mm_setr_ps(p.x, p.y, p.z, r.x), _mm_setr_ps(r.y, r.z, r.w, s.x),
-                              _mm_setr_ps(s.y, s.z, 0.0f, 0.0f)};
-    const __m128 deltas[3] = {_mm_setr_ps(pd, pd, pd, rd), _mm_setr_ps(rd, rd, rd, sd),
-                              _mm_setr_ps(sd, sd, 0.0f, 0.0f)};
-    const __m128 last[3] = {_mm_loadu_ps(reinterpret_cast<const float*>(reference)),
-                            _mm_loadu_ps(reinterpret_cast<const float*>(reference + 16)),
-                            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(reference + 32)))};
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    unsigned changed = 0;
-    __m128 blended[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        const __m128 kept = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(values[k], last[k])), deltas[k]);
-        blended[k] = _mm_or_ps(_mm_and_ps(kept, last[k]), _mm_andnot_ps(kept, values[k]));
-        changed |= (~static_cast<unsigned>(_mm_movemask_ps(kept)) & 0xFu) << (4 * k);
-    }
-    _mm_storeu_ps(reinterpret_cast<float*>(next), blended[0]);
-    _mm_storeu_ps(reinterpret_cast<float*>(next + 16), blended[1]);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(next + 32), _mm_castps_si128(blended[2]));
-    return changed & ((1u << kTransformFloats) - 1u);
-#else
-    const float values[kTransformFloats] = {p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z};
-    const float deltas[kTransformFloats] = {pd, pd, pd, rd, rd, rd, rd, sd, sd, sd};
-    unsigned changed = 0;
-    for (int i = 0; i < kTransformFloats; ++i)
-    {
-        float last;
-        std::memcpy(&last, reference + 4 * i, 4);
-        const bool kept = std::fabs(values[i] - last) <= deltas[i];
-        std::memcpy(next + 4 * i, kept ? &last : &values[i], 4);
-        changed |= (kept ? 0u : 1u) << i;
-    }
-    return changed;
-#endif
-}
-} // namespace
-
-void NetworkStatePacker::SerializeTransform(Vector3f& position, float positionDelta, Quaternionf& rotation,
-                                            float rotationDelta, Vector3f& scale, float scaleDelta)
-{
-    const std::int64_t referencePos = m_ReferencePos;
-    if (!HasReference() || m_Reading || referencePos < 0 || referencePos + 4 * kTransformFloats > m_ReferenceSize)
-    {
-        Serialize(position, positionDelta);
-        Serialize(rotation, rotationDelta);
-        Serialize(scale, scaleDelta);
-        return;
-    }
-    const std::size_t end = static_cast<std::size_t>(m_NewStatePos) + 4u * kTransformFloats;
-    if (end > m_NewState->size())
-        GrowNewState(end);
-    std::uint8_t* next = m_NewState->data() + m_NewStatePos;
-    const unsigned changed = CompareTransform(position, positionDelta, rotation, rotationDelta, scale, scaleDelta,
-                                              m_Reference + referencePos, next);
-
-    // Per float a clear bit, or a set bit and its 32 bits: each changed
-    // float goes out with the clear bits before it as one field, its bits
-    // taken from the variable (not from the state just stored, which a
-    // narrow read would have to wait for).
-    NetKit::BitWriter writer(m_Stream, kTransformFloats * 33);
-    int previous = -1;
-    for (unsigned rest = changed; rest != 0; rest &= rest - 1)
-    {
-        const int i = std::countr_zero(rest);
-        const float value = i < 3 ? position[i] : i < 7 ? rotation[i - 3] : scale[i - 7];
-        std::uint32_t wire;
-        std::memcpy(&wire, &value, 4);
-        writer.Put((std::uint64_t{1} << 32) | wire, static_cast<unsigned>(i - previous - 1 + 33));
-        previous = i;
-    }
-    if (previous < kTransformFloats - 1)
-        writer.Put(0, static_cast<unsigned>(kTransformFloats - 1 - previous));
-    writer.Finish();
-
-    m_ReferencePos = static_cast<int>(referencePos + 4 * kTransformFloats);
-    m_NewStatePos = static_cast<int>(end);
-    if (end > m_NewStateEnd)
-        m_NewStateEnd = end;
-    if (changed != 0)
-        m_Changed = true;
+    Serialize(position, positionDelta);
+    Serialize(rotation, rotationDelta);
+    Serialize(scale, scaleDelta);
 }
 
 void NetworkStatePacker::Serialize(NetworkViewID& value)
