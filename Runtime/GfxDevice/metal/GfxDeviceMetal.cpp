@@ -148,6 +148,7 @@ GfxDeviceMetal::GfxDeviceMetal()
     }
     m_State->backBufferColor = color;
     m_State->backBufferDepth = depth;
+    m_Ring.NextBuffer();
     InvalidateState();
     ResetFrameStats();
     SetRenderer(kGfxRendererMetal);
@@ -173,6 +174,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseSurfaceTextures(m_State->backBufferDepth);
     DestroyBaseResources();
     m_Declarations.ClearDeclarations();
+    m_Ring.Reset();
     for (auto& entry : m_Samplers)
         entry.second->release();
     for (auto& entry : m_Pipelines)
@@ -234,28 +236,13 @@ void GfxDeviceMetal::ReloadResources()
 {
 }
 
-// FIXME: programs, constants, draws, buffers, readback and the dynamic
-// vertex buffer are not built yet; until then these do nothing or refuse.
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&)
-{
-}
-
-void GfxDeviceMetal::SetShadersThreadable(const GpuProgramSet& programs, const GpuProgramParameterRecords* parameters,
-                                          const void*)
-{
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        m_BoundPrograms[stage] = static_cast<GpuProgramMetal*>(programs.programs[stage]);
-        m_BoundParameters[stage] = parameters != nullptr ? parameters->parameters[stage] : nullptr;
-    }
-    EnsureRenderPass();
-}
-
 bool GfxDeviceMetal::IsShaderStageActive(int programStage) const
 {
     return programStage >= 0 && programStage < 6 && m_BoundPrograms[programStage] != nullptr;
 }
 
+// FIXME: sub-program destruction, resolves and readback are not built yet;
+// until then these do nothing or refuse.
 void GfxDeviceMetal::DestroySubProgram(SubProgram*)
 {
 }
@@ -278,11 +265,3 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle&, RenderSurfaceHa
 {
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
-{
-}
-
-DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
-{
-    return nullptr;
-}
