@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/ChannelAssignments.h"
 #include "Runtime/GfxDevice/GfxDeviceState.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GpuProgramPropertySource.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/Math/Half.h"
@@ -205,20 +204,9 @@ void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
     {
         if (m_BoundPrograms[stage] == nullptr || m_BoundParameters[stage] == nullptr)
             continue;
-        struct Preparation
-        {
-            const GpuProgramParameters* parameters;
-            dynamic_array<std::uint8_t> values{kMemTempAlloc};
-        } preparation{m_BoundParameters[stage]};
-        const bool prepared = UseSheetAsPropertySource(
-            properties,
-            [](const GpuProgramPropertySource& source, void* user) {
-                auto& self = *static_cast<Preparation*>(user);
-                self.parameters->PrepareValuesFromSheet(source, self.values);
-            },
-            &preparation);
-        if (prepared && !preparation.values.empty())
-            WriteStageConstants(stage, *m_BoundParameters[stage], preparation.values.data());
+        dynamic_array<std::uint8_t> values{kMemTempAlloc};
+        if (PrepareValuesOfSheet(properties, *m_BoundParameters[stage], values) && !values.empty())
+            WriteStageConstants(stage, *m_BoundParameters[stage], values.data());
     }
 }
 

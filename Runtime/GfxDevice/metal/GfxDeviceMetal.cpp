@@ -241,27 +241,9 @@ bool GfxDeviceMetal::IsShaderStageActive(int programStage) const
     return programStage >= 0 && programStage < 6 && m_BoundPrograms[programStage] != nullptr;
 }
 
-// FIXME: sub-program destruction, resolves and readback are not built yet;
-// until then these do nothing or refuse.
+// FIXME: sub-programs are destroyed with the programs, which come later.
 void GfxDeviceMetal::DestroySubProgram(SubProgram*)
 {
 }
 
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*)
-{
-}
-
-bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, std::uint8_t*)
-{
-    return false;
-}
-
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    return false;
-}
-
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle&, RenderSurfaceHandle&, int, int, int, int)
-{
-}
 

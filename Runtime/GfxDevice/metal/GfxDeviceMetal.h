@@ -27,6 +27,7 @@
 #include <map>
 
 class GpuProgramMetal;
+class Image;
 class MTLBuffer;
 class MTLCommandQueue;
 class MTLCommandBuffer;
@@ -166,6 +167,7 @@ public:
                      const ChannelAssignments* channels) override;
 
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
 
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension) override;
@@ -221,6 +223,13 @@ public:
     // Writes a stage's prepared values into its region of the current block.
     void WriteStageConstants(int stage, const GpuProgramParameters& parameters, const std::uint8_t* values);
     ConstantBufferRingMetal& GetConstantRing() { return m_Ring; }
+
+    // Reads a rectangle (bottom-up, clipped to the target) of a surface into
+    // an image of the readback format after the GPU finished; the command
+    // buffer is gone afterwards. False when nothing could be read.
+    bool ReadbackTargetMetal(const RenderSurfaceBase* surface, int x, int y, int width, int height, Image& image);
+    // The next pass on the current targets loads what they hold.
+    void KeepTargetContents();
 
     // The default attribute stream (four 1.0 floats at buffer index 5).
     MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
