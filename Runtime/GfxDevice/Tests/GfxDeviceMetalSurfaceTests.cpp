@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/Tests/MetalDeviceFixture.h"
+#include "Runtime/Core/Utilities/InitCleanup.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/Math/Half.h"
 
 TEST_F(MetalDeviceTest, SurfacesGetTheTexturesTheirSamplesAndDepthFormatsAsk)
@@ -79,4 +81,33 @@ TEST_F(MetalDeviceTest, ReadbackTakesTheRowsOfTheRectangleBottomRowFirst)
     std::uint16_t blue;
     std::memcpy(&blue, pixels.data() + 4, 2);
     EXPECT_NEAR(ConvertHalfToFloat(blue), float(476 & 255) / 255.0f, 1e-3f);
+}
+
+TEST_F(MetalDeviceTest, PluginsEndTheEncoderAndTheNextClearOpensAPassOnTheBackBuffer)
+{
+    RunInitCallbacks();
+    const auto* plugin =
+        static_cast<const MetalPluginInterface*>(GetPluginInterfaces().GetInterface(kMetalPluginInterfaceGUID));
+    ASSERT_EQ(plugin, &GetMetalPluginInterface());
+    StartFirstFrame();
+    RenderSurfaceBase* color = Color(8, 8);
+    SetRenderTargets(*m_Device, 1, &color, nullptr, 0, -1, 0, 0);
+    m_Device->EnsureRenderPass();
+    EXPECT_EQ(plugin->GetMetalDevice(), &m_Shell->Device());
+    EXPECT_EQ(plugin->GetCurrentCommandEncoder(), m_Device->GetRenderEncoder());
+    EXPECT_EQ(plugin->GetCurrentCommandBuffer(), GetCurrentCommandBufferForPresent());
+    plugin->EndCurrentCommandEncoder();
+    EXPECT_EQ(plugin->GetCurrentCommandEncoder(), nullptr);
+    m_Shell->Device().ClearCommandLog();
+    const float black[4] = {};
+    m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+    ASSERT_NE(m_Device->GetRenderEncoder(), nullptr);
+    EXPECT_EQ(m_Device->GetRenderEncoder()->Pass().colorAttachments[0].texture.get(), m_Shell->Drawable());
+
+    EXPECT_EQ(plugin->TextureFromRenderSurface(color), TextureOf(color));
+    EXPECT_EQ(plugin->ResolveTextureFromRenderSurface(color), nullptr);
+    RenderSurfaceBase* depth = Depth(8, 8, 1);
+    EXPECT_EQ(plugin->ResolveTextureFromRenderSurface(depth), nullptr);
+    EXPECT_EQ(plugin->StencilTextureFromRenderSurface(depth), nullptr);
+    EXPECT_NE(plugin->StencilTextureFromRenderSurface(Depth(8, 8, 2)), nullptr);
 }
